@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The one entry point: ./do test | build | run [document] | bench | disks
+set -euo pipefail
+top=$(cd "$(dirname "$0")" && pwd)
+cd "$top"
+
+jobs=$(nproc 2>/dev/null || echo 4)
+
+ensure_packages() {
+  local missing=()
+  while read -r pkg; do
+    pkg=${pkg%%#*}; pkg=${pkg//[[:space:]]/}
+    [ -n "$pkg" ] || continue
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done < tools/debian-packages.txt
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "do: installing ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  else
+    echo "do: missing packages; run as root:"
+    echo "  apt-get update && apt-get install -y ${missing[*]}"
+    exit 1
+  fi
+}
+
+# build DIR TYPE SANITIZE
+build() {
+  local dir=$1 type=$2 san=$3
+  ensure_packages
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DVLM_SANITIZE="$san" >/dev/null
+  fi
+  cmake --build "$dir" -j "$jobs"
+}
+
+cmd=${1:-test}
+[ $# -gt 0 ] && shift
+case "$cmd" in
+  build)
+    build build Debug ON ;;
+  test)
+    build build Debug ON
+    export VELMORA_DISPLAY=headless
+    ctest --test-dir build --output-on-failure -j "$jobs" --no-tests=error "$@" ;;
+  bench)
+    build build-release Release OFF
+    for b in build-release/bench/*; do [ -x "$b" ] && [ -f "$b" ] && "$b" "$@"; done ;;
+  run)
+    build build-release RelWithDebInfo OFF
+    if [ ! -x build-release/bin/velmora ]; then
+      echo "do: the word processor is not built yet" >&2
+      exit 1
+    fi
+    exec build-release/bin/velmora "$@" ;;
+  disks)
+    build build-release RelWithDebInfo OFF
+    if [ ! -x tools/makedisks ]; then
+      echo "do: the installation disks cannot be laid out yet" >&2
+      exit 1
+    fi
+    exec tools/makedisks build-release "${1:-disks}" ;;
+  *)
+    echo "usage: ./do test|build|run [document]|bench|disks" >&2
+    exit 2 ;;
+esac
