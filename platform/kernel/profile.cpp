@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -42,6 +43,15 @@ bool ResolveProfile(LPCSTR fileName, ProfilePath& path) {
   std::string dir = full.substr(0, full.rfind('\\'));
   path.inWindowsDir = ini::SameName(dir, kWindowsDirName);
   if (DosToHost(full, path.host) != DOS_OK) return false;
+  // A profile that is a symbolic link is written where the link points, so
+  // that the rename does not replace the link by a file.
+  struct stat st;
+  if (lstat(path.host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = realpath(path.host.c_str(), nullptr)) {
+      path.host = real;
+      std::free(real);
+    }
+  }
   std::size_t slash = path.host.rfind('/');
   path.hostDir = slash == 0 ? "/" : path.host.substr(0, slash);
   return true;
@@ -255,7 +265,14 @@ bool ReplaceFile(const ProfilePath& path, int dirFd, const std::string& bytes, c
   int fd = mkostemp(temp.data(), O_CLOEXEC);  // exclusive, mode 0600
   if (fd < 0) return false;
   bool ok = WriteAll(fd, bytes);
-  if (ok && old) ok = fchmod(fd, old->st_mode & 07777) == 0;
+  if (ok && old) {
+    ok = fchmod(fd, old->st_mode & 07777) == 0;
+    // Keeps the owner when root edits a user's file; a user who may not
+    // give a file away leaves it his own.
+    if (ok && (old->st_uid != geteuid() || old->st_gid != getegid())) {
+      ok = fchown(fd, old->st_uid, old->st_gid) == 0 || errno == EPERM;
+    }
+  }
   if (ok) ok = fsync(fd) == 0;
   if (close(fd) != 0) ok = false;
   if (ok) ok = rename(temp.c_str(), path.host.c_str()) == 0;

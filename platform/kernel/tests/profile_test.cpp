@@ -99,7 +99,8 @@ TEST_F(Profile, MissingKeyIsToldFromEmptyValueAndDefault) {
       "single='x'\n"
       "half=\"open\n"
       ";viewlevel=50\n"
-      "\xC9t\xE9=accent\n");
+      "\xC9t\xE9=accent\n"
+      "MHS Path = c:\\mhs\n");
   EXPECT_TRUE(ProfileKeyExists("velmora", "defoptions1"));
   EXPECT_EQ(Str("Velmora", "DefOptions1", "2"), "");
   EXPECT_FALSE(ProfileKeyExists("Velmora", "viewlevel"));
@@ -112,6 +113,7 @@ TEST_F(Profile, MissingKeyIsToldFromEmptyValueAndDefault) {
   EXPECT_EQ(Str("Velmora", "single", ""), "x");
   EXPECT_EQ(Str("Velmora", "half", ""), "\"open");
   EXPECT_EQ(Str("Velmora", "\xE9T\xC9", ""), "accent");  // cp1252 letters fold too
+  EXPECT_EQ(Str("Velmora", "mhs path", ""), "c:\\mhs");
 
   // A value that does not fit is cut; the result counts what was copied.
   EXPECT_EQ(Str("Velmora", "docpath", "", 5), "c:\\d");
@@ -193,6 +195,14 @@ TEST_F(Profile, WritesAreImmediateAndKeepEveryOtherLine) {
   EXPECT_TRUE(WriteProfileString("nothing", nullptr, nullptr));
   ASSERT_EQ(stat(winIni.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
+
+  // A WIN.INI that links elsewhere stays a link; the file it names changes.
+  fs::path real = dir / "elsewhere.ini";
+  fs::rename(winIni, real);
+  fs::create_symlink(real, winIni);
+  ASSERT_TRUE(WriteProfileString("Velmora", "viewlevel", "200"));
+  EXPECT_TRUE(fs::is_symlink(winIni));
+  EXPECT_NE(Get(real).find("viewlevel=200\r\n"), std::string::npos);
 }
 
 TEST_F(Profile, FailedWriteLeavesTheFileAsItWas) {
@@ -326,6 +336,14 @@ TEST_F(Profile, TwoProcessesWritingTogetherLoseNoKey) {
       EXPECT_EQ(GetProfileInt("shared", key.c_str(), -1), i) << key;
     }
   }
+
+  // An old file put in its place (a backup restored) is seen too, though
+  // its time is older than this process's last read.
+  fs::path old = winIni.parent_path() / "WIN.OLD";
+  Put(old, "[shared]\nbefore=2\n");
+  fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  fs::rename(old, winIni);
+  EXPECT_EQ(GetProfileInt("shared", "before", 0), 2);
 }
 
 namespace {
