@@ -9,12 +9,6 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // Upper case in code page 1252: ASCII, the Latin-1 letters (not the
 // multiplication and division signs), and the four letters of 0x80..0x9F.
 unsigned char FoldAnsi(unsigned char c) {
@@ -33,7 +27,7 @@ Line ParseLine(std::string text, std::string eol) {
   Line line;
   line.text = std::move(text);
   line.eol = std::move(eol);
-  std::string_view s = Trim(line.text);
+  std::string_view s = TrimBlanks(line.text);
   if (s.empty()) {
     line.kind = LineKind::Blank;
   } else if (s.front() == ';') {
@@ -42,12 +36,12 @@ Line ParseLine(std::string text, std::string eol) {
     std::size_t close = s.find(']');
     if (close != std::string_view::npos) {
       line.kind = LineKind::Section;
-      line.name = Trim(s.substr(1, close - 1));
+      line.name = TrimBlanks(s.substr(1, close - 1));
     }
   } else if (std::size_t eq = s.find('='); eq != std::string_view::npos) {
-    std::string_view key = Trim(s.substr(0, eq));
+    std::string_view key = TrimBlanks(s.substr(0, eq));
     if (!key.empty()) {
-      std::string_view value = Trim(s.substr(eq + 1));
+      std::string_view value = TrimBlanks(s.substr(eq + 1));
       if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
           value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
@@ -102,6 +96,12 @@ void AddUnique(std::vector<std::string>& names, const std::string& name) {
 }
 
 }  // namespace
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

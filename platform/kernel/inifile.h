@@ -28,6 +28,9 @@ struct File {
 File Parse(std::string_view bytes);
 std::string Serialise(const File& file);
 
+// Space and tab removed at both ends: the blanks of INI text.
+std::string_view TrimBlanks(std::string_view s);
+
 // Names compared without regard to case under the ANSI (code page 1252)
 // rules.
 bool SameName(std::string_view a, std::string_view b);

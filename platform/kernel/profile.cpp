@@ -198,7 +198,7 @@ int ReadString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf, int size, LPCS
 
 int ParseProfileInt(std::string_view s, int def) {
   std::size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  s = ini::TrimBlanks(s);
   bool negative = false;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
   if (i >= s.size() || s[i] < '0' || s[i] > '9') return def;
@@ -286,12 +286,6 @@ bool ReplaceFile(const ProfilePath& path, int dirFd, const std::string& bytes, c
 
 bool OnOneLine(std::string_view s) { return s.find_first_of("\r\n") == std::string_view::npos; }
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 std::vector<ProfileChangeProc> g_changeProcs;
 
 void NotifyChange(LPCSTR fileName, LPCSTR section) {
@@ -301,13 +295,13 @@ void NotifyChange(LPCSTR fileName, LPCSTR section) {
 
 BOOL WriteProfile(LPCSTR sectionIn, LPCSTR keyIn, LPCSTR value, LPCSTR fileName) {
   if (!sectionIn) return keyIn == nullptr && value == nullptr;  // "flush": nothing is held back
-  std::string_view section = TrimBlanks(sectionIn);
+  std::string_view section = ini::TrimBlanks(sectionIn);
   if (section.empty() || !OnOneLine(section) || section.find(']') != std::string_view::npos) {
     return FALSE;
   }
   std::string_view key;
   if (keyIn) {
-    key = TrimBlanks(keyIn);
+    key = ini::TrimBlanks(keyIn);
     if (key.empty() || !OnOneLine(key) || key.find('=') != std::string_view::npos ||
         key.front() == '[' || key.front() == ';') {
       return FALSE;
