@@ -1,6 +1,5 @@
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "kernel/heap_internal.h"
@@ -9,12 +8,8 @@
 
 namespace {
 
-struct GlobalBlock {
-  std::byte* data = nullptr;  // nullptr: discarded, or moveable of size 0
-  DWORD size = 0;             // exact size asked for
-  DWORD capacity = 0;         // what data holds, and what the budget is charged
-  WORD flags = 0;             // GMEM_MOVEABLE, GMEM_DISCARDABLE, GMEM_DDESHARE
-  WORD locks = 0;
+// The budget is charged each block's capacity.
+struct GlobalBlock : HeapBlock {
   unsigned long lastUse = 0;  // discard order: smallest goes first
 };
 
@@ -25,8 +20,7 @@ DWORD g_budget = 0;
 bool g_budgetRead = false;
 DWORD g_used = 0;
 unsigned long g_clock = 1;
-// Start address of each block's memory, for GlobalHandle.
-std::map<const std::byte*, HGLOBAL> g_byAddress;
+BlockAddresses g_addresses(HandleKind::GlobalMemory);
 
 DWORD ParseBytes(const char* text, DWORD fallback) {
   if (!text || !*text) return fallback;
@@ -55,11 +49,14 @@ DWORD CapacityFor(DWORD n) {
   return n == 0 ? 16 : (n + 15) & ~DWORD(15);
 }
 
-GlobalBlock* Block(HGLOBAL h) { return HandleObject<GlobalBlock>(h, HandleKind::GlobalMemory); }
+// Blocks are kept in the handle table as HeapBlock pointers.
+GlobalBlock* Block(HGLOBAL h) {
+  return static_cast<GlobalBlock*>(HandleObject<HeapBlock>(h, HandleKind::GlobalMemory));
+}
 
 void ReleaseMemory(GlobalBlock* b) {
   if (!b->data) return;
-  g_byAddress.erase(b->data);
+  g_addresses.Remove(*b);
   std::free(b->data);
   b->data = nullptr;
   g_used -= b->capacity;
@@ -98,10 +95,6 @@ std::byte* TakeMemory(DWORD capacity) {
   return p;
 }
 
-void Track(GlobalBlock* b, HGLOBAL h) {
-  if (b->data) g_byAddress[b->data] = h;
-}
-
 }  // namespace
 
 DWORD GlobalSetBudget(DWORD bytes) {
@@ -127,13 +120,13 @@ HGLOBAL GlobalAlloc(WORD flags, DWORD bytes) {
     b->capacity = capacity;
     b->size = bytes;
   }
-  HGLOBAL h = HandleAlloc(HandleKind::GlobalMemory, b);
+  HGLOBAL h = HandleAlloc(HandleKind::GlobalMemory, static_cast<HeapBlock*>(b));
   if (!h) {
     ReleaseMemory(b);
     delete b;
     return 0;
   }
-  Track(b, h);
+  g_addresses.Add(*b, h);
   return h;
 }
 
@@ -150,11 +143,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, WORD flags) {
     DiscardBlock(b);
     return h;
   }
-  if (bytes <= b->capacity && b->data) {
-    if (bytes > b->size) std::memset(b->data + b->size, 0, bytes - b->size);
-    b->size = bytes;
-    return h;
-  }
+  if (ResizeInPlace(*b, bytes)) return h;
   DWORD capacity = CapacityFor(bytes);
   if (!capacity) return 0;
   if (b->data && b->locks && !(flags & GMEM_MOVEABLE)) return 0;
@@ -171,7 +160,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, WORD flags) {
   b->data = fresh;
   b->capacity = capacity;
   b->size = bytes;
-  Track(b, h);
+  g_addresses.Add(*b, h);
   return h;
 }
 
@@ -184,16 +173,13 @@ HGLOBAL GlobalDiscard(HGLOBAL h) {
 void* GlobalLock(HGLOBAL h) {
   GlobalBlock* b = Block(h);
   if (!b || !b->data) return nullptr;
-  if (b->locks < GMEM_LOCKCOUNT) ++b->locks;
   b->lastUse = g_clock++;
-  return b->data;
+  return LockBlock(*b);
 }
 
 BOOL GlobalUnlock(HGLOBAL h) {
   GlobalBlock* b = Block(h);
-  if (!b || b->locks == 0) return FALSE;
-  --b->locks;
-  return b->locks != 0;
+  return b ? UnlockBlock(*b) : FALSE;
 }
 
 HGLOBAL GlobalFree(HGLOBAL h) {
@@ -219,16 +205,7 @@ WORD GlobalFlags(HGLOBAL h) {
   return f;
 }
 
-HGLOBAL GlobalHandle(const void* p) {
-  if (!p || g_byAddress.empty()) return 0;
-  auto* q = static_cast<const std::byte*>(p);
-  auto it = g_byAddress.upper_bound(q);
-  if (it == g_byAddress.begin()) return 0;
-  --it;
-  GlobalBlock* b = Block(it->second);
-  if (!b || q >= it->first + (b->size ? b->size : 1)) return 0;
-  return it->second;
-}
+HGLOBAL GlobalHandle(const void* p) { return g_addresses.Find(p); }
 
 DWORD GlobalCompact(DWORD minFree) {
   MakeRoom(minFree);

@@ -15,12 +15,7 @@ struct LocalHeap {
   DWORD used = 0;
 };
 
-struct LocalBlock {
-  std::byte* data = nullptr;  // nullptr: a moveable block of size 0
-  WORD size = 0;
-  WORD capacity = 0;
-  WORD flags = 0;
-  WORD locks = 0;
+struct LocalBlock : HeapBlock {
   LocalHeap* heap = nullptr;
 };
 
@@ -43,11 +38,12 @@ LocalHeap& OwnHeap() {
 // Private heaps by the segment they were made over.
 std::map<HGLOBAL, std::unique_ptr<LocalHeap>> g_private;
 LocalHeap* g_current = nullptr;
-std::map<const std::byte*, HLOCAL> g_byAddress;
+BlockAddresses g_addresses(HandleKind::LocalMemory);
 
 LocalHeap& Current() { return g_current ? *g_current : OwnHeap(); }
 
-LocalBlock* Block(HLOCAL h) { return HandleObject<LocalBlock>(h, HandleKind::LocalMemory); }
+// Blocks are kept in the handle table as HeapBlock pointers.
+LocalBlock* Block(HLOCAL h) { return static_cast<LocalBlock*>(HandleObject<HeapBlock>(h, HandleKind::LocalMemory)); }
 
 DWORD CapacityFor(DWORD n) { return n == 0 ? 4 : (n + 3) & ~DWORD(3); }
 DWORD Cost(DWORD capacity) { return capacity + kArenaHeader; }
@@ -63,7 +59,7 @@ std::byte* Take(LocalHeap& heap, DWORD capacity) {
 
 void Release(LocalBlock* b) {
   if (!b->data) return;
-  g_byAddress.erase(b->data);
+  g_addresses.Remove(*b);
   std::free(b->data);
   b->data = nullptr;
   b->heap->used -= Cost(b->capacity);
@@ -90,16 +86,16 @@ HLOCAL LocalAlloc(WORD flags, WORD bytes) {
       delete b;
       return 0;
     }
-    b->capacity = WORD(capacity);
+    b->capacity = capacity;
     b->size = bytes;
   }
-  HLOCAL h = HandleAlloc(HandleKind::LocalMemory, b);
+  HLOCAL h = HandleAlloc(HandleKind::LocalMemory, static_cast<HeapBlock*>(b));
   if (!h) {
     Release(b);
     delete b;
     return 0;
   }
-  if (b->data) g_byAddress[b->data] = h;
+  g_addresses.Add(*b, h);
   return h;
 }
 
@@ -117,11 +113,7 @@ HLOCAL LocalReAlloc(HLOCAL h, WORD bytes, WORD flags) {
     b->size = 0;
     return h;
   }
-  if (bytes <= b->capacity && b->data) {
-    if (bytes > b->size) std::memset(b->data + b->size, 0, bytes - b->size);
-    b->size = bytes;
-    return h;
-  }
+  if (ResizeInPlace(*b, bytes)) return h;
   // Growth past the block's room means a new place. A fixed block moves only
   // when the caller allows it, a locked one likewise: their pointers are held.
   bool pinned = b->locks || !(b->flags & LMEM_MOVEABLE);
@@ -135,10 +127,10 @@ HLOCAL LocalReAlloc(HLOCAL h, WORD bytes, WORD flags) {
   if (b->data) std::memcpy(fresh, b->data, b->size);
   Release(b);
   b->data = fresh;
-  b->capacity = WORD(capacity);
+  b->capacity = capacity;
   b->size = bytes;
   heap.used += Cost(capacity);
-  g_byAddress[fresh] = h;
+  g_addresses.Add(*b, h);
   return h;
 }
 
@@ -151,21 +143,17 @@ HLOCAL LocalFree(HLOCAL h) {
 
 void* LocalLock(HLOCAL h) {
   LocalBlock* b = Block(h);
-  if (!b || !b->data) return nullptr;
-  if (b->locks < LMEM_LOCKCOUNT) ++b->locks;
-  return b->data;
+  return b ? LockBlock(*b) : nullptr;
 }
 
 BOOL LocalUnlock(HLOCAL h) {
   LocalBlock* b = Block(h);
-  if (!b || b->locks == 0) return FALSE;
-  --b->locks;
-  return b->locks != 0;
+  return b ? UnlockBlock(*b) : FALSE;
 }
 
 WORD LocalSize(HLOCAL h) {
   LocalBlock* b = Block(h);
-  return b ? b->size : 0;
+  return b ? WORD(b->size) : 0;
 }
 
 WORD LocalFlags(HLOCAL h) {
@@ -176,16 +164,7 @@ WORD LocalFlags(HLOCAL h) {
   return f;
 }
 
-HLOCAL LocalHandle(const void* p) {
-  if (!p || g_byAddress.empty()) return 0;
-  auto* q = static_cast<const std::byte*>(p);
-  auto it = g_byAddress.upper_bound(q);
-  if (it == g_byAddress.begin()) return 0;
-  --it;
-  LocalBlock* b = Block(it->second);
-  if (!b || q >= it->first + (b->size ? b->size : 1)) return 0;
-  return it->second;
-}
+HLOCAL LocalHandle(const void* p) { return g_addresses.Find(p); }
 
 WORD LocalCompact(WORD) {
   const LocalHeap& heap = Current();
