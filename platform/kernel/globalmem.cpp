@@ -146,7 +146,10 @@ HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, WORD flags) {
   if (ResizeInPlace(*b, bytes)) return h;
   DWORD capacity = CapacityFor(bytes);
   if (!capacity) return 0;
-  if (b->data && b->locks && !(flags & GMEM_MOVEABLE)) return 0;
+  // A locked block's pointer is held, and so is a fixed block's: they move
+  // only when the caller allows it.
+  bool pinned = b->locks || !(b->flags & GMEM_MOVEABLE);
+  if (b->data && pinned && !(flags & GMEM_MOVEABLE)) return 0;
   // Shrinking moves nothing; growth takes new memory before the old goes, so
   // a failure leaves the block as it was.
   if (b->data && capacity < b->capacity) {

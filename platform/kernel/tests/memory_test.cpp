@@ -123,7 +123,7 @@ TEST_F(Heaps, GrowthIsZeroFilledAndShrinkingKeepsTheHead) {
   }
 }
 
-TEST_F(Heaps, LockedBlockStaysPutUnlessTheCallerLetsItMove) {
+TEST_F(Heaps, LockedOrFixedBlockStaysPutUnlessTheCallerLetsItMove) {
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 16);
   auto* p = static_cast<char*>(GlobalLock(h));
   std::strcpy(p, "kept");
@@ -136,6 +136,13 @@ TEST_F(Heaps, LockedBlockStaysPutUnlessTheCallerLetsItMove) {
   EXPECT_STREQ(p, "kept");
   EXPECT_EQ(GlobalFlags(h) & GMEM_LOCKCOUNT, 2);
   GlobalFree(h);
+  HGLOBAL fixed = GlobalAlloc(GMEM_FIXED, 16);
+  void* f = GlobalLock(fixed);
+  GlobalUnlock(fixed);  // a fixed block's pointer stays good unlocked
+  EXPECT_EQ(GlobalReAlloc(fixed, 4096, 0), 0);
+  EXPECT_EQ(GlobalReAlloc(fixed, 12, 0), fixed);
+  EXPECT_EQ(GlobalLock(fixed), f);
+  GlobalFree(fixed);
 }
 
 TEST_F(Heaps, DiscardableBlockCanFailToLock) {
