@@ -135,6 +135,8 @@ HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, WORD flags) {
   if (!b) return 0;
   if (flags & GMEM_MODIFY) {
     if (flags & GMEM_MOVEABLE) b->flags |= GMEM_MOVEABLE;
+    // Only a moveable block can be discarded.
+    if (!(b->flags & GMEM_MOVEABLE)) return (flags & GMEM_DISCARDABLE) ? 0 : h;
     b->flags = (b->flags & ~GMEM_DISCARDABLE) | (flags & GMEM_DISCARDABLE);
     return h;
   }

@@ -164,6 +164,9 @@ TEST_F(Heaps, DiscardableBlockCanFailToLock) {
   GlobalFree(h);
   HGLOBAL fixed = GlobalAlloc(GMEM_FIXED, 10);
   EXPECT_EQ(GlobalDiscard(fixed), 0);
+  EXPECT_EQ(GlobalReAlloc(fixed, 0, GMEM_MODIFY | GMEM_DISCARDABLE), 0);
+  EXPECT_FALSE(GlobalFlags(fixed) & GMEM_DISCARDABLE);
+  EXPECT_NE(GlobalLock(fixed), nullptr);
   GlobalFree(fixed);
 }
 
