@@ -34,8 +34,9 @@ HGLOBAL GlobalAlloc(WORD flags, DWORD bytes);
 // Grows or shrinks the block; the handle stays the same (returned on
 // success, 0 on failure, when the block is left as it was). A locked or a
 // fixed block stays where it is: it fails unless the change fits in place
-// or flags hold GMEM_MOVEABLE. Size 0 on a moveable block discards it (refused while
-// locked). GMEM_MODIFY changes only GMEM_DISCARDABLE / GMEM_MOVEABLE.
+// or flags hold GMEM_MOVEABLE. Size 0 on a moveable block discards it
+// (refused while locked). GMEM_MODIFY changes only GMEM_DISCARDABLE and
+// GMEM_MOVEABLE; a fixed block cannot become discardable (0).
 HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, WORD flags);
 // Discards an unlocked moveable block: its memory goes, the handle stays.
 HGLOBAL GlobalDiscard(HGLOBAL h);
