@@ -154,14 +154,15 @@ TEST_F(Profile, WritesAreImmediateAndKeepEveryOtherLine) {
       "z=9";  // no line ending at the end
   Put(winIni, original);
   fs::permissions(winIni, fs::perms(0640));
-  struct stat before;
-  ASSERT_EQ(stat(winIni.c_str(), &before), 0);
-
   ASSERT_TRUE(WriteProfileString("velmora", "VIEWLEVEL", "120"));
   ASSERT_TRUE(WriteProfileString("Velmora", "Display", "2062"));
   ASSERT_TRUE(WriteProfileString("windows", "device", nullptr));
   ASSERT_TRUE(WriteProfileString("OLD", nullptr, nullptr));
   ASSERT_TRUE(WriteProfileString("tail", "y", "8"));
+  // Inode numbers come back after a few renames: compare with the file
+  // just before the last write only.
+  struct stat before;
+  ASSERT_EQ(stat(winIni.c_str(), &before), 0);
   ASSERT_TRUE(WriteProfileString("New", "k", "v"));
   EXPECT_EQ(Get(winIni),
             "; WIN.INI of a test\r\n"
