@@ -29,12 +29,6 @@ std::string g_registeredName;
 pid_t g_prevPid = 0;
 InstanceRecord* g_prev = nullptr;
 
-std::string ExecutablePath() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? std::string(buf, size_t(n)) : std::string();
-}
-
 std::string DefaultProgramName() {
   std::string exe = ExecutablePath();
   std::string name = exe.substr(exe.rfind('/') + 1);
@@ -159,6 +153,12 @@ void Register(const std::string& fileName) {
 }
 
 }  // namespace
+
+std::string ExecutablePath() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, size_t(n)) : std::string();
+}
 
 bool RuntimeDirectory(std::string& hostDir) {
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");

@@ -356,13 +356,9 @@ int ProcInstanceCount() { return int(g_procInstances.size()); }
 
 std::string ProgramDirectory() {
   if (g_programDir.empty()) {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) {
-      std::string exe(buf, size_t(n));
-      size_t slash = exe.rfind('/');
-      g_programDir = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
-    }
+    std::string exe = ExecutablePath();
+    size_t slash = exe.rfind('/');
+    if (slash != std::string::npos) g_programDir = slash == 0 ? std::string("/") : exe.substr(0, slash);
   }
   return g_programDir;
 }

@@ -80,6 +80,8 @@ void ModuleDrop(ModuleRecord* rec);
 // A module record of this kind and file name, nullptr if none.
 ModuleRecord* ModuleFind(ModuleKind kind, std::string_view fileName);
 
+// The host path of the running executable.
+std::string ExecutablePath();
 // The program's own module record (made on first use).
 ModuleRecord* ProgramModule();
 // Instances of a program module running now in any process of this user,

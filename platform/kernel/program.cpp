@@ -122,7 +122,8 @@ HINSTANCE ErrnoToModuleError(int err) {
 
 int ModuleErrorToDos(HINSTANCE err) { return err == MODULE_NO_MEMORY ? DOS_NOT_ENOUGH_MEMORY : int(err); }
 
-// posix_spawn with the argument vector as given: no shell, no search.
+// posix_spawn with the argument vector as given: no shell, no search. The
+// child gets the standard streams and the environment, no other files.
 int Spawn(const std::string& hostPath, const std::vector<std::string>& argsUtf8, int nCmdShow, pid_t& pid) {
   std::vector<std::string> args{hostPath};
   args.insert(args.end(), argsUtf8.begin(), argsUtf8.end());
@@ -130,14 +131,20 @@ int Spawn(const std::string& hostPath, const std::vector<std::string>& argsUtf8,
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  std::string show = std::string(kShowVariable) + "=" + std::to_string(nCmdShow);
+  std::string prefix = std::string(kShowVariable) + "=";
+  std::string show = prefix + std::to_string(nCmdShow);
   std::vector<char*> envp;
   for (char** e = environ; e && *e; ++e)
-    if (std::string_view(*e).substr(0, sizeof kShowVariable) != std::string_view(show).substr(0, sizeof kShowVariable))
-      envp.push_back(*e);
+    if (!std::string_view(*e).starts_with(prefix)) envp.push_back(*e);
   envp.push_back(show.data());
   envp.push_back(nullptr);
-  return posix_spawn(&pid, hostPath.c_str(), nullptr, nullptr, argv.data(), envp.data());
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  int err = posix_spawn(&pid, hostPath.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return err;
 }
 
 // A child that has ended is reaped at once; its instance stops existing,

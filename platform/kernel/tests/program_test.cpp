@@ -1,5 +1,6 @@
 #include "platform/program.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +86,17 @@ TEST_F(Programs, StartedAndWaitedForWithTheExitCode) {
     EXPECT_EQ(code, expected);
   }
   int code = -1;
+  // A child gets the standard streams, not the files its parent holds open.
+  fs::path held = dir / "held";
+  // A high number, so that the child's own files cannot take it.
+  int raw = open(held.c_str(), O_CREAT | O_WRONLY, 0600);
+  int fd = dup2(raw, 200);
+  close(raw);
+  ASSERT_EQ(fd, 200);
+  std::vector<std::string> askFd{"fd", (dir / "fd.txt").string(), std::to_string(fd)};
+  EXPECT_EQ(RunProgramAndWait("VLMTPROG", askFd, code), DOS_OK);
+  close(fd);
+  EXPECT_EQ(ReadFile(dir / "fd.txt"), "0\n");
   std::vector<std::string> none;
   EXPECT_EQ(RunProgramAndWait("NOPROG", none, code), DOS_FILE_NOT_FOUND);
   EXPECT_EQ(RunProgramAndWait("C:\\NOWHERE\\VLMTPROG", none, code), DOS_PATH_NOT_FOUND);
