@@ -31,11 +31,11 @@ constexpr DWORD kModuleExportMagic = 0x564C4D58;  // "VLMX"
 
 // Start-up of a library, called once when it is first loaded with the
 // library's own instance; FALSE refuses the load. The library's "WEP"
-// export, when it has one, is called as int WEP(int) with kWepFreeDll
-// before the library is unloaded.
+// export, when it has one, is called as void WEP(WORD) with kWepFreeDll
+// before the library is unloaded (not at process exit).
 using LibMainProc = BOOL (*)(HINSTANCE hInstance);
-using WepProc = int (*)(int exitType);
-constexpr int kWepFreeDll = 0;
+using WepProc = void (*)(WORD exitType);
+constexpr WORD kWepFreeDll = 0;
 
 // What the loader looks up in every library under the one symbol
 // "vlm_module_exports".
