@@ -286,23 +286,24 @@ int GetModuleUsage(HINSTANCE hInstance) {
 
 int GetModuleFileName(HINSTANCE hInstance, LPSTR buf, int size) {
   if (!buf || size <= 0) return 0;
-  std::string hostPath, fileName;
+  // Programs' host files are named for the host ("velmora"); the system
+  // knows them by their DOS names in the same directory.
+  std::string libraryPath, programDir, programName;
   if (ModuleRecord* rec = ModuleRecordOf(hInstance)) {
-    if (rec->kind == ModuleKind::Library) hostPath = rec->hostPath;
-    if (rec->kind == ModuleKind::Program) fileName = rec->fileName;
+    if (rec->kind == ModuleKind::Library) libraryPath = rec->hostPath;
+    if (rec->kind == ModuleKind::Program) programDir = ProgramDirectory(), programName = rec->fileName;
   } else if (InstanceRecord* inst = InstanceRecordOf(hInstance)) {
-    if (inst->kind == InstanceKind::Child) hostPath = inst->hostPath;
-    if (inst->kind == InstanceKind::Previous) fileName = ProgramModule()->fileName;
+    if (inst->kind == InstanceKind::Child)
+      programDir = inst->hostPath.substr(0, inst->hostPath.rfind('/')), programName = inst->fileName;
+    if (inst->kind == InstanceKind::Previous) programDir = ProgramDirectory(), programName = ProgramModule()->fileName;
   }
   std::string dos;
-  if (!hostPath.empty()) {
-    if (HostToDos(hostPath, dos) != DOS_OK) return 0;
-  } else if (!fileName.empty()) {
-    // The program's host file is named for the host ("velmora"); the
-    // system knows it by its DOS name in the same directory.
-    if (HostToDos(ProgramDirectory(), dos) != DOS_OK) return 0;
+  if (!libraryPath.empty()) {
+    if (HostToDos(libraryPath, dos) != DOS_OK) return 0;
+  } else if (!programName.empty()) {
+    if (HostToDos(programDir.empty() ? "/" : programDir, dos) != DOS_OK) return 0;
     if (dos.empty() || dos.back() != '\\') dos += '\\';
-    dos += fileName;
+    dos += programName;
   } else {
     return 0;
   }

@@ -196,6 +196,14 @@ TEST_F(Programs, AnotherInstanceIsSeenAcrossProcesses) {
   HINSTANCE first = WinExec(("VLMTPROG hold " + ready.string()).c_str(), 1);
   ASSERT_GT(first, 32);
   ASSERT_TRUE(WaitExists(ready));
+  // The child is known by its DOS name beside its host file.
+  fs::create_directories(dir / "root" / "VELMORA");
+  fs::copy_file(fs::path(VLM_PROGRAM_DIR) / "vlmtprog", dir / "root" / "VELMORA" / "vlmtprog");
+  HINSTANCE installed = WinExec("C:\\VELMORA\\VLMTPROG exit 0", 1);
+  char installedName[80];
+  ASSERT_GT(GetModuleFileName(installed, installedName, sizeof installedName), 0);
+  EXPECT_STREQ(installedName, "C:\\VELMORA\\VLMTPROG.EXE");
+  ASSERT_TRUE(WaitEnded(installed));
   HMODULE running = GetModuleHandle("VLMTPROG.EXE");
   EXPECT_GT(running, 32);
   EXPECT_EQ(GetModuleHandle("VLMTPROG"), running);
