@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "kernel/module_records.h"
@@ -342,6 +343,19 @@ const char* ModuleKeyOf(HINSTANCE hInstance) {
     if (inst->kind == InstanceKind::Previous) return ProgramModule()->fileName.c_str();
   }
   return nullptr;
+}
+
+HGLOBAL DefResourceHandler(HGLOBAL hMem, HINSTANCE, HRSRC) { return hMem; }
+
+RESOURCEHANDLER SetResourceHandler(HINSTANCE hModule, LPCSTR type, RESOURCEHANDLER handler) {
+  ModuleRecord* rec = ModuleRecordOf(hModule);
+  if (!rec || !type || !handler) return nullptr;
+  auto value = reinterpret_cast<std::uintptr_t>(type);
+  std::string key = value < 0x10000 ? "#" + std::to_string(value) : ModuleNameUpper(type);
+  for (auto& [k, h] : rec->resourceHandlers)
+    if (k == key) return std::exchange(h, handler);
+  rec->resourceHandlers.emplace_back(key, handler);
+  return DefResourceHandler;
 }
 
 void ProcInstanceMade(FARPROC proc) {

@@ -121,6 +121,17 @@ bool ModuleRegisterBuiltin(LPCSTR module, LPCSTR name, WORD ordinal, FARPROC pro
 // module.
 const char* ModuleKeyOf(HINSTANCE hInstance);
 
+// Resource handlers: kept per module and resource type, never called. The
+// resource loader has one way of loading every type, so installing a
+// handler changes nothing; the previous one is given back so that code
+// that swaps handlers in and out keeps its balance. A module's first
+// previous handler is DefResourceHandler. A type pointer whose value is
+// below 0x10000 is a numbered type (icons 3, cursors 1).
+using RESOURCEHANDLER = HGLOBAL (*)(HGLOBAL hMem, HINSTANCE hModule, HRSRC hResInfo);
+HGLOBAL DefResourceHandler(HGLOBAL hMem, HINSTANCE hModule, HRSRC hResInfo);
+// nullptr for an unknown module or a null handler.
+RESOURCEHANDLER SetResourceHandler(HINSTANCE hModule, LPCSTR type, RESOURCEHANDLER handler);
+
 // Procedure instances are the functions themselves on this host; the pair
 // is kept so that the system's lifetimes stay visible and checkable.
 void ProcInstanceMade(FARPROC proc);
