@@ -244,7 +244,8 @@ HINSTANCE LoadLibrary(LPCSTR name) {
 
 void FreeLibrary(HINSTANCE hLibrary) {
   ModuleRecord* rec = ModuleRecordOf(hLibrary);
-  if (!rec || rec->kind != ModuleKind::Library) return;
+  // A count already at 0 is a library inside its own WEP.
+  if (!rec || rec->kind != ModuleKind::Library || rec->refs <= 0) return;
   if (--rec->refs > 0) return;
   if (const ModuleExport* wep = FindExport(rec->table, 0, "WEP"))
     ProcAs<WepProc>(wep->proc)(kWepFreeDll);
