@@ -212,7 +212,7 @@ TEST_F(Programs, AnotherInstanceIsSeenAcrossProcesses) {
   EXPECT_EQ(GetModuleFileName(running, name, sizeof name), 0);  // another process's file is not ours to name
 
   ASSERT_EQ(RunProgramAndWait("VLMTPROG", askPrev, code), DOS_OK);
-  EXPECT_EQ(ReadFile(prev), "1\n");
+  EXPECT_EQ(ReadFile(prev), "1 1 VLMTPROG.EXE\n");
 
   fs::remove(ready);
   ASSERT_TRUE(WaitEnded(first));
