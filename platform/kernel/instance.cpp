@@ -16,6 +16,7 @@
 #include "kernel/module_records.h"
 #include "platform/handles.h"
 #include "platform/program.h"
+#include "platform/environ.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ bool OwnDirectory(const std::string& dir) {
 }
 
 bool InstancesDirectory(std::string& dir) {
-  if (!RuntimeDirectory(dir)) return false;
+  if (!VelmoraRuntimeDir(dir)) return false;
   dir += "/instances";
   return OwnDirectory(dir);
 }
@@ -158,15 +159,6 @@ std::string ExecutablePath() {
   char buf[4096];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   return n > 0 ? std::string(buf, size_t(n)) : std::string();
-}
-
-bool RuntimeDirectory(std::string& hostDir) {
-  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  if (xdg && xdg[0] == '/')
-    hostDir = std::string(xdg) + "/velmora";
-  else
-    hostDir = "/tmp/velmora-" + std::to_string(getuid());
-  return OwnDirectory(hostDir);
 }
 
 ModuleRecord* ProgramModule() {

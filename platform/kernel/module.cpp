@@ -40,6 +40,7 @@ void EnsureBuiltins() {
   if (made) return;
   made = true;
   for (const char* name : {"KERNEL", "USER", "GDI", "KEYBOARD", "MSDOS"}) ModuleMake(ModuleKind::Builtin, name);
+  RegisterPlatformBuiltinExports();
 }
 
 bool IsRegularFile(const std::string& path, struct stat& st) {

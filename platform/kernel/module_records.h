@@ -82,6 +82,10 @@ void ModuleDrop(ModuleRecord* rec);
 // A module record of this kind and file name, nullptr if none.
 ModuleRecord* ModuleFind(ModuleKind kind, std::string_view fileName);
 
+// Registers the exports of the built-in modules that the platform itself
+// implements; called once, when the built-in modules are made.
+void RegisterPlatformBuiltinExports();
+
 // The host path of the running executable.
 std::string ExecutablePath();
 // The program's own module record (made on first use).

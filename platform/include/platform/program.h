@@ -29,11 +29,6 @@ HINSTANCE ProgramPrevInstance();
 // SW_SHOWNORMAL (1) when it was not started by the system.
 int ProgramStartShowCommand();
 
-// The per-user runtime directory shared by the system's processes:
-// $XDG_RUNTIME_DIR/velmora, else /tmp/velmora-<uid>; made with mode 0700
-// and refused when another user owns it or it is not a plain directory.
-bool RuntimeDirectory(std::string& hostDir);
-
 // Starts the program named by the command line's first word (".EXE" added
 // when it has no extension; a directory, when given, must be fully
 // qualified). The rest of the line is split at blanks (double quotes group

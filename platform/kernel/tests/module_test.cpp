@@ -11,6 +11,7 @@
 
 #include "platform/dospath.h"
 #include "platform/program.h"
+#include "platform/timever.h"
 
 namespace fs = std::filesystem;
 
@@ -222,4 +223,18 @@ TEST_F(Modules, TheProgramIsAModuleNamedByItsDosName) {
   EXPECT_EQ(ProcInstanceCount(), before + 1);
   FreeProcInstance(proc);
   EXPECT_EQ(ProcInstanceCount(), before);
+}
+
+TEST(BuiltinModules, SystemQueriesAreFetchedByNameAndOrdinal) {
+  HINSTANCE kernel = GetModuleHandle("KERNEL");
+  ASSERT_NE(kernel, 0);
+  auto freeSpace = GetProcAs<DWORD (*)(WORD)>(kernel, "GetFreeSpace");
+  ASSERT_NE(freeSpace, nullptr);
+  EXPECT_GT(freeSpace(0), 0u);
+  auto ems = ProcAs<DWORD (*)()>(GetProcAddress(kernel, WORD(157)));
+  ASSERT_NE(ems, nullptr);
+  EXPECT_EQ(ems(), 0u);
+  auto keyboardType = GetProcAs<int (*)(int)>(GetModuleHandle("KEYBOARD"), "GETKEYBOARDTYPE");
+  ASSERT_NE(keyboardType, nullptr);
+  EXPECT_EQ(keyboardType(2), GetKeyboardType(2));
 }

@@ -1,4 +1,5 @@
 #include "platform/program.h"
+#include "platform/environ.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -223,7 +224,7 @@ TEST_F(Programs, AnotherInstanceIsSeenAcrossProcesses) {
 
   // A trace left by an instance that crashed is not a running instance.
   std::string runtime;
-  ASSERT_TRUE(RuntimeDirectory(runtime));
+  ASSERT_TRUE(VelmoraRuntimeDir(runtime));
   fs::path stale = fs::path(runtime) / "instances" / "VLMTPROG.EXE.999999";
   std::ofstream(stale) << "";
   EXPECT_EQ(GetModuleHandle("VLMTPROG.EXE"), 0);
@@ -232,20 +233,20 @@ TEST_F(Programs, AnotherInstanceIsSeenAcrossProcesses) {
 
 TEST_F(Programs, TheRuntimeDirectoryIsPrivate) {
   std::string runtime;
-  ASSERT_TRUE(RuntimeDirectory(runtime));
+  ASSERT_TRUE(VelmoraRuntimeDir(runtime));
   EXPECT_EQ(runtime, (dir / "run" / "velmora").string());
   struct stat st;
   ASSERT_EQ(stat(runtime.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
+  // Opened to others, it is no longer trusted.
   chmod(runtime.c_str(), 0777);
-  ASSERT_TRUE(RuntimeDirectory(runtime));
-  ASSERT_EQ(stat(runtime.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_FALSE(VelmoraRuntimeDir(runtime));
+  chmod(runtime.c_str(), 0700);
 
   // A link put in its place is refused, not followed.
   fs::remove_all(runtime);
   fs::create_directories(dir / "elsewhere");
   fs::create_directory_symlink(dir / "elsewhere", runtime);
-  EXPECT_FALSE(RuntimeDirectory(runtime));
+  EXPECT_FALSE(VelmoraRuntimeDir(runtime));
 }
