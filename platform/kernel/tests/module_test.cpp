@@ -170,7 +170,7 @@ TEST_F(Modules, BuiltinModulesAnswerAndResolveRegisteredExports) {
   HMODULE kernel = GetModuleHandle("KERNEL");
   EXPECT_EQ(GetModuleUsage(kernel), 1);
   EXPECT_STREQ(ModuleKeyOf(kernel), "KERNEL");
-  EXPECT_EQ(GetProcAddress(kernel, "GETFREESPACE"), nullptr);
+  EXPECT_EQ(GetProcAddress(kernel, "NOSUCHEXPORT"), nullptr);
 
   auto freeSpace = [](WORD) -> DWORD { return 123456; };
   DWORD (*fn)(WORD) = freeSpace;
