@@ -580,6 +580,7 @@ class Compiler {
       else if (IsWord(t, "MENUBREAK")) f = kMenuBreak;
       else if (IsWord(t, "HELP")) f = kMenuHelp;
       if (f == 0) {
+        if (comma && t.kind == TokenKind::Ident) FailAt(t.loc, "unknown keyword " + t.text);
         if (comma) Unexpected(t, "a menu item flag");
         pos_ = save;
         return flags;

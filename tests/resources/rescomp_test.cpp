@@ -1,0 +1,143 @@
+// rescomp run as the build runs it, on scripts in a private directory: a
+// bad script stops it with "file:line: message" and no output.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+class RescompTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "rescomp_test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  void Write(const std::string& name, const std::string& text) const {
+    std::ofstream(Path(name), std::ios::binary) << text;
+  }
+
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  // Runs rescomp on script; returns its exit status and keeps its stderr.
+  int Run(const std::string& script, const std::string& key = "TEST.EXE") {
+    std::string errPath = Path("stderr.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> args = {VLM_RESCOMP, "--key", key, "--depfile", Path("out.d"),
+                                     "-o", Path("out.cpp"), Path(script)};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(rc, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    stderr_ = Read(errPath);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string dir_;
+  std::string stderr_;
+};
+
+struct BadScript {
+  const char* script;
+  int line;
+  const char* message;
+};
+
+const BadScript kBadScripts[] = {
+    {"STRINGTABEL\nBEGIN\n  1, \"a\"\nEND\n", 1, "unknown keyword STRINGTABEL"},
+    {"1 DIALG 0, 0, 10, 10\n", 1, "unknown keyword DIALG"},
+    {"1 DIALOG 0, 0, 10, 10\nBEGIN\n  PUSHBUTTN \"OK\", 1, 0, 0, 5, 5\nEND\n", 3, "unknown keyword PUSHBUTTN"},
+    {"1 DIALOG 0, 0, 10, 10\nCAPTON \"x\"\nBEGIN\nEND\n", 2, "unknown keyword CAPTON"},
+    {"1 MENU\nBEGIN\n  MENUITEM \"a\", 1, GREYED\nEND\n", 3, "unknown keyword GREYED"},
+    {"1 ACCELERATORS\nBEGIN\n  \"a\", 1, VIRTKEY, CTRL\nEND\n", 3, "unknown keyword CTRL"},
+    {"STRINGTABLE\nBEGIN\n  5, \"a\"\n  5, \"b\"\nEND\n", 4, "duplicate string 5"},
+    {"STRINGTABLE { 5, \"a\" }\n\nSTRINGTABLE { 5, \"b\" }\n", 3, "duplicate string 5"},
+    {"ABOUT DIALOG 0, 0, 1, 1\nBEGIN\nEND\nabout DIALOG 0, 0, 1, 1\nBEGIN\nEND\n", 4, "duplicate dialog ABOUT"},
+    {"X PIT { 1 }\nX PIT { 2 }\n", 2, "duplicate resource X"},
+    {"STRINGTABLE\nBEGIN\n  12ab, \"x\"\nEND\n", 3, "bad number: 12ab"},
+    {"STRINGTABLE\nBEGIN\n  09, \"x\"\nEND\n", 3, "bad number: 09"},
+    {"STRINGTABLE\nBEGIN\n  1, \"abc\nEND\n", 3, "unterminated string"},
+    {"STRINGTABLE\nBEGIN\n  1, \"abc\\q\"\nEND\n", 3, "unknown escape \\q"},
+    {"STRINGTABLE\nBEGIN\n  1, \"snow \xE2\x98\x83\"\nEND\n", 3, "character U+2603 has no cp1252 code"},
+    {"STRINGTABLE\nBEGIN\n  70000, \"x\"\nEND\n", 3, "id out of range: 70000"},
+    {"\n1 BITMAP \"nothere.bmp\"\n", 2, "cannot open file nothere.bmp"},
+    {"#include \"nothere.h\"\n", 1, "cannot open include file nothere.h"},
+    {"1 BITMAP \"data.txt\"\n", 1, "data.txt is not a BMP file"},
+    {"1 DIALOG 0, 0, 10, 10\nSTYLE WS_POPUP | WS_FOO\nBEGIN\nEND\n", 2, "unknown symbol WS_FOO"},
+    {"1 ACCELERATORS\nBEGIN\n  \"a\", 1, SHIFT\nEND\n", 3, "SHIFT and CONTROL need VIRTKEY"},
+    {"1 ACCELERATORS\nBEGIN\n  \"ab\", 1\nEND\n", 3, "bad accelerator key \"ab\""},
+    {"1 MENU\nBEGIN\n  MENUITEM \"a\", 1\n", 3, "expected MENUITEM, POPUP or END, found end of file"},
+    {"#define X 1\n#define X 2\n", 2, "X redefined"},
+    {"#if 1\n#endif\n", 1, "#if is not supported (use #ifdef)"},
+    {"#ifdef X\n", 1, "#if without #endif"},
+    {"/* open\n\n", 1, "unterminated comment"},
+    {"X PIT { 70000 }\n", 1, "number does not fit in a word (write it with L)"},
+};
+
+TEST_F(RescompTest, BadScriptStopsWithFileAndLine) {
+  Write("data.txt", "plain text");
+  for (const BadScript& bad : kBadScripts) {
+    SCOPED_TRACE(bad.script);
+    Write("bad.rc", bad.script);
+    std::filesystem::remove(Path("out.cpp"));
+    EXPECT_NE(Run("bad.rc"), 0);
+    EXPECT_EQ(stderr_, Path("bad.rc") + ":" + std::to_string(bad.line) + ": " + bad.message + "\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("out.cpp")));
+  }
+}
+
+TEST_F(RescompTest, ErrorInIncludedFileNamesThatFile) {
+  Write("main.rc", "#include \"part.dlg\"\n");
+  Write("part.dlg", "STRINGTABLE\n{ 1, \"a\" 2 }\n");
+  EXPECT_NE(Run("main.rc"), 0);
+  EXPECT_EQ(stderr_, Path("part.dlg") + ":2: expected a string, found }\n");
+}
+
+TEST_F(RescompTest, GoodScriptWritesSourceAndDependencies) {
+  // A header of ids is read for its directives only, so that C++ can share it.
+  Write("ids.h",
+        "#ifndef IDS_H\n#define IDS_H\nconstexpr int kUnused = 'x';\n#define IDS_A 7\n"
+        "#define IDD_B (IDS_A + 1)\n#endif\n");
+  Write("pic.bmp", std::string("BM") + std::string(60, '\0'));
+  Write("main.rc",
+        "#include \"ids.h\"\n#include \"ids.h\"\nSTRINGTABLE { IDS_A, \"a\" }\n"
+        "IDD_B DIALOG 0, 0, 1, 1 BEGIN END\nIDD_B BITMAP \"pic.bmp\"\n");
+  ASSERT_EQ(Run("main.rc", "vlmpaint.dll"), 0) << stderr_;
+  EXPECT_EQ(stderr_, "");
+  std::string source = Read(Path("out.cpp"));
+  EXPECT_NE(source.find("\"VLMPAINT.DLL\""), std::string::npos);
+  std::string deps = Read(Path("out.d"));
+  EXPECT_EQ(deps.rfind(Path("out.cpp") + ":", 0), 0u);
+  for (const char* f : {"main.rc", "ids.h", "pic.bmp"}) EXPECT_NE(deps.find(Path(f)), std::string::npos) << f;
+}
+
+}  // namespace
