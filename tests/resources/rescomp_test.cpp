@@ -88,6 +88,7 @@ const BadScript kBadScripts[] = {
     {"STRINGTABLE\nBEGIN\n  1, \"abc\nEND\n", 3, "unterminated string"},
     {"STRINGTABLE\nBEGIN\n  1, \"abc\\q\"\nEND\n", 3, "unknown escape \\q"},
     {"STRINGTABLE\nBEGIN\n  1, \"snow \xE2\x98\x83\"\nEND\n", 3, "character U+2603 has no cp1252 code"},
+    {"STRINGTABLE\nBEGIN\n  1, \"caf\xE9 au lait\"\nEND\n", 3, "string is not valid UTF-8"},
     {"STRINGTABLE\nBEGIN\n  70000, \"x\"\nEND\n", 3, "id out of range: 70000"},
     {"\n1 BITMAP \"nothere.bmp\"\n", 2, "cannot open file nothere.bmp"},
     {"#include \"nothere.h\"\n", 1, "cannot open include file nothere.h"},

@@ -96,7 +96,9 @@ void ParseNumber(const std::string& word, const SourceLoc& loc, Token& tok) {
 void AppendUtf8Char(const std::string& src, std::size_t& i, const SourceLoc& loc, std::string& out) {
   auto b = static_cast<unsigned char>(src[i]);
   std::size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-  if (len == 0 || i + len > src.size()) FailAt(loc, "string is not valid UTF-8");
+  bool valid = len != 0 && b < 0xF8 && i + len <= src.size();
+  for (std::size_t k = 1; valid && k < len; ++k) valid = (static_cast<unsigned char>(src[i + k]) & 0xC0) == 0x80;
+  if (!valid) FailAt(loc, "string is not valid UTF-8");
   std::string_view one(src.data() + i, len);
   std::string converted;
   if (!Utf8ToSingleByte(one, CharSet::Ansi, converted) || converted.size() != 1) {
