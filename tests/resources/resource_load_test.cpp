@@ -172,6 +172,10 @@ TEST(ResourceDialogs, TemplateDecodesEveryControlForm) {
   EXPECT_TRUE(small->caption.empty());
   EXPECT_TRUE(small->fontName.empty());
   EXPECT_TRUE(small->controls.empty());
+  EXPECT_EQ(small->menuName, "#1082");
+  EXPECT_EQ(small->className, "VlmDlgA");
+  EXPECT_EQ(small->exStyle, 0x1u);
+  EXPECT_EQ(d->exStyle, 0u);
   EXPECT_EQ(GetDialogTemplate(kInst, MAKEINTRESOURCE(IDM_MAIN)), nullptr);
 }
 
