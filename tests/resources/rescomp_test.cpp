@@ -2,67 +2,30 @@
 // bad script stops it with "file:line: message" and no output.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
-extern char** environ;
+#include "program_runner.h"
 
 namespace {
 
 class RescompTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "rescomp_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { ASSERT_TRUE(dir_.ok()); }
 
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-  void Write(const std::string& name, const std::string& text) const {
-    std::ofstream(Path(name), std::ios::binary) << text;
-  }
-
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
+  void Write(const std::string& name, const std::string& text) const { dir_.Write(name, text); }
 
   // Runs rescomp on script; returns its exit status and keeps its stderr.
   int Run(const std::string& script, const std::string& key = "TEST.EXE") {
-    std::string errPath = Path("stderr.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> args = {VLM_RESCOMP, "--key", key, "--depfile", Path("out.d"),
-                                     "-o", Path("out.cpp"), Path(script)};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(rc, 0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    stderr_ = Read(errPath);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int status = RunProgram({VLM_RESCOMP, "--key", key, "--depfile", Path("out.d"), "-o", Path("out.cpp"),
+                             Path(script)},
+                            Path("stderr.txt"));
+    stderr_ = dir_.Read("stderr.txt");
+    return status;
   }
 
-  std::string dir_;
+  ScratchDir dir_;
   std::string stderr_;
 };
 
@@ -134,9 +97,9 @@ TEST_F(RescompTest, GoodScriptWritesSourceAndDependencies) {
         "IDD_B DIALOG 0, 0, 1, 1 BEGIN END\nIDD_B BITMAP \"pic.bmp\"\n");
   ASSERT_EQ(Run("main.rc", "vlmpaint.dll"), 0) << stderr_;
   EXPECT_EQ(stderr_, "");
-  std::string source = Read(Path("out.cpp"));
+  std::string source = dir_.Read("out.cpp");
   EXPECT_NE(source.find("\"VLMPAINT.DLL\""), std::string::npos);
-  std::string deps = Read(Path("out.d"));
+  std::string deps = dir_.Read("out.d");
   EXPECT_EQ(deps.rfind(Path("out.cpp") + ":", 0), 0u);
   for (const char* f : {"main.rc", "ids.h", "pic.bmp"}) EXPECT_NE(deps.find(Path(f)), std::string::npos) << f;
 }
