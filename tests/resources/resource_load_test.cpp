@@ -64,6 +64,7 @@ TEST(ResourceRaw, CustomTypesByNameAndNumber) {
   const auto* p = static_cast<const BYTE*>(LockResource(data));
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(std::vector<BYTE>(p, p + file.size()), file);
+  EXPECT_EQ(p[file.size()], 0);  // a zero follows, for readers that stop at one
 
   // Inline data: 16-bit words, 32-bit with L, string bytes without terminator.
   HRSRC tab = FindResource(kInst, "VLMSTAB", "PSORTTAB");
