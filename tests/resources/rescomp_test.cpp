@@ -86,6 +86,15 @@ TEST_F(RescompTest, ErrorInIncludedFileNamesThatFile) {
   EXPECT_EQ(stderr_, Path("part.dlg") + ":2: expected a string, found }\n");
 }
 
+TEST_F(RescompTest, MissingScriptOrKeyIsRefused) {
+  EXPECT_NE(Run("nothere.rc"), 0);
+  EXPECT_EQ(stderr_, "rescomp: cannot open " + Path("nothere.rc") + "\n");
+  Write("ok.rc", "STRINGTABLE { 1, \"a\" }\n");
+  EXPECT_NE(RunProgram({VLM_RESCOMP, "-o", Path("out.cpp"), Path("ok.rc")}, Path("stderr.txt")), 0);
+  EXPECT_NE(dir_.Read("stderr.txt").find("usage: rescomp --key"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(Path("out.cpp")));
+}
+
 TEST_F(RescompTest, GoodScriptWritesSourceAndDependencies) {
   // A header of ids is read for its directives only, so that C++ can share it.
   Write("ids.h",
