@@ -247,7 +247,7 @@ TEST(ResourcePictures, FileBytesAndHotSpot) {
   EXPECT_EQ(c.hotSpot.x, 7);
   EXPECT_EQ(c.hotSpot.y, 3);
   EXPECT_EQ(AsVector(c.image), FixtureBytes("arrow.bmp"));
-  ASSERT_TRUE(GetCursorResource(kInst, "ARROW", c));
+  ASSERT_TRUE(GetCursorResource(kInst, "help", c));
   EXPECT_EQ(c.hotSpot.x, 0);
   EXPECT_EQ(c.hotSpot.y, 0);
   EXPECT_EQ(AsVector(c.image), FixtureBytes("program.png"));

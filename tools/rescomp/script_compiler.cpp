@@ -23,14 +23,14 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// Words that open or shape a statement; none of them names a custom type.
+// Words that open a statement or a block; none of them names a resource
+// or a custom type. (Flags such as HELP or SHIFT are words only where a
+// flag may stand, so a resource may still be called HELP.)
 const std::set<std::string> kKeywords = {
     "STRINGTABLE", "DIALOG", "MENU", "ACCELERATORS", "BITMAP", "CURSOR", "ICON", "FONT", "RCDATA",
     "BEGIN", "END", "STYLE", "EXSTYLE", "CAPTION", "CLASS", "CONTROL", "LTEXT", "RTEXT", "CTEXT",
     "PUSHBUTTON", "DEFPUSHBUTTON", "EDITTEXT", "LISTBOX", "COMBOBOX", "GROUPBOX", "CHECKBOX",
-    "AUTOCHECKBOX", "RADIOBUTTON", "AUTORADIOBUTTON", "SCROLLBAR", "POPUP", "MENUITEM", "SEPARATOR",
-    "GRAYED", "INACTIVE", "CHECKED", "MENUBARBREAK", "MENUBREAK", "HELP", "VIRTKEY", "ASCII",
-    "NOINVERT", "SHIFT", "CONTROL", "ALT", "HOTSPOT", "NOT"};
+    "AUTOCHECKBOX", "RADIOBUTTON", "AUTORADIOBUTTON", "SCROLLBAR", "POPUP", "MENUITEM"};
 
 const std::set<std::string> kLoadOptions = {"PRELOAD", "LOADONCALL", "FIXED", "MOVEABLE",
                                             "DISCARDABLE", "PURE", "IMPURE"};
