@@ -62,6 +62,8 @@ const BadScript kBadScripts[] = {
     {"1 MENU\nBEGIN\n  MENUITEM \"a\", 1\n", 3, "expected MENUITEM, POPUP or END, found end of file"},
     {"#define X 1\n#define X 2\n", 2, "X redefined"},
     {"#if 1\n#endif\n", 1, "#if is not supported (use #ifdef)"},
+    {"\n#define MAX(a, b) a\n", 2, "#define with parameters is not supported"},
+    {"#include <stdio.h>\n", 1, "#include needs a quoted file name"},
     {"#ifdef X\n", 1, "#if without #endif"},
     {"/* open\n\n", 1, "unterminated comment"},
     {"X PIT { 70000 }\n", 1, "number does not fit in a word (write it with L)"},
@@ -98,8 +100,8 @@ TEST_F(RescompTest, MissingScriptOrKeyIsRefused) {
 TEST_F(RescompTest, GoodScriptWritesSourceAndDependencies) {
   // A header of ids is read for its directives only, so that C++ can share it.
   Write("ids.h",
-        "#ifndef IDS_H\n#define IDS_H\nconstexpr int kUnused = 'x';\n#define IDS_A 7\n"
-        "#define IDD_B (IDS_A + 1)\n#endif\n");
+        "#ifndef IDS_H\n#define IDS_H\n#include <cstdint>\nconstexpr int kUnused = 'x'; /* \"\n*/\n"
+        "#define MAX(a, b) ((a) > (b) ? (a) : (b))\n#define IDS_A 7\n#define IDD_B (IDS_A + 1)\n#endif\n");
   Write("pic.bmp", std::string("BM") + std::string(60, '\0'));
   Write("main.rc",
         "#include \"ids.h\"\n#include \"ids.h\"\nSTRINGTABLE { IDS_A, \"a\" }\n"
