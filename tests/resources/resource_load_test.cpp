@@ -38,6 +38,7 @@ TEST(ResourceStrings, TextsComeBackAsCp1252WithEscapesResolved) {
   EXPECT_EQ(Load(IDS_ESCAPES), "a\tb\nc\\dAB\033");
   EXPECT_EQ(Load(IDS_LATIN), "Caf\xE9 \x96 5 \x80");
   EXPECT_EQ(Load(44), "forty-four");
+  EXPECT_EQ(Load(0), "zero");
 }
 
 TEST(ResourceStrings, CutToTheBufferAndMissingGiveZero) {
