@@ -310,6 +310,21 @@ TEST(ResourceModules, EachInstanceFindsItsOwnModule) {
   EXPECT_EQ(Load(IDS_TITLE), "Velmora");
 }
 
+TEST(ResourceModules, ModuleBoundFromTwoScriptsFindsBoth) {
+  static const BYTE kMore[] = {'m', 'o', 'r', 'e'};
+  static const BYTE kTitle[] = {'x'};
+  static const ResourceRecord records[] = {
+      {kResString, nullptr, 50, nullptr, kMore, sizeof kMore},
+      {kResString, nullptr, IDS_TITLE, nullptr, kTitle, sizeof kTitle},
+  };
+  static const ResourceModuleImage second = {"restest.exe", records, std::size(records)};
+  RegisterResourceModule(second);
+  EXPECT_EQ(Load(50), "more");
+  EXPECT_EQ(Load(IDS_TITLE), "Velmora");  // the script registered first wins
+  UnregisterResourceModule(second);
+  EXPECT_EQ(Load(50), "");
+}
+
 // Compiled templates cut short are refused, never read past their end.
 TEST(ResourceModules, TruncatedTemplatesAreRefused) {
   static const BYTE kDialog[] = {0, 0, 0, 0x80, 0, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 8, 0, 'A', 0, 0, 0, 0,
