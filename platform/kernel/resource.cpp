@@ -1,4 +1,5 @@
 #include "platform/resource.h"
+#include "platform/module.h"
 
 #include <algorithm>
 #include <cstring>
@@ -236,6 +237,10 @@ void SetResourceModuleResolver(ResourceModuleResolver resolver) { g_resolver = r
 const char* ResourceModuleKey(HINSTANCE hInst) {
   if (g_resolver) return g_resolver(hInst);
   auto& modules = Modules();
+  if (const char* key = ModuleKeyOf(hInst)) {
+    for (const auto& m : modules)
+      if (SameKey(m.image->key, key)) return m.image->key;
+  }
   return modules.empty() ? nullptr : modules.front().image->key;
 }
 

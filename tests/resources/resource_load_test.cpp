@@ -353,3 +353,19 @@ TEST(ResourceModules, TruncatedTemplatesAreRefused) {
 }
 
 }  // namespace
+
+#include "platform/module.h"
+
+TEST(ResourceModules, ALoadedLibraryFindsItsOwnStringsThroughItsInstance) {
+  SetProgramDirectory(VLM_PROGRAM_DIR);
+  HINSTANCE lib = LoadLibrary("VLMTRES.DLL");
+  ASSERT_GE(lib, 32);
+  char buf[64];
+  ASSERT_GT(LoadString(lib, 1, buf, sizeof buf), 0);
+  EXPECT_STREQ(buf, "string of the library");
+  // The program's own table is still what an unknown handle means.
+  EXPECT_STREQ(ResourceModuleKey(0), "RESTEST.EXE");
+  FreeLibrary(lib);
+  LoadString(lib, 1, buf, sizeof buf);
+  EXPECT_STRNE(buf, "string of the library") << "the library's table goes with it";
+}

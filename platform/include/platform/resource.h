@@ -73,10 +73,11 @@ struct ResourceModuleImage {
 void RegisterResourceModule(const ResourceModuleImage& image);
 void UnregisterResourceModule(const ResourceModuleImage& image);
 
-// The instance handle to module key mapping belongs to the module loader;
-// until one is set, every instance handle means the first module that was
-// registered (the program's own). Passing nullptr restores that default.
-// The resolver returns nullptr for an instance it does not know.
+// An instance handle finds its module's resources through the module
+// loader's key (ModuleKeyOf); a handle it does not know, or a module that
+// bound no resources, means the first module that was registered (the
+// program's own). A resolver set here replaces that rule (tests); nullptr
+// restores it. The resolver returns nullptr for an instance it does not know.
 using ResourceModuleResolver = const char* (*)(HINSTANCE);
 void SetResourceModuleResolver(ResourceModuleResolver resolver);
 // The module key an instance handle resolves to, or nullptr.
