@@ -3,25 +3,13 @@
 #include <optional>
 #include <utility>
 
+#include "platform/strings.h"
+
 namespace ini {
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// Upper case in code page 1252: ASCII, the Latin-1 letters (not the
-// multiplication and division signs), and the four letters of 0x80..0x9F.
-unsigned char FoldAnsi(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
-  switch (c) {
-    case 0x9A: return 0x8A;
-    case 0x9C: return 0x8C;
-    case 0x9E: return 0x8E;
-    case 0xFF: return 0x9F;
-    default: return c;
-  }
-}
 
 Line ParseLine(std::string text, std::string eol) {
   Line line;
@@ -106,9 +94,7 @@ std::string_view TrimBlanks(std::string_view s) {
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAnsi(static_cast<unsigned char>(a[i])) != FoldAnsi(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
+    if (AnsiUpperChar(a[i]) != AnsiUpperChar(b[i])) return false;
   }
   return true;
 }
