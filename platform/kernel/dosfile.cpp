@@ -522,7 +522,7 @@ int DosCopyFile(const std::string& source, const std::string& target, unsigned p
 int DosMakeDirectory(const std::string& name) {
   std::string host;
   if (int rc = Resolve(name, host)) return Fail(rc);
-  if (mkdir(host.c_str(), 0777) != 0) return Fail(DosErrorFromErrno(errno, host));
+  if (mkdir(host.c_str(), 0777) != 0) return Fail(errno == EEXIST ? DOS_ACCESS_DENIED : DosErrorFromErrno(errno, host));
   return g_lastError = DOS_OK;
 }
 

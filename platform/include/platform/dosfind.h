@@ -7,9 +7,9 @@
 #include "platform/dosfile.h"
 #include "platform/types.h"
 
-// The record a search fills, laid out as DOS lays out its search record:
-// the reserved bytes carry the search's state between calls.
-#pragma pack(push, 1)
+// The record a search fills, with the fields of DOS's search record in
+// their order (naturally aligned): the reserved bytes carry the search's
+// state between calls.
 struct DosFindData {
   BYTE reserved[21];
   BYTE attrib;     // DOS_ATTR_* of the entry found
@@ -18,8 +18,7 @@ struct DosFindData {
   DWORD size;      // 0xFFFFFFFF for a file over 4 GB
   char name[13];   // the name as found, OEM, zero-ended
 };
-#pragma pack(pop)
-static_assert(sizeof(DosFindData) == 43);
+static_assert(sizeof(DosFindData) == 48);
 
 // Starts a search for pattern (a DOS name whose last component may hold
 // '*' and '?'). Returns DOS_OK with the first entry, DOS_NO_MORE_FILES
