@@ -100,6 +100,40 @@ bool PutRaw(DosFILE* s, unsigned char c) {
 
 bool Live(DosFILE* s) { return s && std::find(g_streams.begin(), g_streams.end(), s) != g_streams.end(); }
 
+int GetByte(DosFILE* s) {
+  if (!s->canRead) {
+    s->error = true;
+    return DOS_EOF;
+  }
+  if (s->pushedBack >= 0 && s->state == DosFILE::State::Reading) {
+    int c = s->pushedBack;
+    s->pushedBack = -1;
+    return c;
+  }
+  int c = RawByte(s);
+  if (c == '\r' && s->text) {
+    // CR LF is one line feed; look at the next byte without taking it.
+    // At the end nothing follows: the next read reports the end as usual.
+    if (s->pos == s->len && !Fill(s, false)) return c;
+    if (s->buf[s->pos] == '\n') {
+      ++s->pos;
+      return '\n';
+    }
+  }
+  return c;
+}
+
+int PutByte(DosFILE* s, int c) {
+  if (!s->canWrite) {
+    s->error = true;
+    return DOS_EOF;
+  }
+  auto byte = static_cast<unsigned char>(c);
+  if (byte == '\n' && s->text && !PutRaw(s, '\r')) return DOS_EOF;
+  if (!PutRaw(s, byte)) return DOS_EOF;
+  return byte;
+}
+
 }  // namespace
 
 DosFILE* DosFopen(const std::string& name, const char* mode) {
@@ -179,36 +213,7 @@ int DosFlushAll() {
   return result;
 }
 
-int DosFgetc(DosFILE* s) {
-  if (!Live(s)) return DOS_EOF;
-  if (!s->canRead) {
-    s->error = true;
-    return DOS_EOF;
-  }
-  if (s->pushedBack >= 0 && s->state == DosFILE::State::Reading) {
-    int c = s->pushedBack;
-    s->pushedBack = -1;
-    return c;
-  }
-  int c = RawByte(s);
-  if (c == '\r' && s->text) {
-    // CR LF is one line feed; look at the next byte without taking it.
-    if (s->pos == s->len) {
-      std::size_t keptLen = s->len;
-      LONG keptStart = s->bufStart;
-      if (!Fill(s, false)) {
-        // Nothing follows: the next read reports the end as usual.
-        s->bufStart = keptStart + LONG(keptLen) - LONG(s->len);
-        return c;
-      }
-    }
-    if (s->buf[s->pos] == '\n') {
-      ++s->pos;
-      return '\n';
-    }
-  }
-  return c;
-}
+int DosFgetc(DosFILE* s) { return Live(s) ? GetByte(s) : DOS_EOF; }
 
 int DosUngetc(int c, DosFILE* s) {
   if (!Live(s) || c == DOS_EOF || s->pushedBack >= 0) return DOS_EOF;
@@ -232,7 +237,7 @@ std::size_t DosFread(void* buffer, std::size_t size, std::size_t count, DosFILE*
   std::size_t want = size * count, got = 0;
   while (got < want) {
     if (s->text || s->pushedBack >= 0) {
-      int c = DosFgetc(s);
+      int c = GetByte(s);
       if (c == DOS_EOF) break;
       out[got++] = static_cast<unsigned char>(c);
       continue;
@@ -252,25 +257,25 @@ std::size_t DosFread(void* buffer, std::size_t size, std::size_t count, DosFILE*
   return got / size;
 }
 
-int DosFputc(int c, DosFILE* s) {
-  if (!Live(s)) return DOS_EOF;
-  if (!s->canWrite) {
-    s->error = true;
-    return DOS_EOF;
-  }
-  auto byte = static_cast<unsigned char>(c);
-  if (byte == '\n' && s->text && !PutRaw(s, '\r')) return DOS_EOF;
-  if (!PutRaw(s, byte)) return DOS_EOF;
-  return byte;
-}
+int DosFputc(int c, DosFILE* s) { return Live(s) ? PutByte(s, c) : DOS_EOF; }
 
 std::size_t DosFwrite(const void* buffer, std::size_t size, std::size_t count, DosFILE* s) {
   if (!Live(s) || !buffer || size == 0 || count == 0) return 0;
   if (count > SIZE_MAX / size) return 0;
   const auto* in = static_cast<const unsigned char*>(buffer);
-  std::size_t want = size * count;
-  for (std::size_t i = 0; i < want; ++i) {
-    if (DosFputc(in[i], s) == DOS_EOF) return i / size;
+  std::size_t want = size * count, done = 0;
+  while (done < want) {
+    if (s->text || !s->canWrite || s->state != DosFILE::State::Writing || s->len == s->buf.size()) {
+      if (PutByte(s, in[done]) == DOS_EOF) return done / size;
+      ++done;
+      continue;
+    }
+    std::size_t n = std::min(want - done, s->buf.size() - s->len);
+    std::memcpy(s->buf.data() + s->len, in + done, n);
+    s->len += n;
+    done += n;
+    // A failed flush loses the buffer: count only what came before it.
+    if (s->len == s->buf.size() && !Flush(s)) return (done - n) / size;
   }
   return count;
 }
@@ -279,7 +284,7 @@ char* DosFgets(char* buffer, int n, DosFILE* s) {
   if (!Live(s) || !buffer || n <= 0) return nullptr;
   int i = 0;
   while (i < n - 1) {
-    int c = DosFgetc(s);
+    int c = GetByte(s);
     if (c == DOS_EOF) break;
     buffer[i++] = char(c);
     if (c == '\n') break;

@@ -157,3 +157,19 @@ TEST_F(DosStream, FlushAllWritesWhatOpenStreamsHold) {
   EXPECT_EQ(DosFclose(a), DOS_EOF);  // closed already: refused, not followed
   EXPECT_EQ(DosFgetc(a), DOS_EOF);
 }
+
+TEST_F(DosStream, BinaryBlocksCrossTheBufferUnchanged) {
+  std::string data;
+  for (int i = 0; i < 3000; ++i) data += char(i * 7 % 256);
+  DosFILE* f = DosFopen("C:\\BLOCK.BIN", "w+b");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(DosFwrite(data.data(), 100, 30, f), 30u);
+  EXPECT_EQ(DosFtell(f), 3000);
+  ASSERT_EQ(DosFseek(f, -1000, 2), 0);
+  std::string back(1200, 0);
+  EXPECT_EQ(DosFread(back.data(), 1, back.size(), f), 1000u);  // '\r' and '\n' bytes stay as they are
+  EXPECT_EQ(back.substr(0, 1000), data.substr(2000));
+  EXPECT_TRUE(DosFeof(f));
+  EXPECT_EQ(DosFclose(f), 0);
+  EXPECT_EQ(Get(C("BLOCK.BIN")), data);
+}
