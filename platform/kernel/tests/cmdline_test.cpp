@@ -35,7 +35,7 @@ TEST_F(CommandLine, SwitchesPassAndHostPathsBecomeDosNames) {
       {{"Letter.vlm"}, "C:\\DOCS\\Letter.vlm"},
       {{"-l", "/m", "new.vlm"}, "/l /m C:\\DOCS\\new.vlm"},  // a new file in an existing directory
       {{"-@10\\20\\610\\420", "../DOCS/Letter.vlm"}, "/@10\\20\\610\\420 C:\\DOCS\\Letter.vlm"},
-      {{"/tmp"}, "Z:\\tmp"},  // an existing host path is a path, not a switch
+      {{"/etc"}, "Z:\\etc"},  // an existing host path is a path, not a switch
       {{"-lp", "", "Letter.vlm"}, "/lp C:\\DOCS\\Letter.vlm"},
   };
   for (const Case& c : cases) {
