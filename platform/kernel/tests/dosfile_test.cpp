@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -287,4 +288,21 @@ TEST_F(DosFile, DiskFreeSpaceAndRemoteDrives) {
   EXPECT_NEAR(double(DosDiskFreeBytes(3)), double(exact), 64.0 * 1024 * 1024);
   EXPECT_EQ(DosGetDiskFree(17, &f), DOS_INVALID_DRIVE);  // Q:
   EXPECT_FALSE(DosIsRemoteDrive('Q'));
+}
+
+TEST_F(DosFile, MoveAcrossFileSystems) {
+  // Z: spans the host's file systems: a rename there may have to copy.
+  struct statfs shm, tmp;
+  if (statfs("/dev/shm", &shm) != 0 || statfs(C("").c_str(), &tmp) != 0 || shm.f_type == tmp.f_type)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  Put(C("MOVE.VLM"), "moved");
+  std::string to = "Z:\\dev\\shm\\vlm-move-" + std::to_string(getpid());
+  std::string zFrom = "Z:\\" + C("MOVE.VLM").substr(1);  // the same file, named on Z:
+  for (char& c : zFrom)
+    if (c == '/') c = '\\';
+  ASSERT_EQ(DosRename(zFrom, to), DOS_OK);
+  EXPECT_FALSE(HostExists(C("MOVE.VLM")));
+  std::string host = "/dev/shm/vlm-move-" + std::to_string(getpid());
+  EXPECT_EQ(Get(host), "moved");
+  unlink(host.c_str());
 }
