@@ -179,7 +179,8 @@ HFILE DosOpen(const std::string& name, int flags, WORD attribute) {
   bool creating = flags & DOS_OPEN_CREATE;
   bool writing = access != OF_READ || (flags & DOS_OPEN_TRUNCATE);
   struct stat st;
-  if (stat(host.c_str(), &st) == 0) {
+  bool existed = stat(host.c_str(), &st) == 0;
+  if (existed) {
     if (creating && (flags & DOS_OPEN_EXCLUSIVE)) return Fail(DOS_FILE_EXISTS), HFILE_ERROR;
     if (S_ISDIR(st.st_mode)) return Fail(DOS_ACCESS_DENIED), HFILE_ERROR;
     if (writing && HostReadOnly(host, st)) return Fail(DOS_ACCESS_DENIED), HFILE_ERROR;
@@ -202,7 +203,8 @@ HFILE DosOpen(const std::string& name, int flags, WORD attribute) {
     close(fd);
     return Fail(DOS_ACCESS_DENIED), HFILE_ERROR;
   }
-  if (creating && (flags & DOS_OPEN_PRIVATE)) fchmod(fd, 0600);
+  // Only a file this call made is made private; someone else's keeps its mode.
+  if (creating && !existed && (flags & DOS_OPEN_PRIVATE)) fchmod(fd, 0600);
   if (attribute & DOS_ATTR_READONLY) fchmod(fd, opened.st_mode & 07555);
   HFILE h = TakeHandle(fd);
   if (h == HFILE_ERROR) {

@@ -114,3 +114,34 @@ BYTE GetTempDrive(char) {
   if (DosTempDirectory(dir) == DOS_OK) return BYTE(dir[0]);
   return BYTE('A' + DosGetCurrentDrive());
 }
+
+char* DosMktemp(char* templ) {
+  if (!templ) return nullptr;
+  std::size_t n = std::strlen(templ);
+  if (n < 6 || int(n) > kDosPathMax || std::strcmp(templ + n - 6, "XXXXXX") != 0) {
+    DosSetLastError(DOS_BAD_NAME);
+    return nullptr;
+  }
+  std::string full;
+  if (int rc = DosFullPath(templ, full)) {
+    DosSetLastError(rc);
+    return nullptr;
+  }
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  static unsigned long next = 0;
+  if (next == 0) next = (unsigned long)(getpid()) * 7919ul + (unsigned long)(std::time(nullptr));
+  for (int tries = 0; tries < 10000; ++tries) {
+    unsigned long v = next++;
+    for (int i = 0; i < 6; ++i) {
+      templ[n - 1 - i] = kDigits[v % 36];
+      v /= 36;
+    }
+    if (!DosExists(templ)) {
+      DosSetLastError(DOS_OK);
+      return templ;
+    }
+  }
+  std::memcpy(templ + n - 6, "XXXXXX", 6);
+  DosSetLastError(DOS_CANNOT_MAKE);
+  return nullptr;
+}

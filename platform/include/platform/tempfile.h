@@ -31,3 +31,11 @@ UINT GetTempFileName(BYTE driveLetter, LPCSTR prefix, UINT unique, LPSTR tempFil
 // The drive letter of the temporary directory, upper case; the current
 // drive when TEMP cannot be used.
 BYTE GetTempDrive(char driveLetter);
+
+// The C library's unique-name service: the six 'X' that end templ (a DOS
+// name, changed in place) become six digits and lower-case letters that
+// make the name of no existing file or directory. Only the name is formed
+// (callers change its extension before they create it). Returns templ, or
+// null when templ does not end in six 'X', does not fit kDosPathMax, or
+// no free name is found.
+char* DosMktemp(char* templ);

@@ -131,3 +131,22 @@ TEST_F(TempFile, BadTempIsAStatusNeverACutName) {
   setenv("TEMP", "C:\\TMP", 1);
   EXPECT_EQ(GetTempFileName(0, "A\\B", 0, name), 0u);  // a prefix that would leave the directory
 }
+
+TEST_F(TempFile, UniqueNameFromATemplate) {
+  std::filesystem::create_directories(C("DOCS"));
+  char a[] = "C:\\DOCS\\snXXXXXX";
+  ASSERT_EQ(DosMktemp(a), a);
+  std::string name = a;
+  ASSERT_EQ(name.size(), 16u);
+  EXPECT_EQ(name.rfind("C:\\DOCS\\sn", 0), 0u);
+  EXPECT_EQ(name.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz", 10), std::string::npos);
+  EXPECT_FALSE(DosExists(a));  // formed, not made
+  char b[] = "C:\\DOCS\\snXXXXXX";
+  ASSERT_NE(DosMktemp(b), nullptr);
+  EXPECT_STRNE(a, b);
+
+  for (const char* bad : {"C:\\DOCS\\snXXXXX", "Q:\\DSXXXXXX", "XXXXX"}) {
+    std::string copy = bad;
+    EXPECT_EQ(DosMktemp(copy.data()), nullptr) << bad;
+  }
+}
