@@ -325,7 +325,8 @@ HFILE OpenFile(LPCSTR name, OFSTRUCT* of, WORD style) {
     return HFILE_ERROR;
   };
   if (given.empty()) return fail(DOS_FILE_NOT_FOUND);
-  if (HasBadCharacters(given)) return fail(DOS_BAD_NAME);
+  // Parsing qualifies patterns too ("*.STY"); every other action needs a name.
+  if (!(style & OF_PARSE) && HasBadCharacters(given)) return fail(DOS_BAD_NAME);
   std::string full;
   if (int rc = DosFullPath(given, full)) return fail(rc);
   bool bare = given.find_first_of("\\/:") == std::string::npos;

@@ -111,6 +111,10 @@ TEST_F(DosFile, OpenFileParsesTestsCreatesAndDeletes) {
   OFSTRUCT of;
   EXPECT_EQ(OpenFile("report.vlm", &of, OF_PARSE), 0);
   EXPECT_STREQ(of.szPathName, "C:\\DOCS\\report.vlm");
+  EXPECT_EQ(OpenFile("..\\*.STY", &of, OF_PARSE), 0);
+  EXPECT_STREQ(of.szPathName, "C:\\*.STY");
+  EXPECT_EQ(OpenFile("*.STY", &of, OF_EXIST), HFILE_ERROR);
+  EXPECT_EQ(of.nErrCode, DOS_BAD_NAME);
 
   EXPECT_EQ(OpenFile("C:\\DOCS\\hvrsav0.tmp", &of, OF_EXIST), HFILE_ERROR);
   EXPECT_EQ(of.nErrCode, DOS_FILE_NOT_FOUND);
