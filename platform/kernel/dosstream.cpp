@@ -150,7 +150,7 @@ DosFILE* DosFopen(const std::string& name, const char* mode) {
       write = true;
       break;
     case 'a':
-      flags = OF_WRITE | DOS_OPEN_APPEND;
+      flags = OF_WRITE | DOS_OPEN_CREATE | DOS_OPEN_APPEND;
       write = true;
       break;
     default:

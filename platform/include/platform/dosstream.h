@@ -16,8 +16,9 @@ constexpr std::size_t kDosStreamBuffer = 512;
 
 // Modes: "r" read, existing file; "r+" read and write, existing file;
 // "w" write, created or emptied; "w+" the same, read and write; "a"
-// write, every write at the end, existing file (a missing file is not
-// created); "a+" the same, read and write. Any of 'b' (binary), 't'
+// write, every write at the end, created when missing (as the C library
+// does: the word processor's own streams, which refuse a missing file,
+// test for it first); "a+" the same, read and write. Any of 'b' (binary), 't'
 // (text, the default) and, with 'w', 'x' (create, fail if the file
 // exists) may follow. Text streams read CR LF as LF and write LF as CR LF;
 // a lone CR and Ctrl-Z are data like any other byte. Null on failure, with

@@ -76,8 +76,6 @@ TEST_F(DosStream, OpenModes) {
     int errnum;
   } cases[] = {
       {"C:\\MISSING.TXT", "r", false, 2},
-      {"C:\\MISSING.TXT", "a", false, 2},  // append does not create
-      {"C:\\MISSING.TXT", "a+", false, 2},
       {"C:\\MISSING.TXT", "r+", false, 2},
       {"C:\\OLD.TXT", "wbx", false, 17},
       {"C:\\NODIR\\NEW.TXT", "wbx", false, 2},  // the caller's "not a valid directory"
@@ -95,6 +93,10 @@ TEST_F(DosStream, OpenModes) {
   }
   EXPECT_FALSE(HostExists(C("MISSING.TXT")));
   EXPECT_EQ(Get(C("OLD.TXT")), "old");
+  DosFILE* made = DosFopen("C:\\MADE.TXT", "ab");  // append creates, as in the C library
+  ASSERT_NE(made, nullptr);
+  DosFclose(made);
+  EXPECT_TRUE(HostExists(C("MADE.TXT")));
 
   // "a" writes at the end wherever the stream was sought to.
   DosFILE* f = DosFopen("C:\\OLD.TXT", "ab");
