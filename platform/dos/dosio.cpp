@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "platform/charset.h"
@@ -113,6 +115,19 @@ bool SplitEightThree(std::string_view name, std::array<char, 11>& out, bool patt
 std::string DosJoin(const std::string& dir, const std::string& name) {
   if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') return dir + "\\" + name;
   return dir + name;
+}
+
+// The current directory as the shell spells it ($PWD, which keeps links),
+// while that still names the directory we are in.
+std::string LogicalCurrentDirectory() {
+  std::array<char, PATH_MAX> buf;
+  if (!getcwd(buf.data(), buf.size())) return {};
+  const char* pwd = std::getenv("PWD");
+  struct stat a, b;
+  if (pwd && pwd[0] == '/' && stat(pwd, &a) == 0 && stat(".", &b) == 0 && a.st_dev == b.st_dev &&
+      a.st_ino == b.st_ino)
+    return pwd;
+  return buf.data();
 }
 
 }  // namespace
@@ -361,7 +376,13 @@ int SpawnWait(const std::string& dosProgram, const std::vector<std::string>& arg
   return DOS_OK;
 }
 
-int ProgramPath(std::string& dosPath) {
+int ProgramPath(const char* argv0, std::string& dosPath) {
+  if (argv0 && std::strchr(argv0, '/')) {
+    std::string host = argv0;
+    if (host[0] != '/') host = LogicalCurrentDirectory() + "/" + host;
+    struct stat st;
+    if (stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && HostToDos(host, dosPath) == DOS_OK) return DOS_OK;
+  }
   std::array<char, PATH_MAX> buf;
   ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
   if (n <= 0) return DOS_FILE_NOT_FOUND;
@@ -369,10 +390,10 @@ int ProgramPath(std::string& dosPath) {
 }
 
 bool StartInHostDirectory() {
-  std::array<char, PATH_MAX> buf;
-  if (!getcwd(buf.data(), buf.size())) return false;
+  std::string cwd = LogicalCurrentDirectory();
+  if (cwd.empty()) return false;
   std::string dos;
-  if (HostToDos(buf.data(), dos) != DOS_OK) return false;
+  if (HostToDos(cwd, dos) != DOS_OK) return false;
   if (DosSetCurrentDrive(dos[0] - 'A') != DOS_OK) return false;
   return DosChangeDirectory(dos) == DOS_OK;
 }

@@ -160,8 +160,31 @@ TEST_F(DosIo, TheProgramStartsInTheHostDirectory) {
   ASSERT_EQ(DosGetCurrentDirectory(0, cur), DOS_OK);
   EXPECT_EQ(cur, "C:\\Disk1");
   std::string self;
-  EXPECT_EQ(dosio::ProgramPath(self), DOS_OK);  // found through Z:
+  EXPECT_EQ(dosio::ProgramPath(nullptr, self), DOS_OK);  // found through Z:
   EXPECT_EQ(self[1], ':');
+}
+
+TEST_F(DosIo, ADiskReachedThroughALinkStaysOnItsDrive) {
+  fs::create_directories(dir / "disks" / "disk1");
+  std::ofstream(dir / "disks" / "disk1" / "setup") << "x";
+  fs::create_directory_symlink("disk1", dir / "disks" / "drive-a");
+  ASSERT_TRUE(DosMapDrive('A', (dir / "disks" / "drive-a").string()));
+  std::string self;
+  ASSERT_EQ(dosio::ProgramPath((dir / "disks" / "drive-a" / "setup").c_str(), self), DOS_OK);
+  EXPECT_EQ(self, "A:\\setup");
+  fs::path old = fs::current_path();
+  const char* oldPwd = std::getenv("PWD");
+  std::string saved = oldPwd ? oldPwd : "";
+  fs::current_path(dir / "disks" / "drive-a");
+  setenv("PWD", (dir / "disks" / "drive-a").c_str(), 1);
+  EXPECT_TRUE(dosio::StartInHostDirectory());
+  ASSERT_EQ(dosio::ProgramPath("./setup", self), DOS_OK);
+  fs::current_path(old);
+  setenv("PWD", saved.c_str(), 1);
+  EXPECT_EQ(self, "A:\\setup");
+  std::string cur;
+  ASSERT_EQ(DosGetCurrentDirectory(0, cur), DOS_OK);
+  EXPECT_EQ(cur, "A:\\");
 }
 
 }  // namespace

@@ -84,10 +84,14 @@ int GetDiskFree(int drive, DiskSpace& space);
 // was killed by a signal. The arguments pass to the host as they are.
 int SpawnWait(const std::string& dosProgram, const std::vector<std::string>& args, int& exitCode);
 
-// The program's own file as a DOS name (argv[0] of a DOS program).
-int ProgramPath(std::string& dosPath);
+// The program's own file as a DOS name (argv[0] of a DOS program): the
+// path it was started by, as the shell spelled it (a disk reached through
+// a link stays on the drive the link is mapped to), else the file itself.
+int ProgramPath(const char* argv0, std::string& dosPath);
 // Makes the host's current directory the DOS current drive and directory,
 // when a drive holds it. The DOS programs start where they were started.
+// The shell's spelling of it ($PWD) is preferred while it names the same
+// directory, for the same reason.
 bool StartInHostDirectory();
 
 }  // namespace dosio
