@@ -116,6 +116,9 @@ bool DosConsoleReadLine(std::string& oemLine, std::size_t maxLength) {
   }
   if (!any) return false;
   if (!host.empty() && host.back() == '\r') host.pop_back();
+  // A terminal echoes what is typed; a transcript of plain mode shows the
+  // answers the same way.
+  if (!TheConsole().terminal) WriteHost(host + "\n");
   oemLine = HostLineToOem(host);
   if (oemLine.size() > maxLength) oemLine.resize(maxLength);
   return true;

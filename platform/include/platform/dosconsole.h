@@ -34,7 +34,8 @@ void DosConsoleWrite(std::string_view oemText);
 void DosConsoleFlushInput();
 // Reads one line (without its line end, at most maxLength characters; the
 // rest of a longer line is dropped) in the OEM set. False at the end of
-// the input, where no answer will ever come.
+// the input, where no answer will ever come. Plain mode echoes the line,
+// as a terminal does.
 bool DosConsoleReadLine(std::string& oemLine, std::size_t maxLength = 127);
 // Empties the keyboard buffer and waits for Enter; false at the end of the
 // input.
