@@ -247,7 +247,8 @@ void FindWindowsDirectory() {
         if (answer.size() > 3 && answer.back() == '\\') answer.pop_back();
         if (!dosio::IsDirectory(answer)) {
           Print("\n" + answer);
-          FatalMessage(MSG_NOT_A_DIRECTORY);
+          ShowMessage(MSG_NOT_A_DIRECTORY);
+          FatalError();
         }
         found = answer;
         break;

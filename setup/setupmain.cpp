@@ -171,7 +171,8 @@ void ChooseInstallDirectory() {
     if (dosio::MakeDirectory(dir) != DOS_OK) FatalMessage(MSG_CANNOT_MAKE_DIR);
   } else if (!dosio::IsDirectory(dir)) {
     Print("\n" + dir);
-    FatalMessage(MSG_NOT_A_DIRECTORY);
+    ShowMessage(MSG_NOT_A_DIRECTORY);
+    FatalError();
   }
   g_setup.installDir = dir;
 }

@@ -102,6 +102,10 @@ std::string FormatProgress(const std::string& format, const std::string& source,
   return out;
 }
 
+bool IsFloppyPath(const std::string& dest) {
+  return dest.size() >= 2 && std::strchr("AaBb", dest[0]) && dest[1] == ':';
+}
+
 std::string FileNamePart(const std::string& path) {
   std::size_t slash = path.find_last_of("\\:");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -129,6 +133,9 @@ void CommandCopy() {
   std::string line, source, dest;
   while (ReadArgument(line)) {
     SplitWord(line, source, dest);
+    // A floppy drive named outright is left out before the plain-text rule
+    // could turn it into the installation directory.
+    if (IsFloppyPath(dest)) continue;
     bool toStyles = PlaceholderOf(dest) == Placeholder::Styles;
     dest = ResolveDestination(dest);
     if (toStyles && !g_setup.stylesCopyAllowed) continue;
