@@ -1,7 +1,6 @@
 // The script interpreter on small fixture disks, with a message file whose
 // messages are their own numbers.
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include "installer_session.h"
 
@@ -15,15 +14,6 @@ std::string MarkerMessages(int count) {
   std::string text = "fixture messages\n";
   for (int n = 1; n <= count; ++n) text += ";\n" + (n == 18 ? std::string("copy %s to %s %d%n") : "<m" + std::to_string(n) + ">") + "\n";
   return text;
-}
-
-void MakeArchive(const fs::path& path, const std::string& member) {
-  int err = 0;
-  zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  ASSERT_NE(za, nullptr);
-  static const char data[] = "member";
-  zip_file_add(za, member.c_str(), zip_source_buffer(za, data, sizeof data - 1, 0), 0);
-  ASSERT_EQ(zip_close(za), 0);
 }
 
 class ScriptFixture : public ::testing::Test {
@@ -100,7 +90,9 @@ TEST_F(ScriptFixture, FailuresEndTheRunWithTheirMessage) {
       at = output.find(text, at);
       EXPECT_NE(at, std::string::npos) << c.name << ": " << text << "\n" << output;
     }
-    if (c.exitCode) EXPECT_EQ(output.find("<m17>"), std::string::npos) << c.name;
+    if (c.exitCode) {
+      EXPECT_EQ(output.find("<m17>"), std::string::npos) << c.name;
+    }
   }
 }
 
@@ -120,8 +112,9 @@ TEST_F(ScriptFixture, MessageFileFailuresEndTheRunAtOnce) {
     if (!c.messages.empty()) Spit(disk / "msg", c.messages);
     EXPECT_EQ(Run("setup", kHeader, kDefaults), 1) << c.name;
     EXPECT_NE(output.find(c.expected), std::string::npos) << c.name << "\n" << output;
-    if (c.expected.find("Unable") == std::string::npos)
+    if (c.expected.find("Unable") == std::string::npos) {
       EXPECT_EQ(output.find("Unable"), std::string::npos) << c.name;
+    }
     EXPECT_FALSE(fs::exists(root / "velmora")) << c.name;  // nothing was done
   }
 }
@@ -236,6 +229,42 @@ TEST_F(ScriptFixture, AutoexecPathLines) {
       EXPECT_NE(output.find("<m15>"), std::string::npos) << c.name;
     }
   }
+}
+
+TEST_F(ScriptFixture, AStylesDirectoryOfAnEarlierInstallationIsKeptOrReplaced) {
+  fs::create_directories(root / "oldsty");
+  Spit(disk / "a.sty", "style");
+  const std::string script = kHeader +
+                             "MKDIR\n<INSTDIR>\\styles <STYLES>\n\n"
+                             "COPY\na.sty <STYLES>\n\n"
+                             "WINENTRY\n[Velmora] stypath=<INSTDIR>\\styles\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> answers;  // to messages 27 and 28
+    fs::path styles;                   // where the style lands; empty: nowhere
+    std::string entry;
+  } cases[] = {
+      {"kept", {"N"}, {}, "stypath=c:\\oldsty"},
+      {"replaced", {"y", "elsewhere", "C:\\NewSty"}, root / "NewSty", "stypath=c:\\newsty"},
+      {"yes, then Enter alone keeps it too", {"y", ""}, root / "oldsty", "stypath=c:\\oldsty"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(root / "velmora");
+    Spit(root / "WINDOWS" / "WIN.INI", "[Velmora]\r\nstypath=c:\\oldsty\r\n");
+    std::vector<std::string> answers = kDefaults;
+    answers.insert(answers.end(), c.answers.begin(), c.answers.end());
+    ASSERT_EQ(Run("setup", script, answers), 0) << c.name << "\n" << output;
+    EXPECT_NE(output.find("<m27>"), std::string::npos) << c.name;
+    if (c.styles.empty()) {
+      EXPECT_TRUE(fs::is_empty(root / "oldsty")) << c.name;  // copies into it are left out
+    } else {
+      EXPECT_EQ(Slurp(c.styles / "a.sty"), "style") << c.name;
+    }
+    fs::remove(root / "oldsty" / "a.sty");
+    EXPECT_NE(Slurp(root / "WINDOWS" / "WIN.INI").find(c.entry + "\r\n"), std::string::npos)
+        << c.name << "\n" << Slurp(root / "WINDOWS" / "WIN.INI");
+  }
+  EXPECT_NE(output.find("<m28>"), std::string::npos);
 }
 
 TEST_F(ScriptFixture, OrvModeInstallsIntoTheStartingDirectory) {
