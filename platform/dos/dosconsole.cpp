@@ -61,6 +61,11 @@ std::string HostLineToOem(std::string_view utf8) {
   return out;
 }
 
+// The host terminal gets its own colours back when the program ends.
+void RestoreTerminal() {
+  if (g_console.terminal) WriteHost("\x1b[0m");
+}
+
 }  // namespace
 
 void DosConsoleInit() {
@@ -69,6 +74,11 @@ void DosConsoleInit() {
   const char* mode = std::getenv("VELMORA_CONSOLE");
   bool forcedPlain = mode && std::strcmp(mode, "plain") == 0;
   g_console.terminal = !forcedPlain && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  static bool restoreAtExit = false;
+  if (g_console.terminal && !restoreAtExit) {
+    restoreAtExit = true;
+    std::atexit(RestoreTerminal);
+  }
 }
 
 bool DosConsoleIsTerminal() { return TheConsole().terminal; }

@@ -1,6 +1,9 @@
 #include "platform/dosconsole.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -56,6 +59,71 @@ TEST(DosConsole, PlainModeWritesTextWithoutScreenControl) {
   DosConsoleWrite("Caf\x82\n");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Caf\xc3\xa9\n");
   unsetenv("VELMORA_CONSOLE");
+}
+
+// Puts a pseudo-terminal on standard input and output for the test's length.
+class OnTerminal {
+ public:
+  OnTerminal() {
+    EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    termios t;
+    tcgetattr(slave_, &t);
+    t.c_lflag &= ~tcflag_t(ECHO);
+    t.c_oflag &= ~tcflag_t(ONLCR);
+    tcsetattr(slave_, TCSANOW, &t);
+    std::fflush(stdout);
+    savedIn_ = dup(STDIN_FILENO);
+    savedOut_ = dup(STDOUT_FILENO);
+    dup2(slave_, STDIN_FILENO);
+    dup2(slave_, STDOUT_FILENO);
+  }
+  ~OnTerminal() {
+    std::fflush(stdout);
+    dup2(savedIn_, STDIN_FILENO);
+    dup2(savedOut_, STDOUT_FILENO);
+    close(savedIn_);
+    close(savedOut_);
+    close(slave_);
+    close(master_);
+  }
+  void Type(const std::string& keys) { EXPECT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+  std::string Screen() {
+    std::string out;
+    char buf[512];
+    pollfd p{master_, POLLIN, 0};
+    while (poll(&p, 1, 200) > 0) {
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, std::size_t(n));
+    }
+    return out;
+  }
+
+ private:
+  int master_ = -1, slave_ = -1, savedIn_ = -1, savedOut_ = -1;
+};
+
+TEST(DosConsole, OnATerminalTheScreenIsDrivenAndTypedAheadKeysAreDropped) {
+  {
+  OnTerminal tty;
+  DosConsoleInit();
+  ASSERT_TRUE(DosConsoleIsTerminal());
+  DosConsoleClear();
+  DosConsoleSetCursor(0, 0);
+  DosConsoleSetAttribute(0x1E);  // bright yellow on blue
+  DosConsoleWrite("Caf\x82");
+  EXPECT_EQ(tty.Screen(), "\x1b[0;37;40m\x1b[2J\x1b[H\x1b[1;1H\x1b[0;1;33;44mCaf\xc3\xa9");
+
+  tty.Type("typed ahead\n");
+  usleep(100000);  // the terminal hands typed keys on in its own time
+  DosConsoleFlushInput();
+  tty.Type("answer\n");
+  std::string line;
+  ASSERT_TRUE(DosConsoleReadLine(line));
+  EXPECT_EQ(line, "answer");
+  EXPECT_EQ(tty.Screen(), "");  // the terminal echoes; the console adds nothing
+  }
+  DosConsoleInit();  // plain again: nothing is written to the test's output at exit
 }
 
 }  // namespace
