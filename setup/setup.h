@@ -58,8 +58,8 @@ constexpr unsigned long kSpaceNeeded = 3200000;
 enum class Placeholder { None, Docs, Styles, Dict };
 
 struct AutoexecState {
-  std::string path;          // empty: AUTOEXEC.BAT is left alone
-  std::string newPath;       // the prepared new file
+  std::string path;     // empty: AUTOEXEC.BAT is left alone
+  std::string newPath;  // the prepared new file
   std::vector<int> pathLines;
   std::vector<int> checkerLines;
   std::string firstChecker;  // lowercased, leading blanks removed, with its line end

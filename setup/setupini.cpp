@@ -111,8 +111,10 @@ void RewriteIni(IniEdit edit, const std::string& sectionLine, const std::string&
     if (inSection && edit == IniEdit::Entry && !replaced && EqualNoCase(KeyOf(line.text), entryKey) &&
         !KeyOf(line.text).empty()) {
       replaced = true;
-      if (EqualNoCase(line.text, entry)) equal = true;
-      else g_setup.iniChanged = true;
+      if (EqualNoCase(line.text, entry))
+        equal = true;
+      else
+        g_setup.iniChanged = true;
       last = line;
       continue;  // the new entry stands above it
     }
@@ -162,8 +164,7 @@ std::string CheckerLineFor(const std::string& dir) {
 }
 
 bool IsPathLine(const std::string& lowered) {
-  return lowered.compare(0, kSetPathKey.size(), kSetPathKey) == 0 ||
-         lowered.compare(0, kPathKey.size(), kPathKey) == 0;
+  return lowered.compare(0, kSetPathKey.size(), kSetPathKey) == 0 || lowered.compare(0, kPathKey.size(), kPathKey) == 0;
 }
 
 // Whether text holds what, followed by ';' or the end of the line.
@@ -227,8 +228,7 @@ void FindWindowsDirectory() {
     }
     for (const char* root : {"C:\\", "D:\\"}) {
       std::vector<std::string> names;
-      if (!found.empty() || dosio::FindNames(root, "win?????", dosio::FindKind::Directories, names) != DOS_OK)
-        continue;
+      if (!found.empty() || dosio::FindNames(root, "win?????", dosio::FindKind::Directories, names) != DOS_OK) continue;
       for (const std::string& name : names) {
         if (found.empty() && HoldsIniFile(root + name)) found = root + name;
       }
@@ -324,8 +324,8 @@ void PrepareAutoexec() {
   bool ok = std::fseek(in.get(), 0, SEEK_SET) == 0;
   std::clearerr(in.get());
   if (ax.pathLines.empty() && ax.checkerLines.empty()) {
-    ok = ok && Write(out.get(), std::string(kSetPathKey) + g_setup.installDir + "\n" +
-                                    CheckerLineFor(g_setup.installDir) + "\n");
+    ok = ok && Write(out.get(),
+                     std::string(kSetPathKey) + g_setup.installDir + "\n" + CheckerLineFor(g_setup.installDir) + "\n");
     ax.changed = true;
   }
   std::size_t nextPath = 0;

@@ -26,8 +26,7 @@ bool IsSeparatorLine(const std::string& line) { return !line.empty() && line[0] 
 
 int OpenMessageFile(dosio::File& file) {
   int rc = dosio::OpenFile(kMessageFile, dosio::OpenMode::ReadText, file);
-  if (rc != DOS_OK && g_setup.orvMode)
-    rc = dosio::OpenFile(g_setup.secondMessageFile, dosio::OpenMode::ReadText, file);
+  if (rc != DOS_OK && g_setup.orvMode) rc = dosio::OpenFile(g_setup.secondMessageFile, dosio::OpenMode::ReadText, file);
   return rc;
 }
 
@@ -120,8 +119,8 @@ void FindSource(const std::string& self) {
   if (dosio::Exists("orv.com")) {
     g_setup.orvMode = true;
     g_setup.startDir = cwd;
-    if (!self.empty() && std::toupper(static_cast<unsigned char>(self[0])) ==
-                             std::toupper(static_cast<unsigned char>(cwd[0])))
+    if (!self.empty() &&
+        std::toupper(static_cast<unsigned char>(self[0])) == std::toupper(static_cast<unsigned char>(cwd[0])))
       dosio::DeleteFile(self);
     g_setup.secondMessageFile = JoinPath(cwd, "MSG");
     ChangeToDirectory("A:\\");
@@ -203,11 +202,13 @@ void ShowMessage(int number, bool lineFeedFirst) {
   if (lineFeedFirst) Print("\n");
   std::vector<std::string> lines;
   switch (ReadMessage(number, lines)) {
-    case MessageStatus::CannotOpen: MessageFileFailure(true);
+    case MessageStatus::CannotOpen:
+      MessageFileFailure(true);
     case MessageStatus::NotFound:
       Print("Unable to find error message\n");
       MessageFileFailure(false);
-    case MessageStatus::Ok: break;
+    case MessageStatus::Ok:
+      break;
   }
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -252,8 +253,7 @@ bool ReadYesNo() {
 }
 
 bool IsDrivePath(std::string_view path) {
-  return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-         path[2] == '\\';
+  return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '\\';
 }
 
 std::string Lowercase(std::string_view text) {
@@ -269,8 +269,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 
@@ -316,8 +315,7 @@ int main(int argc, char** argv) {
     PrepareAutoexec();
   }
 
-  if (dosio::CopyFile(kUnpacker, JoinPath(g_setup.installDir, kUnpacker)) != DOS_OK)
-    FatalMessage(MSG_CANNOT_COPY);
+  if (dosio::CopyFile(kUnpacker, JoinPath(g_setup.installDir, kUnpacker)) != DOS_OK) FatalMessage(MSG_CANNOT_COPY);
 
   RunScript();
   g_setup.script.reset();

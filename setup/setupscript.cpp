@@ -262,11 +262,16 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"WINTITLE", CommandWinTitle},        {"WINENTRY", CommandWinEntry},
-    {"COPY", CommandCopy},                {"MKDIR", CommandMkdir},
-    {"CHANGEDISK", CommandChangeDisk},    {"APPEND", CommandAppend},
-    {"EGAFONTS", CommandIgnoreArguments}, {"VGAFONTS", CommandIgnoreArguments},
-    {"CGAFONTS", CommandIgnoreArguments}, {"FINISHFILE", CommandNothing},
+    {"WINTITLE", CommandWinTitle},
+    {"WINENTRY", CommandWinEntry},
+    {"COPY", CommandCopy},
+    {"MKDIR", CommandMkdir},
+    {"CHANGEDISK", CommandChangeDisk},
+    {"APPEND", CommandAppend},
+    {"EGAFONTS", CommandIgnoreArguments},
+    {"VGAFONTS", CommandIgnoreArguments},
+    {"CGAFONTS", CommandIgnoreArguments},
+    {"FINISHFILE", CommandNothing},
     {"OPTIONS", CommandNothing},
 };
 
@@ -274,10 +279,14 @@ constexpr Command kCommands[] = {
 
 std::string& KnownDirectory(Placeholder p) {
   switch (p) {
-    case Placeholder::Docs: return g_setup.docsDir;
-    case Placeholder::Styles: return g_setup.stylesDir;
-    case Placeholder::Dict: return g_setup.dictDir;
-    case Placeholder::None: break;
+    case Placeholder::Docs:
+      return g_setup.docsDir;
+    case Placeholder::Styles:
+      return g_setup.stylesDir;
+    case Placeholder::Dict:
+      return g_setup.dictDir;
+    case Placeholder::None:
+      break;
   }
   static std::string none;
   none.clear();

@@ -57,10 +57,18 @@ bool ParseArguments(int argc, char** argv, Options& opt) {
     if (a.size() > 1 && a[0] == '-') {
       for (char c : a.substr(1)) {
         switch (c) {
-          case 'o': opt.overwrite = true; break;
-          case 'j': opt.extractionTime = false; break;
-          case 'J': opt.extractionTime = true; break;
-          case 'R': opt.allDirectories = true; break;
+          case 'o':
+            opt.overwrite = true;
+            break;
+          case 'j':
+            opt.extractionTime = false;
+            break;
+          case 'J':
+            opt.extractionTime = true;
+            break;
+          case 'R':
+            opt.allDirectories = true;
+            break;
           default:
             std::fprintf(stderr, "pkunzip: unknown option '%c'\n", c);
             return false;
@@ -118,7 +126,8 @@ bool ListMembers(zip_t* za, const Options& opt, std::vector<Member>& members) {
     bool directory = name.back() == '/' || name.back() == '\\';
     if (opsys == ZIP_OPSYS_UNIX && (attributes >> 16) != 0) {
       mode_t unixMode = mode_t(attributes >> 16);
-      if (S_ISDIR(unixMode)) directory = true;
+      if (S_ISDIR(unixMode))
+        directory = true;
       else if (!S_ISREG(unixMode) && (unixMode & S_IFMT) != 0) {
         Say("refused, a member is a link or a device", name);
         return false;
@@ -172,8 +181,10 @@ bool Extract(zip_t* za, const Member& m, const Options& opt, mode_t umaskBits) {
     for (zip_int64_t done = 0; ok && done < n;) {
       ssize_t w = write(fd, buf + done, std::size_t(n - done));
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) ok = false;
-      else done += w;
+      if (w <= 0)
+        ok = false;
+      else
+        done += w;
     }
   }
   if (zf) zip_fclose(zf);

@@ -49,13 +49,18 @@ std::string HostLineToOem(std::string_view utf8) {
   while (i < utf8.size()) {
     std::size_t len = 1;
     auto b = static_cast<unsigned char>(utf8[i]);
-    if (b >= 0xF0) len = 4;
-    else if (b >= 0xE0) len = 3;
-    else if (b >= 0xC0) len = 2;
+    if (b >= 0xF0)
+      len = 4;
+    else if (b >= 0xE0)
+      len = 3;
+    else if (b >= 0xC0)
+      len = 2;
     if (i + len > utf8.size()) len = utf8.size() - i;
     std::string one;
-    if (Utf8ToSingleByte(utf8.substr(i, len), CharSet::Oem, one)) out += one;
-    else out += '?';
+    if (Utf8ToSingleByte(utf8.substr(i, len), CharSet::Oem, one))
+      out += one;
+    else
+      out += '?';
     i += len;
   }
   return out;

@@ -26,20 +26,30 @@ namespace {
 
 int ErrnoToDos(int err) {
   switch (err) {
-    case ENOENT: return DOS_FILE_NOT_FOUND;
-    case ENOTDIR: return DOS_PATH_NOT_FOUND;
-    case EEXIST: return DOS_FILE_EXISTS;
+    case ENOENT:
+      return DOS_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return DOS_PATH_NOT_FOUND;
+    case EEXIST:
+      return DOS_FILE_EXISTS;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return DOS_ACCESS_DENIED;
+    case EISDIR:
+      return DOS_ACCESS_DENIED;
     case EMFILE:
-    case ENFILE: return DOS_TOO_MANY_FILES;
-    case ENOSPC: return DOS_DISK_FULL;
-    case EXDEV: return DOS_NOT_SAME_DEVICE;
-    case ENOMEM: return DOS_NOT_ENOUGH_MEMORY;
-    case ENAMETOOLONG: return DOS_BAD_NAME;
-    default: return DOS_ACCESS_DENIED;
+    case ENFILE:
+      return DOS_TOO_MANY_FILES;
+    case ENOSPC:
+      return DOS_DISK_FULL;
+    case EXDEV:
+      return DOS_NOT_SAME_DEVICE;
+    case ENOMEM:
+      return DOS_NOT_ENOUGH_MEMORY;
+    case ENAMETOOLONG:
+      return DOS_BAD_NAME;
+    default:
+      return DOS_ACCESS_DENIED;
   }
 }
 
@@ -124,8 +134,7 @@ std::string LogicalCurrentDirectory() {
   if (!getcwd(buf.data(), buf.size())) return {};
   const char* pwd = std::getenv("PWD");
   struct stat a, b;
-  if (pwd && pwd[0] == '/' && stat(pwd, &a) == 0 && stat(".", &b) == 0 && a.st_dev == b.st_dev &&
-      a.st_ino == b.st_ino)
+  if (pwd && pwd[0] == '/' && stat(pwd, &a) == 0 && stat(".", &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
     return pwd;
   return buf.data();
 }
@@ -218,11 +227,17 @@ int OpenFile(const std::string& dosPath, OpenMode mode, File& file) {
   const char* how = "rb";
   switch (mode) {
     case OpenMode::ReadText:
-    case OpenMode::ReadBinary: how = "rbe"; break;
+    case OpenMode::ReadBinary:
+      how = "rbe";
+      break;
     case OpenMode::WriteText:
-    case OpenMode::WriteBinary: how = "wbe"; break;
+    case OpenMode::WriteBinary:
+      how = "wbe";
+      break;
     case OpenMode::AppendText:
-    case OpenMode::AppendBinary: how = "abe"; break;
+    case OpenMode::AppendBinary:
+      how = "abe";
+      break;
   }
   std::FILE* f = std::fopen(host.c_str(), how);
   if (!f) return ErrnoToDos(errno);
@@ -271,15 +286,18 @@ bool ReadTextLine(std::FILE* file, std::string& line, bool& lineEnd) {
     if (line.size() >= kTextLineMax) {
       // A CR LF right after a full piece still ends this line.
       int c = std::getc(file);
-      if (c == '\n') lineEnd = true;
+      if (c == '\n')
+        lineEnd = true;
       else if (c == '\r') {
         int d = std::getc(file);
-        if (d == '\n') lineEnd = true;
+        if (d == '\n')
+          lineEnd = true;
         else {
           if (d != EOF) std::ungetc(d, file);
           std::ungetc(c, file);
         }
-      } else if (c != EOF) std::ungetc(c, file);
+      } else if (c != EOF)
+        std::ungetc(c, file);
       return true;
     }
     int c = std::getc(file);
@@ -321,8 +339,7 @@ bool NameMatches(std::string_view pattern, std::string_view name) {
   return true;
 }
 
-int FindNames(const std::string& dosDir, std::string_view pattern, FindKind kind,
-              std::vector<std::string>& names) {
+int FindNames(const std::string& dosDir, std::string_view pattern, FindKind kind, std::vector<std::string>& names) {
   names.clear();
   std::string host;
   if (int rc = DosToHost(dosDir, host)) return rc;

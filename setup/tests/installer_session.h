@@ -81,7 +81,8 @@ class Session {
         mark_ = at + text.size();
         return true;
       }
-      int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+      int left = int(
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
       if (left <= 0 || !ReadSome(left)) return false;
     }
   }

@@ -12,7 +12,8 @@ const std::string kHeader = "WINTITLE\n[Velmora]\nwin.ini\nY y N n\n\n";
 
 std::string MarkerMessages(int count) {
   std::string text = "fixture messages\n";
-  for (int n = 1; n <= count; ++n) text += ";\n" + (n == 18 ? std::string("copy %s to %s %d%n") : "<m" + std::to_string(n) + ">") + "\n";
+  for (int n = 1; n <= count; ++n)
+    text += ";\n" + (n == 18 ? std::string("copy %s to %s %d%n") : "<m" + std::to_string(n) + ">") + "\n";
   return text;
 }
 
@@ -105,7 +106,8 @@ TEST_F(ScriptFixture, MessageFileFailuresEndTheRunAtOnce) {
       {"missing", "", "Unable to open the message file.\nInstallation not completed!\n"},
       {"fewer than 18 messages", MarkerMessages(17), "Installation not completed!\n"},
       {"no progress format after message 18", MarkerMessages(17) + ";\n", "Installation not completed!\n"},
-      {"ends before a message it needs", MarkerMessages(18), "Unable to find error message\nInstallation not completed!\n"},
+      {"ends before a message it needs", MarkerMessages(18),
+       "Unable to find error message\nInstallation not completed!\n"},
   };
   for (const Case& c : cases) {
     fs::remove(disk / "msg");
@@ -123,7 +125,7 @@ TEST_F(ScriptFixture, InstallationDirectoryAnswers) {
   Spit(root / "afile", "x");
   EXPECT_EQ(Run("setup", kHeader, {"", "velmora", "c:\\velmora\\sub", ""}), 1);
   EXPECT_NE(output.find("<m11>velmora\n\n<m12><m11>"), std::string::npos) << output;  // asked again
-  EXPECT_NE(output.find("<m9>"), std::string::npos) << output;  // one level only
+  EXPECT_NE(output.find("<m9>"), std::string::npos) << output;                        // one level only
   EXPECT_EQ(Run("setup", kHeader, {"", "c:\\afile"}), 1);
   EXPECT_NE(output.find("c:\\afile<m5>"), std::string::npos) << output;
   EXPECT_EQ(Run("setup", kHeader, {"", "c:"}), 1);
@@ -167,7 +169,7 @@ TEST_F(ScriptFixture, CopyDestinationsAppendAndUnpackerOptions) {
     fs::path inst = root / "velmora";
     EXPECT_FALSE(fs::exists(inst / "one.txt"));  // floppy destinations are left out
     EXPECT_FALSE(fs::exists(inst / "ONE.TXT"));
-    EXPECT_EQ(Slurp(inst / "two.txt"), "two.txt");  // plain text stands for the installation directory
+    EXPECT_EQ(Slurp(inst / "two.txt"), "two.txt");             // plain text stands for the installation directory
     EXPECT_EQ(Slurp(root / "mv" / "three.txt"), "three.txt");  // MV alone, the rest dropped
     EXPECT_EQ(Slurp(inst / "docs" / "four.txt"), "four.txt");
     EXPECT_EQ(Slurp(inst / "big.dat"), "first half,second half");
@@ -182,8 +184,10 @@ TEST_F(ScriptFixture, CopyDestinationsAppendAndUnpackerOptions) {
 
 TEST_F(ScriptFixture, WinIniEntriesReplaceTheirKeyInTheirSectionOnly) {
   Spit(root / "WINDOWS" / "WIN.INI",
-       "[Other]\r\nDocPath=keep\r\n[velmora]\r\nviewlevel=91\r\nDOCPATH=old\r\ndocpath=second\r\n[Next]\r\ndocpath=keep\r\n");
-  const std::string script = kHeader + "WINENTRY\n  [Velmora]   DocPath=<INSTDIR>\\Docs\n[Missing] a=b\n[Velmora] viewlevel=91\n";
+       "[Other]\r\nDocPath=keep\r\n[velmora]\r\nviewlevel=91\r\nDOCPATH=old\r\ndocpath=second\r\n[Next]\r\ndocpath="
+       "keep\r\n");
+  const std::string script =
+      kHeader + "WINENTRY\n  [Velmora]   DocPath=<INSTDIR>\\Docs\n[Missing] a=b\n[Velmora] viewlevel=91\n";
   ASSERT_EQ(Run("setup", script, kDefaults), 0) << output;
   EXPECT_EQ(Slurp(root / "WINDOWS" / "WIN.INI"),
             "[Other]\r\nDocPath=keep\r\n[velmora]\r\nviewlevel=91\r\nDocPath=c:\\velmora\\Docs\r\n"
@@ -201,14 +205,22 @@ TEST_F(ScriptFixture, AutoexecPathLines) {
     std::vector<std::string> answers;  // after the defaults
     std::string after;                 // empty: left as it was, no copy
   } cases[] = {
-      {"yes puts the directory first", "Path=C:\\DOS\r\nrem\r\n", {"Y"},
+      {"yes puts the directory first",
+       "Path=C:\\DOS\r\nrem\r\n",
+       {"Y"},
        "Path=c:\\velmora;C:\\DOS\r\nset sntwtrb=c:\\velmora\\\r\nrem\r\n"},
-      {"blanks and an equals sign", "\tPATH = C:\\DOS\r\n", {"y"},
+      {"blanks and an equals sign",
+       "\tPATH = C:\\DOS\r\n",
+       {"y"},
        "\tPATH = c:\\velmora;C:\\DOS\r\nset sntwtrb=c:\\velmora\\\r\n"},
-      {"neither path nor checker lines", "  SET PATH = C:\\DOS\r\n", {},
+      {"neither path nor checker lines",
+       "  SET PATH = C:\\DOS\r\n",
+       {},
        "set path=c:\\velmora\r\nset sntwtrb=c:\\velmora\\\r\n\r\n  SET PATH = C:\\DOS\r\n"},
       {"no leaves the line", "PATH C:\\DOS\r\n", {"n"}, ""},
-      {"already there with a checker line: no question", "PATH C:\\VELMORA;C:\\DOS\r\nSET SNTWTRB=C:\\VELMORA\\\r\n", {},
+      {"already there with a checker line: no question",
+       "PATH C:\\VELMORA;C:\\DOS\r\nSET SNTWTRB=C:\\VELMORA\\\r\n",
+       {},
        ""},
       {"path that appends to itself", "PATH %PATH%;C:\\X\r\n", {}, ""},
   };
@@ -262,7 +274,8 @@ TEST_F(ScriptFixture, AStylesDirectoryOfAnEarlierInstallationIsKeptOrReplaced) {
     }
     fs::remove(root / "oldsty" / "a.sty");
     EXPECT_NE(Slurp(root / "WINDOWS" / "WIN.INI").find(c.entry + "\r\n"), std::string::npos)
-        << c.name << "\n" << Slurp(root / "WINDOWS" / "WIN.INI");
+        << c.name << "\n"
+        << Slurp(root / "WINDOWS" / "WIN.INI");
   }
   EXPECT_NE(output.find("<m28>"), std::string::npos);
 }

@@ -73,8 +73,8 @@ class Unpacker : public ::testing::Test {
 };
 
 TEST_F(Unpacker, ExtractsEveryMemberWithoutItsDirectories) {
-  MakeArchive(dir / "a.zip", {{"top.txt", "top"}, {"sub/", "", 040755}, {"sub/deep/prog", "#!", 0100755},
-                              {"dos\\style.sty", "sty"}});
+  MakeArchive(dir / "a.zip",
+              {{"top.txt", "top"}, {"sub/", "", 040755}, {"sub/deep/prog", "#!", 0100755}, {"dos\\style.sty", "sty"}});
   EXPECT_EQ(Unzip({"-o", "-jR", (dir / "a.zip").string(), (dir / "dest").string()}), 0);
   EXPECT_EQ(Listing(dir / "dest"), (std::vector<fs::path>{"prog", "style.sty", "top.txt"}));
   EXPECT_EQ(Slurp(dir / "dest" / "prog"), "#!");
@@ -112,8 +112,7 @@ TEST_F(Unpacker, RefusesArchivesWhoseMembersWouldLeaveTheDestination) {
   };
   for (const auto& entries : crafted) {
     MakeArchive(dir / "bad.zip", entries);
-    EXPECT_NE(Unzip({"-o", "-jR", (dir / "bad.zip").string(), (dir / "deep" / "dest").string()}), 0)
-        << entries[1].name;
+    EXPECT_NE(Unzip({"-o", "-jR", (dir / "bad.zip").string(), (dir / "deep" / "dest").string()}), 0) << entries[1].name;
     EXPECT_TRUE(fs::is_empty(dir / "deep" / "dest")) << entries[1].name;  // refused whole
     EXPECT_FALSE(fs::exists(dir / "abs.txt"));
     EXPECT_FALSE(fs::exists(dir / "deep" / "up.txt"));

@@ -105,23 +105,23 @@ class OnTerminal {
 
 TEST(DosConsole, OnATerminalTheScreenIsDrivenAndTypedAheadKeysAreDropped) {
   {
-  OnTerminal tty;
-  DosConsoleInit();
-  ASSERT_TRUE(DosConsoleIsTerminal());
-  DosConsoleClear();
-  DosConsoleSetCursor(0, 0);
-  DosConsoleSetAttribute(0x1E);  // bright yellow on blue
-  DosConsoleWrite("Caf\x82");
-  EXPECT_EQ(tty.Screen(), "\x1b[0;37;40m\x1b[2J\x1b[H\x1b[1;1H\x1b[0;1;33;44mCaf\xc3\xa9");
+    OnTerminal tty;
+    DosConsoleInit();
+    ASSERT_TRUE(DosConsoleIsTerminal());
+    DosConsoleClear();
+    DosConsoleSetCursor(0, 0);
+    DosConsoleSetAttribute(0x1E);  // bright yellow on blue
+    DosConsoleWrite("Caf\x82");
+    EXPECT_EQ(tty.Screen(), "\x1b[0;37;40m\x1b[2J\x1b[H\x1b[1;1H\x1b[0;1;33;44mCaf\xc3\xa9");
 
-  tty.Type("typed ahead\n");
-  usleep(100000);  // the terminal hands typed keys on in its own time
-  DosConsoleFlushInput();
-  tty.Type("answer\n");
-  std::string line;
-  ASSERT_TRUE(DosConsoleReadLine(line));
-  EXPECT_EQ(line, "answer");
-  EXPECT_EQ(tty.Screen(), "");  // the terminal echoes; the console adds nothing
+    tty.Type("typed ahead\n");
+    usleep(100000);  // the terminal hands typed keys on in its own time
+    DosConsoleFlushInput();
+    tty.Type("answer\n");
+    std::string line;
+    ASSERT_TRUE(DosConsoleReadLine(line));
+    EXPECT_EQ(line, "answer");
+    EXPECT_EQ(tty.Screen(), "");  // the terminal echoes; the console adds nothing
   }
   DosConsoleInit();  // plain again: nothing is written to the test's output at exit
 }

@@ -41,10 +41,10 @@ TEST(DosNames, WildcardsMatchInTheEightThreeForm) {
     const char* name;
     bool match;
   } cases[] = {
-      {"win?????", "WINDOWS", true},  {"win?????", "win", true},      {"win?????", "Win30", true},
+      {"win?????", "WINDOWS", true},      {"win?????", "win", true},          {"win?????", "Win30", true},
       {"win?????", "winword.exe", false}, {"win?????", "windows.000", false}, {"win?????", "wi", false},
-      {"*.ini", "WIN.INI", true},     {"*.ini", "win.in", false},     {"*.*", "readme", true},
-      {"*", "readme.txt", false},     {"a?c.t?t", "abc.txt", true},   {"win?????", "windowsxp", false},
+      {"*.ini", "WIN.INI", true},         {"*.ini", "win.in", false},         {"*.*", "readme", true},
+      {"*", "readme.txt", false},         {"a?c.t?t", "abc.txt", true},       {"win?????", "windowsxp", false},
   };
   for (const auto& c : cases) EXPECT_EQ(dosio::NameMatches(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
@@ -109,8 +109,9 @@ TEST_F(DosIo, UniqueFilesAreNewPrivateAndNamedFromTheTemplate) {
 
 TEST_F(DosIo, TextLinesEndWithCrLfAndLongOnesComeInPieces) {
   std::string longLine(400, 'x');
-  std::ofstream(dir / "c" / "t.txt", std::ios::binary)
-      << "one\r\ntwo\n" << longLine << "\r\n" << std::string(383, 'y') << "\r\nlast\x1aignored";
+  std::ofstream(dir / "c" / "t.txt", std::ios::binary) << "one\r\ntwo\n"
+                                                       << longLine << "\r\n"
+                                                       << std::string(383, 'y') << "\r\nlast\x1aignored";
   dosio::File f;
   ASSERT_EQ(dosio::OpenFile("C:\\T.TXT", dosio::OpenMode::ReadText, f), DOS_OK);
   std::vector<std::pair<std::string, bool>> got;
@@ -118,9 +119,12 @@ TEST_F(DosIo, TextLinesEndWithCrLfAndLongOnesComeInPieces) {
   bool end;
   while (dosio::ReadTextLine(f.get(), line, end)) got.emplace_back(line, end);
   EXPECT_FALSE(dosio::ReadFailed(f.get()));
-  std::vector<std::pair<std::string, bool>> want = {
-      {"one", true}, {"two", true}, {std::string(383, 'x'), false}, {std::string(17, 'x'), true},
-      {std::string(383, 'y'), true}, {"last", false}};
+  std::vector<std::pair<std::string, bool>> want = {{"one", true},
+                                                    {"two", true},
+                                                    {std::string(383, 'x'), false},
+                                                    {std::string(17, 'x'), true},
+                                                    {std::string(383, 'y'), true},
+                                                    {"last", false}};
   EXPECT_EQ(got, want);
 
   dosio::File w;

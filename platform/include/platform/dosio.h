@@ -66,8 +66,7 @@ bool NameMatches(std::string_view pattern, std::string_view name);
 enum class FindKind { Files, Directories, Any };
 // The names in dosDir that match the pattern, in directory order. Host
 // names that have no 8.3 spelling in the OEM set are not seen.
-int FindNames(const std::string& dosDir, std::string_view pattern, FindKind kind,
-              std::vector<std::string>& names);
+int FindNames(const std::string& dosDir, std::string_view pattern, FindKind kind, std::vector<std::string>& names);
 
 // Free space of a drive (1 = A:) in the DOS units: the free bytes are
 // clusters x sectors per cluster x bytes per sector.
