@@ -191,34 +191,29 @@ bool SelectDrive(int drive) {
   return DosGetCurrentDrive() == drive;
 }
 
-int CopyFile(const std::string& from, const std::string& to) {
+// Copies from onto to, opened with the given flags. A file is never copied
+// onto itself: truncating it first would lose it, appending would not end.
+int CopyOnto(const std::string& from, const std::string& to, int flags, bool keepPermissions) {
   std::string src, dst;
   if (int rc = DosToHost(from, src)) return rc;
   if (int rc = DosToHost(to, dst)) return rc;
   Descriptor in(open(src.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.fd < 0) return ErrnoToDos(errno);
-  struct stat st;
+  struct stat st, existing;
   if (fstat(in.fd, &st) != 0) return ErrnoToDos(errno);
   if (!S_ISREG(st.st_mode)) return DOS_ACCESS_DENIED;
-  Descriptor out(open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777));
+  if (stat(dst.c_str(), &existing) == 0 && existing.st_dev == st.st_dev && existing.st_ino == st.st_ino)
+    return DOS_ACCESS_DENIED;
+  Descriptor out(open(dst.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, keepPermissions ? st.st_mode & 0777 : 0666));
   if (out.fd < 0) return ErrnoToDos(errno);
   if (int rc = CopyBytes(in.fd, out.fd)) return rc;
   if (close(out.Release()) != 0) return DOS_WRITE_FAULT;
   return DOS_OK;
 }
 
-int AppendFile(const std::string& target, const std::string& piece) {
-  std::string src, dst;
-  if (int rc = DosToHost(piece, src)) return rc;
-  if (int rc = DosToHost(target, dst)) return rc;
-  Descriptor in(open(src.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.fd < 0) return ErrnoToDos(errno);
-  Descriptor out(open(dst.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
-  if (out.fd < 0) return ErrnoToDos(errno);
-  if (int rc = CopyBytes(in.fd, out.fd)) return rc;
-  if (close(out.Release()) != 0) return DOS_WRITE_FAULT;
-  return DOS_OK;
-}
+int CopyFile(const std::string& from, const std::string& to) { return CopyOnto(from, to, O_TRUNC, true); }
+
+int AppendFile(const std::string& target, const std::string& piece) { return CopyOnto(piece, target, O_APPEND, false); }
 
 int OpenFile(const std::string& dosPath, OpenMode mode, File& file) {
   std::string host;

@@ -74,6 +74,10 @@ TEST_F(DosIo, CopyInPiecesKeepsBytesAndPermissionsAppendJoins) {
   EXPECT_NE(dosio::CopyFile("C:\\missing", "C:\\x"), DOS_OK);
   EXPECT_NE(dosio::CopyFile("C:\\prog", "C:\\nodir\\x"), DOS_OK);
   EXPECT_FALSE(fs::exists(dir / "c" / "x"));
+  // Onto itself, under another spelling: refused, and the file is whole.
+  EXPECT_NE(dosio::CopyFile("C:\\prog", "C:\\PROG"), DOS_OK);
+  EXPECT_NE(dosio::AppendFile("C:\\prog", "c:\\.\\prog"), DOS_OK);
+  EXPECT_EQ(Slurp(dir / "c" / "prog"), data);
 }
 
 TEST_F(DosIo, RenameNeverReplacesAndMkdirMakesOneLevel) {

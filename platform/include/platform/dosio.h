@@ -33,7 +33,8 @@ bool SelectDrive(int drive);
 
 // Copies a file in kCopyPiece pieces; a new destination gets the source's
 // permission bits (a copied program stays a program). Any open, read or
-// write failure is reported; a partial destination is left as it is.
+// write failure is reported; a partial destination is left as it is. A
+// file is never copied or appended onto itself (DOS_ACCESS_DENIED).
 int CopyFile(const std::string& from, const std::string& to);
 // Appends the piece to the end of the target (created when missing).
 int AppendFile(const std::string& target, const std::string& piece);
