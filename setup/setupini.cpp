@@ -146,6 +146,7 @@ void RewriteIni(IniEdit edit, const std::string& sectionLine, const std::string&
     FatalMessage(MSG_TEMP_CANNOT_CREATE);
   }
 
+  dosio::KeepPermissions(g_setup.iniPath, tempName);
   if (!g_setup.iniBackedUp) {
     std::string old = OldCopyOf(g_setup.iniPath);
     dosio::DeleteFile(old);
@@ -353,6 +354,7 @@ void FinishAutoexec() {
   }
   std::string old = OldCopyOf(ax.path);
   dosio::DeleteFile(old);
+  dosio::KeepPermissions(ax.path, ax.newPath);
   dosio::RenameFile(ax.path, old);
   dosio::RenameFile(ax.newPath, ax.path);
   ShowMessage(MSG_AUTOEXEC_CHANGED, true);

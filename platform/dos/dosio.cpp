@@ -215,6 +215,16 @@ int CopyFile(const std::string& from, const std::string& to) { return CopyOnto(f
 
 int AppendFile(const std::string& target, const std::string& piece) { return CopyOnto(piece, target, O_APPEND, false); }
 
+int KeepPermissions(const std::string& model, const std::string& target) {
+  std::string from, to;
+  if (int rc = DosToHost(model, from)) return rc;
+  if (int rc = DosToHost(target, to)) return rc;
+  struct stat st;
+  if (stat(from.c_str(), &st) != 0) return ErrnoToDos(errno);
+  if (chmod(to.c_str(), st.st_mode & 0777) != 0) return ErrnoToDos(errno);
+  return DOS_OK;
+}
+
 int OpenFile(const std::string& dosPath, OpenMode mode, File& file) {
   std::string host;
   if (int rc = DosToHost(dosPath, host)) return rc;

@@ -89,6 +89,8 @@ TEST_F(InstallationDisks, SetupInstallsOverAnEarlierInstallation) {
   const std::string autoexec = "@ECHO OFF\r\nPATH C:\\DOS;C:\\WINDOWS\r\nSET TEMP=C:\\TEMP\r\n";
   Spit(dir / "root" / "WINDOWS" / "WIN.INI", winIni);
   Spit(dir / "root" / "AUTOEXEC.BAT", autoexec);
+  fs::permissions(dir / "root" / "WINDOWS" / "WIN.INI", fs::perms(0640));
+  fs::permissions(dir / "root" / "AUTOEXEC.BAT", fs::perms(0644));
   fs::create_directories(dir / "root" / "mydocs");
   fs::create_directories(dir / "root" / "mystyles");
   Spit(dir / "root" / "velmora" / "vlmvisd.ini", "[cache]\r\n");
@@ -123,6 +125,9 @@ TEST_F(InstallationDisks, SetupInstallsOverAnEarlierInstallation) {
   EXPECT_EQ(Slurp(root / "AUTOEXEC.BAT"),
             "@ECHO OFF\r\nPATH c:\\velmora;C:\\DOS;C:\\WINDOWS\r\nset sntwtrb=c:\\velmora\\\r\nSET TEMP=C:\\TEMP\r\n");
   EXPECT_EQ(Slurp(root / "AUTOEXEC.OLD"), autoexec);
+  // Rewritten through private temporary files, they keep their permissions.
+  EXPECT_EQ(fs::status(root / "WINDOWS" / "WIN.INI").permissions(), fs::perms(0640));
+  EXPECT_EQ(fs::status(root / "AUTOEXEC.BAT").permissions(), fs::perms(0644));
   EXPECT_TRUE(fs::is_empty(root / "mystyles"));  // kept, and nothing copied into it
   // The registry cache goes where the word processor keeps it; the disks keep theirs.
   EXPECT_FALSE(fs::exists(root / "velmora" / "vlmvisd.ini"));

@@ -39,6 +39,10 @@ int CopyFile(const std::string& from, const std::string& to);
 // Appends the piece to the end of the target (created when missing).
 int AppendFile(const std::string& target, const std::string& piece);
 
+// Gives target the host permission bits of model: a file rewritten through
+// a private temporary file keeps the permissions it had.
+int KeepPermissions(const std::string& model, const std::string& target);
+
 // A DOS C-library stream.
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
