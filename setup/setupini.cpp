@@ -115,7 +115,6 @@ void RewriteIni(IniEdit edit, const std::string& sectionLine, const std::string&
         equal = true;
       else
         g_setup.iniChanged = true;
-      last = line;
       continue;  // the new entry stands above it
     }
     ok = ok && WriteLine(out.get(), line);

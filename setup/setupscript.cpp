@@ -2,7 +2,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/dosconsole.h"
 #include "platform/dospath.h"
@@ -102,9 +101,9 @@ std::string FormatProgress(const std::string& format, const std::string& source,
   return out;
 }
 
-bool IsFloppyPath(const std::string& dest) {
-  return dest.size() >= 2 && std::strchr("AaBb", dest[0]) && dest[1] == ':';
-}
+bool IsFloppyDrive(char c) { return std::string_view("AaBb").find(c) != std::string_view::npos; }
+
+bool IsFloppyPath(const std::string& dest) { return dest.size() >= 2 && IsFloppyDrive(dest[0]) && dest[1] == ':'; }
 
 std::string FileNamePart(const std::string& path) {
   std::size_t slash = path.find_last_of("\\:");
@@ -140,7 +139,7 @@ void CommandCopy() {
     dest = ResolveDestination(dest);
     if (toStyles && !g_setup.stylesCopyAllowed) continue;
     dest = ExpandPlaceholders(dest);
-    if (!dest.empty() && std::strchr("AaBb", dest[0])) continue;  // a floppy drive
+    if (!dest.empty() && IsFloppyDrive(dest[0])) continue;  // a floppy drive
     if (source.find('.') != std::string::npos) source = Lowercase(source);
     std::size_t dot = source.rfind('.');
     if (dot != std::string::npos && source.substr(dot) == ".zip") {
