@@ -280,6 +280,32 @@ TEST_F(ScriptFixture, AStylesDirectoryOfAnEarlierInstallationIsKeptOrReplaced) {
   EXPECT_NE(output.find("<m28>"), std::string::npos);
 }
 
+TEST_F(ScriptFixture, AfterADiskChangeTheScriptReadsOnFromTheNewDisk) {
+  const std::string script = kHeader + "COPY\none.txt\n\nCHANGEDISK\nInsert disk two\ntwo.id\n\nCOPY\ntwo.txt\n";
+  Spit(disk / "setup.INS", script);
+  Spit(disk / "one.txt", "one");
+  fs::path disk2 = dir / "disk2";
+  Spit(disk2 / "two.id", "");
+  Spit(disk2 / "two.txt", "two");
+  fs::copy_file(disk / "msg", disk2 / "msg");
+  fs::create_directory_symlink("disk", dir / "drive");
+
+  Session s;
+  ASSERT_TRUE(s.Start(dir / "drive" / "setup", dir / "drive",
+                      {"VELMORA_ROOT=" + root.string(), "VELMORA_DRIVES=A=" + (dir / "drive").string()}));
+  for (int i = 0; i < 3; ++i) s.Send("");
+  ASSERT_TRUE(s.WaitFor("\n\nInsert disk two")) << s.Output();
+  fs::remove(dir / "drive");
+  fs::create_directory_symlink("disk2", dir / "drive");
+  s.Send("");
+  ASSERT_TRUE(s.WaitFor("<m25>")) << s.Output();  // the new disk has no script yet
+  Spit(disk2 / "setup.INS", script);
+  s.Send("");
+  EXPECT_EQ(s.Finish(), 0) << s.Output();
+  EXPECT_EQ(Slurp(root / "velmora" / "one.txt"), "one");
+  EXPECT_EQ(Slurp(root / "velmora" / "two.txt"), "two");
+}
+
 TEST_F(ScriptFixture, OrvModeInstallsIntoTheStartingDirectory) {
   fs::path target = root / "target";
   fs::create_directories(target);
