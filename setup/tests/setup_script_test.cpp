@@ -135,6 +135,36 @@ TEST_F(ScriptFixture, InstallationDirectoryAnswers) {
   EXPECT_NE(output.find("c:\\windows <m22>"), std::string::npos) << output;
 }
 
+TEST_F(ScriptFixture, TheWindowsDirectoryIsLookedFor) {
+  const std::string header = "WINTITLE\n[Velmora]\nvlm.ini\nYyNn\n\n";
+  struct Case {
+    const char* name;
+    const char* iniAt;  // where vlm.ini is, below the root; empty: nowhere
+    std::vector<std::string> answers;
+    int exitCode;
+    std::vector<std::string> expected;  // in this order
+  } cases[] = {
+      {"in the installation directory, without asking", "velmora", {"", ""}, 0, {"<m11>\n\n<m14>", "<m17>"}},
+      {"a win????? directory of drive C", "win31", {"", "", ""}, 0, {"C:\\win31 <m22>", "<m17>"}},
+      {"none: asked for", "", {"", "", "", "c:\\nowhere"}, 1, {"<m4>", "<m12>", "c:\\nowhere<m5>", "<m2>"}},
+      {"none: a directory without it", "", {"", "", "c:\\windows\\"}, 1, {"<m4>", "<m6>", "<m2>"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(root);
+    fs::create_directories(root);
+    if (*c.iniAt) Spit(root / c.iniAt / "vlm.ini", "");
+    EXPECT_EQ(Run("setup", header, c.answers), c.exitCode) << c.name << "\n" << output;
+    std::size_t at = 0;
+    for (const auto& text : c.expected) {
+      at = output.find(text, at);
+      EXPECT_NE(at, std::string::npos) << c.name << ": " << text << "\n" << output;
+    }
+    if (*c.iniAt) {
+      EXPECT_EQ(Slurp(root / c.iniAt / "vlm.ini"), "\r\n[Velmora]\r\n") << c.name;
+    }
+  }
+}
+
 TEST_F(ScriptFixture, CopyDestinationsAppendAndUnpackerOptions) {
   RecordUnpacker();
   for (const char* name : {"one.txt", "two.txt", "three.txt", "four.txt"}) Spit(disk / name, name);
