@@ -248,6 +248,8 @@ TEST_F(ScriptFixture, AutoexecPathLines) {
        {},
        "set path=c:\\velmora\r\nset sntwtrb=c:\\velmora\\\r\n\r\n  SET PATH = C:\\DOS\r\n"},
       {"no leaves the line", "PATH C:\\DOS\r\n", {"n"}, ""},
+      {"last line without its end", "rem\r\nPATH C:\\DOS", {"y"},
+       "rem\r\nPATH c:\\velmora;C:\\DOS\r\nset sntwtrb=c:\\velmora\\\r\n"},
       {"already there with a checker line: no question",
        "PATH C:\\VELMORA;C:\\DOS\r\nSET SNTWTRB=C:\\VELMORA\\\r\n",
        {},
