@@ -4,6 +4,9 @@
 #include <zip.h>
 
 #include "installer_session.h"
+#include "platform/dospath.h"
+#include "platform/environ.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -157,6 +160,18 @@ TEST_F(InstallationDisks, SetupPreparesAFreshRoot) {
             "docpath=c:\\velmora\\docs\r\n");
   EXPECT_EQ(Slurp(root / "AUTOEXEC.BAT"), "set path=c:\\Velmora\r\nset sntwtrb=c:\\Velmora\\\r\n\r\n");
   EXPECT_EQ(Slurp(root / "AUTOEXEC.OLD"), "");
+  // What the installer wrote takes effect at the system's next start: the
+  // programs' DOS environment holds the AUTOEXEC.BAT settings, and their
+  // profile holds the program's section.
+  setenv("VELMORA_ROOT", root.c_str(), 1);
+  DosDrivesInit();
+  DosEnvironmentReload();
+  ASSERT_NE(DosGetEnv("SNTWTRB"), nullptr);
+  EXPECT_STREQ(DosGetEnv("SNTWTRB"), "c:\\Velmora\\");
+  char value[80];
+  GetProfileString("Velmora", "stypath", "", value, sizeof value);
+  EXPECT_STREQ(value, "c:\\velmora\\styles");
+  unsetenv("VELMORA_ROOT");
 }
 
 TEST_F(InstallationDisks, Setup2InstallsFilesOnlyAndLeavesTheSettingsAlone) {
