@@ -111,9 +111,9 @@ BOOL TrackTake(MSG* msg, void* ctx) {
   return FALSE;
 }
 
-void TrackMoveSize(Window* w, int hit) {
-  Track t{w->hwnd, hit, {}, w->rect, false};
-  GetCursorPos(&t.start);
+// start: the screen point where the button went down.
+void TrackMoveSize(Window* w, int hit, POINT start) {
+  Track t{w->hwnd, hit, start, w->rect, false};
   HWND hwnd = w->hwnd;
   HWND oldCapture = SetCapture(hwnd);
   ModalLoop loop{hit == HTCAPTION ? MSGF_MOVE : MSGF_SIZE, TrackDone, TrackTake, &t};
@@ -124,7 +124,9 @@ void TrackMoveSize(Window* w, int hit) {
   }
 }
 
-LRESULT SysCommand(Window* w, WPARAM wParam) {
+LRESULT SysCommand(Window* w, WPARAM wParam, LPARAM lParam) {
+  POINT start = MAKEPOINT(lParam);
+  if (lParam == 0) GetCursorPos(&start);  // from the keyboard or a program
   HWND hwnd = w->hwnd;
   WORD cmd = wParam & 0xFFF0;
   switch (cmd) {
@@ -132,10 +134,10 @@ LRESULT SysCommand(Window* w, WPARAM wParam) {
     case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
-    case SC_MOVE: TrackMoveSize(w, HTCAPTION); return 0;
+    case SC_MOVE: TrackMoveSize(w, HTCAPTION, start); return 0;
     case SC_SIZE: {
       int edge = wParam & 0x000F;  // 1..8: left, right, top, top-left, top-right, bottom, bottom-left, bottom-right
-      if (edge >= 1 && edge <= 8) TrackMoveSize(w, HTLEFT + edge - 1);
+      if (edge >= 1 && edge <= 8) TrackMoveSize(w, HTLEFT + edge - 1, start);
       return 0;
     }
     default: return 0;
@@ -193,7 +195,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (hit == HTSYSMENU && (w->style & WS_SYSMENU)) return SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
       return 0;
     }
-    case WM_SYSCOMMAND: return SysCommand(w, wParam);
+    case WM_SYSCOMMAND: return SysCommand(w, wParam, lParam);
     case WM_SYSKEYDOWN:
       if (wParam == VK_F4 && (HIWORD(LPARAM_LONG(lParam)) & KF_ALTDOWN)) {
         if (HWND top = TopLevelOf(hwnd)) PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);

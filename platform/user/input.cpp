@@ -108,60 +108,69 @@ bool AcceptsInput(HWND hwnd) {
   return true;
 }
 
-// Routes a mouse event at the pointer: to the capture window's client
-// area, else to the window under the pointer by its hit test.
-void RouteMouse(UINT clientMsg, int button, bool down) {
+// Gives a mouse event its window: the capture window's client area, else
+// the window under the point by its hit test.
+bool ResolveMouse(MSG& m, int button, bool down) {
+  static constexpr UINT kDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+  UINT clientMsg = button < 0 ? WM_MOUSEMOVE : down ? kDown[button] : kDown[button] + 1;
+  POINT pt = m.pt;
   HWND target = GetCapture();
   int hit = HTCLIENT;
   if (!target) {
-    target = WindowFromPoint(g_cursor);
-    if (!target) return;
-    hit = int(std::int16_t(SendMessage(target, WM_NCHITTEST, 0, MakePointParam(g_cursor.x, g_cursor.y))));
-    if (!IsWindow(target)) return;
+    target = WindowFromPoint(pt);
+    if (!target) return false;
+    hit = int(std::int16_t(SendMessage(target, WM_NCHITTEST, 0, MakePointParam(pt.x, pt.y))));
+    if (!IsWindow(target)) return false;
     SendMessage(target, WM_SETCURSOR, target, MAKELPARAM(WORD(hit), clientMsg));
-    if (!IsWindow(target)) return;
-    if (!AcceptsInput(target)) return;
-    if (down) {
+    if (!IsWindow(target) || !AcceptsInput(target)) return false;
+    if (button >= 0 && down) {
       HWND top = TopLevelOf(target);
       if (top && top != GetActiveWindow()) {
         LRESULT r = SendMessage(target, WM_MOUSEACTIVATE, top, MAKELPARAM(WORD(hit), clientMsg));
-        if (r == 1 || r == 2) SetActiveWindow(top);
-        if (r == 2 || !IsWindow(target)) return;  // activated and the click eaten
+        if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) SetActiveWindow(top);
+        if (r == MA_ACTIVATEANDEAT || !IsWindow(target)) return false;
       }
     }
   }
   UINT msg = clientMsg;
-  DWORD now = QueueTicks();
-  if (down) {
+  if (button >= 0 && down) {
     int cx = GetSystemMetrics(SM_CXDOUBLECLK) / 2, cy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
     bool again = g_lastClick.button == button && g_lastClick.hwnd == target &&
-                 now - g_lastClick.time <= g_doubleClickTime && std::abs(g_cursor.x - g_lastClick.pt.x) <= cx &&
-                 std::abs(g_cursor.y - g_lastClick.pt.y) <= cy;
+                 m.time - g_lastClick.time <= g_doubleClickTime && std::abs(pt.x - g_lastClick.pt.x) <= cx &&
+                 std::abs(pt.y - g_lastClick.pt.y) <= cy;
     Window* w = WindowFromHandle(target);
     bool classTakes = hit != HTCLIENT || (w && w->cls && (w->cls->style & CS_DBLCLKS));
     if (again && classTakes) {
       msg = clientMsg + 2;  // the DBLCLK of the same button
       g_lastClick = {};     // a third click is a plain press again
     } else {
-      g_lastClick = {button, target, now, g_cursor};
+      g_lastClick = {button, target, m.time, pt};
     }
   }
-  MSG m{};
   m.hwnd = target;
-  m.time = now;
-  m.pt = g_cursor;
   if (hit == HTCLIENT) {
-    POINT p = g_cursor;
+    POINT p = pt;
     ScreenToClient(target, &p);
     m.message = msg;
-    m.wParam = MouseKeyFlags();
     m.lParam = MakePointParam(p.x, p.y);
   } else {
     m.message = msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
     m.wParam = WPARAM(std::int16_t(hit));
-    m.lParam = MakePointParam(g_cursor.x, g_cursor.y);
+    m.lParam = MakePointParam(pt.x, pt.y);
   }
-  QueueInput(m, 0, g_async.data());
+  return true;
+}
+
+void PostMouse(int button, bool down) {
+  MSG m{};
+  m.time = QueueTicks();
+  m.pt = g_cursor;
+  m.wParam = MouseKeyFlags();
+  RawInput raw;
+  raw.kind = RawInput::Mouse;
+  raw.button = button;
+  raw.down = down;
+  QueueInput(m, raw, 0, g_async.data());
 }
 
 }  // namespace
@@ -186,22 +195,31 @@ void InputKey(BYTE vk, BOOL down, int ch) {
   }
   bool alt = Down(g_async, VK_MENU) || (vk == VK_MENU && !down);
   bool ctrl = Down(g_async, VK_CONTROL);
-  bool sys = (alt && !ctrl) || vk == VK_F10 || vk == VK_MENU;
+  RawInput raw;
+  raw.kind = RawInput::Key;
+  raw.down = down;
+  raw.sys = (alt && !ctrl) || vk == VK_F10 || vk == VK_MENU;
+  MSG m{};
+  m.wParam = vk;
+  m.lParam = MakeKeyData(1, 0, IsExtendedKey(vk), alt && !ctrl, down ? wasDown : true, !down);
+  m.time = QueueTicks();
+  m.pt = g_cursor;
+  QueueInput(m, raw, down ? (ch & 0xFF) : 0, g_async.data());
+}
+
+bool ResolveInput(MSG& m, const RawInput& raw) {
+  if (raw.kind == RawInput::Mouse) return ResolveMouse(m, raw.button, raw.down);
+  bool sys = raw.sys;
   HWND target = GetFocus();
   if (!target) {
     // Without a focus the active window hears the keys as system keys.
     target = GetActiveWindow();
     sys = true;
   }
-  if (!target) return;
-  MSG m{};
+  if (!target) return false;
   m.hwnd = target;
-  m.message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-  m.wParam = vk;
-  m.lParam = MakeKeyData(1, 0, IsExtendedKey(vk), alt && !ctrl, down ? wasDown : true, !down);
-  m.time = QueueTicks();
-  m.pt = g_cursor;
-  QueueInput(m, down ? (ch & 0xFF) : 0, g_async.data());
+  m.message = raw.down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+  return true;
 }
 
 void InputText(const char* text) {
@@ -219,7 +237,8 @@ void InputText(const char* text) {
     }
     bool shiftWasDown = Down(g_async, VK_SHIFT);
     if (shift != shiftWasDown) InputKey(VK_SHIFT, shift);
-    InputKey(vk, TRUE, c);
+    // The layout types it: Caps Lock and the shift state have their say.
+    InputKey(vk, TRUE, 0);
     InputKey(vk, FALSE, 0);
     if (shift != shiftWasDown) InputKey(VK_SHIFT, shiftWasDown);
   }
@@ -227,19 +246,18 @@ void InputText(const char* text) {
 
 void InputMouseMove(int x, int y) {
   g_cursor = {std::clamp(x, 0, std::max(ScreenWidth() - 1, 0)), std::clamp(y, 0, std::max(ScreenHeight() - 1, 0))};
-  RouteMouse(WM_MOUSEMOVE, -1, false);
+  PostMouse(-1, false);
 }
 
 void InputMouseButton(int button, BOOL down) {
   static constexpr BYTE kVk[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
-  static constexpr UINT kDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
   if (button < 0 || button > 2) return;
   BYTE vk = kVk[button];
   if (down)
     g_async[vk] |= 0x80;
   else
     g_async[vk] &= BYTE(~0x80);
-  RouteMouse(down ? kDown[button] : kDown[button] + 1, button, down);
+  PostMouse(button, down);
 }
 
 BOOL GetCursorPos(POINT* pt) {

@@ -1,5 +1,6 @@
 // The message queue: posting, sending, retrieval in the order the system
 // relies on, dispatch, and the modal loop.
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <thread>
@@ -18,9 +19,12 @@ namespace {
 struct Queued {
   MSG msg;
   bool input = false;
+  RawInput raw;  // kind None once the event has its window
   int ch = 0;
   std::array<BYTE, 256> keys{};
+  std::uint64_t serial = 0;
 };
+std::uint64_t g_serial = 0;
 
 // Far more than any program keeps waiting: a runaway poster fails instead
 // of eating memory.
@@ -83,12 +87,12 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return TRUE;
 }
 
-void QueueInput(const MSG& msg, int ch, const BYTE* keyState) {
+void QueueInput(const MSG& msg, const RawInput& raw, int ch, const BYTE* keyState) {
   if (g_queue.size() >= kQueueLimit) return;
   // Mouse moves are merged: only the latest position waits.
-  if (msg.message == WM_MOUSEMOVE && !g_queue.empty()) {
+  if (raw.kind == RawInput::Mouse && raw.button < 0 && !g_queue.empty()) {
     Queued& last = g_queue.back();
-    if (last.input && last.msg.message == WM_MOUSEMOVE && last.msg.hwnd == msg.hwnd) {
+    if (last.raw.kind == RawInput::Mouse && last.raw.button < 0) {
       last.msg = msg;
       std::copy(keyState, keyState + 256, last.keys.begin());
       return;
@@ -97,10 +101,38 @@ void QueueInput(const MSG& msg, int ch, const BYTE* keyState) {
   Queued q;
   q.msg = msg;
   q.input = true;
+  q.raw = raw;
   q.ch = ch;
+  q.serial = ++g_serial;
   std::copy(keyState, keyState + 256, q.keys.begin());
   g_queue.push_back(q);
 }
+
+namespace {
+
+// Resolves the first waiting event that has no window yet; false when
+// there is none. Sends messages (hit tests), so the queue may change.
+bool ResolveFirstRaw() {
+  for (std::size_t i = 0; i < g_queue.size(); ++i) {
+    if (g_queue[i].raw.kind == RawInput::None) continue;
+    Queued q = g_queue[i];
+    // The hit test and the cursor shape are asked with the key state of
+    // the event.
+    bool ok = ResolveInput(q.msg, q.raw);
+    auto it = std::find_if(g_queue.begin(), g_queue.end(), [&](const Queued& e) { return e.serial == q.serial; });
+    if (it == g_queue.end()) return true;
+    if (!ok) {
+      g_queue.erase(it);
+    } else {
+      it->msg = q.msg;
+      it->raw.kind = RawInput::None;
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void QueueFront(const MSG& msg) {
   if (g_queue.size() >= kQueueLimit) return;
@@ -138,8 +170,15 @@ BOOL PeekMessage(MSG* out, HWND hwnd, UINT first, UINT last, UINT flags) {
   bool remove = flags & PM_REMOVE;
   ScreenPump(0);
   for (;;) {
-    bool swallowed = false;
+    bool rescan = false;
     for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {
+      if (it->raw.kind != RawInput::None) {
+        // The events before it were not taken: give it its window, then
+        // look again from the start.
+        ResolveFirstRaw();
+        rescan = true;
+        break;
+      }
       if (!MatchesWindowFilter(it->msg.hwnd, hwnd) || !InRange(it->msg.message, first, last)) continue;
       Queued q = *it;
       if (remove) {
@@ -150,7 +189,7 @@ BOOL PeekMessage(MSG* out, HWND hwnd, UINT first, UINT last, UINT flags) {
         LRESULT r = CallHookChain(WH_KEYBOARD, remove ? HC_ACTION : HC_NOREMOVE, q.msg.wParam, q.msg.lParam);
         // A hook that takes a key removes it from the queue.
         if (r && remove) {
-          swallowed = true;
+          rescan = true;
           break;
         }
       }
@@ -161,7 +200,7 @@ BOOL PeekMessage(MSG* out, HWND hwnd, UINT first, UINT last, UINT flags) {
       if (remove && HasHooks(WH_GETMESSAGE)) CallHookChain(WH_GETMESSAGE, HC_ACTION, 0, reinterpret_cast<LPARAM>(out));
       return TRUE;
     }
-    if (!swallowed) break;
+    if (!rescan) break;
   }
   if (g_quit && !hwnd && InRange(WM_QUIT, first, last)) {
     *out = {0, WM_QUIT, WPARAM(g_quitCode), 0, QueueTicks(), g_msgPos};

@@ -126,9 +126,23 @@ void ScreenBeep();
 // Lets the screen turn host events into input; waits up to timeoutMs.
 bool ScreenPump(int timeoutMs);
 
-// Posts input (called by the device-input code) with the character the
-// key produces (0 when none was given) and the key state after the event.
-void QueueInput(const MSG& msg, int ch, const BYTE* keyState);
+// Device input waits in the queue as it came and is given its window when
+// the queue reaches it, as the focus, the capture and the windows under
+// the pointer are then; so a click that moves the focus sends the keys
+// typed after it to the new focus.
+struct RawInput {
+  enum Kind { None, Key, Mouse } kind = None;
+  bool down = false;
+  bool sys = false;   // a system key (Alt held, F10)
+  int button = -1;    // mouse: 0 left, 1 right, 2 middle, -1 a move
+};
+// Posts device input: msg carries the time, the screen point and, for a key,
+// the message, the virtual key and the key data; ch is the character the key
+// types (0 when none was given); keyState the key state after the event.
+void QueueInput(const MSG& msg, const RawInput& raw, int ch, const BYTE* keyState);
+// Gives a waiting input event its window and message; false when it has
+// none to go to and is dropped.
+bool ResolveInput(MSG& msg, const RawInput& raw);
 // Puts a message at the head of the queue (the WM_CHAR of the key just
 // retrieved comes before any later input).
 void QueueFront(const MSG& msg);

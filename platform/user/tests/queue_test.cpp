@@ -40,8 +40,11 @@ TEST_F(WindowTest, RetrievalOrderPostedAndInputThenQuitThenPaintThenTimer) {
   MSG m;
   while (got.size() < 6 && PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
     got.push_back(m.message);
-    if (m.message == WM_QUIT) EXPECT_EQ(m.wParam, 3);
-    if (m.message != WM_QUIT) DispatchMessage(&m);  // the paint validates
+    if (m.message == WM_QUIT) {
+      EXPECT_EQ(m.wParam, 3);
+    } else {
+      DispatchMessage(&m);  // the paint validates
+    }
     if (m.message == WM_TIMER) KillTimer(h, 1);
   }
   EXPECT_EQ(got, (std::vector<UINT>{0xFFFE, WM_KEYDOWN, AM_LOAD_NEXT, WM_QUIT, WM_PAINT, WM_TIMER}));
