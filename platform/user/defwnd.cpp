@@ -234,7 +234,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_NCACTIVATE:
-      DrawNonClient(hwnd);
+      DrawNonClient(hwnd, wParam ? 1 : 0);
       return TRUE;
     case WM_PAINT: {
       PAINTSTRUCT ps;
@@ -242,7 +242,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_NCPAINT:
-      DrawNonClient(hwnd);
+      DrawNonClient(hwnd, -1);
       return 0;
     case WM_ERASEBKGND: {
       HBRUSH brush = w->cls ? w->cls->background : 0;

@@ -44,14 +44,15 @@ void Triangle(cairo_t* cr, double cx, double cy, double size, int dir) {
   cairo_fill(cr);
 }
 
-bool IsActiveLook(const Window* w) {
+bool IsActiveLook(const Window* w, int active) {
+  if (active >= 0) return active != 0;
   HWND top = TopLevelOf(w->hwnd);
   return top && top == GetActiveWindow();
 }
 
 }  // namespace
 
-void DrawNonClient(HWND hwnd) {
+void DrawNonClient(HWND hwnd, int active) {
   Window* w = WindowFromHandle(hwnd);
   POINT off{};
   cairo_surface_t* image = w ? RetainedImage(hwnd, &off) : nullptr;
@@ -69,15 +70,15 @@ void DrawNonClient(HWND hwnd) {
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
 
-  bool active = IsActiveLook(w);
+  bool activeLook = IsActiveLook(w, active);
   COLORREF frameLine = GetSysColor(COLOR_WINDOWFRAME);
   int inset = 0;
   if (w->style & WS_THICKFRAME) {
     inset = GetSystemMetrics(SM_CXFRAME);
-    Fill(cr, 0, 0, width, height, GetSysColor(active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER));
+    Fill(cr, 0, 0, width, height, GetSysColor(activeLook ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER));
   } else if ((w->style & WS_CAPTION) == WS_DLGFRAME || (w->exStyle & WS_EX_DLGMODALFRAME)) {
     inset = GetSystemMetrics(SM_CXDLGFRAME);
-    Fill(cr, 0, 0, width, height, GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+    Fill(cr, 0, 0, width, height, GetSysColor(activeLook ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
   } else if (w->style & (WS_BORDER | WS_DLGFRAME)) {
     inset = GetSystemMetrics(SM_CXBORDER);
   }
@@ -92,7 +93,7 @@ void DrawNonClient(HWND hwnd) {
   int y = inner;
   if ((w->style & WS_CAPTION) == WS_CAPTION) {
     int ch = GetSystemMetrics(SM_CYCAPTION) - 1;
-    Fill(cr, inner, y, innerW, ch, GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+    Fill(cr, inner, y, innerW, ch, GetSysColor(activeLook ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
     Fill(cr, inner, y + ch - 1, innerW, 1, frameLine);
     int button = GetSystemMetrics(SM_CXSIZE);
     int left = inner, right = inner + innerW;

@@ -252,7 +252,8 @@ void InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
     InvalidateRect(hwnd, nullptr, erase);
     return;
   }
-  for (const RECT& r : RegionRects(region).Rects()) InvalidateRect(hwnd, &r, erase);
+  RectSet rects = RegionRects(region);
+  for (const RECT& r : rects.Rects()) InvalidateRect(hwnd, &r, erase);
 }
 
 void ValidateRgn(HWND hwnd, HRGN region) {
@@ -260,7 +261,8 @@ void ValidateRgn(HWND hwnd, HRGN region) {
     ValidateRect(hwnd, nullptr);
     return;
   }
-  for (const RECT& r : RegionRects(region).Rects()) ValidateRect(hwnd, &r);
+  RectSet rects = RegionRects(region);
+  for (const RECT& r : rects.Rects()) ValidateRect(hwnd, &r);
 }
 
 int GetUpdateRgn(HWND hwnd, HRGN region, BOOL) {

@@ -98,8 +98,9 @@ void MoveImagePixels(cairo_surface_t* image, RECT src, int dx, int dy, RECT limi
 void InvalidateWindowArea(Window* w, const RECT* clientRect, bool erase, bool children);
 void InvalidateNonClient(Window* w);
 void ForgetPainting(Window* w);
-// Draws the frame, caption, menu-bar slot and scroll bars.
-void DrawNonClient(HWND hwnd);
+// Draws the frame, caption, menu-bar slot and scroll bars; active 1 or 0
+// says how the caption looks (WM_NCACTIVATE), -1 takes the activation now.
+void DrawNonClient(HWND hwnd, int active);
 
 // Called by the queue and window manager when a window goes away.
 void QueueForgetWindow(HWND hwnd);
