@@ -1,10 +1,11 @@
 // The non-client area in the classic look: frame, caption bar with its
 // buttons, the menu-bar slot and the window scroll bars, drawn straight
-// into the retained image. The caption's title is not drawn: it waits for
-// GDI's text output.
+// into the retained image; the title in the system font through GDI.
 #include <cairo.h>
 
 #include <algorithm>
+#include "platform/font.h"
+#include "platform/gdi.h"
 #include "platform/user.h"
 #include "user/wm.h"
 
@@ -89,6 +90,7 @@ void DrawNonClient(HWND hwnd, int active) {
     cairo_stroke(cr);
   }
   int inner = inset;
+  RECT title{0, 0, 0, 0};
   int innerW = width - 2 * inner;
   int y = inner;
   if ((w->style & WS_CAPTION) == WS_CAPTION) {
@@ -112,6 +114,7 @@ void DrawNonClient(HWND hwnd, int active) {
       Button(cr, right, y, button, ch - 1);
       Triangle(cr, right + button / 2.0, y + ch / 2.0, 4, 1);
     }
+    title = {left, y, right, y + ch - 1};
     y += ch;
   }
   if (!(w->style & WS_CHILD) && w->menu) {
@@ -140,5 +143,21 @@ void DrawNonClient(HWND hwnd, int active) {
   }
   cairo_destroy(cr);
   cairo_surface_mark_dirty(image);
+  if (!IsRectEmpty(&title) && !w->text.empty()) {
+    HDC hdc = GetWindowDC(hwnd);
+    if (hdc) {
+      HGDIOBJ oldFont = SelectObject(hdc, GetStockObject(SYSTEM_FONT));
+      SetBkMode(hdc, TRANSPARENT);
+      SetTextColor(hdc, GetSysColor(activeLook ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+      IntersectClipRect(hdc, title.left, title.top, title.right, title.bottom);
+      int n = int(std::min<std::size_t>(w->text.size(), 255));
+      DWORD ext = GetTextExtent(hdc, w->text.c_str(), n);
+      int tx = title.left + std::max(0, (title.right - title.left - int(LOWORD(ext))) / 2);
+      int ty = title.top + std::max(0, (title.bottom - title.top - int(HIWORD(ext))) / 2);
+      TextOut(hdc, tx, ty, w->text.c_str(), n);
+      SelectObject(hdc, oldFont);
+      ReleaseDC(hwnd, hdc);
+    }
+  }
   ScreenPixelsChanged(TopLevelOf(hwnd), WindowScreenRect(w));
 }

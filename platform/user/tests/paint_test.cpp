@@ -337,6 +337,17 @@ TEST_F(PaintTest, TheFrameIsDrawnInTheClassicLookAndFollowsActivation) {
   EXPECT_EQ(framePixel(a, 100, captionY), rgb(GetSysColor(COLOR_ACTIVECAPTION)));
   EXPECT_EQ(framePixel(a, 0, 50), rgb(GetSysColor(COLOR_WINDOWFRAME)));
   EXPECT_EQ(framePixel(a, 2, 50), rgb(GetSysColor(COLOR_ACTIVEBORDER)));
+  // The title is written in the caption text colour, and is gone without one.
+  auto titlePixels = [&] {
+    int n = 0;
+    for (int y = f; y < f + GetSystemMetrics(SM_CYCAPTION) - 2; ++y)
+      for (int x = 40; x < 160; ++x) n += framePixel(a, x, y) == rgb(GetSysColor(COLOR_CAPTIONTEXT));
+    return n;
+  };
+  EXPECT_GT(titlePixels(), 5);
+  SetWindowText(a, "");
+  SendMessage(a, WM_NCPAINT, 1, 0);
+  EXPECT_EQ(titlePixels(), 0);
   Top();  // another window takes the activation
   Drain();
   EXPECT_EQ(framePixel(a, 100, captionY), rgb(GetSysColor(COLOR_INACTIVECAPTION)));
