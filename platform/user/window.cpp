@@ -22,6 +22,11 @@ Window* g_desktop = nullptr;
 bool SameName(const std::string& a, LPCSTR b) { return b && strcasecmp(a.c_str(), b) == 0; }
 
 WindowClass* FindClass(LPCSTR name) {
+  static bool systemClasses = false;
+  if (!systemClasses) {
+    systemClasses = true;
+    RegisterSystemClasses();
+  }
   if (!name) return nullptr;
   // An integer atom in the low word names the class by its atom.
   if (reinterpret_cast<std::uintptr_t>(name) <= 0xFFFF) {
@@ -366,6 +371,7 @@ BOOL DestroyWindow(HWND hwnd) {
   TimersForgetWindow(hwnd);
   InputForgetWindow(hwnd);
   CaretForgetWindow(hwnd);
+  ScrollBarsForgetWindow(hwnd);
   ForgetPainting(w);
   if (top) ScreenWindowGone(hwnd);
   --w->cls->windows;

@@ -107,6 +107,9 @@ void QueueForgetWindow(HWND hwnd);
 void InputForgetWindow(HWND hwnd);
 void TimersForgetWindow(HWND hwnd);
 void CaretForgetWindow(HWND hwnd);
+void ScrollBarsForgetWindow(HWND hwnd);
+// The classes every program finds registered ("ScrollBar").
+void RegisterSystemClasses();
 
 // Sends a notification of the window manager to a window's procedure.
 LRESULT CallProc(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
