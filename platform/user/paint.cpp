@@ -130,10 +130,21 @@ void ValidateRect(HWND hwnd, const RECT* rect) {
   if (w->update.Empty()) w->erase = false;
 }
 
-BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL) {
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase) {
   Window* w = WindowFromHandle(hwnd);
   RECT b = (w && IsShownOnScreen(w)) ? w->update.Bounds() : RECT{0, 0, 0, 0};
   if (rect) *rect = b;
+  if (erase && w && w->erase && !IsRectEmpty(&b)) {
+    // The background is erased now; the region stays to be painted.
+    w->erase = false;
+    HDC hdc = GetDC(hwnd);
+    if (hdc) {
+      SetPaintRegion(hdc, hwnd, w->update);
+      SendMessage(hwnd, WM_ERASEBKGND, hdc, 0);
+      if (IsWindow(hwnd)) ClearPaintRegion(hdc, hwnd);
+      ReleaseDC(hwnd, hdc);
+    }
+  }
   return !IsRectEmpty(&b);
 }
 

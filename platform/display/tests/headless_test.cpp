@@ -225,6 +225,14 @@ TEST_F(WindowTest, AWindowIsSavedAsPngWithItsPixels) {
   ASSERT_TRUE(SaveWindowPng(child, part.c_str()));
   EXPECT_FALSE(SaveWindowPng(top, "/nonexistent-dir/x.png"));
   EXPECT_FALSE(SaveWindowPng(0x4321, whole.c_str()));
+  std::string screen = dir + "/screen-" + std::to_string(getpid()) + ".png";
+  ASSERT_TRUE(SaveScreenPng(screen.c_str()));
+  cairo_surface_t* s = cairo_image_surface_create_from_png(screen.c_str());
+  EXPECT_EQ(cairo_image_surface_get_width(s), ScreenWidth());
+  auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + (10 + 4) * cairo_image_surface_get_stride(s));
+  EXPECT_EQ(row[10 + 8] & 0xFFFFFF, 0xFF0000u);  // the window at its place on the screen
+  cairo_surface_destroy(s);
+  unlink(screen.c_str());
   cairo_surface_t* a = cairo_image_surface_create_from_png(whole.c_str());
   cairo_surface_t* b = cairo_image_surface_create_from_png(part.c_str());
   ASSERT_EQ(cairo_surface_status(a), CAIRO_STATUS_SUCCESS);
