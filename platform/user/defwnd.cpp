@@ -63,6 +63,7 @@ struct Track {
   POINT start;
   RECT startRect;  // in the parent's client coordinates
   bool done;
+  POINT minSize;
 };
 
 BOOL TrackDone(void* ctx) { return static_cast<Track*>(ctx)->done || !IsWindow(static_cast<Track*>(ctx)->hwnd); }
@@ -74,8 +75,7 @@ BOOL TrackTake(MSG* msg, void* ctx) {
   if (msg->message == WM_MOUSEMOVE || msg->message == WM_LBUTTONUP) {
     int dx = msg->pt.x - t.start.x, dy = msg->pt.y - t.start.y;
     RECT r = t.startRect;
-    int minW = 2 * FrameWidth(w) + 3 * GetSystemMetrics(SM_CXSIZE);
-    int minH = 2 * FrameWidth(w) + GetSystemMetrics(SM_CYCAPTION);
+    int minW = t.minSize.x, minH = t.minSize.y;
     if (t.hit == HTCAPTION) {
       OffsetRect(&r, dx, dy);
     } else {
@@ -114,8 +114,15 @@ BOOL TrackTake(MSG* msg, void* ctx) {
 
 // start: the screen point where the button went down.
 void TrackMoveSize(Window* w, int hit, POINT start) {
-  Track t{w->hwnd, hit, start, w->rect, false};
   HWND hwnd = w->hwnd;
+  // The window may ask for a larger minimum (WM_GETMINMAXINFO).
+  MINMAXINFO mm{};
+  mm.ptMinTrackSize = {2 * FrameWidth(w) + 3 * GetSystemMetrics(SM_CXSIZE), 2 * FrameWidth(w) + GetSystemMetrics(SM_CYCAPTION)};
+  mm.ptMaxTrackSize = {ScreenWidth() + 8, ScreenHeight() + 8};
+  mm.ptMaxSize = mm.ptMaxTrackSize;
+  SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+  if (!(w = WindowFromHandle(hwnd))) return;
+  Track t{hwnd, hit, start, w->rect, false, mm.ptMinTrackSize};
   HWND oldCapture = SetCapture(hwnd);
   ModalLoop loop{hit == HTCAPTION ? MSGF_MOVE : MSGF_SIZE, TrackDone, TrackTake, &t};
   RunModalLoop(loop);

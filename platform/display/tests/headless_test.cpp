@@ -206,6 +206,33 @@ TEST_F(WindowTest, ClickOnTheCaptionIsNonClientAndDragsAChildInsideItsParent) {
   EXPECT_EQ(GetCapture(), 0);
 }
 
+TEST_F(WindowTest, ACornerSizesTheWindowDownToTheMinimumItAsksFor) {
+  HWND frame = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 500, 400});
+  g_handlers[frame] = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_GETMINMAXINFO) reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize.x = 250;
+    return DefWindowProc(h, m, w, l);
+  };
+  Settle();
+  InputMouseMove(499, 399);  // the bottom-right corner of the frame
+  InputMouseButton(0, TRUE);
+  InputMouseMove(549, 419);
+  InputMouseButton(0, FALSE);
+  Drain();
+  RECT r;
+  GetWindowRect(frame, &r);
+  EXPECT_EQ(r.right, 550);
+  EXPECT_EQ(r.bottom, 420);
+  EXPECT_EQ(ReceivedOf(frame, WM_SYSCOMMAND).back().wParam & 0xFFF0, SC_SIZE);
+  InputMouseMove(101, 250);  // the left edge, dragged past the minimum width
+  InputMouseButton(0, TRUE);
+  InputMouseMove(600, 250);
+  InputMouseButton(0, FALSE);
+  Drain();
+  GetWindowRect(frame, &r);
+  EXPECT_EQ(r.right - r.left, 250);
+  EXPECT_EQ(r.right, 550);
+}
+
 TEST_F(WindowTest, AWindowIsSavedAsPngWithItsPixels) {
   HWND top = Top(WS_POPUP | WS_VISIBLE, {10, 10, 74, 42});
   HWND child = Child(top, 1, {8, 4, 24, 20});

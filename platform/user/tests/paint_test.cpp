@@ -352,3 +352,77 @@ TEST_F(PaintTest, TheFrameIsDrawnInTheClassicLookAndFollowsActivation) {
   Drain();
   EXPECT_EQ(framePixel(a, 100, captionY), rgb(GetSysColor(COLOR_INACTIVECAPTION)));
 }
+
+namespace {
+
+// A line of text as the fast echo sees it: pixels from a function of the
+// document; "typed" inserts an echo of width kEcho at kAt on one band.
+constexpr int kAt = 23, kEcho = 6, kBandTop = 10, kBandBottom = 22;
+bool g_typed = false;
+
+COLORREF Base(int x, int y) { return RGB(BYTE(x * 9), BYTE(y * 7), BYTE((x ^ y) * 5)); }
+
+COLORREF Shown(int x, int y) {
+  if (!g_typed || y < kBandTop || y >= kBandBottom || x < kAt) return Base(x, y);
+  return x < kAt + kEcho ? RGB(0, 0, BYTE(200 + x % 7)) : Base(x - kEcho, y);
+}
+
+// Draws device pixels of rect through an own DC whose mapping is the
+// layout view's (15 units a pixel, y upward).
+void DrawPixels(HDC hdc, RECT r) {
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) SetPixel(hdc, x * 15, -y * 15, Shown(x, y));
+}
+
+LRESULT EchoProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CREATE) {
+    HDC hdc = GetDC(hwnd);
+    SetMapMode(hdc, MM_ANISOTROPIC);
+    SetWindowExt(hdc, 15, -15);
+    SetViewportExt(hdc, 1, 1);
+    ReleaseDC(hwnd, hdc);
+    return 0;
+  }
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    POINT p[2] = {{ps.rcPaint.left, ps.rcPaint.top}, {ps.rcPaint.right, ps.rcPaint.bottom}};
+    LPtoDP(hdc, p, 2);
+    DrawPixels(hdc, {p[0].x, p[0].y, p[1].x, p[1].y});
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+TEST_F(PaintTest, AnEchoScrolledWithScrollDCEqualsARepaintOfTheSameState) {
+  WNDCLASS wc{};
+  wc.style = CS_OWNDC;
+  wc.lpfnWndProc = EchoProc;
+  wc.lpszClassName = "Echo";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  g_typed = false;
+  HWND view = Top(WS_POPUP | WS_VISIBLE, {0, 0, 60, 30}, "Echo");
+  HWND fresh = Top(WS_POPUP | WS_VISIBLE, {100, 0, 160, 30}, "Echo");
+  Drain();
+  // The echo: the rest of the band moves right by the echo's width, then
+  // only the echo itself is drawn.
+  HDC hdc = GetDC(view);
+  RECT cr;
+  GetClientRect(view, &cr);
+  POINT band[2] = {{kAt, kBandTop}, {cr.right, kBandBottom}};
+  DPtoLP(hdc, band, 2);
+  RECT logical{band[0].x, band[0].y, band[1].x, band[1].y};
+  ASSERT_TRUE(ScrollDC(hdc, kEcho, 0, &logical, &logical, 0, nullptr));
+  g_typed = true;
+  DrawPixels(hdc, {kAt, kBandTop, kAt + kEcho, kBandBottom});
+  ReleaseDC(view, hdc);
+  InvalidateRect(fresh, nullptr, FALSE);
+  UpdateWindow(fresh);
+  EXPECT_EQ(ClientPixels(view), ClientPixels(fresh));
+  DestroyWindow(view);
+  DestroyWindow(fresh);
+  UnregisterClass("Echo", 0);
+}
