@@ -24,6 +24,7 @@ struct Host {
 std::map<HWND, Host> g_hosts;
 bool g_open = false;
 bool g_capturing = false;
+bool g_focusLost = false;
 HCURSOR g_shownCursor = 0;
 SDL_Cursor* g_sdlCursor = nullptr;
 
@@ -194,8 +195,10 @@ void Handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_CLOSE: PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0); break;
         case SDL_WINDOWEVENT_EXPOSED: g_hosts[top].dirty = true; break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+          g_focusLost = false;
           if (GetActiveWindow() != top) SetActiveWindow(top);
           break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: g_focusLost = true; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
           RECT r;
           GetWindowRect(top, &r);
@@ -295,6 +298,12 @@ bool Pump(int timeoutMs) {
   while (SDL_PollEvent(&e)) {
     Handle(e);
     got = true;
+  }
+  // The keyboard went to another program, not to another of our windows:
+  // the program is deactivated (WM_ACTIVATEAPP 0).
+  if (g_focusLost && !SDL_GetKeyboardFocus()) {
+    g_focusLost = false;
+    SetActiveWindow(0);
   }
   return got;
 }

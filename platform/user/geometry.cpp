@@ -90,7 +90,7 @@ void SetGeometry(HWND hwnd, const RECT& newRect, bool redraw) {
     }
     if (sized || clientMoved) InvalidateNonClient(w);
   }
-  if (!top) RetargetWindowDCs(TopLevelOf(hwnd));
+  RetargetWindowDCs(TopLevelOf(hwnd));
   if (moved) CallProc(w, WM_MOVE, 0, MakePointParam(newRect.left + w->client.left, newRect.top + w->client.top));
   if (!(w = WindowFromHandle(hwnd))) return;
   if (sized) CallProc(w, WM_SIZE, SizeKind(w), SizeParam(w));
@@ -177,6 +177,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     CallProc(w, WM_SHOWWINDOW, FALSE, 0);
     if (!(w = WindowFromHandle(hwnd))) return TRUE;
     w->style &= ~WS_VISIBLE;
+    RetargetWindowDCs(TopLevelOf(hwnd));
     if (!top) ExposeInParent(w, w->rect);
     if (top) ScreenWindowChanged(hwnd);
     if (GetActiveWindow() == hwnd) SetActiveWindow(NextActivatable(hwnd));
@@ -206,6 +207,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     CallProc(w, WM_SHOWWINDOW, TRUE, 0);
     if (!(w = WindowFromHandle(hwnd))) return FALSE;
     w->style |= WS_VISIBLE;
+    RetargetWindowDCs(TopLevelOf(hwnd));
     if (IsShownOnScreen(w)) {
       InvalidateWindowArea(w, nullptr, true, true);
       InvalidateNonClient(w);
@@ -279,6 +281,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if (flags & SWP_FRAMECHANGED) {
     w = WindowFromHandle(hwnd);
     ComputeClientRect(w);
+    RetargetWindowDCs(TopLevelOf(hwnd));
     InvalidateNonClient(w);
   }
   if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);

@@ -426,3 +426,25 @@ TEST_F(PaintTest, AnEchoScrolledWithScrollDCEqualsARepaintOfTheSameState) {
   DestroyWindow(fresh);
   UnregisterClass("Echo", 0);
 }
+
+TEST_F(PaintTest, AHiddenWindowDrawsNothingHoweverItWasHidden) {
+  HWND top = Top(WS_POPUP | WS_VISIBLE, {0, 0, 100, 100});
+  HWND shown = Child(top, 1, {0, 0, 50, 50});
+  HWND control = Child(top, 2, {50, 50, 100, 100});
+  Drain();
+  std::vector<uint32_t> before = ClientPixels(top);
+  HDC kept = GetDC(shown);
+  // Hidden directly through the style, as a control group is, and hidden
+  // with ShowWindow while a DC of it is kept.
+  SetWindowLong(control, GWL_STYLE, GetWindowLong(control, GWL_STYLE) & ~LONG(WS_VISIBLE));
+  ShowWindow(shown, SW_HIDE);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT all{0, 0, 50, 50};
+  FillRect(kept, &all, red);
+  HDC fresh = GetDC(control);
+  FillRect(fresh, &all, red);
+  ReleaseDC(control, fresh);
+  ReleaseDC(shown, kept);
+  DeleteObject(red);
+  EXPECT_EQ(ClientPixels(top), before);
+}

@@ -168,6 +168,11 @@ TEST_F(WindowTest, SendIsSynchronousReentrantAndToldApartFromPost) {
   EXPECT_TRUE(ReceivedOf(a, WM_COMMAND)[0].sent);
   EXPECT_TRUE(ReceivedOf(b, WM_USER)[0].sent);
   EXPECT_FALSE(InSendMessage());
+  // A broadcast reaches every top-level window, the sender's own included.
+  g_received.clear();
+  SendMessage(HWND_BROADCAST, WM_DDE_INITIATE, a, MAKELPARAM(0x1234, 0));
+  EXPECT_EQ(ReceivedOf(a, WM_DDE_INITIATE).size(), 1u);
+  EXPECT_EQ(ReceivedOf(b, WM_DDE_INITIATE).size(), 1u);
 }
 
 TEST_F(WindowTest, CommandPacking) {
