@@ -343,3 +343,53 @@ TEST_F(WindowTest, TimersDoNotPileUpAndAForgedTimerCallbackIsNotCalled) {
   DispatchMessage(&forged);
   EXPECT_EQ(g_callbackTicks, before);
 }
+
+namespace {
+
+HHOOK g_older = 0, g_newer = 0;
+std::vector<int> g_hookOrder;
+
+LRESULT OlderHook(int code, WPARAM vk, LPARAM data) {
+  g_hookOrder.push_back(1);
+  if (code == HC_ACTION && vk == 'X') return 1;  // takes X
+  return CallNextHookEx(g_older, code, vk, data);
+}
+
+LRESULT NewerHook(int code, WPARAM vk, LPARAM data) {
+  g_hookOrder.push_back(2);
+  return CallNextHookEx(g_newer, code, vk, data);
+}
+
+}  // namespace
+
+TEST_F(WindowTest, KeyboardHooksChainNewestFirstAndATakenKeyNeverArrives) {
+  HWND h = Top();
+  SetFocus(h);
+  Settle();
+  g_older = SetWindowsHookEx(WH_KEYBOARD, OlderHook, 0, 0);
+  g_newer = SetWindowsHookEx(WH_KEYBOARD, NewerHook, 0, 0);
+  ASSERT_NE(g_older, 0);
+  InputKey('X', TRUE);
+  InputKey('Y', TRUE);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_NOREMOVE));  // peeking tells the hooks, takes nothing
+  EXPECT_EQ(m.wParam, 'X');
+  ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 'Y');  // X was taken by the older hook
+  EXPECT_EQ(g_hookOrder, (std::vector<int>{2, 1, 2, 1, 2, 1}));
+  // Taken or not, the key state follows the keys retrieved.
+  EXPECT_LT(GetKeyState('X'), 0);
+  EXPECT_TRUE(UnhookWindowsHookEx(g_newer));
+  EXPECT_TRUE(UnhookWindowsHookEx(g_older));
+  InputKey('X', FALSE);
+  InputKey('Y', FALSE);
+  InputMouseMove(150, 150);
+  InputMouseButton(0, TRUE);
+  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE) && m.message != WM_LBUTTONDOWN) {
+  }
+  EXPECT_EQ(m.message, WM_LBUTTONDOWN);
+  EXPECT_LT(GetKeyState(VK_LBUTTON), 0);  // "is the button still down" as of this message
+  InputMouseButton(0, FALSE);
+  EXPECT_LT(GetKeyState(VK_LBUTTON), 0);
+  EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON), 0);
+}
