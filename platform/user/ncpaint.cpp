@@ -133,7 +133,7 @@ void DrawNonClient(HWND hwnd, int active) {
   }
   int sb = GetSystemMetrics(SM_CXVSCROLL);
   if (w->style & WS_VSCROLL) {
-    int x = w->client.right - 1, top = w->client.top - ((w->style & WS_CAPTION) ? 0 : 0);
+    int x = w->client.right - 1, top = w->client.top;
     int h = w->client.bottom - top;
     Fill(cr, x, top, sb, h, GetSysColor(COLOR_SCROLLBAR));
     Button(cr, x, top, sb, sb);

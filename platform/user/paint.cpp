@@ -241,8 +241,6 @@ RectSet RegionRects(HRGN region) {
   return out;
 }
 
-RECT ClientBoxOf(const Window* w) { return ClientBox(w); }
-
 // The part of the client area its ancestors let show, client coordinates.
 RECT VisibleClient(HWND hwnd) {
   cairo_surface_t* s;
@@ -318,7 +316,7 @@ void MoveImagePixels(cairo_surface_t* image, RECT src, int dx, int dy, RECT limi
 void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
   Window* w = WindowFromHandle(hwnd);
   if (!w || (dx == 0 && dy == 0)) return;
-  RECT client = ClientBoxOf(w);
+  RECT client = ClientBox(w);
   RECT s = client;
   if (scroll && !IntersectRect(&s, scroll, &client)) SetRectEmpty(&s);
   RECT area = s;
