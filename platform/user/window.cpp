@@ -356,8 +356,11 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   if (w->style & WS_VISIBLE) ShowWindow(hwnd, SW_HIDE);
   if (!(w = WindowFromHandle(hwnd))) return TRUE;
-  if ((w->style & WS_CHILD) && !(w->exStyle & WS_EX_NOPARENTNOTIFY))
+  // A parent that is going itself is not told of its children going.
+  Window* parent = WindowFromHandle(w->parent);
+  if ((w->style & WS_CHILD) && !(w->exStyle & WS_EX_NOPARENTNOTIFY) && parent && !parent->destroying)
     SendMessage(w->parent, WM_PARENTNOTIFY, WM_DESTROY, MAKELPARAM(hwnd, w->id));
+  if (!(w = WindowFromHandle(hwnd))) return TRUE;
   if (GetFocus() == hwnd || IsChild(hwnd, GetFocus())) SetFocus(0);
   if (GetCapture() == hwnd || IsChild(hwnd, GetCapture())) ReleaseCapture();
   SendDestroy(hwnd);
