@@ -190,7 +190,7 @@ void Redraw(HWND hwnd, int which) {
 
 }  // namespace
 
-void RegisterSystemClasses() {
+void RegisterScrollBarClass() {
   WNDCLASS wc{};
   wc.style = CS_DBLCLKS;  // a quick second click is another click
   wc.lpfnWndProc = ScrollBarProc;
