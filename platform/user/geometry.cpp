@@ -69,7 +69,13 @@ void SetGeometry(HWND hwnd, const RECT& newRect, bool redraw) {
   bool top = IsTopLevel(w);
   if (top && sized) ResizeRetainedImage(w);
   if (redraw && IsShownOnScreen(w)) {
-    if (!top) ExposeInParent(w, old);
+    if (!top) {
+      // Only what the window no longer covers is uncovered in the parent.
+      RectSet uncovered;
+      uncovered.Add(old);
+      uncovered.Subtract(newRect);
+      for (const RECT& r : uncovered.Rects()) ExposeInParent(w, r);
+    }
     bool clientMoved = !top && moved;
     bool clientOriginMoved = w->client.left != oldClient.left || w->client.top != oldClient.top;
     if (clientMoved || clientOriginMoved) {

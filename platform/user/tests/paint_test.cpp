@@ -448,3 +448,29 @@ TEST_F(PaintTest, AHiddenWindowDrawsNothingHoweverItWasHidden) {
   DeleteObject(red);
   EXPECT_EQ(ClientPixels(top), before);
 }
+
+TEST_F(PaintTest, ResizingRepaintsAllWithRedrawStylesElseOnlyWhatIsUncovered) {
+  WNDCLASS wc{};
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = RecorderProc;
+  wc.lpszClassName = "Redrawn";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  for (const char* cls : {"Redrawn", "Recorder"}) {
+    bool whole = std::string(cls) == "Redrawn";
+    HWND top = Top(WS_POPUP | WS_VISIBLE, {0, 0, 200, 200});
+    HWND pane = Child(top, 1, {10, 10, 110, 70}, WS_CHILD | WS_VISIBLE, cls);
+    Drain();
+    MoveWindow(pane, 10, 10, 120, 90, TRUE);
+    HRGN r = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(pane, r, FALSE);
+    EXPECT_EQ(PtInRegion(r, 5, 5), whole) << cls;  // what was there before
+    EXPECT_TRUE(PtInRegion(r, 110, 5)) << cls;      // the new strips
+    EXPECT_TRUE(PtInRegion(r, 5, 80)) << cls;
+    DeleteObject(r);
+    // The parent repaints only what the pane no longer covers: nothing here.
+    RECT u;
+    EXPECT_FALSE(GetUpdateRect(top, &u, FALSE)) << cls;
+    DestroyWindow(top);
+  }
+  UnregisterClass("Redrawn", 0);
+}

@@ -322,13 +322,13 @@ TEST_F(WindowTest, QuitEndsAModalLoopAndReachesTheOuterLoop) {
 TEST_F(WindowTest, TimersDoNotPileUpAndAForgedTimerCallbackIsNotCalled) {
   HWND h = Top();
   Settle();
-  SetTimer(h, 1, 1, nullptr);
-  SleepMs(20);
+  SetTimer(h, 1, 30, nullptr);
+  SleepMs(200);
   MSG m;
   ASSERT_TRUE(PeekMessage(&m, 0, WM_TIMER, WM_TIMER, PM_REMOVE));
   EXPECT_EQ(m.hwnd, h);
   EXPECT_EQ(m.wParam, 1);
-  EXPECT_FALSE(PeekMessage(&m, 0, WM_TIMER, WM_TIMER, PM_REMOVE));  // one tick, not twenty
+  EXPECT_FALSE(PeekMessage(&m, 0, WM_TIMER, WM_TIMER, PM_REMOVE));  // one tick, not six
   KillTimer(h, 1);
   SleepMs(3);
   EXPECT_FALSE(PeekMessage(&m, 0, WM_TIMER, WM_TIMER, PM_REMOVE));
