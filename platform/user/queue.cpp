@@ -8,11 +8,10 @@
 
 #include "platform/display.h"
 #include "platform/queue.h"
+#include "platform/timever.h"
 #include "platform/user.h"
 #include "user/wm.h"
 
-// The kernel's tick count when the kernel offers one.
-DWORD GetTickCount() __attribute__((weak));
 
 namespace {
 
@@ -56,12 +55,7 @@ LRESULT Deliver(Window* w, bool sent, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-DWORD QueueTicks() {
-  if (GetTickCount) return GetTickCount();
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return DWORD(std::uint64_t(ts.tv_sec) * 1000u + std::uint64_t(ts.tv_nsec) / 1000000u);
-}
+DWORD QueueTicks() { return GetTickCount(); }
 
 bool MatchesWindowFilter(HWND hwnd, HWND filter) {
   if (!filter) return true;
