@@ -193,23 +193,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return SendMessage(hwnd, WM_SYSCOMMAND, WPARAM(SC_SIZE + hit - HTLEFT + 1), lParam);
       if (hit == HTMINBUTTON) return SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
       if (hit == HTVSCROLL || hit == HTHSCROLL) {
-        // A window's own bar: the arrow or page part that was hit.
-        bool vert = hit == HTVSCROLL;
-        POINT p = MAKEPOINT(lParam);
-        ScreenToClient(hwnd, &p);
-        RECT cr;
-        GetClientRect(hwnd, &cr);
-        int along = vert ? p.y : p.x, length = vert ? cr.bottom : cr.right;
-        int arrow = GetSystemMetrics(vert ? SM_CYVSCROLL : SM_CXHSCROLL);
-        int min, max;
-        GetScrollRange(hwnd, vert ? SB_VERT : SB_HORZ, &min, &max);
-        int thumbAt = max > min ? arrow + int((long long)(GetScrollPos(hwnd, vert ? SB_VERT : SB_HORZ) - min) *
-                                              (length - 2 * arrow - GetSystemMetrics(SM_CYVTHUMB)) / (max - min))
-                                : arrow;
-        WORD code = along < arrow ? SB_LINEUP : along >= length - arrow ? SB_LINEDOWN
-                    : along < thumbAt ? SB_PAGEUP : SB_PAGEDOWN;
-        SendMessage(hwnd, vert ? WM_VSCROLL : WM_HSCROLL, code, 0);
-        SendMessage(hwnd, vert ? WM_VSCROLL : WM_HSCROLL, SB_ENDSCROLL, 0);
+        TrackWindowScrollBar(hwnd, hit == HTVSCROLL ? SB_VERT : SB_HORZ, MAKEPOINT(lParam));
         return 0;
       }
       if (hit == HTMAXBUTTON)
@@ -221,6 +205,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (hit == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
         return SendMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
       if (hit == HTSYSMENU && (w->style & WS_SYSMENU)) return SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+      if (hit == HTVSCROLL || hit == HTHSCROLL) {  // a quick second press on a bar is another press
+        TrackWindowScrollBar(hwnd, hit == HTVSCROLL ? SB_VERT : SB_HORZ, MAKEPOINT(lParam));
+        return 0;
+      }
       return 0;
     }
     case WM_SYSCOMMAND: return SysCommand(w, wParam, lParam);

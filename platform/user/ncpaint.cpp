@@ -51,15 +51,6 @@ bool IsActiveLook(const Window* w, int active) {
   return top && top == GetActiveWindow();
 }
 
-// Where a window scroll bar's thumb starts along the bar; -1 for none.
-int ThumbStart(HWND hwnd, int bar, int length, int arrow) {
-  int min, max;
-  GetScrollRange(hwnd, bar, &min, &max);
-  int track = length - 2 * arrow - GetSystemMetrics(bar == SB_VERT ? SM_CYVTHUMB : SM_CXHTHUMB);
-  if (max <= min || track < 0) return -1;
-  return arrow + int((long long)(GetScrollPos(hwnd, bar) - min) * track / (max - min));
-}
-
 }  // namespace
 
 void DrawNonClient(HWND hwnd, int active) {
@@ -140,8 +131,8 @@ void DrawNonClient(HWND hwnd, int active) {
     Triangle(cr, x + sb / 2.0, top + sb / 2.0, 4, 0);
     Button(cr, x, top + h - sb, sb, sb);
     Triangle(cr, x + sb / 2.0, top + h - sb / 2.0, 4, 1);
-    int start = ThumbStart(hwnd, SB_VERT, h, sb);
-    if (start >= 0) Button(cr, x, top + start, sb, GetSystemMetrics(SM_CYVTHUMB));
+    ScrollBarLayout l = WindowScrollBarLayout(hwnd, SB_VERT);
+    if (l.thumbStart >= 0) Button(cr, x, top + l.thumbStart, sb, l.thumb);
   }
   if (w->style & WS_HSCROLL) {
     int yy = w->client.bottom - 1, left = w->client.left;
@@ -151,8 +142,8 @@ void DrawNonClient(HWND hwnd, int active) {
     Triangle(cr, left + sb / 2.0, yy + sb / 2.0, 4, 2);
     Button(cr, left + wd - sb, yy, sb, sb);
     Triangle(cr, left + wd - sb / 2.0, yy + sb / 2.0, 4, 3);
-    int start = ThumbStart(hwnd, SB_HORZ, wd, sb);
-    if (start >= 0) Button(cr, left + start, yy, GetSystemMetrics(SM_CXHTHUMB), sb);
+    ScrollBarLayout l = WindowScrollBarLayout(hwnd, SB_HORZ);
+    if (l.thumbStart >= 0) Button(cr, left + l.thumbStart, yy, l.thumb, sb);
   }
   cairo_destroy(cr);
   cairo_surface_mark_dirty(image);

@@ -112,6 +112,19 @@ void ScrollBarsForgetWindow(HWND hwnd);
 // of a class; one registering function a control.
 void RegisterSystemClasses();
 void RegisterScrollBarClass();
+// Where the parts of a bar lie along it: a window's own bar (SB_HORZ,
+// SB_VERT) or a control (SB_CTL); the thumb where it shows, dragged or not
+// (thumbStart -1 without a thumb).
+struct ScrollBarLayout {
+  int length;
+  int arrow;
+  int thumb;
+  int thumbStart;
+};
+ScrollBarLayout WindowScrollBarLayout(HWND hwnd, int bar);
+// A press on a window's own bar (DefWindowProc's WM_NCLBUTTONDOWN): sends
+// the scroll codes the press, its repeats or its drag make, until release.
+void TrackWindowScrollBar(HWND hwnd, int bar, POINT screen);
 
 // Sends a notification of the window manager to a window's procedure.
 LRESULT CallProc(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);

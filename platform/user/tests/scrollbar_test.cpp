@@ -1,4 +1,7 @@
+#include <cairo.h>
+
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "platform/display.h"
@@ -96,4 +99,100 @@ TEST_F(WindowTest, AHeldArrowRepeatsUntilReleased) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   Drain();
   EXPECT_EQ(Scrolls(frame, bar).size(), count);  // the repeat stopped with the release
+}
+
+namespace {
+
+// The pixels of a window's vertical bar, read from its top-level image.
+std::vector<std::uint32_t> BarPixels(HWND hwnd) {
+  cairo_surface_t* image = TopLevelImage(hwnd);
+  cairo_surface_flush(image);
+  RECT c;
+  GetClientRect(hwnd, &c);
+  auto* data = cairo_image_surface_get_data(image);
+  int stride = cairo_image_surface_get_stride(image);
+  std::vector<std::uint32_t> out;
+  for (int y = 0; y < c.bottom; ++y)
+    for (int x = c.right; x < c.right + GetSystemMetrics(SM_CXVSCROLL) - 1; ++x)
+      out.push_back(reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xFFFFFF);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(WindowTest, DraggingAWindowsOwnThumbTracksAndEndsAtTheRangeEnds) {
+  // A popup without a frame: its client area starts at the screen origin.
+  HWND frame = Top(WS_POPUP | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, {0, 0, 300, 300});
+  RECT c;
+  GetClientRect(frame, &c);
+  int arrow = GetSystemMetrics(SM_CYVSCROLL), thumb = GetSystemMetrics(SM_CYVTHUMB);
+  int track = c.bottom - 2 * arrow - thumb;
+  struct Case {
+    int dy;
+    int min, max, want;
+    int tolerance;
+  };
+  for (Case k : {Case{40, 0, 2000, 1000 + 40 * 2000 / track, 15}, Case{1000, 0, 2000, 2000, 0},
+                 Case{-1000, 0, 2000, 0, 0}, Case{-1000, -120, 380, -120, 0}}) {
+    SCOPED_TRACE(k.dy);
+    SetScrollRange(frame, SB_VERT, k.min, k.max, FALSE);
+    SetScrollPos(frame, SB_VERT, (k.min + k.max) / 2, TRUE);
+    Settle();
+    std::vector<std::uint32_t> before = BarPixels(frame), tracked;
+    g_handlers[frame] = [&](HWND h, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+      if (msg == WM_VSCROLL && wParam == SB_THUMBTRACK) tracked = BarPixels(h);
+      return DefWindowProc(h, msg, wParam, lParam);
+    };
+    int thumbY = arrow + track / 2 + 5;
+    InputMouseMove(c.right + 8, thumbY);
+    InputMouseButton(0, TRUE);
+    InputMouseMove(c.right + 8, thumbY + k.dy / 2);
+    InputMouseMove(c.right + 100, thumbY + k.dy);  // off the bar: the drag goes on
+    InputMouseButton(0, FALSE);
+    Drain();
+    std::vector<std::pair<WORD, int>> s;
+    for (const Received& r : g_received) {
+      EXPECT_NE(r.msg, WM_MOUSEMOVE);  // the press is the bar's, not the window's
+      EXPECT_NE(r.msg, WM_LBUTTONUP);
+      if (r.msg != WM_VSCROLL) continue;
+      EXPECT_EQ(HIWORD(LPARAM_LONG(r.lParam)), 0);
+      s.push_back({r.wParam, std::int16_t(LOWORD(LPARAM_LONG(r.lParam)))});
+    }
+    ASSERT_GE(s.size(), 3u);
+    for (std::size_t i = 0; i + 2 < s.size(); ++i) EXPECT_EQ(s[i].first, SB_THUMBTRACK);
+    EXPECT_EQ(s[s.size() - 2].first, SB_THUMBPOSITION);
+    EXPECT_EQ(s.back().first, SB_ENDSCROLL);
+    int pos = s[s.size() - 2].second;
+    EXPECT_NEAR(pos, k.want, k.tolerance);
+    EXPECT_EQ(s[s.size() - 3].second, pos);  // the last track is where it ends
+    EXPECT_EQ(GetCapture(), 0);
+    // While dragged, the thumb shows where that position draws it.
+    EXPECT_NE(tracked, before);
+    SetScrollPos(frame, SB_VERT, pos, TRUE);
+    EXPECT_EQ(BarPixels(frame), tracked);
+    g_handlers.erase(frame);
+  }
+}
+
+TEST_F(WindowTest, AHeldArrowOfAWindowsOwnBarRepeatsUntilReleased) {
+  HWND frame = Top(WS_POPUP | WS_VISIBLE | WS_HSCROLL, {0, 0, 300, 200});
+  RECT c;
+  GetClientRect(frame, &c);
+  SetScrollRange(frame, SB_HORZ, 0, 100, FALSE);
+  Settle();
+  int lines = 0;
+  g_handlers[frame] = [&lines](HWND h, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (msg == WM_HSCROLL && wParam == SB_LINEDOWN && ++lines == 4) InputMouseButton(0, FALSE);
+    return DefWindowProc(h, msg, wParam, lParam);
+  };
+  InputMouseMove(c.right - 5, c.bottom + 8);  // the right arrow
+  InputMouseButton(0, TRUE);
+  auto start = std::chrono::steady_clock::now();
+  Drain();  // returns once the press ends
+  auto took = std::chrono::steady_clock::now() - start;
+  std::vector<WORD> codes;
+  for (const Received& r : ReceivedOf(frame, WM_HSCROLL)) codes.push_back(WORD(r.wParam));
+  EXPECT_EQ(codes, (std::vector<WORD>{SB_LINEDOWN, SB_LINEDOWN, SB_LINEDOWN, SB_LINEDOWN, SB_ENDSCROLL}));
+  EXPECT_GE(took, std::chrono::milliseconds(400 + 2 * 50));  // a longer first wait, then the repeat rate
+  EXPECT_EQ(GetCapture(), 0);
 }
