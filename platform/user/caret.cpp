@@ -26,7 +26,8 @@ struct Caret {
 
 UINT g_blinkTime = 530;
 
-bool HasOwnDC(const Window* w) { return w && w->cls && (w->cls->style & CS_OWNDC); }
+// A window whose DC keeps a mapping: its caret is in the DC's logical units.
+bool HasOwnDC(const Window* w) { return w && w->cls && (w->cls->style & (CS_OWNDC | CS_CLASSDC)); }
 
 // The caret's rectangle in client pixels.
 RECT ClientRectOfCaret() {
@@ -34,7 +35,7 @@ RECT ClientRectOfCaret() {
   RECT r{g_caret.pos.x, g_caret.pos.y, g_caret.pos.x + g_caret.width, g_caret.pos.y + g_caret.height};
   if (HasOwnDC(w)) {
     // The own DC as it is (GetDC would reset a paint's visible region).
-    HDC hdc = w->ownDC ? w->ownDC : GetDC(g_caret.owner);
+    HDC hdc = w->ownDC ? w->ownDC : w->cls->classDC ? w->cls->classDC : GetDC(g_caret.owner);
     POINT p[2] = {{r.left, r.top}, {r.right, r.bottom}};
     LPtoDP(hdc, p, 2);
     r = {p[0].x, p[0].y, p[1].x, p[1].y};

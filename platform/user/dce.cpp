@@ -1,6 +1,7 @@
 // The DCs of windows: surface DCs on the retained image of the window's
-// top-level window, own DCs that keep their state, and the visible region
-// that keeps a window off its children and the siblings above it.
+// top-level window, own DCs and class DCs that keep their state, parent
+// DCs clipped to the parent, and the visible region that keeps a window
+// off its children and the siblings above it.
 #include <algorithm>
 #include <vector>
 
@@ -12,13 +13,22 @@ namespace {
 
 struct WindowDC {
   HDC hdc;
-  HWND hwnd;
+  HWND hwnd;   // the window it draws for now; 0 for a class DC whose window went
   bool whole;  // the whole window, not only its client area
-  bool own;
+  bool own;    // kept: an own DC or a class DC
   bool inPaint = false;  // limited to an update region by BeginPaint
+  bool parentClip = false;     // CS_PARENTDC: clipped to the parent's client area
+  WindowClass* cls = nullptr;  // the class of a class DC
 };
 
 std::vector<WindowDC> g_dcs;
+
+// Where a class DC waits while none of its windows holds it: its state
+// stays, and it draws nothing anywhere.
+cairo_surface_t* ParkingSurface() {
+  static cairo_surface_t* parking = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  return parking;
+}
 
 WindowDC* Find(HDC hdc) {
   for (WindowDC& d : g_dcs)
@@ -81,9 +91,26 @@ bool SurfacePlacement(HWND hwnd, bool whole, cairo_surface_t** surface, POINT* o
   return true;
 }
 
+namespace {
+
+// A DC's place: a parent DC keeps its window's origin and takes the
+// parent's client area as its limit, so a child may draw over its parent.
+bool Place(HWND hwnd, bool whole, bool parentClip, cairo_surface_t** surface, POINT* origin, RECT* clip) {
+  if (!SurfacePlacement(hwnd, whole, surface, origin, clip)) return false;
+  const Window* w = WindowFromHandle(hwnd);
+  if (parentClip && w && (w->style & WS_CHILD)) {
+    cairo_surface_t* s;
+    POINT o;
+    if (!SurfacePlacement(w->parent, false, &s, &o, clip)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 // Sets the visible region of a window DC: the paint area when given, less
 // what children and siblings cover. Without either no limit is set.
-void SetVisibleRegion(HDC hdc, const Window* w, bool whole, const RectSet* paint) {
+void SetVisibleRegion(HDC hdc, const Window* w, bool whole, const RectSet* paint, bool parentClip = false) {
   if (!IsShownOnScreen(w)) {
     // A hidden window (WS_VISIBLE cleared by any means) draws nothing.
     HRGN none = CreateRectRgn(0, 0, 0, 0);
@@ -102,6 +129,13 @@ void SetVisibleRegion(HDC hdc, const Window* w, bool whole, const RectSet* paint
   } else {
     RECT full = whole ? RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top}
                       : RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+    if (parentClip) {
+      // The parent's client area, in the window's client coordinates.
+      const Window* p = WindowFromHandle(w->parent);
+      full = {-w->rect.left - w->client.left, -w->rect.top - w->client.top, 0, 0};
+      full.right = full.left + (p->client.right - p->client.left);
+      full.bottom = full.top + (p->client.bottom - p->client.top);
+    }
     area.Add(full);
   }
   for (const RECT& r : covered) area.Subtract(r);
@@ -120,21 +154,38 @@ namespace {
 
 HDC MakeDC(HWND hwnd, bool whole) {
   Window* w = WindowFromHandle(hwnd);
+  if (!w) return 0;
+  UINT cs = w->cls ? w->cls->style : 0;
+  bool own = !whole && (cs & CS_OWNDC);
+  bool classDC = !whole && !own && (cs & CS_CLASSDC);
+  bool parentClip = !whole && !own && !classDC && (cs & CS_PARENTDC) && (w->style & WS_CHILD);
   cairo_surface_t* s;
   POINT o;
   RECT clip;
-  if (!w || !SurfacePlacement(hwnd, whole, &s, &o, &clip)) return 0;
-  bool own = !whole && w->cls && (w->cls->style & CS_OWNDC);
+  if (!Place(hwnd, whole, parentClip, &s, &o, &clip)) return 0;
   if (own && w->ownDC) {
     GdiRetargetSurfaceDC(w->ownDC, s, o.x, o.y, &clip);
     SetVisibleRegion(w->ownDC, w, false, nullptr);
     return w->ownDC;
   }
+  if (classDC && w->cls->classDC) {
+    // One DC for every window of the class: it moves to the window that
+    // asks, with its state as the last user left it.
+    HDC hdc = w->cls->classDC;
+    if (WindowDC* d = Find(hdc)) {
+      d->hwnd = hwnd;
+      d->inPaint = false;
+    }
+    GdiRetargetSurfaceDC(hdc, s, o.x, o.y, &clip);
+    SetVisibleRegion(hdc, w, false, nullptr);
+    return hdc;
+  }
   HDC hdc = GdiCreateSurfaceDC(s, o.x, o.y, &clip, hwnd);
   if (!hdc) return 0;
-  SetVisibleRegion(hdc, w, whole, nullptr);
-  g_dcs.push_back({hdc, hwnd, whole, own, false});
+  SetVisibleRegion(hdc, w, whole, nullptr, parentClip);
+  g_dcs.push_back({hdc, hwnd, whole, own || classDC, false, parentClip, classDC ? w->cls : nullptr});
   if (own) w->ownDC = hdc;
+  if (classDC) w->cls->classDC = hdc;
   return hdc;
 }
 
@@ -158,6 +209,7 @@ int ReleaseDC(HWND hwnd, HDC hdc) {
   }
   if (HWND top = TopLevelOf(d->hwnd)) {
     Window* w = WindowFromHandle(d->hwnd);
+    if (d->parentClip) w = WindowFromHandle(w->parent);
     ScreenPixelsChanged(top, WindowScreenRect(w));
   }
   if (d->own) return 1;  // an own DC stays with its window
@@ -173,21 +225,28 @@ HWND WindowFromDC(HDC hdc) {
 
 void RetargetWindowDCs(HWND top) {
   for (WindowDC& d : g_dcs) {
-    if (TopLevelOf(d.hwnd) != top) continue;
+    if (!d.hwnd || TopLevelOf(d.hwnd) != top) continue;
     cairo_surface_t* s;
     POINT o;
     RECT clip;
-    if (!SurfacePlacement(d.hwnd, d.whole, &s, &o, &clip)) continue;
+    if (!Place(d.hwnd, d.whole, d.parentClip, &s, &o, &clip)) continue;
     GdiRetargetSurfaceDC(d.hdc, s, o.x, o.y, &clip);
     // What covers the window, or whether it shows at all, may have changed.
     if (!d.inPaint)
-      if (const Window* w = WindowFromHandle(d.hwnd)) SetVisibleRegion(d.hdc, w, d.whole, nullptr);
+      if (const Window* w = WindowFromHandle(d.hwnd)) SetVisibleRegion(d.hdc, w, d.whole, nullptr, d.parentClip);
   }
 }
 
 void DCsForgetWindow(HWND hwnd) {
   for (auto it = g_dcs.begin(); it != g_dcs.end();) {
-    if (it->hwnd == hwnd) {
+    if (it->hwnd == hwnd && it->cls) {
+      // The class DC outlives its window: it waits, state kept, for the next.
+      RECT none{0, 0, 0, 0};
+      GdiRetargetSurfaceDC(it->hdc, ParkingSurface(), 0, 0, &none);
+      it->hwnd = 0;
+      it->inPaint = false;
+      ++it;
+    } else if (it->hwnd == hwnd) {
       GdiDeleteSurfaceDC(it->hdc);
       it = g_dcs.erase(it);
     } else {
@@ -196,15 +255,26 @@ void DCsForgetWindow(HWND hwnd) {
   }
 }
 
+void DCsForgetClass(WindowClass* cls) {
+  for (auto it = g_dcs.begin(); it != g_dcs.end(); ++it) {
+    if (it->cls != cls) continue;
+    GdiDeleteSurfaceDC(it->hdc);
+    g_dcs.erase(it);
+    break;
+  }
+  cls->classDC = 0;
+}
+
 // Used by BeginPaint.
 void SetPaintRegion(HDC hdc, HWND hwnd, const RectSet& paint) {
   Window* w = WindowFromHandle(hwnd);
-  if (w) SetVisibleRegion(hdc, w, false, &paint);
+  if (w) SetVisibleRegion(hdc, w, false, &paint);  // a parent DC too paints only what is invalid
   if (WindowDC* d = Find(hdc)) d->inPaint = true;
 }
 
 void ClearPaintRegion(HDC hdc, HWND hwnd) {
   Window* w = WindowFromHandle(hwnd);
-  if (w) SetVisibleRegion(hdc, w, false, nullptr);
+  WindowDC* d = Find(hdc);
+  if (w) SetVisibleRegion(hdc, w, false, nullptr, d && d->parentClip);
   if (WindowDC* d = Find(hdc)) d->inPaint = false;
 }

@@ -125,6 +125,7 @@ ATOM RegisterClass(const WNDCLASS* wc) {
 BOOL UnregisterClass(LPCSTR className, HINSTANCE) {
   WindowClass* c = FindClass(className);
   if (!c || c->windows > 0) return FALSE;
+  DCsForgetClass(c);
   g_classes.erase(std::find_if(g_classes.begin(), g_classes.end(), [c](auto& p) { return p.get() == c; }));
   return TRUE;
 }

@@ -25,6 +25,7 @@ struct WindowClass {
   std::string menuName;
   std::vector<BYTE> extra;
   int windows = 0;  // live windows of the class: it cannot be unregistered before
+  HDC classDC = 0;  // CS_CLASSDC: the one DC its windows share
 };
 
 struct Window {
@@ -86,6 +87,7 @@ void RetargetWindowDCs(HWND top);
 void SetPaintRegion(HDC hdc, HWND hwnd, const RectSet& paint);
 void ClearPaintRegion(HDC hdc, HWND hwnd);
 void DCsForgetWindow(HWND hwnd);
+void DCsForgetClass(WindowClass* cls);
 bool SurfacePlacement(HWND hwnd, bool whole, cairo_surface_t** surface, POINT* origin, RECT* clip);
 // The caret is taken off the pixels while a window of its top-level window
 // paints or scrolls, and put back after.

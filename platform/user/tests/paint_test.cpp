@@ -474,3 +474,95 @@ TEST_F(PaintTest, ResizingRepaintsAllWithRedrawStylesElseOnlyWhatIsUncovered) {
   }
   UnregisterClass("Redrawn", 0);
 }
+
+TEST_F(PaintTest, AClassDCIsSharedByTheClassWindowsAndDrawsForTheOneThatAsked) {
+  WNDCLASS wc{};
+  wc.style = CS_CLASSDC;
+  wc.lpfnWndProc = DefWindowProc;
+  wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
+  wc.lpszClassName = "SharedView";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND a = Top(WS_POPUP | WS_VISIBLE, {0, 0, 60, 40}, "SharedView");
+  HWND b = Top(WS_POPUP | WS_VISIBLE, {100, 0, 160, 40}, "SharedView");
+  Drain();
+  std::vector<uint32_t> white = ClientPixels(a);
+  HDC hdc = GetDC(a);
+  SetMapMode(hdc, MM_ANISOTROPIC);
+  SetWindowExt(hdc, 2, 2);
+  SetViewportExt(hdc, 1, 1);  // two logical units a pixel
+  EXPECT_EQ(ReleaseDC(a, hdc), 1);
+  ASSERT_EQ(GetDC(b), hdc);  // the same DC, its mapping kept
+  RECT all{0, 0, 120, 80};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(hdc, &all, red);
+  ReleaseDC(b, hdc);
+  EXPECT_EQ(ClientPixels(a), white);  // drawn for b, not for a
+  EXPECT_EQ(ClientPixels(b), std::vector<uint32_t>(60 * 40, 0xFF0000u));
+  // BeginPaint hands out the same DC; it outlives the window that held it.
+  InvalidateRect(a, nullptr, FALSE);
+  PAINTSTRUCT ps;
+  EXPECT_EQ(BeginPaint(a, &ps), hdc);
+  EndPaint(a, &ps);
+  DestroyWindow(a);
+  ASSERT_EQ(GetDC(b), hdc);
+  RECT halfOfB{0, 0, 60, 80};  // 30 x 40 pixels
+  FillRect(hdc, &halfOfB, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  ReleaseDC(b, hdc);
+  EXPECT_EQ(ClientPixel(b, 29, 39), 0u);
+  EXPECT_EQ(ClientPixel(b, 30, 0), 0xFF0000u);
+  DeleteObject(red);
+  DestroyWindow(b);
+  EXPECT_TRUE(UnregisterClass("SharedView", 0));
+}
+
+TEST_F(PaintTest, AParentDCDrawsOverTheParentButPaintsOnlyWhatIsInvalid) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "PlainChild";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  wc.style = CS_PARENTDC;
+  wc.lpszClassName = "ParentDCChild";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  struct Case {
+    const char* cls;
+    bool overParent;
+  };
+  for (Case k : {Case{"PlainChild", false}, Case{"ParentDCChild", true}}) {
+    SCOPED_TRACE(k.cls);
+    HWND parent = Top(WS_POPUP | WS_VISIBLE, {0, 0, 100, 100}, "Document");
+    HWND child = Child(parent, 1, {20, 20, 50, 50}, WS_CHILD | WS_VISIBLE, k.cls);
+    Drain();
+    std::vector<uint32_t> before = ClientPixels(parent);
+    HDC hdc = GetDC(child);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT huge{-100, -100, 300, 300};
+    FillRect(hdc, &huge, red);
+    ReleaseDC(child, hdc);
+    std::vector<uint32_t> after = ClientPixels(parent);
+    for (int y = 0; y < 100; ++y) {
+      for (int x = 0; x < 100; ++x) {
+        bool inChild = x >= 20 && x < 50 && y >= 20 && y < 50;
+        uint32_t want = (inChild || k.overParent) ? 0xFF0000u : before[std::size_t(y * 100 + x)];
+        ASSERT_EQ(after[std::size_t(y * 100 + x)], want) << x << "," << y;
+      }
+    }
+    // A paint is limited to the child's update region all the same.
+    InvalidateRect(parent, nullptr, FALSE);
+    UpdateWindow(parent);
+    ValidateRect(child, nullptr);  // the parent painted over it
+    RECT part{0, 0, 10, 10};
+    InvalidateRect(child, &part, FALSE);
+    PAINTSTRUCT ps;
+    hdc = BeginPaint(child, &ps);
+    FillRect(hdc, &huge, red);
+    EndPaint(child, &ps);
+    EXPECT_EQ(ClientPixel(parent, 20, 20), 0xFF0000u);
+    EXPECT_EQ(ClientPixel(parent, 29, 29), 0xFF0000u);
+    EXPECT_EQ(ClientPixel(parent, 30, 20), before[20 * 100 + 30]);
+    EXPECT_EQ(ClientPixel(parent, 5, 5), before[5 * 100 + 5]);
+    DeleteObject(red);
+    DestroyWindow(parent);
+  }
+  UnregisterClass("PlainChild", 0);
+  UnregisterClass("ParentDCChild", 0);
+}
