@@ -1,7 +1,8 @@
 // The caret: one per process, owned by a window, shown by inverting its
-// pixels in the retained image (inverting twice restores them). It is
-// drawn steadily, without blinking, so that what a window shows is the
-// same at every moment.
+// pixels in the retained image (inverting twice restores them). It blinks
+// at the blink time through a window-less timer of the queue, so in
+// whichever loop runs; on the headless screen it is steady unless asked,
+// so that what a window shows there is the same at every moment.
 #include <algorithm>
 #include <cairo.h>
 
@@ -19,12 +20,15 @@ struct Caret {
   POINT pos{};
   int hidden = 1;
   int suspended = 0;
+  bool blinkOff = false;  // the off half of a blink
   bool drawn = false;
   RECT drawnRect{};  // image coordinates
   cairo_surface_t* drawnOn = nullptr;
 } g_caret;
 
 UINT g_blinkTime = 530;
+int g_blinking = -1;  // -1: as the screen likes
+UINT g_blinkTimer = 0;
 
 // A window whose DC keeps a mapping: its caret is in the DC's logical units.
 bool HasOwnDC(const Window* w) { return w && w->cls && (w->cls->style & (CS_OWNDC | CS_CLASSDC)); }
@@ -57,7 +61,8 @@ void Invert(cairo_surface_t* image, RECT r) {
 }
 
 void Sync() {
-  bool want = g_caret.owner && g_caret.hidden == 0 && g_caret.suspended == 0 && IsWindowVisible(g_caret.owner);
+  bool want = g_caret.owner && g_caret.hidden == 0 && g_caret.suspended == 0 && !g_caret.blinkOff &&
+              IsWindowVisible(g_caret.owner);
   if (g_caret.drawn) {
     // Off first: the caret may have moved or its image changed.
     Window* w = WindowFromHandle(g_caret.owner);
@@ -84,6 +89,28 @@ void Sync() {
 
 bool Mine(HWND hwnd) { return g_caret.owner && (!hwnd || hwnd == g_caret.owner); }
 
+bool Blinks() {
+  if (g_blinking < 0) g_blinking = CurrentScreen() == ScreenKind::Headless ? 0 : 1;
+  return g_blinking != 0;
+}
+
+void BlinkTick(HWND, UINT, UINT, DWORD) {
+  if (!g_caret.owner || g_caret.hidden != 0) return;
+  g_caret.blinkOff = !g_caret.blinkOff;
+  Sync();
+}
+
+// A shown caret starts a blink with its on half; a hidden one needs no timer.
+void RestartBlink() {
+  bool run = Blinks() && g_caret.owner && g_caret.hidden == 0;
+  if (g_blinkTimer) KillTimer(0, g_blinkTimer);
+  g_blinkTimer = run ? SetTimer(0, 0, g_blinkTime, BlinkTick) : 0;
+  if (g_caret.blinkOff) {
+    g_caret.blinkOff = false;
+    Sync();
+  }
+}
+
 }  // namespace
 
 BOOL CreateCaret(HWND hwnd, HBITMAP, int width, int height) {
@@ -101,18 +128,26 @@ BOOL DestroyCaret() {
   g_caret.hidden = 1;
   Sync();
   g_caret = {};
+  RestartBlink();
   return TRUE;
 }
 
 BOOL ShowCaret(HWND hwnd) {
   if (!Mine(hwnd) || g_caret.hidden == 0) return FALSE;
-  if (--g_caret.hidden == 0) Sync();
+  if (--g_caret.hidden == 0) {
+    Sync();
+    RestartBlink();
+  }
   return TRUE;
 }
 
 BOOL HideCaret(HWND hwnd) {
   if (!Mine(hwnd)) return FALSE;
-  if (g_caret.hidden++ == 0) Sync();
+  if (g_caret.hidden++ == 0) {
+    g_caret.blinkOff = false;
+    Sync();
+    RestartBlink();
+  }
   return TRUE;
 }
 
@@ -120,6 +155,7 @@ BOOL SetCaretPos(int x, int y) {
   if (!g_caret.owner) return FALSE;
   g_caret.pos = {x, y};
   if (g_caret.drawn) Sync();
+  if (g_caret.blinkOff || g_caret.drawn) RestartBlink();  // a moved caret shows at once
   return TRUE;
 }
 
@@ -130,7 +166,17 @@ BOOL GetCaretPos(POINT* pt) {
 }
 
 UINT GetCaretBlinkTime() { return g_blinkTime; }
-void SetCaretBlinkTime(UINT ms) { g_blinkTime = ms ? ms : 530; }
+void SetCaretBlinkTime(UINT ms) {
+  g_blinkTime = ms ? ms : 530;
+  RestartBlink();
+}
+
+void SetCaretBlinking(BOOL blink) {
+  g_blinking = blink ? 1 : 0;
+  RestartBlink();
+}
+
+BOOL CaretBlinking() { return Blinks(); }
 
 BOOL GetCaretDeviceRect(RECT* rect) {
   if (!rect || !g_caret.drawn) return FALSE;
@@ -149,5 +195,8 @@ void CaretResume(HWND hwnd) {
 }
 
 void CaretForgetWindow(HWND hwnd) {
-  if (g_caret.owner == hwnd) g_caret = {};
+  if (g_caret.owner == hwnd) {
+    g_caret = {};
+    RestartBlink();
+  }
 }

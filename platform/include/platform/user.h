@@ -155,8 +155,13 @@ BOOL HideCaret(HWND hwnd);
 // Logical units of the own DC for a CS_OWNDC window, else client pixels.
 BOOL SetCaretPos(int x, int y);
 BOOL GetCaretPos(POINT* pt);
+// A shown caret blinks at the blink time, through a window-less timer
+// (so in whichever message loop runs). It blinks on the SDL screen and is
+// steady on the headless one, unless SetCaretBlinking says otherwise.
 UINT GetCaretBlinkTime();
 void SetCaretBlinkTime(UINT ms);
+void SetCaretBlinking(BOOL blink);
+BOOL CaretBlinking();
 // The caret's pixels on its window, client coordinates; FALSE when it is
 // not shown.
 BOOL GetCaretDeviceRect(RECT* rect);

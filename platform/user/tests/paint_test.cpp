@@ -1,5 +1,8 @@
 #include <cairo.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/display.h"
 #include "platform/gdi.h"
 #include "recorder.h"
@@ -565,4 +568,43 @@ TEST_F(PaintTest, AParentDCDrawsOverTheParentButPaintsOnlyWhatIsInvalid) {
   }
   UnregisterClass("PlainChild", 0);
   UnregisterClass("ParentDCChild", 0);
+}
+
+TEST_F(PaintTest, TheCaretBlinksThroughTheQueueAtTheBlinkTimeWhenAsked) {
+  EXPECT_FALSE(CaretBlinking());  // steady on the headless screen
+  HWND h = Top(WS_POPUP | WS_VISIBLE, {0, 0, 40, 30}, "Document");
+  Drain();
+  std::vector<uint32_t> before = ClientPixels(h);
+  UINT oldTime = GetCaretBlinkTime();
+  SetCaretBlinkTime(40);
+  SetCaretBlinking(TRUE);
+  ASSERT_TRUE(CreateCaret(h, 0, 2, 10));
+  SetCaretPos(5, 5);
+  ShowCaret(h);
+  // Sample the caret's pixel while the queue runs: it alternates, a state
+  // lasting about the blink time.
+  std::vector<std::pair<bool, std::chrono::steady_clock::time_point>> changes;
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (std::chrono::steady_clock::now() < end) {
+    Drain();
+    uint32_t px = ClientPixel(h, 5, 5);
+    ASSERT_TRUE(px == before[5 * 40 + 5] || px == (before[5 * 40 + 5] ^ 0xFFFFFFu));
+    bool on = px != before[5 * 40 + 5];
+    if (changes.empty() || changes.back().first != on) changes.push_back({on, std::chrono::steady_clock::now()});
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_GE(changes.size(), 4u);
+  EXPECT_TRUE(changes.front().first);  // it shows at once
+  for (std::size_t i = 1; i + 1 < changes.size(); ++i)
+    EXPECT_GE(changes[i + 1].second - changes[i].second, std::chrono::milliseconds(35));
+  // Stopped, it shows steadily; hidden, it leaves the pixels as they were.
+  SetCaretBlinking(FALSE);
+  EXPECT_EQ(ClientPixel(h, 5, 5), before[5 * 40 + 5] ^ 0xFFFFFFu);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  Drain();
+  EXPECT_EQ(ClientPixel(h, 5, 5), before[5 * 40 + 5] ^ 0xFFFFFFu);
+  HideCaret(h);
+  EXPECT_EQ(ClientPixels(h), before);
+  DestroyCaret();
+  SetCaretBlinkTime(oldTime);
 }
