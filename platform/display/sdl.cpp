@@ -13,6 +13,7 @@
 #include "platform/charset.h"
 #include "platform/display.h"
 #include "platform/user.h"
+#include "user/wm.h"
 
 namespace {
 
@@ -129,8 +130,21 @@ void FollowCursor() {
     case IDC_SIZENS: id = SDL_SYSTEM_CURSOR_SIZENS; break;
     default: break;
   }
+  SDL_Cursor* made = nullptr;
+  PicturePixels pic{};
+  if (GetPicturePixels(c, &pic)) {
+    // A program's own cursor: its pixels, with their alpha, and hot spot.
+    SDL_Surface* s = SDL_CreateRGBSurfaceFrom(const_cast<std::uint32_t*>(pic.argb), pic.width, pic.height, 32,
+                                              pic.width * 4, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
+    if (s) {
+      made = SDL_CreateColorCursor(s, std::clamp(pic.hotSpot.x, 0, pic.width - 1),
+                                   std::clamp(pic.hotSpot.y, 0, pic.height - 1));
+      SDL_FreeSurface(s);
+    }
+  }
+  if (!made) made = SDL_CreateSystemCursor(id);
   if (g_sdlCursor) SDL_FreeCursor(g_sdlCursor);
-  g_sdlCursor = SDL_CreateSystemCursor(id);
+  g_sdlCursor = made;
   if (g_sdlCursor) SDL_SetCursor(g_sdlCursor);
 }
 

@@ -19,7 +19,8 @@ int g_showCount = 0;
 
 HCURSOR LoadCursor(HINSTANCE inst, LPCSTR name) {
   auto id = reinterpret_cast<std::uintptr_t>(name);
-  if (inst || id > 0xFFFF) return 0;  // a program's own cursors are resources
+  if (inst) return LoadCursorResource(inst, name);  // a program's own cursors are resources
+  if (id > 0xFFFF) return 0;
   for (std::size_t i = 0; i < kSystemIds.size(); ++i) {
     if (kSystemIds[i] != id) continue;
     if (!g_handles[i]) g_handles[i] = HandleAlloc(HandleKind::Cursor, &g_ids[i]);

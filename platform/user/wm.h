@@ -2,6 +2,7 @@
 // units of platform/user share.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,19 @@ bool MatchesWindowFilter(HWND hwnd, HWND filter);
 
 // Finds the next window that needs WM_PAINT, matching a window filter.
 HWND FindPaintWindow(HWND filter);
+
+// A program's own cursor from its resources (LoadCursor with an instance).
+HCURSOR LoadCursorResource(HINSTANCE inst, LPCSTR name);
+// The pixels of a cursor or an icon made from a resource, for a screen
+// that shows them: 0xAARRGGBB, not premultiplied, top row first. False for
+// the system cursors and for other handles.
+struct PicturePixels {
+  int width;
+  int height;
+  POINT hotSpot;
+  const std::uint32_t* argb;
+};
+bool GetPicturePixels(HANDLE cursorOrIcon, PicturePixels* out);
 
 // Notifications to the screen.
 void ScreenWindowChanged(HWND top);

@@ -98,7 +98,17 @@ constexpr WORD IDC_SIZENWSE = 32642;
 constexpr WORD IDC_SIZENESW = 32643;
 constexpr WORD IDC_SIZEWE = 32644;
 constexpr WORD IDC_SIZENS = 32645;
+// With an instance, the cursor of that name among the program's resources
+// (a BMP or PNG picture and its hot spot); the same name gives the same
+// handle. The screen shows it; its pixels are opaque for a BMP.
 HCURSOR LoadCursor(HINSTANCE inst, LPCSTR name);
+// Icons come from the program's resources in the same way; DrawIcon puts
+// one at a point of a DC, leaving what its transparent pixels cover.
+HICON LoadIcon(HINSTANCE inst, LPCSTR name);
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
+// A new bitmap (the caller deletes it) from a BMP resource; 0 when missing
+// or not a sound BMP.
+HBITMAP LoadBitmap(HINSTANCE inst, LPCSTR name);
 // The system cursor a handle stands for (IDC_x), 0 for another one.
 WORD SystemCursorId(HCURSOR cursor);
 // Returns the cursor shown before.
