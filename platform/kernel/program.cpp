@@ -179,7 +179,10 @@ HINSTANCE StartStandIn(StandInEntry entry, const std::string& fileName, const st
   task->standIn = module;
   ++module->refs;
   HINSTANCE h = task->handle;
-  if (!entry(h, tailAnsi.c_str(), nCmdShow)) {
+  HTASK caller = SetCurrentTask(h);  // the entry runs as the new task
+  BOOL started = entry(h, tailAnsi.c_str(), nCmdShow);
+  SetCurrentTask(caller);
+  if (!started) {
     StandInExit(h, 0);
     return MODULE_NO_MEMORY;
   }

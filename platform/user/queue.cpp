@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include "platform/display.h"
+#include "platform/program.h"
 #include "platform/queue.h"
 #include "platform/timever.h"
 #include "platform/user.h"
@@ -48,7 +49,10 @@ LRESULT Deliver(Window* w, bool sent, UINT msg, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc = w->proc;
   if (!proc) return 0;
   g_delivery.push_back(sent);
+  // A window's procedure is its task's code: a stand-in's windows run as it.
+  HTASK caller = w->task ? SetCurrentTask(w->task) : 0;
   LRESULT r = proc(w->hwnd, msg, wParam, lParam);
+  if (w->task) SetCurrentTask(caller);
   g_delivery.pop_back();
   return r;
 }

@@ -6,12 +6,11 @@
 #include <strings.h>
 
 #include "platform/display.h"
+#include "platform/program.h"
 #include "platform/queue.h"
 #include "platform/user.h"
 #include "user/wm.h"
 
-// The kernel's current task when the kernel offers one.
-HTASK GetCurrentTask() __attribute__((weak));
 
 namespace {
 
@@ -251,7 +250,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
   else
     w->menu = menuOrId;
   w->extra.assign(std::size_t(cls->wndExtra), 0);
-  w->task = GetCurrentTask ? GetCurrentTask() : 0;
+  w->task = GetCurrentTask();
 
   // Default placement: children at the parent's origin, top-level windows
   // cascaded and three quarters of the screen.

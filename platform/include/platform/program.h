@@ -58,3 +58,11 @@ using StandInEntry = BOOL (*)(HINSTANCE hInstance, LPCSTR cmdTail, int nCmdShow)
 bool RegisterStandInProgram(std::string_view programName, StandInEntry entry);
 // Ends a stand-in task; its instance is no longer running.
 void StandInExit(HINSTANCE hInstance, int exitCode);
+
+// The task whose code runs: this program's instance, or a stand-in task's
+// instance while its entry or a procedure of one of its windows runs.
+// Windows belong to the task current at their creation (GetWindowTask).
+HTASK GetCurrentTask();
+// Makes task the current one (0 or ProgramInstance: the program itself) and
+// returns the one it replaces, for the caller to put back.
+HTASK SetCurrentTask(HTASK task);

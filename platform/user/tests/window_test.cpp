@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/program.h"
 #include "recorder.h"
 
 namespace {
@@ -280,4 +281,51 @@ TEST_F(WindowTest, FocusActivationAndCapture) {
   EXPECT_EQ(GetCapture(), 0);
   DestroyWindow(a);
   EXPECT_EQ(GetActiveWindow(), b);
+}
+
+namespace {
+
+HWND g_helperWindow = 0;
+HTASK g_taskInEntry = 0;
+
+BOOL HelperEntry(HINSTANCE inst, LPCSTR, int) {
+  g_taskInEntry = GetCurrentTask();
+  g_helperWindow = CreateWindow("Recorder", "helper", WS_POPUP, 0, 0, 10, 10, 0, 0, inst, nullptr);
+  return g_helperWindow != 0;
+}
+
+}  // namespace
+
+TEST_F(WindowTest, AStandInTaskIsCurrentWhileItsCodeRunsAndOwnsItsWindows) {
+  HTASK program = GetCurrentTask();
+  EXPECT_EQ(program, HTASK(ProgramInstance()));
+  HWND own = Top();
+  ASSERT_TRUE(RegisterStandInProgram("VLMTASK.EXE", HelperEntry));
+  HINSTANCE helper = WinExec("VLMTASK", 1);
+  ASSERT_GT(helper, 32);
+  made_.push_back(g_helperWindow);
+  EXPECT_EQ(g_taskInEntry, helper);
+  EXPECT_EQ(GetCurrentTask(), program);  // back to the caller after the entry
+  EXPECT_EQ(GetWindowTask(g_helperWindow), helper);
+  EXPECT_EQ(GetWindowTask(own), program);
+  // Each procedure runs as its window's task, however the calls nest.
+  std::vector<HTASK> seen;
+  g_handlers[g_helperWindow] = [&](HWND h, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (msg == WM_USER) {
+      seen.push_back(GetCurrentTask());
+      SendMessage(own, WM_USER, 0, 0);
+      seen.push_back(GetCurrentTask());
+    }
+    return DefWindowProc(h, msg, wParam, lParam);
+  };
+  g_handlers[own] = [&](HWND h, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (msg == WM_USER) seen.push_back(GetCurrentTask());
+    return DefWindowProc(h, msg, wParam, lParam);
+  };
+  PostMessage(g_helperWindow, WM_USER, 0, 0);
+  Drain();
+  EXPECT_EQ(seen, (std::vector<HTASK>{helper, program, helper}));
+  EXPECT_EQ(GetCurrentTask(), program);
+  DestroyWindow(g_helperWindow);
+  StandInExit(helper, 0);
 }
