@@ -10,8 +10,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/gdi.h"
@@ -107,10 +111,26 @@ unsigned long RootPixel(Display* dpy, int x, int y) {
   return p;
 }
 
+std::string g_soundFile;  // where the host's file audio device writes its samples
+
+// True when the file holds a sound: 16-bit samples that are not all silence.
+bool FileSounds(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    auto sample = std::int16_t(std::uint16_t(std::uint8_t(bytes[i])) | std::uint16_t(std::uint8_t(bytes[i + 1]) << 8));
+    if (sample > 1000 || sample < -1000) return true;
+  }
+  return false;
+}
+
 // The part of the test that runs in a process of its own on the X server;
 // returns 0 when everything was seen, else the number of the step that failed.
 int RunOnServer() {
   setenv("VELMORA_DISPLAY", "sdl", 1);
+  // The audio device is a file, so that a beep can be heard by reading it.
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", g_soundFile.c_str(), 1);
   if (CurrentScreen() != ScreenKind::Sdl) return 1;
   WNDCLASS wc{};
   wc.lpfnWndProc = ShownProc;
@@ -141,6 +161,10 @@ int RunOnServer() {
   if (!got) return 8;
   if (g_seen.clickAt.x != 50 || g_seen.clickAt.y != 20) return 9;
   if (g_seen.ch != 'a') return 10;
+  int beeps = MessageBeepCount();
+  MessageBeep(0);
+  if (MessageBeepCount() != beeps + 1) return 11;
+  if (!PumpUntil([] { return FileSounds(g_soundFile); }, 3000)) return 12;
   DestroyWindow(h);
   return 0;
 }
@@ -168,6 +192,11 @@ TEST(SdlScreen, AWindowOnAnXServerShowsItsPixelsAndTakesInjectedInput) {
   while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(fds[0]);
   ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+  char sound[] = "/tmp/vlm_beep_XXXXXX";
+  int soundFd = mkstemp(sound);
+  ASSERT_GE(soundFd, 0);
+  close(soundFd);
+  g_soundFile = sound;
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -178,6 +207,7 @@ TEST(SdlScreen, AWindowOnAnXServerShowsItsPixelsAndTakesInjectedInput) {
   waitpid(child, &status, 0);
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
+  unlink(sound);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that failed";
 #endif
