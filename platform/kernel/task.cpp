@@ -8,12 +8,20 @@ namespace {
 
 HTASK g_running = 0;  // 0: the program itself
 
+// Asked at every delivery of a message: the program's handle does not
+// change once made, so it is looked up once.
+HTASK ProgramTask() {
+  static HTASK program = 0;
+  if (!program) program = HTASK(ProgramInstance());
+  return program;
+}
+
 }  // namespace
 
-HTASK GetCurrentTask() { return g_running ? g_running : HTASK(ProgramInstance()); }
+HTASK GetCurrentTask() { return g_running ? g_running : ProgramTask(); }
 
 HTASK SetCurrentTask(HTASK task) {
   HTASK previous = GetCurrentTask();
-  g_running = task == HTASK(ProgramInstance()) ? 0 : task;
+  g_running = task == ProgramTask() ? 0 : task;
   return previous;
 }

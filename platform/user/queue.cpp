@@ -50,9 +50,11 @@ LRESULT Deliver(Window* w, bool sent, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!proc) return 0;
   g_delivery.push_back(sent);
   // A window's procedure is its task's code: a stand-in's windows run as it.
-  HTASK caller = w->task ? SetCurrentTask(w->task) : 0;
+  HTASK caller = GetCurrentTask();
+  bool other = w->task && w->task != caller;
+  if (other) SetCurrentTask(w->task);
   LRESULT r = proc(w->hwnd, msg, wParam, lParam);
-  if (w->task) SetCurrentTask(caller);
+  if (other) SetCurrentTask(caller);
   g_delivery.pop_back();
   return r;
 }

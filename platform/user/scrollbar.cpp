@@ -29,6 +29,7 @@ struct Press {
   bool thumb = false;
   int grab = 0;       // pointer offset into the thumb
   int trackPos = 0;   // the position the dragged thumb shows
+  int along = 0;      // where the pointer is along the bar
 } g_press;
 
 constexpr UINT kRepeatTimer = 0xFFF0;
@@ -155,23 +156,33 @@ int PosFromAlong(HWND hwnd, int which, int along) {
 
 // The press, the repeat, the drag and the release, the same for a control
 // and a window's own bar.
+// The part of a bar at a distance along it: an arrow or a page code, or
+// the thumb (true in *thumb); false for none.
+bool PartAt(HWND hwnd, int which, int along, WORD* code, bool* thumb) {
+  const Bar& b = g_bars[hwnd][std::size_t(which)];
+  ScrollBarLayout l = LayoutOf(hwnd, which, b.pos);
+  *thumb = false;
+  if (along < l.arrow) {
+    *code = SB_LINEUP;
+  } else if (along >= l.length - l.arrow) {
+    *code = SB_LINEDOWN;
+  } else if (l.thumbStart >= 0 && along >= l.thumbStart && along < l.thumbStart + l.thumb) {
+    *thumb = true;
+  } else if (l.thumbStart >= 0) {
+    *code = along < l.thumbStart ? SB_PAGEUP : SB_PAGEDOWN;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool BeginPress(HWND hwnd, int which, int along) {
   const Bar& b = g_bars[hwnd][std::size_t(which)];
   ScrollBarLayout l = LayoutOf(hwnd, which, b.pos);
-  g_press = {hwnd, which, 0, false, 0, b.pos};
-  if (along < l.arrow) {
-    g_press.code = SB_LINEUP;
-  } else if (along >= l.length - l.arrow) {
-    g_press.code = SB_LINEDOWN;
-  } else if (l.thumbStart >= 0 && along >= l.thumbStart && along < l.thumbStart + l.thumb) {
-    g_press.thumb = true;
-    g_press.grab = along - l.thumbStart;
-  } else if (l.thumbStart >= 0) {
-    g_press.code = along < l.thumbStart ? SB_PAGEUP : SB_PAGEDOWN;
-  } else {
-    g_press = {};
-    return false;
-  }
+  WORD code = 0;
+  bool thumb = false;
+  if (!PartAt(hwnd, which, along, &code, &thumb)) return false;
+  g_press = {hwnd, which, code, thumb, thumb ? along - l.thumbStart : 0, b.pos, along};
   SetCapture(hwnd);
   if (!g_press.thumb) {
     Notify(hwnd, which, g_press.code, 0);
@@ -180,14 +191,22 @@ bool BeginPress(HWND hwnd, int which, int along) {
   return true;
 }
 
+// A held press repeats while the pointer is over the part it pressed: an
+// arrow pauses while the pointer is off it, and paging stops once the
+// thumb has come to the pointer.
 void RepeatPress(HWND hwnd) {
   if (g_press.hwnd != hwnd || g_press.thumb) return;
   SetTimer(hwnd, kRepeatTimer, kRepeatMs, nullptr);
-  Notify(hwnd, g_press.which, g_press.code, 0);
+  WORD code = 0;
+  bool thumb = false;
+  if (PartAt(hwnd, g_press.which, g_press.along, &code, &thumb) && !thumb && code == g_press.code)
+    Notify(hwnd, g_press.which, g_press.code, 0);
 }
 
 void DragPress(HWND hwnd, int along) {
-  if (g_press.hwnd != hwnd || !g_press.thumb) return;
+  if (g_press.hwnd != hwnd) return;
+  g_press.along = along;
+  if (!g_press.thumb) return;
   int pos = PosFromAlong(hwnd, g_press.which, along);
   if (pos == g_press.trackPos) return;
   g_press.trackPos = pos;

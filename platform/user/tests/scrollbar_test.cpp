@@ -196,3 +196,47 @@ TEST_F(WindowTest, AHeldArrowOfAWindowsOwnBarRepeatsUntilReleased) {
   EXPECT_GE(took, std::chrono::milliseconds(400 + 2 * 50));  // a longer first wait, then the repeat rate
   EXPECT_EQ(GetCapture(), 0);
 }
+
+TEST_F(WindowTest, AHeldPressRepeatsOnlyWhileThePointerIsOverWhatItPressed) {
+  HWND frame = Top(WS_POPUP | WS_VISIBLE, {0, 0, 300, 300});
+  HWND bar = CreateWindow("ScrollBar", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 0, 0, 17, 200, frame, HMENU(6), 0,
+                          nullptr);
+  SetScrollRange(bar, SB_CTL, 0, 100, FALSE);
+  // The parent moves the thumb by 10 a page, as a view does.
+  g_handlers[frame] = [bar](HWND h, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (msg == WM_VSCROLL && wParam == SB_PAGEDOWN) SetScrollPos(bar, SB_CTL, GetScrollPos(bar, SB_CTL) + 10, TRUE);
+    return DefWindowProc(h, msg, wParam, lParam);
+  };
+  Settle();
+  auto hold = [](int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      Drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  // Held on the track at y 100: paging stops when the thumb reaches the
+  // pointer (at 50 the thumb covers 91..107) and does not go on to the end.
+  InputMouseMove(8, 100);
+  InputMouseButton(0, TRUE);
+  hold(900);
+  InputMouseButton(0, FALSE);
+  Drain();
+  EXPECT_EQ(Scrolls(frame, bar), (std::vector<std::pair<WORD, int>>{{SB_PAGEDOWN, 0},
+                                                                     {SB_PAGEDOWN, 0},
+                                                                     {SB_PAGEDOWN, 0},
+                                                                     {SB_PAGEDOWN, 0},
+                                                                     {SB_PAGEDOWN, 0},
+                                                                     {SB_ENDSCROLL, 0}}));
+  EXPECT_EQ(GetScrollPos(bar, SB_CTL), 50);
+  g_received.clear();
+  // Held on an arrow, it pauses while the pointer is off the arrow.
+  InputMouseMove(8, 195);
+  InputMouseButton(0, TRUE);
+  Drain();
+  InputMouseMove(8, 150);
+  hold(600);
+  InputMouseButton(0, FALSE);
+  Drain();
+  EXPECT_EQ(Scrolls(frame, bar), (std::vector<std::pair<WORD, int>>{{SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}}));
+}
