@@ -27,6 +27,11 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #endif
+#ifdef VLM_HAVE_XFIXES
+#include <X11/extensions/Xfixes.h>
+
+#include "platform/resource.h"
+#endif
 
 extern char** environ;
 
@@ -111,6 +116,37 @@ unsigned long RootPixel(Display* dpy, int x, int y) {
   return p;
 }
 
+#ifdef VLM_HAVE_XFIXES
+// A program's own cursor: an 8 x 8 green BMP with its hot spot at 3, 4.
+std::vector<BYTE> GreenCursor() {
+  std::vector<BYTE> b;
+  auto put = [&b](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(BYTE(v >> (8 * i)));
+  };
+  put(3, 2);
+  put(4, 2);
+  b.push_back('B');
+  b.push_back('M');
+  put(14 + 40 + 8 * 24, 4);
+  put(0, 4);
+  put(14 + 40, 4);
+  for (std::uint32_t v : {40u, 8u, 8u}) put(v, 4);
+  put(1, 2);
+  put(24, 2);
+  for (int i = 0; i < 6; ++i) put(0, 4);
+  for (int i = 0; i < 64; ++i) {
+    b.push_back(0);
+    b.push_back(255);
+    b.push_back(0);
+  }
+  return b;
+}
+const std::vector<BYTE> g_cursorBytes = GreenCursor();
+const ResourceRecord kCursorRecords[] = {
+    {kResCursor, nullptr, 1001, nullptr, g_cursorBytes.data(), DWORD(g_cursorBytes.size())}};
+const ResourceModuleImage kCursorImage = {"SDLTEST.EXE", kCursorRecords, 1};
+#endif
+
 std::string g_soundFile;  // where the host's file audio device writes its samples
 
 // True when the file holds a sound: 16-bit samples that are not all silence.
@@ -165,6 +201,26 @@ int RunOnServer() {
   MessageBeep(0);
   if (MessageBeepCount() != beeps + 1) return 11;
   if (!PumpUntil([] { return FileSounds(g_soundFile); }, 3000)) return 12;
+#ifdef VLM_HAVE_XFIXES
+  // The pointer over the window shows the program's own cursor.
+  RegisterResourceModule(kCursorImage);
+  SetResourceModuleResolver([](HINSTANCE) -> const char* { return "SDLTEST.EXE"; });
+  HCURSOR own = LoadCursor(0x55, MakeIntResource(1001));
+  if (!own) return 13;
+  SetCursor(own);
+  Display* fixes = XOpenDisplay(nullptr);
+  if (!fixes) return 14;
+  auto shown = [&] {
+    XFixesCursorImage* c = XFixesGetCursorImage(fixes);
+    bool ok = c && c->width == 8 && c->height == 8 && c->xhot == 3 && c->yhot == 4 &&
+              (c->pixels[0] & 0xFFFFFFFF) == 0xFF00FF00;
+    if (c) XFree(c);
+    return ok;
+  };
+  bool cursorShown = PumpUntil(shown, 3000);
+  XCloseDisplay(fixes);
+  if (!cursorShown) return 15;
+#endif
   DestroyWindow(h);
   return 0;
 }
