@@ -57,10 +57,12 @@ bool ParseBmp(std::span<const BYTE> file, BmpFile& out) {
   if (file.size() < kFileHeader + sizeof(BITMAPINFOHEADER) || file[0] != 'B' || file[1] != 'M') return false;
   DWORD offBits;
   std::memcpy(&offBits, file.data() + 10, 4);
+  // The longest info header and colour table GDI takes: 4096 + 256 entries.
   std::size_t rest = file.size() - kFileHeader;
-  out.info.assign((rest + 3) / 4, 0);
-  std::memcpy(out.info.data(), file.data() + kFileHeader, rest);
-  if (!gdi::DibLayoutOf(out.Info(), DIB_RGB_COLORS, rest, out.layout)) return false;
+  std::size_t copied = std::min<std::size_t>(rest, 4096 + 256 * sizeof(RGBQUAD));
+  out.info.assign((copied + 3) / 4, 0);
+  std::memcpy(out.info.data(), file.data() + kFileHeader, copied);
+  if (!gdi::DibLayoutOf(out.Info(), DIB_RGB_COLORS, copied, out.layout)) return false;
   if (offBits < kFileHeader + out.layout.headerBytes || offBits > file.size() ||
       file.size() - offBits < std::size_t(out.layout.imageBytes))
     return false;

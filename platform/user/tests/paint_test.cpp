@@ -501,6 +501,17 @@ TEST_F(PaintTest, AClassDCIsSharedByTheClassWindowsAndDrawsForTheOneThatAsked) {
   ReleaseDC(b, hdc);
   EXPECT_EQ(ClientPixels(a), white);  // drawn for b, not for a
   EXPECT_EQ(ClientPixels(b), std::vector<uint32_t>(60 * 40, 0xFF0000u));
+  // The caret of such a window is in the class DC's logical units.
+  ASSERT_TRUE(CreateCaret(b, 0, 4, 20));
+  SetCaretPos(10, 10);
+  ShowCaret(b);
+  RECT caret;
+  ASSERT_TRUE(GetCaretDeviceRect(&caret));
+  EXPECT_EQ(caret.left, 5);
+  EXPECT_EQ(caret.top, 5);
+  EXPECT_EQ(caret.right, 7);
+  EXPECT_EQ(caret.bottom, 15);
+  DestroyCaret();
   // BeginPaint hands out the same DC; it outlives the window that held it.
   InvalidateRect(a, nullptr, FALSE);
   PAINTSTRUCT ps;
