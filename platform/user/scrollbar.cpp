@@ -162,6 +162,7 @@ bool PartAt(HWND hwnd, int which, int along, WORD* code, bool* thumb) {
   const Bar& b = g_bars[hwnd][std::size_t(which)];
   ScrollBarLayout l = LayoutOf(hwnd, which, b.pos);
   *thumb = false;
+  if (along < 0 || along >= l.length) return false;  // beside the bar: the corner of two bars
   if (along < l.arrow) {
     *code = SB_LINEUP;
   } else if (along >= l.length - l.arrow) {

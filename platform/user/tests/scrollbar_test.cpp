@@ -127,6 +127,16 @@ TEST_F(WindowTest, DraggingAWindowsOwnThumbTracksAndEndsAtTheRangeEnds) {
   GetClientRect(frame, &c);
   int arrow = GetSystemMetrics(SM_CYVSCROLL), thumb = GetSystemMetrics(SM_CYVTHUMB);
   int track = c.bottom - 2 * arrow - thumb;
+  // The square where the two bars meet belongs to neither.
+  SetScrollRange(frame, SB_VERT, 0, 2000, FALSE);
+  SetScrollRange(frame, SB_HORZ, 0, 2000, FALSE);
+  Settle();
+  InputMouseMove(c.right + 8, c.bottom + 8);
+  InputMouseButton(0, TRUE);
+  InputMouseButton(0, FALSE);
+  Drain();
+  EXPECT_TRUE(ReceivedOf(frame, WM_VSCROLL).empty());
+  EXPECT_TRUE(ReceivedOf(frame, WM_HSCROLL).empty());
   struct Case {
     int dy;
     int min, max, want;
