@@ -31,6 +31,7 @@ bool g_capturing = false;
 bool g_focusLost = false;
 HCURSOR g_shownCursor = 0;
 SDL_Cursor* g_sdlCursor = nullptr;
+bool g_cursorShown = true;
 
 HWND TopOf(Uint32 windowId) {
   SDL_Window* w = SDL_GetWindowFromID(windowId);
@@ -118,6 +119,11 @@ void Present(HWND top, Host& host) {
 }
 
 void FollowCursor() {
+  bool show = CursorShowCount() >= 0;
+  if (show != g_cursorShown) {
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    g_cursorShown = show;
+  }
   HCURSOR c = GetCursor();
   if (c == g_shownCursor) return;
   g_shownCursor = c;
@@ -289,6 +295,7 @@ void Close() {
   if (g_audio) SDL_CloseAudioDevice(g_audio);
   g_audio = 0;
   g_audioTried = false;
+  g_cursorShown = true;
   SDL_Quit();
   g_open = false;
 }

@@ -44,3 +44,5 @@ HCURSOR SetCursor(HCURSOR cursor) {
 HCURSOR GetCursor() { return g_current; }
 
 int ShowCursor(BOOL show) { return show ? ++g_showCount : --g_showCount; }
+
+int CursorShowCount() { return g_showCount; }

@@ -169,6 +169,8 @@ struct PicturePixels {
   const std::uint32_t* argb;
 };
 bool GetPicturePixels(HANDLE cursorOrIcon, PicturePixels* out);
+// ShowCursor's count: the pointer shows while it is 0 or more.
+int CursorShowCount();
 
 // Notifications to the screen.
 void ScreenWindowChanged(HWND top);

@@ -218,8 +218,26 @@ int RunOnServer() {
     return ok;
   };
   bool cursorShown = PumpUntil(shown, 3000);
+  if (!cursorShown) {
+    XCloseDisplay(fixes);
+    return 15;
+  }
+  // Below a show count of 0 the pointer is not seen; back at 0 it is.
+  ShowCursor(FALSE);
+  auto invisible = [&] {
+    XFixesCursorImage* c = XFixesGetCursorImage(fixes);
+    bool clear = c != nullptr;
+    for (int i = 0; c && i < c->width * c->height; ++i)
+      if (c->pixels[i] >> 24) clear = false;
+    if (c) XFree(c);
+    return clear;
+  };
+  bool hidden = PumpUntil(invisible, 3000);
+  ShowCursor(TRUE);
+  bool back = PumpUntil(shown, 3000);
   XCloseDisplay(fixes);
-  if (!cursorShown) return 15;
+  if (!hidden) return 16;
+  if (!back) return 17;
 #endif
   DestroyWindow(h);
   return 0;
