@@ -242,7 +242,12 @@ LRESULT DispatchMessage(const MSG* msg) {
     // Only the callback of a live timer is called: a posted WM_TIMER with
     // a made-up lParam is not a jump anywhere.
     auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
-    if (IsLiveTimerProc(proc)) proc(msg->hwnd, WM_TIMER, msg->wParam, QueueTicks());
+    HTASK task = 0;
+    if (IsLiveTimerProc(proc, msg->hwnd, UINT(msg->wParam), &task)) {
+      HTASK caller = SetCurrentTask(task);  // the callback is the code of the task that set it
+      proc(msg->hwnd, WM_TIMER, msg->wParam, QueueTicks());
+      SetCurrentTask(caller);
+    }
     return 0;
   }
   Window* w = WindowFromHandle(msg->hwnd);

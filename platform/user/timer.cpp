@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/program.h"
 #include "platform/queue.h"
 #include "platform/user.h"
 #include "user/wm.h"
@@ -15,6 +16,7 @@ struct Timer {
   UINT elapse;
   DWORD due;
   TIMERPROC proc;
+  HTASK task;  // its callback runs as the task that set it
 };
 
 std::vector<Timer> g_timers;
@@ -41,11 +43,11 @@ UINT SetTimer(HWND hwnd, UINT id, UINT elapseMs, TIMERPROC proc) {
   DWORD due = QueueTicks() + elapse;
   for (Timer& t : g_timers) {
     if (t.hwnd == hwnd && t.id == id) {
-      t = {hwnd, id, elapse, due, proc};
+      t = {hwnd, id, elapse, due, proc, GetCurrentTask()};
       return id ? id : 1;
     }
   }
-  g_timers.push_back({hwnd, id, elapse, due, proc});
+  g_timers.push_back({hwnd, id, elapse, due, proc, GetCurrentTask()});
   return id ? id : 1;
 }
 
@@ -82,6 +84,12 @@ int MsUntilNextTimer() {
   return std::max(best, 0);
 }
 
-bool IsLiveTimerProc(TIMERPROC proc) {
-  return std::any_of(g_timers.begin(), g_timers.end(), [proc](const Timer& t) { return t.proc == proc; });
+bool IsLiveTimerProc(TIMERPROC proc, HWND hwnd, UINT id, HTASK* task) {
+  const Timer* found = nullptr;
+  for (const Timer& t : g_timers) {
+    if (t.proc != proc) continue;
+    if (!found || (t.hwnd == hwnd && t.id == id)) found = &t;
+  }
+  if (found && task) *task = found->task;
+  return found != nullptr;
 }

@@ -134,10 +134,11 @@ LRESULT CallProc(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Timers, for the queue: the WM_TIMER of the earliest due timer matching a
 // window filter (restarting it when remove); milliseconds until the next
-// one is due (-1 none); whether a callback belongs to a live timer.
+// one is due (-1 none); whether a callback belongs to a live timer, and
+// the task that set that timer (of this window and id when there is one).
 bool TakeDueTimer(HWND filter, bool remove, MSG* out);
 int MsUntilNextTimer();
-bool IsLiveTimerProc(TIMERPROC proc);
+bool IsLiveTimerProc(TIMERPROC proc, HWND hwnd, UINT id, HTASK* task);
 
 // Hooks, for the queue: calls the first hook of a kind (which calls the
 // next ones itself); 0 when none is installed.

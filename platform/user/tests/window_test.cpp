@@ -288,8 +288,16 @@ namespace {
 HWND g_helperWindow = 0;
 HTASK g_taskInEntry = 0;
 
+HTASK g_taskInTimer = 0;
+
+void HelperTimer(HWND, UINT, UINT id, DWORD) {
+  g_taskInTimer = GetCurrentTask();
+  KillTimer(0, id);
+}
+
 BOOL HelperEntry(HINSTANCE inst, LPCSTR, int) {
   g_taskInEntry = GetCurrentTask();
+  SetTimer(0, 0, 1, HelperTimer);
   g_helperWindow = CreateWindow("Recorder", "helper", WS_POPUP, 0, 0, 10, 10, 0, 0, inst, nullptr);
   return g_helperWindow != 0;
 }
@@ -325,6 +333,12 @@ TEST_F(WindowTest, AStandInTaskIsCurrentWhileItsCodeRunsAndOwnsItsWindows) {
   PostMessage(g_helperWindow, WM_USER, 0, 0);
   Drain();
   EXPECT_EQ(seen, (std::vector<HTASK>{helper, program, helper}));
+  // So does the callback of a timer it set, in the caller's loop.
+  for (int i = 0; i < 200 && !g_taskInTimer; ++i) {
+    WaitMessage();
+    Drain();
+  }
+  EXPECT_EQ(g_taskInTimer, helper);
   EXPECT_EQ(GetCurrentTask(), program);
   DestroyWindow(g_helperWindow);
   StandInExit(helper, 0);
