@@ -79,6 +79,7 @@ ScrollBarLayout LayoutOf(HWND hwnd, int which, int pos) {
 // The distance of a screen point from the start of a bar, along it.
 int AlongFromScreen(HWND hwnd, int which, POINT screen) {
   Window* w = WindowFromHandle(hwnd);
+  if (!w) return -1;
   bool vert = IsVertical(w, which);
   POINT o = which == SB_CTL ? ClientScreenOrigin(w) : WindowScreenOrigin(w);
   if (which != SB_CTL) {
@@ -252,6 +253,7 @@ BOOL WindowBarDone(void* ctx) { return g_press.hwnd != *static_cast<HWND*>(ctx);
 
 BOOL WindowBarTake(MSG* msg, void* ctx) {
   HWND hwnd = *static_cast<HWND*>(ctx);
+  if (g_press.hwnd != hwnd) return FALSE;  // the press ended (its window may be gone)
   if (msg->message == WM_TIMER && msg->hwnd == hwnd && msg->wParam == kRepeatTimer) {
     RepeatPress(hwnd);
     return TRUE;
