@@ -250,3 +250,26 @@ TEST_F(WindowTest, AHeldPressRepeatsOnlyWhileThePointerIsOverWhatItPressed) {
   Drain();
   EXPECT_EQ(Scrolls(frame, bar), (std::vector<std::pair<WORD, int>>{{SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}}));
 }
+
+TEST_F(WindowTest, AWindowThatGoesInTheMiddleOfABarPressEndsIt) {
+  HWND frame = Top(WS_POPUP | WS_VISIBLE | WS_VSCROLL, {0, 0, 200, 200});
+  RECT c;
+  GetClientRect(frame, &c);
+  SetScrollRange(frame, SB_VERT, 0, 100, FALSE);
+  Settle();
+  g_handlers[frame] = [](HWND h, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (msg == WM_VSCROLL && wParam == SB_LINEDOWN) {
+      DestroyWindow(h);
+      return 0;
+    }
+    return DefWindowProc(h, msg, wParam, lParam);
+  };
+  InputMouseMove(c.right + 8, c.bottom - 5);
+  InputMouseButton(0, TRUE);
+  InputMouseMove(c.right + 8, c.bottom - 40);  // the press's moves wait behind it
+  Drain();  // returns although the button is still down
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_EQ(GetCapture(), 0);
+  InputMouseButton(0, FALSE);
+  Drain();
+}
