@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gdi/gdi_internal.h"
+#include "gdi/metarecords.h"
 
 namespace gdi {
 namespace {
@@ -152,6 +153,16 @@ BOOL DrawOval(HDC hdc, int left, int top, int right, int bottom, ArcKind kind, i
               int y2) {
   Dc* dc = DcGet(hdc);
   if (!dc) return FALSE;
+  if (IsMeta(dc)) {
+    WORD fn = kind == ArcKind::Ellipse ? META_ELLIPSE : kind == ArcKind::Arc ? META_ARC
+              : kind == ArcKind::Pie ? META_PIE : META_CHORD;
+    if (kind == ArcKind::Ellipse) {
+      MetaRecord(dc, fn, {bottom, right, top, left});
+    } else {
+      MetaRecord(dc, fn, {y2, x2, y1, x1, bottom, right, top, left});
+    }
+    return TRUE;
+  }
   Canvas c(dc);
   if (!c.ok()) return FALSE;
   RECT r = RectToDevice(dc->s, left, top, right, bottom);
@@ -218,6 +229,7 @@ using namespace gdi;
 DWORD MoveTo(HDC hdc, int x, int y) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0;
+  if (IsMeta(dc)) MetaRecord(dc, META_MOVETO, {y, x});
   DWORD old = MAKELONG(static_cast<WORD>(dc->s.pos.x), static_cast<WORD>(dc->s.pos.y));
   dc->s.pos = POINT{x, y};
   return old;
@@ -226,6 +238,7 @@ DWORD MoveTo(HDC hdc, int x, int y) {
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* old) {
   Dc* dc = DcGet(hdc);
   if (!dc) return FALSE;
+  if (IsMeta(dc)) MetaRecord(dc, META_MOVETO, {y, x});
   if (old) *old = dc->s.pos;
   dc->s.pos = POINT{x, y};
   return TRUE;
@@ -242,6 +255,10 @@ BOOL LineTo(HDC hdc, int x, int y) {
   if (!dc) return FALSE;
   POINT from = dc->s.pos;
   dc->s.pos = POINT{x, y};
+  if (IsMeta(dc)) {
+    MetaRecord(dc, META_LINETO, {y, x});
+    return TRUE;
+  }
   Canvas c(dc);
   if (!c.ok()) return FALSE;
   StrokePoints(dc, c, {ToDevice(dc->s, from), ToDevice(dc->s, POINT{x, y})}, false);
@@ -251,6 +268,15 @@ BOOL LineTo(HDC hdc, int x, int y) {
 BOOL Polyline(HDC hdc, const POINT* points, int count) {
   Dc* dc = DcGet(hdc);
   if (!dc || !points || count < 2) return FALSE;
+  if (IsMeta(dc)) {
+    std::vector<WORD> p{static_cast<WORD>(count)};
+    for (int k = 0; k < count; ++k) {
+      p.push_back(static_cast<WORD>(points[k].x));
+      p.push_back(static_cast<WORD>(points[k].y));
+    }
+    MetaRecordWords(dc, META_POLYLINE, p);
+    return TRUE;
+  }
   Canvas c(dc);
   if (!c.ok()) return FALSE;
   StrokePoints(dc, c, DevicePoints(dc, points, count), false);
@@ -260,6 +286,15 @@ BOOL Polyline(HDC hdc, const POINT* points, int count) {
 BOOL Polygon(HDC hdc, const POINT* points, int count) {
   Dc* dc = DcGet(hdc);
   if (!dc || !points || count < 2) return FALSE;
+  if (IsMeta(dc)) {
+    std::vector<WORD> p{static_cast<WORD>(count)};
+    for (int k = 0; k < count; ++k) {
+      p.push_back(static_cast<WORD>(points[k].x));
+      p.push_back(static_cast<WORD>(points[k].y));
+    }
+    MetaRecordWords(dc, META_POLYGON, p);
+    return TRUE;
+  }
   Canvas c(dc);
   if (!c.ok()) return FALSE;
   std::vector<POINT> pts = DevicePoints(dc, points, count);
@@ -276,6 +311,10 @@ BOOL Polygon(HDC hdc, const POINT* points, int count) {
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   Dc* dc = DcGet(hdc);
   if (!dc) return FALSE;
+  if (IsMeta(dc)) {
+    MetaRecord(dc, META_RECTANGLE, {bottom, right, top, left});
+    return TRUE;
+  }
   Canvas c(dc);
   if (!c.ok()) return FALSE;
   RECT r = RectToDevice(dc->s, left, top, right, bottom);
@@ -312,6 +351,10 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
   Dc* dc = DcGet(hdc);
   if (!dc) return FALSE;
+  if (IsMeta(dc)) {
+    MetaRecord(dc, META_ROUNDRECT, {height, width, bottom, right, top, left});
+    return TRUE;
+  }
   Canvas c(dc);
   if (!c.ok()) return FALSE;
   RECT r = RectToDevice(dc->s, left, top, right, bottom);
@@ -369,6 +412,13 @@ BOOL Chord(HDC hdc, int left, int top, int right, int bottom, int x1, int y1, in
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   Dc* dc = DcGet(hdc);
   if (!dc || !rect) return FALSE;
+  if (IsMeta(dc)) {
+    HGDIOBJ old = MetaSelectObject(dc, brush);
+    MetaBlit(dc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, nullptr, 0, 0, 0, 0,
+             PATCOPY);
+    if (old) MetaSelectObject(dc, old);
+    return TRUE;
+  }
   Canvas c(dc);
   if (!c.ok()) return FALSE;
   Paint paint;
@@ -397,6 +447,11 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
 void InvertRect(HDC hdc, const RECT* rect) {
   Dc* dc = DcGet(hdc);
   if (!dc || !rect) return;
+  if (IsMeta(dc)) {
+    MetaBlit(dc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, nullptr, 0, 0, 0, 0,
+             DSTINVERT);
+    return;
+  }
   Canvas c(dc);
   if (!c.ok()) return;
   Paint paint;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gdi/gdi_internal.h"
+#include "gdi/metarecords.h"
 
 namespace gdi {
 namespace {
@@ -232,6 +233,11 @@ BOOL Blit(HDC hdc, int x, int y, int width, int height, HDC hsrc, int xSrc, int 
           int heightSrc, DWORD rop) {
   Dc* dst = DcGet(hdc);
   if (!dst) return FALSE;
+  if (IsMeta(dst)) {
+    Dc* src = RopUsesSource(rop) ? DcGet(hsrc) : nullptr;
+    if (RopUsesSource(rop) && !src) return FALSE;
+    return MetaBlit(dst, x, y, width, height, src, xSrc, ySrc, widthSrc, heightSrc, rop) ? TRUE : FALSE;
+  }
   bool usesSource = RopUsesSource(rop);
   bool usesPattern = RopUsesPattern(rop);
   Dc* src = nullptr;
@@ -360,6 +366,10 @@ BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRG
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0xFFFFFFFFu;
+  if (IsMeta(dc)) {
+    MetaRecord(dc, META_SETPIXEL, {static_cast<int>(color & 0xFFFF), static_cast<int>(color >> 16), y, x});
+    return color;
+  }
   Canvas c(dc);
   if (!c.ok()) return 0xFFFFFFFFu;
   POINT p = ToDevice(dc->s, POINT{x, y});

@@ -8,6 +8,7 @@
 
 #include "gdi/fontface.h"
 #include "gdi/gdi_internal.h"
+#include "gdi/metarecords.h"
 #include "platform/dospath.h"
 
 namespace gdi {
@@ -237,6 +238,10 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
                 const int* dx) {
   Dc* dc = DcGet(hdc);
   if (!dc || (count > 0 && !text) || count > 0x7FFF) return FALSE;
+  if (IsMeta(dc)) {
+    MetaRecordText(dc, x, y, options, rect, text, count, dx);
+    return TRUE;
+  }
   Canvas c(dc);
   if (!c.ok()) return FALSE;
   RealFont* f = RealiseFont(dc);
@@ -312,6 +317,7 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
 UINT SetTextAlign(HDC hdc, UINT align) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0;
+  if (IsMeta(dc)) MetaRecord(dc, META_SETTEXTALIGN, {static_cast<int>(align)});
   UINT old = static_cast<UINT>(dc->s.textAlign);
   dc->s.textAlign = static_cast<int>(align);
   return old;
@@ -325,6 +331,7 @@ UINT GetTextAlign(HDC hdc) {
 int SetTextCharacterExtra(HDC hdc, int extra) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0x8000;
+  if (IsMeta(dc)) MetaRecord(dc, META_SETTEXTCHAREXTRA, {extra});
   int old = dc->s.charExtra;
   dc->s.charExtra = extra;
   return old;
@@ -338,6 +345,7 @@ int GetTextCharacterExtra(HDC hdc) {
 int SetTextJustification(HDC hdc, int extra, int breakCount) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0;
+  if (IsMeta(dc)) MetaRecord(dc, META_SETTEXTJUSTIFICATION, {breakCount, extra});
   if (breakCount <= 0 || extra == 0) {
     dc->s.just = Justification{};
   } else {
