@@ -144,6 +144,13 @@ Canvas::Canvas(Dc* dc) {
     mono_ = bm->mono;
   } else if (dc->kind == DcKind::Display) {
     s = ScreenSurface();
+  } else if (dc->kind == DcKind::Printer) {
+    sink_ = dc->ext ? dc->ext->Sink() : nullptr;
+    if (!sink_) return;
+    width_ = dc->device.horzRes;
+    height_ = dc->device.vertRes;
+    clip_ = EffectiveClip(dc);
+    return;
   } else {
     s = dc->target;
     ox_ = dc->originX;

@@ -360,6 +360,7 @@ std::unique_ptr<RealFont> Build(const FaceEntry& entry, const LOGFONT& lf, const
     xppem = std::max(1, xppem);
     FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(xppem), static_cast<FT_UInt>(ppem));
     f->ppem = ppem;
+    f->xppem = xppem;
     f->ascent = Scaled(winA, ppem, upem);
     f->descent = Scaled(winD, ppem, upem);
     f->height = f->ascent + f->descent;
@@ -398,6 +399,9 @@ std::unique_ptr<RealFont> Build(const FaceEntry& entry, const LOGFONT& lf, const
     f->strikePos = std::max(1, (f->ascent - f->internalLeading) / 3);
   }
   if (f->synthBold) f->overhang = 1;
+  if (f->xppem == 0) f->xppem = f->ppem;
+  f->path = path;
+  f->faceIndex = index;
   Measure(*f);
   if (f->avgWidth <= 0) f->avgWidth = f->advance['x'];
   if (f->synthBold && FT_IS_SCALABLE(face)) ++f->avgWidth;
@@ -456,6 +460,12 @@ bool BdfNumber(FT_Face face, const char* name, int& value) {
 }
 
 }  // namespace
+
+unsigned long UnicodeOf(const RealFont* f, BYTE b) {
+  return f->entry.codes == CodeMap::Symbol ? SymbolToUnicode(b) : AnsiToUnicode()[b];
+}
+
+FT_Library FontLibrary() { return Library(); }
 
 RealFont::~RealFont() {
   if (face) FT_Done_Face(face);

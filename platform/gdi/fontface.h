@@ -74,6 +74,9 @@ struct RealFont {
   std::array<FT_UInt, 256> glyphIndex{};
   std::array<int, 256> advance{};
   std::array<std::unique_ptr<Glyph>, 256> glyphs;
+  std::string path;    // the font file and face index, for the printer drivers
+  int faceIndex = 0;
+  int xppem = 0;
   bool kernTable = false;
   bool kernPairsDone = false;
   std::vector<KERNINGPAIR> kernPairs;  // device units
@@ -86,6 +89,10 @@ RealFont* RealiseFont(const Dc* dc);
 RealFont* RealiseLogFont(const LOGFONT& lf, const Dc* dc);
 const Glyph& GlyphOf(RealFont* f, BYTE c);
 int KernBetween(RealFont* f, BYTE a, BYTE b);
+
+// The character a byte stands for in a realised font.
+unsigned long UnicodeOf(const RealFont* f, BYTE b);
+FT_Library FontLibrary();
 
 // Private font files.
 int AddPrivateFontFile(const std::string& hostPath);

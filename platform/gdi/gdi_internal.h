@@ -124,9 +124,24 @@ struct DcState {
 };
 
 struct Dc;
+struct RealFont;
+
+// Where a printer DC's drawing goes instead of pixels: already clipped
+// device-pixel rectangles, images and runs of text.
+struct VectorSink {
+  virtual ~VectorSink() = default;
+  virtual void FillRects(const Rects& rects, std::uint32_t color) = 0;
+  // px and valid hold box's pixels row by row.
+  virtual void Image(const RECT& box, const std::vector<std::uint32_t>& px, const std::vector<std::uint8_t>& valid) = 0;
+  // Glyph origins from x; clip limits the glyphs.
+  virtual void Text(RealFont* font, int x, int baseline, const std::vector<int>& origins, const BYTE* text, int count,
+                    std::uint32_t color, const Rects& clip) = 0;
+};
 
 // Printer and metafile DCs carry their own state and answer escapes.
 struct DcExtension {
+  // The sink of a printer DC while a page is open.
+  virtual VectorSink* Sink() { return nullptr; }
   virtual ~DcExtension() = default;
   // True when the escape was answered, with its result.
   virtual bool Escape(Dc* dc, int escape, int inSize, const void* in, void* out, int& result) {
@@ -204,7 +219,9 @@ class Canvas {
   ~Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
-  bool ok() const { return px_ != nullptr; }
+  bool ok() const { return px_ != nullptr || sink_ != nullptr; }
+  bool pixels() const { return px_ != nullptr; }
+  VectorSink* sink() const { return sink_; }
   bool mono() const { return mono_; }
   int ox() const { return ox_; }
   int oy() const { return oy_; }
@@ -215,6 +232,7 @@ class Canvas {
 
  private:
   cairo_surface_t* surface_ = nullptr;
+  VectorSink* sink_ = nullptr;
   std::uint32_t* px_ = nullptr;
   int stride_ = 0;
   int width_ = 0;
@@ -255,6 +273,10 @@ inline bool RopUsesPattern(DWORD rop) {
   unsigned t = (rop >> 16) & 0xFF;
   return ((t >> 4) & 0x0F) != (t & 0x0F);
 }
+
+// The colour a paint leaves on paper; false when it leaves nothing (the
+// inverting and no-op operations).
+bool PaperColor(const Paint& paint, std::uint32_t& color);
 
 // Spans in device coordinates, clipped and painted.
 void PaintSpans(Canvas& c, const Paint& paint, const Spans& spans);

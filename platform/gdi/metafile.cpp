@@ -139,7 +139,7 @@ bool DibOfRect(Dc* src, RECT r, std::vector<WORD>& params) {
   int w = r.right - r.left, h = r.bottom - r.top;
   if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > (16ll << 20)) return false;
   Canvas c(src);
-  if (!c.ok()) return false;
+  if (!c.pixels()) return false;
   BITMAPINFOHEADER bi{};
   bi.biSize = sizeof bi;
   bi.biWidth = w;

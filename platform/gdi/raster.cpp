@@ -73,13 +73,66 @@ std::uint32_t Rop3(DWORD rop, std::uint32_t p, std::uint32_t s, std::uint32_t d)
   return r & 0xFFFFFF;
 }
 
+bool PaperColor(const Paint& paint, std::uint32_t& color) {
+  switch (paint.rop2) {
+    case R2_NOP:
+    case R2_NOT:
+    case R2_XORPEN:
+    case R2_NOTXORPEN:
+      return false;
+    case R2_BLACK:
+      color = 0;
+      return true;
+    case R2_WHITE:
+      color = 0xFFFFFF;
+      return true;
+    default:
+      break;
+  }
+  if (!paint.usePattern) {
+    color = paint.color;
+    return true;
+  }
+  // A pattern on paper: its average colour.
+  unsigned r = 0, g = 0, b = 0, n = 0;
+  for (int i = 0; i < 64; ++i) {
+    if (!((paint.drawn >> i) & 1)) continue;
+    r += (paint.pattern[i] >> 16) & 255;
+    g += (paint.pattern[i] >> 8) & 255;
+    b += paint.pattern[i] & 255;
+    ++n;
+  }
+  if (n == 0) return false;
+  color = ((r / n) << 16) | ((g / n) << 8) | (b / n);
+  return true;
+}
+
+namespace {
+
+void SinkRects(Canvas& c, const Paint& paint, Rects rects) {
+  std::uint32_t color;
+  if (!PaperColor(paint, color)) return;
+  rects = RegionCombine(rects, c.clip(), RGN_AND);
+  if (!rects.empty()) c.sink()->FillRects(rects, color);
+}
+
+}  // namespace
+
 void PaintSpans(Canvas& c, const Paint& paint, const Spans& spans) {
+  if (c.sink()) {
+    SinkRects(c, paint, RegionFromSpans(spans));
+    return;
+  }
   for (const Span& s : spans) {
     if (s.x0 < s.x1) ClipRun(c, paint, s.y + c.oy(), s.x0 + c.ox(), s.x1 + c.ox());
   }
 }
 
 void PaintRect(Canvas& c, const Paint& paint, const RECT& r) {
+  if (c.sink()) {
+    SinkRects(c, paint, RegionFromRect(r.left, r.top, r.right, r.bottom));
+    return;
+  }
   int l = r.left + c.ox(), t = r.top + c.oy(), rr = r.right + c.ox(), b = r.bottom + c.oy();
   for (const RECT& q : c.clip()) {
     int y0 = std::max(t, q.top), y1 = std::min(b, q.bottom);
@@ -158,7 +211,7 @@ struct Source {
 // destination's format.
 bool GatherSource(Dc* dst, bool dstMono, Dc* src, POINT s0, POINT s1, int dw, int dh, Source& out) {
   Canvas sc(src);
-  if (!sc.ok()) return false;
+  if (!sc.pixels()) return false;
   int sw = s1.x - s0.x, sh = s1.y - s0.y;
   int adw = std::abs(dw), adh = std::abs(dh), asw = std::abs(sw), ash = std::abs(sh);
   out.width = adw;
@@ -264,6 +317,27 @@ BOOL Blit(HDC hdc, int x, int y, int width, int height, HDC hsrc, int xSrc, int 
     if (!GatherSource(dst, c.mono(), src, s0, s1, dw, dh, s)) return FALSE;
   }
 
+  if (c.sink()) {
+    // On paper: the source as an image, a pattern as a fill; what only
+    // inverts leaves nothing.
+    if (usesSource) {
+      Rects inside = RegionCombine(RegionFromRect(box.left, box.top, box.right, box.bottom), c.clip(), RGN_AND);
+      for (size_t k = 0; k < s.valid.size(); ++k) {
+        int px = static_cast<int>(k % static_cast<size_t>(s.width)) + box.left;
+        int py = static_cast<int>(k / static_cast<size_t>(s.width)) + box.top;
+        if (s.valid[k] && !RegionContains(inside, px, py)) s.valid[k] = 0;
+      }
+      c.sink()->Image(box, s.px, s.valid);
+    } else if (rop == BLACKNESS || rop == WHITENESS) {
+      Paint solid;
+      solid.color = rop == BLACKNESS ? 0 : 0xFFFFFF;
+      PaintRect(c, solid, box);
+    } else if (usesPattern && rop == PATCOPY) {
+      pattern.rop2 = R2_COPYPEN;
+      PaintRect(c, pattern, box);
+    }
+    return TRUE;
+  }
   int l = box.left + c.ox(), t = box.top + c.oy(), r = box.right + c.ox(), b = box.bottom + c.oy();
   for (const RECT& q : c.clip()) {
     int y0 = std::max(t, q.top), y1 = std::min(b, q.bottom);
@@ -311,7 +385,7 @@ BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRG
   Dc* dc = DcGet(hdc);
   if (!dc) return FALSE;
   Canvas c(dc);
-  if (!c.ok()) return FALSE;
+  if (!c.pixels()) return FALSE;
   // Everything here is in device coordinates.
   Rects visible = EffectiveClip(dc);
   Rects area = visible;
@@ -375,6 +449,12 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   POINT p = ToDevice(dc->s, POINT{x, y});
   int sx = p.x + c.ox(), sy = p.y + c.oy();
   if (!RegionContains(c.clip(), sx, sy)) return 0xFFFFFFFFu;
+  if (c.sink()) {
+    Paint dot;
+    dot.color = ColorToPixel(color, false);
+    PaintRect(c, dot, RECT{p.x, p.y, p.x + 1, p.y + 1});
+    return color;
+  }
   std::uint32_t px = ColorToPixel(color, c.mono());
   c.row(sy)[sx] = px;
   return PixelToColor(px);
@@ -384,7 +464,7 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0xFFFFFFFFu;
   Canvas c(dc);
-  if (!c.ok()) return 0xFFFFFFFFu;
+  if (!c.pixels()) return 0xFFFFFFFFu;
   POINT p = ToDevice(dc->s, POINT{x, y});
   int sx = p.x + c.ox(), sy = p.y + c.oy();
   if (!RegionContains(c.clip(), sx, sy)) return 0xFFFFFFFFu;

@@ -285,12 +285,19 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
   }
 
   Spans spans;
+  if (c.sink() && n > 0) {
+    Rects clip = c.clip();
+    if (clipped) clip = RegionCombine(clip, RegionFromRect(box.left, box.top, box.right, box.bottom), RGN_AND);
+    c.sink()->Text(f, startX, baseline, l.origin, s, n, ColorToPixel(dc->s.textColor, false), clip);
+    n = 0;  // no glyph spans; underline and strike-out below still are
+  }
   for (int i = 0; i < n; ++i) {
     const Glyph& g = GlyphOf(f, s[i]);
     int ox = startX + l.origin[static_cast<size_t>(i)] + g.left;
     AddGlyphSpans(g, ox, baseline - g.top, spans);
     if (f->synthBold) AddGlyphSpans(g, ox + 1, baseline - g.top, spans);
   }
+  n = static_cast<int>(count);
   if (n > 0 && f->request.lfUnderline) {
     for (int k = 0; k < f->underlineThickness; ++k) {
       spans.push_back(Span{baseline + f->underlinePos + k, startX, startX + l.width});
