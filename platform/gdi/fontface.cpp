@@ -296,6 +296,20 @@ RealCache& Cache() {
   return c;
 }
 
+// Bumped whenever a realised font may have gone or matching may come out
+// differently, so that the quick lookup below never hands out a stale one.
+unsigned gGeneration = 1;
+
+struct QuickEntry {
+  LOGFONT lf;
+  int dh, dw, ppiX, ppiY;
+  bool printer;
+  unsigned generation = 0;
+  RealFont* font = nullptr;
+};
+std::array<QuickEntry, 8> gQuick{};
+size_t gQuickNext = 0;
+
 void Measure(RealFont& f) {
   FT_Face face = f.face;
   int maxAdv = 0;
@@ -432,7 +446,10 @@ RealFont* Lookup(const FaceEntry& entry, const LOGFONT& lf, const Dc* dc) {
   if (!f) return nullptr;
   f->request = lf;
   c.items.emplace_front(key, std::move(f));
-  if (c.items.size() > RealCache::kMax) c.items.pop_back();
+  if (c.items.size() > RealCache::kMax) {
+    c.items.pop_back();
+    ++gGeneration;
+  }
   return c.items.front().second.get();
 }
 
@@ -505,7 +522,21 @@ RealFont* RealiseFont(const Dc* dc) {
   const LOGFONT* lf = FontLogFont(dc->s.font);
   if (!lf) lf = FontLogFont(Stock(SYSTEM_FONT));
   static const LOGFONT kNone{};
-  return RealiseLogFont(lf ? *lf : kNone, dc);
+  if (!lf) lf = &kNone;
+  // Measuring and drawing ask for the same font again and again.
+  int dh = lf->lfHeight == 0 ? 0 : DeviceHeight(dc->s, lf->lfHeight);
+  int dw = lf->lfWidth == 0 ? 0 : DeviceWidth(dc->s, lf->lfWidth);
+  for (const QuickEntry& q : gQuick) {
+    if (q.generation == gGeneration && q.font && q.dh == dh && q.dw == dw && q.ppiX == dc->device.logPixelsX &&
+        q.ppiY == dc->device.logPixelsY && q.printer == dc->device.printerFaces &&
+        std::memcmp(&q.lf, lf, sizeof *lf) == 0) {
+      return q.font;
+    }
+  }
+  RealFont* f = RealiseLogFont(*lf, dc);
+  QuickEntry& q = gQuick[gQuickNext++ % gQuick.size()];
+  q = QuickEntry{*lf, dh, dw, dc->device.logPixelsX, dc->device.logPixelsY, dc->device.printerFaces, gGeneration, f};
+  return f;
 }
 
 const Glyph& GlyphOf(RealFont* f, BYTE c) {
@@ -586,6 +617,7 @@ int AddPrivateFontFile(const std::string& hostPath) {
     FT_Done_Face(face);
     PrivateFaces().push_back(std::move(e));
     ++added;
+    ++gGeneration;
   }
   return added;
 }
@@ -596,6 +628,7 @@ bool RemovePrivateFontFile(const std::string& hostPath) {
   faces.erase(std::remove_if(faces.begin(), faces.end(), [&](const FaceEntry& f) { return f.file == hostPath; }),
               faces.end());
   if (faces.size() == before) return false;
+  ++gGeneration;
   // Fonts realised from the file are forgotten; the next use finds another.
   auto& items = Cache().items;
   items.remove_if([&](const auto& it) { return it.second->entry.file == hostPath; });
