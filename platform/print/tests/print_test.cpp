@@ -200,6 +200,16 @@ void PrintPage(HDC dc) {
   DeleteObject(f);
   DeleteObject(h);
   Rectangle(dc, 1440, -3600, 4320, -4320);
+  // A picture: a bitmap blitted onto the page.
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bm = CreateCompatibleBitmap(dc, 16, 16);
+  HGDIOBJ oldBm = SelectObject(mem, bm);
+  PatBlt(mem, 0, 0, 16, 16, WHITENESS);
+  PatBlt(mem, 4, 4, 8, 8, BLACKNESS);
+  StretchBlt(dc, 5000, -3600, 720, -720, mem, 0, 0, 16, 16, SRCCOPY);
+  SelectObject(mem, oldBm);
+  DeleteDC(mem);
+  DeleteObject(bm);
 }
 
 TEST_F(Printing, PostScriptAndPdfShowTheSameWordsWhereTheInformationContextMeasuredThem) {
