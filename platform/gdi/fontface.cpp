@@ -8,6 +8,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <list>
@@ -417,6 +418,13 @@ std::unique_ptr<RealFont> Build(const FaceEntry& entry, const LOGFONT& lf, const
   f->path = path;
   f->faceIndex = index;
   Measure(*f);
+  if (lf.lfEscapement % 3600 != 0 && FT_IS_SCALABLE(face)) {
+    // Advances are measured upright; glyphs are drawn turned.
+    double a = (lf.lfEscapement % 3600) * M_PI / 1800.0;
+    FT_Matrix m{static_cast<FT_Fixed>(std::cos(a) * 65536), static_cast<FT_Fixed>(-std::sin(a) * 65536),
+                static_cast<FT_Fixed>(std::sin(a) * 65536), static_cast<FT_Fixed>(std::cos(a) * 65536)};
+    FT_Set_Transform(face, &m, nullptr);
+  }
   if (f->avgWidth <= 0) f->avgWidth = f->advance['x'];
   if (f->synthBold && FT_IS_SCALABLE(face)) ++f->avgWidth;
   f->avgWidth = std::max(1, f->avgWidth);

@@ -133,6 +133,7 @@ struct Job : DcExtension, VectorSink {
     t.scalable = f->face && FT_IS_SCALABLE(f->face);
     t.x = x;
     t.baseline = baseline;
+    t.escapement = f->request.lfEscapement % 3600;
     t.origins = origins;
     t.bytes.assign(reinterpret_cast<const char*>(s), static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {

@@ -23,6 +23,7 @@ struct TextRun {
   bool scalable = true;
   int x = 0;
   int baseline = 0;
+  int escapement = 0;  // tenths of a degree, counter-clockwise
   std::vector<int> origins;
   std::vector<unsigned> glyphs;      // glyph index of each byte
   std::vector<unsigned long> chars;  // the character each byte stands for

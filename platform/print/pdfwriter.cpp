@@ -3,6 +3,7 @@
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -113,6 +114,8 @@ class PdfWriter : public Writer {
         cairo_save(cr);
         for (const RECT& r : t.clip) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
         cairo_clip(cr);
+        cairo_translate(cr, t.x, t.baseline);
+        cairo_rotate(cr, -t.escapement * M_PI / 1800.0);
         cairo_set_font_face(cr, face);
         cairo_matrix_t m;
         cairo_matrix_init(&m, t.xppem, 0, t.synthItalic ? -0.2 * t.ppem : 0, t.ppem, 0, 0);
@@ -129,8 +132,7 @@ class PdfWriter : public Writer {
         for (size_t i = 0; i < t.bytes.size(); ++i) {
           size_t before = utf8.size();
           AppendUtf8(utf8, t.chars[i]);
-          glyphs.push_back(cairo_glyph_t{t.glyphs[i], static_cast<double>(t.x + t.origins[i]),
-                                         static_cast<double>(t.baseline)});
+          glyphs.push_back(cairo_glyph_t{t.glyphs[i], static_cast<double>(t.origins[i]), 0.0});
           clusters.push_back(cairo_text_cluster_t{static_cast<int>(utf8.size() - before), 1});
         }
         for (int pass = 0; pass < (t.synthBold ? 2 : 1); ++pass) {

@@ -203,10 +203,11 @@ class PostScriptWriter : public Writer {
         if (t.clip.empty()) o << "0 0 0 0";
         o << "] rectclip\n";
         Color(o, t.color);
+        o << t.x << ' ' << t.baseline << " translate " << -t.escapement / 10.0 << " rotate\n";
         o << '/' << f.name << " findfont [" << t.xppem << " 0 " << (t.synthItalic ? 0.2 * t.ppem : 0) << ' ' << -t.ppem
           << " 0 0] makefont setfont\n";
         for (int pass = 0; pass < (t.synthBold ? 2 : 1); ++pass) {
-          o << t.x + t.origins[0] + pass << ' ' << t.baseline << " moveto " << PsString(shown) << " [";
+          o << t.origins[0] + pass << " 0 moveto " << PsString(shown) << " [";
           for (size_t i = 0; i < t.origins.size(); ++i) {
             int next = i + 1 < t.origins.size() ? t.origins[i + 1] : t.origins[i];
             o << next - t.origins[i] << ' ';

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -402,6 +403,39 @@ TEST(Text, TranslatedTextIsPixelIdentical) {
   EXPECT_EQ(a.Block(0, 0, 220, 60), b.Block(41, 27, 220, 60));
   EXPECT_NE(a.Block(0, 0, 220, 60), std::vector<std::uint32_t>(220 * 60, 0xFFFFFF));
   DeleteObject(f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Text, EscapementTurnsTheBaselineCounterClockwise) {
+  HFONT up = CreateFont(-20, 0, 900, 900, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Helv");
+  TestSurface s(120, 120), t(160, 160, 20, 30);
+  int minX = 1000, maxX = -1, minY = 1000, maxY = -1;
+  for (TestSurface* u : {&s, &t}) {
+    SelectObject(u->dc, up);
+    SetTextAlign(u->dc, TA_BASELINE);
+    SetBkMode(u->dc, TRANSPARENT);
+    TextOut(u->dc, 50, 100, "HHHH", 4);
+    SelectObject(u->dc, GetStockObject(SYSTEM_FONT));
+  }
+  for (int y = 0; y < 120; ++y) {
+    for (int x = 0; x < 120; ++x) {
+      if (s.At(x, y) != 0) continue;
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
+    }
+  }
+  // Upwards from (50, 100), the glyphs' tops to the left of the baseline.
+  ASSERT_GE(maxX, 0);
+  EXPECT_LE(maxX, 51);
+  EXPECT_LE(maxY, 100);
+  EXPECT_GT(maxY - minY, 2 * (maxX - minX));
+  EXPECT_EQ(s.Block(0, 0, 120, 120), t.Block(20, 30, 120, 120));  // and still at whole pixels
+  DeleteObject(up);
 }
 
 }  // namespace
