@@ -15,6 +15,7 @@
 #include <map>
 #include <strings.h>
 
+#include "gdi/profile_read.h"
 #include "platform/charset.h"
 
 namespace gdi {
@@ -241,9 +242,22 @@ int DeviceWidth(const DcState& s, int logical) {
   return std::abs(RoundDiv(static_cast<std::int64_t>(logical) * s.vpExt.x, s.winExt.x));
 }
 
+// WIN.INI [FontSubstitutes] "Asked=Used": a name the device lacks is
+// asked for as another (once, no chains).
+std::string Substitute(const std::string& want, const std::vector<FaceEntry>& faces) {
+  for (const FaceEntry& f : faces) {
+    if (SameName(f.name, want.c_str())) return want;
+  }
+  for (auto& [asked, used] : WinIniSection("FontSubstitutes")) {
+    if (SameName(asked, want.c_str()) && !used.empty()) return used.substr(0, used.find(','));
+  }
+  return want;
+}
+
 const FaceEntry* ChooseFace(const std::vector<FaceEntry>& faces, const LOGFONT& lf, bool printer,
                             FaceEntry& scratch) {
   std::string want(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+  if (!want.empty()) want = Substitute(want, faces);
   bool bold = lf.lfWeight > 550;
   bool italic = lf.lfItalic != 0;
   if (!want.empty()) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -436,6 +437,37 @@ TEST(Text, EscapementTurnsTheBaselineCounterClockwise) {
   EXPECT_GT(maxY - minY, 2 * (maxX - minX));
   EXPECT_EQ(s.Block(0, 0, 120, 120), t.Block(20, 30, 120, 120));  // and still at whole pixels
   DeleteObject(up);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Fonts, WinIniSubstitutesAFaceTheDeviceLacks) {
+  char tmpl[] = "/tmp/vsXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string root = tmpl;
+  std::filesystem::create_directories(root + "/WINDOWS");
+  {
+    std::ofstream ini(root + "/WINDOWS/WIN.INI");
+    ini << "[FontSubstitutes]\r\nGaramond=Courier New\r\nHelv=Tms Rmn\r\n";
+  }
+  setenv("VELMORA_ROOT", root.c_str(), 1);
+  DosDrivesInit();
+  HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+  struct Case {
+    const char* asked;
+    const char* realised;
+  } cases[] = {{"Garamond", "Courier New"}, {"Helv", "Helv"}};  // a face the device has stays itself
+  for (auto& c : cases) {
+    HFONT f = Font(c.asked, -20);
+    SelectObject(ic, f);
+    EXPECT_EQ(Face(ic), c.realised) << c.asked;
+    SelectObject(ic, GetStockObject(SYSTEM_FONT));
+    DeleteObject(f);
+  }
+  DeleteDC(ic);
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace
