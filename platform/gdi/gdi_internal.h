@@ -35,9 +35,10 @@ using Spans = std::vector<Span>;
 Rects RegionFromSpans(Spans spans);
 // Pixel centres inside a path traced by build (cairo, no antialiasing), as
 // spans in the coordinates the path was built in; box bounds the path.
-// fill: the inside of the path, else a stroke of lineWidth.
+// fill: the inside of the path, else a stroke of lineWidth. limit (when
+// given) bounds what is worth rasterising: the part of the device seen.
 Spans Rasterise(const RECT& box, bool fill, double lineWidth, cairo_fill_rule_t rule,
-                const std::function<void(cairo_t*)>& build);
+                const std::function<void(cairo_t*)>& build, const RECT* limit = nullptr);
 
 struct Region {
   Rects rects;
@@ -229,6 +230,11 @@ class Canvas {
   int height() const { return height_; }
   std::uint32_t* row(int y) { return px_ + static_cast<std::ptrdiff_t>(y) * stride_; }
   const Rects& clip() const { return clip_; }  // surface pixels
+  // The box of the clip in device coordinates.
+  RECT seen() const {
+    RECT r = RegionBox(clip_);
+    return RECT{r.left - ox_, r.top - oy_, r.right - ox_, r.bottom - oy_};
+  }
 
  private:
   cairo_surface_t* surface_ = nullptr;
@@ -285,7 +291,8 @@ bool PenPaint(const Dc* dc, const Canvas& c, Paint& paint);
 // forBlit: hatch gaps take the background colour whatever the mode.
 bool BrushPaint(const Dc* dc, const Canvas& c, HBRUSH brush, Paint& paint, bool forBlit);
 
-// 1-pixel lines with the pen's style, last point excluded.
-void LineSpans(const Dc* dc, POINT a, POINT b, Spans& on, Spans& gaps, int& styleStep);
+// 1-pixel lines with the pen's style, last point excluded; limit (when
+// given) is the part of the device seen.
+void LineSpans(const Dc* dc, POINT a, POINT b, Spans& on, Spans& gaps, int& styleStep, const RECT* limit);
 
 }  // namespace gdi

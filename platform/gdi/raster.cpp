@@ -207,17 +207,19 @@ struct Source {
   std::vector<std::uint8_t> valid;
 };
 
-// The source pixels that land on each destination pixel, converted to the
+// The source pixels that land on each destination pixel of the part win
+// (relative to the destination's box) that can be seen, converted to the
 // destination's format.
-bool GatherSource(Dc* dst, bool dstMono, Dc* src, POINT s0, POINT s1, int dw, int dh, Source& out) {
+bool GatherSource(Dc* dst, bool dstMono, Dc* src, POINT s0, POINT s1, int dw, int dh, const RECT& win,
+                  Source& out) {
   Canvas sc(src);
   if (!sc.pixels()) return false;
   int sw = s1.x - s0.x, sh = s1.y - s0.y;
   int adw = std::abs(dw), adh = std::abs(dh), asw = std::abs(sw), ash = std::abs(sh);
-  out.width = adw;
-  out.height = adh;
-  out.px.assign(static_cast<size_t>(adw) * adh, 0);
-  out.valid.assign(static_cast<size_t>(adw) * adh, 0);
+  out.width = win.right - win.left;
+  out.height = win.bottom - win.top;
+  out.px.assign(static_cast<size_t>(out.width) * out.height, 0);
+  out.valid.assign(static_cast<size_t>(out.width) * out.height, 0);
   if (asw == 0 || ash == 0) return true;
   int mode = dst->s.stretchMode;
   bool combine = (mode == BLACKONWHITE || mode == WHITEONBLACK);
@@ -239,11 +241,11 @@ bool GatherSource(Dc* dst, bool dstMono, Dc* src, POINT s0, POINT s1, int dw, in
   };
   auto srcCoord = [](int origin, int extent, int k) { return extent > 0 ? origin + k : origin - 1 - k; };
 
-  for (int j = 0; j < adh; ++j) {
+  for (int j = win.top; j < win.bottom; ++j) {
     int tj = dh > 0 ? j : adh - 1 - j;
     int ky0, ky1;
     range(tj, adh, ash, ky0, ky1, combine);
-    for (int i = 0; i < adw; ++i) {
+    for (int i = win.left; i < win.right; ++i) {
       int ti = dw > 0 ? i : adw - 1 - i;
       int kx0, kx1;
       range(ti, adw, asw, kx0, kx1, combine);
@@ -274,7 +276,7 @@ bool GatherSource(Dc* dst, bool dstMono, Dc* src, POINT s0, POINT s1, int dw, in
       } else if (!srcMono && dstMono) {
         p = p == srcBack ? 0xFFFFFFu : 0u;
       }
-      size_t at = static_cast<size_t>(j) * adw + i;
+      size_t at = static_cast<size_t>(j - win.top) * out.width + (i - win.left);
       out.px[at] = p;
       out.valid[at] = 1;
     }
@@ -304,8 +306,19 @@ BOOL Blit(HDC hdc, int x, int y, int width, int height, HDC hsrc, int xSrc, int 
   POINT p1 = ToDevice(dst->s, POINT{x + width, y + height});
   int dw = p1.x - p0.x, dh = p1.y - p0.y;
   if (dw == 0 || dh == 0) return TRUE;
-  if (std::abs(static_cast<long long>(dw) * dh) > (64ll << 20)) return FALSE;
-  RECT box{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y)};
+  RECT full{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y)};
+  // Only the part that can be seen is worked on: a large picture far
+  // beyond the window costs nothing.
+  RECT seen = RegionBox(c.clip());
+  seen.left -= c.ox();
+  seen.right -= c.ox();
+  seen.top -= c.oy();
+  seen.bottom -= c.oy();
+  RECT box{std::max(full.left, seen.left), std::max(full.top, seen.top), std::min(full.right, seen.right),
+           std::min(full.bottom, seen.bottom)};
+  if (box.left >= box.right || box.top >= box.bottom) return TRUE;
+  if (static_cast<long long>(box.right - box.left) * (box.bottom - box.top) > (64ll << 20)) return FALSE;
+  RECT win{box.left - full.left, box.top - full.top, box.right - full.left, box.bottom - full.top};
 
   Paint pattern;
   if (usesPattern && !BrushPaint(dst, c, dst->s.brush, pattern, true)) return TRUE;  // hollow brush
@@ -314,7 +327,7 @@ BOOL Blit(HDC hdc, int x, int y, int width, int height, HDC hsrc, int xSrc, int 
   if (usesSource) {
     POINT s0 = ToDevice(src->s, POINT{xSrc, ySrc});
     POINT s1 = ToDevice(src->s, POINT{xSrc + widthSrc, ySrc + heightSrc});
-    if (!GatherSource(dst, c.mono(), src, s0, s1, dw, dh, s)) return FALSE;
+    if (!GatherSource(dst, c.mono(), src, s0, s1, dw, dh, win, s)) return FALSE;
   }
 
   if (c.sink()) {

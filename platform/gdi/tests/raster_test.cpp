@@ -345,6 +345,37 @@ TEST(Surfaces, AKeptDcKeepsItsStateWhenMovedToAnotherSurface) {
   EXPECT_FALSE(DeleteDC(a.dc));  // the window manager's, not the program's
 }
 
+TEST(Raster, HugeShapesCostOnlyWhatIsSeen) {
+  // A mapping that blows logical units up 30000 times: lines, shapes and a
+  // stretched picture reach a billion pixels off the window.
+  TestSurface s(50, 50);
+  SetMapMode(s.dc, MM_ANISOTROPIC);
+  SetWindowExt(s.dc, 1, 1);
+  SetViewportExt(s.dc, 30000, 30000);
+  SetViewportOrg(s.dc, 25, 25);
+  MoveTo(s.dc, -30000, 0);
+  LineTo(s.dc, 30000, 0);  // through the window's middle row
+  EXPECT_EQ(s.At(10, 25), 0u);
+  EXPECT_EQ(s.At(10, 24), 0xFFFFFFu);
+  SelectObject(s.dc, GetStockObject(GRAY_BRUSH));
+  Ellipse(s.dc, -30000, -30000, 30000, 30000);
+  EXPECT_EQ(s.At(10, 10), 0x808080u);
+  RECT r{-30000, -30000, 30000, 30000};
+  DrawFocusRect(s.dc, &r);  // all of it outside: nothing changes
+  EXPECT_EQ(s.At(0, 0), 0x808080u);
+  HDC mem = CreateCompatibleDC(0);
+  HBITMAP bm = CreateBitmap(2, 2, 1, 32, nullptr);
+  SelectObject(mem, bm);
+  PatBlt(mem, 0, 0, 2, 2, BLACKNESS);
+  SetPixel(mem, 1, 1, RGB(0, 0, 255));
+  EXPECT_TRUE(StretchBlt(s.dc, -1, -1, 2, 2, mem, 0, 0, 2, 2, SRCCOPY));
+  EXPECT_EQ(s.At(20, 20), 0u);         // the black quarter
+  EXPECT_EQ(s.At(30, 30), 0x0000FFu);  // the blue one
+  SelectObject(s.dc, GetStockObject(WHITE_BRUSH));
+  DeleteDC(mem);
+  DeleteObject(bm);
+}
+
 TEST(Raster, TernaryCodesOnThePixels) {
   // One pixel per combination of pattern, source and destination bits, for
   // every operation the system names.
