@@ -157,8 +157,9 @@ Canvas::Canvas(Dc* dc) {
     oy_ = dc->originY;
   }
   if (!s || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return;
-  cairo_format_t f = cairo_image_surface_get_format(s);
-  if (f != CAIRO_FORMAT_RGB24 && f != CAIRO_FORMAT_ARGB32) return;
+  // 32-bit pixels whose top byte means nothing: an alpha surface would
+  // come out transparent.
+  if (cairo_image_surface_get_format(s) != CAIRO_FORMAT_RGB24) return;
   cairo_surface_flush(s);
   surface_ = s;
   px_ = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s));
