@@ -333,7 +333,7 @@ void Measure(RealFont& f) {
     f.glyphIndex[static_cast<size_t>(b)] = g;
     int adv = 0;
     if (FT_Load_Glyph(face, g, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) == 0) {
-      adv = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+      adv = static_cast<int>((face->glyph->advance.x + 32) >> 6) * f.scale;
     }
     if (f.synthBold) ++adv;
     f.advance[static_cast<size_t>(b)] = adv;
@@ -418,10 +418,14 @@ std::unique_ptr<RealFont> Build(const FaceEntry& entry, const LOGFONT& lf, const
       }
     }
     if (best < 0 || FT_Select_Size(face, best) != 0) return nullptr;
-    f->ascent = static_cast<int>(face->size->metrics.ascender >> 6);
-    f->descent = static_cast<int>(-face->size->metrics.descender >> 6);
+    // Twice the largest strike or more: that strike scaled by a whole
+    // factor, as raster fonts always were.
+    int strike = std::max<int>(1, face->available_sizes[best].height);
+    if (requested >= 2 * strike) f->scale = std::min(8, requested / strike);
+    f->ascent = static_cast<int>(face->size->metrics.ascender >> 6) * f->scale;
+    f->descent = static_cast<int>(-face->size->metrics.descender >> 6) * f->scale;
     f->height = f->ascent + f->descent;
-    f->ppem = static_cast<int>((face->size->metrics.y_ppem));
+    f->ppem = static_cast<int>((face->size->metrics.y_ppem)) * f->scale;
     f->internalLeading = std::max(0, f->height - f->ppem);
     f->weight = f->synthBold ? FW_BOLD : entry.weight;
     f->underlinePos = 1;
@@ -588,6 +592,24 @@ const Glyph& GlyphOf(RealFont* f, BYTE c) {
       bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (src[x / 8] & (0x80 >> (x % 8))) != 0 : src[x] >= 128;
       if (on) g.bits[static_cast<size_t>(y * g.pitch + x / 8)] |= static_cast<BYTE>(0x80 >> (x % 8));
     }
+  }
+  if (f->scale > 1) {
+    int k = f->scale;
+    Glyph big;
+    big.left = g.left * k;
+    big.top = g.top * k;
+    big.width = g.width * k;
+    big.rows = g.rows * k;
+    big.pitch = (big.width + 7) / 8;
+    big.bits.assign(static_cast<size_t>(big.pitch) * big.rows, 0);
+    for (int y = 0; y < big.rows; ++y) {
+      for (int x = 0; x < big.width; ++x) {
+        if (g.bits[static_cast<size_t>((y / k) * g.pitch + (x / k) / 8)] & (0x80 >> ((x / k) % 8))) {
+          big.bits[static_cast<size_t>(y * big.pitch + x / 8)] |= static_cast<BYTE>(0x80 >> (x % 8));
+        }
+      }
+    }
+    g = std::move(big);
   }
   return g;
 }

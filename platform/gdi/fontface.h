@@ -57,6 +57,7 @@ struct RealFont {
   LOGFONT request{};
   FT_Face face = nullptr;
   int ppem = 0;
+  int scale = 1;  // a bitmap face blown up by a whole factor
   bool synthBold = false;
   bool synthItalic = false;
   int height = 0;

@@ -244,6 +244,21 @@ TEST_F(PrivateFont, FacesByNameAndCharsetAndTheOverhangOfASynthesisedBold) {
   EXPECT_EQ(Width(ic, "AB"), a + b + tm.tmOverhang);  // the extent includes the overhang
   EXPECT_EQ(a, 7);
 
+  // Asked for at twice its size or more, a bitmap face is scaled by a
+  // whole factor.
+  LOGFONT big = lf;
+  big.lfWeight = FW_NORMAL;
+  big.lfHeight = 31;
+  HFONT tripled = CreateFontIndirect(&big);
+  SelectObject(ic, tripled);
+  TEXTMETRIC tm3{};
+  GetTextMetrics(ic, &tm3);
+  EXPECT_EQ(tm3.tmAscent, 24);
+  EXPECT_EQ(tm3.tmHeight, 30);
+  EXPECT_EQ(Width(ic, "AB"), 36);
+  SelectObject(ic, bold);
+  DeleteObject(tripled);
+
   // Drawn twice, a pixel apart.
   TestSurface s(30, 14);
   SelectObject(s.dc, bold);
