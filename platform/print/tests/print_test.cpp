@@ -153,6 +153,24 @@ TEST_F(Printing, StartDocFailureAbortAndCancelLeaveNoOutput) {
   EXPECT_EQ(Escape(device, STARTDOC, 4, "Job", nullptr), SP_ERROR);  // no host queue
   DeleteDC(device);
 
+  // FILE: asks the program; no answer, no job.
+  HDC file = CreateDC(kPdfDriver, "Printer", "FILE:", nullptr);
+  PrintSetFilePortHook(nullptr);
+  EXPECT_EQ(Escape(file, STARTDOC, 4, "Job", nullptr), SP_ERROR);
+  static std::string asked;
+  asked = Dos("asked.pdf");
+  PrintSetFilePortHook([](std::string& name) {
+    name = asked;
+    return true;
+  });
+  ASSERT_GT(Escape(file, STARTDOC, 4, "Job", nullptr), 0);
+  EXPECT_GT(Escape(file, NEWFRAME, 0, nullptr, nullptr), 0);
+  EXPECT_GT(Escape(file, ENDDOC, 0, nullptr, nullptr), 0);
+  PrintSetFilePortHook(nullptr);
+  DeleteDC(file);
+  EXPECT_EQ(Read("asked.pdf").rfind("%PDF-", 0), 0u);
+  std::filesystem::remove(dir_ + "/asked.pdf");
+
   for (const char* driver : {kPostScriptDriver, kPdfDriver}) {
     HDC dc = CreateDC(driver, "Printer", Dos("out.prn").c_str(), nullptr);
     ASSERT_GT(Escape(dc, STARTDOC, 4, "Job", nullptr), 0);
