@@ -330,9 +330,14 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
     c.sink()->Text(f, startX, baseline, l.origin, s, n, ColorToPixel(dc->s.textColor, false), clip);
     n = 0;  // no glyph spans; underline and strike-out below still are
   }
+  RECT seen = c.seen();
   for (int i = 0; i < n; ++i) {
+    // Glyphs wholly outside what can be seen are not even looked at.
+    int at = startX + l.origin[static_cast<size_t>(i)];
+    if (at + f->maxWidth + f->height < seen.left || at - f->height > seen.right) continue;
+    if (baseline + f->descent + 2 < seen.top || baseline - f->ascent - 2 > seen.bottom) break;
     const Glyph& g = GlyphOf(f, s[i]);
-    int ox = startX + l.origin[static_cast<size_t>(i)] + g.left;
+    int ox = at + g.left;
     AddGlyphSpans(g, ox, baseline - g.top, spans);
     if (f->synthBold) AddGlyphSpans(g, ox + 1, baseline - g.top, spans);
   }

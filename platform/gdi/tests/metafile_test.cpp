@@ -166,6 +166,44 @@ TEST_F(MetaFiles, RecordedWrittenReadAndPlayedEqualsDrawnDirectly) {
   DeleteObject(bm);
 }
 
+TEST(MetaFileBits, DamagedRecordsNeverCrashPlayback) {
+  // A real recording, then bytes of its records changed at random: each
+  // damaged copy is refused or plays (to its end or to a bad record), and
+  // never reads or writes outside what it was given.
+  HDC src = Source();
+  HDC meta = CreateMetaFile(nullptr);
+  Picture(meta, src);
+  HMETAFILE good = CloseMetaFile(meta);
+  LONG n = GdiGetMetaFileBits(good, nullptr, 0);
+  std::vector<BYTE> bytes(static_cast<size_t>(n));
+  GdiGetMetaFileBits(good, bytes.data(), n);
+  DeleteMetaFile(good);
+  unsigned seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  TestSurface s(120, 100);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<BYTE> damaged = bytes;
+    for (int k = 0; k < 4; ++k) {
+      size_t at = 18 + next() % (damaged.size() - 18);
+      damaged[at] = static_cast<BYTE>(next());
+    }
+    if (round % 7 == 0) damaged.resize(18 + next() % (damaged.size() - 18));
+    HMETAFILE m = GdiSetMetaFileBits(damaged.data(), static_cast<LONG>(damaged.size()));
+    if (!m) continue;
+    SaveDC(s.dc);
+    PlayMetaFile(s.dc, m);
+    RestoreDC(s.dc, -1);
+    DeleteMetaFile(m);
+  }
+  EXPECT_EQ(GetMapMode(s.dc), MM_TEXT);
+  HGDIOBJ bm = SelectObject(src, CreateBitmap(1, 1, 1, 1, nullptr));
+  DeleteDC(src);
+  DeleteObject(bm);
+}
+
 // A metafile made of raw records.
 std::vector<BYTE> Build(const std::vector<std::vector<WORD>>& records, WORD objects = 1) {
   std::vector<WORD> words{1, 9, 0x0300, 0, 0, objects, 0, 0, 0};
