@@ -48,6 +48,13 @@ struct Layout {
   int width = 0;            // advance of the whole string, no overhang
 };
 
+// Positions are kept within a billion pixels each way: a damaged extra
+// or mapping cannot make them overflow.
+int Bounded(long long v) {
+  constexpr long long kFar = 1ll << 30;
+  return static_cast<int>(std::clamp(v, -kFar, kFar));
+}
+
 Layout LayoutText(const Dc* dc, RealFont* f, const BYTE* s, int n, const int* dx, Justification& just) {
   Layout out;
   out.origin.resize(static_cast<size_t>(n));
@@ -57,23 +64,24 @@ Layout LayoutText(const Dc* dc, RealFont* f, const BYTE* s, int n, const int* dx
     // rounding never accumulates.
     long long pos = 0;
     for (int i = 0; i < n; ++i) {
-      out.origin[static_cast<size_t>(i)] = XToDevice(st, static_cast<int>(pos));
-      pos += dx[i] + st.charExtra;
+      out.origin[static_cast<size_t>(i)] = XToDevice(st, Bounded(pos));
+      pos += static_cast<long long>(dx[i]) + st.charExtra;
     }
-    out.width = XToDevice(st, static_cast<int>(pos));
+    out.width = XToDevice(st, Bounded(pos));
     return out;
   }
-  int extra = XToDevice(st, st.charExtra);
+  long long extra = XToDevice(st, st.charExtra);
   int justExtra = XToDevice(st, st.just.extra);
-  int x = 0;
+  long long x = 0;
   for (int i = 0; i < n; ++i) {
-    out.origin[static_cast<size_t>(i)] = x;
+    out.origin[static_cast<size_t>(i)] = Bounded(x);
     BYTE c = s[i];
     x += f->advance[c] + extra;
     if (dc->pairKerning && i + 1 < n) x += KernBetween(f, c, s[i + 1]);
     if (c == kBreakChar) x += JustifyStep(just, justExtra);
+    x = Bounded(x);
   }
-  out.width = x;
+  out.width = Bounded(x);
   return out;
 }
 
