@@ -270,4 +270,41 @@ TEST(MetaFileBits, MalformedMetafilesFailWithoutHarm) {
   EXPECT_TRUE(PatBlt(s.dc, 0, 0, 1, 1, BLACKNESS));
 }
 
+TEST(MetaFileBits, RandomRecordsNeverCrashPlayback) {
+  // Records of every kind the player knows, with random parameters: huge
+  // extents and origins, sizes, counts, object numbers.
+  const WORD functions[] = {0x0201, 0x0102, 0x0103, 0x0104, 0x0106, 0x0107, 0x0108, 0x0209, 0x020A, 0x020B,
+                            0x020C, 0x020D, 0x020E, 0x020F, 0x0410, 0x0211, 0x0412, 0x0213, 0x0214, 0x0415,
+                            0x0416, 0x0817, 0x0418, 0x081A, 0x041B, 0x061C, 0x061D, 0x001E, 0x041F, 0x0220,
+                            0x0521, 0x0324, 0x0325, 0x0127, 0x012D, 0x012E, 0x0830, 0x0A32, 0x0538, 0x01F0,
+                            0x02FA, 0x02FB, 0x02FC, 0x0142, 0x0B41, 0x0940, 0x0F43, 0x0D33, 0x00F7};
+  unsigned seed = 4242;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  TestSurface s(64, 48);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::vector<WORD>> records;
+    int count = 1 + static_cast<int>(next() % 12);
+    for (int r = 0; r < count; ++r) {
+      std::vector<WORD> rec{functions[next() % (sizeof functions / sizeof functions[0])]};
+      int params = static_cast<int>(next() % 24);
+      for (int k = 0; k < params; ++k) {
+        unsigned kind = next() % 4;
+        rec.push_back(static_cast<WORD>(kind == 0 ? next() : kind == 1 ? next() % 8 : kind == 2 ? 0x7FFF : 0x8000));
+      }
+      records.push_back(rec);
+    }
+    std::vector<BYTE> bytes = Build(records, static_cast<WORD>(next() % 4));
+    HMETAFILE m = GdiSetMetaFileBits(bytes.data(), static_cast<LONG>(bytes.size()));
+    ASSERT_NE(m, 0);
+    SaveDC(s.dc);
+    PlayMetaFile(s.dc, m);
+    RestoreDC(s.dc, -1);
+    DeleteMetaFile(m);
+  }
+  EXPECT_EQ(GetMapMode(s.dc), MM_TEXT);
+}
+
 }  // namespace
