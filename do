@@ -29,9 +29,9 @@ ensure_packages() {
 build() {
   local dir=$1 type=$2 san=$3
   ensure_packages
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DVLM_SANITIZE="$san" >/dev/null
-  fi
+  # Configured every time: a folder that gained a CMakeLists.txt is only
+  # seen at configure time.
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DVLM_SANITIZE="$san" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 
