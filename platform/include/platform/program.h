@@ -1,0 +1,65 @@
+// Programs and tasks: this program's instance, other instances of it, and
+// starting programs. Programs are started from an argument vector, never
+// through a shell, and found in the program directory or the install
+// directory C:\VELMORA, C:\WINDOWS\SYSTEM or C:\WINDOWS, never in the
+// current directory. Stand-in programs registered in-process run as tasks
+// of the caller.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/types.h"
+
+// Names this program's module ("VELMORA.EXE") and registers the running
+// instance so that other processes see it. The start-up glue of every
+// program built with vlm_add_program calls it before main; a process that
+// never calls it is named after its executable ("foo" gives "FOO.EXE").
+// False (and no change) for an empty name or one holding a path.
+bool ProgramSetModuleName(std::string_view dosName);
+
+// This program's instance (also its module handle).
+HINSTANCE ProgramInstance();
+// Nonzero when another instance of this program was running when this one
+// registered (the system's hPrevInstance); it names that instance, whose
+// data are not reachable from here (GetInstanceData has no equivalent).
+HINSTANCE ProgramPrevInstance();
+// The show command this process was started with (nCmdShow of WinExec),
+// SW_SHOWNORMAL (1) when it was not started by the system.
+int ProgramStartShowCommand();
+
+// The per-user runtime directory shared by the system's processes:
+// $XDG_RUNTIME_DIR/velmora, else /tmp/velmora-<uid>; made with mode 0700
+// and refused when another user owns it or it is not a plain directory.
+bool RuntimeDirectory(std::string& hostDir);
+
+// Starts the program named by the command line's first word (".EXE" added
+// when it has no extension; a directory, when given, must be fully
+// qualified). The rest of the line is split at blanks (double quotes group
+// and are removed) into the program's arguments, as literal text. The line
+// is in the ANSI set. Returns the started instance (above 32) or an error
+// below 32 (MODULE_FILE_NOT_FOUND, ...).
+HINSTANCE WinExec(LPCSTR cmdLine, int nCmdShow);
+
+// The load-and-execute service under the program launcher: the program's
+// DOS name and the command tail text (at most kDosExecTailMax characters,
+// OEM set). 0 on success, else a DOS error number.
+constexpr int kDosExecTailMax = 78;
+int DosExecProgram(std::string_view programName, std::string_view tail, int nCmdShow);
+
+// Starts a program with the given arguments (ANSI set) and waits for it to
+// end. 0 and its exit code (128 + signal when a signal ended it), or a DOS
+// error number when it could not be started.
+int RunProgramAndWait(std::string_view programName, std::span<const std::string> args,
+                      int& exitCode);
+
+// Stand-in programs: helpers that run inside the caller's process. The
+// entry gets its task's instance, the command tail and the show command;
+// it returns FALSE when it cannot start. Otherwise the task runs (its
+// windows live in the caller's message loop) until it calls StandInExit.
+using StandInEntry = BOOL (*)(HINSTANCE hInstance, LPCSTR cmdTail, int nCmdShow);
+// Registers (or replaces) the stand-in for a program name ("VLMSPELL.EXE").
+bool RegisterStandInProgram(std::string_view programName, StandInEntry entry);
+// Ends a stand-in task; its instance is no longer running.
+void StandInExit(HINSTANCE hInstance, int exitCode);
