@@ -1,0 +1,55 @@
+// Binding the swap store by ordinal.
+#include "engine/swapstore.h"
+
+#include "platform/module.h"
+
+SwapStoreCalls SwapStore{};
+HINSTANCE HookLibrary = 0;
+WORD SwapFileId = 0;
+
+namespace {
+
+template <class F>
+bool Fetch(F& slot, WORD ordinal) {
+  slot = ProcAs<F>(GetProcAddress(HookLibrary, ordinal));
+  return slot != nullptr;
+}
+
+}  // namespace
+
+BOOL LoadHookLibrary(HINSTANCE instance) {
+  HINSTANCE lib = LoadLibrary(kHookLibraryName);
+  if (ModuleLoadFailed(lib)) return FALSE;
+  HookLibrary = lib;
+  SwapStoreCalls calls{};
+  bool bound = Fetch(calls.initFile, kOrdTmpInitFile) && Fetch(calls.sync, kOrdTmpSync) &&
+               Fetch(calls.closeFile, kOrdTmpCloseFile) &&
+               Fetch(calls.freeCache, kOrdTmpFreeCache) &&
+               Fetch(calls.clearFile, kOrdTmpClearFile) && Fetch(calls.read, kOrdTmpRead) &&
+               Fetch(calls.write, kOrdTmpWrite) &&
+               Fetch(calls.allocLocation, kOrdTmpAllocLocation) &&
+               Fetch(calls.freeLocation, kOrdTmpFreeLocation);
+  if (!bound) {
+    FreeLibrary(lib);
+    HookLibrary = 0;
+    return FALSE;
+  }
+  Fetch(calls.setMaxBuffers, kOrdTmpSetMaxBuffers);
+  if (!calls.initFile(instance)) {
+    FreeLibrary(lib);
+    HookLibrary = 0;
+    return FALSE;
+  }
+  SwapStore = calls;
+  SwapFileId = instance;
+  if (SwapStore.setMaxBuffers) SwapStore.setMaxBuffers(kProgramSection);
+  return TRUE;
+}
+
+void FreeHookLibrary() {
+  if (!HookLibrary) return;
+  if (SwapStore.closeFile) SwapStore.closeFile(SwapFileId);
+  SwapStore = {};
+  FreeLibrary(HookLibrary);
+  HookLibrary = 0;
+}
