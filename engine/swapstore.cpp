@@ -2,12 +2,15 @@
 #include "engine/swapstore.h"
 
 #include "platform/module.h"
+#include "shell/messages.h"
 
 SwapStoreCalls SwapStore{};
 HINSTANCE HookLibrary = 0;
 WORD SwapFileId = 0;
 
 namespace {
+
+constexpr WORD kMsgNoTempFile = 136;
 
 template <class F>
 bool Fetch(F& slot, WORD ordinal) {
@@ -32,12 +35,14 @@ BOOL LoadHookLibrary(HINSTANCE instance) {
   if (!bound) {
     FreeLibrary(lib);
     HookLibrary = 0;
+    ShowResMessage(FrameWindow, kMsgOutOfSystemMemory, kMbIconStop, 1005);
     return FALSE;
   }
   Fetch(calls.setMaxBuffers, kOrdTmpSetMaxBuffers);
   if (!calls.initFile(instance)) {
     FreeLibrary(lib);
     HookLibrary = 0;
+    ShowResMessage(FrameWindow, kMsgNoTempFile, kMbIconStop, 1045);
     return FALSE;
   }
   SwapStore = calls;
@@ -52,4 +57,26 @@ void FreeHookLibrary() {
   SwapStore = {};
   FreeLibrary(HookLibrary);
   HookLibrary = 0;
+}
+
+WORD SwapAllocLocation(WORD blocks, WORD* error) {
+  *error = 0;
+  if (!SwapStore.allocLocation) return kSwapNoLocation;
+  return SwapStore.allocLocation(SwapFileId, blocks, error);
+}
+
+void SwapFreeLocation(WORD firstBlock, WORD bytes) {
+  if (SwapStore.freeLocation) SwapStore.freeLocation(SwapFileId, firstBlock, bytes);
+}
+
+WORD SwapRead(WORD firstBlock, WORD bytes, void* buffer, WORD* error) {
+  *error = 0;
+  if (!SwapStore.read) return 0;
+  return SwapStore.read(SwapFileId, firstBlock, bytes, buffer, error);
+}
+
+WORD SwapWrite(WORD firstBlock, WORD bytes, const void* data, WORD* error) {
+  *error = 0;
+  if (!SwapStore.write) return 0;
+  return SwapStore.write(SwapFileId, firstBlock, bytes, data, error);
 }

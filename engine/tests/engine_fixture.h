@@ -32,3 +32,44 @@ class EngineRoot : public ::testing::Test {
   }
   std::filesystem::path dir;
 };
+
+#include "engine/pools.h"
+#include "platform/memory.h"
+#include "shell/messages.h"
+
+// The swap store bound and the record pools set up, as start-up leaves
+// them; messages are kept, not shown.
+class EngineTest : public EngineRoot {
+ protected:
+  void SetUp() override {
+    EngineRoot::SetUp();
+    ASSERT_TRUE(LoadHookLibrary(0x4321));
+    InitRecordPools();
+    MessageCount = 0;
+    LastMessage = {};
+  }
+  void TearDown() override {
+    ResetRecordPools();
+    EngineRoot::TearDown();
+  }
+  // Counts the messages with the given text shown since the last call.
+  int MessagesSince() {
+    int n = MessageCount;
+    MessageCount = 0;
+    return n;
+  }
+};
+
+// A swap store whose writes fail as a full disk would, while armed.
+struct FailingSwapWrites {
+  FailingSwapWrites() {
+    saved = SwapStore.write;
+    SwapStore.write = &Fail;
+  }
+  ~FailingSwapWrites() { SwapStore.write = saved; }
+  static WORD Fail(WORD, WORD, WORD, const void*, WORD* error) {
+    *error = kSwapDiskFull;
+    return 0;
+  }
+  static inline TmpWriteProc saved = nullptr;
+};

@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "shell/messages.h"
 
 using SwapBinding = EngineRoot;
 
@@ -26,4 +27,6 @@ TEST_F(SwapBinding, NoSwapFileMeansNoSwapStore) {
   EXPECT_FALSE(LoadHookLibrary(0x4321));
   EXPECT_EQ(HookLibrary, 0);
   EXPECT_EQ(SwapStore.read, nullptr);
+  EXPECT_STREQ(LastMessage.text, "Unable to create temporary file.  Check TEMP environment variable.");
+  EXPECT_EQ(LastMessage.helpContext, 1045);
 }

@@ -34,3 +34,11 @@ constexpr const char* kProgramSection = "Velmora";
 BOOL LoadHookLibrary(HINSTANCE instance);
 // Closes and deletes the swap file and frees the library.
 void FreeHookLibrary();
+
+// The calls on this instance's file. Without a bound swap store nothing
+// can be had: no location, nothing moved.
+WORD SwapAllocLocation(WORD blocks, WORD* error);
+void SwapFreeLocation(WORD firstBlock, WORD bytes);
+WORD SwapRead(WORD firstBlock, WORD bytes, void* buffer, WORD* error);
+WORD SwapWrite(WORD firstBlock, WORD bytes, const void* data, WORD* error);
+constexpr WORD SwapBlocksFor(DWORD bytes) { return WORD((bytes + kSwapBlockBytes - 1) / kSwapBlockBytes); }
