@@ -357,6 +357,18 @@ RecordHandle HandleOfParagraphRecord(const void* record) {
   return kNoRecord;
 }
 
+void MarkRecordChanged(const void* record, WORD poolId) {
+  const RecordPool& pool = RecordPools[poolId];
+  auto* p = static_cast<const BYTE*>(record);
+  for (HLOCAL h = pool.residentPages; h; h = PageOf(h)->next) {
+    const BYTE* base = RecordsOf(*PageOf(h));
+    if (p >= base && p < base + ImageBytes(pool)) {
+      PageOf(h)->dirty = 1;
+      return;
+    }
+  }
+}
+
 BOOL DropPoolPage(WORD poolId) {
   RecordPool& pool = RecordPools[poolId];
   if (pool.residentCount <= pool.fewestResident) return FALSE;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -73,3 +74,41 @@ struct FailingSwapWrites {
   }
   static inline TmpWriteProc saved = nullptr;
 };
+
+#include <string>
+
+#include "engine/paragraphs.h"
+
+// A paragraph holding text (the terminating 0 added).
+inline RecordHandle MakeParagraph(const std::string& text) {
+  RecordHandle h = NewParagraph(WORD(text.size() + 1));
+  if (h == kNoRecord) return h;
+  ParagraphRecord* p = LockParagraph(h);
+  SetParagraphLength(p, WORD(text.size() + 1));
+  BYTE* t = LockTextBlock(p);
+  std::memcpy(t, text.c_str(), text.size() + 1);
+  UnlockTextBlock(p);
+  UnlockParagraph(h, true);
+  return h;
+}
+
+// The paragraph's text without its terminator; "<locked out>" when the
+// text cannot be had.
+inline std::string TextOf(RecordHandle h) {
+  ParagraphRecord* p = LockParagraph(h);
+  if (!p) return "<no record>";
+  BYTE* t = LockTextBlock(p);
+  std::string s = t ? std::string(reinterpret_cast<char*>(t), p->length - 1) : "<locked out>";
+  if (t) UnlockTextBlock(p);
+  UnlockParagraph(h, false);
+  return s;
+}
+
+inline ParagraphRecord Snapshot(RecordHandle h) {
+  ParagraphRecord copy{};
+  if (ParagraphRecord* p = LockParagraph(h)) {
+    copy = *p;
+    UnlockParagraph(h, false);
+  }
+  return copy;
+}

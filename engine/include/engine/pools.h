@@ -50,6 +50,9 @@ void ReleasePoolRecord(RecordHandle h, WORD pool, void* record);
 RecordHandle AllocParagraphRecord();
 void FreeParagraphRecord(RecordHandle h);
 BOOL IsLiveParagraph(RecordHandle h);
+// Marks the page of a locked record dirty, for changes made through a
+// pointer whose holder may unlock it as unchanged.
+void MarkRecordChanged(const void* record, WORD pool);
 RecordHandle HandleOfParagraphRecord(const void* record);
 // Drops the least recently used unlocked page of the pool while more than
 // its fewest pages are resident; 1 when one went.
