@@ -72,8 +72,8 @@ void RecordChangeRange(RecordHandle p, WORD from, WORD to, bool inserted, WORD k
           at = end = 0;
           // A new last paragraph counts as a change at the end of the one
           // before it.
-          RecordHandle prev = PrevParagraph(p);
-          if (prev != kNoRecord && NextParagraph(p) == kNoRecord) {
+          RecordHandle prev = NextParagraph(p) == kNoRecord ? PrevParagraph(p) : kNoRecord;
+          if (prev != kNoRecord) {
             point = prev;
             at = end = WORD(ParagraphLength(prev) - 1);
           }

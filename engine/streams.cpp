@@ -470,7 +470,9 @@ WORD JoinParagraphs(RecordHandle a, RecordHandle b, bool notify, bool undo) {
   }
   if (undo) RecordUndo(kKindSplitJoin, a, WORD(aLength - 1), b, 0, bLength);
   DocumentModified = kModifiedBothBytes;
-  RemoveParagraph(b, kNoRecord, false, true, notify, undo);
+  // b follows a in the usual case; otherwise its predecessor is looked for.
+  bool adjacent = NextParagraph(a) == b;
+  RemoveParagraph(b, adjacent ? a : kNoRecord, adjacent, true, notify, undo);
   WORD join = WORD(aLength - 1);
   return std::max(join, ParagraphStartOffset(a));
 }
