@@ -8,6 +8,7 @@
 #include "engine/errors.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
+#include "engine/streams.h"
 #include "engine/swapstore.h"
 #include "platform/profile.h"
 #include "platform/strings.h"
@@ -258,7 +259,8 @@ void FreeFrame(HLOCAL frame) {
   if (!frame) return;
   FrameRecord& f = *Rec<FrameRecord>(frame);
   FreePageDescription(f.description);
-  if (f.text != kNoRecord && f.text != 0 && (f.flags & kFrameText)) FreeParagraphChain(f.text);
+  // A text frame's chain goes with the objects its codes own.
+  if (f.text != kNoRecord && (f.flags & kFrameText)) DestroyParagraphChain(f.text, true);
   if (f.strings != kNoRecord) FreeParagraph(f.strings);
   if (f.pictureData) GlobalFree(f.pictureData);
   if (f.textAreas) LocalFree(f.textAreas);
@@ -360,7 +362,7 @@ void RemoveFootnote(HLOCAL footnote) {
   for (HLOCAL* link = &FootnoteList; *link; link = &Rec<FootnoteEntry>(*link)->next)
     if (*link == footnote) {
       *link = Rec<FootnoteEntry>(footnote)->next;
-      FreeParagraphChain(Rec<FootnoteEntry>(footnote)->text);
+      DestroyParagraphChain(Rec<FootnoteEntry>(footnote)->text, true);
       LocalFree(footnote);
       return;
     }
@@ -380,7 +382,7 @@ void RemoveNote(HLOCAL note) {
   for (HLOCAL* link = &NoteList; *link; link = &Rec<NoteRecord>(*link)->next)
     if (*link == note) {
       *link = Rec<NoteRecord>(note)->next;
-      FreeParagraphChain(Rec<NoteRecord>(note)->text);
+      DestroyParagraphChain(Rec<NoteRecord>(note)->text, true);
       LocalFree(note);
       return;
     }

@@ -479,11 +479,13 @@ WORD JoinParagraphs(RecordHandle a, RecordHandle b, bool notify, bool undo) {
 
 void DestroyParagraphChain(RecordHandle first, bool withLinks) {
   while (first != kNoRecord) {
-    RecordHandle next = NextParagraph(first);
+    // The chain's own links: it need not be the edited stream.
     ParagraphRecord* p = LockParagraph(first);
-    bool special = p && (p->flags & kParaSpecialCodes);
-    WORD length = p ? p->length : 0;
-    if (p) UnlockParagraph(first, false);
+    if (!p) return;
+    RecordHandle next = p->next;
+    bool special = p->flags & kParaSpecialCodes;
+    WORD length = p->length;
+    UnlockParagraph(first, false);
     if (special) {
       WORD from = 0, to = length;
       RemoveObjectsInRange(first, &from, first, &to, false, false, withLinks);

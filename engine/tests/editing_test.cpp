@@ -328,3 +328,43 @@ TEST_F(StyleAtoms, RemovedStyleLeavesNamesEverywhere) {
   FreeParagraph(g_undoHeld);
   g_undoHeld = kNoRecord;
 }
+
+TEST_F(Editing, ParagraphMovesPastItsNeighbour) {
+  Build({"one", "two", "three"});
+  CaretParagraph = Chain()[1];
+  CaretOffset = 2;
+  SelectionStart = SelectionEnd = SelectionMovingEnd = {CaretParagraph, 2};
+  ASSERT_TRUE(MoveParagraphUpDown(38));
+  EXPECT_EQ(Texts(), (Paras{"two", "one", "three"}));
+  EXPECT_EQ(CaretParagraph, MainTextHead);
+  EXPECT_EQ(CaretOffset, 2);
+  ASSERT_TRUE(MoveParagraphUpDown(40));
+  ASSERT_TRUE(MoveParagraphUpDown(40));
+  EXPECT_EQ(Texts(), (Paras{"one", "three", "two"}));
+  EXPECT_FALSE(MoveParagraphUpDown(40));
+}
+
+TEST_F(Editing, OverstrikeStaysBalanced) {
+  Build({"abcdef"});
+  RecordHandle p = MainTextHead;
+  auto overstruck = [&]() {
+    std::string shown;
+    ParagraphRecord* r = LockParagraph(p);
+    BYTE* t = LockTextBlock(r);
+    for (WORD a = 0; t[a] != 0; a = StepOverCode(t, a, r->length))
+      if (t[a] >= 32) shown += (AttributeStateAt(0, a, 0, p) & kMaskOverstrike) ? char(t[a] - 32) : char(t[a]);
+    UnlockTextBlock(r);
+    UnlockParagraph(p, false);
+    return shown;
+  };
+  WORD start = 1, end = 4, caret = 0;
+  ApplyOverstrike(p, &start, p, &end, &caret, false, true, true);
+  EXPECT_EQ(overstruck(), "aBCDef");
+  // Taking it off the middle leaves both sides as they were.
+  ParagraphRecord r = Snapshot(p);
+  (void)r;
+  std::string text = TextOf(p);
+  WORD c = WORD(text.find('c')), d = WORD(text.find('d'));
+  RemoveOverstrike(p, &c, p, &d, &caret, false, true, true);
+  EXPECT_EQ(overstruck(), "aBcDef");
+}
