@@ -87,10 +87,24 @@ WORD ParagraphLength(RecordHandle h) {
   return n;
 }
 
+namespace {
+
+// Pulls in one more paragraph of a loading body. The loader links what it
+// read with the same primitives, which must not load again meanwhile.
+bool LoadOneMore() {
+  static bool loading = false;
+  if (!BodyLoading || !LoadNextParagraph || loading) return false;
+  loading = true;
+  bool loaded = LoadNextParagraph();
+  loading = false;
+  return loaded;
+}
+
+}  // namespace
+
 RecordHandle NextParagraphOf(const ParagraphRecord* p) {
   RecordHandle next = p ? p->next : *CurrentStream;
-  if (next == kNoRecord && BodyLoading && LoadNextParagraph && LoadNextParagraph())
-    next = p ? p->next : *CurrentStream;
+  if (next == kNoRecord && LoadOneMore()) next = p ? p->next : *CurrentStream;
   return next;
 }
 
@@ -100,7 +114,7 @@ RecordHandle NextParagraph(RecordHandle h) {
   if (!p) return kNoRecord;
   RecordHandle next = p->next;
   UnlockParagraph(h, false);
-  if (next == kNoRecord && BodyLoading && LoadNextParagraph && LoadNextParagraph()) {
+  if (next == kNoRecord && LoadOneMore()) {
     if ((p = LockParagraph(h))) {
       next = p->next;
       UnlockParagraph(h, false);

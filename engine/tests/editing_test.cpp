@@ -368,3 +368,28 @@ TEST_F(Editing, OverstrikeStaysBalanced) {
   RemoveOverstrike(p, &c, p, &d, &caret, false, true, true);
   EXPECT_EQ(overstruck(), "aBcDef");
 }
+
+namespace {
+RecordHandle g_toLoad = kNoRecord;
+RecordHandle g_lastLoaded = kNoRecord;
+BOOL LoadOne() {
+  if (g_toLoad == kNoRecord) return FALSE;
+  LinkParagraphAfter(g_lastLoaded, g_toLoad);
+  g_lastLoaded = g_toLoad;
+  g_toLoad = kNoRecord;
+  return TRUE;
+}
+}  // namespace
+
+TEST_F(Streams, WalkingPullsInTheRestOfALoadingBody) {
+  Build({"first"});
+  g_lastLoaded = MainTextHead;
+  g_toLoad = MakeParagraph("second");
+  LoadNextParagraph = LoadOne;
+  BodyLoading = true;
+  RecordHandle second = g_toLoad;
+  EXPECT_EQ(NextParagraph(MainTextHead), second);
+  EXPECT_EQ(NextParagraph(second), kNoRecord);
+  BodyLoading = false;
+  LoadNextParagraph = nullptr;
+}
