@@ -288,13 +288,13 @@ void EndEdit(int argument) {
     }
     caret = end.paragraph;
     caretOffset = end.offset;
-  } else {
-    SelectionStart = SelectionEnd = SelectionMovingEnd;
   }
   if (caret != kNoRecord) {
     CaretParagraph = caret;
     CaretOffset = caretOffset;
   }
+  // Without a range to select the selection collapses onto the caret: the
+  // old moving end may name text the edit took away.
   if (!select) SelectionStart = SelectionEnd = SelectionMovingEnd = {CaretParagraph, CaretOffset};
   if (CurrentViewMode == kLayoutView) {
     if (CurrentStream == &MainTextHead) CountDocumentBytes(MainTextHead);
