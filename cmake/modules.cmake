@@ -1,4 +1,6 @@
 # Modules of the system: libraries and programs in the program directory.
+# Both find the platform library beside themselves ($ORIGIN), so that the
+# program directory can be copied as it is.
 
 # vlm_add_library(<target> <DOSNAME> sources...)
 # A library loaded by LoadLibrary: a host shared library whose file is named
@@ -8,7 +10,8 @@ function(vlm_add_library target dosname)
   add_library(${target} MODULE ${ARGN})
   set_target_properties(${target} PROPERTIES
     PREFIX "" SUFFIX "" OUTPUT_NAME ${dosname}
-    LIBRARY_OUTPUT_DIRECTORY ${VLM_PROGRAM_DIR})
+    LIBRARY_OUTPUT_DIRECTORY ${VLM_PROGRAM_DIR}
+    BUILD_RPATH "\$ORIGIN")
   string(TOUPPER ${dosname} key)
   target_compile_definitions(${target} PRIVATE VLM_MODULE_NAME="${key}")
   target_link_libraries(${target} PRIVATE vlmplatform)
@@ -34,7 +37,8 @@ namespace {
   add_executable(${target} ${ARGN} ${glue})
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${hostname}
-    RUNTIME_OUTPUT_DIRECTORY ${VLM_PROGRAM_DIR})
+    RUNTIME_OUTPUT_DIRECTORY ${VLM_PROGRAM_DIR}
+    BUILD_RPATH "\$ORIGIN")
   target_compile_definitions(${target} PRIVATE VLM_MODULE_NAME="${key}")
   target_link_libraries(${target} PRIVATE vlmplatform)
 endfunction()

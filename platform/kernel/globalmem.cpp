@@ -135,6 +135,8 @@ HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, WORD flags) {
   if (!b) return 0;
   if (flags & GMEM_MODIFY) {
     if (flags & GMEM_MOVEABLE) b->flags |= GMEM_MOVEABLE;
+    // Only a moveable block can be discarded.
+    if (!(b->flags & GMEM_MOVEABLE)) return (flags & GMEM_DISCARDABLE) ? 0 : h;
     b->flags = (b->flags & ~GMEM_DISCARDABLE) | (flags & GMEM_DISCARDABLE);
     return h;
   }
@@ -146,20 +148,25 @@ HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, WORD flags) {
   if (ResizeInPlace(*b, bytes)) return h;
   DWORD capacity = CapacityFor(bytes);
   if (!capacity) return 0;
-  if (b->data && b->locks && !(flags & GMEM_MOVEABLE)) return 0;
-  // Shrinking moves nothing; growth takes new memory before the old goes, so
-  // a failure leaves the block as it was.
-  if (b->data && capacity < b->capacity) {
-    b->size = bytes;
-    return h;
-  }
-  std::byte* fresh = TakeMemory(capacity);
+  // A locked block's pointer is held, and so is a fixed block's: they move
+  // only when the caller allows it.
+  bool pinned = b->locks || !(b->flags & GMEM_MOVEABLE);
+  if (b->data && pinned && !(flags & GMEM_MOVEABLE)) return 0;
+  // Only the growth is charged. The block itself is held while room is
+  // made, so that it is not the one discarded; a failure leaves it as it was.
+  DWORD extra = b->data ? capacity - b->capacity : capacity;
+  ++b->locks;
+  bool room = MakeRoom(extra);
+  --b->locks;
+  if (!room) return 0;
+  auto* fresh = static_cast<std::byte*>(std::realloc(b->data, capacity));
   if (!fresh) return 0;
-  if (b->data) std::memcpy(fresh, b->data, b->size);
-  ReleaseMemory(b);
+  g_addresses.Remove(*b);
+  std::memset(fresh + b->size, 0, capacity - b->size);
   b->data = fresh;
   b->capacity = capacity;
   b->size = bytes;
+  g_used += extra;
   g_addresses.Add(*b, h);
   return h;
 }

@@ -160,7 +160,7 @@ WORD LocalFlags(HLOCAL h) {
   LocalBlock* b = Block(h);
   if (!b) return 0;
   WORD f = WORD(b->locks & LMEM_LOCKCOUNT) | (b->flags & LMEM_DISCARDABLE);
-  if (!b->data) f |= 0x4000;  // discarded: no memory behind it
+  if (!b->data) f |= LMEM_DISCARDED;
   return f;
 }
 

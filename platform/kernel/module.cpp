@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "kernel/module_records.h"
@@ -243,7 +244,8 @@ HINSTANCE LoadLibrary(LPCSTR name) {
 
 void FreeLibrary(HINSTANCE hLibrary) {
   ModuleRecord* rec = ModuleRecordOf(hLibrary);
-  if (!rec || rec->kind != ModuleKind::Library) return;
+  // A count already at 0 is a library inside its own WEP.
+  if (!rec || rec->kind != ModuleKind::Library || rec->refs <= 0) return;
   if (--rec->refs > 0) return;
   if (const ModuleExport* wep = FindExport(rec->table, 0, "WEP"))
     ProcAs<WepProc>(wep->proc)(kWepFreeDll);
@@ -286,23 +288,24 @@ int GetModuleUsage(HINSTANCE hInstance) {
 
 int GetModuleFileName(HINSTANCE hInstance, LPSTR buf, int size) {
   if (!buf || size <= 0) return 0;
-  std::string hostPath, fileName;
+  // Programs' host files are named for the host ("velmora"); the system
+  // knows them by their DOS names in the same directory.
+  std::string libraryPath, programDir, programName;
   if (ModuleRecord* rec = ModuleRecordOf(hInstance)) {
-    if (rec->kind == ModuleKind::Library) hostPath = rec->hostPath;
-    if (rec->kind == ModuleKind::Program) fileName = rec->fileName;
+    if (rec->kind == ModuleKind::Library) libraryPath = rec->hostPath;
+    if (rec->kind == ModuleKind::Program) programDir = ProgramDirectory(), programName = rec->fileName;
   } else if (InstanceRecord* inst = InstanceRecordOf(hInstance)) {
-    if (inst->kind == InstanceKind::Child) hostPath = inst->hostPath;
-    if (inst->kind == InstanceKind::Previous) fileName = ProgramModule()->fileName;
+    if (inst->kind == InstanceKind::Child)
+      programDir = inst->hostPath.substr(0, inst->hostPath.rfind('/')), programName = inst->fileName;
+    if (inst->kind == InstanceKind::Previous) programDir = ProgramDirectory(), programName = ProgramModule()->fileName;
   }
   std::string dos;
-  if (!hostPath.empty()) {
-    if (HostToDos(hostPath, dos) != DOS_OK) return 0;
-  } else if (!fileName.empty()) {
-    // The program's host file is named for the host ("velmora"); the
-    // system knows it by its DOS name in the same directory.
-    if (HostToDos(ProgramDirectory(), dos) != DOS_OK) return 0;
+  if (!libraryPath.empty()) {
+    if (HostToDos(libraryPath, dos) != DOS_OK) return 0;
+  } else if (!programName.empty()) {
+    if (HostToDos(programDir.empty() ? "/" : programDir, dos) != DOS_OK) return 0;
     if (dos.empty() || dos.back() != '\\') dos += '\\';
-    dos += fileName;
+    dos += programName;
   } else {
     return 0;
   }
@@ -341,6 +344,19 @@ const char* ModuleKeyOf(HINSTANCE hInstance) {
     if (inst->kind == InstanceKind::Previous) return ProgramModule()->fileName.c_str();
   }
   return nullptr;
+}
+
+HGLOBAL DefResourceHandler(HGLOBAL hMem, HINSTANCE, HRSRC) { return hMem; }
+
+RESOURCEHANDLER SetResourceHandler(HINSTANCE hModule, LPCSTR type, RESOURCEHANDLER handler) {
+  ModuleRecord* rec = ModuleRecordOf(hModule);
+  if (!rec || !type || !handler) return nullptr;
+  auto value = reinterpret_cast<std::uintptr_t>(type);
+  std::string key = value < 0x10000 ? "#" + std::to_string(value) : ModuleNameUpper(type);
+  for (auto& [k, h] : rec->resourceHandlers)
+    if (k == key) return std::exchange(h, handler);
+  rec->resourceHandlers.emplace_back(key, handler);
+  return DefResourceHandler;
 }
 
 void ProcInstanceMade(FARPROC proc) {

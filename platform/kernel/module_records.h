@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/handles.h"
@@ -34,6 +35,7 @@ struct ModuleRecord {
   void* dl = nullptr;
   const ModuleExportTable* table = nullptr;
   std::vector<BuiltinExport> builtinExports;
+  std::vector<std::pair<std::string, RESOURCEHANDLER>> resourceHandlers;
   int refs = 0;  // libraries: loads; stand-ins: running tasks
   dev_t dev = 0;
   ino_t ino = 0;

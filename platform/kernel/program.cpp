@@ -284,7 +284,7 @@ int ProgramStartShowCommand() {
   if (!v || !*v) return kShowNormal;
   char* end = nullptr;
   long n = std::strtol(v, &end, 10);
-  return (*end == '\0' && n >= 0 && n <= 11) ? int(n) : kShowNormal;
+  return (*end == '\0' && n >= 0 && n <= 10) ? int(n) : kShowNormal;
 }
 
 bool RegisterStandInProgram(std::string_view programName, StandInEntry entry) {

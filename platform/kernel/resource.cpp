@@ -85,7 +85,6 @@ bool Matches(const NameKey& key, WORD id, const char* text) {
 // Finds an entry in one module; the first registered module of the key
 // wins when a module is bound from several scripts.
 EntryState* Find(HINSTANCE hInst, LPCSTR name, LPCSTR type, const ResourceRecord** rec = nullptr) {
-  if (!name || !type) return nullptr;
   auto n = KeyOf(name);
   auto t = KeyOf(type);
   const char* key = ResourceModuleKey(hInst);

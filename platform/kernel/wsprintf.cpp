@@ -22,7 +22,7 @@ struct Sink {
   }
 };
 
-struct Spec {
+struct Directive {
   bool left = false;
   bool zero = false;
   bool alternate = false;
@@ -42,11 +42,11 @@ char* Digits(unsigned long long v, unsigned base, bool upper, char* end) {
   return p;
 }
 
-void PutField(Sink& sink, const Spec& spec, const char* prefix, const char* body, std::size_t len, bool zeroPad) {
+void PutField(Sink& sink, const Directive& field, const char* prefix, const char* body, std::size_t len, bool zeroPad) {
   std::size_t pre = std::strlen(prefix);
   std::size_t total = pre + len;
-  std::size_t fill = spec.width > total ? spec.width - total : 0;
-  if (spec.left) {
+  std::size_t fill = field.width > total ? field.width - total : 0;
+  if (field.left) {
     sink.Put(prefix, pre);
     sink.Put(body, len);
     sink.Pad(' ', fill);
@@ -61,11 +61,11 @@ void PutField(Sink& sink, const Spec& spec, const char* prefix, const char* body
   }
 }
 
-void PutNumber(Sink& sink, const Spec& spec, char type, long long raw) {
+void PutNumber(Sink& sink, const Directive& field, char type, long long raw) {
   bool isSigned = type == 'd' || type == 'i';
   bool negative = false;
   unsigned long long magnitude;
-  if (spec.isLong) {
+  if (field.isLong) {
     if (isSigned) {
       auto v = static_cast<std::int32_t>(static_cast<std::uint32_t>(raw));
       negative = v < 0;
@@ -86,11 +86,11 @@ void PutNumber(Sink& sink, const Spec& spec, char type, long long raw) {
   char* end = buf + sizeof buf;
   unsigned base = (type == 'x' || type == 'X') ? 16 : 10;
   char* start = Digits(magnitude, base, type == 'X', end);
-  if (spec.precision == 0 && magnitude == 0) start = end;
-  while (spec.precision > 0 && end - start < spec.precision && start > buf) *--start = '0';
+  if (field.precision == 0 && magnitude == 0) start = end;
+  while (field.precision > 0 && end - start < field.precision && start > buf) *--start = '0';
   const char* prefix = negative ? "-" : "";
-  if (base == 16 && spec.alternate && magnitude != 0) prefix = type == 'X' ? "0X" : "0x";
-  PutField(sink, spec, prefix, start, std::size_t(end - start), spec.zero && spec.precision < 0);
+  if (base == 16 && field.alternate && magnitude != 0) prefix = type == 'X' ? "0X" : "0x";
+  PutField(sink, field, prefix, start, std::size_t(end - start), field.zero && field.precision < 0);
 }
 
 }  // namespace
@@ -106,19 +106,19 @@ int wvsprintf(std::span<char> out, LPCSTR format, std::span<const WsprintfArg> a
       continue;
     }
     ++f;
-    Spec spec;
+    Directive field;
     for (;; ++f) {
-      if (*f == '-') spec.left = true;
-      else if (*f == '0') spec.zero = true;
-      else if (*f == '#') spec.alternate = true;
+      if (*f == '-') field.left = true;
+      else if (*f == '0') field.zero = true;
+      else if (*f == '#') field.alternate = true;
       else break;
     }
-    for (; *f >= '0' && *f <= '9'; ++f) spec.width = std::min<std::size_t>(spec.width * 10 + std::size_t(*f - '0'), kWsprintfMax);
+    for (; *f >= '0' && *f <= '9'; ++f) field.width = std::min<std::size_t>(field.width * 10 + std::size_t(*f - '0'), kWsprintfMax);
     if (*f == '.') {
-      spec.precision = 0;
-      for (++f; *f >= '0' && *f <= '9'; ++f) spec.precision = std::min(spec.precision * 10 + (*f - '0'), int(kWsprintfMax));
+      field.precision = 0;
+      for (++f; *f >= '0' && *f <= '9'; ++f) field.precision = std::min(field.precision * 10 + (*f - '0'), int(kWsprintfMax));
     }
-    if (*f == 'l' || *f == 'L') spec.isLong = true, ++f;
+    if (*f == 'l' || *f == 'L') field.isLong = true, ++f;
     else if (*f == 'h' || *f == 'H') ++f;
     char type = *f;
     if (type == '\0') break;
@@ -132,15 +132,15 @@ int wvsprintf(std::span<char> out, LPCSTR format, std::span<const WsprintfArg> a
           if (!arg->isText) break;
           const char* s = arg->text ? arg->text : "(null)";
           std::size_t len = std::strlen(s);
-          if (spec.precision >= 0) len = std::min(len, std::size_t(spec.precision));
-          PutField(sink, spec, "", s, len, false);
+          if (field.precision >= 0) len = std::min(len, std::size_t(field.precision));
+          PutField(sink, field, "", s, len, false);
         } else if (arg->isText) {
           break;
         } else if (type == 'c') {
           char c = char(arg->value & 0xFF);
-          PutField(sink, spec, "", &c, 1, false);
+          PutField(sink, field, "", &c, 1, false);
         } else {
-          PutNumber(sink, spec, type, arg->value);
+          PutNumber(sink, field, type, arg->value);
         }
         break;
       }

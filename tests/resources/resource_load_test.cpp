@@ -38,6 +38,7 @@ TEST(ResourceStrings, TextsComeBackAsCp1252WithEscapesResolved) {
   EXPECT_EQ(Load(IDS_ESCAPES), "a\tb\nc\\dAB\033");
   EXPECT_EQ(Load(IDS_LATIN), "Caf\xE9 \x96 5 \x80");
   EXPECT_EQ(Load(44), "forty-four");
+  EXPECT_EQ(Load(0), "zero");
 }
 
 TEST(ResourceStrings, CutToTheBufferAndMissingGiveZero) {
@@ -64,6 +65,7 @@ TEST(ResourceRaw, CustomTypesByNameAndNumber) {
   const auto* p = static_cast<const BYTE*>(LockResource(data));
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(std::vector<BYTE>(p, p + file.size()), file);
+  EXPECT_EQ(p[file.size()], 0);  // a zero follows, for readers that stop at one
 
   // Inline data: 16-bit words, 32-bit with L, string bytes without terminator.
   HRSRC tab = FindResource(kInst, "VLMSTAB", "PSORTTAB");
@@ -172,6 +174,10 @@ TEST(ResourceDialogs, TemplateDecodesEveryControlForm) {
   EXPECT_TRUE(small->caption.empty());
   EXPECT_TRUE(small->fontName.empty());
   EXPECT_TRUE(small->controls.empty());
+  EXPECT_EQ(small->menuName, "#1082");
+  EXPECT_EQ(small->className, "VlmDlgA");
+  EXPECT_EQ(small->exStyle, 0x1u);
+  EXPECT_EQ(d->exStyle, 0u);
   EXPECT_EQ(GetDialogTemplate(kInst, MAKEINTRESOURCE(IDM_MAIN)), nullptr);
 }
 
@@ -242,7 +248,7 @@ TEST(ResourcePictures, FileBytesAndHotSpot) {
   EXPECT_EQ(c.hotSpot.x, 7);
   EXPECT_EQ(c.hotSpot.y, 3);
   EXPECT_EQ(AsVector(c.image), FixtureBytes("arrow.bmp"));
-  ASSERT_TRUE(GetCursorResource(kInst, "ARROW", c));
+  ASSERT_TRUE(GetCursorResource(kInst, "help", c));
   EXPECT_EQ(c.hotSpot.x, 0);
   EXPECT_EQ(c.hotSpot.y, 0);
   EXPECT_EQ(AsVector(c.image), FixtureBytes("program.png"));
@@ -253,9 +259,11 @@ TEST(ResourcePictures, FileBytesAndHotSpot) {
 // A library's resources, as its generated code would register them.
 const BYTE kLibString[] = {'l', 'i', 'b'};
 const BYTE kLibData[] = {9, 8, 7};
+const BYTE kLibAccel[] = {1, 0, kAccelVirtKey, 0x2E, 0, 153, 0};  // Del: 153
 const ResourceRecord kLibRecords[] = {
     {kResString, nullptr, IDS_TITLE, nullptr, kLibString, sizeof kLibString},
     {0, "PIT", 0, "VLMSBAR", kLibData, sizeof kLibData},
+    {kResAccelerator, nullptr, IDA_MAIN, nullptr, kLibAccel, sizeof kLibAccel},
 };
 const ResourceModuleImage kLibImage = {"VLMPAINT.DLL", kLibRecords, std::size(kLibRecords)};
 
@@ -285,16 +293,63 @@ TEST(ResourceModules, EachInstanceFindsItsOwnModule) {
   EXPECT_EQ(SizeofResource(2, lib), 3u);
   HGLOBAL data = LoadResource(2, lib);
   ASSERT_NE(data, 0);
+  HACCEL accel = LoadAccelerators(2, MAKEINTRESOURCE(IDA_MAIN));
+  ASSERT_EQ(GetAcceleratorEntries(accel).size(), 1u);
+  EXPECT_EQ(GetAcceleratorEntries(accel)[0].cmd, 153);
+  EXPECT_NE(accel, LoadAccelerators(1, MAKEINTRESOURCE(IDA_MAIN)));
 
   // Unloading the library takes its handles with it.
   UnregisterResourceModule(kLibImage);
   EXPECT_EQ(HandleKindOf(lib), HandleKind::None);
   EXPECT_EQ(HandleKindOf(data), HandleKind::None);
+  EXPECT_EQ(HandleKindOf(accel), HandleKind::None);
   EXPECT_EQ(LockResource(data), nullptr);
   EXPECT_EQ(LoadString(2, IDS_TITLE, buf, sizeof buf), 0);
   EXPECT_EQ(LoadString(1, IDS_TITLE, buf, sizeof buf), 7);
   SetResourceModuleResolver(nullptr);
   EXPECT_EQ(Load(IDS_TITLE), "Velmora");
+}
+
+TEST(ResourceModules, ModuleBoundFromTwoScriptsFindsBoth) {
+  static const BYTE kMore[] = {'m', 'o', 'r', 'e'};
+  static const BYTE kTitle[] = {'x'};
+  static const ResourceRecord records[] = {
+      {kResString, nullptr, 50, nullptr, kMore, sizeof kMore},
+      {kResString, nullptr, IDS_TITLE, nullptr, kTitle, sizeof kTitle},
+  };
+  static const ResourceModuleImage second = {"restest.exe", records, std::size(records)};
+  RegisterResourceModule(second);
+  EXPECT_EQ(Load(50), "more");
+  EXPECT_EQ(Load(IDS_TITLE), "Velmora");  // the script registered first wins
+  UnregisterResourceModule(second);
+  EXPECT_EQ(Load(50), "");
+}
+
+// Compiled templates cut short are refused, never read past their end.
+TEST(ResourceModules, TruncatedTemplatesAreRefused) {
+  static const BYTE kDialog[] = {0, 0, 0, 0x80, 0, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 8, 0, 'A', 0, 0, 0, 0,
+                                 1, 0};  // says one control, holds none
+  static const BYTE kMenu[] = {2, 0, 0x10, 0, 0, 0, 'F', 0, 1, 0};  // a popup whose item is missing
+  static const BYTE kAccel[] = {2, 0, 0, 'A', 0, 1, 0};               // two entries, one given
+  static const BYTE kCursor[] = {1, 0, 2};
+  static const ResourceRecord records[] = {
+      {kResDialog, nullptr, 1, nullptr, kDialog, sizeof kDialog},
+      {kResMenu, nullptr, 1, nullptr, kMenu, sizeof kMenu},
+      {kResAccelerator, nullptr, 1, nullptr, kAccel, sizeof kAccel},
+      {kResCursor, nullptr, 1, nullptr, kCursor, sizeof kCursor},
+      {kResDialog, nullptr, 2, nullptr, kDialog, sizeof kDialog - 2},  // whole but for its count
+  };
+  static const ResourceModuleImage image = {"BROKEN.DLL", records, std::size(records)};
+  RegisterResourceModule(image);
+  SetResourceModuleResolver([](HINSTANCE) -> const char* { return "BROKEN.DLL"; });
+  EXPECT_EQ(GetDialogTemplate(kInst, MAKEINTRESOURCE(1)), nullptr);
+  EXPECT_EQ(GetMenuTemplate(kInst, MAKEINTRESOURCE(1)), nullptr);
+  EXPECT_EQ(LoadAccelerators(kInst, MAKEINTRESOURCE(1)), 0);
+  CursorResource c{};
+  EXPECT_FALSE(GetCursorResource(kInst, MAKEINTRESOURCE(1), c));
+  EXPECT_EQ(GetDialogTemplate(kInst, MAKEINTRESOURCE(2)), nullptr);
+  SetResourceModuleResolver(nullptr);
+  UnregisterResourceModule(image);
 }
 
 }  // namespace

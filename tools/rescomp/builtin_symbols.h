@@ -98,3 +98,11 @@ inline constexpr std::array kBuiltinSymbols = {
     BuiltinSymbol{"IDRETRY", 4}, BuiltinSymbol{"IDIGNORE", 5}, BuiltinSymbol{"IDYES", 6},
     BuiltinSymbol{"IDNO", 7},
 };
+
+// A built-in symbol's value by name, for the compiler's own defaults; an
+// unknown name does not compile.
+consteval std::uint32_t Builtin(std::string_view name) {
+  for (const BuiltinSymbol& s : kBuiltinSymbols)
+    if (s.name == name) return s.value;
+  throw "unknown built-in symbol";
+}

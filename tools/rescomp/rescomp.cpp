@@ -44,8 +44,9 @@ std::string GenerateSource(const CompiledScript& script, const std::string& key,
       if (k % 16 == 0) o << "\n ";
       o << ' ' << static_cast<unsigned>(bytes[k]) << ',';
     }
-    if (bytes.empty()) o << "0";  // an array cannot be empty; the size says 0
-    o << "\n};\n";
+    // One zero byte past the end, not counted in the size: a text resource
+    // read up to its terminator stops there even when the file has none.
+    o << " 0\n};\n";
   }
   if (!script.resources.empty()) {
     o << "\nconst ResourceRecord kRecords[] = {\n";

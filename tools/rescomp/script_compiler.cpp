@@ -23,22 +23,22 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// Words that open or shape a statement; none of them names a custom type.
+// Words that open a statement or a block; none of them names a resource
+// or a custom type. (Flags such as HELP or SHIFT are words only where a
+// flag may stand, so a resource may still be called HELP.)
 const std::set<std::string> kKeywords = {
     "STRINGTABLE", "DIALOG", "MENU", "ACCELERATORS", "BITMAP", "CURSOR", "ICON", "FONT", "RCDATA",
     "BEGIN", "END", "STYLE", "EXSTYLE", "CAPTION", "CLASS", "CONTROL", "LTEXT", "RTEXT", "CTEXT",
     "PUSHBUTTON", "DEFPUSHBUTTON", "EDITTEXT", "LISTBOX", "COMBOBOX", "GROUPBOX", "CHECKBOX",
-    "AUTOCHECKBOX", "RADIOBUTTON", "AUTORADIOBUTTON", "SCROLLBAR", "POPUP", "MENUITEM", "SEPARATOR",
-    "GRAYED", "INACTIVE", "CHECKED", "MENUBARBREAK", "MENUBREAK", "HELP", "VIRTKEY", "ASCII",
-    "NOINVERT", "SHIFT", "CONTROL", "ALT", "HOTSPOT", "NOT"};
+    "AUTOCHECKBOX", "RADIOBUTTON", "AUTORADIOBUTTON", "SCROLLBAR", "POPUP", "MENUITEM"};
 
 const std::set<std::string> kLoadOptions = {"PRELOAD", "LOADONCALL", "FIXED", "MOVEABLE",
                                             "DISCARDABLE", "PURE", "IMPURE"};
 
-constexpr std::uint32_t kChildVisible = 0x40000000 | 0x10000000;
-constexpr std::uint32_t kDefaultDialogStyle = 0x80000000 | 0x00800000 | 0x00080000;
-constexpr std::uint32_t kCaptionStyle = 0x00C00000;
-constexpr std::uint32_t kSetFontStyle = 0x0040;
+constexpr std::uint32_t kChildVisible = Builtin("WS_CHILD") | Builtin("WS_VISIBLE");
+constexpr std::uint32_t kDefaultDialogStyle = Builtin("WS_POPUP") | Builtin("WS_BORDER") | Builtin("WS_SYSMENU");
+constexpr std::uint32_t kCaptionStyle = Builtin("WS_CAPTION");
+constexpr std::uint32_t kSetFontStyle = Builtin("DS_SETFONT");
 
 struct ControlForm {
   const char* keyword;
@@ -47,22 +47,26 @@ struct ControlForm {
   enum Shape { Text, NoText, Icon } shape;
 };
 
+constexpr std::uint32_t kGroup = Builtin("WS_GROUP");
+constexpr std::uint32_t kTab = Builtin("WS_TABSTOP");
+constexpr std::uint32_t kBorder = Builtin("WS_BORDER");
+
 constexpr ControlForm kControlForms[] = {
-    {"LTEXT", "static", 0x00 | 0x00020000, ControlForm::Text},
-    {"RTEXT", "static", 0x02 | 0x00020000, ControlForm::Text},
-    {"CTEXT", "static", 0x01 | 0x00020000, ControlForm::Text},
-    {"PUSHBUTTON", "button", 0x0 | 0x00010000, ControlForm::Text},
-    {"DEFPUSHBUTTON", "button", 0x1 | 0x00010000, ControlForm::Text},
-    {"GROUPBOX", "button", 0x7, ControlForm::Text},
-    {"CHECKBOX", "button", 0x2 | 0x00010000, ControlForm::Text},
-    {"AUTOCHECKBOX", "button", 0x3 | 0x00010000, ControlForm::Text},
-    {"RADIOBUTTON", "button", 0x4, ControlForm::Text},
-    {"AUTORADIOBUTTON", "button", 0x9, ControlForm::Text},
-    {"EDITTEXT", "edit", 0x0 | 0x00800000 | 0x00010000, ControlForm::NoText},
-    {"LISTBOX", "listbox", 0x1 | 0x00800000, ControlForm::NoText},
-    {"COMBOBOX", "combobox", 0x1 | 0x00010000, ControlForm::NoText},
-    {"SCROLLBAR", "scrollbar", 0x0, ControlForm::NoText},
-    {"ICON", "static", 0x3, ControlForm::Icon},
+    {"LTEXT", "static", Builtin("SS_LEFT") | kGroup, ControlForm::Text},
+    {"RTEXT", "static", Builtin("SS_RIGHT") | kGroup, ControlForm::Text},
+    {"CTEXT", "static", Builtin("SS_CENTER") | kGroup, ControlForm::Text},
+    {"PUSHBUTTON", "button", Builtin("BS_PUSHBUTTON") | kTab, ControlForm::Text},
+    {"DEFPUSHBUTTON", "button", Builtin("BS_DEFPUSHBUTTON") | kTab, ControlForm::Text},
+    {"GROUPBOX", "button", Builtin("BS_GROUPBOX"), ControlForm::Text},
+    {"CHECKBOX", "button", Builtin("BS_CHECKBOX") | kTab, ControlForm::Text},
+    {"AUTOCHECKBOX", "button", Builtin("BS_AUTOCHECKBOX") | kTab, ControlForm::Text},
+    {"RADIOBUTTON", "button", Builtin("BS_RADIOBUTTON"), ControlForm::Text},
+    {"AUTORADIOBUTTON", "button", Builtin("BS_AUTORADIOBUTTON"), ControlForm::Text},
+    {"EDITTEXT", "edit", Builtin("ES_LEFT") | kBorder | kTab, ControlForm::NoText},
+    {"LISTBOX", "listbox", Builtin("LBS_NOTIFY") | kBorder, ControlForm::NoText},
+    {"COMBOBOX", "combobox", Builtin("CBS_SIMPLE") | kTab, ControlForm::NoText},
+    {"SCROLLBAR", "scrollbar", Builtin("SBS_HORZ"), ControlForm::NoText},
+    {"ICON", "static", Builtin("SS_ICON"), ControlForm::Icon},
 };
 
 const std::set<std::string> kSystemClasses = {"button", "edit", "static", "listbox", "scrollbar",
@@ -580,6 +584,7 @@ class Compiler {
       else if (IsWord(t, "MENUBREAK")) f = kMenuBreak;
       else if (IsWord(t, "HELP")) f = kMenuHelp;
       if (f == 0) {
+        if (comma && t.kind == TokenKind::Ident) FailAt(t.loc, "unknown keyword " + t.text);
         if (comma) Unexpected(t, "a menu item flag");
         pos_ = save;
         return flags;

@@ -96,7 +96,9 @@ void ParseNumber(const std::string& word, const SourceLoc& loc, Token& tok) {
 void AppendUtf8Char(const std::string& src, std::size_t& i, const SourceLoc& loc, std::string& out) {
   auto b = static_cast<unsigned char>(src[i]);
   std::size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-  if (len == 0 || i + len > src.size()) FailAt(loc, "string is not valid UTF-8");
+  bool valid = len != 0 && b < 0xF8 && i + len <= src.size();
+  for (std::size_t k = 1; valid && k < len; ++k) valid = (static_cast<unsigned char>(src[i + k]) & 0xC0) == 0x80;
+  if (!valid) FailAt(loc, "string is not valid UTF-8");
   std::string_view one(src.data() + i, len);
   std::string converted;
   if (!Utf8ToSingleByte(one, CharSet::Ansi, converted) || converted.size() != 1) {
@@ -319,7 +321,8 @@ class Preprocessor {
     out_.files.push_back(std::make_unique<std::string>(path));
     const std::string* name = out_.files.back().get();
     std::vector<Token> raw;
-    Lexer(text, name, IsHeaderName(path)).Run(raw);
+    bool header = IsHeaderName(path);
+    Lexer(text, name, header).Run(raw);
 
     ++includeDepth_;
     std::size_t condDepth = conds_.size();
@@ -327,7 +330,7 @@ class Preprocessor {
       if (raw[i].kind == TokenKind::Punct && raw[i].text == kDirectiveMark) {
         std::size_t end = i + 1;
         while (!(raw[end].kind == TokenKind::Punct && raw[end].text == "\n")) ++end;
-        Directive(raw, i + 1, end, path);
+        Directive(raw, i + 1, end, path, header);
         i = end + 1;
         continue;
       }
@@ -364,7 +367,10 @@ class Preprocessor {
     out_.tokens.push_back(std::move(copy));
   }
 
-  void Directive(const std::vector<Token>& raw, std::size_t b, std::size_t e, const std::string& path) {
+  // In a C++ header, what a script cannot use is passed over: macros with
+  // parameters and <system> includes. In a script they are errors.
+  void Directive(const std::vector<Token>& raw, std::size_t b, std::size_t e, const std::string& path,
+                 bool header) {
     const SourceLoc loc = raw[b - 1].loc;
     if (b == e) return;  // a lone '#'
     if (raw[b].kind != TokenKind::Ident) FailAt(loc, "bad directive");
@@ -394,8 +400,10 @@ class Preprocessor {
     if (!Active()) return;
     if (name == "define") {
       const std::string& macro = needName();
-      if (b + 2 < e && raw[b + 2].glued && raw[b + 2].kind == TokenKind::Punct && raw[b + 2].text == "(")
+      if (b + 2 < e && raw[b + 2].glued && raw[b + 2].kind == TokenKind::Punct && raw[b + 2].text == "(") {
+        if (header) return;
         FailAt(loc, "#define with parameters is not supported");
+      }
       Macro m;
       m.body.assign(raw.begin() + static_cast<long>(b) + 2, raw.begin() + static_cast<long>(e));
       auto it = macros_.find(macro);
@@ -404,6 +412,7 @@ class Preprocessor {
     } else if (name == "undef") {
       macros_.erase(needName());
     } else if (name == "include") {
+      if (header && b + 1 < e && raw[b + 1].kind == TokenKind::Punct && raw[b + 1].text == "<") return;
       if (b + 1 >= e || raw[b + 1].kind != TokenKind::String) FailAt(loc, "#include needs a quoted file name");
       Include(raw[b + 1].text, loc, path);
     } else if (name == "pragma") {

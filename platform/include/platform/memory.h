@@ -32,10 +32,11 @@ constexpr WORD GMEM_DISCARDED = 0x4000;
 // GlobalSize is 0, its flags say GMEM_DISCARDED and GlobalLock fails.
 HGLOBAL GlobalAlloc(WORD flags, DWORD bytes);
 // Grows or shrinks the block; the handle stays the same (returned on
-// success, 0 on failure, when the block is left as it was). A locked block
-// stays where it is: it fails unless the change fits in place or flags
-// hold GMEM_MOVEABLE. Size 0 on a moveable block discards it (refused while
-// locked). GMEM_MODIFY changes only GMEM_DISCARDABLE / GMEM_MOVEABLE.
+// success, 0 on failure, when the block is left as it was). A locked or a
+// fixed block stays where it is: it fails unless the change fits in place
+// or flags hold GMEM_MOVEABLE. Size 0 on a moveable block discards it
+// (refused while locked). GMEM_MODIFY changes only GMEM_DISCARDABLE and
+// GMEM_MOVEABLE; a fixed block cannot become discardable (0).
 HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, WORD flags);
 // Discards an unlocked moveable block: its memory goes, the handle stays.
 HGLOBAL GlobalDiscard(HGLOBAL h);
@@ -93,6 +94,7 @@ constexpr WORD LMEM_ZEROINIT = 0x0040;
 constexpr WORD LMEM_MODIFY = 0x0080;
 constexpr WORD LMEM_DISCARDABLE = 0x0F00;
 constexpr WORD LMEM_LOCKCOUNT = 0x00FF;
+constexpr WORD LMEM_DISCARDED = 0x4000;
 constexpr WORD LHND = LMEM_MOVEABLE | LMEM_ZEROINIT;
 constexpr WORD LPTR = LMEM_FIXED | LMEM_ZEROINIT;
 

@@ -31,11 +31,11 @@ constexpr DWORD kModuleExportMagic = 0x564C4D58;  // "VLMX"
 
 // Start-up of a library, called once when it is first loaded with the
 // library's own instance; FALSE refuses the load. The library's "WEP"
-// export, when it has one, is called as int WEP(int) with kWepFreeDll
-// before the library is unloaded.
+// export, when it has one, is called as void WEP(WORD) with kWepFreeDll
+// before the library is unloaded (not at process exit).
 using LibMainProc = BOOL (*)(HINSTANCE hInstance);
-using WepProc = int (*)(int exitType);
-constexpr int kWepFreeDll = 0;
+using WepProc = void (*)(WORD exitType);
+constexpr WORD kWepFreeDll = 0;
 
 // What the loader looks up in every library under the one symbol
 // "vlm_module_exports".
@@ -120,6 +120,17 @@ bool ModuleRegisterBuiltin(LPCSTR module, LPCSTR name, WORD ordinal, FARPROC pro
 // instance); nullptr for an unknown handle. The text lives as long as the
 // module.
 const char* ModuleKeyOf(HINSTANCE hInstance);
+
+// Resource handlers: kept per module and resource type, never called. The
+// resource loader has one way of loading every type, so installing a
+// handler changes nothing; the previous one is given back so that code
+// that swaps handlers in and out keeps its balance. A module's first
+// previous handler is DefResourceHandler. A type pointer whose value is
+// below 0x10000 is a numbered type (icons 3, cursors 1).
+using RESOURCEHANDLER = HGLOBAL (*)(HGLOBAL hMem, HINSTANCE hModule, HRSRC hResInfo);
+HGLOBAL DefResourceHandler(HGLOBAL hMem, HINSTANCE hModule, HRSRC hResInfo);
+// nullptr for an unknown module or a null handler.
+RESOURCEHANDLER SetResourceHandler(HINSTANCE hModule, LPCSTR type, RESOURCEHANDLER handler);
 
 // Procedure instances are the functions themselves on this host; the pair
 // is kept so that the system's lifetimes stay visible and checkable.

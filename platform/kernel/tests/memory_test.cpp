@@ -123,7 +123,7 @@ TEST_F(Heaps, GrowthIsZeroFilledAndShrinkingKeepsTheHead) {
   }
 }
 
-TEST_F(Heaps, LockedBlockStaysPutUnlessTheCallerLetsItMove) {
+TEST_F(Heaps, LockedOrFixedBlockStaysPutUnlessTheCallerLetsItMove) {
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 16);
   auto* p = static_cast<char*>(GlobalLock(h));
   std::strcpy(p, "kept");
@@ -136,6 +136,13 @@ TEST_F(Heaps, LockedBlockStaysPutUnlessTheCallerLetsItMove) {
   EXPECT_STREQ(p, "kept");
   EXPECT_EQ(GlobalFlags(h) & GMEM_LOCKCOUNT, 2);
   GlobalFree(h);
+  HGLOBAL fixed = GlobalAlloc(GMEM_FIXED, 16);
+  void* f = GlobalLock(fixed);
+  GlobalUnlock(fixed);  // a fixed block's pointer stays good unlocked
+  EXPECT_EQ(GlobalReAlloc(fixed, 4096, 0), 0);
+  EXPECT_EQ(GlobalReAlloc(fixed, 12, 0), fixed);
+  EXPECT_EQ(GlobalLock(fixed), f);
+  GlobalFree(fixed);
 }
 
 TEST_F(Heaps, DiscardableBlockCanFailToLock) {
@@ -157,6 +164,9 @@ TEST_F(Heaps, DiscardableBlockCanFailToLock) {
   GlobalFree(h);
   HGLOBAL fixed = GlobalAlloc(GMEM_FIXED, 10);
   EXPECT_EQ(GlobalDiscard(fixed), 0);
+  EXPECT_EQ(GlobalReAlloc(fixed, 0, GMEM_MODIFY | GMEM_DISCARDABLE), 0);
+  EXPECT_FALSE(GlobalFlags(fixed) & GMEM_DISCARDABLE);
+  EXPECT_NE(GlobalLock(fixed), nullptr);
   GlobalFree(fixed);
 }
 
@@ -184,6 +194,24 @@ TEST_F(Heaps, BudgetPressureDiscardsLeastRecentlyUsedUnlockedBlocks) {
   for (HGLOBAL h : {a, b, pinned, c}) GlobalFree(h);
 }
 
+TEST_F(Heaps, GrowingDiscardableBlockUnderPressureKeepsItsContents) {
+  GlobalSetBudget(GlobalUsed() + 2048);
+  HGLOBAL other = GlobalAlloc(GMEM_MOVEABLE | GMEM_DISCARDABLE, 512);
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DISCARDABLE, 1024);
+  std::strcpy(static_cast<char*>(GlobalLock(h)), "font cache");
+  GlobalUnlock(h);
+  GlobalLRUOldest(h);  // first in line to go
+  ASSERT_EQ(GlobalReAlloc(h, 1600, GMEM_MOVEABLE), h);
+  EXPECT_TRUE(GlobalFlags(other) & GMEM_DISCARDED);
+  auto* p = static_cast<char*>(GlobalLock(h));
+  ASSERT_NE(p, nullptr);
+  EXPECT_STREQ(p, "font cache");
+  EXPECT_TRUE(AllBytesAre(p, 1024, 1600, 0));
+  GlobalUnlock(h);
+  GlobalFree(h);
+  GlobalFree(other);
+}
+
 TEST_F(Heaps, OutOfBudgetFailsAndLeavesTheBlockAsItWas) {
   GlobalSetBudget(GlobalUsed() + 1024);
   EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, 2000), 0);
@@ -192,8 +220,12 @@ TEST_F(Heaps, OutOfBudgetFailsAndLeavesTheBlockAsItWas) {
   EXPECT_EQ(GlobalCompact(0), 1024u - 512u);
   std::strcpy(static_cast<char*>(GlobalLock(h)), "body");
   GlobalUnlock(h);
-  EXPECT_EQ(GlobalReAlloc(h, 600, GMEM_MOVEABLE), 0);  // old and new do not fit together
+  EXPECT_EQ(GlobalReAlloc(h, 1100, GMEM_MOVEABLE), 0);
   EXPECT_EQ(GlobalSize(h), 500u);
+  EXPECT_STREQ(static_cast<char*>(GlobalLock(h)), "body");
+  GlobalUnlock(h);
+  ASSERT_EQ(GlobalReAlloc(h, 1020, GMEM_MOVEABLE), h);  // only the growth counts
+  EXPECT_EQ(GlobalCompact(0), 0u);
   EXPECT_STREQ(static_cast<char*>(GlobalLock(h)), "body");
   GlobalUnlock(h);
   GlobalFree(h);

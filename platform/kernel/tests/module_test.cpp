@@ -206,6 +206,15 @@ TEST_F(Modules, TheProgramIsAModuleNamedByItsDosName) {
   EXPECT_STREQ(name, "C:\\VELMORA\\PLATFORM_KERNEL_TESTS.EXE");
   EXPECT_EQ(GetModuleUsage(self), 1);
 
+  // Handlers swapped in and out come back in order.
+  RESOURCEHANDLER own = [](HGLOBAL, HINSTANCE, HRSRC) -> HGLOBAL { return 0; };
+  auto icons = reinterpret_cast<LPCSTR>(3);
+  RESOURCEHANDLER previous = SetResourceHandler(self, icons, own);
+  EXPECT_EQ(previous, &DefResourceHandler);
+  EXPECT_EQ(SetResourceHandler(self, icons, previous), own);
+  EXPECT_EQ(SetResourceHandler(self, reinterpret_cast<LPCSTR>(1), previous), &DefResourceHandler);
+  EXPECT_EQ(SetResourceHandler(0, icons, own), nullptr);
+
   int (*fn)() = [] { return 1; };
   int before = ProcInstanceCount();
   auto proc = MakeProcInstance(fn, self);

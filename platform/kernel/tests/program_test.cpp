@@ -196,6 +196,14 @@ TEST_F(Programs, AnotherInstanceIsSeenAcrossProcesses) {
   HINSTANCE first = WinExec(("VLMTPROG hold " + ready.string()).c_str(), 1);
   ASSERT_GT(first, 32);
   ASSERT_TRUE(WaitExists(ready));
+  // The child is known by its DOS name beside its host file.
+  fs::create_directories(dir / "root" / "VELMORA");
+  fs::copy_file(fs::path(VLM_PROGRAM_DIR) / "vlmtprog", dir / "root" / "VELMORA" / "vlmtprog");
+  HINSTANCE installed = WinExec("C:\\VELMORA\\VLMTPROG exit 0", 1);
+  char installedName[80];
+  ASSERT_GT(GetModuleFileName(installed, installedName, sizeof installedName), 0);
+  EXPECT_STREQ(installedName, "C:\\VELMORA\\VLMTPROG.EXE");
+  ASSERT_TRUE(WaitEnded(installed));
   HMODULE running = GetModuleHandle("VLMTPROG.EXE");
   EXPECT_GT(running, 32);
   EXPECT_EQ(GetModuleHandle("VLMTPROG"), running);
@@ -204,7 +212,7 @@ TEST_F(Programs, AnotherInstanceIsSeenAcrossProcesses) {
   EXPECT_EQ(GetModuleFileName(running, name, sizeof name), 0);  // another process's file is not ours to name
 
   ASSERT_EQ(RunProgramAndWait("VLMTPROG", askPrev, code), DOS_OK);
-  EXPECT_EQ(ReadFile(prev), "1\n");
+  EXPECT_EQ(ReadFile(prev), "1 1 VLMTPROG.EXE\n");
 
   fs::remove(ready);
   ASSERT_TRUE(WaitEnded(first));
