@@ -5,6 +5,7 @@
 
 #include "engine/changes.h"
 #include "engine/codes.h"
+#include "engine/ddelinks.h"
 #include "engine/document.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
@@ -225,9 +226,12 @@ BOOL ConfirmObjectDeletion(RecordHandle sp, WORD so, RecordHandle ep, WORD eo, b
   bool asked[std::size(kObjectQuestions)] = {};
   bool yes = ForEachObjectCode(sp, so, ep, eo, [&](RecordHandle, WORD, BYTE letter, WORD id) {
     if (!IsObjectLetter(letter)) return true;
-    // A link mark counts only while its link is live; there is no link
-    // table yet, so only the marks that end a link text are met.
-    if (letter == 'e' && id == 0) return true;
+    // A link mark counts only while its link is live.
+    if (letter == 'e') {
+      DdeLink* link = LockDdeLink(id);
+      if (!link) return true;
+      UnlockDdeLinkTable();
+    }
     *found = true;
     for (size_t i = 0; i < std::size(kObjectQuestions); ++i) {
       if (kObjectQuestions[i].letter != letter || asked[i]) continue;
@@ -276,6 +280,13 @@ BOOL DeleteObjectCode(RecordHandle p, WORD offset, BYTE letter, bool notify, boo
       kind = kKindNote;
       break;
     case 'e':
+      // A start mark ends the link's conversation and removes the link.
+      if (ref) {
+        DeactivateDdeLink(ref);
+        RemoveDdeLink(ref);
+      }
+      kind = kKindCodes;
+      break;
     case 'p': kind = kKindCodes; break;
     default: return FALSE;
   }

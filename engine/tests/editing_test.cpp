@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine/codes.h"
+#include "engine/ddelinks.h"
 #include "engine_fixture.h"
 #include "platform/atoms.h"
 #include "platform/strings.h"
@@ -392,4 +393,34 @@ TEST_F(Streams, WalkingPullsInTheRestOfALoadingBody) {
   EXPECT_EQ(NextParagraph(second), kNoRecord);
   BodyLoading = false;
   LoadNextParagraph = nullptr;
+}
+
+TEST_F(Editing, LiveLinkMarksAreAskedForAndTheirLinksGo) {
+  const char names[] = "App\0Topic\0Item";
+  DWORD made = AddDdeLink(DdeLink{0, kDdeTextLink, 0, 0, 0, 0}, names, sizeof names);
+  ASSERT_NE(HIWORD(made), 0);
+  WORD id = LOWORD(made);
+  EXPECT_EQ(FindDdeLink(kDdeTextLink, 0), id);
+  DWORD other = AddDdeLink(DdeLink{0, kDdePictureLink, 7, 0, 0, 0}, names, sizeof names);
+  BYTE start[5] = {3, 'e', 0, BYTE(id & 0xFF), BYTE(id >> 8)};
+  BYTE end[5] = {3, 'e', 0, 0, 0};
+  Build({"ab", "cd"});
+  auto chain = Chain();
+  InsertText(chain[0], 1, start, 5, kKindCodes, false, false, false);
+  InsertText(chain[1], 1, end, 5, kKindCodes, false, false, false);
+  UpdateSpecialCodeFlag(chain[0]);
+  UpdateSpecialCodeFlag(chain[1]);
+  // Only the end mark, of no live link: nothing to ask.
+  MessageCount = 0;
+  ASSERT_TRUE(DeleteRange(chain[1], 0, chain[1], 7));
+  EXPECT_EQ(MessageCount, 0);
+  MessageAnswer = kIdYes;
+  ASSERT_TRUE(DeleteRange(chain[0], 0, chain[0], 6));
+  EXPECT_EQ(MessageCount, 1);
+  EXPECT_EQ(LastMessage.helpContext, 1089);
+  EXPECT_EQ(LockDdeLink(id), nullptr);
+  ASSERT_NE(LockDdeLink(LOWORD(other)), nullptr);
+  UnlockDdeLinkTable();
+  EXPECT_EQ(FindDdeLink(kDdePictureLink, 7), LOWORD(other));
+  FreeDdeLinkTable();
 }
