@@ -94,11 +94,7 @@ void FreeColumns(HLOCAL columns, WORD count) {
 }
 
 void FreeFrameList(HLOCAL frame) {
-  while (frame) {
-    HLOCAL next = Rec<FrameRecord>(frame)->next;
-    FreeFrame(frame);
-    frame = next;
-  }
+  while (frame) frame = FreeFrame(frame);
 }
 
 // A header or footer frame of the default layout: its description spans
@@ -255,9 +251,10 @@ void FreePageDescription(HLOCAL description) {
   LocalFree(description);
 }
 
-void FreeFrame(HLOCAL frame) {
-  if (!frame) return;
+HLOCAL FreeFrame(HLOCAL frame) {
+  if (!frame) return 0;
   FrameRecord& f = *Rec<FrameRecord>(frame);
+  HLOCAL next = f.next;
   FreePageDescription(f.description);
   // A text frame's chain goes with the objects its codes own.
   if (f.text != kNoRecord && (f.flags & kFrameText)) DestroyParagraphChain(f.text, true);
@@ -265,7 +262,42 @@ void FreeFrame(HLOCAL frame) {
   if (f.pictureData) GlobalFree(f.pictureData);
   if (f.textAreas) LocalFree(f.textAreas);
   LocalFree(frame);
+  return next;
 }
+
+void LinkFrame(HLOCAL frame, int mode) {
+  FrameRecord& f = *Rec<FrameRecord>(frame);
+  if (f.flags & kFrameFloating) {
+    f.next = AnchoredFrames;
+    AnchoredFrames = frame;
+    return;
+  }
+  HLOCAL* link = &PageFrames;
+  while (*link) {
+    WORD page = Rec<FrameRecord>(*link)->page;
+    if (page > f.page || (mode != 1 && page == f.page)) break;
+    link = &Rec<FrameRecord>(*link)->next;
+  }
+  f.next = *link;
+  *link = frame;
+}
+
+namespace {
+
+BOOL UnlinkFromList(HLOCAL* list, HLOCAL frame) {
+  for (HLOCAL* link = list; *link; link = &Rec<FrameRecord>(*link)->next)
+    if (*link == frame) {
+      *link = Rec<FrameRecord>(frame)->next;
+      Rec<FrameRecord>(frame)->next = 0;
+      return TRUE;
+    }
+  return FALSE;
+}
+
+}  // namespace
+
+BOOL UnlinkPageFrame(HLOCAL frame) { return UnlinkFromList(&PageFrames, frame); }
+BOOL UnlinkFloatingFrame(HLOCAL frame) { return UnlinkFromList(&AnchoredFrames, frame); }
 
 void FreePageLayout(HLOCAL layout) {
   if (!layout) return;

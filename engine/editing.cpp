@@ -86,15 +86,6 @@ bool ForEachObjectCode(RecordHandle sp, WORD so, RecordHandle ep, WORD eo, Fn fn
 
 bool IsObjectLetter(BYTE l) { return l == 'A' || l == 'F' || l == 'N' || l == 'e' || l == 'p'; }
 
-void UnlinkFrom(HLOCAL* list, HLOCAL frame) {
-  for (HLOCAL* link = list; *link; link = &Rec<FrameRecord>(*link)->next)
-    if (*link == frame) {
-      *link = Rec<FrameRecord>(frame)->next;
-      Rec<FrameRecord>(frame)->next = 0;
-      return;
-    }
-}
-
 template <class T>
 bool UnlinkEntry(HLOCAL* list, HLOCAL entry) {
   for (HLOCAL* link = list; *link; link = &Rec<T>(*link)->next)
@@ -259,7 +250,7 @@ BOOL DeleteObjectCode(RecordHandle p, WORD offset, BYTE letter, bool notify, boo
   WORD kind;
   switch (letter) {
     case 'A':
-      UnlinkFrom(&AnchoredFrames, ref);
+      UnlinkFloatingFrame(ref);
       if (!keep && ref) FreeFrame(ref);
       kind = kKindFrameAnchor;
       break;

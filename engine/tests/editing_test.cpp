@@ -424,3 +424,42 @@ TEST_F(Editing, LiveLinkMarksAreAskedForAndTheirLinksGo) {
   EXPECT_EQ(FindDdeLink(kDdePictureLink, 7), LOWORD(other));
   FreeDdeLinkTable();
 }
+
+namespace {
+HLOCAL NewFrame(WORD page, DWORD flags) {
+  HLOCAL h = NearAlloc(sizeof(FrameRecord));
+  *Rec<FrameRecord>(h) = FrameRecord{};
+  Rec<FrameRecord>(h)->page = page;
+  Rec<FrameRecord>(h)->flags = flags;
+  Rec<FrameRecord>(h)->text = kNoRecord;
+  Rec<FrameRecord>(h)->strings = kNoRecord;
+  return h;
+}
+}  // namespace
+
+TEST_F(Editing, FramesGoInPageOrderAndAnchorsTakeTheirFrames) {
+  HLOCAL a = NewFrame(2, 0), b = NewFrame(1, 0), c = NewFrame(2, 0), d = NewFrame(2, 0);
+  LinkFrame(a, 1);
+  LinkFrame(b, 1);
+  LinkFrame(c, 1);  // in front of a
+  LinkFrame(d, 2);  // behind a and c
+  std::vector<HLOCAL> order;
+  for (HLOCAL f = PageFrames; f; f = Rec<FrameRecord>(f)->next) order.push_back(f);
+  EXPECT_EQ(order, (std::vector<HLOCAL>{b, d, a, c}));
+  // A floating text frame anchored in the text goes with its anchor, its
+  // text with it.
+  HLOCAL floating = NewFrame(1, kFrameFloating | kFrameText);
+  Rec<FrameRecord>(floating)->text = MakeParagraph("frame text");
+  RecordHandle frameText = Rec<FrameRecord>(floating)->text;
+  LinkFrame(floating, 1);
+  EXPECT_EQ(AnchoredFrames, floating);
+  Build({"xy"});
+  BYTE code[5] = {3, 'A', 0, BYTE(floating & 0xFF), BYTE(floating >> 8)};
+  InsertText(MainTextHead, 1, code, 5, kKindFrameAnchor, false, false, false);
+  UpdateSpecialCodeFlag(MainTextHead);
+  MessageAnswer = kIdYes;
+  ASSERT_TRUE(DeleteRange(MainTextHead, 0, MainTextHead, 7));
+  EXPECT_EQ(AnchoredFrames, 0);
+  EXPECT_FALSE(IsLiveParagraph(frameText));
+  EXPECT_EQ(TextOf(MainTextHead), "");
+}
