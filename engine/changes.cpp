@@ -150,19 +150,6 @@ void RecordChangeRange(RecordHandle p, WORD from, WORD to, bool inserted, WORD k
 
 WORD FirstCaretStop(RecordHandle h) { return h == kNoRecord ? 0 : ParagraphStartOffset(h); }
 
-WORD SkipToStopIn(RecordHandle h, WORD at) {
-  ParagraphRecord* p = LockParagraph(h);
-  if (!p) return at;
-  WORD result = at;
-  if (BYTE* t = LockTextBlock(p)) {
-    WORD s = SkipToCaretStop(t, p, at);
-    if (s != kNoOffset) result = s;
-    UnlockTextBlock(p);
-  }
-  UnlockParagraph(h, false);
-  return result;
-}
-
 }  // namespace
 
 WORD NoteTextChange(RecordHandle p, WORD from, WORD to, bool inserted, WORD kind, bool extend,
@@ -271,7 +258,7 @@ void EndEdit(int argument) {
       ChangeStart.offset >= ChangeEnd.offset)
     select = false;
   if (select) {
-    TextPosition start{ChangeStart.paragraph, SkipToStopIn(ChangeStart.paragraph, ChangeStart.offset)};
+    TextPosition start{ChangeStart.paragraph, CaretStopAtOrAfter(ChangeStart.paragraph, ChangeStart.offset)};
     TextPosition end = ChangeEnd;
     WORD endLength = ParagraphLength(end.paragraph);
     RecordHandle after = NextParagraph(end.paragraph);

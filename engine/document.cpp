@@ -282,22 +282,10 @@ void LinkFrame(HLOCAL frame, int mode) {
   *link = frame;
 }
 
-namespace {
-
-BOOL UnlinkFromList(HLOCAL* list, HLOCAL frame) {
-  for (HLOCAL* link = list; *link; link = &Rec<FrameRecord>(*link)->next)
-    if (*link == frame) {
-      *link = Rec<FrameRecord>(frame)->next;
-      Rec<FrameRecord>(frame)->next = 0;
-      return TRUE;
-    }
-  return FALSE;
+BOOL UnlinkPageFrame(HLOCAL frame) { return UnlinkListEntry<FrameRecord>(&PageFrames, frame); }
+BOOL UnlinkFloatingFrame(HLOCAL frame) {
+  return UnlinkListEntry<FrameRecord>(&AnchoredFrames, frame);
 }
-
-}  // namespace
-
-BOOL UnlinkPageFrame(HLOCAL frame) { return UnlinkFromList(&PageFrames, frame); }
-BOOL UnlinkFloatingFrame(HLOCAL frame) { return UnlinkFromList(&AnchoredFrames, frame); }
 
 void FreePageLayout(HLOCAL layout) {
   if (!layout) return;
@@ -391,13 +379,9 @@ WORD GetFootnoteNumber(HLOCAL footnote) {
 }
 
 void RemoveFootnote(HLOCAL footnote) {
-  for (HLOCAL* link = &FootnoteList; *link; link = &Rec<FootnoteEntry>(*link)->next)
-    if (*link == footnote) {
-      *link = Rec<FootnoteEntry>(footnote)->next;
-      DestroyParagraphChain(Rec<FootnoteEntry>(footnote)->text, true);
-      LocalFree(footnote);
-      return;
-    }
+  if (!UnlinkListEntry<FootnoteEntry>(&FootnoteList, footnote)) return;
+  DestroyParagraphChain(Rec<FootnoteEntry>(footnote)->text, true);
+  LocalFree(footnote);
 }
 
 HLOCAL AppendNote(RecordHandle textHead, DWORD date) {
@@ -411,13 +395,9 @@ HLOCAL AppendNote(RecordHandle textHead, DWORD date) {
 }
 
 void RemoveNote(HLOCAL note) {
-  for (HLOCAL* link = &NoteList; *link; link = &Rec<NoteRecord>(*link)->next)
-    if (*link == note) {
-      *link = Rec<NoteRecord>(note)->next;
-      DestroyParagraphChain(Rec<NoteRecord>(note)->text, true);
-      LocalFree(note);
-      return;
-    }
+  if (!UnlinkListEntry<NoteRecord>(&NoteList, note)) return;
+  DestroyParagraphChain(Rec<NoteRecord>(note)->text, true);
+  LocalFree(note);
 }
 
 WORD FormatCurrentDate(BYTE, char* out, int size) {

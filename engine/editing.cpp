@@ -86,17 +86,6 @@ bool ForEachObjectCode(RecordHandle sp, WORD so, RecordHandle ep, WORD eo, Fn fn
 
 bool IsObjectLetter(BYTE l) { return l == 'A' || l == 'F' || l == 'N' || l == 'e' || l == 'p'; }
 
-template <class T>
-bool UnlinkEntry(HLOCAL* list, HLOCAL entry) {
-  for (HLOCAL* link = list; *link; link = &Rec<T>(*link)->next)
-    if (*link == entry) {
-      *link = Rec<T>(entry)->next;
-      Rec<T>(entry)->next = 0;
-      return true;
-    }
-  return false;
-}
-
 }  // namespace
 
 BOOL InsertText(RecordHandle p, WORD offset, const BYTE* bytes, WORD n, WORD undoKind, bool notify,
@@ -258,14 +247,14 @@ BOOL DeleteObjectCode(RecordHandle p, WORD offset, BYTE letter, bool notify, boo
       if (notify && CurrentViewMode == kLayoutView && ViewHooks.recordLayoutChange)
         ViewHooks.recordLayoutChange(p, offset, offset, kKindFootnoteRemoved);
       if (keep)
-        UnlinkEntry<FootnoteEntry>(&FootnoteList, ref);
+        UnlinkListEntry<FootnoteEntry>(&FootnoteList, ref);
       else
         RemoveFootnote(ref);
       kind = kKindFootnote;
       break;
     case 'N':
       if (keep)
-        UnlinkEntry<NoteRecord>(&NoteList, ref);
+        UnlinkListEntry<NoteRecord>(&NoteList, ref);
       else
         RemoveNote(ref);
       kind = kKindNote;

@@ -69,19 +69,6 @@ std::vector<WORD> OverstrikeCodes(RecordHandle p, WORD from, WORD to) {
   return found;
 }
 
-WORD CaretStopAtOrAfter(RecordHandle p, WORD at) {
-  ParagraphRecord* r = LockParagraph(p);
-  if (!r) return at;
-  WORD result = at;
-  if (BYTE* t = LockTextBlock(r)) {
-    WORD s = SkipToCaretStop(t, r, at);
-    result = s == kNoOffset ? WORD(r->length - 1) : s;
-    UnlockTextBlock(r);
-  }
-  UnlockParagraph(p, false);
-  return result;
-}
-
 bool InsertOverstrike(RecordHandle p, WORD at, bool on, BYTE c, bool undo, bool notify) {
   BYTE code[5] = {kFieldCode, 'O', BYTE(on ? '+' : '-'), BYTE(on ? c : 0), 0};
   return InsertText(p, at, code, 5, kKindCodes, notify, true, undo);

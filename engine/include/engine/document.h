@@ -153,6 +153,19 @@ T* Rec(HLOCAL h) {
   return NearPtrAs<T>(h);
 }
 
+// Takes entry out of the list of records linked through their next
+// field; false when it is not there.
+template <class T>
+bool UnlinkListEntry(HLOCAL* list, HLOCAL entry) {
+  for (HLOCAL* link = list; *link; link = &Rec<T>(*link)->next)
+    if (*link == entry) {
+      *link = Rec<T>(entry)->next;
+      Rec<T>(entry)->next = 0;
+      return true;
+    }
+  return false;
+}
+
 // Document globals.
 extern HLOCAL StyleList;
 extern HLOCAL LayoutList;
