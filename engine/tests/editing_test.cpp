@@ -463,3 +463,22 @@ TEST_F(Editing, FramesGoInPageOrderAndAnchorsTakeTheirFrames) {
   EXPECT_FALSE(IsLiveParagraph(frameText));
   EXPECT_EQ(TextOf(MainTextHead), "");
 }
+
+TEST_F(Streams, AnEmptyStreamGetsItsParagraph) {
+  MainTextHead = kNoRecord;
+  ASSERT_TRUE(EnsureParagraph());
+  ASSERT_NE(MainTextHead, kNoRecord);
+  EXPECT_EQ(CaretParagraph, MainTextHead);
+  EXPECT_EQ(CaretOffset, 0);
+  EXPECT_EQ(TextOf(MainTextHead), "");
+  EXPECT_EQ(Snapshot(MainTextHead).style, FindStyle("Body Text"));
+  // A new empty paragraph after it shares its style and follows it.
+  RecordHandle second = InsertEmptyParagraph(MainTextHead, true, true, true);
+  EXPECT_EQ(NextParagraph(MainTextHead), second);
+  EXPECT_EQ(Snapshot(second).style, Snapshot(MainTextHead).style);
+  EndEdit(0);
+  RecordHandle head = MainTextHead;
+  SetStreamHead(kNoRecord);
+  EXPECT_EQ(CaretParagraph, kNoRecord);
+  MainTextHead = head;
+}
