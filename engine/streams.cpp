@@ -8,6 +8,7 @@
 #include "engine/changes.h"
 #include "engine/codes.h"
 #include "engine/document.h"
+#include "engine/errors.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "platform/atoms.h"
@@ -123,19 +124,47 @@ RecordHandle NextParagraph(RecordHandle h) {
   return next;
 }
 
+namespace {
+
+// Walks a chain from first, calling fn(handle, record) for each paragraph
+// until it returns false or stop is met. Consecutive paragraphs on one
+// pool page are reached under one lock of that page.
+template <class Fn>
+void WalkChain(RecordHandle first, RecordHandle stop, Fn fn) {
+  RecordHandle q = first;
+  while (q != kNoRecord && q != stop) {
+    RecordHandle locked = q;
+    ParagraphRecord* p = LockParagraph(locked);
+    if (!p) return;
+    ParagraphRecord* slot0 = p - (locked & 0x7F);
+    bool more = true;
+    while (more) {
+      more = fn(q, *p);
+      q = p->next;
+      if (!more || q == kNoRecord || q == stop || (q >> 7) != (locked >> 7) ||
+          (q & 0x7F) >= RecordPools[kParagraphPool].recordsPerPage)
+        break;
+      p = slot0 + (q & 0x7F);
+      if (p->magic != kParagraphMagic) ReportInternalError(p);
+    }
+    UnlockParagraph(locked, false);
+    if (!more) return;
+  }
+}
+
+}  // namespace
+
 RecordHandle PrevParagraph(RecordHandle h) {
   if (h == kNoRecord || h == *CurrentStream) return kNoRecord;
   RecordHandle onPage = PredecessorOnPage(h);
   if (onPage != kNoRecord) return onPage;
-  for (RecordHandle q = *CurrentStream; q != kNoRecord;) {
-    ParagraphRecord* p = LockParagraph(q);
-    if (!p) return kNoRecord;
-    RecordHandle next = p->next;
-    UnlockParagraph(q, false);
-    if (next == h) return q;
-    q = next;
-  }
-  return kNoRecord;
+  RecordHandle found = kNoRecord;
+  WalkChain(*CurrentStream, kNoRecord, [&](RecordHandle q, const ParagraphRecord& p) {
+    if (p.next != h) return true;
+    found = q;
+    return false;
+  });
+  return found;
 }
 
 BOOL ParagraphPrecedes(RecordHandle a, RecordHandle b) {
@@ -149,16 +178,13 @@ BOOL ParagraphPrecedes(RecordHandle a, RecordHandle b) {
   return FALSE;
 }
 
+
 DWORD ChainLengthBetween(RecordHandle a, RecordHandle b) {
   DWORD total = 0;
-  for (RecordHandle q = a; q != kNoRecord && q != b;) {
-    ParagraphRecord* p = LockParagraph(q);
-    if (!p) break;
-    total += p->length;
-    RecordHandle next = p->next;
-    UnlockParagraph(q, false);
-    q = next;
-  }
+  WalkChain(a, b, [&](RecordHandle, const ParagraphRecord& p) {
+    total += p.length;
+    return true;
+  });
   return total;
 }
 
@@ -166,20 +192,17 @@ DWORD ChainLength(RecordHandle first) { return ChainLengthBetween(first, kNoReco
 
 RecordHandle FindParagraphAtOffset(RecordHandle first, DWORD offset, DWORD* start) {
   DWORD at = 0;
-  for (RecordHandle q = first; q != kNoRecord;) {
-    ParagraphRecord* p = LockParagraph(q);
-    if (!p) return kNoRecord;
-    DWORD length = p->length;
-    RecordHandle next = p->next;
-    UnlockParagraph(q, false);
-    if (offset <= at + length) {
+  RecordHandle found = kNoRecord;
+  WalkChain(first, kNoRecord, [&](RecordHandle q, const ParagraphRecord& p) {
+    if (offset <= at + p.length) {
+      found = q;
       if (start) *start = at;
-      return q;
+      return false;
     }
-    at += length;
-    q = next;
-  }
-  return kNoRecord;
+    at += p.length;
+    return true;
+  });
+  return found;
 }
 
 void CountDocumentBytes(RecordHandle first) { DocumentLength = ChainLength(first); }
