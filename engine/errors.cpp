@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "platform/dosstream.h"
 #include "platform/memory.h"
 #include "platform/strings.h"
 #include "shell/messages.h"
@@ -39,6 +40,8 @@ void ReportTempFileError(WORD code) {
 }
 
 int ReportInternalError(const void*) {
+  // What is buffered for files goes out before the user is told to save.
+  DosFlushAll();
   ShowResMessage(FrameWindow, kMsgInternalError, kMbIconExclamation, 1148);
   return 0;
 }
@@ -48,6 +51,7 @@ void ReportBadLine(RecordHandle h, const void* record) {
 }
 
 void ReportBadTfp(const void* record) {
+  DosFlushAll();
   ShowFormatted(kStrBadTfp, kMbIconStop | kMbSystemModal, 1179, NearAddress(record), 0);
   std::_Exit(1);
 }
