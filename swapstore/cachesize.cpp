@@ -22,13 +22,21 @@ void FitCachesTo(WORD count) {
       HGLOBAL page = f.cacheSlots[slot];
       if (!page) continue;
       bool keep = false;
-      if (count != 0 && slot < count) {
-        if (auto* p = static_cast<CachePage*>(GlobalLock(page))) {
-          keep = p->page % count == slot;
-          GlobalUnlock(page);
-        }
+      int home = -1;
+      if (auto* p = static_cast<CachePage*>(GlobalLock(page))) {
+        if (count != 0) home = p->page % count;
+        keep = home == slot;
+        GlobalUnlock(page);
       }
-      if (!keep) DropCacheSlot(f, slot, true);
+      if (keep || !DropCacheSlot(f, slot, true)) continue;
+      // A page that cannot be written moves to the slot its lookups reach
+      // under the new count when that one is free; else it is given up.
+      if (home >= 0 && f.cacheSlots[home] == 0) {
+        f.cacheSlots[home] = page;
+        f.cacheSlots[slot] = 0;
+      } else {
+        DropCacheSlot(f, slot, false);
+      }
     }
   }
 }

@@ -76,8 +76,15 @@ CachePage* CachePageFor(SwapFile& f, WORD page, WORD* error, HGLOBAL* held) {
   auto* p = static_cast<CachePage*>(GlobalLock(h));
   if (!p) return nullptr;
   if (p->page != page) {
-    if (p->dirty != 0)
-      if (WORD code = WriteBackPage(f, *p)) *error = code;
+    if (p->dirty != 0) {
+      if (WORD code = WriteBackPage(f, *p)) {
+        // The page that cannot go to the file keeps its slot, and its data;
+        // this transfer goes straight to the file instead.
+        *error = code;
+        GlobalUnlock(h);
+        return nullptr;
+      }
+    }
     p->dirty = p->valid = 0;
     p->page = page;
   }
@@ -214,6 +221,8 @@ WORD DropCacheSlot(SwapFile& f, int slot, bool write) {
       if (p->dirty) code = WriteBackPage(f, *p);
       GlobalUnlock(h);
     }
+    // Data that could not be written stays in the cache.
+    if (code) return code;
   }
   GlobalFree(h);
   f.cacheSlots[slot] = 0;

@@ -286,7 +286,9 @@ TEST_F(SwapStore, FullDiskStopsAllocationBelowFailedOffset) {
   EXPECT_EQ(alloc(kId, 1, &err), 0);
 }
 
-TEST_F(SwapStore, DirtyPageWriteBackFailureIsReportedByLaterCall) {
+// A cached page whose write-back fails is reported by the call that
+// needed its slot, and keeps its data until the file takes it.
+TEST_F(SwapStore, FailedWriteBackKeepsTheCachedData) {
   SetBuffers("1");
   std::signal(SIGXFSZ, SIG_IGN);
   struct rlimit old {};
@@ -294,15 +296,26 @@ TEST_F(SwapStore, DirtyPageWriteBackFailureIsReportedByLaterCall) {
   struct rlimit none = old;
   none.rlim_cur = 0;
   WORD err;
-  std::vector<BYTE> data(4096, 'y');
+  std::vector<BYTE> data(4096);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = BYTE(i * 7);
   write(kId, 32, 4096, data.data(), &err);
   ASSERT_EQ(err, 0);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
   // Page 2 needs the only slot: page 1 must go to the file and cannot.
-  std::vector<BYTE> back(128);
-  read(kId, 64, 128, back.data(), &err);
-  setrlimit(RLIMIT_FSIZE, &old);
+  std::vector<BYTE> other(128, 'o');
+  EXPECT_LT(write(kId, 64, 128, other.data(), &err), 128);
   EXPECT_EQ(err, kSwapDiskFull);
+  EXPECT_EQ(freeCache(kId), kSwapDiskFull);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::vector<BYTE> back(4096);
+  ASSERT_EQ(read(kId, 32, 4096, back.data(), &err), 4096);
+  EXPECT_EQ(back, data);
+  // Once the disk has room the page goes out and reads back from the file.
+  EXPECT_EQ(freeCache(kId), 0);
+  SetBuffers("0");
+  std::fill(back.begin(), back.end(), 0);
+  ASSERT_EQ(read(kId, 32, 4096, back.data(), &err), 4096);
+  EXPECT_EQ(back, data);
 }
 
 // A write the system refuses for a reason other than space is the plain
