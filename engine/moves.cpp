@@ -27,11 +27,16 @@ RecordHandle CopyParagraphAfter(RecordHandle from, RecordHandle after) {
   if (h == kNoRecord) return kNoRecord;
   ParagraphRecord* src = LockParagraph(from);
   ParagraphRecord* dst = LockParagraph(h);
+  // The copy stays in memory while the source is read back.
+  if (dst) dst->state |= kParaPinned;
   bool ok = src && dst && SetParagraphLength(dst, length);
   BYTE* s = ok ? LockTextBlock(src) : nullptr;
   BYTE* d = s ? LockTextBlock(dst) : nullptr;
+  if (dst) dst->state &= BYTE(~kParaPinned);
   if (d) {
     std::memcpy(d, s, length);
+    dst->state |= kParaModified;
+    dst->flags |= kParaChanged;
     dst->style = src->style;
     dst->flags = BYTE((dst->flags & ~(kParaStyleAtom | kParaSpecialCodes)) |
                       (src->flags & (kParaStyleAtom | kParaSpecialCodes)));

@@ -357,6 +357,8 @@ RecordHandle SplitParagraph(RecordHandle p, WORD offset, bool undo, bool notify)
   UnlockTextBlock(pq);
   UnlockTextBlock(pp);
   pq->state &= BYTE(~kParaPinned);
+  pq->state |= kParaModified;
+  pq->flags |= kParaChanged;
   if (undo) {
     RecordUndo(kKindParagraph, q, 0, q, 0, 0);
     RecordUndo(kKindSplitJoin, q, 0, p, offset, tail);

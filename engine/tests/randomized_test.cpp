@@ -125,7 +125,15 @@ class RandomEditing : public EditorTest {
     for (size_t i = 0; i < model.size(); ++i) {
       ASSERT_NE(h, kNoRecord) << what << " step " << step << ": chain ends at " << i;
       Para shown;
-      ASSERT_TRUE(Render(h, &shown, nullptr)) << what << " step " << step << " paragraph " << i;
+      bool rendered = Render(h, &shown, nullptr);
+      if (!rendered) {
+        ParagraphRecord r = Snapshot(h);
+        std::string t = TextOf(h);
+        std::string hex;
+        for (unsigned char c : t) { char b[4]; std::snprintf(b, 4, "%02x ", c); hex += b; }
+        std::printf("h=%04x len=%u state=%02x flags=%02x loc=%04x lock=%u text=%s\n", h, r.length, r.state, r.flags, r.swapLocation, r.lockCount, hex.c_str());
+      }
+      ASSERT_TRUE(rendered) << what << " step " << step << " paragraph " << i;
       ASSERT_TRUE(shown == model[i]) << what << " step " << step << " paragraph " << i;
       h = NextParagraph(h);
     }
@@ -183,7 +191,7 @@ class RandomEditing : public EditorTest {
       size_t i = pick(model.size());
       RecordHandle p = At(i);
       std::vector<WORD> offsets = Offsets(p);
-      switch (pick(6)) {
+      switch (pick(7)) {
         case 0: {  // typing
           size_t k = pick(offsets.size());
           std::string s;
@@ -246,6 +254,15 @@ class RandomEditing : public EditorTest {
           WORD eo = withEnd ? ParagraphLength(ep) : endOffsets[b];
           ASSERT_TRUE(DeleteRange(p, offsets[a], ep, eo));
           ModelDelete(i, a, j, withEnd ? model[j].size() : b, withEnd);
+          break;
+        }
+        case 6: {  // the paragraph moves up past its neighbour
+          if (i == 0) break;
+          CaretParagraph = p;
+          CaretOffset = 0;
+          SelectionStart = SelectionEnd = SelectionMovingEnd = {p, 0};
+          ASSERT_TRUE(MoveParagraphUpDown(38));
+          std::swap(model[i], model[i - 1]);
           break;
         }
       }
