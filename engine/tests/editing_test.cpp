@@ -482,3 +482,23 @@ TEST_F(Streams, AnEmptyStreamGetsItsParagraph) {
   EXPECT_EQ(CaretParagraph, kNoRecord);
   MainTextHead = head;
 }
+
+// Editing another stream (a footnote's text) changes that chain alone.
+TEST_F(Editing, OtherStreamsAreEditedAlike) {
+  Build({"main"});
+  AppendFootnote(MakeParagraph("note" + kBoldOn + "text"));
+  RecordHandle* head = &Rec<FootnoteEntry>(FootnoteList)->text;
+  CurrentStream = head;
+  RecordHandle second = SplitParagraph(*head, 6, true, true);
+  ASSERT_NE(second, kNoRecord);
+  EXPECT_EQ(NextParagraph(*head), second);
+  EXPECT_EQ(PrevParagraph(second), *head);
+  EndEdit(0);
+  EXPECT_EQ(CaretParagraph, second);
+  ASSERT_TRUE(DeleteRange(*head, 0, second, 4));
+  EndEdit(0);
+  EXPECT_EQ(TextOf(*head), kBoldOn + "xt");
+  EXPECT_EQ(NextParagraph(*head), kNoRecord);
+  CurrentStream = &MainTextHead;
+  EXPECT_EQ(Texts(), (Paras{"main"}));
+}
