@@ -17,8 +17,8 @@
 class EngineRoot : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("vlm-engine-" + std::to_string(getpid()));
+    static const std::filesystem::path base = std::filesystem::temp_directory_path();
+    dir = base / ("vlm-engine-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "root" / "WINDOWS");
     std::filesystem::create_directories(dir / "temp");
