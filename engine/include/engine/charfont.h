@@ -99,6 +99,9 @@ int TextRunWidth(HDC hdc, const char* text, int length);
 void EnsureFormatFontSelected();
 
 void RepairTextMetrics(TEXTMETRIC* tm);
+// Moves ascent and descent of the screen metrics towards the format
+// metrics' baseline where the screen font has room.
+void BalanceScreenMetrics(TEXTMETRIC* screen, const TEXTMETRIC& format);
 struct DeviceFontEntry;
 DeviceFontEntry* FindDeviceFace(const char* face);
 
