@@ -154,7 +154,8 @@ HLOCAL DefaultStyle() {
 
 HLOCAL AddStyle(HLOCAL style) {
   StyleRecord& s = *Rec<StyleRecord>(style);
-  if (HLOCAL old = FindStyle(s.name)) {
+  if (FindStyle(s.name) == style) return style;
+  if (HLOCAL old = FindStyle(s.name); old && old != style) {
     StyleRecord& o = *Rec<StyleRecord>(old);
     bool fromSheet = o.flags & kStyleFromSheet;
     BYTE key = o.functionKey;

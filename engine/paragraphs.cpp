@@ -229,7 +229,19 @@ void FreeParagraphChain(RecordHandle first) {
 
 BYTE* LockTextBlock(ParagraphRecord* p) {
   CheckMagic(p);
-  if (!(p->state & kParaResident) && !LoadTextBlock(p)) return nullptr;
+  if (!(p->state & kParaResident)) {
+    if (!LoadTextBlock(p)) return nullptr;
+  } else if (!ClosingDocument) {
+    // A block left outside a full list (every entry pinned, locked or
+    // unwritable at the time) comes back under the budget when it is used.
+    RecordHandle h = HandleOfParagraphRecord(p);
+    if (h != kNoRecord && ListIndexOf(h) < 0 && !(p->flags & kParaTextLocked)) {
+      bool pinnedHere = !(p->state & kParaPinned);
+      p->state |= kParaPinned;
+      EnterBlock(h, false);
+      if (pinnedHere) p->state &= BYTE(~kParaPinned);
+    }
+  }
   auto* text = static_cast<BYTE*>(GlobalLock(p->text));
   if (!text) {
     bool pinnedHere = !(p->state & kParaPinned);

@@ -357,6 +357,18 @@ RecordHandle HandleOfParagraphRecord(const void* record) {
   return kNoRecord;
 }
 
+RecordHandle PredecessorOnPage(RecordHandle h) {
+  if (h == kNoRecord) return kNoRecord;
+  const RecordPool& pool = RecordPools[kParagraphPool];
+  HLOCAL hp = FindPage(pool, h >> 7, nullptr);
+  if (!hp) return kNoRecord;
+  const auto* records = reinterpret_cast<const ParagraphRecord*>(RecordsOf(*PageOf(hp)));
+  for (int i = 0; i < pool.recordsPerPage; ++i)
+    if (records[i].magic == kParagraphMagic && records[i].next == h)
+      return RecordHandle((h & 0xFF80) | i);
+  return kNoRecord;
+}
+
 void MarkRecordChanged(const void* record, WORD poolId) {
   const RecordPool& pool = RecordPools[poolId];
   auto* p = static_cast<const BYTE*>(record);

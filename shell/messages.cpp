@@ -13,6 +13,7 @@
 
 ShownMessage LastMessage{};
 int MessageCount = 0;
+int MessageAnswer = kIdOk;
 HWND FrameWindow = 0;
 HINSTANCE AppInstance = 0;
 WORD CurrentHelpContext = 0;
@@ -27,7 +28,7 @@ int RecordMessage(HWND, LPCSTR text, LPCSTR caption, WORD style) {
   LastMessage.style = style;
   LastMessage.helpContext = CurrentHelpContext;
   ++MessageCount;
-  return kIdOk;
+  return MessageAnswer;
 }
 
 char g_title[14];

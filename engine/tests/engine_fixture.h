@@ -112,3 +112,59 @@ inline ParagraphRecord Snapshot(RecordHandle h) {
   }
   return copy;
 }
+
+#include <vector>
+
+#include "engine/changes.h"
+#include "engine/document.h"
+#include "engine/streams.h"
+
+// A new document: default records, and a main text made of the given
+// paragraphs.
+class EditorTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_TRUE(CreateDefaultRecords(true));
+    CurrentStream = &MainTextHead;
+    MainTextHead = kNoRecord;
+    MessageAnswer = kIdYes;
+  }
+  void TearDown() override {
+    EndEdit(0);
+    FreeParagraphChain(MainTextHead);
+    MainTextHead = kNoRecord;
+    FreeDocumentRecords();
+    CaretParagraph = kNoRecord;
+    MessageAnswer = kIdOk;
+    EngineTest::TearDown();
+  }
+  // Replaces the main text by these paragraphs.
+  void Build(const std::vector<std::string>& texts) {
+    MainTextHead = kNoRecord;
+    RecordHandle prev = kNoRecord;
+    for (const std::string& t : texts) {
+      RecordHandle h = MakeParagraph(t);
+      ParagraphRecord* p = LockParagraph(h);
+      p->style = DefaultStyle();
+      p->next = kNoRecord;
+      UnlockParagraph(h, true);
+      UpdateSpecialCodeFlag(h);
+      LinkParagraphAfter(prev, h);
+      prev = h;
+    }
+    CaretParagraph = MainTextHead;
+    CaretOffset = 0;
+    SelectionStart = SelectionEnd = SelectionMovingEnd = {MainTextHead, 0};
+  }
+  std::vector<RecordHandle> Chain() {
+    std::vector<RecordHandle> v;
+    for (RecordHandle h = MainTextHead; h != kNoRecord; h = NextParagraph(h)) v.push_back(h);
+    return v;
+  }
+  std::vector<std::string> Texts() {
+    std::vector<std::string> v;
+    for (RecordHandle h : Chain()) v.push_back(TextOf(h));
+    return v;
+  }
+};

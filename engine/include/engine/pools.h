@@ -50,6 +50,9 @@ void ReleasePoolRecord(RecordHandle h, WORD pool, void* record);
 RecordHandle AllocParagraphRecord();
 void FreeParagraphRecord(RecordHandle h);
 BOOL IsLiveParagraph(RecordHandle h);
+// A live paragraph on h's own page whose next is h, when that page is
+// resident; -1 otherwise (consecutive paragraphs usually share a page).
+RecordHandle PredecessorOnPage(RecordHandle h);
 // Marks the page of a locked record dirty, for changes made through a
 // pointer whose holder may unlock it as unchanged.
 void MarkRecordChanged(const void* record, WORD pool);

@@ -10,7 +10,11 @@ constexpr WORD kMbIconStop = 0x0010;
 constexpr WORD kMbIconExclamation = 0x0030;
 constexpr WORD kMbIconInformation = 0x0040;
 constexpr WORD kMbSystemModal = 0x1000;
+constexpr WORD kMbYesNo = 0x0004;
+constexpr WORD kMbIconQuestion = 0x0020;
 constexpr int kIdOk = 1;
+constexpr int kIdYes = 6;
+constexpr int kIdNo = 7;
 
 // Strings every message box needs.
 constexpr WORD kStrProgramTitle = 735;
@@ -31,6 +35,8 @@ struct ShownMessage {
 // What the default box was last given, and how many it was given.
 extern ShownMessage LastMessage;
 extern int MessageCount;
+// What the default box answers (OK, or Yes and No for questions).
+extern int MessageAnswer;
 
 // The frame window (owner of the program's boxes), the instance whose
 // string table is read, the current help context and the modal level.
