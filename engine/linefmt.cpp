@@ -775,8 +775,7 @@ int FormatNextLine(RecordHandle previous, LineRecord* line, WORD frameWidth) {
       state = prev->endState;
       first = false;
       const StyleRecord* s = Rec<StyleRecord>(ParagraphStyle(para));
-      if ((prev->flagsA & kLineFirstOfParagraph) && s && (s->attributes & kStyleFirstLineBold) &&
-          !(s->attributes & kRunBold))
+      if ((prev->flagsA & kLineFirstOfParagraph) && s && (s->attributes & kStyleFirstLineBold))
         state.attributes &= WORD(~kRunBold);
     }
     UnlockLine(previous, false);
@@ -805,7 +804,8 @@ int FormatNextLine(RecordHandle previous, LineRecord* line, WORD frameWidth) {
   int width = frameWidth;
   if (s && (s->alignment & 0x10)) width = std::max(0, width - s->indentAll);
   FormatLine(line, width, style, state, first);
-  if (line->footnoteRefs) line->footnoteNumber = WORD(footnote + (previous == kNoRecord ? 1 : 1));
+  // The number of the line's first reference follows the last one before.
+  if (line->footnoteRefs) line->footnoteNumber = WORD(footnote + 1);
   if (s) {
     if (line->flagsA & kLineFirstOfParagraph) {
       if (!(s->spacingFlags & 0x20)) line->flagsB |= kLineKeepSpaceBefore;
@@ -922,7 +922,7 @@ int MeasureToOffset(const LineRecord* line, WORD offset, RunState* stateOut) {
       }
     }
     start = pre.run;
-    if (s && (s->attributes & kStyleFirstLineBold) && !(s->attributes & kRunBold)) start.attributes &= WORD(~kRunBold);
+    if (s && (s->attributes & kStyleFirstLineBold)) start.attributes &= WORD(~kRunBold);
   }
   Cursor c;
   c.run = start;

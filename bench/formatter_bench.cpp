@@ -1,0 +1,148 @@
+// Breaks a plain-text document of 1.3 MB (the licence texts of the host,
+// concatenated until they reach that size) into lines on the formatting
+// device and reports characters per second.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/charfont.h"
+#include "engine/document.h"
+#include "engine/linefmt.h"
+#include "engine/linerec.h"
+#include "engine/paragraphs.h"
+#include "engine/pools.h"
+#include "engine/streams.h"
+#include "engine/swapstore.h"
+#include "platform/dospath.h"
+#include "platform/module.h"
+#include "shell/messages.h"
+#include "view/formatdev.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kDocumentBytes = 1300 * 1024;
+constexpr WORD kColumnWidth = 9360;  // 6.5 inches
+
+// Paragraphs are the blank-line separated blocks of the texts, their
+// lines joined by blanks, as prose reads.
+std::vector<std::string> LoadParagraphs() {
+  std::string all;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator("/usr/share/common-licenses"))
+    if (e.is_regular_file()) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> paragraphs;
+  std::size_t total = 0;
+  while (total < kDocumentBytes && !files.empty()) {
+    for (const fs::path& p : files) {
+      std::ifstream in(p);
+      std::string line, para;
+      auto flush = [&] {
+        if (!para.empty()) {
+          total += para.size() + 1;
+          paragraphs.push_back(para);
+        }
+        para.clear();
+      };
+      while (std::getline(in, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        std::size_t first = line.find_first_not_of(" \t\f");
+        if (first == std::string::npos) {
+          flush();
+          continue;
+        }
+        if (!para.empty()) para += ' ';
+        para += line.substr(first);
+      }
+      flush();
+      if (total >= kDocumentBytes) break;
+    }
+  }
+  return paragraphs;
+}
+
+}  // namespace
+
+int main() {
+  fs::path dir = fs::temp_directory_path() / ("vlm-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir / "root" / "WINDOWS");
+  fs::create_directories(dir / "temp");
+  setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
+  setenv("TEMP", (dir / "temp").c_str(), 1);
+  setenv("VELMORA_DISPLAY", "headless", 1);
+  // The printer of WIN.INI is the formatting device; without one, the screen.
+  std::ofstream(dir / "root" / "WINDOWS" / "WIN.INI")
+      << "[windows]\ndevice=PostScript Printer,PSCRIPT,FILE:\n[devices]\nPostScript Printer=PSCRIPT,FILE:\n";
+  DosDrivesInit();
+  SetProgramDirectory(VLM_PROGRAM_DIR);
+  if (!LoadHookLibrary(0x4321)) {
+    std::fprintf(stderr, "formatter_bench: the swap store library cannot be loaded\n");
+    return 1;
+  }
+  InitRecordPools();
+  std::vector<std::string> paragraphs = LoadParagraphs();
+
+  OpenFormatDevice(0);
+  HDC device = FormatDevice.device;
+  HLOCAL style = NewDefaultStyle();
+  RecordHandle head = kNoRecord, tail = kNoRecord;
+  std::size_t chars = 0;
+  for (const std::string& text : paragraphs) {
+    RecordHandle h = NewParagraph(WORD(text.size() + 1));
+    ParagraphRecord* p = LockParagraph(h);
+    SetParagraphLength(p, WORD(text.size() + 1));
+    std::memcpy(LockTextBlock(p), text.c_str(), text.size() + 1);
+    UnlockTextBlock(p);
+    p->style = style;
+    UnlockParagraph(h, true);
+    if (tail != kNoRecord) {
+      ParagraphRecord* t = LockParagraph(tail);
+      t->next = h;
+      UnlockParagraph(tail, true);
+    } else {
+      head = h;
+    }
+    tail = h;
+    chars += text.size();
+  }
+  CurrentStream = &head;
+
+  RecordHandle lines[2] = {NewLine(), NewLine()};
+  long count = 0;
+  auto started = std::chrono::steady_clock::now();
+  RecordHandle previous = kNoRecord;
+  for (int i = 0;; i ^= 1) {
+    LineRecord* line = LockLine(lines[i]);
+    int made = FormatNextLine(previous, line, kColumnWidth);
+    UnlockLine(lines[i], true);
+    if (!made) break;
+    ++count;
+    previous = lines[i];
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  char face[40] = "";
+  GetTextFace(device, sizeof face, face);
+  std::printf("formatter_bench: %zu characters in %zu paragraphs, %ld lines of %d twips on the %s (%s)\n", chars,
+              paragraphs.size(), count, kColumnWidth,
+              FormatDevice.isInformationContext ? "printer" : "screen", FormatDevice.printerName);
+  std::printf("formatter_bench: %.1f ms, %.0f characters per second\n", seconds * 1000, chars / seconds);
+  FreeLine(lines[0]);
+  FreeLine(lines[1]);
+  CloseFormatDevice();
+  FreeParagraphChain(head);
+  ResetRecordPools();
+  FreeHookLibrary();
+  fs::remove_all(dir);
+  return 0;
+}
