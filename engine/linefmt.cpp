@@ -351,11 +351,10 @@ Snapshot Take(const Layout& L, const Cursor& c, int hidden) {
 void Restore(Layout& L, Cursor& c, const Snapshot& s) {
   c = s.cursor;
   L.seg = SegmentAt(L.line, s.segIndex);
-  HLOCAL keepNext = 0;
-  *L.seg = s.seg;
   // Segments opened after the break are dropped.
   HLOCAL drop = L.seg->next;
-  L.seg->next = keepNext;
+  *L.seg = s.seg;
+  L.seg->next = 0;
   while (drop) {
     auto* t = NearPtrAs<TabSegment>(drop);
     HLOCAL after = t ? t->next : 0;
@@ -492,9 +491,13 @@ int FindTabStop(int x, int* position, WORD* type, RecordHandle rulerParagraph) {
     ParagraphRecord* p = at != kNoOffset ? LockParagraph(rulerParagraph) : nullptr;
     if (p) {
       int found = 0;
-      if (const BYTE* t = LockTextBlock(p)) {
+      const BYTE* t = at + 4 <= p->length ? LockTextBlock(p) : nullptr;
+      if (t) {
         WORD n;
         std::memcpy(&n, t + at + 2, sizeof n);
+        // A ruler's count from a damaged document never reads past the text.
+        WORD room = p->length > at + 4 ? WORD(p->length - at - 4) : 0;
+        if (n > room) n = room;
         const BYTE* d = t + at + 4;
         const BYTE* end = d + n;
         if (n >= 4) {

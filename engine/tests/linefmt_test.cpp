@@ -305,3 +305,45 @@ TEST_F(Formatter, OffsetsShiftAfterAnEdit) {
   UnlockLine(lines[1], false);
   EXPECT_TRUE(HasTextAfterLine(lines[0]));
 }
+
+TEST_F(Formatter, AnInlineRulerGovernsTheTabs) {
+  const TabStop column[] = {{1, 4000, 0}};
+  CurrentColumn = FormatColumn{column, 9000};
+  // 'R' with one column of one left stop at 2000 twips.
+  const char ruler[] = "\x04R\x08\x00\x01\x00\x01\x00\x01\x00\xD0\x07" "a\tb";
+  std::string text(ruler, sizeof ruler - 1);
+  RecordHandle h = Paragraph(text);
+  ParagraphRecord* p = LockParagraph(h);
+  p->flags |= kParaSpecialCodes;
+  UnlockParagraph(h, true);
+  std::vector<LineRecord> ls = Lines(9000);
+  ASSERT_EQ(ls.size(), 1u);
+  EXPECT_EQ(ls[0].rulerParagraph, h);
+  ASSERT_NE(NextSegment(&ls[0].firstSegment), nullptr);
+  EXPECT_EQ(NextSegment(&ls[0].firstSegment)->x, 2000);
+
+  // A damaged count reads no further than the paragraph.
+  text[2] = '\xFF';
+  text[3] = '\x7F';
+  h = Paragraph(text);
+  p = LockParagraph(h);
+  p->flags |= kParaSpecialCodes;
+  UnlockParagraph(h, true);
+  ls = Lines(9000);
+  ASSERT_FALSE(ls.empty());
+}
+
+TEST_F(Formatter, KernedLinesAreMeasuredOnTheDevice) {
+  DocumentOptions = kDocKerning;
+  ApplyPairKerning();
+  ASSERT_TRUE(FontFlags & kFontKernOn);
+  Paragraph(kProse);
+  std::vector<LineRecord> ls = Lines(2880);
+  ASSERT_GT(ls.size(), 2u);
+  for (const LineRecord& l : ls) {
+    std::string shown = kProse.substr(l.start, l.length);
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    EXPECT_LE(TextWidth(shown), 2880) << shown;
+    ExpectRoundTrip(l, shown);
+  }
+}
