@@ -7,6 +7,7 @@
 #include "engine/charfont.h"
 #include "engine/document.h"
 #include "engine/fontcache.h"
+#include "engine/pools.h"
 #include "engine_fixture.h"
 #include "view/dcwrap.h"
 #include "view/formatdev.h"
@@ -24,7 +25,7 @@ class FontTest : public EngineTest {
   }
   void TearDown() override {
     CloseFormatDevice();
-    if (style) LocalFree(style);
+    FreeStyles();
     EngineTest::TearDown();
   }
   StyleRecord& Style() { return *Rec<StyleRecord>(style); }

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "charfont_fixture.h"
 #include "engine/codes.h"
@@ -210,4 +211,33 @@ TEST(FontText, CaseConversionAndClasses) {
   RepairTextMetrics(&tm);
   EXPECT_EQ(tm.tmAscent, 20);
   EXPECT_EQ(tm.tmDescent, 10);
+}
+
+TEST_F(FontTest, AnEvictedEntryTakesItsScreenFontAlong) {
+  HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  SetMapMode(screen, MM_ANISOTROPIC);
+  SetWindowExt(screen, 1440, -1440);
+  SetViewportExt(screen, GetDeviceCaps(screen, LOGPIXELSX), GetDeviceCaps(screen, LOGPIXELSY));
+  std::vector<HLOCAL> styles;
+  std::vector<HFONT> fonts;
+  for (int i = 0; i < 9; ++i) {
+    // Styles of their own (outside the style list), one size each.
+    HLOCAL s = NearAlloc(sizeof(StyleRecord));
+    *Rec<StyleRecord>(s) = Style();
+    Rec<StyleRecord>(s)->size = WORD(200 + 40 * i);
+    styles.push_back(s);
+    SelectRunFont(Run(0), kNoRecord, screen, s);
+    fonts.push_back(CurrentScreenFont());
+    LOGFONT lf;
+    EXPECT_GT(GetObject(fonts.back(), sizeof lf, &lf), 0);
+  }
+  LOGFONT lf;
+  // The first entry was the least recently used: its screen font is gone;
+  // the second's is still held by its entry.
+  EXPECT_EQ(GetObject(fonts[0], sizeof lf, &lf), 0);
+  EXPECT_GT(GetObject(fonts[1], sizeof lf, &lf), 0);
+  EXPECT_GT(GetObject(fonts[8], sizeof lf, &lf), 0);
+  SelectObject(screen, GetStockObject(SYSTEM_FONT));
+  DeleteDC(screen);
+  for (HLOCAL s : styles) LocalFree(s);
 }
