@@ -7,6 +7,7 @@
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
 #include "engine/streams.h"
+#include "platform/strings.h"
 
 namespace {
 
@@ -346,4 +347,37 @@ TEST_F(Formatter, KernedLinesAreMeasuredOnTheDevice) {
     EXPECT_LE(TextWidth(shown), 2880) << shown;
     ExpectRoundTrip(l, shown);
   }
+}
+
+TEST_F(Formatter, FirstLineBoldAndFieldsInTheText) {
+  Style().attributes = WORD(Style().attributes | 0x1000);
+  Paragraph(kProse);
+  std::vector<LineRecord> ls = Lines(2880);
+  ASSERT_GT(ls.size(), 2u);
+  // Bold on the first line only: the same text takes more room there.
+  EXPECT_TRUE(ls[0].endState.attributes & kRunBold);
+  EXPECT_FALSE(ls[1].endState.attributes & kRunBold);
+  Style().attributes = WORD(Style().attributes & ~0x1000);
+
+  // A date field is measured with its text; a footnote reference counts.
+  const char bytes[] = "on \x03" "D" "a\x00\x00 and\x03" "F\x00\x00\x00";
+  std::string text(bytes, sizeof bytes - 1);
+  Paragraph(text);
+  ls = Lines(9000);
+  ASSERT_EQ(ls.size(), 1u);
+  EXPECT_GT(OffsetXInLine(&ls[0], 8), OffsetXInLine(&ls[0], 3) + TextWidth("1"));
+  EXPECT_EQ(ls[0].footnoteRefs, 1);
+  EXPECT_EQ(ls[0].footnoteNumber, 1);
+  EXPECT_TRUE(ls[0].flagsC & kLineDecorations);
+}
+
+TEST_F(Formatter, AFaceThatMatchesNothingShowsTheRealisedFace) {
+  lstrcpyn(Style().face, "Nonesuch", 32);
+  Style().attributes = 0x8000;  // a fixed-pitch face was meant
+  Paragraph("text");
+  std::vector<LineRecord> ls = Lines(9000);
+  ASSERT_EQ(ls.size(), 1u);
+  EXPECT_STRNE(FormatFace, "Nonesuch");
+  EXPECT_STRNE(FormatFace, "");
+  EXPECT_FALSE(FormatMetrics.tmPitchAndFamily & 1) << FormatFace;
 }
