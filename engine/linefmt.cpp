@@ -1061,3 +1061,132 @@ int LineEndX(const LineRecord* line, WORD* offset) {
   *offset = last;
   return OffsetXInLine(line, last);
 }
+
+namespace {
+
+// Width of the text [from, to) of a line's paragraph on hdc with the
+// fonts the run states give there.
+int MeasureSpanOn(HDC hdc, const Source& src, RunState& run, WORD from, WORD to) {
+  Cursor c;
+  c.run = run;
+  c.pos = from;
+  int width = 0;
+  char shown[kCodeTextBytes];
+  char buf[kGatherBytes];
+  bool selected = false;
+  auto measure = [&](const char* chars, int n) {
+    if (!selected) {
+      RunState r = c.run;
+      r.attributes &= WORD(~kPlainMarker);
+      SelectRunFont(r, src.handle, hdc, src.style);
+      selected = true;
+    }
+    for (int done = 0; done < n;) {
+      int k = std::min(n - done, kGatherBytes);
+      std::memcpy(buf, chars + done, std::size_t(k));
+      if (WORD bits = c.run.attributes & kCaseBits) ConvertCaseForDisplay(buf, k, bits, done == 0);
+      // A screen without a matching font works with the format widths.
+      HDC on = ScreenUsesFormatMetrics ? FormatDevice.device : hdc;
+      if (on == FormatDevice.device) {
+        RunState r = c.run;
+        r.attributes &= WORD(~kPlainMarker);
+        SelectFormatFont(&r, src.handle, nullptr, src.style);
+      }
+      width += TextRunWidth(on, buf, k);
+      done += k;
+    }
+  };
+  while (c.pos < to) {
+    BYTE b = src.text[c.pos];
+    if (b == kTab || b == kLineBreak || b == kOptionalHyphen) {
+      ++c.pos;
+      continue;
+    }
+    if (b < 32) {
+      int n = 0;
+      ApplyInlineCode(c, src, shown, &n);
+      if (c.fontDirty) selected = false, c.fontDirty = false;
+      if (n > 0) measure(shown, n);
+      continue;
+    }
+    WORD e = c.pos;
+    while (e < to && src.text[e] >= 32) ++e;
+    measure(reinterpret_cast<const char*>(src.text + c.pos), e - c.pos);
+    c.pos = e;
+  }
+  run = c.run;
+  return width;
+}
+
+}  // namespace
+
+void MeasureLineForDevice(LineRecord* line, HDC hdc) {
+  bool formatWidths = (hdc && hdc == PrintingDC) || hdc == FormatDevice.device || FormattingForScreen();
+  if (formatWidths) {
+    for (TabSegment* s = &line->firstSegment; s; s = NextSegment(s))
+      if (s->displayWidth == kNotMeasured) s->displayWidth = s->formatWidth;
+    return;
+  }
+  Source src = OpenSource(line->paragraph);
+  if (!src.text) {
+    CloseSource(src);
+    return;
+  }
+  RunState run{};
+  RunStateFromStyle(src.style, &run);
+  // The state at the line's start follows from the codes before it.
+  {
+    Cursor pre;
+    pre.run = run;
+    char shown[kCodeTextBytes];
+    while (pre.pos < line->start && pre.pos < src.length - 1) {
+      BYTE b = src.text[pre.pos];
+      if (b < 32 && b != kTab && b != kLineBreak) {
+        int n;
+        ApplyInlineCode(pre, src, shown, &n);
+      } else {
+        ++pre.pos;
+      }
+    }
+    run = pre.run;
+    const StyleRecord* st = StyleOf(src.style);
+    if (!(line->flagsA & kLineFirstOfParagraph) && st && (st->attributes & kStyleFirstLineBold))
+      run.attributes &= WORD(~kRunBold);
+  }
+  int hidden = ((line->flagsA & kLineHiddenSpace) ? 1 : 0) + ((line->flagsB & kLineSecondHiddenSpace) ? 1 : 0);
+  WORD end = WORD(line->start + line->length - hidden);
+  if (line->flagsC & kLineEndsWithLineBreak) --end;
+  for (TabSegment* s = &line->firstSegment; s; s = NextSegment(s)) {
+    const TabSegment* next = NextSegment(s);
+    WORD from = WORD(line->start + s->start);
+    WORD to = next ? WORD(line->start + next->start) : end;
+    if (to < from) to = from;
+    int w = MeasureSpanOn(hdc, src, run, from, to);
+    if (s->displayWidth == kNotMeasured) s->displayWidth = WORD(std::min(w, 0xFFFE));
+  }
+  CloseSource(src);
+}
+
+void AlignSegmentForDisplay(const LineRecord* line, const TabSegment* s, int* left, int* rightGap, int* spare) {
+  AlignSegment(line, s, left, rightGap, spare);
+  if (s->displayWidth == kNotMeasured) return;
+  int difference = s->formatWidth + *spare - s->displayWidth;
+  if (s->spaceCount && (s->bits & kSegmentAlignMask) == kSegmentJustified) {
+    *spare = difference;
+    return;
+  }
+  // Without spaces to take it, the difference goes where the alignment puts it.
+  *spare = 0;
+  switch (s->bits & kSegmentAlignMask) {
+    case kSegmentRight:
+      *left += difference;
+      break;
+    case kSegmentCenter:
+      *left += difference / 2;
+      *rightGap += difference - difference / 2;
+      break;
+    default:
+      *rightGap += difference;
+      break;
+  }
+}

@@ -381,3 +381,28 @@ TEST_F(Formatter, AFaceThatMatchesNothingShowsTheRealisedFace) {
   EXPECT_STRNE(FormatFace, "");
   EXPECT_FALSE(FormatMetrics.tmPitchAndFamily & 1) << FormatFace;
 }
+
+TEST_F(Formatter, DisplayWidthsAreMeasuredOnTheScreen) {
+  Style().alignment = 0x02;
+  Paragraph(kProse);
+  std::vector<LineRecord> ls = Lines(4000);
+  ASSERT_GT(ls.size(), 1u);
+  HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  SetMapMode(screen, MM_ANISOTROPIC);
+  SetWindowExt(screen, 1440, -1440);
+  SetViewportExt(screen, GetDeviceCaps(screen, LOGPIXELSX), GetDeviceCaps(screen, LOGPIXELSY));
+  LineRecord l = ls[0];
+  MeasureLineForDevice(&l, screen);
+  ASSERT_NE(l.firstSegment.displayWidth, kNotMeasured);
+  EXPECT_NEAR(l.firstSegment.displayWidth, l.firstSegment.formatWidth, l.firstSegment.formatWidth / 10);
+  // Right-aligned text ends at the right edge in display widths too.
+  int left, gap, spare;
+  AlignSegmentForDisplay(&l, &l.firstSegment, &left, &gap, &spare);
+  EXPECT_EQ(left + l.firstSegment.displayWidth, 4000);
+  // On the formatting device the display widths are the format widths.
+  LineRecord f = ls[1];
+  MeasureLineForDevice(&f, FormatDevice.device);
+  EXPECT_EQ(f.firstSegment.displayWidth, f.firstSegment.formatWidth);
+  SelectObject(screen, GetStockObject(SYSTEM_FONT));
+  DeleteDC(screen);
+}

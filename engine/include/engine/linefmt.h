@@ -45,6 +45,14 @@ int FindTabStop(int x, int* position, WORD* type, RecordHandle rulerParagraph);
 // Where segment s's text goes and what is spread over its spaces.
 void AlignSegment(const LineRecord* line, const TabSegment* s, int* left, int* rightGap, int* spare);
 
+// Fills the display widths of the line's segments measured on hdc (the
+// format widths on the printing DC and when formatting for the screen).
+void MeasureLineForDevice(LineRecord* line, HDC hdc);
+// AlignSegment with the difference between the format and the display
+// widths placed: spread over the spaces of a justified segment, else by
+// the segment's alignment.
+void AlignSegmentForDisplay(const LineRecord* line, const TabSegment* s, int* left, int* rightGap, int* spare);
+
 // x of an offset in the line (twips from the frame's left edge, format
 // device measure) and the caret stop nearest x; both set the caret
 // metrics below.
