@@ -37,7 +37,7 @@ constexpr WORD kStyleFallbackBits = kRunBold | kRunItalic | kRunUnderline | kRun
 constexpr int kGatherBytes = 128;
 constexpr int kRightEdgeSnap = 280;
 
-enum class LineEnd { Paragraph, Wrapped, LineBreak, PageBreak, Tab };
+enum class LineEnd { Paragraph, Wrapped, Hyphenated, LineBreak, PageBreak, Tab };
 
 const StyleRecord* StyleOf(HLOCAL style) { return style ? Rec<StyleRecord>(style) : nullptr; }
 
@@ -442,6 +442,41 @@ void BreakLongWord(Layout& L, Cursor& c, WORD end) {
   }
 }
 
+// Hyphenated lines just before the one being formatted (0, 1 or 2).
+int g_hyphenatedBefore = 0;
+
+// The overflowing word handed to the hyphenation helper: only when one is
+// connected, the style hyphenates, the last fitting break leaves a gap of
+// at least the hyphenation zone (or there is none), and not as the third
+// hyphenated line in a row for the languages that forbid it.
+bool TryHyphenation(Layout& L, Cursor& c, WORD wordEnd, const Snapshot& lastBreak, bool, WORD* flags) {
+  const Source& src = *L.src;
+  const StyleRecord* s = StyleOf(src.style);
+  if (!HyphenateOverflowWord || !s || !(s->paragraphFlags & 0x01)) return false;
+  if (g_hyphenatedBefore >= 2 && DocumentLanguage < 7) return false;
+  int average = std::max<int>(FormatMetrics.tmAveCharWidth, 1);
+  if (FormatMetrics.tmPitchAndFamily & 1) average = std::max(average * 2 / 3, 1);
+  int gap = L.limit - (lastBreak.valid ? lastBreak.cursor.x : L.segStart);
+  if (lastBreak.valid && gap / average < HyphenationZone) return false;
+  WORD breakAt = 0;
+  WORD result = HyphenateOverflowWord(src.handle, c.pos, wordEnd, L.limit - c.x, &breakAt);
+  if (!result || breakAt <= c.pos || breakAt >= wordEnd) return false;
+  // The piece with its hyphen (and the letter change) must fit.
+  char piece[kGatherBytes + 2];
+  int n = std::min<int>(breakAt - c.pos, kGatherBytes);
+  std::memcpy(piece, src.text + c.pos, std::size_t(n));
+  if (result & kHyphenRepeatLetter) piece[n++] = char(src.text[breakAt]);
+  if ((result & kHyphenLetterToK) && n > 0) piece[n - 1] = IsCharUpper(piece[n - 1]) ? 'K' : 'k';
+  piece[n++] = '-';
+  int w = MeasurePlain(c, src, reinterpret_cast<const BYTE*>(piece), n, true);
+  if (c.x + w > L.limit) return false;
+  c.x += w;
+  c.pos = breakAt;
+  c.run.attributes &= WORD(~kPlainMarker);
+  *flags = result;
+  return true;
+}
+
 void ApplySpacing(LineRecord* line, int h, int d, short spacing) {
   int height = h, descent = d;
   switch (spacing) {
@@ -572,6 +607,7 @@ int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startS
   L.seg->start = 0;
 
   Snapshot lastBreak;
+  WORD hyphenFlags = 0;
   LineEnd end = LineEnd::Paragraph;
   int hidden = 0;
   bool any = false;
@@ -683,11 +719,15 @@ int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startS
     }
     int w = MeasurePlain(c, src, t + c.pos, wend - c.pos, true);
     if (c.x + w > L.limit) {
+      if (TryHyphenation(L, c, wend, lastBreak, firstLine, &hyphenFlags)) {
+        end = LineEnd::Hyphenated;
+        any = true;
+        break;
+      }
       if (lastBreak.valid) {
         end = LineEnd::Wrapped;
         break;
       }
-      // Hyphenation hands off to the helper when one is connected.
       BreakLongWord(L, c, wend);
       end = LineEnd::Wrapped;
       any = true;
@@ -736,6 +776,13 @@ int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startS
     ApplySpacing(line, h, d, endState.lineSpacing);
   }
   line->flagsA &= BYTE(~(kLineHiddenSpace | kLineLastOfParagraph | kLineHyphen));
+  line->flagsD &= BYTE(~(kLineRepeatLetter | kLineLetterToK));
+  if (end == LineEnd::Hyphenated) {
+    line->flagsA |= kLineHyphen;
+    if (hyphenFlags & kHyphenRepeatLetter) line->flagsD |= kLineRepeatLetter;
+    if (hyphenFlags & kHyphenLetterToK) line->flagsD |= kLineLetterToK;
+    plain = false;
+  }
   line->flagsB &= BYTE(~(kLineSecondHiddenSpace | kLinePlain));
   line->flagsC &= BYTE(~(kLineBreakAfter | kLinePageBreak | kLineEndsWithLineBreak | kLineDecorations));
   if (hidden >= 1) line->flagsA |= kLineHiddenSpace;
@@ -762,11 +809,22 @@ int FormatNextLine(RecordHandle previous, LineRecord* line, WORD frameWidth) {
   WORD footnote = 0;
   if (previous == kNoRecord) {
     para = CurrentStream ? *CurrentStream : kNoRecord;
+    g_hyphenatedBefore = 0;
   } else {
     LineRecord* prev = LockLine(previous);
     if (!prev) return 0;
     ruler = prev->rulerParagraph;
     footnote = prev->footnoteNumber;
+    g_hyphenatedBefore = 0;
+    if (prev->flagsA & kLineHyphen) {
+      g_hyphenatedBefore = 1;
+      if (prev->previous != kNoRecord) {
+        if (LineRecord* before = LockLine(prev->previous)) {
+          if (before->flagsA & kLineHyphen) g_hyphenatedBefore = 2;
+          UnlockLine(prev->previous, false);
+        }
+      }
+    }
     if (prev->footnoteRefs) footnote = WORD(prev->footnoteNumber + prev->footnoteRefs - 1);
     if (prev->flagsA & kLineLastOfParagraph) {
       ParagraphRecord* p = LockParagraph(prev->paragraph);

@@ -44,6 +44,7 @@ class Formatter : public FontTest {
       RecordHandle h = NewLine();
       LineRecord* line = LockLine(h);
       int made = FormatNextLine(previous, line, width);
+      line->previous = previous;  // chained as page flow chains them
       if (made) out.push_back(*line);
       UnlockLine(h, true);
       lines.push_back(h);
@@ -405,4 +406,49 @@ TEST_F(Formatter, DisplayWidthsAreMeasuredOnTheScreen) {
   EXPECT_EQ(f.firstSegment.displayWidth, f.firstSegment.formatWidth);
   SelectObject(screen, GetStockObject(SYSTEM_FONT));
   DeleteDC(screen);
+}
+
+namespace {
+
+// A stand-in for the hyphenation helper, in tests only: a break point six
+// characters into the word.
+WORD SixLetters(RecordHandle, WORD wordStart, WORD wordEnd, int, WORD* breakAt) {
+  if (wordEnd - wordStart <= 6) return 0;
+  *breakAt = WORD(wordStart + 6);
+  return 1;
+}
+
+struct ConnectedHyphenator {
+  ConnectedHyphenator() { HyphenateOverflowWord = SixLetters; }
+  ~ConnectedHyphenator() { HyphenateOverflowWord = nullptr; }
+};
+
+}  // namespace
+
+TEST_F(Formatter, AConnectedHyphenatorBreaksTheOverflowingWord) {
+  std::string text = "Abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz";
+  Paragraph(text);
+  int width = TextWidth("Abcdefghij");
+  // The style does not hyphenate: no hyphen even with a helper.
+  ConnectedHyphenator helper;
+  std::vector<LineRecord> ls = Lines(WORD(width));
+  for (const LineRecord& l : ls) EXPECT_FALSE(l.flagsA & kLineHyphen);
+
+  Style().paragraphFlags |= 0x01;
+  DocumentLanguage = 1;
+  ls = Lines(WORD(width));
+  ASSERT_GT(ls.size(), 3u);
+  EXPECT_TRUE(ls[0].flagsA & kLineHyphen);
+  EXPECT_EQ(ls[0].length, 6);
+  EXPECT_EQ(OffsetXInLine(&ls[0], 6), TextWidth("Abcdef"));
+  EXPECT_FALSE(ls[0].flagsB & kLinePlain);
+  EXPECT_TRUE(ls[1].flagsA & kLineHyphen);
+  // Not a third hyphenated line in a row for this language: the word
+  // breaks at the last character that fits instead.
+  EXPECT_FALSE(ls[2].flagsA & kLineHyphen);
+  EXPECT_GT(ls[2].length, 6);
+  DocumentLanguage = 7;
+  ls = Lines(WORD(width));
+  EXPECT_TRUE(ls[2].flagsA & kLineHyphen);
+  DocumentLanguage = 1;
 }

@@ -18,14 +18,18 @@ struct FormatColumn {
 };
 extern FormatColumn CurrentColumn;
 
-// The hyphenation helper's entry: given the paragraph, the word's start
-// and end offsets and the room left in twips, it returns the offset to
-// break at (after which a hyphen is shown) and the hyphen flags, or 0. No
-// helper is connected until the hyphenation program answers; hyphenation
-// is then off for the session.
+// The hyphenation service's entry: given the paragraph, the overflowing
+// word's start and end offsets and the room left in twips, it returns the
+// hyphen flags (0 none, 1 hyphenate, 0x0201 repeat the next letter before
+// the hyphen, 0x0401 the last letter becomes k) and the offset to break
+// at. Null while no hyphenation helper is connected: hyphenation is then
+// off, and a word wider than the line breaks at the last character that
+// fits.
 using HyphenateProc = WORD (*)(RecordHandle paragraph, WORD wordStart, WORD wordEnd, int room,
                                WORD* breakAt);
 extern HyphenateProc HyphenateOverflowWord;
+constexpr WORD kHyphenRepeatLetter = 0x0200;
+constexpr WORD kHyphenLetterToK = 0x0400;
 
 // The RunState a paragraph starts with.
 void RunStateFromStyle(HLOCAL style, RunState* run);
