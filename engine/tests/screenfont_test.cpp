@@ -1,5 +1,9 @@
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 
+#include "charfont_fixture.h"
 #include "engine/screenfont.h"
 #include "engine_fixture.h"
 #include "platform/profile.h"
@@ -86,5 +90,63 @@ TEST_F(EngineRoot, TinyRequestsFallToTheGreekingFace) {
   SelectObject(screen, old);
   DeleteObject(f);
   DeleteDC(screen);
+  FreeScreenFontList();
+}
+
+namespace {
+
+// A greeking face of the program's kind, in tests only: one strike of 4
+// pixels whose glyphs are grey bars.
+std::string GreekFont() {
+  std::string bdf =
+      "STARTFONT 2.1\nFONT -vlm-VLMGreek-Medium-R-Normal--4-40-75-75-C-20-ISO8859-1\n"
+      "SIZE 4 75 75\nFONTBOUNDINGBOX 2 4 0 -1\nSTARTPROPERTIES 7\nFAMILY_NAME \"VLMGreek\"\n"
+      "PIXEL_SIZE 4\nFONT_ASCENT 3\nFONT_DESCENT 1\nWINDOWS_CHARSET 38\nWINDOWS_PITCH_FAMILY 49\n"
+      "WEIGHT_NAME \"Medium\"\nENDPROPERTIES\nCHARS 2\n"
+      "STARTCHAR space\nENCODING 32\nSWIDTH 500 0\nDWIDTH 2 0\nBBX 1 1 0 0\nBITMAP\n00\nENDCHAR\n"
+      "STARTCHAR bar\nENCODING 120\nSWIDTH 500 0\nDWIDTH 2 0\nBBX 2 2 0 0\nBITMAP\n80\n40\nENDCHAR\nENDFONT\n";
+  return bdf;
+}
+
+bool ForScreen() { return true; }
+
+}  // namespace
+
+TEST_F(FontTest, TinyTextIsGreekedWithTheGreekingFace) {
+  std::ofstream((dir / "root" / "VLMGREEK.BDF").string()) << GreekFont();
+  ASSERT_EQ(AddFontResource("C:\\VLMGREEK.BDF"), 1);
+  FreeScreenFontList();
+  HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  SetMapMode(screen, MM_TEXT);
+  LOGFONT request{};
+  request.lfHeight = -5;
+  request.lfWeight = 700;
+  std::strcpy(request.lfFaceName, "Helv");
+  HFONT f = MatchScreenFont(screen, &request);
+  EXPECT_NE(request.lfHeight, 0);
+  HGDIOBJ old = SelectObject(screen, f);
+  char face[40];
+  GetTextFace(screen, sizeof face, face);
+  EXPECT_STREQ(face, "VLMGreek");
+  SelectObject(screen, old);
+  DeleteObject(f);
+  DeleteDC(screen);
+
+  // Formatting for the screen, text under 6 device pixels is realised in
+  // the greeking face on the formatting device too.
+  FormatHost.formatForScreen = ForScreen;
+  CloseFormatDevice();
+  OpenFormatDevice(0);
+  Style().size = 40;  // 2 points
+  ResetFontState();
+  RunState r = Run(0);
+  SelectFormatFont(&r, kNoRecord, nullptr, style);
+  EXPECT_STREQ(FormatFace, "VLMGreek");
+  Style().size = 240;
+  ResetFontState();
+  SelectFormatFont(&r, kNoRecord, nullptr, style);
+  EXPECT_STRNE(FormatFace, "VLMGreek");
+  CloseFormatDevice();
+  RemoveFontResource("C:\\VLMGREEK.BDF");
   FreeScreenFontList();
 }
