@@ -1,6 +1,7 @@
 // Breaks a plain-text document of 1.3 MB (the licence texts of the host,
 // concatenated until they reach that size) into lines on the formatting
-// device and reports characters per second.
+// device named in WIN.INI and reports characters per second.
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,53 +75,74 @@ std::vector<std::string> LoadParagraphs() {
 
 }  // namespace
 
-int main() {
-  fs::path dir = fs::temp_directory_path() / ("vlm-bench-" + std::to_string(getpid()));
-  fs::create_directories(dir / "root" / "WINDOWS");
-  fs::create_directories(dir / "temp");
-  setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
-  setenv("TEMP", (dir / "temp").c_str(), 1);
-  setenv("VELMORA_DISPLAY", "headless", 1);
-  // The printer of WIN.INI is the formatting device; without one, the screen.
-  std::ofstream(dir / "root" / "WINDOWS" / "WIN.INI")
-      << "[windows]\ndevice=PostScript Printer,PSCRIPT,FILE:\n[devices]\nPostScript Printer=PSCRIPT,FILE:\n";
-  DosDrivesInit();
-  SetProgramDirectory(VLM_PROGRAM_DIR);
-  if (!LoadHookLibrary(0x4321)) {
-    std::fprintf(stderr, "formatter_bench: the swap store library cannot be loaded\n");
-    return 1;
-  }
-  InitRecordPools();
-  std::vector<std::string> paragraphs = LoadParagraphs();
+namespace {
 
-  OpenFormatDevice(0);
-  HDC device = FormatDevice.device;
-  HLOCAL style = NewDefaultStyle();
-  RecordHandle head = kNoRecord, tail = kNoRecord;
+// The document in the record pools and the formatting device open, for
+// the length of one benchmark run.
+struct Document {
+  fs::path dir;
+  HLOCAL style = 0;
+  RecordHandle head = kNoRecord;
   std::size_t chars = 0;
-  for (const std::string& text : paragraphs) {
-    RecordHandle h = NewParagraph(WORD(text.size() + 1));
-    ParagraphRecord* p = LockParagraph(h);
-    SetParagraphLength(p, WORD(text.size() + 1));
-    std::memcpy(LockTextBlock(p), text.c_str(), text.size() + 1);
-    UnlockTextBlock(p);
-    p->style = style;
-    UnlockParagraph(h, true);
-    if (tail != kNoRecord) {
-      ParagraphRecord* t = LockParagraph(tail);
-      t->next = h;
-      UnlockParagraph(tail, true);
-    } else {
-      head = h;
-    }
-    tail = h;
-    chars += text.size();
-  }
-  CurrentStream = &head;
+  std::size_t paragraphs = 0;
+  bool ready = false;
 
+  Document() {
+    // The host's temporary directory, before TEMP names the private one.
+    static const fs::path base = fs::temp_directory_path();
+    dir = base / ("vlm-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir / "root" / "WINDOWS");
+    fs::create_directories(dir / "temp");
+    setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
+    setenv("TEMP", (dir / "temp").c_str(), 1);
+    setenv("VELMORA_DISPLAY", "headless", 1);
+    std::ofstream(dir / "root" / "WINDOWS" / "WIN.INI")
+        << "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n";
+    DosDrivesInit();
+    SetProgramDirectory(VLM_PROGRAM_DIR);
+    if (!LoadHookLibrary(0x4321)) return;
+    InitRecordPools();
+    OpenFormatDevice(0);
+    style = NewDefaultStyle();
+    RecordHandle tail = kNoRecord;
+    for (const std::string& text : LoadParagraphs()) {
+      RecordHandle h = NewParagraph(WORD(text.size() + 1));
+      ParagraphRecord* p = LockParagraph(h);
+      SetParagraphLength(p, WORD(text.size() + 1));
+      std::memcpy(LockTextBlock(p), text.c_str(), text.size() + 1);
+      UnlockTextBlock(p);
+      p->style = style;
+      UnlockParagraph(h, true);
+      if (tail != kNoRecord) {
+        ParagraphRecord* t = LockParagraph(tail);
+        t->next = h;
+        UnlockParagraph(tail, true);
+      } else {
+        head = h;
+      }
+      tail = h;
+      chars += text.size();
+      ++paragraphs;
+    }
+    CurrentStream = &head;
+    ready = true;
+  }
+  ~Document() {
+    if (ready) {
+      CloseFormatDevice();
+      FreeParagraphChain(head);
+      FreeStyles();
+      ResetRecordPools();
+      FreeHookLibrary();
+    }
+    fs::remove_all(dir);
+  }
+};
+
+// Every line of the document, two line records taking turns.
+long BreakIntoLines() {
   RecordHandle lines[2] = {NewLine(), NewLine()};
   long count = 0;
-  auto started = std::chrono::steady_clock::now();
   RecordHandle previous = kNoRecord;
   for (int i = 0;; i ^= 1) {
     LineRecord* line = LockLine(lines[i]);
@@ -130,19 +152,28 @@ int main() {
     ++count;
     previous = lines[i];
   }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  char face[40] = "";
-  GetTextFace(device, sizeof face, face);
-  std::printf("formatter_bench: %zu characters in %zu paragraphs, %ld lines of %d twips on the %s (%s)\n", chars,
-              paragraphs.size(), count, kColumnWidth,
-              FormatDevice.isInformationContext ? "printer" : "screen", FormatDevice.printerName);
-  std::printf("formatter_bench: %.1f ms, %.0f characters per second\n", seconds * 1000, chars / seconds);
   FreeLine(lines[0]);
   FreeLine(lines[1]);
-  CloseFormatDevice();
-  FreeParagraphChain(head);
-  ResetRecordPools();
-  FreeHookLibrary();
-  fs::remove_all(dir);
-  return 0;
+  return count;
 }
+
+void BM_BreakDocumentIntoLines(benchmark::State& state) {
+  Document doc;
+  if (!doc.ready) {
+    state.SkipWithError("the swap store library cannot be loaded");
+    return;
+  }
+  long lines = 0;
+  for (auto _ : state) lines = BreakIntoLines();
+  state.SetItemsProcessed(state.iterations() * long(doc.chars));
+  state.counters["chars_per_second"] =
+      benchmark::Counter(double(doc.chars) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["characters"] = double(doc.chars);
+  state.counters["lines"] = double(lines);
+  state.SetLabel(std::string(FormatDevice.isInformationContext ? "printer " : "screen ") +
+                 FormatDevice.printerName);
+}
+
+}  // namespace
+
+BENCHMARK(BM_BreakDocumentIntoLines)->Unit(benchmark::kMillisecond);

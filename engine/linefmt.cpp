@@ -83,6 +83,10 @@ struct Cursor {
   bool anchor = false;
   bool decorations = false;
   bool sentenceEnd = false;  // the last character was a sentence end (or closer after one)
+  // The character measured last in the same font and segment: with pair
+  // kerning on, a piece is measured together with it, so that the pair
+  // across a blank kerns as the printer sets it.
+  int prevChar = -1;
 };
 
 BYTE DecimalSeparator() {
@@ -103,6 +107,7 @@ void RealiseFont(Cursor& c, const Source& src, bool fullSize = false) {
   c.height = std::max(c.height, FormatMetrics.tmExternalLeading + FormatMetrics.tmHeight);
   c.descent = std::max(c.descent, int(FormatMetrics.tmDescent));
   c.fontDirty = false;
+  c.prevChar = -1;
 }
 
 bool CacheUsable(const Cursor& c) {
@@ -120,6 +125,7 @@ int MeasurePlain(Cursor& c, const Source& src, const BYTE* chars, int n, bool at
     WORD* widths = CurrentWidthTable();
     int sum = 0;
     for (int i = 0; i < n; ++i) sum += widths[chars[i]] ? widths[chars[i]] : MeasureCharWidth(chars[i]);
+    c.prevChar = chars[n - 1];
     return sum;
   }
   int total = 0;
@@ -137,18 +143,25 @@ int MeasurePlain(Cursor& c, const Source& src, const BYTE* chars, int n, bool at
         while (j < k && (IsCharLower(buf[j]) || buf[j] == ' ') == reduced) ++j;
         ConvertCaseForDisplay(buf + i, j - i, bits, false);
         if (!reduced) RealiseFont(c, src, true);
-        total += TextRunWidth(FormatDevice.device, buf + i, j - i);
+        total += TextRunWidth(FormatDevice.device, buf + i, j - i) - FormatMetrics.tmOverhang;
         if (!reduced) RealiseFont(c, src);
         i = j;
       }
     } else {
       if (bits) ConvertCaseForDisplay(buf, k, bits, atWordStart && done == 0);
-      total += TextRunWidth(FormatDevice.device, buf, k);
+      if ((FontFlags & kFontKernOn) && c.prevChar >= 0) {
+        char pair[kGatherBytes + 1];
+        pair[0] = char(c.prevChar);
+        std::memcpy(pair + 1, buf, std::size_t(k));
+        total += TextRunWidth(FormatDevice.device, pair, k + 1) - TextRunWidth(FormatDevice.device, pair, 1);
+      } else {
+        total += TextRunWidth(FormatDevice.device, buf, k) - FormatMetrics.tmOverhang;
+      }
+      c.prevChar = BYTE(buf[k - 1]);
     }
     done += k;
   }
-  if (total > 0 && FormatMetrics.tmOverhang) total -= FormatMetrics.tmOverhang;
-  return total;
+  return std::max(total, 0);
 }
 
 WORD StyleBits(HLOCAL style) {
@@ -167,6 +180,7 @@ CodeResult ApplyInlineCode(Cursor& c, const Source& src, char* out, int* outLeng
   BYTE b = t[at];
   WORD len = CodeLength(t, at, src.length);
   c.run.attributes &= WORD(~kPlainMarker);
+  c.prevChar = -1;
   CodeResult result = CodeResult::Continue;
   if (b == kToggleCode && at + 1 < src.length) {
     BYTE x = t[at + 1];
@@ -382,6 +396,7 @@ bool IsDecimalStop(const Source& src, WORD pos, int digits) {
 // A tab at c.pos: closes the segment and opens the next at the stop.
 // False when no stop lies within the limit: the line ends there.
 bool HandleTab(Layout& L, Cursor& c, bool firstLine) {
+  c.prevChar = -1;
   AlignPending(L, c);
   CloseSegment(L, c);
   int position = 0;
@@ -625,18 +640,20 @@ int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startS
       WORD run = c.pos;
       while (run < last && t[run] == ' ') ++run;
       int n = run - c.pos;
-      int spaceWidth = MeasurePlain(c, src, reinterpret_cast<const BYTE*>(" "), 1, false);
       if (any && (n == 1 || (n == 2 && c.sentenceEnd))) {
         // Held back: a break here hides them.
         lastBreak = Take(L, c, n);
         lastBreak.cursor.pos = run;
-        c.x += n * spaceWidth;
+        for (int k = 0; k < n; ++k) c.x += MeasurePlain(c, src, reinterpret_cast<const BYTE*>(" "), 1, false);
         L.segSpaces += n;
         c.pos = run;
       } else {
         bool overflow = false;
         for (int k = 0; k < n; ++k) {
+          Cursor before = c;
+          int spaceWidth = MeasurePlain(c, src, reinterpret_cast<const BYTE*>(" "), 1, false);
           if (c.x + spaceWidth > L.limit && any) {
+            c = before;
             overflow = true;
             break;
           }
@@ -1000,10 +1017,12 @@ int MeasureToOffset(const LineRecord* line, WORD offset, RunState* stateOut) {
       seg = next;
       segX = 0;
       spacesBefore = 0;
+      c.prevChar = -1;
       continue;
     }
     BYTE b = src.text[c.pos];
     if (b == kTab || b == kLineBreak || b == kOptionalHyphen) {
+      if (b == kTab) c.prevChar = -1;
       ++c.pos;
       continue;
     }
@@ -1031,6 +1050,15 @@ int MeasureToOffset(const LineRecord* line, WORD offset, RunState* stateOut) {
     seg = next;
     segX = 0;
     spacesBefore = 0;
+    c.prevChar = -1;
+  }
+  // With pair kerning the character at the offset starts where the pair
+  // with the one before puts it.
+  if ((FontFlags & kFontKernOn) && c.prevChar >= 0 && !c.fontDirty && offset < src.length &&
+      src.text[offset] >= 32 && !(c.run.attributes & kCaseBits)) {
+    char pair[2] = {char(c.prevChar), char(src.text[offset])};
+    segX += TextRunWidth(FormatDevice.device, pair, 2) - TextRunWidth(FormatDevice.device, pair, 1) -
+            TextRunWidth(FormatDevice.device, pair + 1, 1);
   }
   UnlockFontCache();
   CloseSource(src);

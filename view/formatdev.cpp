@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/charfont.h"
+#include "engine/document.h"
 #include "engine/errors.h"
 #include "platform/atoms.h"
 #include "platform/module.h"
@@ -28,7 +29,8 @@ constexpr const char* kTextDriverNotInstalled =
     "The printer driver '%s' is not installed on this machine.  Using the default printer.";
 constexpr const char* kTextNoPrinterDriver = "Cannot find a printer driver.  Formatting for the screen.";
 
-const char* NoDocumentPrinter() { return ""; }
+// The open document's printer (Printer Setup and the document file set it).
+const char* DocumentPrinter() { return PrinterName; }
 HDC DisplayDC() { return CreateDC("DISPLAY", nullptr, nullptr, nullptr); }
 void DeleteDisplayDC(HDC hdc) { DeleteDC(hdc); }
 bool NotForScreen() { return false; }
@@ -85,7 +87,7 @@ struct SizeGather {
 }  // namespace
 
 void ResetFormatDeviceHost() {
-  FormatHost = FormatDeviceHost{NoDocumentPrinter, DisplayDC, DeleteDisplayDC, NotForScreen,
+  FormatHost = FormatDeviceHost{DocumentPrinter, DisplayDC, DeleteDisplayDC, NotForScreen,
                                 DefaultViewScale, Unknown,   Unknown};
 }
 

@@ -51,8 +51,8 @@ extern FormatDeviceState FormatDevice;
 
 // What the device needs of the rest of the program: the document's
 // printer name, the frame window's DC, the Display As Printed option and
-// the view's mapping. The frame window and the document put theirs here;
-// the defaults take a DISPLAY DC and no document printer.
+// the view's mapping. The frame window and the view put theirs here;
+// the defaults take the document's PrinterName and a DISPLAY DC.
 struct FormatDeviceHost {
   // The document's printer name; "" or null for none.
   const char* (*documentPrinterName)();
