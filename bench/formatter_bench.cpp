@@ -87,7 +87,7 @@ struct Document {
   std::size_t paragraphs = 0;
   bool ready = false;
 
-  Document() {
+  explicit Document(bool kerning) {
     // The host's temporary directory, before TEMP names the private one.
     static const fs::path base = fs::temp_directory_path();
     dir = base / ("vlm-bench-" + std::to_string(getpid()));
@@ -102,6 +102,7 @@ struct Document {
     SetProgramDirectory(VLM_PROGRAM_DIR);
     if (!LoadHookLibrary(0x4321)) return;
     InitRecordPools();
+    DocumentOptions = kerning ? kDocKerning : 0;
     OpenFormatDevice(0);
     style = NewDefaultStyle();
     RecordHandle tail = kNoRecord;
@@ -158,7 +159,8 @@ long BreakIntoLines() {
 }
 
 void BM_BreakDocumentIntoLines(benchmark::State& state) {
-  Document doc;
+  // Argument 1: pair kerning on (widths measured on the device).
+  Document doc(state.range(0) != 0);
   if (!doc.ready) {
     state.SkipWithError("the swap store library cannot be loaded");
     return;
@@ -176,4 +178,4 @@ void BM_BreakDocumentIntoLines(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BreakDocumentIntoLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BreakDocumentIntoLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
