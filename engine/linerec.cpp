@@ -1,11 +1,13 @@
 // Line records and their tab segments.
 #include "engine/linerec.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/changes.h"
 #include "engine/codes.h"
 #include "engine/document.h"
+#include "engine/linefmt.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 
@@ -174,4 +176,16 @@ int LineFullHeight(RecordHandle h) {
   int full = line->height + LineExtraSpace(line);
   UnlockLine(h, false);
   return full;
+}
+
+int LineOffsetToX(const LineRecord* line, int rectLeft, int rectRight, WORD offset) {
+  ParagraphRecord* para = LockParagraph(line->paragraph);
+  WORD length = para ? para->length : 0;
+  if (para) UnlockParagraph(line->paragraph, false);
+  constexpr int kParagraphEndGap = 85;
+  if (length && offset >= length - 1 && (line->flagsA & kLineLastOfParagraph)) {
+    int x = rectLeft + OffsetXInLine(line, WORD(length - 1)) + kParagraphEndGap;
+    return std::min(x, rectRight);
+  }
+  return rectLeft + OffsetXInLine(line, offset);
 }

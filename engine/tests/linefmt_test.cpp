@@ -452,3 +452,14 @@ TEST_F(Formatter, AConnectedHyphenatorBreaksTheOverflowingWord) {
   EXPECT_TRUE(ls[2].flagsA & kLineHyphen);
   DocumentLanguage = 1;
 }
+
+TEST_F(Formatter, TheCaretAtAParagraphEndStandsApart) {
+  Paragraph("end");
+  std::vector<LineRecord> ls = Lines(5000);
+  ASSERT_EQ(ls.size(), 1u);
+  int last = OffsetXInLine(&ls[0], 3);
+  EXPECT_EQ(LineOffsetToX(&ls[0], 1000, 6000, 3), 1000 + last + 85);
+  EXPECT_EQ(LineOffsetToX(&ls[0], 1000, 6000, 1), 1000 + OffsetXInLine(&ls[0], 1));
+  // Never beyond the rectangle.
+  EXPECT_EQ(LineOffsetToX(&ls[0], 1000, 1000 + last + 20, 3), 1000 + last + 20);
+}

@@ -77,6 +77,11 @@ bool HasTextAfterLine(RecordHandle h);
 // font-code offsets of the end states) at or after from move by delta,
 // for the line and the following lines of its paragraph.
 void ShiftLineOffsets(RecordHandle h, int delta, WORD from);
+// Page x of an offset in a line placed in a rectangle from left to right
+// (twips): the rectangle's left plus the line's x; at the paragraph's end
+// the caret stands 85 twips right of the last character, never beyond the
+// rectangle.
+int LineOffsetToX(const LineRecord* line, int rectLeft, int rectRight, WORD offset);
 // The style's space before and after as page flow counted them.
 int LineExtraSpace(const LineRecord* line);
 int LineFullHeight(RecordHandle h);
