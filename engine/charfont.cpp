@@ -396,10 +396,11 @@ void SelectFormatFont(const RunState* run, RecordHandle paragraph, const CharFor
   WORD percent = WidthPercent(style);
   bool useCache = run && (FontFlags & kFontCacheInUse);
   bool hit = false;
+  // The last hit's font goes with the next lookup, or with this request.
+  if (g.cacheHit && g.cacheHit != g.selected) DeleteObject(g.cacheHit);
+  if (g.pending == g.cacheHit) g.pending = g.selected;
+  g.cacheHit = 0;
   if (useCache) {
-    if (g.cacheHit && g.cacheHit != g.selected) DeleteObject(g.cacheHit);
-    if (g.pending == g.cacheHit) g.pending = g.selected;
-    g.cacheHit = 0;
     hit = LookUpFormatFont(request, percent);
     if (hit) {
       // Selected only when a width must be measured.
