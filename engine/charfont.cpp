@@ -454,6 +454,10 @@ void SelectFormatFont(const RunState* run, RecordHandle paragraph, const CharFor
 
 void SelectPrintFont(const RunState* run, RecordHandle paragraph, const CharFormat* format, HLOCAL style) {
   SelectFormatFont(run, paragraph, format, style);
+  // What is realised for the printing DC is drawn next: a cache hit's
+  // font, otherwise selected only when a width is measured, is selected
+  // now, or the text would print in the font of the run before.
+  EnsureFormatFontSelected();
   ScreenMetrics = FormatMetrics;
   ScreenUsesFormatMetrics = false;
 }

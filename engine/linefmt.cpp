@@ -949,6 +949,35 @@ void AlignSegment(const LineRecord* line, const TabSegment* s, int* left, int* r
 
 namespace {
 
+// The state a line starts with: the style's for a first line; otherwise
+// what the codes before it leave, without the first line's bold.
+RunState LineStartState(const LineRecord* line, const Source& src) {
+  RunState start{};
+  RunStateFromStyle(src.style, &start);
+  if (line->flagsA & kLineFirstOfParagraph) return start;
+  Cursor pre;
+  pre.run = start;
+  char shown[kCodeTextBytes];
+  while (pre.pos < line->start && pre.pos < src.length - 1) {
+    BYTE b = src.text[pre.pos];
+    if (b < 32 && b != kTab && b != kLineBreak) {
+      int n;
+      ApplyInlineCode(pre, src, shown, &n);
+    } else {
+      ++pre.pos;
+    }
+  }
+  const StyleRecord* s = StyleOf(src.style);
+  if (s && (s->attributes & kStyleFirstLineBold)) pre.run.attributes &= WORD(~kRunBold);
+  if (pre.run.attributes & kSpacingEnded) {
+    RunState fromStyle;
+    RunStateFromStyle(src.style, &fromStyle);
+    pre.run.lineSpacing = fromStyle.lineSpacing;
+    pre.run.attributes &= WORD(~kSpacingEnded);
+  }
+  return pre.run;
+}
+
 void SetCaretMetrics(const LineRecord* line, const RunState& run) {
   if (line->flagsD & kLineAnchor) {
     LineCaretHeight = line->height;
@@ -978,30 +1007,7 @@ int MeasureToOffset(const LineRecord* line, WORD offset, RunState* stateOut) {
     return 0;
   }
   LockFontCache();
-  // The line's start state: the previous line's end, or the style's.
-  RunState start{};
-  const StyleRecord* s = StyleOf(src.style);
-  bool first = line->flagsA & kLineFirstOfParagraph;
-  if (first) {
-    RunStateFromStyle(src.style, &start);
-  } else {
-    RunStateFromStyle(src.style, &start);
-    // The state at the line start follows from the codes before it.
-    Cursor pre;
-    pre.run = start;
-    pre.pos = 0;
-    char shown[kCodeTextBytes];
-    while (pre.pos < line->start && pre.pos < src.length - 1) {
-      if (src.text[pre.pos] < 32 && src.text[pre.pos] != kTab && src.text[pre.pos] != kLineBreak) {
-        int n;
-        ApplyInlineCode(pre, src, shown, &n);
-      } else {
-        ++pre.pos;
-      }
-    }
-    start = pre.run;
-    if (s && (s->attributes & kStyleFirstLineBold)) start.attributes &= WORD(~kRunBold);
-  }
+  RunState start = LineStartState(line, src);
   Cursor c;
   c.run = start;
   c.pos = line->start;
@@ -1218,27 +1224,7 @@ void MeasureLineForDevice(LineRecord* line, HDC hdc) {
     CloseSource(src);
     return;
   }
-  RunState run{};
-  RunStateFromStyle(src.style, &run);
-  // The state at the line's start follows from the codes before it.
-  {
-    Cursor pre;
-    pre.run = run;
-    char shown[kCodeTextBytes];
-    while (pre.pos < line->start && pre.pos < src.length - 1) {
-      BYTE b = src.text[pre.pos];
-      if (b < 32 && b != kTab && b != kLineBreak) {
-        int n;
-        ApplyInlineCode(pre, src, shown, &n);
-      } else {
-        ++pre.pos;
-      }
-    }
-    run = pre.run;
-    const StyleRecord* st = StyleOf(src.style);
-    if (!(line->flagsA & kLineFirstOfParagraph) && st && (st->attributes & kStyleFirstLineBold))
-      run.attributes &= WORD(~kRunBold);
-  }
+  RunState run = LineStartState(line, src);
   int hidden = ((line->flagsA & kLineHiddenSpace) ? 1 : 0) + ((line->flagsB & kLineSecondHiddenSpace) ? 1 : 0);
   WORD end = WORD(line->start + line->length - hidden);
   if (line->flagsC & kLineEndsWithLineBreak) --end;
@@ -1275,4 +1261,42 @@ void AlignSegmentForDisplay(const LineRecord* line, const TabSegment* s, int* le
       *rightGap += difference;
       break;
   }
+}
+
+std::vector<LineRun> LineRuns(const LineRecord* line) {
+  std::vector<LineRun> runs;
+  Source src = OpenSource(line->paragraph);
+  if (!src.text) {
+    CloseSource(src);
+    return runs;
+  }
+  Cursor c;
+  c.run = LineStartState(line, src);
+  c.pos = line->start;
+  int hidden = ((line->flagsA & kLineHiddenSpace) ? 1 : 0) + ((line->flagsB & kLineSecondHiddenSpace) ? 1 : 0);
+  WORD end = WORD(line->start + line->length - hidden);
+  char shown[kCodeTextBytes];
+  LineRun open{c.pos, c.pos, c.run};
+  auto close = [&](WORD at) {
+    open.end = at;
+    if (open.end > open.start) runs.push_back(open);
+  };
+  while (c.pos < end) {
+    BYTE b = src.text[c.pos];
+    if (b >= 32) {
+      ++c.pos;
+      continue;
+    }
+    close(c.pos);
+    if (b < 32 && b != kTab && b != kLineBreak && b != kOptionalHyphen) {
+      int n;
+      ApplyInlineCode(c, src, shown, &n);
+    } else {
+      ++c.pos;
+    }
+    open = LineRun{c.pos, c.pos, c.run};
+  }
+  close(std::min(c.pos, end));
+  CloseSource(src);
+  return runs;
 }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -199,6 +200,132 @@ TEST_F(PrintedLines, FormatterPositionsAreWhereThePostScriptDriverPutsTheWords) 
       EXPECT_EQ(paper[i].text, expected[i].text);
       EXPECT_NEAR(paper[i].x, points(expected[i].x, offset), 0.6) << expected[i].text;
     }
+    for (RecordHandle h : handles) FreeLine(h);
+    FreeParagraph(head);
+    head = kNoRecord;
+    CloseFormatDevice();
+  }
+}
+
+TEST_F(PrintedLines, FontChangesAndTabsLandWhereTheFormatterPutThem) {
+  const TabStop stops[] = {{3 | 0x8000, 4320, 0}, {4, 5040, 0}};
+  CurrentColumn = FormatColumn{stops, 5760};
+  // Words never span a code, so that each is drawn by one call.
+  const std::string text =
+      "Plain words \x02!bold words\x02\xA1 and \x02\"italic ones\x02\xA2 then \x1b" "f280,BHelvetica\x1c"
+      "larger sans serif \x1b" "f\x1c back to the style, a \x02&raised\x02\xA6 word and \x02'lowered\x02\xA7 one.\n"
+      "Total\tright\t12.50\nMore words to fill the last line of the paragraph with text.";
+  for (bool kerning : {false, true}) {
+    SCOPED_TRACE(kerning ? "kerned" : "not kerned");
+    DocumentOptions = kerning ? kDocKerning : 0;
+    ASSERT_EQ(OpenFormatDevice(0), 1);
+    lstrcpyn(Style().face, "Times", 32);
+    ResetFontState();
+    head = MakeParagraph(text);
+    ParagraphRecord* p = LockParagraph(head);
+    p->style = style;
+    UnlockParagraph(head, true);
+    std::vector<LineRecord> lines;
+    std::vector<RecordHandle> handles;
+    RecordHandle previous = kNoRecord;
+    while (true) {
+      RecordHandle h = NewLine();
+      handles.push_back(h);
+      LineRecord* l = LockLine(h);
+      int made = FormatNextLine(previous, l, 5760);
+      LineRecord copy = *l;
+      UnlockLine(h, true);
+      if (!made) break;
+      lines.push_back(copy);
+      previous = h;
+    }
+    ASSERT_GT(lines.size(), 3u);
+
+    HDC ic = FormatDevice.device;
+    int dpi = GetDeviceCaps(ic, LOGPIXELSX);
+    std::string ps = (dir / "runs.ps").string(), pdf = (dir / "runs.pdf").string();
+    std::string dosName;
+    ASSERT_EQ(HostToDos(ps, dosName), DOS_OK);
+    HDC dc = CreateDC(kPostScriptDriver, "PostScript Printer", dosName.c_str(), nullptr);
+    ASSERT_NE(dc, 0);
+    POINT offset{};
+    Escape(dc, GETPRINTINGOFFSET, 0, nullptr, &offset);
+    ASSERT_GT(Escape(dc, STARTDOC, 4, "Runs", nullptr), 0);
+    SetMapMode(dc, MM_TWIPS);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextAlign(dc, TA_BASELINE);
+    // A print job starts with the font cache freed and the fonts forgotten.
+    // Where the formatter has the words and the runs, before the job.
+    struct Expected {
+      std::string text;
+      int x;
+    };
+    std::vector<Expected> expected;
+    struct Piece {
+      LineRun run;
+      int x, baseline;
+    };
+    std::vector<Piece> pieces;
+    int top = 1440;
+    for (const LineRecord& l : lines) {
+      int baseline = top + l.height - l.descent;
+      for (const LineRun& r : LineRuns(&l)) {
+        pieces.push_back({r, OffsetXInLine(&l, r.start), baseline});
+        std::string piece = text.substr(r.start, r.end - r.start);
+        for (std::size_t i = 0; i < piece.size();) {
+          if (piece[i] == ' ') {
+            ++i;
+            continue;
+          }
+          std::size_t e = piece.find(' ', i);
+          if (e == std::string::npos) e = piece.size();
+          expected.push_back({piece.substr(i, e - i), OffsetXInLine(&l, WORD(r.start + i))});
+          i = e;
+        }
+      }
+      top += l.height;
+    }
+    PrintingDC = dc;
+    FreeFontCache();
+    for (const Piece& pc : pieces) {
+      SelectRunFont(pc.run.run, head, dc, style);
+      std::string piece = text.substr(pc.run.start, pc.run.end - pc.run.start);
+      TextOut(dc, pc.x, -pc.baseline, piece.c_str(), int(piece.size()));
+    }
+    PrintingDC = 0;
+    FreeFontCache();
+    ASSERT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+    ASSERT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteDC(dc);
+
+    std::vector<Word> paper = WordsOnPaper(ps, pdf);
+    // The reading order of a page with tabs is the reader's guess: each
+    // word is matched with the nearest unused word of the same text.
+    ASSERT_EQ(paper.size(), expected.size());
+    std::vector<bool> used(paper.size());
+    for (const Expected& e : expected) {
+      POINT pt{e.x, 0};
+      LPtoDP(ic, &pt, 1);
+      double want = (pt.x + offset.x) * 72.0 / dpi;
+      int best = -1;
+      for (std::size_t k = 0; k < paper.size(); ++k)
+        if (!used[k] && paper[k].text == e.text &&
+            (best < 0 || std::abs(paper[k].x - want) < std::abs(paper[std::size_t(best)].x - want)))
+          best = int(k);
+      ASSERT_GE(best, 0) << e.text;
+      used[std::size_t(best)] = true;
+      EXPECT_NEAR(paper[std::size_t(best)].x, want, 0.6) << e.text;
+    }
+    // The right tab's text ends at its stop, the decimal point at its.
+    const LineRecord* tabbed = nullptr;
+    for (const LineRecord& l : lines)
+      if (SegmentCount(&l) == 3) tabbed = &l;
+    ASSERT_NE(tabbed, nullptr);
+    const TabSegment* right = NextSegment(&tabbed->firstSegment);
+    EXPECT_EQ(right->x + right->formatWidth, 4320);
+    EXPECT_EQ(right->leader, 2);
+    EXPECT_EQ(OffsetXInLine(tabbed, WORD(text.find("12.50") + 2)), 5040);
     for (RecordHandle h : handles) FreeLine(h);
     FreeParagraph(head);
     head = kNoRecord;

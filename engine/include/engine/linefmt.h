@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "engine/document.h"
 #include "engine/records.h"
@@ -64,6 +65,16 @@ int OffsetXInLine(const LineRecord* line, WORD offset);
 int LineXToOffset(const LineRecord* line, int x, WORD* offset);
 int LineStartX(const LineRecord* line, WORD* offset);
 int LineEndX(const LineRecord* line, WORD* offset);
+// A stretch of a line's shown text in one character state, between codes
+// and tabs (hidden trailing spaces left out): what a painter draws with one
+// call.
+struct LineRun {
+  WORD start;
+  WORD end;
+  RunState run;
+};
+std::vector<LineRun> LineRuns(const LineRecord* line);
+
 extern int LineCaretHeight;
 // Below the line top.
 extern int LineCaretDrop;
