@@ -101,12 +101,17 @@ class PrintedLines : public FontTest {
 TEST_F(PrintedLines, FormatterPositionsAreWhereThePostScriptDriverPutsTheWords) {
   struct Case {
     const char* face;
-    BYTE alignment;
+    BYTE alignment;  // 1 left, 2 right, 4 centred, 8 justified
     bool kerning;
-  } cases[] = {{"Times", 0x01, false}, {"Helvetica", 0x08, false}, {"Courier", 0x01, false},
-               {"Times", 0x08, true},  {"Helvetica", 0x01, true}};
+    short indent, firstIndent;
+  } cases[] = {{"Times", 0x01, false, 0, 0},       {"Helvetica", 0x08, false, 0, 0}, {"Courier", 0x01, false, 0, 0},
+               {"Times", 0x08, true, 360, 360},    {"Helvetica", 0x01, true, 0, 0},  {"Times", 0x02, false, 0, 0},
+               {"Helvetica", 0x04, true, 720, -360}, {"Courier", 0x04, false, 0, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.face) + (c.kerning ? " kerned" : "") + (c.alignment == 0x08 ? " justified" : ""));
+    SCOPED_TRACE(std::string(c.face) + (c.kerning ? " kerned" : "") + " alignment " + std::to_string(c.alignment) +
+                 " indent " + std::to_string(c.indent));
+    Style().indentAll = c.indent;
+    Style().indentFirst = c.firstIndent;
     DocumentOptions = c.kerning ? kDocKerning : 0;
     ASSERT_EQ(OpenFormatDevice(0), 1);
     ASSERT_EQ(FormatDevice.isInformationContext, 1);
