@@ -464,7 +464,7 @@ int g_hyphenatedBefore = 0;
 // connected, the style hyphenates, the last fitting break leaves a gap of
 // at least the hyphenation zone (or there is none), and not as the third
 // hyphenated line in a row for the languages that forbid it.
-bool TryHyphenation(Layout& L, Cursor& c, WORD wordEnd, const Snapshot& lastBreak, bool, WORD* flags) {
+bool TryHyphenation(Layout& L, Cursor& c, WORD wordEnd, const Snapshot& lastBreak, WORD* flags) {
   const Source& src = *L.src;
   const StyleRecord* s = StyleOf(src.style);
   if (!HyphenateOverflowWord || !s || !(s->paragraphFlags & 0x01)) return false;
@@ -736,7 +736,7 @@ int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startS
     }
     int w = MeasurePlain(c, src, t + c.pos, wend - c.pos, true);
     if (c.x + w > L.limit) {
-      if (TryHyphenation(L, c, wend, lastBreak, firstLine, &hyphenFlags)) {
+      if (TryHyphenation(L, c, wend, lastBreak, &hyphenFlags)) {
         end = LineEnd::Hyphenated;
         any = true;
         break;
@@ -1126,19 +1126,16 @@ void ForEachCaretStop(const LineRecord* line, Visit visit) {
 }  // namespace
 
 int LineXToOffset(const LineRecord* line, int x, WORD* offset) {
-  int bestX = 0, bestDistance = -1;
+  int bestDistance = -1;
   WORD best = line->start;
   ForEachCaretStop(line, [&](WORD stop) {
-    int sx = MeasureToOffset(line, stop, nullptr);
-    int d = std::abs(sx - x);
+    int d = std::abs(MeasureToOffset(line, stop, nullptr) - x);
     if (bestDistance < 0 || d < bestDistance) {
       bestDistance = d;
       best = stop;
-      bestX = sx;
     }
   });
   *offset = best;
-  (void)bestX;
   return OffsetXInLine(line, best);
 }
 
