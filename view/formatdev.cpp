@@ -23,12 +23,6 @@ namespace {
 constexpr WORD kHelpDriverNotInstalled = 1028;
 constexpr WORD kHelpNoPrinterDriver = 1029;
 
-// The system's texts of the two messages, for a string table that lacks
-// them.
-constexpr const char* kTextDriverNotInstalled =
-    "The printer driver '%s' is not installed on this machine.  Using the default printer.";
-constexpr const char* kTextNoPrinterDriver = "Cannot find a printer driver.  Formatting for the screen.";
-
 // The open document's printer (Printer Setup and the document file set it).
 const char* DocumentPrinter() { return PrinterName; }
 HDC DisplayDC() { return CreateDC("DISPLAY", nullptr, nullptr, nullptr); }
@@ -37,11 +31,9 @@ bool NotForScreen() { return false; }
 int DefaultViewScale() { return 1440; }
 int Unknown() { return 0; }
 
-void ShowDeviceMessage(WORD id, const char* fallback, const char* argument, WORD help) {
+void ShowDeviceMessage(WORD id, const char* argument, WORD help) {
   char text[kMessageBufferBytes];
-  char format[kMessageBufferBytes];
-  if (LoadResString(id, format, sizeof format) <= 0) std::strcpy(format, fallback);
-  wsprintf(text, format, argument ? argument : "");
+  FormatResString(id, text, argument ? argument : "");
   AppMessageBox(FrameWindow, text, ProgramTitle(), kMbOk | kMbIconInformation, help);
 }
 
@@ -199,7 +191,7 @@ LONG OpenFormatDevice(int warn) {
       port = Field(entry, 1);
     } else {
       // A document that names no printer has nothing to warn of.
-      if (warn && !working.empty()) ShowDeviceMessage(kMsgDriverNotInstalled, kTextDriverNotInstalled, working.c_str(), kHelpDriverNotInstalled);
+      if (warn && !working.empty()) ShowDeviceMessage(kMsgDriverNotInstalled, working.c_str(), kHelpDriverNotInstalled);
       if (!defaultName.empty()) {
         working = defaultName;
         driver = Field(setting, 1);
@@ -213,7 +205,7 @@ LONG OpenFormatDevice(int warn) {
   if (hdc) {
     FormatDevice.isInformationContext = 1;
   } else {
-    ShowDeviceMessage(kMsgNoPrinterDriver, kTextNoPrinterDriver, nullptr, kHelpNoPrinterDriver);
+    ShowDeviceMessage(kMsgNoPrinterDriver, nullptr, kHelpNoPrinterDriver);
     hdc = FormatHost.getScreenDC();
     FormatDevice.isInformationContext = 0;
     result = -2;
