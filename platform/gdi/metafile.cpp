@@ -18,6 +18,7 @@
 #include "platform/bitmap.h"
 #include "platform/dospath.h"
 #include "platform/font.h"
+#include "platform/memory.h"
 #include "platform/metafile.h"
 
 namespace gdi {
@@ -417,6 +418,29 @@ HMETAFILE GdiSetMetaFileBits(const void* bits, LONG size) {
   std::vector<BYTE> bytes(static_cast<const BYTE*>(bits), static_cast<const BYTE*>(bits) + size);
   if (!ValidMetaFile(bytes)) return 0;
   return NewMetaFile(std::move(bytes));
+}
+
+HGLOBAL GetMetaFileBits(HMETAFILE metafile) {
+  MetaFileObject* m = MetaOf(metafile);
+  if (!m) return 0;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(m->bytes.size()));
+  void* p = block ? GlobalLock(block) : nullptr;
+  if (!p) {
+    if (block) GlobalFree(block);
+    return 0;
+  }
+  std::memcpy(p, m->bytes.data(), m->bytes.size());
+  GlobalUnlock(block);
+  return block;
+}
+
+HMETAFILE SetMetaFileBits(HGLOBAL bits) {
+  const void* p = GlobalLock(bits);
+  if (!p) return 0;
+  HMETAFILE h = GdiSetMetaFileBits(p, static_cast<LONG>(std::min<DWORD>(GlobalSize(bits), 0x7FFFFFFF)));
+  GlobalUnlock(bits);
+  if (h) GlobalFree(bits);
+  return h;
 }
 
 WORD GdiPlaceableChecksum(const PLACEABLEHEADER* header) {

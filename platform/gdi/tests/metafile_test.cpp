@@ -12,6 +12,7 @@
 #include "gdi_test_util.h"
 #include "platform/dospath.h"
 #include "platform/font.h"
+#include "platform/memory.h"
 #include "platform/metafile.h"
 
 namespace {
@@ -164,6 +165,49 @@ TEST_F(MetaFiles, RecordedWrittenReadAndPlayedEqualsDrawnDirectly) {
   HGDIOBJ bm = SelectObject(src, CreateBitmap(1, 1, 1, 1, nullptr));
   DeleteDC(src);
   DeleteObject(bm);
+}
+
+TEST(MetaFileBits, GlobalBlocksCarryTheBitsBothWays) {
+  HDC meta = CreateMetaFile(nullptr);
+  SelectObject(meta, GetStockObject(BLACK_PEN));
+  Rectangle(meta, 1, 1, 9, 7);
+  MoveTo(meta, 1, 1);
+  LineTo(meta, 9, 7);
+  HMETAFILE recorded = CloseMetaFile(meta);
+  TestSurface direct(12, 10);
+  ASSERT_TRUE(PlayMetaFile(direct.dc, recorded));
+
+  // Reading the bits leaves the metafile as it was.
+  HGLOBAL block = GetMetaFileBits(recorded);
+  ASSERT_NE(block, 0);
+  LONG n = GdiGetMetaFileBits(recorded, nullptr, 0);
+  ASSERT_EQ(GlobalSize(block), static_cast<DWORD>(n));
+  std::vector<BYTE> bytes(static_cast<size_t>(n));
+  GdiGetMetaFileBits(recorded, bytes.data(), n);
+  const BYTE* locked = static_cast<const BYTE*>(GlobalLock(block));
+  ASSERT_NE(locked, nullptr);
+  EXPECT_EQ(std::vector<BYTE>(locked, locked + n), bytes);
+  GlobalUnlock(block);
+  TestSurface again(12, 10);
+  EXPECT_TRUE(PlayMetaFile(again.dc, recorded));
+
+  // The block becomes a metafile and is gone as a block.
+  HMETAFILE fromBlock = SetMetaFileBits(block);
+  ASSERT_NE(fromBlock, 0);
+  EXPECT_EQ(GlobalFree(block), block);
+  TestSurface played(12, 10);
+  EXPECT_TRUE(PlayMetaFile(played.dc, fromBlock));
+  EXPECT_EQ(played.Block(0, 0, 12, 10), direct.Block(0, 0, 12, 10));
+
+  // A block that is no metafile is refused and stays the caller's.
+  HGLOBAL junk = GlobalAlloc(GHND, 40);
+  EXPECT_EQ(SetMetaFileBits(junk), 0);
+  EXPECT_EQ(GlobalSize(junk), 40u);
+  EXPECT_EQ(GlobalFree(junk), 0);
+  EXPECT_EQ(SetMetaFileBits(0), 0);
+  EXPECT_EQ(GetMetaFileBits(0), 0);
+  DeleteMetaFile(recorded);
+  DeleteMetaFile(fromBlock);
 }
 
 TEST(MetaFileBits, DamagedRecordsNeverCrashPlayback) {
