@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "platform/font.h"
 #include "platform/memory.h"
 #include "platform/metafile.h"
+#include "platform/print.h"
 
 namespace {
 
@@ -314,6 +316,108 @@ TEST(MetaFileBits, MalformedMetafilesFailWithoutHarm) {
   EXPECT_TRUE(PatBlt(s.dc, 0, 0, 1, 1, BLACKNESS));
 }
 
+// Clip regions and saved states, in MM_TEXT so that a direct drawing and
+// a playback at the same place must agree pixel for pixel.
+void Clipped(HDC dc) {
+  SaveDC(dc);
+  HRGN two = CreateRectRgn(2, 2, 8, 6);
+  HRGN other = CreateRectRgn(12, 4, 18, 12);
+  CombineRgn(two, two, other, RGN_OR);
+  SelectClipRgn(dc, two);
+  PatBlt(dc, 0, 0, 30, 20, BLACKNESS);
+  RestoreDC(dc, -1);
+  IntersectClipRect(dc, 20, 0, 30, 10);
+  ExcludeClipRect(dc, 22, 2, 24, 4);
+  PatBlt(dc, 0, 0, 30, 20, BLACKNESS);
+  SelectClipRgn(dc, 0);
+  PatBlt(dc, 0, 18, 30, 2, BLACKNESS);
+  DeleteObject(two);
+  DeleteObject(other);
+}
+
+TEST(MetaFileClips, RegionsClipRectsAndSavedStatesPlayBack) {
+  TestSurface direct(30, 20);
+  Clipped(direct.dc);
+  HDC meta = CreateMetaFile(nullptr);
+  Clipped(meta);
+  HMETAFILE m = CloseMetaFile(meta);
+  ASSERT_NE(m, 0);
+  TestSurface played(30, 20);
+  ASSERT_TRUE(PlayMetaFile(played.dc, m));
+  EXPECT_EQ(played.Block(0, 0, 30, 20), direct.Block(0, 0, 30, 20));
+
+  // Stretched by the mapping, the region is placed and scaled with the
+  // drawing; the clip the caller set still bounds everything.
+  TestSurface big(60, 40);
+  SaveDC(big.dc);
+  IntersectClipRect(big.dc, 0, 0, 60, 38);
+  SetMapMode(big.dc, MM_ANISOTROPIC);
+  SetWindowExt(big.dc, 1, 1);
+  SetViewportExt(big.dc, 2, 2);
+  ASSERT_TRUE(PlayMetaFile(big.dc, m));
+  RestoreDC(big.dc, -1);
+  EXPECT_EQ(big.At(4, 4), 0u);     // inside the first rectangle
+  EXPECT_EQ(big.At(15, 11), 0u);
+  EXPECT_EQ(big.At(17, 4), Px(RGB(255, 255, 255)));  // between the rectangles
+  EXPECT_EQ(big.At(24, 20), 0u);   // the second
+  EXPECT_EQ(big.At(45, 5), Px(RGB(255, 255, 255)));  // excluded
+  EXPECT_EQ(big.At(30, 37), 0u);  // "no clip" is the caller's clip
+  EXPECT_EQ(big.At(30, 38), Px(RGB(255, 255, 255)));
+  DeleteMetaFile(m);
+}
+
+TEST(MetaFileClips, PlaybackNeverRestoresTheCallersStates) {
+  // SaveDC, RestoreDC(-1), RestoreDC(-1), RestoreDC(1) again, then a fill.
+  std::vector<BYTE> bytes = Build({{0x001E}, {0x0127, 0xFFFF}, {0x0127, 0xFFFF}, {0x0127, 1},
+                                   {0x061D, 0x0042, 0x0000, 4, 4, 0, 0}});
+  HMETAFILE m = GdiSetMetaFileBits(bytes.data(), static_cast<LONG>(bytes.size()));
+  ASSERT_NE(m, 0);
+  TestSurface s(8, 8);
+  SaveDC(s.dc);
+  IntersectClipRect(s.dc, 0, 0, 2, 2);
+  EXPECT_TRUE(PlayMetaFile(s.dc, m));
+  EXPECT_EQ(s.At(1, 1), 0u);
+  EXPECT_EQ(s.At(3, 3), Px(RGB(255, 255, 255)));  // the caller's clip held
+  EXPECT_TRUE(RestoreDC(s.dc, -1));
+  DeleteMetaFile(m);
+}
+
+TEST(MetaFileClips, EscapesKeptAreThoseThatDraw) {
+  HDC meta = CreateMetaFile(nullptr);
+  const char raw[] = "\x05\x00% raw";
+  const char comment[] = "made here";
+  const char job[] = "JOB";
+  EXPECT_EQ(Escape(meta, QUERYESCSUPPORT, 2, "\x13\x00", nullptr), 1);
+  EXPECT_EQ(Escape(meta, PASSTHROUGH, sizeof raw - 1, raw, nullptr), 1);
+  EXPECT_EQ(Escape(meta, MFCOMMENT, sizeof comment, comment, nullptr), 1);
+  EXPECT_EQ(Escape(meta, STARTDOC, sizeof job, job, nullptr), 0);
+  EXPECT_EQ(Escape(meta, QUERYESCSUPPORT, 2, "\x0A\x00", nullptr), 0);
+  HMETAFILE m = CloseMetaFile(meta);
+  ASSERT_NE(m, 0);
+
+  // A file's job escapes are passed over; what draws reaches the printer.
+  std::vector<WORD> startDoc{0x0626, STARTDOC, 4, 'J' | ('O' << 8), 'B'};
+  std::vector<BYTE> foreign = Build({startDoc, {0x0626, ABORTDOC, 0}});
+  HMETAFILE f = GdiSetMetaFileBits(foreign.data(), static_cast<LONG>(foreign.size()));
+  HDC printer = CreateDC(kRecordingDriver, "Test Printer", "LPT1:", nullptr);
+  ASSERT_NE(printer, 0);
+  ASSERT_GT(Escape(printer, STARTDOC, sizeof job, job, nullptr), 0);
+  EXPECT_TRUE(PlayMetaFile(printer, m));
+  EXPECT_TRUE(PlayMetaFile(printer, f));
+  std::vector<std::string> log = PrintRecordedLog(printer);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "PASSTHROUGH 5"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "ABORTDOC"), 0);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "STARTDOC JOB"), 1);
+  Escape(printer, ABORTDOC, 0, nullptr, nullptr);
+  DeleteDC(printer);
+  // An escape whose count runs past its record fails playback.
+  std::vector<BYTE> bad = Build({{0x0626, PASSTHROUGH, 40, 1}});
+  HMETAFILE b = GdiSetMetaFileBits(bad.data(), static_cast<LONG>(bad.size()));
+  TestSurface s(4, 4);
+  EXPECT_FALSE(PlayMetaFile(s.dc, b));
+  for (HMETAFILE h : {m, f, b}) DeleteMetaFile(h);
+}
+
 TEST(MetaFileBits, RandomRecordsNeverCrashPlayback) {
   // Records of every kind the player knows, with random parameters: huge
   // extents and origins, sizes, counts, object numbers.
@@ -321,7 +425,8 @@ TEST(MetaFileBits, RandomRecordsNeverCrashPlayback) {
                             0x020C, 0x020D, 0x020E, 0x020F, 0x0410, 0x0211, 0x0412, 0x0213, 0x0214, 0x0415,
                             0x0416, 0x0817, 0x0418, 0x081A, 0x041B, 0x061C, 0x061D, 0x001E, 0x041F, 0x0220,
                             0x0521, 0x0324, 0x0325, 0x0127, 0x012D, 0x012E, 0x0830, 0x0A32, 0x0538, 0x01F0,
-                            0x02FA, 0x02FB, 0x02FC, 0x0142, 0x0B41, 0x0940, 0x0F43, 0x0D33, 0x00F7};
+                            0x02FA, 0x02FB, 0x02FC, 0x0142, 0x0B41, 0x0940, 0x0F43, 0x0D33, 0x00F7,
+                            0x06FF, 0x012C, 0x0626};
   unsigned seed = 4242;
   auto next = [&] {
     seed = seed * 1103515245u + 12345u;

@@ -338,6 +338,7 @@ BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRG
 
 // Escapes every DC answers; printer drivers add their own.
 constexpr int QUERYESCSUPPORT = 8;
+constexpr int MFCOMMENT = 15;  // a comment in a metafile; plays as nothing
 constexpr int SETLINECAP = 21;
 constexpr int ENABLEPAIRKERNING = 769;
 int Escape(HDC hdc, int escape, int inSize, const void* in, void* out);
