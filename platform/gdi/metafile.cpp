@@ -849,14 +849,28 @@ struct Player {
       case META_POLYPOLYGON: {
         int polys = a.S(0);
         if (a.bad || polys < 0 || !a.Has(1 + static_cast<size_t>(polys))) return false;
-        size_t at = 1 + static_cast<size_t>(polys);
+        std::vector<int> counts;
+        size_t total = 0;
         for (int k = 0; k < polys; ++k) {
           int n = a.S(1 + static_cast<size_t>(k));
-          std::vector<POINT> pts = Points(a, at, n);
-          if (a.bad) return false;
-          if (pts.size() >= 2) Polygon(hdc, pts.data(), static_cast<int>(pts.size()));
-          at += 2 * static_cast<size_t>(n);
+          if (n < 0) return false;
+          counts.push_back(n);
+          total += static_cast<size_t>(n);
         }
+        std::vector<POINT> pts = Points(a, 1 + static_cast<size_t>(polys), static_cast<int>(total));
+        if (a.bad) return false;
+        // Degenerate parts draw nothing, as a lone polygon of them would.
+        std::vector<POINT> kept;
+        std::vector<int> keptCounts;
+        size_t at = 0;
+        for (int n : counts) {
+          if (n >= 2) {
+            kept.insert(kept.end(), pts.begin() + static_cast<long>(at), pts.begin() + static_cast<long>(at + n));
+            keptCounts.push_back(n);
+          }
+          at += static_cast<size_t>(n);
+        }
+        if (!keptCounts.empty()) PolyPolygon(hdc, kept.data(), keptCounts.data(), static_cast<int>(keptCounts.size()));
         break;
       }
       case META_CREATEPENINDIRECT: {

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,10 @@ void Picture(HDC dc, HDC source) {
   Ellipse(dc, 1600, -150, 2500, -800);
   POINT tri[] = {{300, -1000}, {1200, -1100}, {700, -1700}};
   Polygon(dc, tri, 3);
+  POINT framed[] = {{2800, -1000}, {3250, -1000}, {3250, -1600}, {2800, -1600},
+                    {2950, -1150}, {3100, -1150}, {3100, -1450}, {2950, -1450}};
+  int sides[] = {4, 4};
+  PolyPolygon(dc, framed, sides, 2);  // a hole in the middle
   SelectObject(dc, oldPen);
   HPEN dot = CreatePen(PS_DOT, 0, RGB(0, 0, 255));
   SelectObject(dc, dot);
@@ -126,6 +132,8 @@ TEST_F(MetaFiles, RecordedWrittenReadAndPlayedEqualsDrawnDirectly) {
   TestSurface played(220, 180);
   EXPECT_TRUE(PlayMetaFile(played.dc, fromDisk));
   EXPECT_EQ(played.Block(0, 0, 220, 180), direct.Block(0, 0, 220, 180));
+  EXPECT_EQ(direct.At(200, 85), Px(RGB(255, 255, 255)));  // the hole
+  EXPECT_EQ(direct.At(190, 70), Px(RGB(200, 0, 0)));      // the hatch's line
 
   // Through the bits and a placeable file: the same pixels again.
   LONG n = GdiGetMetaFileBits(recorded, nullptr, 0);
@@ -454,6 +462,73 @@ TEST(MetaFileBits, RandomRecordsNeverCrashPlayback) {
     DeleteMetaFile(m);
   }
   EXPECT_EQ(GetMapMode(s.dc), MM_TEXT);
+}
+
+// Pictures written by another program (a vector drawing program's WMF
+// export of the SVG beside each), checked against that program's own PNG
+// rendering: every pixel inside an area of one colour there (its 3 x 3
+// neighbourhood alike) must be that colour here, give or take rounding.
+TEST(ForeignMetaFiles, PlayBackAsTheirMakerRenderedThem) {
+  for (const char* name : {"shapes", "label"}) {
+    std::string base = std::string(VLM_SOURCE_DIR) + "/platform/gdi/tests/fixtures/" + name;
+    std::string dos;
+    ASSERT_EQ(HostToDos(base + ".wmf", dos), DOS_OK);
+    PLACEABLEHEADER ph{};
+    HMETAFILE m = GdiReadPlaceableMetaFile(dos.c_str(), &ph);
+    ASSERT_NE(m, 0) << name;
+    cairo_surface_t* png = cairo_image_surface_create_from_png((base + ".png").c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS) << name;
+    int w = cairo_image_surface_get_width(png), h = cairo_image_surface_get_height(png);
+    auto ref = [&](int x, int y) {
+      const BYTE* row = cairo_image_surface_get_data(png) + y * cairo_image_surface_get_stride(png);
+      return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
+    };
+
+    // As the picture library plays it: the picture's box onto the frame.
+    TestSurface s(w, h);
+    SaveDC(s.dc);
+    SetMapMode(s.dc, MM_ANISOTROPIC);
+    SetWindowExt(s.dc, ph.right - ph.left, ph.bottom - ph.top);
+    SetViewportExt(s.dc, w, h);
+    EXPECT_TRUE(PlayMetaFile(s.dc, m)) << name;
+    RestoreDC(s.dc, -1);
+
+    auto distance = [](std::uint32_t a, std::uint32_t b) {
+      int d = 0;
+      for (int shift : {0, 8, 16}) d += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+      return d;
+    };
+    auto near = [&](std::uint32_t a, std::uint32_t b) { return distance(a, b) <= 6; };
+    std::map<std::uint32_t, int> counts;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ++counts[ref(x, y)];
+    std::uint32_t paper = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                            return a.second < b.second;
+                          })->first;
+    int uniform = 0, agree = 0, refInk = 0, ourInk = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        refInk += distance(ref(x, y), paper) > 200;
+        ourInk += distance(s.At(x, y), paper) > 200;
+        if (x == 0 || y == 0 || x + 1 == w || y + 1 == h) continue;
+        std::uint32_t c = ref(x, y);
+        bool flat = true;
+        for (int j = -1; j <= 1 && flat; ++j)
+          for (int i = -1; i <= 1 && flat; ++i) flat = ref(x + i, y + j) == c;
+        if (!flat) continue;
+        ++uniform;
+        agree += near(s.At(x, y), c);
+      }
+    }
+    // About as much ink as the maker put down: its shaded edges count when
+    // they are dark enough, ours are whole pixels or none, which thin
+    // strokes of a few pixels show most.
+    EXPECT_GT(ourInk * 10, refInk * 7) << name;
+    EXPECT_LT(ourInk * 10, refInk * 11) << name;
+    EXPECT_GE(agree * 1000, uniform * 998) << name << ": " << agree << " of " << uniform;
+    cairo_surface_destroy(png);
+    DeleteMetaFile(m);
+  }
 }
 
 }  // namespace
