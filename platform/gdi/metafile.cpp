@@ -939,7 +939,10 @@ struct Player {
         size_t avail = a.BytesFrom(9);
         std::vector<BYTE> copy(a.Bytes(9), a.Bytes(9) + avail);
         if (!DibLayoutOf(reinterpret_cast<const BITMAPINFO*>(copy.data()), static_cast<UINT>(usage), avail, l) ||
-            scans < 0 || l.headerBytes + static_cast<size_t>(l.stride) * static_cast<size_t>(scans) > avail) {
+            scans < 0 ||
+            l.headerBytes + (l.compression != BI_RGB ? static_cast<size_t>(l.imageBytes)
+                                                     : static_cast<size_t>(l.stride) * static_cast<size_t>(scans)) >
+                avail) {
           return false;
         }
         SetDIBitsToDevice(hdc, x, y, w, h, xSrc, ySrc, static_cast<UINT>(start), static_cast<UINT>(scans),
