@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -149,9 +150,18 @@ TEST_F(Printing, StartDocFailureAbortAndCancelLeaveNoOutput) {
   ASSERT_NE(bad, 0);
   EXPECT_EQ(Escape(bad, STARTDOC, 4, "Job", nullptr), SP_ERROR);
   DeleteDC(bad);
-  HDC device = CreateDC(kPostScriptDriver, "PostScript Printer", "LPT1:", nullptr);
-  EXPECT_EQ(Escape(device, STARTDOC, 4, "Job", nullptr), SP_ERROR);  // no host queue
-  DeleteDC(device);
+  {
+    // A device port with no host spooler installed.
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    std::filesystem::create_directory(dir_ + "/nobin");
+    setenv("PATH", (dir_ + "/nobin").c_str(), 1);
+    HDC device = CreateDC(kPostScriptDriver, "PostScript Printer", "LPT1:", nullptr);
+    EXPECT_EQ(Escape(device, STARTDOC, 4, "Job", nullptr), SP_ERROR);  // no host queue
+    EXPECT_NE(PrintStartDocFailure(device).find("no lp or lpr"), std::string::npos);
+    DeleteDC(device);
+    setenv("PATH", path.c_str(), 1);
+    std::filesystem::remove(dir_ + "/nobin");
+  }
 
   // FILE: asks the program; no answer, no job.
   HDC file = CreateDC(kPdfDriver, "Printer", "FILE:", nullptr);
@@ -185,6 +195,78 @@ TEST_F(Printing, StartDocFailureAbortAndCancelLeaveNoOutput) {
     EXPECT_EQ(Files(), 0u) << driver;
     DeleteDC(dc);
   }
+}
+
+TEST_F(Printing, HostQueuesTakeTheFinishedJobThroughTheSpooler) {
+  // A stand-in spooler: it keeps its arguments and the job file it was given.
+  std::string bin = dir_ + "/bin", spool = dir_ + "/spool";
+  std::filesystem::create_directory(bin);
+  std::filesystem::create_directory(spool);
+  auto spooler = [&](int exitCode) {
+    std::ofstream lp(bin + "/lp");
+    lp << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$VLM_SPOOL/args\"\nfor a; do last=$a; done\n"
+       << "/bin/cp \"$last\" \"$VLM_SPOOL/job\"\nexit " << exitCode << "\n";
+    lp.close();
+    std::filesystem::permissions(bin + "/lp", std::filesystem::perms::owner_all);
+  };
+  spooler(0);
+  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", bin.c_str(), 1);
+  setenv("VLM_SPOOL", spool.c_str(), 1);
+  setenv("TMPDIR", dir_.c_str(), 1);
+  auto lines = [&](const std::string& name) {
+    std::vector<std::string> out;
+    std::ifstream in(spool + "/" + name);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  };
+  auto jobFiles = [&] {
+    size_t n = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir_)) n += e.path().filename().string().rfind(".vlmprint", 0) == 0;
+    return n;
+  };
+
+  // A named queue; the title reaches it as one argument, untouched.
+  const char title[] = "C:\\DOCS\\A B.DOC; rm -rf $HOME";
+  HDC dc = CreateDC(kPostScriptDriver, "PostScript Printer", "laser:", nullptr);
+  ASSERT_GT(Escape(dc, STARTDOC, sizeof title, title, nullptr), 0);
+  TextOut(dc, 100, 100, "Queued", 6);
+  EXPECT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+  EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+  std::vector<std::string> args = lines("args");
+  ASSERT_EQ(args.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(args.begin(), args.end() - 1),
+            (std::vector<std::string>{"-d", "laser", "-t", title}));
+  EXPECT_EQ(Read("spool/job").rfind("%!PS", 0), 0u);
+  EXPECT_EQ(jobFiles(), 0u);  // our copy is gone once the spooler has it
+
+  // A device port is the default queue; a refusing spooler fails ENDDOC;
+  // an aborted job never reaches it.
+  std::filesystem::remove(spool + "/args");
+  spooler(1);
+  HDC lpt = CreateDC(kPdfDriver, "Printer", "LPT1:", nullptr);
+  ASSERT_GT(Escape(lpt, STARTDOC, 4, "Job", nullptr), 0);
+  EXPECT_GT(Escape(lpt, NEWFRAME, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(Escape(lpt, ENDDOC, 0, nullptr, nullptr), SP_ERROR);
+  EXPECT_EQ(lines("args"), (std::vector<std::string>{"-t", "Job", lines("args").back()}));
+  std::filesystem::remove(spool + "/args");
+  ASSERT_GT(Escape(lpt, STARTDOC, 4, "Job", nullptr), 0);
+  EXPECT_GT(Escape(lpt, ABORTDOC, 0, nullptr, nullptr), 0);
+  EXPECT_FALSE(std::filesystem::exists(spool + "/args"));
+  EXPECT_EQ(jobFiles(), 0u);
+
+  // Names that are no queue.
+  for (const char* port : {"C:", "-d:", "a b:"}) {
+    HDC bad = CreateDC(kPdfDriver, "Printer", port, nullptr);
+    EXPECT_EQ(Escape(bad, STARTDOC, 4, "Job", nullptr), SP_ERROR) << port;
+    EXPECT_FALSE(PrintStartDocFailure(bad).empty()) << port;
+    DeleteDC(bad);
+  }
+  EXPECT_FALSE(std::filesystem::exists(spool + "/args"));
+  DeleteDC(dc);
+  DeleteDC(lpt);
+  setenv("PATH", path.c_str(), 1);
+  unsetenv("TMPDIR");
 }
 
 struct Word {
