@@ -115,6 +115,17 @@ struct Job : DcExtension, VectorSink {
     page.push_back(std::move(op));
   }
 
+  void PatternFill(const Rects& rects, const std::array<std::uint32_t, 64>& pattern, std::uint64_t drawn, int orgX,
+                   int orgY) override {
+    PageOp op;
+    op.type = PageOp::Pattern;
+    op.rects = rects;
+    op.pattern = pattern;
+    op.drawn = drawn;
+    op.org = POINT{orgX & 7, orgY & 7};
+    page.push_back(std::move(op));
+  }
+
   void Image(const RECT& box, const std::vector<std::uint32_t>& px, const std::vector<std::uint8_t>& valid) override {
     PageOp op;
     op.type = PageOp::Image;

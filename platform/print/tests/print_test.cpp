@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -267,6 +268,86 @@ TEST_F(Printing, HostQueuesTakeTheFinishedJobThroughTheSpooler) {
   DeleteDC(lpt);
   setenv("PATH", path.c_str(), 1);
   unsetenv("TMPDIR");
+}
+
+// A page rendered by Ghostscript at the printer's resolution: its pixels.
+struct Raster {
+  int width = 0, height = 0;
+  std::string rgb;
+  std::uint32_t At(int x, int y) const {
+    size_t k = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+    return (static_cast<std::uint32_t>(static_cast<unsigned char>(rgb[k])) << 16) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(rgb[k + 1])) << 8) |
+           static_cast<unsigned char>(rgb[k + 2]);
+  }
+};
+Raster Render(const std::string& file) {
+  int status = 0;
+  std::string ppm = RunProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r300",
+                                "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-sOutputFile=-", file},
+                               status);
+  Raster r;
+  EXPECT_EQ(status, 0) << file;
+  // The header: P6, width, height, maximum, each after blanks or comments.
+  size_t at = 2;
+  int values[3] = {0, 0, 0};
+  for (int& v : values) {
+    while (at < ppm.size() && (std::isspace(static_cast<unsigned char>(ppm[at])) || ppm[at] == '#')) {
+      if (ppm[at] == '#') at = ppm.find('\n', at);
+      else ++at;
+    }
+    while (at < ppm.size() && std::isdigit(static_cast<unsigned char>(ppm[at]))) v = v * 10 + (ppm[at++] - '0');
+  }
+  if (ppm.rfind("P6", 0) != 0 || values[2] != 255 || at >= ppm.size()) {
+    ADD_FAILURE() << "not a PPM from " << file;
+    return r;
+  }
+  r.width = values[0];
+  r.height = values[1];
+  int used = static_cast<int>(at);
+  r.rgb = ppm.substr(static_cast<size_t>(used) + 1);
+  if (r.rgb.size() < static_cast<size_t>(r.width) * static_cast<size_t>(r.height) * 3) r.width = r.height = 0;
+  return r;
+}
+
+TEST_F(Printing, PatternBrushesGoOnPaperAsTheirPixels) {
+  // A checkerboard in red and blue (a monochrome pattern takes the text
+  // and background colours) and a hatch, on both drivers.
+  WORD rows[8];
+  for (int y = 0; y < 8; ++y) rows[y] = (y & 1) ? 0xAA : 0x55;
+  HBITMAP bits = CreateBitmap(8, 8, 1, 1, rows);
+  HBRUSH checker = CreatePatternBrush(bits);
+  DeleteObject(bits);
+  for (const char* driver : {kPostScriptDriver, kPdfDriver}) {
+    std::string name = std::string("pattern.") + (driver == kPdfDriver ? "pdf" : "ps");
+    HDC dc = CreateDC(driver, "Printer", Dos(name).c_str(), nullptr);
+    ASSERT_GT(Escape(dc, STARTDOC, 4, "Job", nullptr), 0);
+    POINT offset{};
+    Escape(dc, GETPRINTINGOFFSET, 0, nullptr, &offset);
+    SetTextColor(dc, RGB(255, 0, 0));
+    SetBkColor(dc, RGB(0, 0, 255));
+    RECT box{300, 300, 400, 380};
+    FillRect(dc, &box, checker);
+    EXPECT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+    EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+    DeleteDC(dc);
+
+    Raster page = Render(dir_ + "/" + name);
+    ASSERT_GT(page.width, 500) << driver;
+    int agree = 0, total = 0;
+    for (int y = 305; y < 375; ++y) {
+      for (int x = 305; x < 395; ++x) {
+        // Row 0 is 0x55: its 0 bits (text colour) at even x.
+        std::uint32_t want = ((x + y) & 1) ? 0x0000FF : 0xFF0000;
+        agree += page.At(x + offset.x, y + offset.y) == want;
+        ++total;
+      }
+    }
+    EXPECT_GE(agree * 100, total * 98) << driver << ": " << agree << " of " << total;
+    EXPECT_EQ(page.At(299 + offset.x, 340 + offset.y), 0xFFFFFFu) << driver;  // only the box
+    EXPECT_EQ(page.At(400 + offset.x, 340 + offset.y), 0xFFFFFFu) << driver;
+  }
+  DeleteObject(checker);
 }
 
 struct Word {
