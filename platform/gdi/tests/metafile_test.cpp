@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gdi_test_util.h"
+#include "platform/bitmap.h"
 #include "platform/dospath.h"
 #include "platform/font.h"
 #include "platform/memory.h"
@@ -424,6 +425,51 @@ TEST(MetaFileClips, EscapesKeptAreThoseThatDraw) {
   TestSurface s(4, 4);
   EXPECT_FALSE(PlayMetaFile(s.dc, b));
   for (HMETAFILE h : {m, f, b}) DeleteMetaFile(h);
+}
+
+TEST(MetaFileBits, RunLengthDibsInRecordsPlayWithinTheirRecord) {
+  // A 6 x 3 RLE8 picture of four colours, stretched to 12 x 6.
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = 6;
+  h.biHeight = 3;
+  h.biPlanes = 1;
+  h.biBitCount = 8;
+  h.biCompression = BI_RLE8;
+  h.biClrUsed = 4;
+  const BYTE table[16] = {0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};
+  const BYTE codes[] = {6, 1, 0, 0, 3, 2, 3, 3, 0, 0, 6, 0, 0, 1};
+  h.biSizeImage = sizeof codes;
+  std::vector<BYTE> dib(sizeof h);
+  std::memcpy(dib.data(), &h, sizeof h);
+  dib.insert(dib.end(), table, table + sizeof table);
+  dib.insert(dib.end(), codes, codes + sizeof codes);
+  auto record = [&](const std::vector<BYTE>& d) {
+    std::vector<WORD> r{0x0F43, 0x0020, 0x00CC, DIB_RGB_COLORS, 3, 6, 0, 0, 6, 12, 1, 1};
+    for (size_t i = 0; i < d.size(); i += 2) r.push_back(static_cast<WORD>(d[i] | (i + 1 < d.size() ? d[i + 1] << 8 : 0)));
+    return r;
+  };
+  std::vector<BYTE> bytes = Build({record(dib)});
+  HMETAFILE m = GdiSetMetaFileBits(bytes.data(), static_cast<LONG>(bytes.size()));
+  ASSERT_NE(m, 0);
+  TestSurface played(14, 8), direct(14, 8);
+  EXPECT_TRUE(PlayMetaFile(played.dc, m));
+  EXPECT_EQ(StretchDIBits(direct.dc, 1, 1, 12, 6, 0, 0, 6, 3, codes, reinterpret_cast<const BITMAPINFO*>(dib.data()),
+                          DIB_RGB_COLORS, SRCCOPY),
+            3);
+  EXPECT_EQ(played.Block(0, 0, 14, 8), direct.Block(0, 0, 14, 8));
+  EXPECT_EQ(played.At(1, 1), 0u);           // the top row: colour 0
+  EXPECT_EQ(played.At(10, 3), 0x0000FFu);   // the middle row's right: 3
+  EXPECT_EQ(played.At(1, 6), 0xFF0000u);    // the bottom row: 1
+  DeleteMetaFile(m);
+  // Codes said to run past the record end it.
+  h.biSizeImage = 400;
+  std::memcpy(dib.data(), &h, sizeof h);
+  bytes = Build({record(dib)});
+  m = GdiSetMetaFileBits(bytes.data(), static_cast<LONG>(bytes.size()));
+  ASSERT_NE(m, 0);
+  EXPECT_FALSE(PlayMetaFile(played.dc, m));
+  DeleteMetaFile(m);
 }
 
 TEST(MetaFileBits, RandomRecordsNeverCrashPlayback) {
