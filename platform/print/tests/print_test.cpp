@@ -350,6 +350,39 @@ TEST_F(Printing, PatternBrushesGoOnPaperAsTheirPixels) {
   DeleteObject(checker);
 }
 
+TEST_F(Printing, TurnedTextKeepsItsUnderlineOnPaper) {
+  for (const char* driver : {kPostScriptDriver, kPdfDriver}) {
+    std::string name = std::string("turned.") + (driver == kPdfDriver ? "pdf" : "ps");
+    HDC dc = CreateDC(driver, "Printer", Dos(name).c_str(), nullptr);
+    ASSERT_GT(Escape(dc, STARTDOC, 4, "Job", nullptr), 0);
+    POINT offset{};
+    Escape(dc, GETPRINTINGOFFSET, 0, nullptr, &offset);
+    HFONT up = CreateFont(-60, 0, 900, 900, FW_NORMAL, 0, 1, 0, 0, 0, 0, 0, 0, "Helvetica");
+    SelectObject(dc, up);
+    SetTextAlign(dc, TA_BASELINE);
+    SetBkMode(dc, TRANSPARENT);
+    TextOut(dc, 500, 900, "Up", 2);
+    int w = LOWORD(GetTextExtent(dc, "Up", 2));
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(up);
+    EXPECT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+    EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+    DeleteDC(dc);
+    // The underline: a black column right of the baseline (below the
+    // turned text), as long as the text.
+    Raster page = Render(dir_ + "/" + name);
+    ASSERT_GT(page.width, 1000) << driver;
+    int longest = 0;
+    for (int x = 501; x < 520; ++x) {
+      int run = 0;
+      for (int y = 900 - w - 5; y <= 905; ++y) run += page.At(x + offset.x, y + offset.y) == 0;
+      longest = std::max(longest, run);
+    }
+    EXPECT_GE(longest, w - 2) << driver;
+    EXPECT_LE(longest, w + 2) << driver;
+  }
+}
+
 struct Word {
   std::string text;
   double x, y;
