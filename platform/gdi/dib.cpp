@@ -173,8 +173,10 @@ bool DecodeRle(const DibLayout& l, const BYTE* bits, Bitmap& bm) {
   std::uint32_t fill = pal(0);
   for (int y = 0; y < l.height; ++y) std::fill_n(Row(bm, y), l.width, fill);
   int x = 0, row = 0;  // row counts from the bottom
+  // Past the right edge nothing shows until the next line: x stops there.
   auto put = [&](unsigned index) {
-    if (x < l.width && row < l.height) Row(bm, l.height - 1 - row)[x] = pal(index);
+    if (x >= l.width) return;
+    if (row < l.height) Row(bm, l.height - 1 - row)[x] = pal(index);
     ++x;
   };
   size_t at = 0;
@@ -182,8 +184,9 @@ bool DecodeRle(const DibLayout& l, const BYTE* bits, Bitmap& bm) {
     if (n - at < 2) return false;
     BYTE count = bits[at], value = bits[at + 1];
     at += 2;
-    if (count > 0) {  // a run
-      for (int i = 0; i < count; ++i) put(four ? ((i & 1) ? value & 15 : value >> 4) : value);
+    if (count > 0) {  // a run; only what lies inside the row costs anything
+      int shown = std::min<int>(count, l.width - x);
+      for (int i = 0; i < shown; ++i) put(four ? ((i & 1) ? value & 15 : value >> 4) : value);
       continue;
     }
     switch (value) {
@@ -195,7 +198,7 @@ bool DecodeRle(const DibLayout& l, const BYTE* bits, Bitmap& bm) {
         return true;
       case 2: {  // move right and up
         if (n - at < 2) return false;
-        x += bits[at];
+        x = std::min(x + bits[at], l.width);
         row += bits[at + 1];
         at += 2;
         break;
@@ -204,7 +207,8 @@ bool DecodeRle(const DibLayout& l, const BYTE* bits, Bitmap& bm) {
         size_t bytes = four ? (value + 1u) / 2 : value;
         size_t padded = (bytes + 1) & ~size_t{1};
         if (n - at < bytes) return false;
-        for (int i = 0; i < value; ++i) {
+        int shown = std::min<int>(value, l.width - x);
+        for (int i = 0; i < shown; ++i) {
           BYTE b = bits[at + (four ? static_cast<size_t>(i / 2) : static_cast<size_t>(i))];
           put(four ? ((i & 1) ? b & 15 : b >> 4) : b);
         }
