@@ -425,12 +425,14 @@ int SelectClipRgn(HDC hdc, HRGN region) {
   Dc* dc = DcGet(hdc);
   if (!dc) return ERROR;
   if (!region) {
+    if (IsMeta(dc)) MetaRecordClipRegion(dc, nullptr);
     dc->s.hasClip = false;
     dc->s.clip.clear();
     return ClipResult(dc);
   }
   Region* r = HandleObject<Region>(region, HandleKind::Region);
   if (!r) return ERROR;
+  if (IsMeta(dc)) MetaRecordClipRegion(dc, &r->rects);
   dc->s.hasClip = true;
   dc->s.clip = r->rects;
   return ClipResult(dc);

@@ -11,10 +11,6 @@
 namespace gdi {
 namespace {
 
-std::uint32_t Rgb(const RGBQUAD& q) {
-  return (static_cast<std::uint32_t>(q.rgbRed) << 16) | (static_cast<std::uint32_t>(q.rgbGreen) << 8) | q.rgbBlue;
-}
-
 void DecodeDibRow(const DibLayout& l, const BYTE* in, std::uint32_t* px) {
   auto pal = [&](unsigned i) { return i < l.palette.size() ? l.palette[i] : 0u; };
   for (int x = 0; x < l.width; ++x) {
@@ -107,24 +103,48 @@ BOOL BlitRecord(HDC hdc, Bitmap* record, int devX, int devY, int devW, int devH,
 }  // namespace
 
 bool DibLayoutOf(const BITMAPINFO* info, UINT usage, size_t available, DibLayout& out) {
-  if (!info || available < sizeof(BITMAPINFOHEADER)) return false;
-  const BITMAPINFOHEADER& h = info->bmiHeader;
-  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 4096) return false;
+  if (!info || available < sizeof(BITMAPCOREHEADER)) return false;
+  DWORD size;
+  std::memcpy(&size, info, sizeof size);
+  BITMAPINFOHEADER h{};
+  bool core = size == sizeof(BITMAPCOREHEADER);
+  if (core) {
+    BITMAPCOREHEADER c;
+    std::memcpy(&c, info, sizeof c);
+    h.biSize = c.bcSize;
+    h.biWidth = c.bcWidth;
+    h.biHeight = c.bcHeight;
+    h.biPlanes = c.bcPlanes;
+    h.biBitCount = c.bcBitCount;
+  } else {
+    if (available < sizeof(BITMAPINFOHEADER)) return false;
+    std::memcpy(&h, info, sizeof h);
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 4096) return false;
+  }
   if (h.biWidth <= 0 || h.biWidth > 32767 || h.biHeight == 0 || h.biHeight > 32767 || h.biHeight < -32767) {
     return false;
   }
-  if (h.biPlanes != 1 || h.biCompression != BI_RGB) return false;
   int bpp = h.biBitCount;
+  if (h.biPlanes != 1) return false;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return false;
+  if (core && bpp == 32) return false;
+  bool rle = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
+  if (h.biCompression != BI_RGB && !rle) return false;
+  // Runs are bottom-up and sized by their header.
+  if (rle && (bpp != (h.biCompression == BI_RLE8 ? 8 : 4) || h.biHeight < 0 || h.biSizeImage == 0 ||
+              h.biSizeImage > (256u << 20))) {
+    return false;
+  }
   if (h.biClrUsed > 256 || (bpp <= 8 && h.biClrUsed > (1u << bpp))) return false;
   out.width = h.biWidth;
   out.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
   out.topDown = h.biHeight < 0;
   out.bitCount = bpp;
+  out.compression = h.biCompression;
   out.stride = ((static_cast<long>(out.width) * bpp + 31) / 32) * 4;
-  out.imageBytes = out.stride * out.height;
+  out.imageBytes = rle ? static_cast<long>(h.biSizeImage) : out.stride * out.height;
   out.colors = bpp <= 8 ? (h.biClrUsed ? static_cast<int>(h.biClrUsed) : 1 << bpp) : static_cast<int>(h.biClrUsed);
-  size_t entry = usage == DIB_PAL_COLORS ? 2 : 4;
+  size_t entry = usage == DIB_PAL_COLORS ? 2 : core ? 3 : 4;
   out.headerBytes = h.biSize + static_cast<size_t>(out.colors) * entry;
   if (available != SIZE_MAX && out.headerBytes > available) return false;
   out.palette.clear();
@@ -135,17 +155,114 @@ bool DibLayoutOf(const BITMAPINFO* info, UINT usage, size_t available, DibLayout
       std::memcpy(&idx, table + i * 2, 2);
       out.palette.push_back(idx < 16 ? PaletteColor(4, idx) : PaletteColor(8, idx));
     } else {
-      RGBQUAD q;
-      std::memcpy(&q, table + i * 4, 4);
-      out.palette.push_back(Rgb(q));
+      const BYTE* q = table + i * static_cast<int>(entry);
+      out.palette.push_back((static_cast<std::uint32_t>(q[2]) << 16) | (static_cast<std::uint32_t>(q[1]) << 8) | q[0]);
     }
   }
   return true;
 }
 
+namespace {
+
+// Decodes run-length coded rows into bm (bottom-up). Every read is checked
+// against the coded bytes; pixels outside the bitmap are dropped.
+bool DecodeRle(const DibLayout& l, const BYTE* bits, Bitmap& bm) {
+  const size_t n = static_cast<size_t>(l.imageBytes);
+  const bool four = l.compression == BI_RLE4;
+  auto pal = [&](unsigned i) { return i < l.palette.size() ? l.palette[i] : 0u; };
+  std::uint32_t fill = pal(0);
+  for (int y = 0; y < l.height; ++y) std::fill_n(Row(bm, y), l.width, fill);
+  int x = 0, row = 0;  // row counts from the bottom
+  // Past the right edge nothing shows until the next line: x stops there.
+  auto put = [&](unsigned index) {
+    if (x >= l.width) return;
+    if (row < l.height) Row(bm, l.height - 1 - row)[x] = pal(index);
+    ++x;
+  };
+  size_t at = 0;
+  while (at < n) {
+    if (n - at < 2) return false;
+    BYTE count = bits[at], value = bits[at + 1];
+    at += 2;
+    if (count > 0) {  // a run; only what lies inside the row costs anything
+      int shown = std::min<int>(count, l.width - x);
+      for (int i = 0; i < shown; ++i) put(four ? ((i & 1) ? value & 15 : value >> 4) : value);
+      continue;
+    }
+    switch (value) {
+      case 0:  // end of line
+        x = 0;
+        ++row;
+        break;
+      case 1:  // end of the picture
+        return true;
+      case 2: {  // move right and up
+        if (n - at < 2) return false;
+        x = std::min(x + bits[at], l.width);
+        row += bits[at + 1];
+        at += 2;
+        break;
+      }
+      default: {  // value literal indices, padded to a word
+        size_t bytes = four ? (value + 1u) / 2 : value;
+        size_t padded = (bytes + 1) & ~size_t{1};
+        if (n - at < bytes) return false;
+        int shown = std::min<int>(value, l.width - x);
+        for (int i = 0; i < shown; ++i) {
+          BYTE b = bits[at + (four ? static_cast<size_t>(i / 2) : static_cast<size_t>(i))];
+          put(four ? ((i & 1) ? b & 15 : b >> 4) : b);
+        }
+        at += std::min(padded, n - at);
+        break;
+      }
+    }
+    if (row >= l.height) return true;  // nothing more can show
+  }
+  return true;  // the bytes ended cleanly between codes
+}
+
+// Run-length codes of an image of indices (bottom row first): runs of one
+// index (RLE4: of one nibble pair), an end of line after each row, the end
+// of the picture last.
+std::vector<BYTE> EncodeRle(const std::vector<BYTE>& indices, int width, int height, bool four) {
+  std::vector<BYTE> out;
+  for (int r = 0; r < height; ++r) {
+    const BYTE* row = indices.data() + static_cast<size_t>(r) * static_cast<size_t>(width);
+    int x = 0;
+    while (x < width) {
+      int run = 1;
+      if (four) {
+        // Pixels alternate between the two nibbles of the value.
+        while (x + run < width && run < 255 && row[x + run] == row[x + (run & 1)]) ++run;
+        BYTE second = x + 1 < width ? row[x + 1] : 0;
+        out.push_back(static_cast<BYTE>(run));
+        out.push_back(static_cast<BYTE>((row[x] << 4) | (run > 1 ? second : 0)));
+      } else {
+        while (x + run < width && run < 255 && row[x + run] == row[x]) ++run;
+        out.push_back(static_cast<BYTE>(run));
+        out.push_back(row[x]);
+      }
+      x += run;
+    }
+    out.push_back(0);
+    out.push_back(r + 1 < height ? 0 : 1);
+  }
+  return out;
+}
+
+}  // namespace
+
 Bitmap* DibToBitmap(const DibLayout& l, const BYTE* bits, int firstScan, int scans) {
   Bitmap* bm = NewBitmapRecord(l.width, l.height, 1, 32);
   if (!bm) return nullptr;
+  if (l.compression != BI_RGB) {
+    if (!DecodeRle(l, bits, *bm)) {
+      DeleteBitmapRecord(bm);
+      return nullptr;
+    }
+    cairo_surface_mark_dirty(bm->surface);
+    return bm;
+  }
   int end = std::min(l.height, firstScan + scans);
   for (int r = std::max(0, firstScan); r < end; ++r) {
     const BYTE* in = bits + static_cast<std::ptrdiff_t>(r - firstScan) * l.stride;
@@ -160,17 +277,59 @@ Bitmap* DibToBitmap(const DibLayout& l, const BYTE* bits, int firstScan, int sca
 
 using namespace gdi;
 
+namespace {
+
+// A core header is answered through the full one, its table as triples.
+int GetCoreDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanCount, void* bits, BITMAPINFO* info,
+                  UINT usage) {
+  BITMAPCOREHEADER c;
+  std::memcpy(&c, info, sizeof c);
+  if (c.bcBitCount == 32) return 0;
+  std::vector<BYTE> full(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biHeight = 1;
+  h.biPlanes = 1;
+  h.biBitCount = c.bcBitCount;
+  std::memcpy(full.data(), &h, sizeof h);
+  int n = GetDIBits(hdc, bitmap, startScan, scanCount, bits, reinterpret_cast<BITMAPINFO*>(full.data()), usage);
+  if (n == 0) return 0;
+  std::memcpy(&h, full.data(), sizeof h);
+  c.bcWidth = static_cast<WORD>(h.biWidth);
+  c.bcHeight = static_cast<WORD>(h.biHeight);
+  c.bcPlanes = 1;
+  c.bcBitCount = h.biBitCount;
+  std::memcpy(info, &c, sizeof c);
+  BYTE* table = reinterpret_cast<BYTE*>(info) + sizeof c;
+  for (int i = 0; h.biBitCount <= 8 && i < (1 << h.biBitCount); ++i) {
+    std::memcpy(table + 3 * i, full.data() + sizeof h + 4 * static_cast<size_t>(i), 3);
+  }
+  return n;
+}
+
+}  // namespace
+
 int GetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanCount, void* bits, BITMAPINFO* info,
               UINT usage) {
   Bitmap* bm = HandleObject<Bitmap>(bitmap, HandleKind::Bitmap);
   if (!DcGet(hdc) || !bm || bm->discarded || !info) return 0;
+  if (info->bmiHeader.biSize == sizeof(BITMAPCOREHEADER)) {
+    return GetCoreDIBits(hdc, bitmap, startScan, scanCount, bits, info, usage);
+  }
   BITMAPINFOHEADER& h = info->bmiHeader;
+  DWORD compression = h.biCompression;
+  bool rle = compression == BI_RLE8 || compression == BI_RLE4;
+  if (rle && (h.biBitCount != (compression == BI_RLE8 ? 8 : 4) || h.biHeight < 0)) return 0;
   if (h.biBitCount == 0) h.biBitCount = bm->mono ? 1 : 24;
   h.biWidth = bm->width;
   h.biHeight = h.biHeight < 0 ? -bm->height : bm->height;
   h.biPlanes = 1;
   DibLayout l;
-  if (!DibLayoutOf(info, usage, SIZE_MAX, l)) return 0;
+  h.biCompression = BI_RGB;  // the layout of the rows the runs are made of
+  bool valid = DibLayoutOf(info, usage, SIZE_MAX, l);
+  h.biCompression = compression;
+  if (!valid) return 0;
+  DWORD room = h.biSizeImage;
   h.biSizeImage = static_cast<DWORD>(l.imageBytes);
   std::vector<std::uint32_t> table = TableFor(l.bitCount);
   if (l.bitCount <= 8) {
@@ -181,10 +340,28 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanCount, void* bit
       std::memcpy(out + i * 4, &q, 4);
     }
   }
-  if (!bits) return bm->height;
   cairo_surface_flush(bm->surface);
-  int end = std::min<long>(l.height, static_cast<long>(startScan) + scanCount);
   std::map<std::uint32_t, int> nearest;
+  if (rle) {
+    // The whole bitmap, coded; the caller's biSizeImage bounds what is written.
+    std::vector<BYTE> indices(static_cast<size_t>(l.width) * static_cast<size_t>(l.height));
+    std::vector<BYTE> row(static_cast<size_t>(l.stride));
+    for (int r = 0; r < l.height; ++r) {
+      EncodeDibRow(l.bitCount, Row(*bm, l.height - 1 - r), l.width, row.data(), l.stride, nearest);
+      for (int x = 0; x < l.width; ++x) {
+        indices[static_cast<size_t>(r) * static_cast<size_t>(l.width) + static_cast<size_t>(x)] =
+            l.bitCount == 8 ? row[static_cast<size_t>(x)] : static_cast<BYTE>((row[static_cast<size_t>(x / 2)] >> ((x % 2) ? 0 : 4)) & 15);
+      }
+    }
+    std::vector<BYTE> codes = EncodeRle(indices, l.width, l.height, l.bitCount == 4);
+    h.biSizeImage = static_cast<DWORD>(codes.size());
+    if (!bits) return bm->height;
+    if (codes.size() > room) return 0;
+    std::memcpy(bits, codes.data(), codes.size());
+    return bm->height;
+  }
+  if (!bits) return bm->height;
+  int end = std::min<long>(l.height, static_cast<long>(startScan) + scanCount);
   int done = 0;
   for (int r = static_cast<int>(startScan); r < end; ++r, ++done) {
     int y = l.topDown ? r : l.height - 1 - r;
@@ -260,8 +437,14 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, int width, int height, int xSrc, in
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage) {
   if (!header || !DcGet(hdc)) return 0;
-  int h = header->biHeight < 0 ? -header->biHeight : header->biHeight;
-  HBITMAP bm = NewBitmap(header->biWidth, h, 1, 32);
+  int w = header->biWidth, h = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+  if (header->biSize == sizeof(BITMAPCOREHEADER)) {
+    BITMAPCOREHEADER c;
+    std::memcpy(&c, header, sizeof c);
+    w = c.bcWidth;
+    h = c.bcHeight;
+  }
+  HBITMAP bm = NewBitmap(w, h, 1, 32);
   if (!bm) return 0;
   if ((init & CBM_INIT) && bits && info) {
     if (SetDIBits(hdc, bm, 0, static_cast<UINT>(h), bits, info, usage) == 0) {

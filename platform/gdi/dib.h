@@ -16,7 +16,8 @@ struct DibLayout {
   bool topDown = false;
   int bitCount = 0;
   long stride = 0;           // bytes a row, a multiple of 4
-  long imageBytes = 0;       // stride x height
+  long imageBytes = 0;       // stride x height; for RLE the coded bytes
+  DWORD compression = BI_RGB;
   int colors = 0;            // entries in the colour table
   size_t headerBytes = 0;    // header and colour table
   std::vector<std::uint32_t> palette;  // 0x00RRGGBB
@@ -26,7 +27,8 @@ struct DibLayout {
 // its colour table and usedScans rows fit in available bytes).
 bool DibLayoutOf(const BITMAPINFO* info, UINT usage, size_t available, DibLayout& out);
 // Decodes rows [firstScan, firstScan + scans) (counted from the bottom for
-// bottom-up DIBs) into a bitmap record of the DIB's size.
+// bottom-up DIBs) into a bitmap record of the DIB's size; an RLE DIB is
+// decoded whole. nullptr when the codes are malformed.
 Bitmap* DibToBitmap(const DibLayout& l, const BYTE* bits, int firstScan, int scans);
 
 }  // namespace gdi

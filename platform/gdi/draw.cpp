@@ -342,6 +342,47 @@ BOOL Polygon(HDC hdc, const POINT* points, int count) {
   return TRUE;
 }
 
+BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons) {
+  Dc* dc = DcGet(hdc);
+  if (!dc || !points || !counts || polygons <= 0) return FALSE;
+  long total = 0;
+  for (int k = 0; k < polygons; ++k) {
+    if (counts[k] < 2) return FALSE;
+    total += counts[k];
+    if (total > (1L << 24)) return FALSE;
+  }
+  if (IsMeta(dc)) {
+    std::vector<WORD> p{static_cast<WORD>(polygons)};
+    for (int k = 0; k < polygons; ++k) p.push_back(static_cast<WORD>(counts[k]));
+    for (long k = 0; k < total; ++k) {
+      p.push_back(static_cast<WORD>(points[k].x));
+      p.push_back(static_cast<WORD>(points[k].y));
+    }
+    MetaRecordWords(dc, META_POLYPOLYGON, p);
+    return TRUE;
+  }
+  Canvas c(dc);
+  if (!c.ok()) return FALSE;
+  std::vector<POINT> pts = DevicePoints(dc, points, static_cast<int>(total));
+  auto rule = dc->s.polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
+  RECT seen = c.seen();
+  FillSpans(dc, c, Rasterise(BoxOf(pts), true, 0, rule, [&](cairo_t* cr) {
+              size_t at = 0;
+              for (int k = 0; k < polygons; ++k) {
+                cairo_move_to(cr, pts[at].x + 0.5, pts[at].y + 0.5);
+                for (int i = 1; i < counts[k]; ++i) cairo_line_to(cr, pts[at + i].x + 0.5, pts[at + i].y + 0.5);
+                cairo_close_path(cr);
+                at += static_cast<size_t>(counts[k]);
+              }
+            }, &seen));
+  size_t at = 0;
+  for (int k = 0; k < polygons; ++k) {
+    StrokePoints(dc, c, std::vector<POINT>(pts.begin() + static_cast<long>(at), pts.begin() + static_cast<long>(at) + counts[k]), true);
+    at += static_cast<size_t>(counts[k]);
+  }
+  return TRUE;
+}
+
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   Dc* dc = DcGet(hdc);
   if (!dc) return FALSE;

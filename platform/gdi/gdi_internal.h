@@ -134,6 +134,10 @@ struct VectorSink {
   virtual void FillRects(const Rects& rects, std::uint32_t color) = 0;
   // px and valid hold box's pixels row by row.
   virtual void Image(const RECT& box, const std::vector<std::uint32_t>& px, const std::vector<std::uint8_t>& valid) = 0;
+  // An 8 x 8 pattern repeated over rects: pixel (x, y) takes pattern
+  // entry ((y - orgY) & 7) * 8 + ((x - orgX) & 7) where its drawn bit is set.
+  virtual void PatternFill(const Rects& rects, const std::array<std::uint32_t, 64>& pattern, std::uint64_t drawn,
+                           int orgX, int orgY) = 0;
   // Glyph origins from x; clip limits the glyphs.
   virtual void Text(RealFont* font, int x, int baseline, const std::vector<int>& origins, const BYTE* text, int count,
                     std::uint32_t color, const Rects& clip) = 0;

@@ -18,7 +18,9 @@
 #include "platform/bitmap.h"
 #include "platform/dospath.h"
 #include "platform/font.h"
+#include "platform/memory.h"
 #include "platform/metafile.h"
+#include "platform/print.h"
 
 namespace gdi {
 namespace {
@@ -27,11 +29,34 @@ struct MetaFileObject {
   std::vector<BYTE> bytes;  // header and records
 };
 
+struct Recorder;
+void Emit(Recorder* r, WORD function, const std::vector<WORD>& params);
+void AddBytes(std::vector<WORD>& params, const void* data, size_t n);
+
 struct Recorder : DcExtension {
   std::vector<WORD> words;  // the records
   std::vector<HGDIOBJ> slots;
   std::string hostPath;
   DWORD maxRecord = 0;
+
+  // The escapes that mean something on playback are kept; the others
+  // (jobs, pages, queries of a device) have no device to answer here.
+  bool Escape(Dc*, int escape, int inSize, const void* in, void*, int& result) override {
+    if (escape == QUERYESCSUPPORT) {
+      WORD asked = 0;
+      if (in && inSize >= 2) std::memcpy(&asked, in, sizeof asked);
+      result = MetaEscapeRecorded(static_cast<std::int16_t>(asked)) ? 1 : 0;
+      return result != 0;  // else as on every DC
+    }
+    if (!MetaEscapeRecorded(escape)) return false;
+    result = 0;
+    if (inSize < 0 || inSize > 0xFFF0 || (inSize > 0 && !in)) return true;
+    std::vector<WORD> p{static_cast<WORD>(escape), static_cast<WORD>(inSize)};
+    AddBytes(p, in, static_cast<size_t>(inSize));
+    Emit(this, META_ESCAPE, p);
+    result = 1;
+    return true;
+  }
 };
 
 Recorder* RecorderOf(Dc* dc) { return dc && dc->kind == DcKind::Metafile ? static_cast<Recorder*>(dc->ext) : nullptr; }
@@ -306,6 +331,10 @@ bool MetaBlit(Dc* dc, int x, int y, int w, int h, Dc* src, int xs, int ys, int w
 HGDIOBJ MetaSelectObject(Dc* dc, HGDIOBJ object) {
   Recorder* r = RecorderOf(dc);
   HandleKind kind = HandleKindOf(object);
+  if (r && kind == HandleKind::Region) {
+    int result = SelectClipRgn(dc->handle, object);
+    return result == ERROR ? 0 : static_cast<HGDIOBJ>(result);
+  }
   if (!r || (kind != HandleKind::Pen && kind != HandleKind::Brush && kind != HandleKind::Font)) return 0;
   auto it = std::find(r->slots.begin(), r->slots.end(), object);
   size_t index;
@@ -329,6 +358,49 @@ HGDIOBJ MetaSelectObject(Dc* dc, HGDIOBJ object) {
   *held = object;
   return old;
 }
+
+void MetaRecordClipRegion(Dc* dc, const Rects* rects) {
+  Recorder* r = RecorderOf(dc);
+  if (!r) return;
+  // No clip is recorded as a region of the whole coordinate space, which
+  // playback meets with the clip the target had.
+  Rects whole = RegionFromRect(-32768, -32768, 32767, 32767);
+  const Rects& rs = rects ? *rects : whole;
+  // The region record: chain, type 6, count, size, scans, largest scan,
+  // box; then per band its coordinate count, top, bottom, the left/right
+  // pairs and the count again.
+  std::vector<WORD> scans;
+  WORD scanCount = 0, maxScan = 0;
+  for (size_t i = 0; i < rs.size();) {
+    size_t j = i;
+    while (j < rs.size() && rs[j].top == rs[i].top && rs[j].bottom == rs[i].bottom) ++j;
+    WORD count = static_cast<WORD>(2 * (j - i));
+    scans.push_back(count);
+    scans.push_back(static_cast<WORD>(rs[i].top));
+    scans.push_back(static_cast<WORD>(rs[i].bottom));
+    for (size_t k = i; k < j; ++k) {
+      scans.push_back(static_cast<WORD>(rs[k].left));
+      scans.push_back(static_cast<WORD>(rs[k].right));
+    }
+    scans.push_back(count);
+    ++scanCount;
+    maxScan = std::max(maxScan, count);
+    i = j;
+  }
+  RECT box = RegionBox(rs);
+  std::vector<WORD> p{0, 6, 0, 0, static_cast<WORD>(2 * (11 + scans.size())), scanCount, maxScan,
+                      static_cast<WORD>(box.left), static_cast<WORD>(box.top), static_cast<WORD>(box.right),
+                      static_cast<WORD>(box.bottom)};
+  p.insert(p.end(), scans.begin(), scans.end());
+  auto freeSlot = std::find(r->slots.begin(), r->slots.end(), HGDIOBJ{0});
+  size_t index = static_cast<size_t>(freeSlot - r->slots.begin());
+  if (freeSlot == r->slots.end()) r->slots.push_back(0);  // grows the object count
+  Emit(r, META_CREATEREGION, p);
+  Emit(r, META_SELECTCLIPREGION, {static_cast<WORD>(index)});
+  Emit(r, META_DELETEOBJECT, {static_cast<WORD>(index)});
+}
+
+bool MetaEscapeRecorded(int escape) { return escape == PASSTHROUGH || escape == SETLINECAP || escape == MFCOMMENT; }
 
 void MetaForgetObject(HGDIOBJ object) {
   for (Dc* dc : AllDcs()) {
@@ -419,6 +491,29 @@ HMETAFILE GdiSetMetaFileBits(const void* bits, LONG size) {
   return NewMetaFile(std::move(bytes));
 }
 
+HGLOBAL GetMetaFileBits(HMETAFILE metafile) {
+  MetaFileObject* m = MetaOf(metafile);
+  if (!m) return 0;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(m->bytes.size()));
+  void* p = block ? GlobalLock(block) : nullptr;
+  if (!p) {
+    if (block) GlobalFree(block);
+    return 0;
+  }
+  std::memcpy(p, m->bytes.data(), m->bytes.size());
+  GlobalUnlock(block);
+  return block;
+}
+
+HMETAFILE SetMetaFileBits(HGLOBAL bits) {
+  const void* p = GlobalLock(bits);
+  if (!p) return 0;
+  HMETAFILE h = GdiSetMetaFileBits(p, static_cast<LONG>(std::min<DWORD>(GlobalSize(bits), 0x7FFFFFFF)));
+  GlobalUnlock(bits);
+  if (h) GlobalFree(bits);
+  return h;
+}
+
 WORD GdiPlaceableChecksum(const PLACEABLEHEADER* header) {
   const BYTE* b = reinterpret_cast<const BYTE*>(header);
   WORD sum = 0;
@@ -477,10 +572,95 @@ struct Params {
   size_t BytesFrom(size_t word) const { return word < words ? (words - word) * 2 : 0; }
 };
 
+// The union of rectangles, merged pairwise so that many stay cheap.
+Rects UnionOf(std::vector<Rects> parts) {
+  if (parts.empty()) return {};
+  while (parts.size() > 1) {
+    std::vector<Rects> next;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) next.push_back(RegionCombine(parts[i], parts[i + 1], RGN_OR));
+    if (parts.size() % 2) next.push_back(std::move(parts.back()));
+    parts = std::move(next);
+  }
+  return std::move(parts[0]);
+}
+
 struct Player {
   HDC hdc;
   std::vector<HGDIOBJ> table;
   std::vector<bool> used;
+  // The clip the target had when playback began: a metafile's clip region
+  // narrows it and never reaches outside it.
+  bool baseHasClip = false;
+  Rects baseClip;
+  // Saved states below this depth are the caller's: a metafile restores
+  // only what it saved itself (its levels count from here).
+  int baseDepth = 0;
+
+  void Restore(int level) {
+    Dc* dc = DcGet(hdc);
+    if (!dc) return;
+    int depth = static_cast<int>(dc->saved.size());
+    int target = level < 0 ? depth + level + 1 : baseDepth + level;
+    if (target > baseDepth && target <= depth) RestoreDC(hdc, target);
+  }
+
+  // A region record: its rectangles in the metafile's logical units.
+  bool CreateRegion(Params& a) {
+    if (!a.Has(11)) return false;
+    int scans = a.S(5);
+    if (scans < 0) return false;
+    std::vector<Rects> parts;
+    size_t at = 11;
+    for (int k = 0; k < scans; ++k) {
+      if (!a.Has(at + 3)) return false;
+      int count = a.S(at), top = a.S(at + 1), bottom = a.S(at + 2);
+      if (count < 0 || (count & 1) || !a.Has(at + 4 + static_cast<size_t>(count))) return false;
+      for (int i = 0; i < count; i += 2) {
+        int left = a.S(at + 3 + static_cast<size_t>(i)), right = a.S(at + 4 + static_cast<size_t>(i));
+        if (left < right && top < bottom) parts.push_back(RegionFromRect(left, top, right, bottom));
+      }
+      at += 4 + static_cast<size_t>(count);
+    }
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    if (Region* r = HandleObject<Region>(region, HandleKind::Region)) r->rects = UnionOf(std::move(parts));
+    Store(region);
+    return region != 0;
+  }
+
+  // Clips to a region of the metafile, placed through the current mapping.
+  void ClipTo(const Region& region) {
+    Dc* dc = DcGet(hdc);
+    if (!dc) return;
+    std::vector<Rects> parts;
+    for (const RECT& r : region.rects) {
+      RECT d = RectToDevice(dc->s, r.left, r.top, r.right, r.bottom);
+      parts.push_back(RegionFromRect(d.left, d.top, d.right, d.bottom));
+    }
+    Rects clip = UnionOf(std::move(parts));
+    dc->s.clip = baseHasClip ? RegionCombine(baseClip, clip, RGN_AND) : std::move(clip);
+    dc->s.hasClip = true;
+  }
+
+  bool SelectClip(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= table.size() || !used[static_cast<size_t>(index)]) return false;
+    if (Region* r = HandleObject<Region>(table[static_cast<size_t>(index)], HandleKind::Region)) ClipTo(*r);
+    return true;
+  }
+
+  // Only escapes that draw or set a drawing attribute are played: a file
+  // never starts, ends or aborts a job.
+  bool PlayEscape(Params& a) {
+    if (!a.Has(2)) return false;
+    int escape = a.S(0);
+    size_t n = a.U(1);
+    if (n > a.BytesFrom(2)) return false;
+    if (escape == PASSTHROUGH || escape == SETLINECAP) {
+      std::vector<BYTE> in(a.Bytes(2), a.Bytes(2) + n);
+      WORD previous = 0;
+      Escape(hdc, escape, static_cast<int>(n), in.data(), escape == SETLINECAP ? &previous : nullptr);
+    }
+    return true;
+  }
 
   bool Store(HGDIOBJ h) {
     for (size_t i = 0; i < table.size(); ++i) {
@@ -545,7 +725,9 @@ struct Player {
 
   bool Select(int index) {
     if (index < 0 || static_cast<size_t>(index) >= table.size() || !used[static_cast<size_t>(index)]) return false;
-    if (table[static_cast<size_t>(index)]) SelectObject(hdc, table[static_cast<size_t>(index)]);
+    HGDIOBJ h = table[static_cast<size_t>(index)];
+    if (HandleKindOf(h) == HandleKind::Region) return SelectClip(index);
+    if (h) SelectObject(hdc, h);
     return true;
   }
 
@@ -649,7 +831,7 @@ struct Player {
       case META_ROUNDRECT: if (a.Has(6)) RoundRect(hdc, a.S(5), a.S(4), a.S(3), a.S(2), a.S(1), a.S(0)); break;
       case META_PATBLT: if (a.Has(6)) PatBlt(hdc, a.S(5), a.S(4), a.S(3), a.S(2), a.L(0)); break;
       case META_SAVEDC: SaveDC(hdc); break;
-      case META_RESTOREDC: if (a.Has(1)) RestoreDC(hdc, a.S(0)); break;
+      case META_RESTOREDC: if (a.Has(1)) Restore(a.S(0)); break;
       case META_SETPIXEL: if (a.Has(4)) SetPixel(hdc, a.S(3), a.S(2), a.L(0)); break;
       case META_SETTEXTALIGN: SetTextAlign(hdc, a.U(0)); break;
       case META_TEXTOUT: return Text(a, false);
@@ -667,14 +849,28 @@ struct Player {
       case META_POLYPOLYGON: {
         int polys = a.S(0);
         if (a.bad || polys < 0 || !a.Has(1 + static_cast<size_t>(polys))) return false;
-        size_t at = 1 + static_cast<size_t>(polys);
+        std::vector<int> counts;
+        size_t total = 0;
         for (int k = 0; k < polys; ++k) {
           int n = a.S(1 + static_cast<size_t>(k));
-          std::vector<POINT> pts = Points(a, at, n);
-          if (a.bad) return false;
-          if (pts.size() >= 2) Polygon(hdc, pts.data(), static_cast<int>(pts.size()));
-          at += 2 * static_cast<size_t>(n);
+          if (n < 0) return false;
+          counts.push_back(n);
+          total += static_cast<size_t>(n);
         }
+        std::vector<POINT> pts = Points(a, 1 + static_cast<size_t>(polys), static_cast<int>(total));
+        if (a.bad) return false;
+        // Degenerate parts draw nothing, as a lone polygon of them would.
+        std::vector<POINT> kept;
+        std::vector<int> keptCounts;
+        size_t at = 0;
+        for (int n : counts) {
+          if (n >= 2) {
+            kept.insert(kept.end(), pts.begin() + static_cast<long>(at), pts.begin() + static_cast<long>(at + n));
+            keptCounts.push_back(n);
+          }
+          at += static_cast<size_t>(n);
+        }
+        if (!keptCounts.empty()) PolyPolygon(hdc, kept.data(), keptCounts.data(), static_cast<int>(keptCounts.size()));
         break;
       }
       case META_CREATEPENINDIRECT: {
@@ -706,9 +902,11 @@ struct Player {
       case META_DIBCREATEPATTERNBRUSH:
         if (!a.Has(2) || !PatternBrush(a)) return false;
         break;
+      case META_CREATEREGION: return CreateRegion(a);
+      case META_SELECTCLIPREGION: return a.Has(1) && SelectClip(a.S(0));
+      case META_ESCAPE: return PlayEscape(a);
       case META_CREATEPALETTE:
       case META_CREATEPATTERNBRUSH:
-      case META_CREATEREGION:
         Store(0);  // keeps the numbering of the objects after it
         break;
       case META_SELECTOBJECT: return a.Has(1) && Select(a.S(0));
@@ -741,7 +939,10 @@ struct Player {
         size_t avail = a.BytesFrom(9);
         std::vector<BYTE> copy(a.Bytes(9), a.Bytes(9) + avail);
         if (!DibLayoutOf(reinterpret_cast<const BITMAPINFO*>(copy.data()), static_cast<UINT>(usage), avail, l) ||
-            scans < 0 || l.headerBytes + static_cast<size_t>(l.stride) * static_cast<size_t>(scans) > avail) {
+            scans < 0 ||
+            l.headerBytes + (l.compression != BI_RGB ? static_cast<size_t>(l.imageBytes)
+                                                     : static_cast<size_t>(l.stride) * static_cast<size_t>(scans)) >
+                avail) {
           return false;
         }
         SetDIBitsToDevice(hdc, x, y, w, h, xSrc, ySrc, static_cast<UINT>(start), static_cast<UINT>(scans),
@@ -763,7 +964,7 @@ BOOL PlayMetaFile(HDC hdc, HMETAFILE metafile) {
   MetaFileObject* m = MetaOf(metafile);
   if (!dc || !m || !ValidMetaFile(m->bytes)) return FALSE;
   const std::vector<BYTE>& b = m->bytes;
-  Player player{hdc, {}, {}};
+  Player player{hdc, {}, {}, dc->s.hasClip, dc->s.clip, static_cast<int>(dc->saved.size())};
   WORD objects = Get16(&b[10]);
   player.table.assign(objects, 0);
   player.used.assign(objects, false);

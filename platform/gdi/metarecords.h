@@ -79,6 +79,11 @@ void MetaRecordText(Dc* dc, int x, int y, UINT options, const RECT* rect, const 
 // A blit on a metafile DC: a pattern blit, or the source's pixels as a DIB.
 bool MetaBlit(Dc* dc, int x, int y, int w, int h, Dc* src, int xs, int ys, int ws, int hs, DWORD rop);
 HGDIOBJ MetaSelectObject(Dc* dc, HGDIOBJ object);
+// SelectClipRgn on a metafile DC: the region (NULL: no clip) is created,
+// selected and deleted again in the metafile.
+void MetaRecordClipRegion(Dc* dc, const Rects* rects);
+// The escapes a metafile keeps (PASSTHROUGH, SETLINECAP, MFCOMMENT).
+bool MetaEscapeRecorded(int escape);
 // Deleting an object records its deletion in the metafiles that hold it.
 void MetaForgetObject(HGDIOBJ object);
 

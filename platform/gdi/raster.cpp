@@ -113,7 +113,14 @@ void SinkRects(Canvas& c, const Paint& paint, Rects rects) {
   std::uint32_t color;
   if (!PaperColor(paint, color)) return;
   rects = RegionCombine(rects, c.clip(), RGN_AND);
-  if (!rects.empty()) c.sink()->FillRects(rects, color);
+  if (rects.empty()) return;
+  // A pattern goes on paper as itself, in device pixels, unless the
+  // operation paints black or white whatever the pattern.
+  if (paint.usePattern && paint.rop2 != R2_BLACK && paint.rop2 != R2_WHITE) {
+    c.sink()->PatternFill(rects, paint.pattern, paint.drawn, paint.orgX, paint.orgY);
+  } else {
+    c.sink()->FillRects(rects, color);
+  }
 }
 
 }  // namespace

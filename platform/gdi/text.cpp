@@ -281,31 +281,71 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
     if ((align & TA_BASELINE) == TA_BASELINE) down = 0;
     else if (align & TA_BOTTOM) down = -f->descent;
     double bx = p.x + along * ca + down * sa, by = p.y - along * sa + down * ca;
-    Rects clip = c.clip();
-    if ((options & ETO_CLIPPED) && rect) {
-      RECT r = RectToDevice(dc->s, rect->left, rect->top, rect->right, rect->bottom);
-      clip = RegionCombine(clip, RegionFromRect(r.left, r.top, r.right, r.bottom), RGN_AND);
+    bool clipped = (options & ETO_CLIPPED) && rect;
+    RECT box{};
+    if (rect) box = RectToDevice(dc->s, rect->left, rect->top, rect->right, rect->bottom);
+    Rects clip = c.clip();  // surface pixels
+    if (clipped) {
+      clip = RegionCombine(clip, RegionFromRect(box.left + c.ox(), box.top + c.oy(), box.right + c.ox(),
+                                                box.bottom + c.oy()), RGN_AND);
     }
+    // The pixels of a box on the turned baseline: along it from a0 to a1,
+    // across it (downwards) from d0 to d1, in device pixels whose centres
+    // an unturned box of the same numbers would cover.
+    RECT seen = c.seen();
+    auto turned = [&](double a0, double a1, double d0, double d1) {
+      double corners[4][2] = {{a0, d0}, {a1, d0}, {a1, d1}, {a0, d1}};
+      double xs[4], ys[4];
+      for (int k = 0; k < 4; ++k) {
+        xs[k] = bx + corners[k][0] * ca + corners[k][1] * sa + 0.5;
+        ys[k] = by - corners[k][0] * sa + corners[k][1] * ca + 0.5;
+      }
+      RECT bb{static_cast<int>(std::floor(*std::min_element(xs, xs + 4))),
+              static_cast<int>(std::floor(*std::min_element(ys, ys + 4))),
+              static_cast<int>(std::ceil(*std::max_element(xs, xs + 4))),
+              static_cast<int>(std::ceil(*std::max_element(ys, ys + 4)))};
+      Spans spans = Rasterise(bb, true, 0, CAIRO_FILL_RULE_WINDING, [&](cairo_t* cr) {
+        cairo_move_to(cr, xs[0], ys[0]);
+        for (int k = 1; k < 4; ++k) cairo_line_to(cr, xs[k], ys[k]);
+        cairo_close_path(cr);
+      }, &seen);
+      return clipped ? ClipSpans(spans, box) : spans;
+    };
+    Paint back;
+    back.color = ColorToPixel(dc->s.bkColor, c.mono());
+    if ((options & ETO_OPAQUE) && rect) {
+      PaintRect(c, back, box);
+    } else if (dc->s.bkMode == OPAQUE) {
+      PaintSpans(c, back, turned(-0.5, l.width + f->overhang - 0.5, -f->ascent - 0.5, f->descent - 0.5));
+    }
+    Paint ink;
+    ink.color = ColorToPixel(dc->s.textColor, c.mono());
     if (c.sink()) {
       c.sink()->Text(f, static_cast<int>(std::lround(bx)), static_cast<int>(std::lround(by)), l.origin, s, n,
                      ColorToPixel(dc->s.textColor, false), clip);
-      return TRUE;
+    } else {
+      Spans spans;
+      for (int i = 0; i < n; ++i) {
+        const Glyph& g = GlyphOf(f, s[i]);
+        double o = l.origin[static_cast<size_t>(i)];
+        int ox = static_cast<int>(std::lround(bx + o * ca)), oy = static_cast<int>(std::lround(by - o * sa));
+        AddGlyphSpans(g, ox + g.left, oy - g.top, spans);
+        if (f->synthBold) AddGlyphSpans(g, ox + g.left + 1, oy - g.top, spans);
+      }
+      Rects deviceClip = clip;
+      RegionOffset(deviceClip, -c.ox(), -c.oy());
+      RECT all = RegionBox(deviceClip);
+      spans = ClipSpans(spans, all);
+      Rects inside = RegionFromSpans(std::move(spans));
+      for (const RECT& q : RegionCombine(inside, deviceClip, RGN_AND)) PaintRect(c, ink, q);
     }
-    Spans spans;
-    for (int i = 0; i < n; ++i) {
-      const Glyph& g = GlyphOf(f, s[i]);
-      double o = l.origin[static_cast<size_t>(i)];
-      int ox = static_cast<int>(std::lround(bx + o * ca)), oy = static_cast<int>(std::lround(by - o * sa));
-      AddGlyphSpans(g, ox + g.left, oy - g.top, spans);
-      if (f->synthBold) AddGlyphSpans(g, ox + g.left + 1, oy - g.top, spans);
+    int thick = f->underlineThickness;
+    if (f->request.lfUnderline) {
+      PaintSpans(c, ink, turned(-0.5, l.width - 0.5, f->underlinePos - 0.5, f->underlinePos + thick - 0.5));
     }
-    RegionOffset(clip, -c.ox(), -c.oy());
-    RECT all = RegionBox(clip);
-    spans = ClipSpans(spans, all);
-    Paint ink;
-    ink.color = ColorToPixel(dc->s.textColor, c.mono());
-    Rects inside = RegionFromSpans(std::move(spans));
-    for (const RECT& q : RegionCombine(inside, clip, RGN_AND)) PaintRect(c, ink, q);
+    if (f->request.lfStrikeOut) {
+      PaintSpans(c, ink, turned(-0.5, l.width - 0.5, -f->strikePos - thick + 0.5, -f->strikePos + 0.5));
+    }
     return TRUE;
   }
   int baseline = p.y + f->ascent;

@@ -12,6 +12,7 @@
 #include "platform/dospath.h"
 #include "platform/font.h"
 #include "platform/print.h"
+#include "print/hostqueue.h"
 #include "print/job.h"
 
 namespace print {
@@ -97,6 +98,10 @@ struct Job : DcExtension, VectorSink {
   int fd = -1;
   std::string tempPath;
   std::string finalPath;
+  std::string title;
+  std::string spooler;  // set when the port is a host queue
+  std::string queue;    // empty: the host's default one
+  std::string failure;  // why STARTDOC failed
 
   ~Job() override { Discard(); }
 
@@ -107,6 +112,17 @@ struct Job : DcExtension, VectorSink {
     op.type = PageOp::Fill;
     op.rects = rects;
     op.color = color;
+    page.push_back(std::move(op));
+  }
+
+  void PatternFill(const Rects& rects, const std::array<std::uint32_t, 64>& pattern, std::uint64_t drawn, int orgX,
+                   int orgY) override {
+    PageOp op;
+    op.type = PageOp::Pattern;
+    op.rects = rects;
+    op.pattern = pattern;
+    op.drawn = drawn;
+    op.org = POINT{orgX & 7, orgY & 7};
     page.push_back(std::move(op));
   }
 
@@ -156,34 +172,60 @@ struct Job : DcExtension, VectorSink {
     page.clear();
   }
 
-  bool OpenPort() {
-    if (kind == Kind::Recording) return true;
-    std::string dos = port;
-    if (strcasecmp(port.c_str(), "FILE:") == 0) {
-      if (!gFilePortHook || !gFilePortHook(dos)) return false;
-    } else if (!port.empty() && port.back() == ':') {
-      return false;  // a device port: no host queue here
-    }
-    if (DosToHost(dos, finalPath) != DOS_OK) return false;
-    std::string dir = finalPath.substr(0, finalPath.find_last_of('/') + 1);
+  bool OpenTemp(const std::string& dir) {
     std::string tmpl = dir + ".vlmprintXXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back(0);
     fd = ::mkstemp(name.data());  // exclusive, mode 0600
-    if (fd < 0) return false;
+    if (fd < 0) {
+      failure = "cannot create the job file in " + dir;
+      return false;
+    }
     tempPath = name.data();
     return true;
   }
 
+  bool OpenPort() {
+    if (kind == Kind::Recording) return true;
+    std::string dos = port;
+    spooler.clear();
+    if (strcasecmp(port.c_str(), "FILE:") == 0) {
+      if (!gFilePortHook || !gFilePortHook(dos)) {
+        failure = "no file name for FILE:";
+        return false;
+      }
+    } else if (QueueOfPort(port, queue)) {
+      // The job is written to a private file and handed to the host's
+      // spooler at ENDDOC.
+      spooler = FindSpooler();
+      if (spooler.empty()) {
+        failure = "port " + port + " is a host print queue, and no lp or lpr is installed";
+        return false;
+      }
+      const char* tmp = std::getenv("TMPDIR");
+      return OpenTemp(std::string(tmp && *tmp ? tmp : "/tmp") + "/");
+    } else if (!port.empty() && port.back() == ':') {
+      failure = "port " + port + " is neither a file nor a print queue";
+      return false;
+    }
+    if (DosToHost(dos, finalPath) != DOS_OK) {
+      failure = "port " + dos + " is not a file name";
+      return false;
+    }
+    return OpenTemp(finalPath.substr(0, finalPath.find_last_of('/') + 1));
+  }
+
   bool StartDoc(const void* in, int inSize) {
     if (started) return false;
-    std::string title;
+    failure.clear();
+    title.clear();
     if (in && inSize > 0) title.assign(static_cast<const char*>(in), strnlen(static_cast<const char*>(in), static_cast<size_t>(inSize)));
     log.push_back("STARTDOC " + title);
     if (!OpenPort()) return false;
     if (kind != Kind::Recording) {
       writer = kind == Kind::PostScript ? NewPostScriptWriter() : NewPdfWriter();
       if (!writer->Begin(fd, paper, title, copies)) {
+        failure = "cannot write the job file";
         Discard();
         return false;
       }
@@ -219,8 +261,13 @@ struct Job : DcExtension, VectorSink {
     writer.reset();
     if (fd >= 0 && ::close(fd) != 0) ok = false;
     fd = -1;
-    if (ok && !tempPath.empty() && ::rename(tempPath.c_str(), finalPath.c_str()) != 0) ok = false;
-    if (ok) tempPath.clear();
+    if (!spooler.empty()) {
+      // The spooler has its copy once it returns; ours goes in Discard.
+      if (ok && !SpoolFile(spooler, queue, title, tempPath)) ok = false;
+    } else {
+      if (ok && !tempPath.empty() && ::rename(tempPath.c_str(), finalPath.c_str()) != 0) ok = false;
+      if (ok) tempPath.clear();
+    }
     Discard();
     return ok ? 1 : SP_ERROR;
   }
@@ -468,6 +515,12 @@ int SetAbortProc(HDC hdc, ABORTPROC proc) {
 }
 
 void PrintSetFilePortHook(FilePortHook hook) { print::gFilePortHook = hook; }
+
+std::string PrintStartDocFailure(HDC hdc) {
+  gdi::Dc* dc = gdi::DcGet(hdc);
+  if (!dc || dc->kind != gdi::DcKind::Printer || !dc->ext) return {};
+  return static_cast<print::Job*>(dc->ext)->failure;
+}
 
 std::vector<std::string> PrintRecordedLog(HDC hdc) {
   gdi::Dc* dc = gdi::DcGet(hdc);

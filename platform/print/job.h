@@ -2,6 +2,7 @@
 // the writers that turn pages into a file.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ struct TextRun {
 };
 
 struct PageOp {
-  enum Type { Fill, Image, Text, Raw } type = Fill;
+  enum Type { Fill, Image, Text, Raw, Pattern } type = Fill;
   Rects rects;
   std::uint32_t color = 0;
   RECT box{};
@@ -41,6 +42,11 @@ struct PageOp {
   std::vector<std::uint8_t> valid;
   TextRun text;
   std::string raw;
+  // Pattern: rects, the 8 x 8 pixels (drawn bits set where they paint),
+  // aligned so that pattern pixel (0, 0) falls on device pixel org.
+  std::array<std::uint32_t, 64> pattern{};
+  std::uint64_t drawn = 0;
+  POINT org{0, 0};
 };
 
 // Paper and printable area, in device pixels.

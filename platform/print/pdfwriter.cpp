@@ -88,6 +88,28 @@ class PdfWriter : public Writer {
         SetColor(cr, op.color);
         cairo_fill(cr);
         break;
+      case PageOp::Pattern: {
+        // A repeating 8 x 8 tile in device pixels, undrawn pixels clear.
+        cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+        auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(tile));
+        int stride = cairo_image_surface_get_stride(tile) / 4;
+        for (int i = 0; i < 64; ++i) {
+          data[(i / 8) * stride + i % 8] = ((op.drawn >> i) & 1) ? (0xFF000000u | op.pattern[static_cast<size_t>(i)]) : 0;
+        }
+        cairo_surface_mark_dirty(tile);
+        cairo_pattern_t* p = cairo_pattern_create_for_surface(tile);
+        cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+        cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+        cairo_matrix_t m;
+        cairo_matrix_init_translate(&m, -op.org.x, -op.org.y);
+        cairo_pattern_set_matrix(p, &m);
+        for (const RECT& r : op.rects) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        cairo_set_source(cr, p);
+        cairo_fill(cr);
+        cairo_pattern_destroy(p);
+        cairo_surface_destroy(tile);
+        break;
+      }
       case PageOp::Image: {
         int w = op.box.right - op.box.left, h = op.box.bottom - op.box.top;
         if (w <= 0 || h <= 0) break;

@@ -161,6 +161,38 @@ class PostScriptWriter : public Writer {
           o << r.left << ' ' << r.top << ' ' << r.right - r.left << ' ' << r.bottom - r.top << " rectfill\n";
         }
         break;
+      case PageOp::Pattern: {
+        // A coloured tiling pattern whose cell is the 8 x 8 device pixels:
+        // one image mask a colour, since masks land on whole pixels where
+        // filled squares would spread into their neighbours.
+        o << "gsave << /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 8 8] /XStep 8 /YStep 8\n"
+          << "/PaintProc { pop\n";
+        std::set<std::uint32_t> colors;
+        for (int i = 0; i < 64; ++i) {
+          if ((op.drawn >> i) & 1) colors.insert(op.pattern[static_cast<size_t>(i)]);
+        }
+        for (std::uint32_t color : colors) {
+          Color(o, color);
+          o << "8 8 true [1 0 0 1 0 0] <";
+          for (int y = 0; y < 8; ++y) {
+            unsigned bits = 0;
+            for (int x = 0; x < 8; ++x) {
+              int i = y * 8 + x;
+              if (((op.drawn >> i) & 1) && op.pattern[static_cast<size_t>(i)] == color) bits |= 0x80u >> x;
+            }
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02X", bits);
+            o << hex;
+          }
+          o << "> imagemask\n";
+        }
+        o << "} >> [1 0 0 1 " << op.org.x << ' ' << op.org.y << "] makepattern setpattern\n";
+        for (const RECT& r : op.rects) {
+          o << r.left << ' ' << r.top << ' ' << r.right - r.left << ' ' << r.bottom - r.top << " rectfill\n";
+        }
+        o << "grestore\n";
+        break;
+      }
       case PageOp::Image: {
         int w = op.box.right - op.box.left, h = op.box.bottom - op.box.top;
         if (w <= 0 || h <= 0) break;

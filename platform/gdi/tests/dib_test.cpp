@@ -118,4 +118,139 @@ TEST(Dib, BadHeadersAreRefused) {
   DeleteObject(bm);
 }
 
+// An RLE DIB of the given codes, with a table of distinct colours.
+struct RleDib {
+  Info info;
+  std::vector<BYTE> codes;
+};
+RleDib Rle(int w, int h, DWORD compression, std::vector<BYTE> codes) {
+  RleDib d{Header(w, h, compression == BI_RLE8 ? 8 : 4), std::move(codes)};
+  d.info.h.biCompression = compression;
+  d.info.h.biSizeImage = static_cast<DWORD>(d.codes.size());
+  for (int i = 0; i < 16; ++i) d.info.colors[i] = RGBQUAD{static_cast<BYTE>(i * 16), 0, static_cast<BYTE>(255 - i), 0};
+  return d;
+}
+COLORREF Index(int i) { return RGB(255 - i, 0, i * 16); }
+
+TEST(Dib, RunLengthCodesDecode) {
+  // 6 x 3, bottom row first: a run; then a literal (padded) and an end of
+  // line; then a delta that skips two pixels, a run past the right edge
+  // (dropped), the end of the picture.
+  struct Case {
+    DWORD compression;
+    std::vector<BYTE> codes;
+  } cases[] = {
+      {BI_RLE8, {6, 1, 0, 0, 0, 3, 2, 3, 4, 0, 0, 0, 0, 2, 2, 0, 9, 5, 0, 1}},
+      {BI_RLE4, {6, 0x11, 0, 0, 0, 3, 0x23, 0x40, 0, 0, 0, 2, 2, 0, 9, 0x55, 0, 1}},
+  };
+  const int want[3][6] = {{0, 0, 5, 5, 5, 5}, {2, 3, 4, 0, 0, 0}, {1, 1, 1, 1, 1, 1}};  // top row first
+  for (auto& c : cases) {
+    RleDib d = Rle(6, 3, c.compression, c.codes);
+    HDC mem = CreateCompatibleDC(0);
+    HBITMAP bm = CreateDIBitmap(mem, &d.info.h, CBM_INIT, d.codes.data(), reinterpret_cast<BITMAPINFO*>(&d.info),
+                                DIB_RGB_COLORS);
+    ASSERT_NE(bm, 0) << c.compression;
+    SelectObject(mem, bm);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 6; ++x) EXPECT_EQ(GetPixel(mem, x, y), Index(want[y][x])) << c.compression << " " << x << "," << y;
+    TestSurface a(8, 5), b(8, 5);
+    StretchDIBits(a.dc, 1, 1, 6, 3, 0, 0, 6, 3, d.codes.data(), reinterpret_cast<BITMAPINFO*>(&d.info),
+                  DIB_RGB_COLORS, SRCCOPY);
+    BitBlt(b.dc, 1, 1, 6, 3, mem, 0, 0, SRCCOPY);
+    EXPECT_EQ(a.Block(0, 0, 8, 5), b.Block(0, 0, 8, 5));
+    DeleteDC(mem);
+    DeleteObject(bm);
+  }
+}
+
+TEST(Dib, BitmapsEncodeAsRunsAndCoreHeaders) {
+  HDC mem = CreateCompatibleDC(0);
+  HBITMAP bm = Sample(mem, 13, 7);
+  for (DWORD compression : {BI_RLE8, BI_RLE4}) {
+    Info info = Header(13, 7, compression == BI_RLE8 ? 8 : 4);
+    info.h.biCompression = compression;
+    auto* bi = reinterpret_cast<BITMAPINFO*>(&info);
+    ASSERT_EQ(GetDIBits(mem, bm, 0, 7, nullptr, bi, DIB_RGB_COLORS), 7);
+    std::vector<BYTE> codes(info.h.biSizeImage);
+    info.h.biSizeImage -= 1;  // a buffer too small is never overrun
+    EXPECT_EQ(GetDIBits(mem, bm, 0, 7, codes.data(), bi, DIB_RGB_COLORS), 0);
+    info.h.biSizeImage = static_cast<DWORD>(codes.size());
+    ASSERT_EQ(GetDIBits(mem, bm, 0, 7, codes.data(), bi, DIB_RGB_COLORS), 7);
+    HBITMAP copy = CreateDIBitmap(mem, &info.h, CBM_INIT, codes.data(), bi, DIB_RGB_COLORS);
+    ASSERT_NE(copy, 0);
+    HDC other = CreateCompatibleDC(0);
+    SelectObject(other, copy);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 13; ++x) ASSERT_EQ(GetPixel(other, x, y), GetPixel(mem, x, y)) << compression;
+    DeleteDC(other);
+    DeleteObject(copy);
+  }
+  // The 12-byte header with its table of triples: what GetDIBits gives,
+  // every DIB call takes.
+  for (WORD bpp : {4, 24}) {
+    struct {
+      BITMAPCOREHEADER h;
+      RGBTRIPLE colors[16];
+    } core{};
+    core.h = {sizeof(BITMAPCOREHEADER), 0, 0, 1, bpp};
+    auto* bi = reinterpret_cast<BITMAPINFO*>(&core);
+    ASSERT_EQ(GetDIBits(mem, bm, 0, 7, nullptr, bi, DIB_RGB_COLORS), 7);
+    EXPECT_EQ(core.h.bcWidth, 13);
+    EXPECT_EQ(core.h.bcHeight, 7);
+    if (bpp == 4) {
+      EXPECT_EQ(core.colors[15].rgbtRed, 255);
+    }
+    std::vector<BYTE> bits(((13 * bpp + 31) / 32) * 4 * 7);
+    ASSERT_EQ(GetDIBits(mem, bm, 0, 7, bits.data(), bi, DIB_RGB_COLORS), 7);
+    HBITMAP copy = CreateDIBitmap(mem, reinterpret_cast<BITMAPINFOHEADER*>(&core), CBM_INIT, bits.data(), bi,
+                                  DIB_RGB_COLORS);
+    ASSERT_NE(copy, 0);
+    HDC other = CreateCompatibleDC(0);
+    SelectObject(other, copy);
+    TestSurface a(15, 9), b(15, 9);
+    EXPECT_EQ(SetDIBitsToDevice(a.dc, 1, 1, 13, 7, 0, 0, 0, 7, bits.data(), bi, DIB_RGB_COLORS), 7);
+    BitBlt(b.dc, 1, 1, 13, 7, mem, 0, 0, SRCCOPY);
+    EXPECT_EQ(a.Block(0, 0, 15, 9), b.Block(0, 0, 15, 9)) << bpp;
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 13; ++x) ASSERT_EQ(GetPixel(other, x, y), GetPixel(mem, x, y)) << bpp;
+    DeleteDC(other);
+    DeleteObject(copy);
+  }
+  DeleteDC(mem);
+  DeleteObject(bm);
+}
+
+TEST(Dib, MalformedRunsAreRefused) {
+  HDC mem = CreateCompatibleDC(0);
+  HBITMAP bm = CreateBitmap(6, 3, 1, 32, nullptr);
+  struct Case {
+    const char* what;
+    DWORD compression;
+    std::vector<BYTE> codes;
+  } cases[] = {
+      {"half a code", BI_RLE8, {6, 1, 0}},
+      {"literal past the end", BI_RLE8, {0, 5, 1, 2}},
+      {"literal past the end (4 bits)", BI_RLE4, {0, 7, 0x12, 0x34}},
+      {"delta without its offsets", BI_RLE8, {0, 2, 1}},
+  };
+  for (auto& c : cases) {
+    RleDib d = Rle(6, 3, c.compression, c.codes);
+    auto* bi = reinterpret_cast<BITMAPINFO*>(&d.info);
+    EXPECT_EQ(SetDIBits(mem, bm, 0, 3, d.codes.data(), bi, DIB_RGB_COLORS), 0) << c.what;
+    EXPECT_EQ(StretchDIBits(mem, 0, 0, 6, 3, 0, 0, 6, 3, d.codes.data(), bi, DIB_RGB_COLORS, SRCCOPY), 0) << c.what;
+  }
+  // Runs and moves far outside the picture are dropped, not written.
+  RleDib wild = Rle(6, 3, BI_RLE8, {255, 1, 0, 2, 255, 0, 255, 2, 0, 2, 0, 255, 255, 3, 0, 1});
+  EXPECT_EQ(SetDIBits(mem, bm, 0, 3, wild.codes.data(), reinterpret_cast<BITMAPINFO*>(&wild.info), DIB_RGB_COLORS), 3);
+  // Codes of the wrong bit count, or top-down, are no RLE DIB.
+  RleDib wrong = Rle(6, 3, BI_RLE8, {6, 1, 0, 1});
+  wrong.info.h.biBitCount = 4;
+  EXPECT_EQ(SetDIBits(mem, bm, 0, 3, wrong.codes.data(), reinterpret_cast<BITMAPINFO*>(&wrong.info), DIB_RGB_COLORS), 0);
+  wrong.info.h.biBitCount = 8;
+  wrong.info.h.biHeight = -3;
+  EXPECT_EQ(SetDIBits(mem, bm, 0, 3, wrong.codes.data(), reinterpret_cast<BITMAPINFO*>(&wrong.info), DIB_RGB_COLORS), 0);
+  DeleteDC(mem);
+  DeleteObject(bm);
+}
+
 }  // namespace

@@ -421,6 +421,69 @@ TEST(Text, TranslatedTextIsPixelIdentical) {
   DeleteObject(f);
 }
 
+TEST(Text, TurnedTextKeepsItsUnderlineStrikeOutAndBox) {
+  HFONT plain = CreateFont(-20, 0, 900, 900, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Helv");
+  HFONT lined = CreateFont(-20, 0, 900, 900, FW_NORMAL, 0, 1, 1, 0, 0, 0, 0, 0, "Helv");
+  auto draw = [](TestSurface& u, HFONT f, int mode, UINT options, const RECT* r) {
+    SelectObject(u.dc, f);
+    SetTextAlign(u.dc, TA_BASELINE);
+    SetBkMode(u.dc, mode);
+    SetBkColor(u.dc, RGB(255, 0, 0));
+    ExtTextOut(u.dc, 50, 100, options, r, "HHHH", 4, nullptr);
+    SelectObject(u.dc, GetStockObject(SYSTEM_FONT));
+  };
+  TestSurface a(120, 120), b(120, 120);
+  draw(a, plain, TRANSPARENT, 0, nullptr);
+  draw(b, lined, TRANSPARENT, 0, nullptr);
+  SelectObject(a.dc, plain);
+  int w = LOWORD(GetTextExtent(a.dc, "HHHH", 4));
+  TEXTMETRIC tm;
+  GetTextMetrics(a.dc, &tm);
+  SelectObject(a.dc, GetStockObject(SYSTEM_FONT));
+  // The lines run up the turned baseline: the underline right of it (below
+  // the text), the whole width long; the strike-out left of it.
+  int fullColumnsRight = 0, columnsLeft = 0;
+  for (int x = 0; x < 120; ++x) {
+    int added = 0;
+    for (int y = 0; y < 120; ++y) {
+      if (b.At(x, y) == 0 && a.At(x, y) != 0) {
+        ++added;
+        EXPECT_GE(y, 100 - w - 1);
+        EXPECT_LE(y, 101);
+      }
+    }
+    if (x > 50 && added >= w - 1) ++fullColumnsRight;
+    if (x < 50 && added > 0) ++columnsLeft;
+  }
+  EXPECT_GE(fullColumnsRight, 1);
+  EXPECT_GE(columnsLeft, 1);
+
+  // The opaque box is the turned cell: upright here, tmHeight across.
+  TestSurface c(120, 120);
+  draw(c, plain, OPAQUE, 0, nullptr);
+  int boxed = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 120; ++x) boxed += c.At(x, y) != 0xFFFFFFu;
+  EXPECT_EQ(boxed, (w + tm.tmOverhang) * tm.tmHeight);
+
+  // Clipped turned text lands on the same pixels wherever the surface's
+  // origin lies.
+  RECT r{40, 70, 70, 95};
+  TestSurface d(120, 120), e(160, 160, 20, 30);
+  draw(d, lined, OPAQUE, ETO_CLIPPED, &r);
+  draw(e, lined, OPAQUE, ETO_CLIPPED, &r);
+  EXPECT_EQ(d.Block(0, 0, 120, 120), e.Block(20, 30, 120, 120));
+  for (int y = 0; y < 120; ++y) {
+    for (int x = 0; x < 120; ++x) {
+      if (x < 40 || x >= 70 || y < 70 || y >= 95) {
+        ASSERT_EQ(d.At(x, y), 0xFFFFFFu) << x << "," << y;
+      }
+    }
+  }
+  DeleteObject(plain);
+  DeleteObject(lined);
+}
+
 }  // namespace
 
 namespace {

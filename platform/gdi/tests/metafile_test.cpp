@@ -1,18 +1,24 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "gdi_test_util.h"
+#include "platform/bitmap.h"
 #include "platform/dospath.h"
 #include "platform/font.h"
+#include "platform/memory.h"
 #include "platform/metafile.h"
+#include "platform/print.h"
 
 namespace {
 
@@ -57,6 +63,10 @@ void Picture(HDC dc, HDC source) {
   Ellipse(dc, 1600, -150, 2500, -800);
   POINT tri[] = {{300, -1000}, {1200, -1100}, {700, -1700}};
   Polygon(dc, tri, 3);
+  POINT framed[] = {{2800, -1000}, {3250, -1000}, {3250, -1600}, {2800, -1600},
+                    {2950, -1150}, {3100, -1150}, {3100, -1450}, {2950, -1450}};
+  int sides[] = {4, 4};
+  PolyPolygon(dc, framed, sides, 2);  // a hole in the middle
   SelectObject(dc, oldPen);
   HPEN dot = CreatePen(PS_DOT, 0, RGB(0, 0, 255));
   SelectObject(dc, dot);
@@ -123,6 +133,8 @@ TEST_F(MetaFiles, RecordedWrittenReadAndPlayedEqualsDrawnDirectly) {
   TestSurface played(220, 180);
   EXPECT_TRUE(PlayMetaFile(played.dc, fromDisk));
   EXPECT_EQ(played.Block(0, 0, 220, 180), direct.Block(0, 0, 220, 180));
+  EXPECT_EQ(direct.At(200, 85), Px(RGB(255, 255, 255)));  // the hole
+  EXPECT_EQ(direct.At(190, 70), Px(RGB(200, 0, 0)));      // the hatch's line
 
   // Through the bits and a placeable file: the same pixels again.
   LONG n = GdiGetMetaFileBits(recorded, nullptr, 0);
@@ -164,6 +176,49 @@ TEST_F(MetaFiles, RecordedWrittenReadAndPlayedEqualsDrawnDirectly) {
   HGDIOBJ bm = SelectObject(src, CreateBitmap(1, 1, 1, 1, nullptr));
   DeleteDC(src);
   DeleteObject(bm);
+}
+
+TEST(MetaFileBits, GlobalBlocksCarryTheBitsBothWays) {
+  HDC meta = CreateMetaFile(nullptr);
+  SelectObject(meta, GetStockObject(BLACK_PEN));
+  Rectangle(meta, 1, 1, 9, 7);
+  MoveTo(meta, 1, 1);
+  LineTo(meta, 9, 7);
+  HMETAFILE recorded = CloseMetaFile(meta);
+  TestSurface direct(12, 10);
+  ASSERT_TRUE(PlayMetaFile(direct.dc, recorded));
+
+  // Reading the bits leaves the metafile as it was.
+  HGLOBAL block = GetMetaFileBits(recorded);
+  ASSERT_NE(block, 0);
+  LONG n = GdiGetMetaFileBits(recorded, nullptr, 0);
+  ASSERT_EQ(GlobalSize(block), static_cast<DWORD>(n));
+  std::vector<BYTE> bytes(static_cast<size_t>(n));
+  GdiGetMetaFileBits(recorded, bytes.data(), n);
+  const BYTE* locked = static_cast<const BYTE*>(GlobalLock(block));
+  ASSERT_NE(locked, nullptr);
+  EXPECT_EQ(std::vector<BYTE>(locked, locked + n), bytes);
+  GlobalUnlock(block);
+  TestSurface again(12, 10);
+  EXPECT_TRUE(PlayMetaFile(again.dc, recorded));
+
+  // The block becomes a metafile and is gone as a block.
+  HMETAFILE fromBlock = SetMetaFileBits(block);
+  ASSERT_NE(fromBlock, 0);
+  EXPECT_EQ(GlobalFree(block), block);
+  TestSurface played(12, 10);
+  EXPECT_TRUE(PlayMetaFile(played.dc, fromBlock));
+  EXPECT_EQ(played.Block(0, 0, 12, 10), direct.Block(0, 0, 12, 10));
+
+  // A block that is no metafile is refused and stays the caller's.
+  HGLOBAL junk = GlobalAlloc(GHND, 40);
+  EXPECT_EQ(SetMetaFileBits(junk), 0);
+  EXPECT_EQ(GlobalSize(junk), 40u);
+  EXPECT_EQ(GlobalFree(junk), 0);
+  EXPECT_EQ(SetMetaFileBits(0), 0);
+  EXPECT_EQ(GetMetaFileBits(0), 0);
+  DeleteMetaFile(recorded);
+  DeleteMetaFile(fromBlock);
 }
 
 TEST(MetaFileBits, DamagedRecordsNeverCrashPlayback) {
@@ -270,6 +325,153 @@ TEST(MetaFileBits, MalformedMetafilesFailWithoutHarm) {
   EXPECT_TRUE(PatBlt(s.dc, 0, 0, 1, 1, BLACKNESS));
 }
 
+// Clip regions and saved states, in MM_TEXT so that a direct drawing and
+// a playback at the same place must agree pixel for pixel.
+void Clipped(HDC dc) {
+  SaveDC(dc);
+  HRGN two = CreateRectRgn(2, 2, 8, 6);
+  HRGN other = CreateRectRgn(12, 4, 18, 12);
+  CombineRgn(two, two, other, RGN_OR);
+  SelectClipRgn(dc, two);
+  PatBlt(dc, 0, 0, 30, 20, BLACKNESS);
+  RestoreDC(dc, -1);
+  IntersectClipRect(dc, 20, 0, 30, 10);
+  ExcludeClipRect(dc, 22, 2, 24, 4);
+  PatBlt(dc, 0, 0, 30, 20, BLACKNESS);
+  SelectClipRgn(dc, 0);
+  PatBlt(dc, 0, 18, 30, 2, BLACKNESS);
+  DeleteObject(two);
+  DeleteObject(other);
+}
+
+TEST(MetaFileClips, RegionsClipRectsAndSavedStatesPlayBack) {
+  TestSurface direct(30, 20);
+  Clipped(direct.dc);
+  HDC meta = CreateMetaFile(nullptr);
+  Clipped(meta);
+  HMETAFILE m = CloseMetaFile(meta);
+  ASSERT_NE(m, 0);
+  TestSurface played(30, 20);
+  ASSERT_TRUE(PlayMetaFile(played.dc, m));
+  EXPECT_EQ(played.Block(0, 0, 30, 20), direct.Block(0, 0, 30, 20));
+
+  // Stretched by the mapping, the region is placed and scaled with the
+  // drawing; the clip the caller set still bounds everything.
+  TestSurface big(60, 40);
+  SaveDC(big.dc);
+  IntersectClipRect(big.dc, 0, 0, 60, 38);
+  SetMapMode(big.dc, MM_ANISOTROPIC);
+  SetWindowExt(big.dc, 1, 1);
+  SetViewportExt(big.dc, 2, 2);
+  ASSERT_TRUE(PlayMetaFile(big.dc, m));
+  RestoreDC(big.dc, -1);
+  EXPECT_EQ(big.At(4, 4), 0u);     // inside the first rectangle
+  EXPECT_EQ(big.At(15, 11), 0u);
+  EXPECT_EQ(big.At(17, 4), Px(RGB(255, 255, 255)));  // between the rectangles
+  EXPECT_EQ(big.At(24, 20), 0u);   // the second
+  EXPECT_EQ(big.At(45, 5), Px(RGB(255, 255, 255)));  // excluded
+  EXPECT_EQ(big.At(30, 37), 0u);  // "no clip" is the caller's clip
+  EXPECT_EQ(big.At(30, 38), Px(RGB(255, 255, 255)));
+  DeleteMetaFile(m);
+}
+
+TEST(MetaFileClips, PlaybackNeverRestoresTheCallersStates) {
+  // SaveDC, RestoreDC(-1), RestoreDC(-1), RestoreDC(1) again, then a fill.
+  std::vector<BYTE> bytes = Build({{0x001E}, {0x0127, 0xFFFF}, {0x0127, 0xFFFF}, {0x0127, 1},
+                                   {0x061D, 0x0042, 0x0000, 4, 4, 0, 0}});
+  HMETAFILE m = GdiSetMetaFileBits(bytes.data(), static_cast<LONG>(bytes.size()));
+  ASSERT_NE(m, 0);
+  TestSurface s(8, 8);
+  SaveDC(s.dc);
+  IntersectClipRect(s.dc, 0, 0, 2, 2);
+  EXPECT_TRUE(PlayMetaFile(s.dc, m));
+  EXPECT_EQ(s.At(1, 1), 0u);
+  EXPECT_EQ(s.At(3, 3), Px(RGB(255, 255, 255)));  // the caller's clip held
+  EXPECT_TRUE(RestoreDC(s.dc, -1));
+  DeleteMetaFile(m);
+}
+
+TEST(MetaFileClips, EscapesKeptAreThoseThatDraw) {
+  HDC meta = CreateMetaFile(nullptr);
+  const char raw[] = "\x05\x00% raw";
+  const char comment[] = "made here";
+  const char job[] = "JOB";
+  EXPECT_EQ(Escape(meta, QUERYESCSUPPORT, 2, "\x13\x00", nullptr), 1);
+  EXPECT_EQ(Escape(meta, PASSTHROUGH, sizeof raw - 1, raw, nullptr), 1);
+  EXPECT_EQ(Escape(meta, MFCOMMENT, sizeof comment, comment, nullptr), 1);
+  EXPECT_EQ(Escape(meta, STARTDOC, sizeof job, job, nullptr), 0);
+  EXPECT_EQ(Escape(meta, QUERYESCSUPPORT, 2, "\x0A\x00", nullptr), 0);
+  HMETAFILE m = CloseMetaFile(meta);
+  ASSERT_NE(m, 0);
+
+  // A file's job escapes are passed over; what draws reaches the printer.
+  std::vector<WORD> startDoc{0x0626, STARTDOC, 4, 'J' | ('O' << 8), 'B'};
+  std::vector<BYTE> foreign = Build({startDoc, {0x0626, ABORTDOC, 0}});
+  HMETAFILE f = GdiSetMetaFileBits(foreign.data(), static_cast<LONG>(foreign.size()));
+  HDC printer = CreateDC(kRecordingDriver, "Test Printer", "LPT1:", nullptr);
+  ASSERT_NE(printer, 0);
+  ASSERT_GT(Escape(printer, STARTDOC, sizeof job, job, nullptr), 0);
+  EXPECT_TRUE(PlayMetaFile(printer, m));
+  EXPECT_TRUE(PlayMetaFile(printer, f));
+  std::vector<std::string> log = PrintRecordedLog(printer);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "PASSTHROUGH 5"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "ABORTDOC"), 0);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "STARTDOC JOB"), 1);
+  Escape(printer, ABORTDOC, 0, nullptr, nullptr);
+  DeleteDC(printer);
+  // An escape whose count runs past its record fails playback.
+  std::vector<BYTE> bad = Build({{0x0626, PASSTHROUGH, 40, 1}});
+  HMETAFILE b = GdiSetMetaFileBits(bad.data(), static_cast<LONG>(bad.size()));
+  TestSurface s(4, 4);
+  EXPECT_FALSE(PlayMetaFile(s.dc, b));
+  for (HMETAFILE h : {m, f, b}) DeleteMetaFile(h);
+}
+
+TEST(MetaFileBits, RunLengthDibsInRecordsPlayWithinTheirRecord) {
+  // A 6 x 3 RLE8 picture of four colours, stretched to 12 x 6.
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = 6;
+  h.biHeight = 3;
+  h.biPlanes = 1;
+  h.biBitCount = 8;
+  h.biCompression = BI_RLE8;
+  h.biClrUsed = 4;
+  const BYTE table[16] = {0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};
+  const BYTE codes[] = {6, 1, 0, 0, 3, 2, 3, 3, 0, 0, 6, 0, 0, 1};
+  h.biSizeImage = sizeof codes;
+  std::vector<BYTE> dib(sizeof h);
+  std::memcpy(dib.data(), &h, sizeof h);
+  dib.insert(dib.end(), table, table + sizeof table);
+  dib.insert(dib.end(), codes, codes + sizeof codes);
+  auto record = [&](const std::vector<BYTE>& d) {
+    std::vector<WORD> r{0x0F43, 0x0020, 0x00CC, DIB_RGB_COLORS, 3, 6, 0, 0, 6, 12, 1, 1};
+    for (size_t i = 0; i < d.size(); i += 2) r.push_back(static_cast<WORD>(d[i] | (i + 1 < d.size() ? d[i + 1] << 8 : 0)));
+    return r;
+  };
+  std::vector<BYTE> bytes = Build({record(dib)});
+  HMETAFILE m = GdiSetMetaFileBits(bytes.data(), static_cast<LONG>(bytes.size()));
+  ASSERT_NE(m, 0);
+  TestSurface played(14, 8), direct(14, 8);
+  EXPECT_TRUE(PlayMetaFile(played.dc, m));
+  EXPECT_EQ(StretchDIBits(direct.dc, 1, 1, 12, 6, 0, 0, 6, 3, codes, reinterpret_cast<const BITMAPINFO*>(dib.data()),
+                          DIB_RGB_COLORS, SRCCOPY),
+            3);
+  EXPECT_EQ(played.Block(0, 0, 14, 8), direct.Block(0, 0, 14, 8));
+  EXPECT_EQ(played.At(1, 1), 0u);           // the top row: colour 0
+  EXPECT_EQ(played.At(10, 3), 0x0000FFu);   // the middle row's right: 3
+  EXPECT_EQ(played.At(1, 6), 0xFF0000u);    // the bottom row: 1
+  DeleteMetaFile(m);
+  // Codes said to run past the record end it.
+  h.biSizeImage = 400;
+  std::memcpy(dib.data(), &h, sizeof h);
+  bytes = Build({record(dib)});
+  m = GdiSetMetaFileBits(bytes.data(), static_cast<LONG>(bytes.size()));
+  ASSERT_NE(m, 0);
+  EXPECT_FALSE(PlayMetaFile(played.dc, m));
+  DeleteMetaFile(m);
+}
+
 TEST(MetaFileBits, RandomRecordsNeverCrashPlayback) {
   // Records of every kind the player knows, with random parameters: huge
   // extents and origins, sizes, counts, object numbers.
@@ -277,7 +479,8 @@ TEST(MetaFileBits, RandomRecordsNeverCrashPlayback) {
                             0x020C, 0x020D, 0x020E, 0x020F, 0x0410, 0x0211, 0x0412, 0x0213, 0x0214, 0x0415,
                             0x0416, 0x0817, 0x0418, 0x081A, 0x041B, 0x061C, 0x061D, 0x001E, 0x041F, 0x0220,
                             0x0521, 0x0324, 0x0325, 0x0127, 0x012D, 0x012E, 0x0830, 0x0A32, 0x0538, 0x01F0,
-                            0x02FA, 0x02FB, 0x02FC, 0x0142, 0x0B41, 0x0940, 0x0F43, 0x0D33, 0x00F7};
+                            0x02FA, 0x02FB, 0x02FC, 0x0142, 0x0B41, 0x0940, 0x0F43, 0x0D33, 0x00F7,
+                            0x06FF, 0x012C, 0x0626};
   unsigned seed = 4242;
   auto next = [&] {
     seed = seed * 1103515245u + 12345u;
@@ -305,6 +508,73 @@ TEST(MetaFileBits, RandomRecordsNeverCrashPlayback) {
     DeleteMetaFile(m);
   }
   EXPECT_EQ(GetMapMode(s.dc), MM_TEXT);
+}
+
+// Pictures written by another program (a vector drawing program's WMF
+// export of the SVG beside each), checked against that program's own PNG
+// rendering: every pixel inside an area of one colour there (its 3 x 3
+// neighbourhood alike) must be that colour here, give or take rounding.
+TEST(ForeignMetaFiles, PlayBackAsTheirMakerRenderedThem) {
+  for (const char* name : {"shapes", "label"}) {
+    std::string base = std::string(VLM_SOURCE_DIR) + "/platform/gdi/tests/fixtures/" + name;
+    std::string dos;
+    ASSERT_EQ(HostToDos(base + ".wmf", dos), DOS_OK);
+    PLACEABLEHEADER ph{};
+    HMETAFILE m = GdiReadPlaceableMetaFile(dos.c_str(), &ph);
+    ASSERT_NE(m, 0) << name;
+    cairo_surface_t* png = cairo_image_surface_create_from_png((base + ".png").c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS) << name;
+    int w = cairo_image_surface_get_width(png), h = cairo_image_surface_get_height(png);
+    auto ref = [&](int x, int y) {
+      const BYTE* row = cairo_image_surface_get_data(png) + y * cairo_image_surface_get_stride(png);
+      return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
+    };
+
+    // As the picture library plays it: the picture's box onto the frame.
+    TestSurface s(w, h);
+    SaveDC(s.dc);
+    SetMapMode(s.dc, MM_ANISOTROPIC);
+    SetWindowExt(s.dc, ph.right - ph.left, ph.bottom - ph.top);
+    SetViewportExt(s.dc, w, h);
+    EXPECT_TRUE(PlayMetaFile(s.dc, m)) << name;
+    RestoreDC(s.dc, -1);
+
+    auto distance = [](std::uint32_t a, std::uint32_t b) {
+      int d = 0;
+      for (int shift : {0, 8, 16}) d += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+      return d;
+    };
+    auto near = [&](std::uint32_t a, std::uint32_t b) { return distance(a, b) <= 6; };
+    std::map<std::uint32_t, int> counts;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ++counts[ref(x, y)];
+    std::uint32_t paper = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                            return a.second < b.second;
+                          })->first;
+    int uniform = 0, agree = 0, refInk = 0, ourInk = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        refInk += distance(ref(x, y), paper) > 200;
+        ourInk += distance(s.At(x, y), paper) > 200;
+        if (x == 0 || y == 0 || x + 1 == w || y + 1 == h) continue;
+        std::uint32_t c = ref(x, y);
+        bool flat = true;
+        for (int j = -1; j <= 1 && flat; ++j)
+          for (int i = -1; i <= 1 && flat; ++i) flat = ref(x + i, y + j) == c;
+        if (!flat) continue;
+        ++uniform;
+        agree += near(s.At(x, y), c);
+      }
+    }
+    // About as much ink as the maker put down: its shaded edges count when
+    // they are dark enough, ours are whole pixels or none, which thin
+    // strokes of a few pixels show most.
+    EXPECT_GT(ourInk * 10, refInk * 7) << name;
+    EXPECT_LT(ourInk * 10, refInk * 11) << name;
+    EXPECT_GE(agree * 1000, uniform * 998) << name << ": " << agree << " of " << uniform;
+    cairo_surface_destroy(png);
+    DeleteMetaFile(m);
+  }
 }
 
 }  // namespace

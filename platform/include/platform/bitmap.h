@@ -19,6 +19,24 @@ struct BITMAPINFOHEADER {
 };
 static_assert(sizeof(BITMAPINFOHEADER) == 40);
 
+// The 12-byte header of the older DIBs: bottom-up rows, and a colour
+// table of RGBTRIPLEs (3 bytes) with 2^bpp entries.
+struct BITMAPCOREHEADER {
+  DWORD bcSize;  // 12
+  WORD bcWidth;
+  WORD bcHeight;
+  WORD bcPlanes;
+  WORD bcBitCount;
+};
+static_assert(sizeof(BITMAPCOREHEADER) == 12);
+
+struct RGBTRIPLE {
+  BYTE rgbtBlue;
+  BYTE rgbtGreen;
+  BYTE rgbtRed;
+};
+static_assert(sizeof(RGBTRIPLE) == 3);
+
 struct RGBQUAD {
   BYTE rgbBlue;
   BYTE rgbGreen;
@@ -33,14 +51,21 @@ struct BITMAPINFO {
 };
 
 constexpr DWORD BI_RGB = 0;
+constexpr DWORD BI_RLE8 = 1;  // runs of 8-bit indices, biSizeImage bytes
+constexpr DWORD BI_RLE4 = 2;  // runs of 4-bit indices
 constexpr UINT DIB_RGB_COLORS = 0;
 constexpr UINT DIB_PAL_COLORS = 1;
 constexpr DWORD CBM_INIT = 4;
 
-// Headers are validated (size, planes, bit count 1/4/8/24/32, BI_RGB only,
-// colour count, sizes up to 32767 pixels); a bad one fails (0).
+// Headers are validated (a 40-byte or longer BITMAPINFOHEADER or a
+// BITMAPCOREHEADER; planes, bit count 1/4/8/24/32, colour count, sizes up
+// to 32767 pixels); a bad one fails (0). BI_RLE8 (8 bits) and BI_RLE4
+// (4 bits) are bottom-up, their biSizeImage bytes decoded with bounds:
+// a code that runs past them fails, pixels the codes skip take colour 0.
 // GetDIBits with bits NULL fills in biSizeImage (and the colour table) and
-// returns the number of scan lines.
+// returns the number of scan lines; asked for RLE it encodes the bitmap
+// and writes at most the biSizeImage the caller passes (0 when the bits
+// need more). A core header gets its width, height and RGBTRIPLE table.
 int GetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanCount, void* bits, BITMAPINFO* info,
               UINT usage);
 int SetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanCount, const void* bits,

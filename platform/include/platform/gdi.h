@@ -310,6 +310,9 @@ DWORD GetCurrentPosition(HDC hdc);
 BOOL LineTo(HDC hdc, int x, int y);
 BOOL Polyline(HDC hdc, const POINT* points, int count);
 BOOL Polygon(HDC hdc, const POINT* points, int count);
+// Several polygons filled as one shape (their overlaps follow the fill
+// mode: a letter's counter stays open), each outlined with the pen.
+BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons);
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
@@ -338,6 +341,7 @@ BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRG
 
 // Escapes every DC answers; printer drivers add their own.
 constexpr int QUERYESCSUPPORT = 8;
+constexpr int MFCOMMENT = 15;  // a comment in a metafile; plays as nothing
 constexpr int SETLINECAP = 21;
 constexpr int ENABLEPAIRKERNING = 769;
 int Escape(HDC hdc, int escape, int inSize, const void* in, void* out);

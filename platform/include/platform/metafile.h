@@ -43,6 +43,15 @@ LONG GdiGetMetaFileBits(HMETAFILE metafile, void* buffer, LONG size);
 // A memory metafile from bytes, validated (header and record lengths).
 HMETAFILE GdiSetMetaFileBits(const void* bits, LONG size);
 
+// The Win16 forms. GetMetaFileBits gives a new moveable global block
+// holding the bytes and, unlike Win16 (where the handle became the block),
+// leaves the metafile valid: a clipboard's metafile is read, not taken.
+// SetMetaFileBits makes a memory metafile of a block; on success the block
+// belongs to the metafile and is freed here, on failure (0) it stays the
+// caller's.
+HGLOBAL GetMetaFileBits(HMETAFILE metafile);
+HMETAFILE SetMetaFileBits(HGLOBAL bits);
+
 // Placeable files: the header (checksum computed here) and the metafile.
 BOOL GdiWritePlaceableMetaFile(LPCSTR fileName, HMETAFILE metafile, const PLACEABLEHEADER* header);
 HMETAFILE GdiReadPlaceableMetaFile(LPCSTR fileName, PLACEABLEHEADER* header);

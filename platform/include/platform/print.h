@@ -76,5 +76,13 @@ struct PrinterEntry {
 bool PrintDefaultPrinter(PrinterEntry& out);
 std::vector<PrinterEntry> PrintListPrinters();
 
+// Ports: a DOS file name; "FILE:" (the hook above); "LPT1:".."LPT4:",
+// "COM1:".."COM4:" and "PRN:" for the host's default print queue; any
+// other "name:" (two or more letters, digits, '_', '-', '.') for the host
+// queue of that name. A queue's job is spooled at ENDDOC with lp (or lpr);
+// without either STARTDOC fails.
+// Why the last STARTDOC on hdc failed, in words; empty when it did not.
+std::string PrintStartDocFailure(HDC hdc);
+
 // The recording printer's log: one line an escape or page event.
 std::vector<std::string> PrintRecordedLog(HDC hdc);

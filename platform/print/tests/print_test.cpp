@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -149,9 +151,18 @@ TEST_F(Printing, StartDocFailureAbortAndCancelLeaveNoOutput) {
   ASSERT_NE(bad, 0);
   EXPECT_EQ(Escape(bad, STARTDOC, 4, "Job", nullptr), SP_ERROR);
   DeleteDC(bad);
-  HDC device = CreateDC(kPostScriptDriver, "PostScript Printer", "LPT1:", nullptr);
-  EXPECT_EQ(Escape(device, STARTDOC, 4, "Job", nullptr), SP_ERROR);  // no host queue
-  DeleteDC(device);
+  {
+    // A device port with no host spooler installed.
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    std::filesystem::create_directory(dir_ + "/nobin");
+    setenv("PATH", (dir_ + "/nobin").c_str(), 1);
+    HDC device = CreateDC(kPostScriptDriver, "PostScript Printer", "LPT1:", nullptr);
+    EXPECT_EQ(Escape(device, STARTDOC, 4, "Job", nullptr), SP_ERROR);  // no host queue
+    EXPECT_NE(PrintStartDocFailure(device).find("no lp or lpr"), std::string::npos);
+    DeleteDC(device);
+    setenv("PATH", path.c_str(), 1);
+    std::filesystem::remove(dir_ + "/nobin");
+  }
 
   // FILE: asks the program; no answer, no job.
   HDC file = CreateDC(kPdfDriver, "Printer", "FILE:", nullptr);
@@ -184,6 +195,191 @@ TEST_F(Printing, StartDocFailureAbortAndCancelLeaveNoOutput) {
     EXPECT_EQ(Escape(dc, NEWFRAME, 0, nullptr, nullptr), SP_APPABORT);
     EXPECT_EQ(Files(), 0u) << driver;
     DeleteDC(dc);
+  }
+}
+
+TEST_F(Printing, HostQueuesTakeTheFinishedJobThroughTheSpooler) {
+  // A stand-in spooler: it keeps its arguments and the job file it was given.
+  std::string bin = dir_ + "/bin", spool = dir_ + "/spool";
+  std::filesystem::create_directory(bin);
+  std::filesystem::create_directory(spool);
+  auto spooler = [&](int exitCode) {
+    std::ofstream lp(bin + "/lp");
+    lp << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$VLM_SPOOL/args\"\nfor a; do last=$a; done\n"
+       << "/bin/cp \"$last\" \"$VLM_SPOOL/job\"\nexit " << exitCode << "\n";
+    lp.close();
+    std::filesystem::permissions(bin + "/lp", std::filesystem::perms::owner_all);
+  };
+  spooler(0);
+  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", bin.c_str(), 1);
+  setenv("VLM_SPOOL", spool.c_str(), 1);
+  setenv("TMPDIR", dir_.c_str(), 1);
+  auto lines = [&](const std::string& name) {
+    std::vector<std::string> out;
+    std::ifstream in(spool + "/" + name);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  };
+  auto jobFiles = [&] {
+    size_t n = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir_)) n += e.path().filename().string().rfind(".vlmprint", 0) == 0;
+    return n;
+  };
+
+  // A named queue; the title reaches it as one argument, untouched.
+  const char title[] = "C:\\DOCS\\A B.DOC; rm -rf $HOME";
+  HDC dc = CreateDC(kPostScriptDriver, "PostScript Printer", "laser:", nullptr);
+  ASSERT_GT(Escape(dc, STARTDOC, sizeof title, title, nullptr), 0);
+  TextOut(dc, 100, 100, "Queued", 6);
+  EXPECT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+  EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+  std::vector<std::string> args = lines("args");
+  ASSERT_EQ(args.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(args.begin(), args.end() - 1),
+            (std::vector<std::string>{"-d", "laser", "-t", title}));
+  EXPECT_EQ(Read("spool/job").rfind("%!PS", 0), 0u);
+  EXPECT_EQ(jobFiles(), 0u);  // our copy is gone once the spooler has it
+
+  // A device port is the default queue; a refusing spooler fails ENDDOC;
+  // an aborted job never reaches it.
+  std::filesystem::remove(spool + "/args");
+  spooler(1);
+  HDC lpt = CreateDC(kPdfDriver, "Printer", "LPT1:", nullptr);
+  ASSERT_GT(Escape(lpt, STARTDOC, 4, "Job", nullptr), 0);
+  EXPECT_GT(Escape(lpt, NEWFRAME, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(Escape(lpt, ENDDOC, 0, nullptr, nullptr), SP_ERROR);
+  EXPECT_EQ(lines("args"), (std::vector<std::string>{"-t", "Job", lines("args").back()}));
+  std::filesystem::remove(spool + "/args");
+  ASSERT_GT(Escape(lpt, STARTDOC, 4, "Job", nullptr), 0);
+  EXPECT_GT(Escape(lpt, ABORTDOC, 0, nullptr, nullptr), 0);
+  EXPECT_FALSE(std::filesystem::exists(spool + "/args"));
+  EXPECT_EQ(jobFiles(), 0u);
+
+  // Names that are no queue.
+  for (const char* port : {"C:", "-d:", "a b:"}) {
+    HDC bad = CreateDC(kPdfDriver, "Printer", port, nullptr);
+    EXPECT_EQ(Escape(bad, STARTDOC, 4, "Job", nullptr), SP_ERROR) << port;
+    EXPECT_FALSE(PrintStartDocFailure(bad).empty()) << port;
+    DeleteDC(bad);
+  }
+  EXPECT_FALSE(std::filesystem::exists(spool + "/args"));
+  DeleteDC(dc);
+  DeleteDC(lpt);
+  setenv("PATH", path.c_str(), 1);
+  unsetenv("TMPDIR");
+}
+
+// A page rendered by Ghostscript at the printer's resolution: its pixels.
+struct Raster {
+  int width = 0, height = 0;
+  std::string rgb;
+  std::uint32_t At(int x, int y) const {
+    size_t k = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+    return (static_cast<std::uint32_t>(static_cast<unsigned char>(rgb[k])) << 16) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(rgb[k + 1])) << 8) |
+           static_cast<unsigned char>(rgb[k + 2]);
+  }
+};
+Raster Render(const std::string& file) {
+  int status = 0;
+  std::string ppm = RunProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r300",
+                                "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-sOutputFile=-", file},
+                               status);
+  Raster r;
+  EXPECT_EQ(status, 0) << file;
+  // The header: P6, width, height, maximum, each after blanks or comments.
+  size_t at = 2;
+  int values[3] = {0, 0, 0};
+  for (int& v : values) {
+    while (at < ppm.size() && (std::isspace(static_cast<unsigned char>(ppm[at])) || ppm[at] == '#')) {
+      if (ppm[at] == '#') at = ppm.find('\n', at);
+      else ++at;
+    }
+    while (at < ppm.size() && std::isdigit(static_cast<unsigned char>(ppm[at]))) v = v * 10 + (ppm[at++] - '0');
+  }
+  if (ppm.rfind("P6", 0) != 0 || values[2] != 255 || at >= ppm.size()) {
+    ADD_FAILURE() << "not a PPM from " << file;
+    return r;
+  }
+  r.width = values[0];
+  r.height = values[1];
+  int used = static_cast<int>(at);
+  r.rgb = ppm.substr(static_cast<size_t>(used) + 1);
+  if (r.rgb.size() < static_cast<size_t>(r.width) * static_cast<size_t>(r.height) * 3) r.width = r.height = 0;
+  return r;
+}
+
+TEST_F(Printing, PatternBrushesGoOnPaperAsTheirPixels) {
+  // A checkerboard in red and blue (a monochrome pattern takes the text
+  // and background colours) and a hatch, on both drivers.
+  WORD rows[8];
+  for (int y = 0; y < 8; ++y) rows[y] = (y & 1) ? 0xAA : 0x55;
+  HBITMAP bits = CreateBitmap(8, 8, 1, 1, rows);
+  HBRUSH checker = CreatePatternBrush(bits);
+  DeleteObject(bits);
+  for (const char* driver : {kPostScriptDriver, kPdfDriver}) {
+    std::string name = std::string("pattern.") + (driver == kPdfDriver ? "pdf" : "ps");
+    HDC dc = CreateDC(driver, "Printer", Dos(name).c_str(), nullptr);
+    ASSERT_GT(Escape(dc, STARTDOC, 4, "Job", nullptr), 0);
+    POINT offset{};
+    Escape(dc, GETPRINTINGOFFSET, 0, nullptr, &offset);
+    SetTextColor(dc, RGB(255, 0, 0));
+    SetBkColor(dc, RGB(0, 0, 255));
+    RECT box{300, 300, 400, 380};
+    FillRect(dc, &box, checker);
+    EXPECT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+    EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+    DeleteDC(dc);
+
+    Raster page = Render(dir_ + "/" + name);
+    ASSERT_GT(page.width, 500) << driver;
+    int agree = 0, total = 0;
+    for (int y = 305; y < 375; ++y) {
+      for (int x = 305; x < 395; ++x) {
+        // Row 0 is 0x55: its 0 bits (text colour) at even x.
+        std::uint32_t want = ((x + y) & 1) ? 0x0000FF : 0xFF0000;
+        agree += page.At(x + offset.x, y + offset.y) == want;
+        ++total;
+      }
+    }
+    EXPECT_GE(agree * 100, total * 98) << driver << ": " << agree << " of " << total;
+    EXPECT_EQ(page.At(299 + offset.x, 340 + offset.y), 0xFFFFFFu) << driver;  // only the box
+    EXPECT_EQ(page.At(400 + offset.x, 340 + offset.y), 0xFFFFFFu) << driver;
+  }
+  DeleteObject(checker);
+}
+
+TEST_F(Printing, TurnedTextKeepsItsUnderlineOnPaper) {
+  for (const char* driver : {kPostScriptDriver, kPdfDriver}) {
+    std::string name = std::string("turned.") + (driver == kPdfDriver ? "pdf" : "ps");
+    HDC dc = CreateDC(driver, "Printer", Dos(name).c_str(), nullptr);
+    ASSERT_GT(Escape(dc, STARTDOC, 4, "Job", nullptr), 0);
+    POINT offset{};
+    Escape(dc, GETPRINTINGOFFSET, 0, nullptr, &offset);
+    HFONT up = CreateFont(-60, 0, 900, 900, FW_NORMAL, 0, 1, 0, 0, 0, 0, 0, 0, "Helvetica");
+    SelectObject(dc, up);
+    SetTextAlign(dc, TA_BASELINE);
+    SetBkMode(dc, TRANSPARENT);
+    TextOut(dc, 500, 900, "Up", 2);
+    int w = LOWORD(GetTextExtent(dc, "Up", 2));
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(up);
+    EXPECT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+    EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+    DeleteDC(dc);
+    // The underline: a black column right of the baseline (below the
+    // turned text), as long as the text.
+    Raster page = Render(dir_ + "/" + name);
+    ASSERT_GT(page.width, 1000) << driver;
+    int longest = 0;
+    for (int x = 501; x < 520; ++x) {
+      int run = 0;
+      for (int y = 900 - w - 5; y <= 905; ++y) run += page.At(x + offset.x, y + offset.y) == 0;
+      longest = std::max(longest, run);
+    }
+    EXPECT_GE(longest, w - 2) << driver;
+    EXPECT_LE(longest, w + 2) << driver;
   }
 }
 
