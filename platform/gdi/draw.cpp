@@ -1,0 +1,461 @@
+// Lines, shapes and rectangle fills. One-pixel lines are stepped here, so
+// that styles, the excluded last point and XOR drawing are exact; wider
+// pens and curved shapes are rasterised by cairo without antialiasing.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "gdi/gdi_internal.h"
+
+namespace gdi {
+namespace {
+
+// On and off lengths, in pixels, of the styled one-pixel pens.
+struct Style {
+  int count;
+  int runs[6];
+};
+constexpr Style kStyles[] = {
+    {1, {1}},                    // solid
+    {2, {18, 6}},                // dash
+    {2, {3, 3}},                 // dot
+    {4, {9, 6, 3, 6}},           // dash dot
+    {6, {9, 3, 3, 3, 3, 3}},     // dash dot dot
+};
+
+bool StyleOn(int style, int step) {
+  if (style <= PS_SOLID || style > PS_DASHDOTDOT) return true;
+  const Style& s = kStyles[style];
+  int period = 0;
+  for (int k = 0; k < s.count; ++k) period += s.runs[k];
+  int at = step % period;
+  for (int k = 0; k < s.count; ++k) {
+    if (at < s.runs[k]) return (k % 2) == 0;
+    at -= s.runs[k];
+  }
+  return true;
+}
+
+void AddPixel(Spans& spans, int x, int y) {
+  if (!spans.empty() && spans.back().y == y && spans.back().x1 == x) {
+    ++spans.back().x1;
+  } else if (!spans.empty() && spans.back().y == y && spans.back().x0 == x + 1) {
+    --spans.back().x0;
+  } else {
+    spans.push_back(Span{y, x, x + 1});
+  }
+}
+
+int PenStyle(const Dc* dc) {
+  const Pen* pen = HandleObject<Pen>(dc->s.pen, HandleKind::Pen);
+  return pen ? pen->lp.lopnStyle : PS_NULL;
+}
+
+int PenWidth(const Dc* dc) {
+  const Pen* pen = HandleObject<Pen>(dc->s.pen, HandleKind::Pen);
+  if (!pen || pen->lp.lopnWidth.x <= 1) return 1;
+  return WidthToDevice(dc->s, pen->lp.lopnWidth.x);
+}
+
+// Paints the pixels of a pen's path: lines through device points.
+void StrokePoints(Dc* dc, Canvas& c, const std::vector<POINT>& pts, bool closed) {
+  Paint pen;
+  if (pts.size() < 2 || !PenPaint(dc, c, pen)) return;
+  int width = PenWidth(dc);
+  if (width > 1) {
+    RECT box{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
+    for (POINT p : pts) {
+      box.left = std::min(box.left, p.x);
+      box.top = std::min(box.top, p.y);
+      box.right = std::max(box.right, p.x);
+      box.bottom = std::max(box.bottom, p.y);
+    }
+    Spans spans = Rasterise(box, false, width, CAIRO_FILL_RULE_WINDING, [&](cairo_t* cr) {
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+      cairo_move_to(cr, pts[0].x + 0.5, pts[0].y + 0.5);
+      for (size_t k = 1; k < pts.size(); ++k) cairo_line_to(cr, pts[k].x + 0.5, pts[k].y + 0.5);
+      if (closed) cairo_close_path(cr);
+    });
+    // Through a region, so that each pixel is painted once.
+    Rects once = RegionFromSpans(std::move(spans));
+    for (const RECT& q : once) PaintRect(c, pen, q);
+    return;
+  }
+  Spans on, gaps;
+  int step = 0;
+  for (size_t k = 0; k + 1 < pts.size(); ++k) LineSpans(dc, pts[k], pts[k + 1], on, gaps, step);
+  if (closed) LineSpans(dc, pts.back(), pts.front(), on, gaps, step);
+  PaintSpans(c, pen, on);
+  if (!gaps.empty() && dc->s.bkMode == OPAQUE) {
+    Paint back = pen;
+    back.color = ColorToPixel(dc->s.bkColor, c.mono());
+    PaintSpans(c, back, gaps);
+  }
+}
+
+void FillSpans(Dc* dc, Canvas& c, const Spans& spans) {
+  Paint brush;
+  if (!BrushPaint(dc, c, dc->s.brush, brush, false)) return;
+  PaintSpans(c, brush, spans);
+}
+
+RECT BoxOf(const std::vector<POINT>& pts) {
+  RECT box{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
+  for (POINT p : pts) {
+    box.left = std::min(box.left, p.x);
+    box.top = std::min(box.top, p.y);
+    box.right = std::max(box.right, p.x + 1);
+    box.bottom = std::max(box.bottom, p.y + 1);
+  }
+  return box;
+}
+
+enum class ArcKind { Arc, Pie, Chord, Ellipse };
+
+// The ellipse inside device box [l, r) x [t, b), through pixel centres.
+struct Oval {
+  double cx, cy, rx, ry;
+};
+
+Oval OvalOf(const RECT& r, double inset) {
+  return Oval{(r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0,
+              std::max(0.0, (r.right - r.left - 1) / 2.0 - inset),
+              std::max(0.0, (r.bottom - r.top - 1) / 2.0 - inset)};
+}
+
+void OvalPath(cairo_t* cr, const Oval& o, ArcKind kind, double a1, double a2) {
+  if (o.rx <= 0 || o.ry <= 0) {
+    cairo_move_to(cr, o.cx - o.rx, o.cy - o.ry);
+    cairo_line_to(cr, o.cx + o.rx, o.cy + o.ry);
+    return;
+  }
+  cairo_save(cr);
+  cairo_translate(cr, o.cx, o.cy);
+  cairo_scale(cr, o.rx, o.ry);
+  if (kind == ArcKind::Ellipse) {
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_close_path(cr);
+  } else {
+    // Counter-clockwise as seen on the device (y down): decreasing angles.
+    if (kind == ArcKind::Pie) cairo_move_to(cr, 0, 0);
+    double end = a2;
+    while (end >= a1) end -= 2 * M_PI;
+    cairo_arc_negative(cr, 0, 0, 1, a1, end);
+    if (kind != ArcKind::Arc) cairo_close_path(cr);
+  }
+  cairo_restore(cr);
+}
+
+BOOL DrawOval(HDC hdc, int left, int top, int right, int bottom, ArcKind kind, int x1, int y1, int x2,
+              int y2) {
+  Dc* dc = DcGet(hdc);
+  if (!dc) return FALSE;
+  Canvas c(dc);
+  if (!c.ok()) return FALSE;
+  RECT r = RectToDevice(dc->s, left, top, right, bottom);
+  if (r.right - r.left < 1 || r.bottom - r.top < 1) return TRUE;
+  int width = PenWidth(dc);
+  bool inside = PenStyle(dc) == PS_INSIDEFRAME;
+  Oval o = OvalOf(r, inside ? (width - 1) / 2.0 : 0);
+  double a1 = 0, a2 = 0;
+  if (kind != ArcKind::Ellipse) {
+    POINT p1 = ToDevice(dc->s, POINT{x1, y1});
+    POINT p2 = ToDevice(dc->s, POINT{x2, y2});
+    double sx = o.rx > 0 ? o.rx : 1, sy = o.ry > 0 ? o.ry : 1;
+    a1 = std::atan2((p1.y + 0.5 - o.cy) / sy, (p1.x + 0.5 - o.cx) / sx);
+    a2 = std::atan2((p2.y + 0.5 - o.cy) / sy, (p2.x + 0.5 - o.cx) / sx);
+  }
+  RECT box{r.left - width, r.top - width, r.right + width, r.bottom + width};
+  auto rule = CAIRO_FILL_RULE_WINDING;
+  if (kind != ArcKind::Arc) {
+    FillSpans(dc, c, Rasterise(box, true, 0, rule, [&](cairo_t* cr) { OvalPath(cr, o, kind, a1, a2); }));
+  }
+  Paint pen;
+  if (PenPaint(dc, c, pen)) {
+    Spans spans = Rasterise(box, false, width, rule, [&](cairo_t* cr) { OvalPath(cr, o, kind, a1, a2); });
+    Rects once = RegionFromSpans(std::move(spans));
+    for (const RECT& q : once) PaintRect(c, pen, q);
+  }
+  return TRUE;
+}
+
+std::vector<POINT> DevicePoints(const Dc* dc, const POINT* points, int count) {
+  std::vector<POINT> out(static_cast<size_t>(count));
+  for (int k = 0; k < count; ++k) out[static_cast<size_t>(k)] = ToDevice(dc->s, points[k]);
+  return out;
+}
+
+}  // namespace
+
+void LineSpans(const Dc* dc, POINT a, POINT b, Spans& on, Spans& gaps, int& styleStep) {
+  int style = PenStyle(dc);
+  int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+  int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+  int steps = std::max(dx, dy);
+  int x = a.x, y = a.y;
+  int err = (dx > dy ? dx : -dy) / 2;
+  for (int k = 0; k < steps; ++k) {  // the last point is not drawn
+    AddPixel(StyleOn(style, styleStep) ? on : gaps, x, y);
+    ++styleStep;
+    int e = err;
+    if (e > -dx) {
+      err -= dy;
+      x += sx;
+    }
+    if (e < dy) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+}  // namespace gdi
+
+using namespace gdi;
+
+DWORD MoveTo(HDC hdc, int x, int y) {
+  Dc* dc = DcGet(hdc);
+  if (!dc) return 0;
+  DWORD old = MAKELONG(static_cast<WORD>(dc->s.pos.x), static_cast<WORD>(dc->s.pos.y));
+  dc->s.pos = POINT{x, y};
+  return old;
+}
+
+BOOL MoveToEx(HDC hdc, int x, int y, POINT* old) {
+  Dc* dc = DcGet(hdc);
+  if (!dc) return FALSE;
+  if (old) *old = dc->s.pos;
+  dc->s.pos = POINT{x, y};
+  return TRUE;
+}
+
+DWORD GetCurrentPosition(HDC hdc) {
+  Dc* dc = DcGet(hdc);
+  if (!dc) return 0;
+  return MAKELONG(static_cast<WORD>(dc->s.pos.x), static_cast<WORD>(dc->s.pos.y));
+}
+
+BOOL LineTo(HDC hdc, int x, int y) {
+  Dc* dc = DcGet(hdc);
+  if (!dc) return FALSE;
+  POINT from = dc->s.pos;
+  dc->s.pos = POINT{x, y};
+  Canvas c(dc);
+  if (!c.ok()) return FALSE;
+  StrokePoints(dc, c, {ToDevice(dc->s, from), ToDevice(dc->s, POINT{x, y})}, false);
+  return TRUE;
+}
+
+BOOL Polyline(HDC hdc, const POINT* points, int count) {
+  Dc* dc = DcGet(hdc);
+  if (!dc || !points || count < 2) return FALSE;
+  Canvas c(dc);
+  if (!c.ok()) return FALSE;
+  StrokePoints(dc, c, DevicePoints(dc, points, count), false);
+  return TRUE;
+}
+
+BOOL Polygon(HDC hdc, const POINT* points, int count) {
+  Dc* dc = DcGet(hdc);
+  if (!dc || !points || count < 2) return FALSE;
+  Canvas c(dc);
+  if (!c.ok()) return FALSE;
+  std::vector<POINT> pts = DevicePoints(dc, points, count);
+  auto rule = dc->s.polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
+  FillSpans(dc, c, Rasterise(BoxOf(pts), true, 0, rule, [&](cairo_t* cr) {
+              cairo_move_to(cr, pts[0].x + 0.5, pts[0].y + 0.5);
+              for (size_t k = 1; k < pts.size(); ++k) cairo_line_to(cr, pts[k].x + 0.5, pts[k].y + 0.5);
+              cairo_close_path(cr);
+            }));
+  StrokePoints(dc, c, pts, true);
+  return TRUE;
+}
+
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  Dc* dc = DcGet(hdc);
+  if (!dc) return FALSE;
+  Canvas c(dc);
+  if (!c.ok()) return FALSE;
+  RECT r = RectToDevice(dc->s, left, top, right, bottom);
+  Paint pen;
+  bool hasPen = PenPaint(dc, c, pen);
+  Paint brush;
+  bool hasBrush = BrushPaint(dc, c, dc->s.brush, brush, false);
+  if (!hasPen) {
+    // Without a pen the filled area is a pixel smaller each way.
+    if (hasBrush) PaintRect(c, brush, RECT{r.left, r.top, r.right - 1, r.bottom - 1});
+    return TRUE;
+  }
+  int w = PenWidth(dc);
+  RECT outer = r;
+  if (PenStyle(dc) != PS_INSIDEFRAME) {
+    int half = w / 2;
+    outer = RECT{r.left - half, r.top - half, r.right - half + (w - 1), r.bottom - half + (w - 1)};
+  }
+  RECT inner{outer.left + w, outer.top + w, outer.right - w, outer.bottom - w};
+  if (hasBrush && inner.left < inner.right && inner.top < inner.bottom) PaintRect(c, brush, inner);
+  if (w == 1 && PenStyle(dc) != PS_SOLID && PenStyle(dc) != PS_INSIDEFRAME) {
+    std::vector<POINT> pts{{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}};
+    StrokePoints(dc, c, pts, true);
+    return TRUE;
+  }
+  Rects frame = RegionCombine(RegionFromRect(outer.left, outer.top, outer.right, outer.bottom),
+                              RegionFromRect(inner.left, inner.top, std::max(inner.left, inner.right),
+                                             std::max(inner.top, inner.bottom)),
+                              RGN_DIFF);
+  for (const RECT& q : frame) PaintRect(c, pen, q);
+  return TRUE;
+}
+
+BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
+  Dc* dc = DcGet(hdc);
+  if (!dc) return FALSE;
+  Canvas c(dc);
+  if (!c.ok()) return FALSE;
+  RECT r = RectToDevice(dc->s, left, top, right, bottom);
+  POINT e0 = ToDevice(dc->s, POINT{0, 0});
+  POINT e1 = ToDevice(dc->s, POINT{width, height});
+  double rx = std::min(std::abs(e1.x - e0.x) / 2.0, (r.right - r.left - 1) / 2.0);
+  double ry = std::min(std::abs(e1.y - e0.y) / 2.0, (r.bottom - r.top - 1) / 2.0);
+  double l = r.left + 0.5, t = r.top + 0.5, rr = r.right - 0.5, b = r.bottom - 0.5;
+  auto path = [&](cairo_t* cr) {
+    if (rx <= 0 || ry <= 0) {
+      cairo_rectangle(cr, l, t, rr - l, b - t);
+      return;
+    }
+    auto corner = [&](double cx, double cy, double a0) {
+      cairo_save(cr);
+      cairo_translate(cr, cx, cy);
+      cairo_scale(cr, rx, ry);
+      cairo_arc(cr, 0, 0, 1, a0, a0 + M_PI / 2);
+      cairo_restore(cr);
+    };
+    cairo_new_sub_path(cr);
+    corner(rr - rx, t + ry, -M_PI / 2);
+    corner(rr - rx, b - ry, 0);
+    corner(l + rx, b - ry, M_PI / 2);
+    corner(l + rx, t + ry, M_PI);
+    cairo_close_path(cr);
+  };
+  int w = PenWidth(dc);
+  RECT box{r.left - w, r.top - w, r.right + w, r.bottom + w};
+  FillSpans(dc, c, Rasterise(box, true, 0, CAIRO_FILL_RULE_WINDING, path));
+  Paint pen;
+  if (PenPaint(dc, c, pen)) {
+    Rects once = RegionFromSpans(Rasterise(box, false, w, CAIRO_FILL_RULE_WINDING, path));
+    for (const RECT& q : once) PaintRect(c, pen, q);
+  }
+  return TRUE;
+}
+
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+  return DrawOval(hdc, left, top, right, bottom, ArcKind::Ellipse, 0, 0, 0, 0);
+}
+
+BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
+  return DrawOval(hdc, left, top, right, bottom, ArcKind::Arc, x1, y1, x2, y2);
+}
+
+BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
+  return DrawOval(hdc, left, top, right, bottom, ArcKind::Pie, x1, y1, x2, y2);
+}
+
+BOOL Chord(HDC hdc, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
+  return DrawOval(hdc, left, top, right, bottom, ArcKind::Chord, x1, y1, x2, y2);
+}
+
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+  Dc* dc = DcGet(hdc);
+  if (!dc || !rect) return FALSE;
+  Canvas c(dc);
+  if (!c.ok()) return FALSE;
+  Paint paint;
+  if (!BrushPaint(dc, c, brush, paint, true)) return TRUE;
+  paint.rop2 = R2_COPYPEN;
+  PaintRect(c, paint, RectToDevice(dc->s, rect->left, rect->top, rect->right, rect->bottom));
+  return TRUE;
+}
+
+int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+  Dc* dc = DcGet(hdc);
+  if (!dc || !rect) return FALSE;
+  Canvas c(dc);
+  if (!c.ok()) return FALSE;
+  Paint paint;
+  if (!BrushPaint(dc, c, brush, paint, true)) return TRUE;
+  paint.rop2 = R2_COPYPEN;
+  RECT r = RectToDevice(dc->s, rect->left, rect->top, rect->right, rect->bottom);
+  if (r.left >= r.right || r.top >= r.bottom) return TRUE;
+  Rects frame = RegionCombine(RegionFromRect(r.left, r.top, r.right, r.bottom),
+                              RegionFromRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1), RGN_DIFF);
+  for (const RECT& q : frame) PaintRect(c, paint, q);
+  return TRUE;
+}
+
+void InvertRect(HDC hdc, const RECT* rect) {
+  Dc* dc = DcGet(hdc);
+  if (!dc || !rect) return;
+  Canvas c(dc);
+  if (!c.ok()) return;
+  Paint paint;
+  paint.rop2 = R2_NOT;
+  PaintRect(c, paint, RectToDevice(dc->s, rect->left, rect->top, rect->right, rect->bottom));
+}
+
+void DrawFocusRect(HDC hdc, const RECT* rect) {
+  Dc* dc = DcGet(hdc);
+  if (!dc || !rect) return;
+  Canvas c(dc);
+  if (!c.ok()) return;
+  RECT r = RectToDevice(dc->s, rect->left, rect->top, rect->right, rect->bottom);
+  if (r.left >= r.right || r.top >= r.bottom) return;
+  // Every other pixel of the frame, inverted: drawing it again removes it.
+  Spans dots;
+  auto dot = [&](int x, int y) {
+    if (((x + y) & 1) == 0) dots.push_back(Span{y, x, x + 1});
+  };
+  for (int x = r.left; x < r.right; ++x) {
+    dot(x, r.top);
+    if (r.bottom - 1 > r.top) dot(x, r.bottom - 1);
+  }
+  for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+    dot(r.left, y);
+    if (r.right - 1 > r.left) dot(r.right - 1, y);
+  }
+  Paint paint;
+  paint.rop2 = R2_NOT;
+  PaintSpans(c, paint, dots);
+}
+
+BOOL FillRgn(HDC hdc, HRGN region, HBRUSH brush) {
+  Dc* dc = DcGet(hdc);
+  Region* rg = HandleObject<Region>(region, HandleKind::Region);
+  if (!dc || !rg) return FALSE;
+  Canvas c(dc);
+  if (!c.ok()) return FALSE;
+  Paint paint;
+  if (!BrushPaint(dc, c, brush, paint, true)) return TRUE;
+  paint.rop2 = R2_COPYPEN;
+  for (const RECT& q : rg->rects) PaintRect(c, paint, q);
+  return TRUE;
+}
+
+BOOL PaintRgn(HDC hdc, HRGN region) {
+  Dc* dc = DcGet(hdc);
+  if (!dc) return FALSE;
+  return FillRgn(hdc, region, dc->s.brush);
+}
+
+BOOL InvertRgn(HDC hdc, HRGN region) {
+  Dc* dc = DcGet(hdc);
+  Region* rg = HandleObject<Region>(region, HandleKind::Region);
+  if (!dc || !rg) return FALSE;
+  Canvas c(dc);
+  if (!c.ok()) return FALSE;
+  Paint paint;
+  paint.rop2 = R2_NOT;
+  for (const RECT& q : rg->rects) PaintRect(c, paint, q);
+  return TRUE;
+}

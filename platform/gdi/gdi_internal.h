@@ -1,0 +1,259 @@
+// GDI's own records: the DC, the objects, regions as rectangle lists and
+// the pixel painter every drawing call ends in.
+#pragma once
+
+#include <cairo.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/handles.h"
+
+namespace gdi {
+
+// A region is a list of disjoint rectangles in y-x bands: sorted by top,
+// then left; rectangles of one band share top and bottom.
+using Rects = std::vector<RECT>;
+
+Rects RegionFromRect(int left, int top, int right, int bottom);
+Rects RegionCombine(const Rects& a, const Rects& b, int mode);
+int RegionComplexity(const Rects& r);
+RECT RegionBox(const Rects& r);
+void RegionOffset(Rects& r, int dx, int dy);
+bool RegionContains(const Rects& r, int x, int y);
+
+// Horizontal runs [x0, x1) of one row: what every shape is rasterised to.
+struct Span {
+  int y;
+  int x0;
+  int x1;
+};
+using Spans = std::vector<Span>;
+Rects RegionFromSpans(Spans spans);
+// Pixel centres inside a path traced by build (cairo, no antialiasing), as
+// spans in the coordinates the path was built in; box bounds the path.
+// fill: the inside of the path, else a stroke of lineWidth.
+Spans Rasterise(const RECT& box, bool fill, double lineWidth, cairo_fill_rule_t rule,
+                const std::function<void(cairo_t*)>& build);
+
+struct Region {
+  Rects rects;
+};
+
+struct Pen {
+  LOGPEN lp;
+  bool stock = false;
+};
+
+struct Brush {
+  int style = BS_SOLID;
+  COLORREF color = 0;
+  int hatch = 0;
+  // Pattern pixels (0x00RRGGBB); for a monochrome pattern 0 or 0xFFFFFF,
+  // coloured through the DC's text and background colours when used. For a
+  // hatch, non-zero marks the lines.
+  std::array<std::uint32_t, 64> pattern{};
+  bool monoPattern = false;
+  bool stock = false;
+};
+
+struct Bitmap {
+  int width = 1;
+  int height = 1;
+  int planes = 1;     // the format given at creation, kept for GetBitmapBits
+  int bitsPixel = 1;
+  bool mono = true;
+  cairo_surface_t* surface = nullptr;
+  bool discardable = false;
+  bool discarded = false;
+  HDC selectedIn = 0;
+  bool stock = false;
+};
+
+// What GetDeviceCaps reports.
+struct Device {
+  int technology = DT_RASDISPLAY;
+  int horzRes = 1024;
+  int vertRes = 768;
+  int horzSizeMm = 271;
+  int vertSizeMm = 203;
+  int bitsPixel = 32;
+  int planes = 1;
+  int numColors = 32767;
+  int logPixelsX = 96;
+  int logPixelsY = 96;
+  int rasterCaps = 0;
+  int textCaps = 0;
+};
+
+enum class DcKind { Display, Surface, Memory, Info, Printer, Metafile };
+
+struct Justification {
+  int extra = 0;
+  int count = 0;
+  int error = 0;
+};
+
+struct DcState {
+  int mapMode = MM_TEXT;
+  POINT winOrg{0, 0};
+  POINT winExt{1, 1};
+  POINT vpOrg{0, 0};
+  POINT vpExt{1, 1};
+  HPEN pen = 0;
+  HBRUSH brush = 0;
+  HFONT font = 0;
+  HBITMAP bitmap = 0;
+  COLORREF textColor = RGB(0, 0, 0);
+  COLORREF bkColor = RGB(255, 255, 255);
+  int bkMode = OPAQUE;
+  int rop2 = R2_COPYPEN;
+  int polyFillMode = ALTERNATE;
+  int stretchMode = BLACKONWHITE;
+  POINT brushOrg{0, 0};
+  POINT pos{0, 0};
+  int textAlign = 0;
+  int charExtra = 0;
+  Justification just;
+  bool hasClip = false;
+  Rects clip;  // device coordinates
+};
+
+struct DcExtension {
+  virtual ~DcExtension() = default;
+};
+
+struct Dc {
+  HDC handle = 0;
+  DcKind kind = DcKind::Info;
+  Device device;
+  DcState s;
+  std::vector<DcState> saved;
+  cairo_surface_t* target = nullptr;
+  int originX = 0;
+  int originY = 0;
+  bool hasBase = false;
+  RECT base{0, 0, 0, 0};  // surface pixels
+  bool hasVisible = false;
+  Rects visible;  // device coordinates
+  HWND owner = 0;
+  DcExtension* ext = nullptr;  // printer or metafile state
+};
+
+// The printer drivers register how CreateDC/CreateIC make their DCs.
+using PrinterDCFactory = HDC (*)(LPCSTR driver, LPCSTR device, LPCSTR port, const void* initData,
+                                 bool infoOnly);
+void SetPrinterDCFactory(PrinterDCFactory factory);
+
+Dc* DcGet(HDC hdc);
+const std::vector<Dc*>& AllDcs();
+Dc* DcNew(DcKind kind, const Device& device);
+void DcFree(Dc* dc);
+const Device& ScreenDevice();
+cairo_surface_t* ScreenSurface();
+
+// Stock objects, made on first use.
+HGDIOBJ Stock(int index);
+HBITMAP DefaultBitmap();
+void EnsureStockObjects();
+
+// Bitmaps: a record with its pixels (not in the handle table), and one
+// given a handle. Sizes are checked by NewBitmap.
+Bitmap* NewBitmapRecord(int width, int height, int planes, int bpp);
+void DeleteBitmapRecord(Bitmap* bm);
+HBITMAP NewBitmap(int width, int height, int planes, int bpp);
+
+// Font objects (font.cpp).
+HFONT MakeStockFont(int index);
+bool FontIsStock(HFONT font);
+BOOL FontDelete(HFONT font);
+int FontGetObject(HFONT font, int size, void* buffer);
+
+// Mapping.
+POINT ToDevice(const DcState& s, POINT p);
+POINT ToLogical(const DcState& s, POINT p);
+int RoundDiv(std::int64_t num, std::int64_t den);
+// A logical width as device pixels along x (pens).
+int WidthToDevice(const DcState& s, int width);
+RECT RectToDevice(const DcState& s, int left, int top, int right, int bottom);
+
+// The device area a DC can draw in, before its clip region.
+Rects DeviceArea(const Dc* dc);
+Rects EffectiveClip(const Dc* dc);
+
+std::uint32_t ColorToPixel(COLORREF c, bool mono);
+COLORREF PixelToColor(std::uint32_t p);
+
+// Pixel access to a DC's target for one drawing call.
+class Canvas {
+ public:
+  explicit Canvas(Dc* dc);
+  ~Canvas();
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+  bool ok() const { return px_ != nullptr; }
+  bool mono() const { return mono_; }
+  int ox() const { return ox_; }
+  int oy() const { return oy_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  std::uint32_t* row(int y) { return px_ + static_cast<std::ptrdiff_t>(y) * stride_; }
+  const Rects& clip() const { return clip_; }  // surface pixels
+
+ private:
+  cairo_surface_t* surface_ = nullptr;
+  std::uint32_t* px_ = nullptr;
+  int stride_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  int ox_ = 0;
+  int oy_ = 0;
+  bool mono_ = false;
+  Rects clip_;
+};
+
+// A colour or pattern combined with the destination by a binary raster
+// operation.
+struct Paint {
+  int rop2 = R2_COPYPEN;
+  std::uint32_t color = 0;
+  bool usePattern = false;
+  std::array<std::uint32_t, 64> pattern{};
+  std::uint64_t drawn = ~0ull;  // pattern pixels that are painted
+  int orgX = 0;  // surface pixels
+  int orgY = 0;
+};
+
+inline std::uint32_t Rop2(int rop2, std::uint32_t p, std::uint32_t d) {
+  unsigned t = static_cast<unsigned>(rop2 - 1) & 15;
+  std::uint32_t r = 0;
+  if (t & 1) r |= ~p & ~d;
+  if (t & 2) r |= ~p & d;
+  if (t & 4) r |= p & ~d;
+  if (t & 8) r |= p & d;
+  return r & 0xFFFFFF;
+}
+std::uint32_t Rop3(DWORD rop, std::uint32_t p, std::uint32_t s, std::uint32_t d);
+inline bool RopUsesSource(DWORD rop) {
+  unsigned t = (rop >> 16) & 0xFF;
+  return ((t >> 2) & 0x33) != (t & 0x33);
+}
+inline bool RopUsesPattern(DWORD rop) {
+  unsigned t = (rop >> 16) & 0xFF;
+  return ((t >> 4) & 0x0F) != (t & 0x0F);
+}
+
+// Spans in device coordinates, clipped and painted.
+void PaintSpans(Canvas& c, const Paint& paint, const Spans& spans);
+void PaintRect(Canvas& c, const Paint& paint, const RECT& deviceRect);
+bool PenPaint(const Dc* dc, const Canvas& c, Paint& paint);
+// forBlit: hatch gaps take the background colour whatever the mode.
+bool BrushPaint(const Dc* dc, const Canvas& c, HBRUSH brush, Paint& paint, bool forBlit);
+
+// 1-pixel lines with the pen's style, last point excluded.
+void LineSpans(const Dc* dc, POINT a, POINT b, Spans& on, Spans& gaps, int& styleStep);
+
+}  // namespace gdi

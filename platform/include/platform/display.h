@@ -1,0 +1,59 @@
+// The screens that show the windows' retained images and feed device
+// input into the queue.
+//
+// VELMORA_DISPLAY=headless|sdl chooses; without it the SDL screen is used
+// where a display answers, else the headless one. VELMORA_SCREEN=WxH sets
+// the size of the headless screen (default 1024x768).
+#pragma once
+
+#include "platform/types.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+enum class ScreenKind { Headless, Sdl };
+
+// Chooses and opens the screen on first use.
+ScreenKind CurrentScreen();
+int ScreenWidth();
+int ScreenHeight();
+
+// Writes the pixels of a window (its non-client area included) as PNG
+// to a host path; FALSE when the window is not there or the file cannot be
+// written.
+BOOL SaveWindowPng(HWND hwnd, const char* hostPath);
+// Writes the whole screen: the visible top-level windows in z-order.
+BOOL SaveScreenPng(const char* hostPath);
+// The retained image of a top-level window (owned by the window manager),
+// nullptr for another window.
+cairo_surface_t* TopLevelImage(HWND top);
+
+// Device-level input: it takes the same path as input from a real
+// keyboard and mouse (hooks, TranslateMessage, hit tests, capture).
+// ch is the cp1252 character the key types, 0 to take it from the US
+// layout and the shift state.
+void InputKey(BYTE vk, BOOL down, int ch = 0);
+// Presses and releases the keys that type text (cp1252) on the US layout.
+void InputText(const char* text);
+void InputMouseMove(int screenX, int screenY);
+// button: 0 left, 1 right, 2 middle.
+void InputMouseButton(int button, BOOL down);
+BOOL GetCursorPos(POINT* pt);
+BOOL SetCursorPos(int x, int y);
+
+// What a screen back end offers the window manager.
+struct ScreenOps {
+  const char* name;
+  bool (*open)(int* width, int* height);
+  void (*close)();
+  // A top-level window appeared, moved, changed size, visibility or title.
+  void (*windowChanged)(HWND top);
+  void (*windowGone)(HWND top);
+  // Pixels of a top-level window's image changed (window coordinates).
+  void (*pixelsChanged)(HWND top, const RECT& rect);
+  // Turns waiting host events into device input; waits up to timeoutMs
+  // (0: do not wait, -1: until an event). True when an event came.
+  bool (*pump)(int timeoutMs);
+  void (*beep)();
+};
+const ScreenOps& HeadlessScreenOps();
+const ScreenOps* SdlScreenOps();  // nullptr when SDL cannot open a display
