@@ -278,3 +278,5 @@ int DosChangeDirectory(const std::string& dosPath) {
   Drives().cwd[d] = full.size() > 3 ? full.substr(2) : "";
   return DOS_OK;
 }
+
+std::u32string DosFoldName(const std::string& utf8) { return FoldedUnicode(utf8); }

@@ -71,3 +71,7 @@ int DosToHost(const std::string& dosName, std::string& hostPath);
 // DOS_BAD_NAME when no drive holds it, when it does not fit kDosPathMax,
 // or when a character has no OEM spelling.
 int HostToDos(const std::string& hostPath, std::string& dosName);
+
+// A host name (UTF-8) folded for comparison without regard to case, the
+// way DosToHost finds existing names: ASCII and Latin-1 letters.
+std::u32string DosFoldName(const std::string& utf8);
