@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/display.h"
+#include "platform/gdi.h"
 #include "platform/queue.h"
 #include "platform/user.h"
 #include "user/wm.h"
@@ -233,11 +234,38 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_NCACTIVATE:
-      InvalidateNonClient(w);
+      DrawNonClient(hwnd, wParam ? 1 : 0);
       return TRUE;
-    case WM_PAINT:
-      ValidateRect(hwnd, nullptr);
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      if (BeginPaint(hwnd, &ps)) EndPaint(hwnd, &ps);
       return 0;
+    }
+    case WM_NCPAINT:
+      DrawNonClient(hwnd, -1);
+      return 0;
+    case WM_ERASEBKGND: {
+      HBRUSH brush = w->cls ? w->cls->background : 0;
+      HDC hdc = HDC(wParam);
+      if (!brush || !hdc) return 0;
+      // In device pixels whatever the DC's mapping (an own DC keeps one).
+      int saved = SaveDC(hdc);
+      SetMapMode(hdc, MM_TEXT);
+      SetWindowOrg(hdc, 0, 0);
+      SetViewportOrg(hdc, 0, 0);
+      RECT r;
+      GetClientRect(hwnd, &r);
+      if (brush <= COLOR_COUNT) {
+        // COLOR_x + 1 names a system colour.
+        HBRUSH solid = CreateSolidBrush(GetSysColor(brush - 1));
+        FillRect(hdc, &r, solid);
+        DeleteObject(solid);
+      } else {
+        FillRect(hdc, &r, brush);
+      }
+      RestoreDC(hdc, saved);
+      return 1;
+    }
     case WM_SETREDRAW:
       w->redraw = wParam != 0;
       return 0;

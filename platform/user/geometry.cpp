@@ -90,6 +90,7 @@ void SetGeometry(HWND hwnd, const RECT& newRect, bool redraw) {
     }
     if (sized || clientMoved) InvalidateNonClient(w);
   }
+  if (!top) RetargetWindowDCs(TopLevelOf(hwnd));
   if (moved) CallProc(w, WM_MOVE, 0, MakePointParam(newRect.left + w->client.left, newRect.top + w->client.top));
   if (!(w = WindowFromHandle(hwnd))) return;
   if (sized) CallProc(w, WM_SIZE, SizeKind(w), SizeParam(w));

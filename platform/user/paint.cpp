@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cairo.h>
 
+#include <cstring>
+
+#include "platform/gdisurface.h"
 #include "platform/queue.h"
 #include "platform/user.h"
 #include "user/wm.h"
@@ -56,6 +59,8 @@ void InvalidateNonClient(Window* w) {
 }
 
 void ForgetPainting(Window* w) {
+  DCsForgetWindow(w->hwnd);
+  w->ownDC = 0;
   if (w->image) {
     cairo_surface_destroy(w->image);
     w->image = nullptr;
@@ -86,16 +91,19 @@ void ResizeRetainedImage(Window* top) {
   COLORREF c = GetSysColor(COLOR_WINDOW);
   cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
   cairo_paint(cr);
-  if (top->image) {
+  cairo_surface_t* old = top->image;
+  if (old) {
     // What was drawn stays where it was; only the new part is to be filled.
-    cairo_surface_flush(top->image);
-    cairo_set_source_surface(cr, top->image, 0, 0);
+    cairo_surface_flush(old);
+    cairo_set_source_surface(cr, old, 0, 0);
     cairo_paint(cr);
-    cairo_surface_destroy(top->image);
   }
   cairo_destroy(cr);
   cairo_surface_flush(image);
   top->image = image;
+  // The DCs drawing into the old image move over before it goes.
+  RetargetWindowDCs(top->hwnd);
+  if (old) cairo_surface_destroy(old);
 }
 
 void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
@@ -133,4 +141,224 @@ void UpdateWindow(HWND hwnd) {
   Window* w = WindowFromHandle(hwnd);
   if (!w || !NeedsPaint(w)) return;
   SendMessage(hwnd, WM_PAINT, 0, 0);
+}
+
+// ---- painting ----
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+  Window* w = WindowFromHandle(hwnd);
+  if (!w || !ps) return 0;
+  *ps = {};
+  if (w->ncPaint) {
+    w->ncPaint = false;
+    SendMessage(hwnd, WM_NCPAINT, 1, 0);
+    if (!(w = WindowFromHandle(hwnd))) return 0;
+  }
+  // Validated first: a paint that asks for UpdateWindow again (from
+  // WM_ERASEBKGND) finds nothing left and does not recurse.
+  RectSet paint = w->update;
+  bool erase = w->erase;
+  w->update.Clear();
+  w->erase = false;
+  w->internalPaint = false;
+  CaretSuspend(hwnd);
+  HDC hdc = GetDC(hwnd);
+  if (!hdc) {
+    CaretResume(hwnd);
+    return 0;
+  }
+  SetPaintRegion(hdc, hwnd, paint);
+  RECT b = paint.Bounds();
+  // An own DC has its mapping set: the rectangle is given in its logical
+  // units, as the system reports it (for MM_TEXT the same numbers).
+  POINT corners[2] = {{b.left, b.top}, {b.right, b.bottom}};
+  DPtoLP(hdc, corners, 2);
+  ps->hdc = hdc;
+  ps->rcPaint = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+  ps->fErase = TRUE;
+  if (erase && SendMessage(hwnd, WM_ERASEBKGND, hdc, 0)) ps->fErase = FALSE;
+  if (!erase) ps->fErase = FALSE;
+  return hdc;
+}
+
+void EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+  if (!ps || !ps->hdc) return;
+  if (IsWindow(hwnd)) ClearPaintRegion(ps->hdc, hwnd);
+  ReleaseDC(hwnd, ps->hdc);
+  CaretResume(hwnd);
+}
+
+namespace {
+
+// The rectangles of a GDI region, found row by row (GDI gives no list of
+// them): runs of one row are merged with the same runs of the rows below.
+RectSet RegionRects(HRGN region) {
+  RectSet out;
+  RECT box;
+  if (GetRgnBox(region, &box) == ERROR || IsRectEmpty(&box)) return out;
+  std::vector<RECT> band;
+  int bandTop = box.top;
+  auto flush = [&](int bottom) {
+    for (RECT r : band) {
+      r.top = bandTop;
+      r.bottom = bottom;
+      out.Add(r);
+    }
+  };
+  for (int y = box.top; y <= box.bottom; ++y) {
+    std::vector<RECT> runs;
+    if (y < box.bottom) {
+      for (int x = box.left; x < box.right;) {
+        if (!PtInRegion(region, x, y)) {
+          ++x;
+          continue;
+        }
+        int start = x;
+        while (x < box.right && PtInRegion(region, x, y)) ++x;
+        runs.push_back({start, 0, x, 0});
+      }
+    }
+    bool same = runs.size() == band.size() &&
+                std::equal(runs.begin(), runs.end(), band.begin(),
+                           [](const RECT& a, const RECT& b) { return a.left == b.left && a.right == b.right; });
+    if (!same) {
+      flush(y);
+      band = runs;
+      bandTop = y;
+    }
+  }
+  return out;
+}
+
+RECT ClientBoxOf(const Window* w) { return ClientBox(w); }
+
+// The part of the client area its ancestors let show, client coordinates.
+RECT VisibleClient(HWND hwnd) {
+  cairo_surface_t* s;
+  POINT o;
+  RECT clip;
+  Window* w = WindowFromHandle(hwnd);
+  if (!w || !SurfacePlacement(hwnd, false, &s, &o, &clip)) return {0, 0, 0, 0};
+  OffsetRect(&clip, -o.x, -o.y);
+  return clip;
+}
+
+}  // namespace
+
+void InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
+  Window* w = WindowFromHandle(hwnd);
+  if (!w) return;
+  if (!region) {
+    InvalidateRect(hwnd, nullptr, erase);
+    return;
+  }
+  RectSet rects = RegionRects(region);
+  for (const RECT& r : rects.Rects()) InvalidateRect(hwnd, &r, erase);
+}
+
+void ValidateRgn(HWND hwnd, HRGN region) {
+  if (!region) {
+    ValidateRect(hwnd, nullptr);
+    return;
+  }
+  RectSet rects = RegionRects(region);
+  for (const RECT& r : rects.Rects()) ValidateRect(hwnd, &r);
+}
+
+int GetUpdateRgn(HWND hwnd, HRGN region, BOOL) {
+  Window* w = WindowFromHandle(hwnd);
+  if (!w || !region) return ERROR;
+  SetRectRgn(region, 0, 0, 0, 0);
+  HRGN piece = CreateRectRgn(0, 0, 0, 0);
+  for (const RECT& r : w->update.Rects()) {
+    SetRectRgn(piece, r.left, r.top, r.right, r.bottom);
+    CombineRgn(region, region, piece, RGN_OR);
+  }
+  DeleteObject(piece);
+  std::size_t n = w->update.Rects().size();
+  return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+void MoveImagePixels(cairo_surface_t* image, RECT src, int dx, int dy, RECT limit) {
+  RECT bounds{0, 0, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image)};
+  IntersectRect(&limit, &limit, &bounds);
+  IntersectRect(&src, &src, &bounds);
+  RECT dst = src;
+  OffsetRect(&dst, dx, dy);
+  if (!IntersectRect(&dst, &dst, &limit)) return;
+  cairo_surface_flush(image);
+  unsigned char* data = cairo_image_surface_get_data(image);
+  int stride = cairo_image_surface_get_stride(image);
+  int width = dst.right - dst.left;
+  auto row = [&](int y) {
+    std::memmove(data + std::size_t(y) * stride + std::size_t(dst.left) * 4,
+                 data + std::size_t(y - dy) * stride + std::size_t(dst.left - dx) * 4, std::size_t(width) * 4);
+  };
+  // Rows are copied in the order that reads each source row before it is
+  // overwritten.
+  if (dy > 0) {
+    for (int y = dst.bottom - 1; y >= dst.top; --y) row(y);
+  } else {
+    for (int y = dst.top; y < dst.bottom; ++y) row(y);
+  }
+  cairo_surface_mark_dirty(image);
+}
+
+void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
+  Window* w = WindowFromHandle(hwnd);
+  if (!w || (dx == 0 && dy == 0)) return;
+  RECT client = ClientBoxOf(w);
+  RECT s = client;
+  if (scroll && !IntersectRect(&s, scroll, &client)) SetRectEmpty(&s);
+  RECT area = s;
+  if (clip && !IntersectRect(&area, clip, &client)) SetRectEmpty(&area);
+  if (!scroll && !clip) area = client;
+  if (IsShownOnScreen(w)) {
+    RECT vis = VisibleClient(hwnd);
+    RECT from, limit;
+    IntersectRect(&from, &s, &vis);
+    IntersectRect(&limit, &area, &vis);
+    CaretSuspend(hwnd);
+    POINT off{};
+    cairo_surface_t* image = RetainedImage(hwnd, &off);
+    POINT o{off.x + w->client.left, off.y + w->client.top};
+    RECT fromImg = from, limitImg = limit;
+    OffsetRect(&fromImg, o.x, o.y);
+    OffsetRect(&limitImg, o.x, o.y);
+    if (image) MoveImagePixels(image, fromImg, dx, dy, limitImg);
+    // What was invalid in the scrolled part moves with it.
+    RectSet moved, kept;
+    for (const RECT& r : w->update.Rects()) {
+      RECT in;
+      if (IntersectRect(&in, &r, &s)) {
+        OffsetRect(&in, dx, dy);
+        if (IntersectRect(&in, &in, &area)) moved.Add(in);
+      }
+      RectSet rest;
+      rest.Add(r);
+      rest.Subtract(s);
+      for (const RECT& k : rest.Rects()) kept.Add(k);
+    }
+    w->update = kept;
+    for (const RECT& r : moved.Rects()) w->update.Add(r);
+    // The uncovered part: the area less the pixels that came in.
+    RectSet uncovered;
+    uncovered.Add(limit);
+    RECT landed = from;
+    OffsetRect(&landed, dx, dy);
+    if (IntersectRect(&landed, &landed, &limit)) uncovered.Subtract(landed);
+    for (const RECT& r : uncovered.Rects()) InvalidateWindowArea(w, &r, true, false);
+    CaretResume(hwnd);
+    if (HWND top = TopLevelOf(hwnd)) ScreenPixelsChanged(top, WindowScreenRect(w));
+  }
+  if (!scroll) {
+    // The children move with the pixels, which already show them there.
+    std::vector<HWND> kids = w->children;
+    for (HWND h : kids) {
+      Window* c = WindowFromHandle(h);
+      if (!c) continue;
+      SetWindowPos(h, 0, c->rect.left + dx, c->rect.top + dy, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    }
+  }
 }

@@ -79,10 +79,28 @@ void ComputeClientRect(Window* w);
 cairo_surface_t* RetainedImage(HWND hwnd, POINT* windowOffset);
 void ResizeRetainedImage(Window* top);
 
+// Window DCs: moved along when a window or its image moves, freed with
+// the window. SurfacePlacement gives a window's DC origin in its image and
+// the part of the image it may draw on (its area clipped by its ancestors).
+void RetargetWindowDCs(HWND top);
+void SetPaintRegion(HDC hdc, HWND hwnd, const RectSet& paint);
+void ClearPaintRegion(HDC hdc, HWND hwnd);
+void DCsForgetWindow(HWND hwnd);
+bool SurfacePlacement(HWND hwnd, bool whole, cairo_surface_t** surface, POINT* origin, RECT* clip);
+// The caret is taken off the pixels while a window of its top-level window
+// paints or scrolls, and put back after.
+void CaretSuspend(HWND hwnd);
+void CaretResume(HWND hwnd);
+// Moves pixels of an image within limit (image coordinates).
+void MoveImagePixels(cairo_surface_t* image, RECT src, int dx, int dy, RECT limit);
+
 // Painting state: called by the geometry code when pixels become invalid.
 void InvalidateWindowArea(Window* w, const RECT* clientRect, bool erase, bool children);
 void InvalidateNonClient(Window* w);
 void ForgetPainting(Window* w);
+// Draws the frame, caption, menu-bar slot and scroll bars; active 1 or 0
+// says how the caption looks (WM_NCACTIVATE), -1 takes the activation now.
+void DrawNonClient(HWND hwnd, int active);
 
 // Called by the queue and window manager when a window goes away.
 void QueueForgetWindow(HWND hwnd);

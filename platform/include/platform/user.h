@@ -112,3 +112,51 @@ int ShowCursor(BOOL show);
 constexpr int MA_ACTIVATE = 1;
 constexpr int MA_ACTIVATEANDEAT = 2;
 constexpr int MA_NOACTIVATE = 3;
+
+// Painting. Every window draws into its top-level window's retained image.
+struct PAINTSTRUCT {
+  HDC hdc;
+  BOOL fErase;    // TRUE when the background is still to be erased
+  RECT rcPaint;   // in the logical units of hdc (of an own DC's mapping)
+  BOOL fRestore;
+  BOOL fIncUpdate;
+  BYTE rgbReserved[16];
+};
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
+void EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
+// A DC on the client area. A window of a CS_OWNDC class gets its own DC
+// every time, with its state kept; others get a fresh one to give back.
+HDC GetDC(HWND hwnd);
+// A DC on the whole window, its non-client area included.
+HDC GetWindowDC(HWND hwnd);
+int ReleaseDC(HWND hwnd, HDC hdc);
+void InvalidateRgn(HWND hwnd, HRGN region, BOOL erase);
+void ValidateRgn(HWND hwnd, HRGN region);
+// Copies the update region into region (client coordinates); the kind of
+// region (NULLREGION, SIMPLEREGION, COMPLEXREGION).
+int GetUpdateRgn(HWND hwnd, HRGN region, BOOL erase);
+// Moves the client pixels by (dx, dy) and makes what the move uncovers
+// invalid; what was invalid moves with the pixels. With no scroll
+// rectangle the children move too. The area changed is the clip rectangle,
+// else the scroll rectangle, else the client area.
+void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
+// ScrollDC is GDI's (platform/gdi.h): it moves the pixels of any DC.
+// The window a DC of the window manager draws for.
+HWND WindowFromDC(HDC hdc);
+
+// The caret: one at a time, owned by a window. Width and height are in
+// the logical units of the window's own DC for a CS_OWNDC window (so a
+// negative height reaches down when y grows upward), else in pixels; 0
+// takes the border width and height. It is created hidden; hides nest.
+BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
+BOOL DestroyCaret();
+BOOL ShowCaret(HWND hwnd);
+BOOL HideCaret(HWND hwnd);
+// Logical units of the own DC for a CS_OWNDC window, else client pixels.
+BOOL SetCaretPos(int x, int y);
+BOOL GetCaretPos(POINT* pt);
+UINT GetCaretBlinkTime();
+void SetCaretBlinkTime(UINT ms);
+// The caret's pixels on its window, client coordinates; FALSE when it is
+// not shown.
+BOOL GetCaretDeviceRect(RECT* rect);

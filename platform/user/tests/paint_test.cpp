@@ -1,0 +1,343 @@
+#include <cairo.h>
+
+#include "platform/display.h"
+#include "platform/gdi.h"
+#include "recorder.h"
+
+namespace {
+
+// The client pixels of a window as they are in its top-level image.
+std::vector<uint32_t> ClientPixels(HWND hwnd) {
+  HWND top = hwnd;
+  while (GetParent(top) && (GetWindowLong(top, GWL_STYLE) & WS_CHILD)) top = GetParent(top);
+  cairo_surface_t* image = TopLevelImage(top);
+  RECT tr, cr;
+  GetWindowRect(top, &tr);
+  GetClientRect(hwnd, &cr);
+  POINT o{0, 0};
+  ClientToScreen(hwnd, &o);
+  cairo_surface_flush(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  int stride = cairo_image_surface_get_stride(image);
+  std::vector<uint32_t> out;
+  for (int y = 0; y < cr.bottom; ++y)
+    for (int x = 0; x < cr.right; ++x)
+      out.push_back(reinterpret_cast<const uint32_t*>(data + (o.y - tr.top + y) * stride)[o.x - tr.left + x] & 0xFFFFFF);
+  return out;
+}
+
+uint32_t ClientPixel(HWND hwnd, int x, int y) {
+  RECT cr;
+  GetClientRect(hwnd, &cr);
+  return ClientPixels(hwnd)[std::size_t(y * cr.right + x)];
+}
+
+// A document that paints from its own data: cells of 7 x 5 pixels whose
+// colour depends on their place in the document, shown from an origin.
+struct Document {
+  int originX = 0;
+  int originY = 0;
+  int paints = 0;
+  RECT lastPaint{};
+};
+std::map<HWND, Document> g_docs;
+
+COLORREF CellColor(int i, int j) {
+  unsigned h = unsigned(i) * 2654435761u ^ unsigned(j) * 40503u;
+  return RGB(BYTE(h), BYTE(h >> 8), BYTE(h >> 16));
+}
+
+LRESULT DocumentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_PAINT) return DefWindowProc(hwnd, msg, wParam, lParam);
+  Document& d = g_docs[hwnd];
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  ++d.paints;
+  d.lastPaint = ps.rcPaint;
+  // Only the cells that meet the paint rectangle.
+  auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+  for (int j = floorDiv(ps.rcPaint.top + d.originY, 5); j * 5 - d.originY < ps.rcPaint.bottom; ++j) {
+    for (int i = floorDiv(ps.rcPaint.left + d.originX, 7); i * 7 - d.originX < ps.rcPaint.right; ++i) {
+      HBRUSH b = CreateSolidBrush(CellColor(i, j));
+      RECT r{i * 7 - d.originX, j * 5 - d.originY, (i + 1) * 7 - d.originX, (j + 1) * 5 - d.originY};
+      FillRect(hdc, &r, b);
+      DeleteObject(b);
+    }
+  }
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+class PaintTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DocumentProc;
+    wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
+    wc.lpszClassName = "Document";
+    ASSERT_NE(RegisterClass(&wc), 0);
+  }
+  void TearDown() override {
+    WindowTest::TearDown();
+    g_docs.clear();
+    UnregisterClass("Document", 0);
+  }
+  HWND Doc(RECT r) { return Top(WS_POPUP | WS_BORDER | WS_VISIBLE, r, "Document"); }
+};
+
+}  // namespace
+
+TEST_F(PaintTest, ScrollPlusPartialRepaintEqualsAFullRepaint) {
+  struct Case {
+    int dx, dy;
+    bool staleBefore;  // part of the window was waiting for a repaint when it scrolled
+  };
+  for (Case c : {Case{0, -13, false}, Case{0, 9, false}, Case{-20, 0, false}, Case{6, -4, false},
+                 Case{0, -13, true}, Case{-3, 7, true}, Case{0, -200, false}}) {
+    HWND scrolled = Doc({10, 10, 131, 102});
+    HWND fresh = Doc({200, 10, 321, 102});
+    Drain();
+    if (c.staleBefore) {
+      g_docs[scrolled].originX = 1000;  // what it shows there is now wrong
+      RECT stale{30, 20, 60, 50};
+      InvalidateRect(scrolled, &stale, TRUE);
+      g_docs[scrolled].originX = 0;
+      // The window's own pixels in that rectangle stay as they were; only a
+      // repaint may make them right.
+    }
+    int paintsBefore = g_docs[scrolled].paints;
+    g_docs[scrolled].originX -= c.dx;
+    g_docs[scrolled].originY -= c.dy;
+    ScrollWindow(scrolled, c.dx, c.dy, nullptr, nullptr);
+    UpdateWindow(scrolled);
+    EXPECT_EQ(g_docs[scrolled].paints, paintsBefore + 1);
+    RECT cr;
+    GetClientRect(scrolled, &cr);
+    if (!c.staleBefore && std::abs(c.dy) < cr.bottom && c.dx == 0) {
+      // Only the strip the scroll uncovered was painted.
+      EXPECT_EQ(g_docs[scrolled].lastPaint.bottom - g_docs[scrolled].lastPaint.top, std::abs(c.dy));
+    }
+    g_docs[fresh].originX = g_docs[scrolled].originX;
+    g_docs[fresh].originY = g_docs[scrolled].originY;
+    InvalidateRect(fresh, nullptr, TRUE);
+    UpdateWindow(fresh);
+    EXPECT_EQ(ClientPixels(scrolled), ClientPixels(fresh)) << c.dx << "," << c.dy << " stale " << c.staleBefore;
+    DestroyWindow(scrolled);
+    DestroyWindow(fresh);
+  }
+}
+
+TEST_F(PaintTest, ScrollOfAPartMovesOnlyThatPartAndInvalidatesItsStrip) {
+  HWND h = Doc({10, 10, 111, 82});
+  Drain();
+  std::vector<uint32_t> before = ClientPixels(h);
+  RECT part{10, 10, 60, 40};
+  ScrollWindow(h, 0, -5, &part, nullptr);
+  RECT u;
+  ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+  EXPECT_EQ(u.left, 10);
+  EXPECT_EQ(u.top, 35);
+  EXPECT_EQ(u.right, 60);
+  EXPECT_EQ(u.bottom, 40);
+  std::vector<uint32_t> after = ClientPixels(h);
+  RECT cr;
+  GetClientRect(h, &cr);
+  EXPECT_EQ(after[std::size_t(10 * cr.right + 10)], before[std::size_t(15 * cr.right + 10)]);  // moved up
+  EXPECT_EQ(after[std::size_t(5 * cr.right + 10)], before[std::size_t(5 * cr.right + 10)]);    // above: untouched
+  EXPECT_EQ(after[std::size_t(20 * cr.right + 70)], before[std::size_t(20 * cr.right + 70)]);  // beside: untouched
+}
+
+namespace {
+
+HDC g_ownSeen[4];
+int g_ownPaints = 0;
+RECT g_devicePaint{};
+
+LRESULT OwnProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CREATE) {
+    // The layout view's mapping: twips-like units with y growing upward,
+    // set once for the life of the window.
+    HDC hdc = GetDC(hwnd);
+    SetMapMode(hdc, MM_ANISOTROPIC);
+    SetWindowExt(hdc, 15, -15);
+    SetViewportExt(hdc, 1, 1);
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, RGB(1, 2, 3));
+    ReleaseDC(hwnd, hdc);
+    return 0;
+  }
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    if (g_ownPaints < 4) g_ownSeen[g_ownPaints] = hdc;
+    ++g_ownPaints;
+    EXPECT_EQ(GetMapMode(hdc), MM_ANISOTROPIC);
+    EXPECT_EQ(GetTextColor(hdc), RGB(1, 2, 3));
+    // The paint rectangle is in the DC's logical units: back to pixels.
+    POINT p[2] = {{ps.rcPaint.left, ps.rcPaint.top}, {ps.rcPaint.right, ps.rcPaint.bottom}};
+    LPtoDP(hdc, p, 2);
+    g_devicePaint = {p[0].x, p[0].y, p[1].x, p[1].y};
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+TEST_F(PaintTest, OwnDCKeepsItsStateAcrossPaintsAndReportsThePaintRectangleInLogicalUnits) {
+  WNDCLASS wc{};
+  wc.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+  wc.lpfnWndProc = OwnProc;
+  wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
+  wc.lpszClassName = "OwnView";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND h = Top(WS_POPUP | WS_VISIBLE, {0, 0, 200, 150}, "OwnView");
+  Drain();
+  RECT r{20, 30, 50, 45};
+  InvalidateRect(h, &r, FALSE);
+  UpdateWindow(h);
+  InvalidateRect(h, &r, FALSE);
+  UpdateWindow(h);
+  ASSERT_GE(g_ownPaints, 3);
+  EXPECT_EQ(g_ownSeen[0], g_ownSeen[1]);
+  EXPECT_EQ(g_ownSeen[1], g_ownSeen[2]);
+  EXPECT_EQ(GetDC(h), g_ownSeen[0]);  // outside WM_PAINT too
+  EXPECT_EQ(ReleaseDC(h, g_ownSeen[0]), 1);
+  EXPECT_EQ(g_devicePaint.left, 20);
+  EXPECT_EQ(g_devicePaint.top, 30);
+  EXPECT_EQ(g_devicePaint.right, 50);
+  EXPECT_EQ(g_devicePaint.bottom, 45);
+  // The caret in the own DC's logical units: two pixels wide, a negative
+  // height reaching ten pixels down from the position.
+  ASSERT_TRUE(CreateCaret(h, 0, 30, -150));
+  ASSERT_TRUE(SetCaretPos(150, -300));
+  std::vector<uint32_t> before = ClientPixels(h);
+  ASSERT_TRUE(ShowCaret(h));
+  RECT caret;
+  ASSERT_TRUE(GetCaretDeviceRect(&caret));
+  EXPECT_EQ(caret.left, 10);
+  EXPECT_EQ(caret.top, 20);
+  EXPECT_EQ(caret.right, 12);
+  EXPECT_EQ(caret.bottom, 30);
+  EXPECT_EQ(ClientPixel(h, 10, 20), before[20 * 200 + 10] ^ 0xFFFFFFu);
+  EXPECT_EQ(ClientPixel(h, 11, 29), before[29 * 200 + 11] ^ 0xFFFFFFu);
+  EXPECT_EQ(ClientPixel(h, 12, 20), before[20 * 200 + 12]);
+  HideCaret(h);
+  HideCaret(h);
+  ShowCaret(h);  // hides nest: still hidden
+  EXPECT_EQ(ClientPixels(h), before);
+  POINT pos;
+  ASSERT_TRUE(GetCaretPos(&pos));
+  EXPECT_EQ(pos.x, 150);
+  EXPECT_EQ(pos.y, -300);
+  ShowCaret(h);
+  InvalidateRect(h, nullptr, TRUE);
+  UpdateWindow(h);  // a paint takes the caret off and puts it back
+  EXPECT_EQ(ClientPixel(h, 10, 20), before[20 * 200 + 10] ^ 0xFFFFFFu);
+  DestroyCaret();
+  EXPECT_EQ(ClientPixels(h), before);
+  DestroyWindow(h);
+  EXPECT_TRUE(UnregisterClass("OwnView", 0));
+}
+
+TEST_F(PaintTest, AKeptDCWorksBesideBeginPaintAndFollowsItsWindow) {
+  HWND top = Top(WS_POPUP | WS_VISIBLE, {0, 0, 160, 120});
+  HWND draft = Child(top, 3, {10, 10, 110, 90});
+  HDC kept = GetDC(draft);
+  ASSERT_NE(kept, 0);
+  EXPECT_EQ(WindowFromDC(kept), draft);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  g_handlers[draft] = [&](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+    if (msg != WM_PAINT) return DefWindowProc(hwnd, msg, w, l);
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    RECT a{0, 0, 10, 10}, b{10, 0, 20, 10};
+    FillRect(kept, &a, red);  // the kept DC and the paint DC on one surface
+    FillRect(hdc, &b, blue);
+    EndPaint(hwnd, &ps);
+    return 0;
+  };
+  InvalidateRect(draft, nullptr, TRUE);
+  UpdateWindow(draft);
+  EXPECT_EQ(ClientPixel(draft, 5, 5), 0xFF0000u);
+  EXPECT_EQ(ClientPixel(draft, 15, 5), 0x0000FFu);
+  // The image grows and the child moves: the kept DC draws where the
+  // window is now.
+  MoveWindow(top, 0, 0, 400, 300, TRUE);
+  MoveWindow(draft, 50, 40, 100, 80, TRUE);
+  Drain();
+  RECT c{30, 30, 40, 40};
+  FillRect(kept, &c, blue);
+  EXPECT_EQ(ClientPixel(draft, 35, 35), 0x0000FFu);
+  EXPECT_EQ(ReleaseDC(draft, kept), 1);
+  EXPECT_EQ(ReleaseDC(draft, kept), 0);
+  DeleteObject(red);
+  DeleteObject(blue);
+}
+
+TEST_F(PaintTest, EraseFillsWithTheClassBrushAndUpdateInsideEraseDoesNotRecurse) {
+  HWND h = Doc({0, 0, 60, 40});
+  Drain();
+  int erases = 0;
+  g_handlers[h] = [&](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+    if (msg == WM_ERASEBKGND) {
+      ++erases;
+      UpdateWindow(hwnd);  // the region is validated already
+    }
+    return DefWindowProc(hwnd, msg, w, l);
+  };
+  SetWindowLong(h, GWL_WNDPROC, ProcToken(RecorderProc));
+  InvalidateRect(h, nullptr, TRUE);
+  UpdateWindow(h);
+  EXPECT_EQ(erases, 1);
+  EXPECT_EQ(ClientPixel(h, 3, 3), 0xFFFFFFu);  // COLOR_WINDOW + 1
+  RECT u;
+  EXPECT_FALSE(GetUpdateRect(h, &u, FALSE));
+}
+
+TEST_F(PaintTest, UpdateRegionsAreExactAndRegionsRoundTrip) {
+  HWND h = Top(WS_POPUP | WS_VISIBLE, {0, 0, 100, 100});
+  Drain();
+  HRGN a = CreateRectRgn(10, 10, 30, 20);
+  HRGN b = CreateRectRgn(10, 20, 20, 40);
+  CombineRgn(a, a, b, RGN_OR);  // an L
+  InvalidateRgn(h, a, FALSE);
+  HRGN got = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetUpdateRgn(h, got, FALSE), COMPLEXREGION);
+  EXPECT_TRUE(EqualRgn(a, got));
+  RECT box;
+  ASSERT_TRUE(GetUpdateRect(h, &box, FALSE));
+  EXPECT_EQ(box.right, 30);
+  EXPECT_EQ(box.bottom, 40);
+  ValidateRgn(h, b);
+  ASSERT_TRUE(GetUpdateRect(h, &box, FALSE));
+  EXPECT_EQ(box.bottom, 20);
+  ValidateRect(h, nullptr);
+  EXPECT_EQ(GetUpdateRgn(h, got, FALSE), NULLREGION);
+  DeleteObject(a);
+  DeleteObject(b);
+  DeleteObject(got);
+}
+
+TEST_F(PaintTest, TheFrameIsDrawnInTheClassicLookAndFollowsActivation) {
+  HWND a = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 200, 150});
+  Drain();
+  auto framePixel = [](HWND h, int x, int y) {
+    cairo_surface_t* image = TopLevelImage(h);
+    cairo_surface_flush(image);
+    return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image) +
+                                             y * cairo_image_surface_get_stride(image))[x] & 0xFFFFFF;
+  };
+  auto rgb = [](COLORREF c) { return uint32_t(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF)); };
+  int f = GetSystemMetrics(SM_CXFRAME);
+  int captionY = f + 5;
+  EXPECT_EQ(framePixel(a, 100, captionY), rgb(GetSysColor(COLOR_ACTIVECAPTION)));
+  EXPECT_EQ(framePixel(a, 0, 50), rgb(GetSysColor(COLOR_WINDOWFRAME)));
+  EXPECT_EQ(framePixel(a, 2, 50), rgb(GetSysColor(COLOR_ACTIVEBORDER)));
+  Top();  // another window takes the activation
+  Drain();
+  EXPECT_EQ(framePixel(a, 100, captionY), rgb(GetSysColor(COLOR_INACTIVECAPTION)));
+}
