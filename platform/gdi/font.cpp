@@ -1,6 +1,7 @@
 // Font objects: the logical font a program asks for.
 #include <cstring>
 
+#include "gdi/fontface.h"
 #include "gdi/gdi_internal.h"
 #include "platform/font.h"
 
@@ -82,6 +83,11 @@ int FontGetObject(HFONT font, int size, void* buffer) {
   if (n <= 0) return 0;
   std::memcpy(buffer, &f->lf, static_cast<size_t>(n));
   return n;
+}
+
+const LOGFONT* FontLogFont(HFONT h) {
+  const Font* f = HandleObject<Font>(h, HandleKind::Font);
+  return f ? &f->lf : nullptr;
 }
 
 }  // namespace gdi

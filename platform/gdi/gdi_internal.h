@@ -87,6 +87,7 @@ struct Device {
   int logPixelsY = 96;
   int rasterCaps = 0;
   int textCaps = 0;
+  bool printerFaces = false;  // offers the printer's faces, not the screen's
 };
 
 enum class DcKind { Display, Surface, Memory, Info, Printer, Metafile };
@@ -122,8 +123,16 @@ struct DcState {
   Rects clip;  // device coordinates
 };
 
+struct Dc;
+
+// Printer and metafile DCs carry their own state and answer escapes.
 struct DcExtension {
   virtual ~DcExtension() = default;
+  // True when the escape was answered, with its result.
+  virtual bool Escape(Dc* dc, int escape, int inSize, const void* in, void* out, int& result) {
+    (void)dc, (void)escape, (void)inSize, (void)in, (void)out, (void)result;
+    return false;
+  }
 };
 
 struct Dc {
@@ -141,6 +150,7 @@ struct Dc {
   Rects visible;  // device coordinates
   HWND owner = 0;
   DcExtension* ext = nullptr;  // printer or metafile state
+  bool pairKerning = false;    // ENABLEPAIRKERNING
 };
 
 // The printer drivers register how CreateDC/CreateIC make their DCs.

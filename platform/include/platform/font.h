@@ -77,3 +77,68 @@ HFONT CreateFontIndirect(const LOGFONT* font);
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
                  BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
                  BYTE quality, BYTE pitchAndFamily, LPCSTR face);
+
+// Text alignment.
+constexpr UINT TA_NOUPDATECP = 0;
+constexpr UINT TA_UPDATECP = 1;
+constexpr UINT TA_LEFT = 0;
+constexpr UINT TA_RIGHT = 2;
+constexpr UINT TA_CENTER = 6;
+constexpr UINT TA_TOP = 0;
+constexpr UINT TA_BOTTOM = 8;
+constexpr UINT TA_BASELINE = 24;
+
+// ExtTextOut options.
+constexpr UINT ETO_OPAQUE = 0x0002;
+constexpr UINT ETO_CLIPPED = 0x0004;
+
+// Font types given to an enumeration callback.
+constexpr int RASTER_FONTTYPE = 0x0001;
+constexpr int DEVICE_FONTTYPE = 0x0002;
+constexpr int TRUETYPE_FONTTYPE = 0x0004;
+
+struct KERNINGPAIR {
+  WORD wFirst;
+  WORD wSecond;
+  std::int16_t iKernAmount;
+};
+static_assert(sizeof(KERNINGPAIR) == 6);
+
+// Returning 0 stops the enumeration. Callbacks may enumerate again.
+using FONTENUMPROC = int (*)(const LOGFONT* font, const TEXTMETRIC* metrics, int fontType, LPARAM data);
+
+BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* metrics);
+// The realised face, which may differ from the one asked for; returns the
+// characters copied, without the terminating zero.
+int GetTextFace(HDC hdc, int size, LPSTR face);
+// Width (low word) and height (high word) in logical units. The width
+// includes the character extra, the justification the next output call
+// would give these characters, pair kerning when it is on, and the font's
+// overhang.
+DWORD GetTextExtent(HDC hdc, LPCSTR text, int count);
+// Advance widths in logical units (no character extra, no overhang).
+BOOL GetCharWidth(HDC hdc, UINT first, UINT last, int* widths);
+BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count);
+// dx: per-character advances in logical units, to which the character
+// extra is added; justification does not apply to them.
+BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
+                const int* dx);
+UINT SetTextAlign(HDC hdc, UINT align);
+UINT GetTextAlign(HDC hdc);
+int SetTextCharacterExtra(HDC hdc, int extra);
+int GetTextCharacterExtra(HDC hdc);
+// extra (logical units, may be negative) is spread over the break
+// characters of the following output calls; the remainder's error term
+// carries from call to call until the next SetTextJustification.
+int SetTextJustification(HDC hdc, int extra, int breakCount);
+int EnumFonts(HDC hdc, LPCSTR face, FONTENUMPROC proc, LPARAM data);
+int EnumFontFamilies(HDC hdc, LPCSTR family, FONTENUMPROC proc, LPARAM data);
+// Pairs with a non-zero amount from the font's own kerning data; pairs
+// NULL: the number of pairs.
+int GetKerningPairs(HDC hdc, int count, KERNINGPAIR* pairs);
+// A font file by DOS name: TrueType/OpenType, BDF or PCF. Returns the
+// number of faces added. A BDF font may state its Windows character set
+// and pitch and family in properties WINDOWS_CHARSET and
+// WINDOWS_PITCH_FAMILY.
+int AddFontResource(LPCSTR fileName);
+BOOL RemoveFontResource(LPCSTR fileName);

@@ -335,3 +335,9 @@ BOOL StretchBlt(HDC hdc, int x, int y, int width, int height, HDC src, int xSrc,
 BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
               RECT* updateRect);
 
+
+// Escapes every DC answers; printer drivers add their own.
+constexpr int QUERYESCSUPPORT = 8;
+constexpr int SETLINECAP = 21;
+constexpr int ENABLEPAIRKERNING = 769;
+int Escape(HDC hdc, int escape, int inSize, const void* in, void* out);

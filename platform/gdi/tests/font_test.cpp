@@ -1,0 +1,407 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gdi_test_util.h"
+#include "platform/dospath.h"
+#include "platform/font.h"
+
+namespace {
+
+HFONT Font(const char* face, int height, int weight = FW_NORMAL, BYTE charset = ANSI_CHARSET,
+           BYTE pitchFamily = 0) {
+  return CreateFont(height, 0, 0, 0, weight, 0, 0, 0, charset, 0, 0, 0, pitchFamily, face);
+}
+
+std::string Face(HDC dc) {
+  char buf[40] = {};
+  GetTextFace(dc, sizeof buf, buf);
+  return buf;
+}
+
+int Width(HDC dc, const char* s) { return LOWORD(GetTextExtent(dc, s, static_cast<int>(std::strlen(s)))); }
+
+// A small bitmap font of the program's own kind: charset 38, no bold face.
+class PrivateFont : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vfXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    std::string path = dir_ + "/vlmtest.bdf";
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(
+        "STARTFONT 2.1\nFONT -vlm-VLMTest-Medium-R-Normal--10-100-75-75-C-60-ISO8859-1\n"
+        "SIZE 10 75 75\nFONTBOUNDINGBOX 6 10 0 -2\nSTARTPROPERTIES 8\nFAMILY_NAME \"VLMTest\"\n"
+        "WEIGHT_NAME \"Medium\"\nPIXEL_SIZE 10\nFONT_ASCENT 8\nFONT_DESCENT 2\n"
+        "CHARSET_REGISTRY \"ISO8859\"\nCHARSET_ENCODING \"1\"\nWINDOWS_CHARSET 38\nENDPROPERTIES\nCHARS 3\n"
+        "STARTCHAR space\nENCODING 32\nSWIDTH 600 0\nDWIDTH 6 0\nBBX 1 1 0 0\nBITMAP\n00\nENDCHAR\n"
+        "STARTCHAR A\nENCODING 65\nSWIDTH 600 0\nDWIDTH 6 0\nBBX 5 8 0 0\nBITMAP\n20\n50\n88\n88\nF8\n88\n88\n88\n"
+        "ENDCHAR\n"
+        "STARTCHAR B\nENCODING 66\nSWIDTH 600 0\nDWIDTH 6 0\nBBX 5 8 0 0\nBITMAP\nF0\n88\n88\nF0\n88\n88\n88\nF0\n"
+        "ENDCHAR\nENDFONT\n",
+        f);
+    std::fclose(f);
+    ASSERT_EQ(HostToDos(path, dosName_), DOS_OK);
+  }
+  void TearDown() override {
+    RemoveFontResource(dosName_.c_str());
+    std::filesystem::remove_all(dir_);
+  }
+  std::string dir_;
+  std::string dosName_;
+};
+
+TEST(Fonts, NegativeHeightIsTheCharacterHeightInLogicalUnits) {
+  HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+  HFONT f = Font("Tms Rmn", -16);
+  SelectObject(ic, f);
+  TEXTMETRIC px{};
+  GetTextMetrics(ic, &px);
+  EXPECT_EQ(px.tmHeight - px.tmInternalLeading, 16);
+  EXPECT_EQ(px.tmHeight, px.tmAscent + px.tmDescent);
+  EXPECT_GT(px.tmInternalLeading, 0);
+  EXPECT_EQ(px.tmPitchAndFamily & 0x01, 0x01);  // variable pitch: the bit is set
+  EXPECT_EQ(px.tmPitchAndFamily & 0xF0, FF_ROMAN);
+  EXPECT_EQ(px.tmOverhang, 0);
+  EXPECT_EQ(Face(ic), "Tms Rmn");
+
+  // 12 points in twips on the same device: the same font, in twips.
+  SetMapMode(ic, MM_TWIPS);
+  HFONT t = Font("Tms Rmn", -240);
+  SelectObject(ic, t);
+  TEXTMETRIC tw{};
+  GetTextMetrics(ic, &tw);
+  EXPECT_EQ(tw.tmHeight - tw.tmInternalLeading, 240);
+  EXPECT_EQ(tw.tmAscent, px.tmAscent * 15);
+  EXPECT_EQ(tw.tmAveCharWidth, px.tmAveCharWidth * 15);
+  EXPECT_EQ(LOWORD(GetTextExtent(ic, "Hello", 5)), 15 * [&] {
+    HDC pic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+    SelectObject(pic, f);
+    int w = Width(pic, "Hello");
+    DeleteDC(pic);
+    return w;
+  }());
+
+  // A positive height is the cell height.
+  SetMapMode(ic, MM_TEXT);
+  HFONT cell = Font("Helv", 20);
+  SelectObject(ic, cell);
+  TEXTMETRIC c{};
+  GetTextMetrics(ic, &c);
+  EXPECT_LE(std::abs(c.tmHeight - 20), 1);
+
+  HFONT mono = Font("Courier", -13);
+  SelectObject(ic, mono);
+  GetTextMetrics(ic, &c);
+  EXPECT_EQ(c.tmPitchAndFamily & 0x01, 0);  // fixed pitch: clear
+  EXPECT_EQ(c.tmAveCharWidth, c.tmMaxCharWidth);
+  EXPECT_EQ(Width(ic, "iiii"), Width(ic, "WWWW"));
+  SelectObject(ic, GetStockObject(SYSTEM_FONT));
+  for (HFONT h : {f, t, cell, mono}) EXPECT_TRUE(DeleteObject(h));
+  DeleteDC(ic);
+}
+
+TEST(Fonts, RealisedFaceTellsTheTruth) {
+  HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+  struct Case {
+    const char* asked;
+    BYTE charset, pitchFamily;
+    const char* realised;
+  } cases[] = {
+      {"Times", ANSI_CHARSET, 0, "Tms Rmn"},
+      {"Helvetica", ANSI_CHARSET, 0, "Helv"},
+      {"arial", ANSI_CHARSET, 0, "Arial"},
+      {"Courier New", ANSI_CHARSET, 0, "Courier New"},
+      {"No Such Face", ANSI_CHARSET, VARIABLE_PITCH | FF_ROMAN, "Tms Rmn"},
+      {"No Such Face", ANSI_CHARSET, FIXED_PITCH, "Courier"},
+      {"", ANSI_CHARSET, FF_SWISS, "Helv"},
+      {"", SYMBOL_CHARSET, 0, "Symbol"},
+  };
+  for (auto& c : cases) {
+    HFONT f = Font(c.asked, -20, FW_NORMAL, c.charset, c.pitchFamily);
+    HGDIOBJ old = SelectObject(ic, f);
+    EXPECT_EQ(Face(ic), c.realised) << c.asked;
+    SelectObject(ic, old);
+    DeleteObject(f);
+  }
+  EXPECT_EQ(Face(ic), "System");
+  char small[4];
+  EXPECT_EQ(GetTextFace(ic, sizeof small, small), 3);
+  EXPECT_STREQ(small, "Sys");
+  DeleteDC(ic);
+}
+
+TEST(Fonts, StockObjectsAreFontsThatStay) {
+  HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+  SelectObject(ic, GetStockObject(ANSI_FIXED_FONT));
+  TEXTMETRIC tm{};
+  GetTextMetrics(ic, &tm);
+  EXPECT_EQ(tm.tmPitchAndFamily & 0x01, 0);
+  EXPECT_TRUE(DeleteObject(GetStockObject(SYSTEM_FONT)));
+  LOGFONT lf{};
+  EXPECT_EQ(GetObject(GetStockObject(SYSTEM_FONT), sizeof lf, &lf), static_cast<int>(sizeof lf));
+  EXPECT_STREQ(lf.lfFaceName, "System");
+  DeleteDC(ic);
+}
+
+TEST(Text, ExtTextOutAddsTheCharacterExtraToEachAdvance) {
+  HFONT f = Font("Helv", -14);
+  const char* s = "AbcW";
+  TestSurface a(120, 30), b(120, 30), c(120, 30);
+  for (TestSurface* t : {&a, &b, &c}) SelectObject(t->dc, f);
+  int dx[] = {10, 12, 9, 11};
+  SetTextCharacterExtra(a.dc, 3);
+  ExtTextOut(a.dc, 5, 5, 0, nullptr, s, 4, dx);
+  int dx3[] = {13, 15, 12, 14};
+  ExtTextOut(b.dc, 5, 5, 0, nullptr, s, 4, dx3);
+  EXPECT_EQ(a.Block(0, 0, 120, 30), b.Block(0, 0, 120, 30));
+
+  // TextOut with an extra equals the natural widths plus the extra.
+  int w[4];
+  for (int i = 0; i < 4; ++i) GetCharWidth(c.dc, static_cast<BYTE>(s[i]), static_cast<BYTE>(s[i]), &w[i]);
+  SetTextCharacterExtra(c.dc, 3);
+  TextOut(c.dc, 5, 5, s, 4);
+  TestSurface d(120, 30);
+  SelectObject(d.dc, f);
+  int natural[4] = {w[0] + 3, w[1] + 3, w[2] + 3, w[3] + 3};
+  ExtTextOut(d.dc, 5, 5, 0, nullptr, s, 4, natural);
+  EXPECT_EQ(c.Block(0, 0, 120, 30), d.Block(0, 0, 120, 30));
+  EXPECT_EQ(Width(c.dc, s), w[0] + w[1] + w[2] + w[3] + 12);  // the extent includes the extra
+  for (TestSurface* t : {&a, &b, &c, &d}) SelectObject(t->dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+}
+
+TEST(Text, JustificationCarriesItsErrorAcrossCallsUntilReset) {
+  HFONT f = Font("Tms Rmn", -16);
+  for (int extra : {10, -7, 2}) {
+    TestSurface one(300, 30), split(300, 30);
+    for (TestSurface* t : {&one, &split}) {
+      SelectObject(t->dc, f);
+      SetTextAlign(t->dc, TA_UPDATECP);
+      MoveTo(t->dc, 4, 4);
+    }
+    int natural = Width(one.dc, "ab cd ef gh");
+    SetTextJustification(one.dc, extra, 3);
+    EXPECT_EQ(Width(one.dc, "ab cd ef gh"), natural + extra);
+    EXPECT_EQ(Width(one.dc, "ab cd ef gh"), natural + extra);  // measuring does not use it up
+    TextOut(one.dc, 0, 0, "ab cd ef gh", 11);
+    EXPECT_EQ(static_cast<int>(LOWORD(GetCurrentPosition(one.dc))), 4 + natural + extra);
+
+    SetTextJustification(split.dc, extra, 3);
+    TextOut(split.dc, 0, 0, "ab", 2);
+    TextOut(split.dc, 0, 0, " cd", 3);
+    TextOut(split.dc, 0, 0, " ef", 3);
+    TextOut(split.dc, 0, 0, " gh", 3);
+    EXPECT_EQ(one.Block(0, 0, 300, 30), split.Block(0, 0, 300, 30)) << extra;
+
+    // Reset: no extra any more.
+    SetTextJustification(one.dc, 0, 0);
+    EXPECT_EQ(Width(one.dc, "ab cd ef gh"), natural);
+    for (TestSurface* t : {&one, &split}) SelectObject(t->dc, GetStockObject(SYSTEM_FONT));
+  }
+  DeleteObject(f);
+}
+
+TEST_F(PrivateFont, FacesByNameAndCharsetAndTheOverhangOfASynthesisedBold) {
+  ASSERT_EQ(AddFontResource(dosName_.c_str()), 1);
+  EXPECT_EQ(AddFontResource(dosName_.c_str()), 0);  // already there
+  HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+  // As the program asks for its own faces: all zero but charset, pitch
+  // and family and the face.
+  LOGFONT lf{};
+  lf.lfCharSet = 38;
+  lf.lfPitchAndFamily = 2;
+  std::strcpy(lf.lfFaceName, "VLMTest");
+  HFONT plain = CreateFontIndirect(&lf);
+  SelectObject(ic, plain);
+  EXPECT_EQ(Face(ic), "VLMTest");
+  TEXTMETRIC tm{};
+  GetTextMetrics(ic, &tm);
+  EXPECT_EQ(tm.tmCharSet, 38);
+  EXPECT_EQ(tm.tmAscent, 8);
+  EXPECT_EQ(tm.tmDescent, 2);
+  EXPECT_EQ(tm.tmOverhang, 0);
+  EXPECT_EQ(Width(ic, "AB"), 12);
+
+  lf.lfWeight = FW_BOLD;
+  HFONT bold = CreateFontIndirect(&lf);
+  SelectObject(ic, bold);
+  GetTextMetrics(ic, &tm);
+  EXPECT_EQ(tm.tmOverhang, 1);
+  int a = 0, b = 0;
+  GetCharWidth(ic, 'A', 'A', &a);
+  GetCharWidth(ic, 'B', 'B', &b);
+  EXPECT_EQ(Width(ic, "AB"), a + b + tm.tmOverhang);  // the extent includes the overhang
+  EXPECT_EQ(a, 7);
+
+  // Drawn twice, a pixel apart.
+  TestSurface s(30, 14);
+  SelectObject(s.dc, bold);
+  SetBkMode(s.dc, TRANSPARENT);
+  TextOut(s.dc, 0, 0, "A", 1);
+  EXPECT_EQ(s.At(2, 0), 0u);
+  EXPECT_EQ(s.At(3, 0), 0u);
+  EXPECT_EQ(s.At(1, 0), 0xFFFFFFu);
+  SelectObject(s.dc, GetStockObject(SYSTEM_FONT));
+
+  // Enumerated as a raster face; removed, the name falls back.
+  bool seen = false;
+  EnumFonts(ic, "VLMTest", [](const LOGFONT* f, const TEXTMETRIC* m, int type, LPARAM data) {
+    *reinterpret_cast<bool*>(data) = type == RASTER_FONTTYPE && m->tmCharSet == 38 && f->lfCharSet == 38;
+    return 1;
+  }, reinterpret_cast<LPARAM>(&seen));
+  EXPECT_TRUE(seen);
+  SelectObject(ic, GetStockObject(SYSTEM_FONT));
+  EXPECT_TRUE(RemoveFontResource(dosName_.c_str()));
+  SelectObject(ic, plain);
+  EXPECT_NE(Face(ic), "VLMTest");
+  SelectObject(ic, GetStockObject(SYSTEM_FONT));
+  DeleteObject(plain);
+  DeleteObject(bold);
+  DeleteDC(ic);
+}
+
+struct EnumLog {
+  HDC dc;
+  std::vector<std::string> faces;
+  std::vector<int> types;
+  int innerCalls = 0;
+  int stopAfter = 1000;
+};
+
+int Inner(const LOGFONT* lf, const TEXTMETRIC* tm, int, LPARAM data) {
+  auto* log = reinterpret_cast<EnumLog*>(data);
+  EXPECT_STREQ(lf->lfFaceName, log->faces.back().c_str());
+  EXPECT_EQ(lf->lfHeight, tm->tmHeight);
+  ++log->innerCalls;
+  return 1;
+}
+
+int Outer(const LOGFONT* lf, const TEXTMETRIC*, int type, LPARAM data) {
+  auto* log = reinterpret_cast<EnumLog*>(data);
+  log->faces.push_back(lf->lfFaceName);
+  log->types.push_back(type);
+  EnumFonts(log->dc, lf->lfFaceName, Inner, data);  // nested
+  return static_cast<int>(log->faces.size()) < log->stopAfter ? 1 : 0;
+}
+
+TEST(Fonts, EnumerationIsNestedAndStops) {
+  HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+  EnumLog log;
+  log.dc = ic;
+  EXPECT_EQ(EnumFonts(ic, nullptr, Outer, reinterpret_cast<LPARAM>(&log)), 1);
+  std::vector<std::string> expected{"System", "Fixedsys", "Tms Rmn", "Helv", "Courier",
+                                    "Times New Roman", "Arial", "Courier New", "Symbol"};
+  ASSERT_GE(log.faces.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(log.faces.begin(), log.faces.begin() + 9), expected);
+  EXPECT_EQ(log.innerCalls, static_cast<int>(log.faces.size()));
+  for (int t : log.types) EXPECT_EQ(t, TRUETYPE_FONTTYPE);
+
+  EnumLog stop;
+  stop.dc = ic;
+  stop.stopAfter = 3;
+  EXPECT_EQ(EnumFonts(ic, nullptr, Outer, reinterpret_cast<LPARAM>(&stop)), 0);
+  EXPECT_EQ(stop.faces.size(), 3u);
+  EXPECT_EQ(EnumFonts(ic, "No Such Face", Outer, reinterpret_cast<LPARAM>(&stop)), 0);
+  EXPECT_EQ(stop.faces.size(), 3u);
+  DeleteDC(ic);
+}
+
+TEST(Text, PairKerningFromTheFontAndTheEscapeReturnsThePreviousState) {
+  HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+  HFONT f = Font("Helv", -40);
+  SelectObject(ic, f);
+  WORD query = ENABLEPAIRKERNING;
+  EXPECT_EQ(Escape(ic, QUERYESCSUPPORT, sizeof query, &query, nullptr), 1);
+  WORD on = 1, off = 0;
+  EXPECT_EQ(Escape(ic, ENABLEPAIRKERNING, sizeof on, &on, nullptr), 0);
+  EXPECT_EQ(Escape(ic, ENABLEPAIRKERNING, sizeof on, &on, nullptr), 1);
+  EXPECT_EQ(Escape(ic, ENABLEPAIRKERNING, sizeof off, &off, nullptr), 1);
+  EXPECT_EQ(Escape(ic, ENABLEPAIRKERNING, sizeof off, &off, nullptr), 0);
+
+  int n = GetKerningPairs(ic, 0, nullptr);
+  ASSERT_GT(n, 0);
+  std::vector<KERNINGPAIR> pairs(static_cast<size_t>(n));
+  EXPECT_EQ(GetKerningPairs(ic, n, pairs.data()), n);
+  int av = 0;
+  for (auto& p : pairs) {
+    if (p.wFirst == 'A' && p.wSecond == 'V') av = p.iKernAmount;
+  }
+  ASSERT_LT(av, 0);
+  int plain = Width(ic, "AV");
+  Escape(ic, ENABLEPAIRKERNING, sizeof on, &on, nullptr);
+  EXPECT_EQ(Width(ic, "AV"), plain + av);
+  Escape(ic, ENABLEPAIRKERNING, sizeof off, &off, nullptr);
+  SelectObject(ic, GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+  DeleteDC(ic);
+}
+
+TEST(Text, AlignmentOpaqueAndClipping) {
+  HFONT f = Font("Helv", -16);
+  TestSurface left(200, 60), right(200, 60), base(200, 60);
+  for (TestSurface* t : {&left, &right, &base}) SelectObject(t->dc, f);
+  int w = Width(left.dc, "Tq");
+  TEXTMETRIC tm{};
+  GetTextMetrics(left.dc, &tm);
+  TextOut(left.dc, 100 - w, 10, "Tq", 2);
+  SetTextAlign(right.dc, TA_RIGHT);
+  TextOut(right.dc, 100, 10, "Tq", 2);
+  EXPECT_EQ(left.Block(0, 0, 200, 60), right.Block(0, 0, 200, 60));
+  SetTextAlign(base.dc, TA_BASELINE | TA_RIGHT);
+  TextOut(base.dc, 100, 10 + tm.tmAscent, "Tq", 2);
+  EXPECT_EQ(left.Block(0, 0, 200, 60), base.Block(0, 0, 200, 60));
+
+  // Opaque fills the rectangle with the background colour; clipping keeps
+  // the glyphs inside it.
+  TestSurface o(200, 60);
+  SelectObject(o.dc, f);
+  SetBkColor(o.dc, RGB(0, 0, 255));
+  RECT r{10, 10, 30, 20};
+  ExtTextOut(o.dc, 12, 5, ETO_OPAQUE | ETO_CLIPPED, &r, "WWWW", 4, nullptr);
+  int ink = 0;
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      bool inside = x >= 10 && x < 30 && y >= 10 && y < 20;
+      if (!inside) {
+        ASSERT_EQ(o.At(x, y), 0xFFFFFFu) << x << "," << y;
+      } else {
+        ASSERT_NE(o.At(x, y), 0xFFFFFFu);
+        if (o.At(x, y) == 0) ++ink;
+      }
+    }
+  }
+  EXPECT_GT(ink, 10);
+  for (TestSurface* t : {&left, &right, &base, &o}) SelectObject(t->dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+}
+
+TEST(Text, TranslatedTextIsPixelIdentical) {
+  HFONT f = Font("Tms Rmn", -300);  // twips under the view mapping
+  auto draw = [&](HDC dc) {
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExt(dc, 1440, -1440);
+    SetViewportExt(dc, 96, 96);
+    SetWindowOrg(dc, 150, -75);
+    SelectObject(dc, f);
+    SetBkMode(dc, TRANSPARENT);
+    TextOut(dc, 300, -300, "Justified text, drawn", 21);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  };
+  TestSurface a(220, 60), b(300, 120, 41, 27);
+  draw(a.dc);
+  draw(b.dc);
+  EXPECT_EQ(a.Block(0, 0, 220, 60), b.Block(41, 27, 220, 60));
+  EXPECT_NE(a.Block(0, 0, 220, 60), std::vector<std::uint32_t>(220 * 60, 0xFFFFFF));
+  DeleteObject(f);
+}
+
+}  // namespace
