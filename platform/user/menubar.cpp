@@ -14,6 +14,16 @@ namespace {
 std::map<HWND, WNDPROC> g_frames;
 // The frame that saw Alt go down with no other key after it.
 HWND g_altAlone = 0;
+// The last key that went down, as the queue gave it out: a key between
+// Alt's press and release may never reach the frame (an accelerator takes
+// it), and then Alt was not pressed alone.
+BYTE g_lastKeyDown = 0;
+HHOOK g_keyHook = 0;
+
+LRESULT KeyWatch(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION && !(HIWORD(LPARAM_LONG(lParam)) & KF_UP)) g_lastKeyDown = BYTE(wParam);
+  return CallNextHookEx(g_keyHook, code, wParam, lParam);
+}
 
 constexpr int kBarPad = 8;  // blank on either side of a title
 
@@ -45,6 +55,7 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   WNDPROC next = found != g_frames.end() ? found->second : DefWindowProc;
   switch (msg) {
     case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:  // a second click soon after the first is still a click
       if (wParam == HTMENU && GetMenu(hwnd)) {
         POINT pt = MAKEPOINT(lParam);
         int item = MenuBarItemAt(hwnd, pt);
@@ -83,7 +94,7 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       g_altAlone = 0;
       break;
     case WM_SYSKEYUP:
-      if (wParam == VK_MENU && g_altAlone == hwnd) {
+      if (wParam == VK_MENU && g_altAlone == hwnd && g_lastKeyDown == VK_MENU) {
         g_altAlone = 0;
         if (GetMenu(hwnd)) StartBarTracking(hwnd, 0, false, true);
       }
@@ -203,6 +214,7 @@ void PaintMenuBar(HWND hwnd) { PaintMenuBarSelected(hwnd, -1); }
 
 void AttachMenuBar(HWND hwnd) {
   if (!IsWindow(hwnd)) return;
+  if (!g_keyHook) g_keyHook = SetWindowsHookEx(WH_KEYBOARD, KeyWatch, 0, 0);
   if (!g_frames.count(hwnd)) {
     WNDPROC old = SetWindowProc(hwnd, FrameProc);
     if (old) g_frames[hwnd] = old;
