@@ -60,8 +60,7 @@ bool AnswersDirectly(UINT msg) {
          msg == 0x002E /* WM_VKEYTOITEM */ || msg == 0x002F /* WM_CHARTOITEM */ || msg == 0x0037 /* WM_QUERYDRAGICON */;
 }
 
-HWND MakeDialog(HINSTANCE inst, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param, bool modal) {
-  const DialogTemplate* t = GetDialogTemplate(inst, name);
+HWND MakeDialog(HINSTANCE inst, const DialogTemplate* t, HWND owner, DLGPROC proc, LPARAM param, bool modal) {
   if (!t) return 0;
   RegisterControlClasses();
   RegisterDialogClass();
@@ -129,6 +128,8 @@ HWND MakeDialog(HINSTANCE inst, LPCSTR name, HWND owner, DLGPROC proc, LPARAM pa
     if (SendMessage(first, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessage(first, EM_SETSEL, 0, MAKELPARAM(0, 0x7FFF));
   }
   if (!IsWindow(h)) return 0;
+  // The focus the dialog was given comes back when it is activated.
+  if (HWND f = GetFocus(); f && IsChild(h, f)) raw->lastFocus = f;
   if ((t->style & WS_VISIBLE) && !raw->ended) {
     ShowWindow(h, SW_SHOWNORMAL);
     UpdateWindow(h);
@@ -179,6 +180,8 @@ LRESULT DefDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     BOOL handled = d->proc(hDlg, msg, wParam, lParam);
     d = DialogFromHandle(hDlg);
     if (handled) return AnswersDirectly(msg) ? LRESULT(handled) : LRESULT(GetWindowLong(hDlg, DWL_MSGRESULT));
+    // FALSE from WM_INITDIALOG means the procedure set the focus itself.
+    if (msg == WM_INITDIALOG) return FALSE;
   }
   switch (msg) {
     case WM_INITDIALOG:
@@ -242,7 +245,7 @@ HWND CreateDialog(HINSTANCE inst, LPCSTR name, HWND owner, DLGPROC proc) {
 }
 
 HWND CreateDialogParam(HINSTANCE inst, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
-  return MakeDialog(inst, name, owner, proc, param, false);
+  return MakeDialog(inst, GetDialogTemplate(inst, name), owner, proc, param, false);
 }
 
 int DialogBox(HINSTANCE inst, LPCSTR name, HWND owner, DLGPROC proc) {
@@ -250,8 +253,12 @@ int DialogBox(HINSTANCE inst, LPCSTR name, HWND owner, DLGPROC proc) {
 }
 
 int DialogBoxParam(HINSTANCE inst, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
+  return RunDialog(inst, GetDialogTemplate(inst, name), owner, proc, param, MSGF_DIALOGBOX);
+}
+
+int RunDialog(HINSTANCE inst, const DialogTemplate* t, HWND owner, DLGPROC proc, LPARAM param, int filterCode) {
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);
-  HWND h = MakeDialog(inst, name, owner, proc, param, true);
+  HWND h = MakeDialog(inst, t, owner, proc, param, true);
   if (!h) return -1;
   DialogRecord* d = DialogFromHandle(h);
   if (!d->ended) {
@@ -259,7 +266,7 @@ int DialogBoxParam(HINSTANCE inst, LPCSTR name, HWND owner, DLGPROC proc, LPARAM
     ShowWindow(h, SW_SHOWNORMAL);
     UpdateWindow(h);
     void* ctx = reinterpret_cast<void*>(std::uintptr_t(h));
-    RunModalLoop({MSGF_DIALOGBOX, ModalDone, ModalTake, ctx});
+    RunModalLoop({filterCode, ModalDone, ModalTake, ctx});
   }
   d = DialogFromHandle(h);
   int result = d ? d->result : -1;

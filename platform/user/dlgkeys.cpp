@@ -91,6 +91,9 @@ void Command(HWND hDlg, int id) {
 
 void DialogSetFocus(HWND hDlg, HWND to) {
   if (!to || !IsWindow(to)) return;
+  // Recorded first: setting the focus may activate the dialog, which then
+  // gives the focus to the control it remembers.
+  if (DialogRecord* d = DialogFromHandle(hDlg)) d->lastFocus = to;
   SetFocus(to);
   if (CodeOf(to, nullptr) & DLGC_HASSETSEL) SendMessage(to, EM_SETSEL, 0, MAKELPARAM(0, 0x7FFF));
   ShowDefault(hDlg, to);
