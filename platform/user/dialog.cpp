@@ -154,6 +154,7 @@ void RegisterControlClasses() {
   RegisterButtonClass();
   RegisterStaticClass();
   RegisterEditClass();
+  RegisterListBoxClass();
 }
 
 DialogRecord* DialogFromHandle(HWND hwnd) {

@@ -34,6 +34,7 @@ void ClickButton(HWND button);
 void RegisterButtonClass();
 void RegisterStaticClass();
 void RegisterEditClass();
+void RegisterListBoxClass();
 
 // Runs a modal dialog from a template in memory (message boxes), with the
 // given message-filter code; -1 when it cannot be made.

@@ -1,4 +1,4 @@
-// The standard controls: BUTTON, STATIC and EDIT, with their styles,
+// The standard controls: BUTTON, STATIC, EDIT and LISTBOX, with their styles,
 // messages and notifications.
 #pragma once
 
@@ -22,7 +22,7 @@ constexpr WORD CTLCOLOR_DLG = 4;
 constexpr WORD CTLCOLOR_SCROLLBAR = 5;
 constexpr WORD CTLCOLOR_STATIC = 6;
 
-// Registers "button", "static" and "edit" for the whole process; the
+// Registers "button", "static", "edit" and "listbox" for the whole process; the
 // dialog manager calls it, and so may a program that makes controls itself.
 void RegisterControlClasses();
 
@@ -114,3 +114,83 @@ constexpr WORD EN_CHANGE = 0x0300;
 constexpr WORD EN_UPDATE = 0x0400;
 constexpr WORD EN_ERRSPACE = 0x0500;
 constexpr WORD EN_MAXTEXT = 0x0501;
+
+// ---- LISTBOX ------------------------------------------------------------
+constexpr DWORD LBS_NOTIFY = 0x0001;
+constexpr DWORD LBS_SORT = 0x0002;
+constexpr DWORD LBS_NOREDRAW = 0x0004;
+constexpr DWORD LBS_MULTIPLESEL = 0x0008;
+constexpr DWORD LBS_OWNERDRAWFIXED = 0x0010;
+constexpr DWORD LBS_OWNERDRAWVARIABLE = 0x0020;
+constexpr DWORD LBS_HASSTRINGS = 0x0040;
+constexpr DWORD LBS_USETABSTOPS = 0x0080;
+constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
+constexpr DWORD LBS_WANTKEYBOARDINPUT = 0x0400;
+
+constexpr UINT LB_ADDSTRING = WM_USER + 1;
+constexpr UINT LB_INSERTSTRING = WM_USER + 2;
+constexpr UINT LB_DELETESTRING = WM_USER + 3;
+constexpr UINT LB_RESETCONTENT = WM_USER + 5;
+constexpr UINT LB_SETSEL = WM_USER + 6;
+constexpr UINT LB_SETCURSEL = WM_USER + 7;
+constexpr UINT LB_GETSEL = WM_USER + 8;
+constexpr UINT LB_GETCURSEL = WM_USER + 9;
+constexpr UINT LB_GETTEXT = WM_USER + 10;
+constexpr UINT LB_GETTEXTLEN = WM_USER + 11;
+constexpr UINT LB_GETCOUNT = WM_USER + 12;
+constexpr UINT LB_SELECTSTRING = WM_USER + 13;
+constexpr UINT LB_GETTOPINDEX = WM_USER + 15;
+constexpr UINT LB_FINDSTRING = WM_USER + 16;
+constexpr UINT LB_GETSELCOUNT = WM_USER + 17;
+constexpr UINT LB_GETSELITEMS = WM_USER + 18;
+constexpr UINT LB_SETTOPINDEX = WM_USER + 24;
+constexpr UINT LB_GETITEMRECT = WM_USER + 25;
+constexpr UINT LB_GETITEMDATA = WM_USER + 26;
+constexpr UINT LB_SETITEMDATA = WM_USER + 27;
+constexpr UINT LB_GETITEMHEIGHT = WM_USER + 34;
+constexpr UINT LB_FINDSTRINGEXACT = WM_USER + 35;
+constexpr int LB_OKAY = 0;
+constexpr int LB_ERR = -1;
+constexpr int LB_ERRSPACE = -2;
+
+constexpr WORD LBN_ERRSPACE = WORD(-2);
+constexpr WORD LBN_SELCHANGE = 1;
+constexpr WORD LBN_DBLCLK = 2;
+constexpr WORD LBN_SELCANCEL = 3;
+constexpr WORD LBN_SETFOCUS = 4;
+constexpr WORD LBN_KILLFOCUS = 5;
+
+// Owner-drawn items.
+constexpr UINT ODT_MENU = 1;
+constexpr UINT ODT_LISTBOX = 2;
+constexpr UINT ODT_COMBOBOX = 3;
+constexpr UINT ODT_BUTTON = 4;
+constexpr UINT ODA_DRAWENTIRE = 0x0001;
+constexpr UINT ODA_SELECT = 0x0002;
+constexpr UINT ODA_FOCUS = 0x0004;
+constexpr UINT ODS_SELECTED = 0x0001;
+constexpr UINT ODS_GRAYED = 0x0002;
+constexpr UINT ODS_DISABLED = 0x0004;
+constexpr UINT ODS_CHECKED = 0x0008;
+constexpr UINT ODS_FOCUS = 0x0010;
+
+// lParam of WM_MEASUREITEM and WM_DRAWITEM point at these.
+struct MEASUREITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemWidth;
+  UINT itemHeight;
+  DWORD itemData;
+};
+struct DRAWITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemAction;
+  UINT itemState;
+  HWND hwndItem;
+  HDC hDC;
+  RECT rcItem;
+  DWORD itemData;
+};
