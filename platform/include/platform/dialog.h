@@ -84,3 +84,27 @@ void MapDialogRect(HWND hDlg, RECT* rect);
 LONG GetDialogBaseUnits();
 // The font a dialog's items were given (its template's), 0 for the system font.
 HFONT GetDialogFont(HWND hDlg);
+
+// ---- Directory lists ------------------------------------------------------
+constexpr UINT DDL_READWRITE = 0x0000;
+constexpr UINT DDL_READONLY = 0x0001;
+constexpr UINT DDL_HIDDEN = 0x0002;
+constexpr UINT DDL_SYSTEM = 0x0004;
+constexpr UINT DDL_DIRECTORY = 0x0010;
+constexpr UINT DDL_ARCHIVE = 0x0020;
+constexpr UINT DDL_POSTMSGS = 0x2000;
+constexpr UINT DDL_DRIVES = 0x4000;
+constexpr UINT DDL_EXCLUSIVE = 0x8000;
+
+// Fills a list box with the files matching pathSpec (a pattern, a
+// directory, or a directory and a pattern; cp1252), then with "[NAME]" for
+// the subdirectories and "[-c-]" for the drives when attributes ask for
+// them (DDL_EXCLUSIVE: only those). A directory in the spec becomes the
+// current drive and directory; the pattern is written back into pathSpec
+// when it fits in the spec given; the static shows the current directory.
+// FALSE, with nothing changed, for a path that names no directory.
+int DlgDirList(HWND hDlg, LPSTR pathSpec, int listId, int staticPathId, UINT attributes);
+// The selected entry into out (at least 14 bytes): "NAME\" for a
+// directory, "c:" for a drive, the file name (with a dot when it has no
+// extension) for a file. TRUE for a directory or a drive.
+BOOL DlgDirSelect(HWND hDlg, LPSTR out, int listId);
