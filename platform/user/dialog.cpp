@@ -83,7 +83,8 @@ HWND MakeDialog(HINSTANCE inst, const DialogTemplate* t, HWND owner, DLGPROC pro
     return r;
   };
   RECT r = toPixels(t->x, t->y, t->cx, t->cy);
-  DWORD style = t->style & ~WS_VISIBLE;
+  // The dialog's background is never painted over its controls.
+  DWORD style = (t->style & ~WS_VISIBLE) | WS_CLIPCHILDREN;
   DWORD exStyle = t->exStyle | ((t->style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
   if (owner && !(t->style & DS_ABSALIGN) && !(style & WS_CHILD)) {
     POINT o{0, 0};
@@ -155,6 +156,7 @@ void RegisterControlClasses() {
   RegisterStaticClass();
   RegisterEditClass();
   RegisterListBoxClass();
+  RegisterComboBoxClass();
 }
 
 DialogRecord* DialogFromHandle(HWND hwnd) {

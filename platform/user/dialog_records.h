@@ -35,6 +35,9 @@ void RegisterButtonClass();
 void RegisterStaticClass();
 void RegisterEditClass();
 void RegisterListBoxClass();
+void RegisterComboBoxClass();
+// The list box inside a combo box, 0 for another window.
+HWND ComboListOf(HWND combo);
 
 // Runs a modal dialog from a template in memory (message boxes), with the
 // given message-filter code; -1 when it cannot be made.

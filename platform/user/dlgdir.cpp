@@ -47,7 +47,9 @@ bool MakeCurrent(const std::string& dir) {
 
 }  // namespace
 
-int DlgDirList(HWND hDlg, LPSTR pathSpec, int listId, int staticPathId, UINT attributes) {
+namespace {
+
+int ListDirectory(HWND hDlg, LPSTR pathSpec, HWND list, int staticPathId, UINT attributes) {
   std::string spec = pathSpec && *pathSpec ? ToOem(pathSpec) : "*.*";
   // The spec is a directory, or a directory followed by a pattern.
   std::string dir, pattern = "*.*";
@@ -79,9 +81,7 @@ int DlgDirList(HWND hDlg, LPSTR pathSpec, int listId, int staticPathId, UINT att
     std::string back = ToAnsi(pattern);
     if (back.size() <= std::strlen(pathSpec)) std::memcpy(pathSpec, back.c_str(), back.size() + 1);
   }
-  if (listId) {
-    HWND list = GetDlgItem(hDlg, listId);
-    if (!list) return FALSE;
+  if (list) {
     SendMessage(list, WM_SETREDRAW, FALSE, 0);
     SendMessage(list, LB_RESETCONTENT, 0, 0);
     bool files = !(attributes & DDL_EXCLUSIVE) || (attributes & (DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_ARCHIVE));
@@ -120,9 +120,8 @@ int DlgDirList(HWND hDlg, LPSTR pathSpec, int listId, int staticPathId, UINT att
   return TRUE;
 }
 
-BOOL DlgDirSelect(HWND hDlg, LPSTR out, int listId) {
+BOOL SelectFrom(HWND list, LPSTR out) {
   if (out) out[0] = '\0';
-  HWND list = GetDlgItem(hDlg, listId);
   if (!list) return FALSE;
   int i = int(SendMessage(list, LB_GETCURSEL, 0, 0));
   if (i < 0) return FALSE;
@@ -143,4 +142,24 @@ BOOL DlgDirSelect(HWND hDlg, LPSTR out, int listId) {
   }
   if (out) std::memcpy(out, result.c_str(), result.size() + 1);
   return directory;
+}
+
+}  // namespace
+
+int DlgDirList(HWND hDlg, LPSTR pathSpec, int listId, int staticPathId, UINT attributes) {
+  HWND list = listId ? GetDlgItem(hDlg, listId) : HWND(0);
+  if (listId && !list) return FALSE;
+  return ListDirectory(hDlg, pathSpec, list, staticPathId, attributes);
+}
+
+int DlgDirListComboBox(HWND hDlg, LPSTR pathSpec, int comboId, int staticPathId, UINT attributes) {
+  HWND list = comboId ? ComboListOf(GetDlgItem(hDlg, comboId)) : HWND(0);
+  if (comboId && !list) return FALSE;
+  return ListDirectory(hDlg, pathSpec, list, staticPathId, attributes);
+}
+
+BOOL DlgDirSelect(HWND hDlg, LPSTR out, int listId) { return SelectFrom(GetDlgItem(hDlg, listId), out); }
+
+BOOL DlgDirSelectComboBox(HWND hDlg, LPSTR out, int comboId) {
+  return SelectFrom(ComboListOf(GetDlgItem(hDlg, comboId)), out);
 }

@@ -1,4 +1,4 @@
-// The standard controls: BUTTON, STATIC, EDIT and LISTBOX, with their styles,
+// The standard controls: BUTTON, STATIC, EDIT, LISTBOX and COMBOBOX, with their styles,
 // messages and notifications.
 #pragma once
 
@@ -22,7 +22,7 @@ constexpr WORD CTLCOLOR_DLG = 4;
 constexpr WORD CTLCOLOR_SCROLLBAR = 5;
 constexpr WORD CTLCOLOR_STATIC = 6;
 
-// Registers "button", "static", "edit" and "listbox" for the whole process; the
+// Registers "button", "static", "edit", "listbox" and "combobox" for the whole process; the
 // dialog manager calls it, and so may a program that makes controls itself.
 void RegisterControlClasses();
 
@@ -194,3 +194,41 @@ struct DRAWITEMSTRUCT {
   RECT rcItem;
   DWORD itemData;
 };
+
+// ---- COMBOBOX -----------------------------------------------------------
+constexpr DWORD CBS_SIMPLE = 0x0001;
+constexpr DWORD CBS_DROPDOWN = 0x0002;
+constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+constexpr DWORD CBS_AUTOHSCROLL = 0x0040;
+constexpr DWORD CBS_SORT = 0x0100;
+constexpr DWORD CBS_HASSTRINGS = 0x0200;
+
+constexpr UINT CB_GETEDITSEL = WM_USER + 0;
+constexpr UINT CB_LIMITTEXT = WM_USER + 1;
+constexpr UINT CB_SETEDITSEL = WM_USER + 2;
+constexpr UINT CB_ADDSTRING = WM_USER + 3;
+constexpr UINT CB_DELETESTRING = WM_USER + 4;
+constexpr UINT CB_GETCOUNT = WM_USER + 6;
+constexpr UINT CB_GETCURSEL = WM_USER + 7;
+constexpr UINT CB_GETLBTEXT = WM_USER + 8;
+constexpr UINT CB_GETLBTEXTLEN = WM_USER + 9;
+constexpr UINT CB_INSERTSTRING = WM_USER + 10;
+constexpr UINT CB_RESETCONTENT = WM_USER + 11;
+constexpr UINT CB_FINDSTRING = WM_USER + 12;
+constexpr UINT CB_SELECTSTRING = WM_USER + 13;
+constexpr UINT CB_SETCURSEL = WM_USER + 14;
+constexpr UINT CB_SHOWDROPDOWN = WM_USER + 15;
+constexpr UINT CB_GETITEMDATA = WM_USER + 16;
+constexpr UINT CB_SETITEMDATA = WM_USER + 17;
+constexpr UINT CB_GETDROPPEDSTATE = WM_USER + 23;
+constexpr UINT CB_FINDSTRINGEXACT = WM_USER + 24;
+constexpr int CB_ERR = -1;
+
+constexpr WORD CBN_ERRSPACE = WORD(-1);
+constexpr WORD CBN_SELCHANGE = 1;
+constexpr WORD CBN_DBLCLK = 2;
+constexpr WORD CBN_SETFOCUS = 3;
+constexpr WORD CBN_KILLFOCUS = 4;
+constexpr WORD CBN_EDITCHANGE = 5;
+constexpr WORD CBN_EDITUPDATE = 6;
+constexpr WORD CBN_DROPDOWN = 7;

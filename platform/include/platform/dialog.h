@@ -108,3 +108,6 @@ int DlgDirList(HWND hDlg, LPSTR pathSpec, int listId, int staticPathId, UINT att
 // directory, "c:" for a drive, the file name (with a dot when it has no
 // extension) for a file. TRUE for a directory or a drive.
 BOOL DlgDirSelect(HWND hDlg, LPSTR out, int listId);
+// The same for the list of a combo box.
+int DlgDirListComboBox(HWND hDlg, LPSTR pathSpec, int comboId, int staticPathId, UINT attributes);
+BOOL DlgDirSelectComboBox(HWND hDlg, LPSTR out, int comboId);

@@ -17,6 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::vector<LPARAM> g_dirCommands;
+BOOL DirDialogProc(HWND, UINT msg, WPARAM, LPARAM lParam) {
+  if (msg == WM_COMMAND) g_dirCommands.push_back(lParam);
+  return FALSE;
+}
+
+
 class DirListTest : public WindowTest {
  protected:
   void SetUp() override {
@@ -31,7 +38,8 @@ class DirListTest : public WindowTest {
     setenv("VELMORA_ROOT", (dir_ / "root").c_str(), 1);
     setenv("VELMORA_DRIVES", ("D=" + (dir_ / "disk").string()).c_str(), 1);
     DosDrivesInit();
-    dlg_ = CreateDialog(0, MAKEINTRESOURCE(500), Top(), nullptr);
+    g_dirCommands.clear();
+    dlg_ = CreateDialog(0, MAKEINTRESOURCE(500), Top(), DirDialogProc);
     ASSERT_NE(dlg_, 0);
   }
   void TearDown() override {
@@ -132,4 +140,39 @@ TEST_F(DirListTest, ABadPathFailsAndChangesNothingAndReadOnlyFilesNeedTheirAttri
   char out[20];
   EXPECT_FALSE(DlgDirSelect(dlg_, out, 30));
   EXPECT_STREQ(out, "README.") << "a file without an extension gets its dot";
+}
+
+TEST_F(DirListTest, AComboBoxListsStyleSheetsSelectsAndDropsDown) {
+  char spec[80] = "D:\\DOCS\\*.STY";
+  ASSERT_TRUE(DlgDirListComboBox(dlg_, spec, 60, 0, DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM));
+  HWND combo = GetDlgItem(dlg_, 60);
+  ASSERT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessage(combo, CB_SELECTSTRING, WORD(-1), reinterpret_cast<LPARAM>("plain")), 1);
+  char text[40] = {};
+  GetWindowText(combo, text, sizeof text);
+  EXPECT_STREQ(text, "PLAIN.STY");
+  char out[20];
+  EXPECT_FALSE(DlgDirSelectComboBox(dlg_, out, 60));
+  EXPECT_STREQ(out, "PLAIN.STY");
+
+  ShowWindow(dlg_, SW_SHOW);
+  SetFocus(combo);
+  TapKey(VK_UP);
+  TapKey(VK_F4);
+  MSG m;
+  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE))
+    if (!IsDialogMessage(dlg_, &m)) DispatchMessage(&m);
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_TRUE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+  std::vector<WORD> notes;
+  for (LPARAM l : g_dirCommands)
+    if (CommandControl(l) == combo) notes.push_back(CommandNotification(l));
+  EXPECT_NE(std::find(notes.begin(), notes.end(), CBN_SETFOCUS), notes.end());
+  EXPECT_NE(std::find(notes.begin(), notes.end(), CBN_SELCHANGE), notes.end());
+  EXPECT_NE(std::find(notes.begin(), notes.end(), CBN_DROPDOWN), notes.end());
+  Drain();
+  SaveWindowPng(dlg_, PngPath("dialog_combo_dropped").c_str());
+  EXPECT_EQ(SendMessage(combo, CB_DELETESTRING, 0, 0), 1);
+  SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
+  EXPECT_FALSE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
 }
