@@ -157,6 +157,7 @@ void RegisterControlClasses() {
   RegisterEditClass();
   RegisterListBoxClass();
   RegisterComboBoxClass();
+  RegisterScrollBarClass();
 }
 
 DialogRecord* DialogFromHandle(HWND hwnd) {

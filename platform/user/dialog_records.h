@@ -36,6 +36,7 @@ void RegisterStaticClass();
 void RegisterEditClass();
 void RegisterListBoxClass();
 void RegisterComboBoxClass();
+void RegisterScrollBarClass();
 // The list box inside a combo box, 0 for another window.
 HWND ComboListOf(HWND combo);
 

@@ -88,3 +88,51 @@ TEST_F(ButtonTest, AutomaticButtonsChangeThemselvesAndPlainOnesOnlyReport) {
   EXPECT_TRUE(Notes(push).empty());
   SaveWindowPng(parent_, PngPath("dialog_buttons").c_str());
 }
+
+TEST_F(ButtonTest, AScrollBarControlReportsArrowsPagesAndTheThumbToItsParent) {
+  HWND bar = CreateWindow("scrollbar", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 200, 10, 17, 200, parent_, HMENU(9), 0,
+                          nullptr);
+  ASSERT_NE(bar, 0);
+  SendMessage(bar, SBM_SETRANGE, 0, MAKELPARAM(0, 10));
+  EXPECT_EQ(SendMessage(bar, SBM_SETPOS, 5, TRUE), 0);
+  EXPECT_EQ(SendMessage(bar, SBM_GETPOS, 0, 0), 5);
+  EXPECT_EQ(SendMessage(bar, SBM_SETPOS, 99, FALSE), 5);
+  EXPECT_EQ(SendMessage(bar, SBM_GETPOS, 0, 0), 10) << "kept in the range";
+  SendMessage(bar, SBM_SETPOS, 5, TRUE);
+  Settle();
+  RECT r;
+  GetWindowRect(bar, &r);
+  auto codes = [&] {
+    std::vector<std::pair<WORD, int>> out;
+    for (const Received& rc : ReceivedOf(parent_, WM_VSCROLL)) {
+      EXPECT_EQ(HIWORD(LPARAM_LONG(rc.lParam)), bar);
+      out.push_back({rc.wParam, std::int16_t(LOWORD(LPARAM_LONG(rc.lParam)))});
+    }
+    g_received.clear();
+    return out;
+  };
+  ClickAt({r.left + 8, r.bottom - 5});
+  Drain();
+  auto got = codes();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].first, SB_LINEDOWN);
+  EXPECT_EQ(got[1].first, SB_ENDSCROLL);
+  ClickAt({r.left + 8, r.top + 25});
+  Drain();
+  got = codes();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got[0].first, SB_PAGEUP);
+  // The thumb sits in the middle of the track: drag it to the bottom.
+  int mid = (r.top + r.bottom) / 2;
+  InputMouseMove(r.left + 8, mid);
+  InputMouseButton(0, TRUE);
+  InputMouseMove(r.left + 8, r.bottom + 30);
+  InputMouseButton(0, FALSE);
+  Drain();
+  got = codes();
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_EQ(got.front(), std::make_pair(WORD(SB_THUMBTRACK), 10));
+  EXPECT_EQ(got[got.size() - 2], std::make_pair(WORD(SB_THUMBPOSITION), 10));
+  EXPECT_EQ(got.back().first, SB_ENDSCROLL);
+  SaveWindowPng(parent_, PngPath("dialog_scrollbar").c_str());
+}
