@@ -34,6 +34,9 @@ void Open() {
       g_kind = ScreenKind::Sdl;
       return;
     }
+    const char* choice = std::getenv("VELMORA_DISPLAY");
+    if (choice && std::strcmp(choice, "sdl") == 0)
+      std::fprintf(stderr, "velmora: no display answers; the windows are not shown\n");
   }
   g_ops = &HeadlessScreenOps();
   g_kind = ScreenKind::Headless;

@@ -1,4 +1,315 @@
-// The SDL screen: one host window per top-level window.
-#include "platform/display.h"
+// The SDL screen: one borderless host window per shown top-level window,
+// showing its retained image (the classic frame is part of the image, so
+// moving and sizing go through the window manager). Host keys become
+// virtual keys with the character SDL's text input typed, in cp1252; the
+// mouse follows the capture.
+#include <SDL.h>
+#include <cairo.h>
 
-const ScreenOps* SdlScreenOps() { return nullptr; }
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "platform/charset.h"
+#include "platform/display.h"
+#include "platform/user.h"
+
+namespace {
+
+struct Host {
+  SDL_Window* window = nullptr;
+  bool dirty = true;
+};
+
+std::map<HWND, Host> g_hosts;
+bool g_open = false;
+bool g_capturing = false;
+bool g_focusLost = false;
+HCURSOR g_shownCursor = 0;
+SDL_Cursor* g_sdlCursor = nullptr;
+
+HWND TopOf(Uint32 windowId) {
+  SDL_Window* w = SDL_GetWindowFromID(windowId);
+  for (auto& [hwnd, host] : g_hosts)
+    if (host.window == w) return hwnd;
+  return 0;
+}
+
+BYTE VkFromKey(const SDL_Keysym& k) {
+  SDL_Keycode c = k.sym;
+  if (c >= SDLK_a && c <= SDLK_z) return BYTE('A' + (c - SDLK_a));
+  if (c >= SDLK_0 && c <= SDLK_9) return BYTE('0' + (c - SDLK_0));
+  if (c >= SDLK_F1 && c <= SDLK_F12) return BYTE(VK_F1 + (c - SDLK_F1));
+  if (c >= SDLK_F13 && c <= SDLK_F24) return BYTE(VK_F1 + 12 + (c - SDLK_F13));
+  if (c >= SDLK_KP_1 && c <= SDLK_KP_9) return BYTE(VK_NUMPAD0 + 1 + (c - SDLK_KP_1));
+  switch (c) {
+    case SDLK_KP_0: return VK_NUMPAD0;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_END: return VK_END;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT: case SDLK_RALT: return VK_MENU;
+    case SDLK_CAPSLOCK: return VK_CAPITAL;
+    case SDLK_NUMLOCKCLEAR: return VK_NUMLOCK;
+    case SDLK_SCROLLLOCK: return VK_SCROLL;
+    case SDLK_PAUSE: return VK_PAUSE;
+    case SDLK_KP_MULTIPLY: return VK_MULTIPLY;
+    case SDLK_KP_PLUS: return VK_ADD;
+    case SDLK_KP_MINUS: return VK_SUBTRACT;
+    case SDLK_KP_PERIOD: return VK_DECIMAL;
+    case SDLK_KP_DIVIDE: return VK_DIVIDE;
+    default: break;
+  }
+  // Punctuation by its place on the keyboard, as the virtual keys name it.
+  switch (k.scancode) {
+    case SDL_SCANCODE_SEMICOLON: return VK_OEM_1;
+    case SDL_SCANCODE_EQUALS: return VK_OEM_PLUS;
+    case SDL_SCANCODE_COMMA: return VK_OEM_COMMA;
+    case SDL_SCANCODE_MINUS: return VK_OEM_MINUS;
+    case SDL_SCANCODE_PERIOD: return VK_OEM_PERIOD;
+    case SDL_SCANCODE_SLASH: return VK_OEM_2;
+    case SDL_SCANCODE_GRAVE: return VK_OEM_3;
+    case SDL_SCANCODE_LEFTBRACKET: return VK_OEM_4;
+    case SDL_SCANCODE_BACKSLASH: return VK_OEM_5;
+    case SDL_SCANCODE_RIGHTBRACKET: return VK_OEM_6;
+    case SDL_SCANCODE_APOSTROPHE: return VK_OEM_7;
+    default: return 0;
+  }
+}
+
+// The cp1252 character of one text-input event; 0 when it is not exactly
+// one character of the set.
+int CharOfText(const char* utf8) {
+  std::string out;
+  if (!Utf8ToSingleByte(utf8, CharSet::Ansi, out) || out.size() != 1) return 0;
+  return BYTE(out[0]);
+}
+
+void Present(HWND top, Host& host) {
+  cairo_surface_t* image = TopLevelImage(top);
+  SDL_Surface* target = SDL_GetWindowSurface(host.window);
+  if (!image || !target) return;
+  cairo_surface_flush(image);
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
+      cairo_image_surface_get_data(image), cairo_image_surface_get_width(image),
+      cairo_image_surface_get_height(image), 32, cairo_image_surface_get_stride(image), SDL_PIXELFORMAT_RGB888);
+  if (!src) return;
+  SDL_BlitSurface(src, nullptr, target, nullptr);
+  SDL_FreeSurface(src);
+  SDL_UpdateWindowSurface(host.window);
+  host.dirty = false;
+}
+
+void FollowCursor() {
+  HCURSOR c = GetCursor();
+  if (c == g_shownCursor) return;
+  g_shownCursor = c;
+  SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+  switch (SystemCursorId(c)) {
+    case IDC_IBEAM: id = SDL_SYSTEM_CURSOR_IBEAM; break;
+    case IDC_WAIT: id = SDL_SYSTEM_CURSOR_WAIT; break;
+    case IDC_CROSS: id = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+    case IDC_SIZE: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
+    case IDC_SIZENWSE: id = SDL_SYSTEM_CURSOR_SIZENWSE; break;
+    case IDC_SIZENESW: id = SDL_SYSTEM_CURSOR_SIZENESW; break;
+    case IDC_SIZEWE: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
+    case IDC_SIZENS: id = SDL_SYSTEM_CURSOR_SIZENS; break;
+    default: break;
+  }
+  if (g_sdlCursor) SDL_FreeCursor(g_sdlCursor);
+  g_sdlCursor = SDL_CreateSystemCursor(id);
+  if (g_sdlCursor) SDL_SetCursor(g_sdlCursor);
+}
+
+// An event's point on our screen: relative to its host window when SDL
+// names one, else the pointer's place on the host screen (SDL may not yet
+// know which window the pointer is in).
+void MouseAt(Uint32 windowId, int x, int y) {
+  if (HWND top = TopOf(windowId)) {
+    RECT r;
+    GetWindowRect(top, &r);
+    InputMouseMove(r.left + x, r.top + y);
+    return;
+  }
+  int gx, gy;
+  SDL_GetGlobalMouseState(&gx, &gy);
+  InputMouseMove(gx, gy);
+}
+
+void Handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      BYTE vk = VkFromKey(e.key.keysym);
+      int ch = 0;
+      if (e.type == SDL_KEYDOWN) {
+        // The character of the key comes as a text event right after it.
+        SDL_Event text;
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) ch = CharOfText(text.text.text);
+      }
+      if (vk) {
+        InputKey(vk, e.type == SDL_KEYDOWN, ch);
+      } else if (ch) {
+        InputKey(0xDF, TRUE, ch);
+        InputKey(0xDF, FALSE, 0);
+      }
+      break;
+    }
+    case SDL_TEXTINPUT: {
+      // Text without a key of its own (an input method).
+      if (int ch = CharOfText(e.text.text)) {
+        InputKey(0xDF, TRUE, ch);
+        InputKey(0xDF, FALSE, 0);
+      }
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      MouseAt(e.motion.windowID, e.motion.x, e.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      MouseAt(e.button.windowID, e.button.x, e.button.y);
+      int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
+                   : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+      if (button >= 0) InputMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN);
+      break;
+    }
+    case SDL_WINDOWEVENT: {
+      HWND top = TopOf(e.window.windowID);
+      if (!top) break;
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+        case SDL_WINDOWEVENT_EXPOSED: g_hosts[top].dirty = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          g_focusLost = false;
+          if (GetActiveWindow() != top) SetActiveWindow(top);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: g_focusLost = true; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+          RECT r;
+          GetWindowRect(top, &r);
+          if (r.right - r.left != e.window.data1 || r.bottom - r.top != e.window.data2)
+            MoveWindow(top, r.left, r.top, e.window.data1, e.window.data2, TRUE);
+          g_hosts[top].dirty = true;
+          break;
+        }
+        default: break;
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+bool Open(int* width, int* height) {
+  if (g_open) return true;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+    SDL_Quit();
+    return false;
+  }
+  *width = mode.w;
+  *height = mode.h;
+  SDL_StartTextInput();
+  g_open = true;
+  return true;
+}
+
+void Close() {
+  for (auto& [hwnd, host] : g_hosts) SDL_DestroyWindow(host.window);
+  g_hosts.clear();
+  if (g_sdlCursor) SDL_FreeCursor(g_sdlCursor);
+  g_sdlCursor = nullptr;
+  SDL_Quit();
+  g_open = false;
+}
+
+void WindowChanged(HWND top) {
+  RECT r;
+  GetWindowRect(top, &r);
+  int w = std::max(int(r.right - r.left), 1), h = std::max(int(r.bottom - r.top), 1);
+  char title[256];
+  GetWindowText(top, title, sizeof title);
+  std::string utf8 = SingleByteToUtf8(title, CharSet::Ansi);
+  bool shown = IsWindowVisible(top);
+  auto it = g_hosts.find(top);
+  if (it == g_hosts.end()) {
+    if (!shown) return;
+    SDL_Window* win = SDL_CreateWindow(utf8.c_str(), r.left, r.top, w, h, SDL_WINDOW_BORDERLESS);
+    if (!win) return;
+    it = g_hosts.emplace(top, Host{win, true}).first;
+  }
+  SDL_Window* win = it->second.window;
+  int x, y, cw, ch;
+  SDL_GetWindowPosition(win, &x, &y);
+  SDL_GetWindowSize(win, &cw, &ch);
+  if (x != r.left || y != r.top) SDL_SetWindowPosition(win, r.left, r.top);
+  if (cw != w || ch != h) SDL_SetWindowSize(win, w, h);
+  SDL_SetWindowTitle(win, utf8.c_str());
+  if (shown)
+    SDL_ShowWindow(win);
+  else
+    SDL_HideWindow(win);
+  it->second.dirty = true;
+}
+
+void WindowGone(HWND top) {
+  auto it = g_hosts.find(top);
+  if (it == g_hosts.end()) return;
+  SDL_DestroyWindow(it->second.window);
+  g_hosts.erase(it);
+}
+
+void PixelsChanged(HWND top, const RECT&) {
+  auto it = g_hosts.find(top);
+  if (it != g_hosts.end()) it->second.dirty = true;
+}
+
+bool Pump(int timeoutMs) {
+  for (auto& [hwnd, host] : g_hosts)
+    if (host.dirty && IsWindowVisible(hwnd)) Present(hwnd, host);
+  bool capture = GetCapture() != 0;
+  if (capture != g_capturing) {
+    SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+    g_capturing = capture;
+  }
+  FollowCursor();
+  SDL_Event e;
+  bool got = false;
+  if (timeoutMs != 0 && SDL_WaitEventTimeout(&e, timeoutMs < 0 ? 100 : timeoutMs)) {
+    Handle(e);
+    got = true;
+  }
+  while (SDL_PollEvent(&e)) {
+    Handle(e);
+    got = true;
+  }
+  // The keyboard went to another program, not to another of our windows:
+  // the program is deactivated (WM_ACTIVATEAPP 0).
+  if (g_focusLost && !SDL_GetKeyboardFocus()) {
+    g_focusLost = false;
+    SetActiveWindow(0);
+  }
+  return got;
+}
+
+const ScreenOps kSdl = {"sdl", Open, Close, WindowChanged, WindowGone, PixelsChanged, Pump, nullptr};
+
+}  // namespace
+
+const ScreenOps* SdlScreenOps() { return &kSdl; }

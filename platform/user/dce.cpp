@@ -15,6 +15,7 @@ struct WindowDC {
   HWND hwnd;
   bool whole;  // the whole window, not only its client area
   bool own;
+  bool inPaint = false;  // limited to an update region by BeginPaint
 };
 
 std::vector<WindowDC> g_dcs;
@@ -83,6 +84,13 @@ bool SurfacePlacement(HWND hwnd, bool whole, cairo_surface_t** surface, POINT* o
 // Sets the visible region of a window DC: the paint area when given, less
 // what children and siblings cover. Without either no limit is set.
 void SetVisibleRegion(HDC hdc, const Window* w, bool whole, const RectSet* paint) {
+  if (!IsShownOnScreen(w)) {
+    // A hidden window (WS_VISIBLE cleared by any means) draws nothing.
+    HRGN none = CreateRectRgn(0, 0, 0, 0);
+    GdiSetSurfaceDCVisibleRegion(hdc, none);
+    DeleteObject(none);
+    return;
+  }
   std::vector<RECT> covered = Covered(w, whole);
   if (!paint && covered.empty()) {
     GdiSetSurfaceDCVisibleRegion(hdc, 0);
@@ -125,7 +133,7 @@ HDC MakeDC(HWND hwnd, bool whole) {
   HDC hdc = GdiCreateSurfaceDC(s, o.x, o.y, &clip, hwnd);
   if (!hdc) return 0;
   SetVisibleRegion(hdc, w, whole, nullptr);
-  g_dcs.push_back({hdc, hwnd, whole, own});
+  g_dcs.push_back({hdc, hwnd, whole, own, false});
   if (own) w->ownDC = hdc;
   return hdc;
 }
@@ -169,7 +177,11 @@ void RetargetWindowDCs(HWND top) {
     cairo_surface_t* s;
     POINT o;
     RECT clip;
-    if (SurfacePlacement(d.hwnd, d.whole, &s, &o, &clip)) GdiRetargetSurfaceDC(d.hdc, s, o.x, o.y, &clip);
+    if (!SurfacePlacement(d.hwnd, d.whole, &s, &o, &clip)) continue;
+    GdiRetargetSurfaceDC(d.hdc, s, o.x, o.y, &clip);
+    // What covers the window, or whether it shows at all, may have changed.
+    if (!d.inPaint)
+      if (const Window* w = WindowFromHandle(d.hwnd)) SetVisibleRegion(d.hdc, w, d.whole, nullptr);
   }
 }
 
@@ -188,9 +200,11 @@ void DCsForgetWindow(HWND hwnd) {
 void SetPaintRegion(HDC hdc, HWND hwnd, const RectSet& paint) {
   Window* w = WindowFromHandle(hwnd);
   if (w) SetVisibleRegion(hdc, w, false, &paint);
+  if (WindowDC* d = Find(hdc)) d->inPaint = true;
 }
 
 void ClearPaintRegion(HDC hdc, HWND hwnd) {
   Window* w = WindowFromHandle(hwnd);
   if (w) SetVisibleRegion(hdc, w, false, nullptr);
+  if (WindowDC* d = Find(hdc)) d->inPaint = false;
 }

@@ -63,6 +63,7 @@ struct Track {
   POINT start;
   RECT startRect;  // in the parent's client coordinates
   bool done;
+  POINT minSize;
 };
 
 BOOL TrackDone(void* ctx) { return static_cast<Track*>(ctx)->done || !IsWindow(static_cast<Track*>(ctx)->hwnd); }
@@ -74,8 +75,7 @@ BOOL TrackTake(MSG* msg, void* ctx) {
   if (msg->message == WM_MOUSEMOVE || msg->message == WM_LBUTTONUP) {
     int dx = msg->pt.x - t.start.x, dy = msg->pt.y - t.start.y;
     RECT r = t.startRect;
-    int minW = 2 * FrameWidth(w) + 3 * GetSystemMetrics(SM_CXSIZE);
-    int minH = 2 * FrameWidth(w) + GetSystemMetrics(SM_CYCAPTION);
+    int minW = t.minSize.x, minH = t.minSize.y;
     if (t.hit == HTCAPTION) {
       OffsetRect(&r, dx, dy);
     } else {
@@ -114,8 +114,15 @@ BOOL TrackTake(MSG* msg, void* ctx) {
 
 // start: the screen point where the button went down.
 void TrackMoveSize(Window* w, int hit, POINT start) {
-  Track t{w->hwnd, hit, start, w->rect, false};
   HWND hwnd = w->hwnd;
+  // The window may ask for a larger minimum (WM_GETMINMAXINFO).
+  MINMAXINFO mm{};
+  mm.ptMinTrackSize = {2 * FrameWidth(w) + 3 * GetSystemMetrics(SM_CXSIZE), 2 * FrameWidth(w) + GetSystemMetrics(SM_CYCAPTION)};
+  mm.ptMaxTrackSize = {ScreenWidth() + 8, ScreenHeight() + 8};
+  mm.ptMaxSize = mm.ptMaxTrackSize;
+  SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+  if (!(w = WindowFromHandle(hwnd))) return;
+  Track t{hwnd, hit, start, w->rect, false, mm.ptMinTrackSize};
   HWND oldCapture = SetCapture(hwnd);
   ModalLoop loop{hit == HTCAPTION ? MSGF_MOVE : MSGF_SIZE, TrackDone, TrackTake, &t};
   RunModalLoop(loop);
@@ -185,6 +192,26 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT)
         return SendMessage(hwnd, WM_SYSCOMMAND, WPARAM(SC_SIZE + hit - HTLEFT + 1), lParam);
       if (hit == HTMINBUTTON) return SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
+      if (hit == HTVSCROLL || hit == HTHSCROLL) {
+        // A window's own bar: the arrow or page part that was hit.
+        bool vert = hit == HTVSCROLL;
+        POINT p = MAKEPOINT(lParam);
+        ScreenToClient(hwnd, &p);
+        RECT cr;
+        GetClientRect(hwnd, &cr);
+        int along = vert ? p.y : p.x, length = vert ? cr.bottom : cr.right;
+        int arrow = GetSystemMetrics(vert ? SM_CYVSCROLL : SM_CXHSCROLL);
+        int min, max;
+        GetScrollRange(hwnd, vert ? SB_VERT : SB_HORZ, &min, &max);
+        int thumbAt = max > min ? arrow + int((long long)(GetScrollPos(hwnd, vert ? SB_VERT : SB_HORZ) - min) *
+                                              (length - 2 * arrow - GetSystemMetrics(SM_CYVTHUMB)) / (max - min))
+                                : arrow;
+        WORD code = along < arrow ? SB_LINEUP : along >= length - arrow ? SB_LINEDOWN
+                    : along < thumbAt ? SB_PAGEUP : SB_PAGEDOWN;
+        SendMessage(hwnd, vert ? WM_VSCROLL : WM_HSCROLL, code, 0);
+        SendMessage(hwnd, vert ? WM_VSCROLL : WM_HSCROLL, SB_ENDSCROLL, 0);
+        return 0;
+      }
       if (hit == HTMAXBUTTON)
         return SendMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
       return 0;

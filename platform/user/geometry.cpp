@@ -69,7 +69,13 @@ void SetGeometry(HWND hwnd, const RECT& newRect, bool redraw) {
   bool top = IsTopLevel(w);
   if (top && sized) ResizeRetainedImage(w);
   if (redraw && IsShownOnScreen(w)) {
-    if (!top) ExposeInParent(w, old);
+    if (!top) {
+      // Only what the window no longer covers is uncovered in the parent.
+      RectSet uncovered;
+      uncovered.Add(old);
+      uncovered.Subtract(newRect);
+      for (const RECT& r : uncovered.Rects()) ExposeInParent(w, r);
+    }
     bool clientMoved = !top && moved;
     bool clientOriginMoved = w->client.left != oldClient.left || w->client.top != oldClient.top;
     if (clientMoved || clientOriginMoved) {
@@ -90,7 +96,7 @@ void SetGeometry(HWND hwnd, const RECT& newRect, bool redraw) {
     }
     if (sized || clientMoved) InvalidateNonClient(w);
   }
-  if (!top) RetargetWindowDCs(TopLevelOf(hwnd));
+  RetargetWindowDCs(TopLevelOf(hwnd));
   if (moved) CallProc(w, WM_MOVE, 0, MakePointParam(newRect.left + w->client.left, newRect.top + w->client.top));
   if (!(w = WindowFromHandle(hwnd))) return;
   if (sized) CallProc(w, WM_SIZE, SizeKind(w), SizeParam(w));
@@ -177,6 +183,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     CallProc(w, WM_SHOWWINDOW, FALSE, 0);
     if (!(w = WindowFromHandle(hwnd))) return TRUE;
     w->style &= ~WS_VISIBLE;
+    RetargetWindowDCs(TopLevelOf(hwnd));
     if (!top) ExposeInParent(w, w->rect);
     if (top) ScreenWindowChanged(hwnd);
     if (GetActiveWindow() == hwnd) SetActiveWindow(NextActivatable(hwnd));
@@ -206,6 +213,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     CallProc(w, WM_SHOWWINDOW, TRUE, 0);
     if (!(w = WindowFromHandle(hwnd))) return FALSE;
     w->style |= WS_VISIBLE;
+    RetargetWindowDCs(TopLevelOf(hwnd));
     if (IsShownOnScreen(w)) {
       InvalidateWindowArea(w, nullptr, true, true);
       InvalidateNonClient(w);
@@ -279,6 +287,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if (flags & SWP_FRAMECHANGED) {
     w = WindowFromHandle(hwnd);
     ComputeClientRect(w);
+    RetargetWindowDCs(TopLevelOf(hwnd));
     InvalidateNonClient(w);
   }
   if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);

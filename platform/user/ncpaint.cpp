@@ -1,10 +1,11 @@
 // The non-client area in the classic look: frame, caption bar with its
 // buttons, the menu-bar slot and the window scroll bars, drawn straight
-// into the retained image. The caption's title is not drawn: it waits for
-// GDI's text output.
+// into the retained image; the title in the system font through GDI.
 #include <cairo.h>
 
 #include <algorithm>
+#include "platform/font.h"
+#include "platform/gdi.h"
 #include "platform/user.h"
 #include "user/wm.h"
 
@@ -50,6 +51,15 @@ bool IsActiveLook(const Window* w, int active) {
   return top && top == GetActiveWindow();
 }
 
+// Where a window scroll bar's thumb starts along the bar; -1 for none.
+int ThumbStart(HWND hwnd, int bar, int length, int arrow) {
+  int min, max;
+  GetScrollRange(hwnd, bar, &min, &max);
+  int track = length - 2 * arrow - GetSystemMetrics(bar == SB_VERT ? SM_CYVTHUMB : SM_CXHTHUMB);
+  if (max <= min || track < 0) return -1;
+  return arrow + int((long long)(GetScrollPos(hwnd, bar) - min) * track / (max - min));
+}
+
 }  // namespace
 
 void DrawNonClient(HWND hwnd, int active) {
@@ -89,6 +99,7 @@ void DrawNonClient(HWND hwnd, int active) {
     cairo_stroke(cr);
   }
   int inner = inset;
+  RECT title{0, 0, 0, 0};
   int innerW = width - 2 * inner;
   int y = inner;
   if ((w->style & WS_CAPTION) == WS_CAPTION) {
@@ -112,6 +123,7 @@ void DrawNonClient(HWND hwnd, int active) {
       Button(cr, right, y, button, ch - 1);
       Triangle(cr, right + button / 2.0, y + ch / 2.0, 4, 1);
     }
+    title = {left, y, right, y + ch - 1};
     y += ch;
   }
   if (!(w->style & WS_CHILD) && w->menu) {
@@ -121,13 +133,15 @@ void DrawNonClient(HWND hwnd, int active) {
   }
   int sb = GetSystemMetrics(SM_CXVSCROLL);
   if (w->style & WS_VSCROLL) {
-    int x = w->client.right - 1, top = w->client.top - ((w->style & WS_CAPTION) ? 0 : 0);
+    int x = w->client.right - 1, top = w->client.top;
     int h = w->client.bottom - top;
     Fill(cr, x, top, sb, h, GetSysColor(COLOR_SCROLLBAR));
     Button(cr, x, top, sb, sb);
     Triangle(cr, x + sb / 2.0, top + sb / 2.0, 4, 0);
     Button(cr, x, top + h - sb, sb, sb);
     Triangle(cr, x + sb / 2.0, top + h - sb / 2.0, 4, 1);
+    int start = ThumbStart(hwnd, SB_VERT, h, sb);
+    if (start >= 0) Button(cr, x, top + start, sb, GetSystemMetrics(SM_CYVTHUMB));
   }
   if (w->style & WS_HSCROLL) {
     int yy = w->client.bottom - 1, left = w->client.left;
@@ -137,8 +151,26 @@ void DrawNonClient(HWND hwnd, int active) {
     Triangle(cr, left + sb / 2.0, yy + sb / 2.0, 4, 2);
     Button(cr, left + wd - sb, yy, sb, sb);
     Triangle(cr, left + wd - sb / 2.0, yy + sb / 2.0, 4, 3);
+    int start = ThumbStart(hwnd, SB_HORZ, wd, sb);
+    if (start >= 0) Button(cr, left + start, yy, GetSystemMetrics(SM_CXHTHUMB), sb);
   }
   cairo_destroy(cr);
   cairo_surface_mark_dirty(image);
+  if (!IsRectEmpty(&title) && !w->text.empty()) {
+    HDC hdc = GetWindowDC(hwnd);
+    if (hdc) {
+      HGDIOBJ oldFont = SelectObject(hdc, GetStockObject(SYSTEM_FONT));
+      SetBkMode(hdc, TRANSPARENT);
+      SetTextColor(hdc, GetSysColor(activeLook ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+      IntersectClipRect(hdc, title.left, title.top, title.right, title.bottom);
+      int n = int(std::min<std::size_t>(w->text.size(), 255));
+      DWORD ext = GetTextExtent(hdc, w->text.c_str(), n);
+      int tx = title.left + std::max(0, (title.right - title.left - int(LOWORD(ext))) / 2);
+      int ty = title.top + std::max(0, (title.bottom - title.top - int(HIWORD(ext))) / 2);
+      TextOut(hdc, tx, ty, w->text.c_str(), n);
+      SelectObject(hdc, oldFont);
+      ReleaseDC(hwnd, hdc);
+    }
+  }
   ScreenPixelsChanged(TopLevelOf(hwnd), WindowScreenRect(w));
 }

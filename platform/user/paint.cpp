@@ -130,10 +130,21 @@ void ValidateRect(HWND hwnd, const RECT* rect) {
   if (w->update.Empty()) w->erase = false;
 }
 
-BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL) {
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase) {
   Window* w = WindowFromHandle(hwnd);
   RECT b = (w && IsShownOnScreen(w)) ? w->update.Bounds() : RECT{0, 0, 0, 0};
   if (rect) *rect = b;
+  if (erase && w && w->erase && !IsRectEmpty(&b)) {
+    // The background is erased now; the region stays to be painted.
+    w->erase = false;
+    HDC hdc = GetDC(hwnd);
+    if (hdc) {
+      SetPaintRegion(hdc, hwnd, w->update);
+      SendMessage(hwnd, WM_ERASEBKGND, hdc, 0);
+      if (IsWindow(hwnd)) ClearPaintRegion(hdc, hwnd);
+      ReleaseDC(hwnd, hdc);
+    }
+  }
   return !IsRectEmpty(&b);
 }
 
@@ -230,8 +241,6 @@ RectSet RegionRects(HRGN region) {
   return out;
 }
 
-RECT ClientBoxOf(const Window* w) { return ClientBox(w); }
-
 // The part of the client area its ancestors let show, client coordinates.
 RECT VisibleClient(HWND hwnd) {
   cairo_surface_t* s;
@@ -307,7 +316,7 @@ void MoveImagePixels(cairo_surface_t* image, RECT src, int dx, int dy, RECT limi
 void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
   Window* w = WindowFromHandle(hwnd);
   if (!w || (dx == 0 && dy == 0)) return;
-  RECT client = ClientBoxOf(w);
+  RECT client = ClientBox(w);
   RECT s = client;
   if (scroll && !IntersectRect(&s, scroll, &client)) SetRectEmpty(&s);
   RECT area = s;

@@ -29,7 +29,6 @@ std::uint64_t g_serial = 0;
 // Far more than any program keeps waiting: a runaway poster fails instead
 // of eating memory.
 constexpr std::size_t kQueueLimit = 1 << 16;
-constexpr HWND HWND_BROADCAST = 0xFFFF;
 
 std::deque<Queued> g_queue;
 bool g_quit = false;

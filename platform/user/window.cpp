@@ -22,6 +22,11 @@ Window* g_desktop = nullptr;
 bool SameName(const std::string& a, LPCSTR b) { return b && strcasecmp(a.c_str(), b) == 0; }
 
 WindowClass* FindClass(LPCSTR name) {
+  static bool systemClasses = false;
+  if (!systemClasses) {
+    systemClasses = true;
+    RegisterSystemClasses();
+  }
   if (!name) return nullptr;
   // An integer atom in the low word names the class by its atom.
   if (reinterpret_cast<std::uintptr_t>(name) <= 0xFFFF) {
@@ -351,8 +356,11 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   if (w->style & WS_VISIBLE) ShowWindow(hwnd, SW_HIDE);
   if (!(w = WindowFromHandle(hwnd))) return TRUE;
-  if ((w->style & WS_CHILD) && !(w->exStyle & WS_EX_NOPARENTNOTIFY))
+  // A parent that is going itself is not told of its children going.
+  Window* parent = WindowFromHandle(w->parent);
+  if ((w->style & WS_CHILD) && !(w->exStyle & WS_EX_NOPARENTNOTIFY) && parent && !parent->destroying)
     SendMessage(w->parent, WM_PARENTNOTIFY, WM_DESTROY, MAKELPARAM(hwnd, w->id));
+  if (!(w = WindowFromHandle(hwnd))) return TRUE;
   if (GetFocus() == hwnd || IsChild(hwnd, GetFocus())) SetFocus(0);
   if (GetCapture() == hwnd || IsChild(hwnd, GetCapture())) ReleaseCapture();
   SendDestroy(hwnd);
@@ -366,6 +374,7 @@ BOOL DestroyWindow(HWND hwnd) {
   TimersForgetWindow(hwnd);
   InputForgetWindow(hwnd);
   CaretForgetWindow(hwnd);
+  ScrollBarsForgetWindow(hwnd);
   ForgetPainting(w);
   if (top) ScreenWindowGone(hwnd);
   --w->cls->windows;

@@ -107,6 +107,11 @@ void QueueForgetWindow(HWND hwnd);
 void InputForgetWindow(HWND hwnd);
 void TimersForgetWindow(HWND hwnd);
 void CaretForgetWindow(HWND hwnd);
+void ScrollBarsForgetWindow(HWND hwnd);
+// The classes every program finds registered, made on the first look-up
+// of a class; one registering function a control.
+void RegisterSystemClasses();
+void RegisterScrollBarClass();
 
 // Sends a notification of the window manager to a window's procedure.
 LRESULT CallProc(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -206,6 +206,33 @@ TEST_F(WindowTest, ClickOnTheCaptionIsNonClientAndDragsAChildInsideItsParent) {
   EXPECT_EQ(GetCapture(), 0);
 }
 
+TEST_F(WindowTest, ACornerSizesTheWindowDownToTheMinimumItAsksFor) {
+  HWND frame = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 500, 400});
+  g_handlers[frame] = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_GETMINMAXINFO) reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize.x = 250;
+    return DefWindowProc(h, m, w, l);
+  };
+  Settle();
+  InputMouseMove(499, 399);  // the bottom-right corner of the frame
+  InputMouseButton(0, TRUE);
+  InputMouseMove(549, 419);
+  InputMouseButton(0, FALSE);
+  Drain();
+  RECT r;
+  GetWindowRect(frame, &r);
+  EXPECT_EQ(r.right, 550);
+  EXPECT_EQ(r.bottom, 420);
+  EXPECT_EQ(ReceivedOf(frame, WM_SYSCOMMAND).back().wParam & 0xFFF0, SC_SIZE);
+  InputMouseMove(101, 250);  // the left edge, dragged past the minimum width
+  InputMouseButton(0, TRUE);
+  InputMouseMove(600, 250);
+  InputMouseButton(0, FALSE);
+  Drain();
+  GetWindowRect(frame, &r);
+  EXPECT_EQ(r.right - r.left, 250);
+  EXPECT_EQ(r.right, 550);
+}
+
 TEST_F(WindowTest, AWindowIsSavedAsPngWithItsPixels) {
   HWND top = Top(WS_POPUP | WS_VISIBLE, {10, 10, 74, 42});
   HWND child = Child(top, 1, {8, 4, 24, 20});
@@ -225,6 +252,14 @@ TEST_F(WindowTest, AWindowIsSavedAsPngWithItsPixels) {
   ASSERT_TRUE(SaveWindowPng(child, part.c_str()));
   EXPECT_FALSE(SaveWindowPng(top, "/nonexistent-dir/x.png"));
   EXPECT_FALSE(SaveWindowPng(0x4321, whole.c_str()));
+  std::string screen = dir + "/screen-" + std::to_string(getpid()) + ".png";
+  ASSERT_TRUE(SaveScreenPng(screen.c_str()));
+  cairo_surface_t* s = cairo_image_surface_create_from_png(screen.c_str());
+  EXPECT_EQ(cairo_image_surface_get_width(s), ScreenWidth());
+  auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + (10 + 4) * cairo_image_surface_get_stride(s));
+  EXPECT_EQ(row[10 + 8] & 0xFFFFFF, 0xFF0000u);  // the window at its place on the screen
+  cairo_surface_destroy(s);
+  unlink(screen.c_str());
   cairo_surface_t* a = cairo_image_surface_create_from_png(whole.c_str());
   cairo_surface_t* b = cairo_image_surface_create_from_png(part.c_str());
   ASSERT_EQ(cairo_surface_status(a), CAIRO_STATUS_SUCCESS);

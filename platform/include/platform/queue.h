@@ -8,6 +8,9 @@
 
 #include "platform/message.h"
 
+// To every top-level window (no window handle is ever 0xFFFF).
+constexpr HWND HWND_BROADCAST = 0xFFFF;
+
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // True while the procedure runs for a message that was sent, not posted.

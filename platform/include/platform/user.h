@@ -160,3 +160,18 @@ void SetCaretBlinkTime(UINT ms);
 // The caret's pixels on its window, client coordinates; FALSE when it is
 // not shown.
 BOOL GetCaretDeviceRect(RECT* rect);
+
+// Scroll bars: a window's own (SB_HORZ, SB_VERT, with WS_HSCROLL and
+// WS_VSCROLL) and scroll-bar controls of class "ScrollBar" (SB_CTL; style
+// SBS_VERT for a vertical one). The range may start below 0.
+constexpr int SB_HORZ = 0;
+constexpr int SB_VERT = 1;
+constexpr int SB_CTL = 2;
+constexpr int SB_BOTH = 3;
+constexpr DWORD SBS_HORZ = 0x0000;
+constexpr DWORD SBS_VERT = 0x0001;
+void SetScrollRange(HWND hwnd, int bar, int min, int max, BOOL redraw);
+void GetScrollRange(HWND hwnd, int bar, int* min, int* max);
+// Returns the position before; the position is kept inside the range.
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
+int GetScrollPos(HWND hwnd, int bar);

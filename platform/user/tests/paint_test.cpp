@@ -337,7 +337,140 @@ TEST_F(PaintTest, TheFrameIsDrawnInTheClassicLookAndFollowsActivation) {
   EXPECT_EQ(framePixel(a, 100, captionY), rgb(GetSysColor(COLOR_ACTIVECAPTION)));
   EXPECT_EQ(framePixel(a, 0, 50), rgb(GetSysColor(COLOR_WINDOWFRAME)));
   EXPECT_EQ(framePixel(a, 2, 50), rgb(GetSysColor(COLOR_ACTIVEBORDER)));
+  // The title is written in the caption text colour, and is gone without one.
+  auto titlePixels = [&] {
+    int n = 0;
+    for (int y = f; y < f + GetSystemMetrics(SM_CYCAPTION) - 2; ++y)
+      for (int x = 40; x < 160; ++x) n += framePixel(a, x, y) == rgb(GetSysColor(COLOR_CAPTIONTEXT));
+    return n;
+  };
+  EXPECT_GT(titlePixels(), 5);
+  SetWindowText(a, "");
+  SendMessage(a, WM_NCPAINT, 1, 0);
+  EXPECT_EQ(titlePixels(), 0);
   Top();  // another window takes the activation
   Drain();
   EXPECT_EQ(framePixel(a, 100, captionY), rgb(GetSysColor(COLOR_INACTIVECAPTION)));
+}
+
+namespace {
+
+// A line of text as the fast echo sees it: pixels from a function of the
+// document; "typed" inserts an echo of width kEcho at kAt on one band.
+constexpr int kAt = 23, kEcho = 6, kBandTop = 10, kBandBottom = 22;
+bool g_typed = false;
+
+COLORREF Base(int x, int y) { return RGB(BYTE(x * 9), BYTE(y * 7), BYTE((x ^ y) * 5)); }
+
+COLORREF Shown(int x, int y) {
+  if (!g_typed || y < kBandTop || y >= kBandBottom || x < kAt) return Base(x, y);
+  return x < kAt + kEcho ? RGB(0, 0, BYTE(200 + x % 7)) : Base(x - kEcho, y);
+}
+
+// Draws device pixels of rect through an own DC whose mapping is the
+// layout view's (15 units a pixel, y upward).
+void DrawPixels(HDC hdc, RECT r) {
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) SetPixel(hdc, x * 15, -y * 15, Shown(x, y));
+}
+
+LRESULT EchoProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CREATE) {
+    HDC hdc = GetDC(hwnd);
+    SetMapMode(hdc, MM_ANISOTROPIC);
+    SetWindowExt(hdc, 15, -15);
+    SetViewportExt(hdc, 1, 1);
+    ReleaseDC(hwnd, hdc);
+    return 0;
+  }
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    POINT p[2] = {{ps.rcPaint.left, ps.rcPaint.top}, {ps.rcPaint.right, ps.rcPaint.bottom}};
+    LPtoDP(hdc, p, 2);
+    DrawPixels(hdc, {p[0].x, p[0].y, p[1].x, p[1].y});
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+TEST_F(PaintTest, AnEchoScrolledWithScrollDCEqualsARepaintOfTheSameState) {
+  WNDCLASS wc{};
+  wc.style = CS_OWNDC;
+  wc.lpfnWndProc = EchoProc;
+  wc.lpszClassName = "Echo";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  g_typed = false;
+  HWND view = Top(WS_POPUP | WS_VISIBLE, {0, 0, 60, 30}, "Echo");
+  HWND fresh = Top(WS_POPUP | WS_VISIBLE, {100, 0, 160, 30}, "Echo");
+  Drain();
+  // The echo: the rest of the band moves right by the echo's width, then
+  // only the echo itself is drawn.
+  HDC hdc = GetDC(view);
+  RECT cr;
+  GetClientRect(view, &cr);
+  POINT band[2] = {{kAt, kBandTop}, {cr.right, kBandBottom}};
+  DPtoLP(hdc, band, 2);
+  RECT logical{band[0].x, band[0].y, band[1].x, band[1].y};
+  ASSERT_TRUE(ScrollDC(hdc, kEcho, 0, &logical, &logical, 0, nullptr));
+  g_typed = true;
+  DrawPixels(hdc, {kAt, kBandTop, kAt + kEcho, kBandBottom});
+  ReleaseDC(view, hdc);
+  InvalidateRect(fresh, nullptr, FALSE);
+  UpdateWindow(fresh);
+  EXPECT_EQ(ClientPixels(view), ClientPixels(fresh));
+  DestroyWindow(view);
+  DestroyWindow(fresh);
+  UnregisterClass("Echo", 0);
+}
+
+TEST_F(PaintTest, AHiddenWindowDrawsNothingHoweverItWasHidden) {
+  HWND top = Top(WS_POPUP | WS_VISIBLE, {0, 0, 100, 100});
+  HWND shown = Child(top, 1, {0, 0, 50, 50});
+  HWND control = Child(top, 2, {50, 50, 100, 100});
+  Drain();
+  std::vector<uint32_t> before = ClientPixels(top);
+  HDC kept = GetDC(shown);
+  // Hidden directly through the style, as a control group is, and hidden
+  // with ShowWindow while a DC of it is kept.
+  SetWindowLong(control, GWL_STYLE, GetWindowLong(control, GWL_STYLE) & ~LONG(WS_VISIBLE));
+  ShowWindow(shown, SW_HIDE);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT all{0, 0, 50, 50};
+  FillRect(kept, &all, red);
+  HDC fresh = GetDC(control);
+  FillRect(fresh, &all, red);
+  ReleaseDC(control, fresh);
+  ReleaseDC(shown, kept);
+  DeleteObject(red);
+  EXPECT_EQ(ClientPixels(top), before);
+}
+
+TEST_F(PaintTest, ResizingRepaintsAllWithRedrawStylesElseOnlyWhatIsUncovered) {
+  WNDCLASS wc{};
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = RecorderProc;
+  wc.lpszClassName = "Redrawn";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  for (const char* cls : {"Redrawn", "Recorder"}) {
+    bool whole = std::string(cls) == "Redrawn";
+    HWND top = Top(WS_POPUP | WS_VISIBLE, {0, 0, 200, 200});
+    HWND pane = Child(top, 1, {10, 10, 110, 70}, WS_CHILD | WS_VISIBLE, cls);
+    Drain();
+    MoveWindow(pane, 10, 10, 120, 90, TRUE);
+    HRGN r = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(pane, r, FALSE);
+    EXPECT_EQ(PtInRegion(r, 5, 5), whole) << cls;  // what was there before
+    EXPECT_TRUE(PtInRegion(r, 110, 5)) << cls;      // the new strips
+    EXPECT_TRUE(PtInRegion(r, 5, 80)) << cls;
+    DeleteObject(r);
+    // The parent repaints only what the pane no longer covers: nothing here.
+    RECT u;
+    EXPECT_FALSE(GetUpdateRect(top, &u, FALSE)) << cls;
+    DestroyWindow(top);
+  }
+  UnregisterClass("Redrawn", 0);
 }

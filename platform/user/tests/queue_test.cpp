@@ -168,6 +168,11 @@ TEST_F(WindowTest, SendIsSynchronousReentrantAndToldApartFromPost) {
   EXPECT_TRUE(ReceivedOf(a, WM_COMMAND)[0].sent);
   EXPECT_TRUE(ReceivedOf(b, WM_USER)[0].sent);
   EXPECT_FALSE(InSendMessage());
+  // A broadcast reaches every top-level window, the sender's own included.
+  g_received.clear();
+  SendMessage(HWND_BROADCAST, WM_DDE_INITIATE, a, MAKELPARAM(0x1234, 0));
+  EXPECT_EQ(ReceivedOf(a, WM_DDE_INITIATE).size(), 1u);
+  EXPECT_EQ(ReceivedOf(b, WM_DDE_INITIATE).size(), 1u);
 }
 
 TEST_F(WindowTest, CommandPacking) {
@@ -317,13 +322,13 @@ TEST_F(WindowTest, QuitEndsAModalLoopAndReachesTheOuterLoop) {
 TEST_F(WindowTest, TimersDoNotPileUpAndAForgedTimerCallbackIsNotCalled) {
   HWND h = Top();
   Settle();
-  SetTimer(h, 1, 1, nullptr);
-  SleepMs(20);
+  SetTimer(h, 1, 30, nullptr);
+  SleepMs(200);
   MSG m;
   ASSERT_TRUE(PeekMessage(&m, 0, WM_TIMER, WM_TIMER, PM_REMOVE));
   EXPECT_EQ(m.hwnd, h);
   EXPECT_EQ(m.wParam, 1);
-  EXPECT_FALSE(PeekMessage(&m, 0, WM_TIMER, WM_TIMER, PM_REMOVE));  // one tick, not twenty
+  EXPECT_FALSE(PeekMessage(&m, 0, WM_TIMER, WM_TIMER, PM_REMOVE));  // one tick, not six
   KillTimer(h, 1);
   SleepMs(3);
   EXPECT_FALSE(PeekMessage(&m, 0, WM_TIMER, WM_TIMER, PM_REMOVE));
@@ -337,4 +342,54 @@ TEST_F(WindowTest, TimersDoNotPileUpAndAForgedTimerCallbackIsNotCalled) {
   int before = g_callbackTicks;
   DispatchMessage(&forged);
   EXPECT_EQ(g_callbackTicks, before);
+}
+
+namespace {
+
+HHOOK g_older = 0, g_newer = 0;
+std::vector<int> g_hookOrder;
+
+LRESULT OlderHook(int code, WPARAM vk, LPARAM data) {
+  g_hookOrder.push_back(1);
+  if (code == HC_ACTION && vk == 'X') return 1;  // takes X
+  return CallNextHookEx(g_older, code, vk, data);
+}
+
+LRESULT NewerHook(int code, WPARAM vk, LPARAM data) {
+  g_hookOrder.push_back(2);
+  return CallNextHookEx(g_newer, code, vk, data);
+}
+
+}  // namespace
+
+TEST_F(WindowTest, KeyboardHooksChainNewestFirstAndATakenKeyNeverArrives) {
+  HWND h = Top();
+  SetFocus(h);
+  Settle();
+  g_older = SetWindowsHookEx(WH_KEYBOARD, OlderHook, 0, 0);
+  g_newer = SetWindowsHookEx(WH_KEYBOARD, NewerHook, 0, 0);
+  ASSERT_NE(g_older, 0);
+  InputKey('X', TRUE);
+  InputKey('Y', TRUE);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_NOREMOVE));  // peeking tells the hooks, takes nothing
+  EXPECT_EQ(m.wParam, 'X');
+  ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 'Y');  // X was taken by the older hook
+  EXPECT_EQ(g_hookOrder, (std::vector<int>{2, 1, 2, 1, 2, 1}));
+  // Taken or not, the key state follows the keys retrieved.
+  EXPECT_LT(GetKeyState('X'), 0);
+  EXPECT_TRUE(UnhookWindowsHookEx(g_newer));
+  EXPECT_TRUE(UnhookWindowsHookEx(g_older));
+  InputKey('X', FALSE);
+  InputKey('Y', FALSE);
+  InputMouseMove(150, 150);
+  InputMouseButton(0, TRUE);
+  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE) && m.message != WM_LBUTTONDOWN) {
+  }
+  EXPECT_EQ(m.message, WM_LBUTTONDOWN);
+  EXPECT_LT(GetKeyState(VK_LBUTTON), 0);  // "is the button still down" as of this message
+  InputMouseButton(0, FALSE);
+  EXPECT_LT(GetKeyState(VK_LBUTTON), 0);
+  EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON), 0);
 }

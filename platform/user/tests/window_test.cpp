@@ -25,6 +25,13 @@ TEST_F(WindowTest, CreationAndDestructionOrder) {
       order.push_back(r.msg);
   EXPECT_EQ(order, (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE}));
 
+  HWND lone = Child(top, 8, {0, 0, 50, 50});
+  g_received.clear();
+  DestroyWindow(lone);
+  auto notes = ReceivedOf(top, WM_PARENTNOTIFY);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].wParam, WM_DESTROY);
+  EXPECT_EQ(LOWORD(LPARAM_LONG(notes[0].lParam)), lone);
   HWND child = Child(top, 7, {0, 0, 50, 50});
   PostMessage(child, WM_USER, 0, 0);
   EXPECT_FALSE(UnregisterClass("Recorder", 0));  // windows of the class live
@@ -34,6 +41,7 @@ TEST_F(WindowTest, CreationAndDestructionOrder) {
   // parent's WM_NCDESTROY.
   EXPECT_EQ(Lifecycle(top, child), (std::vector<std::pair<HWND, UINT>>{
                                         {top, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY}, {top, WM_NCDESTROY}}));
+  EXPECT_TRUE(ReceivedOf(top, WM_PARENTNOTIFY).empty());  // a parent going is not told of its children
   EXPECT_FALSE(IsWindow(top));
   EXPECT_FALSE(IsWindow(child));
   MSG m;
