@@ -574,6 +574,15 @@ int DosStat(const std::string& name, DosFileStatus* status) {
   return g_lastError = DOS_OK;
 }
 
+int DosFstat(HFILE file, DosFileStatus* status) {
+  int fd = FdOf(file);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) return Fail(DOS_INVALID_HANDLE);
+  // The descriptor's /proc name lets access() judge the open file itself.
+  if (status) *status = StatusOf("/proc/self/fd/" + std::to_string(fd), st);
+  return g_lastError = DOS_OK;
+}
+
 bool DosHostFileInfo(const std::string& hostPath, WORD* attributes, DosFileStatus* status) {
   struct stat st;
   if (stat(hostPath.c_str(), &st) != 0) return false;

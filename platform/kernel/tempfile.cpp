@@ -20,13 +20,13 @@ int Fail(int error) {
   return error;
 }
 
-// $TMPDIR/velmora-<uid>: private to the user, checked rather than trusted,
+// $TMPDIR/vlmtemp-<uid>: private to the user, checked rather than trusted,
 // since another user may have made a directory of that name first.
 int UserTempDirectory(std::string& dosDir) {
   const char* tmp = std::getenv("TMPDIR");
   std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  std::string host = base + "/velmora-" + std::to_string(geteuid());
+  std::string host = base + "/vlmtemp-" + std::to_string(geteuid());
   if (mkdir(host.c_str(), 0700) != 0 && errno != EEXIST) return DosErrorFromErrno(errno, host);
   struct stat st;
   if (lstat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0)

@@ -175,6 +175,8 @@ struct DosFileStatus {
 };
 static_assert(sizeof(DosFileStatus) == 32);
 int DosStat(const std::string& name, DosFileStatus* status);
+// The same for an open file.
+int DosFstat(HFILE file, DosFileStatus* status);
 // Attributes and status of a host path, for the platform units that walk
 // host directories themselves; false when it cannot be looked at.
 bool DosHostFileInfo(const std::string& hostPath, WORD* attributes, DosFileStatus* status);

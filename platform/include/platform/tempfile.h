@@ -16,7 +16,7 @@ constexpr int kTempNameMax = 80;
 // directory that fits the name buffers, else DOS_PATH_NOT_FOUND or
 // DOS_BAD_NAME (the caller asks the user to check TEMP; nothing falls
 // back silently). Without TEMP: the user's own directory
-// $TMPDIR/velmora-<uid> (or /tmp/velmora-<uid>), made with mode 0700 and
+// $TMPDIR/vlmtemp-<uid> (or /tmp/vlmtemp-<uid>), made with mode 0700 and
 // refused unless it is a real directory of this user closed to others.
 int DosTempDirectory(std::string& dosDir);
 

@@ -247,6 +247,13 @@ TEST_F(DosFile, StatusTimesAndSameFile) {
   ASSERT_EQ(DosStat("C:\\", &st), DOS_OK);
   EXPECT_EQ(st.mode & 0xF000, DOS_STAT_DIRECTORY);
   EXPECT_EQ(DosStat("C:\\GONE.TXT", &st), DOS_FILE_NOT_FOUND);
+  HFILE open = _lopen("C:\\F.TXT", OF_READ);
+  DosFileStatus viaHandle;
+  ASSERT_EQ(DosFstat(open, &viaHandle), DOS_OK);
+  _lclose(open);
+  EXPECT_EQ(viaHandle.mode & 0xF000, DOS_STAT_REGULAR);
+  EXPECT_EQ(viaHandle.size, 5u);
+  EXPECT_EQ(DosFstat(open, &viaHandle), DOS_INVALID_HANDLE);
 
   EXPECT_TRUE(DosExists("C:\\DIR") && DosIsDirectory("C:\\DIR") && !DosIsFile("C:\\DIR"));
   EXPECT_TRUE(DosIsFile("c:\\f.txt") && !DosIsDirectory("C:\\F.TXT"));

@@ -95,7 +95,7 @@ TEST_F(TempFile, WithoutTempAPrivateDirectoryOfTheUser) {
   UINT n = GetTempFileName(0, "VLM", 0, name);
   unsetenv("TMPDIR");
   ASSERT_NE(n, 0u);
-  std::string userDir = D("hosttmp/velmora-" + std::to_string(geteuid()));
+  std::string userDir = D("hosttmp/vlmtemp-" + std::to_string(geteuid()));
   EXPECT_EQ(ModeOf(userDir), 0700);
   EXPECT_EQ(HostOf(name).rfind(userDir + "/~VLM", 0), 0u) << name;
   EXPECT_EQ(ModeOf(HostOf(name)), 0600);
