@@ -157,7 +157,6 @@ void RegisterControlClasses() {
   RegisterEditClass();
   RegisterListBoxClass();
   RegisterComboBoxClass();
-  RegisterScrollBarClass();
 }
 
 DialogRecord* DialogFromHandle(HWND hwnd) {

@@ -36,7 +36,6 @@ void RegisterStaticClass();
 void RegisterEditClass();
 void RegisterListBoxClass();
 void RegisterComboBoxClass();
-void RegisterScrollBarClass();
 // The list box inside a combo box, 0 for another window.
 HWND ComboListOf(HWND combo);
 

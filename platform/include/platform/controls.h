@@ -1,4 +1,5 @@
-// The standard controls: BUTTON, STATIC, EDIT, LISTBOX, COMBOBOX and SCROLLBAR, with their styles,
+// The standard controls: BUTTON, STATIC, EDIT, LISTBOX and COMBOBOX (the
+// scroll-bar control is the window manager's), with their styles,
 // messages and notifications.
 #pragma once
 
@@ -22,7 +23,7 @@ constexpr WORD CTLCOLOR_DLG = 4;
 constexpr WORD CTLCOLOR_SCROLLBAR = 5;
 constexpr WORD CTLCOLOR_STATIC = 6;
 
-// Registers "button", "static", "edit", "listbox", "combobox" and "scrollbar" for the whole process; the
+// Registers "button", "static", "edit", "listbox" and "combobox" for the whole process; the
 // dialog manager calls it, and so may a program that makes controls itself.
 void RegisterControlClasses();
 
@@ -233,11 +234,3 @@ constexpr WORD CBN_EDITCHANGE = 5;
 constexpr WORD CBN_EDITUPDATE = 6;
 constexpr WORD CBN_DROPDOWN = 7;
 
-// ---- SCROLLBAR ----------------------------------------------------------
-constexpr DWORD SBS_HORZ = 0x0000;
-constexpr DWORD SBS_VERT = 0x0001;
-// The control's own messages; the scroll-bar calls with SB_CTL come to these.
-constexpr UINT SBM_SETPOS = WM_USER + 0;    // wParam position, lParam TRUE redraws; the old position
-constexpr UINT SBM_GETPOS = WM_USER + 1;
-constexpr UINT SBM_SETRANGE = WM_USER + 2;  // lParam MAKELONG(min, max)
-constexpr UINT SBM_GETRANGE = WM_USER + 3;  // MAKELONG(min, max)
