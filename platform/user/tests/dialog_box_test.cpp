@@ -4,6 +4,7 @@
 #include "dialog_fixture.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/handles.h"
 #include "platform/resource.h"
 
 namespace {
@@ -233,4 +234,31 @@ TEST_F(DialogTest, ControlsDrawWithTheColoursTheDialogGivesInWmCtlColor) {
   EXPECT_EQ(countIn(12, 0x0000FFFF), 0) << "the other label keeps the window colours";
   DestroyWindow(dlg);
   DeleteObject(yellow);
+}
+
+TEST_F(DialogTest, DialogUnitsComeFromTheTemplatesFontAndABrokenTemplateMakesNoDialog) {
+  HWND dlg = CreateDialog(0, MAKEINTRESOURCE(300), frame_, TestDialogProc);
+  ASSERT_NE(dlg, 0);
+  RECT r{0, 0, 4, 8};
+  MapDialogRect(dlg, &r);
+  EXPECT_GT(r.right, 0);
+  EXPECT_GT(r.bottom, r.right) << "a character is higher than wide";
+  RECT client;
+  GetClientRect(dlg, &client);
+  EXPECT_EQ(client.right, 180 * r.right / 4) << "the template measures the client area";
+  EXPECT_EQ(client.bottom, 100 * r.bottom / 8);
+  RECT item;
+  GetWindowRect(GetDlgItem(dlg, IDOK), &item);
+  EXPECT_EQ(item.right - item.left, 48 * r.right / 4);
+  EXPECT_NE(GetDialogFont(dlg), 0);
+  LONG units = GetDialogBaseUnits();
+  EXPECT_GT(LOWORD(DWORD(units)), 0);
+  EXPECT_GT(HIWORD(DWORD(units)), LOWORD(DWORD(units)));
+  DestroyWindow(dlg);
+
+  int windows = HandleCount(HandleKind::Window);
+  EXPECT_EQ(DialogBox(0, MAKEINTRESOURCE(600), frame_, TestDialogProc), -1);
+  EXPECT_EQ(CreateDialog(0, MAKEINTRESOURCE(600), frame_, TestDialogProc), 0);
+  EXPECT_EQ(HandleCount(HandleKind::Window), windows) << "nothing of it is left";
+  EXPECT_TRUE(IsWindowEnabled(frame_));
 }
