@@ -21,6 +21,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -32,6 +34,7 @@
 #include "platform/handles.h"
 #include "platform/memory.h"
 #include "platform/user.h"
+#include "user/clipboard_host.h"
 
 namespace {
 
@@ -418,10 +421,67 @@ Lookup Look(UINT format, HANDLE& h, HWND& owner, std::uint32_t& generation) {
   return r;
 }
 
+// Text another host program put on the host's clipboard becomes the
+// clipboard's CF_TEXT, unless the same text is there already (a process of
+// the system put it, with its other formats) or another process has the
+// clipboard open.
+void AdoptHostText() {
+  std::string text;
+  if (!HostClipboardTake(text)) return;
+  std::string dir;
+  if (!VelmoraRuntimeDir(dir)) return;
+  char name[64];
+  std::snprintf(name, sizeof name, "/clipboard-host.%u.tmp", unsigned(Self()));
+  std::string tmp = dir + name;
+  if (!WriteDataFile(tmp, text.c_str(), DWORD(text.size() + 1))) return;
+  HWND lost = 0;
+  {
+    ClipFile f;
+    if (!f.ok()) {
+      ::unlink(tmp.c_str());
+      return;
+    }
+    ClipState& s = f.state();
+    const ClipEntry* e = f.FindVisible(CF_TEXT);
+    if (e && e->state == kEntryData) {
+      std::ifstream in(DataPath(f.dir(), CF_TEXT), std::ios::binary);
+      std::string have((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (std::string(have.c_str()) == text) {
+        ::unlink(tmp.c_str());
+        return;
+      }
+    }
+    if ((s.openPid && s.openPid != Self() && Alive(s.openPid)) || (g_open && s.openPid == Self())) {
+      ::unlink(tmp.c_str());
+      return;
+    }
+    for (int i = 0; i < s.count; ++i)
+      if (s.entries[i].state == kEntryData && !(s.entries[i].flags & kEntryLocal))
+        ::unlink(DataPath(f.dir(), s.entries[i].format).c_str());
+    s.count = 1;
+    s.generation += 1;
+    s.ownerPid = 0;
+    s.ownerHwnd = 0;
+    s.entries[0] = {};
+    s.entries[0].format = CF_TEXT;
+    s.entries[0].state = kEntryData;
+    s.entries[0].version = ++s.nextVersion;
+    if (::rename(tmp.c_str(), DataPath(f.dir(), CF_TEXT).c_str()) != 0) {
+      ::unlink(tmp.c_str());
+      return;
+    }
+    f.Save();
+    lost = Sync(s);
+  }
+  TellDestroyed(lost);
+  UpdateTimer();
+}
+
 }  // namespace
 
 BOOL OpenClipboard(HWND hwnd) {
   if (hwnd && !IsWindow(hwnd)) return FALSE;
+  AdoptHostText();
   HWND lost = 0;
   {
     ClipFile f;
@@ -547,6 +607,13 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
   }
   WatchOwner(watch);
   UpdateTimer();
+  if (data && format == CF_TEXT) {
+    // Other host programs can paste it too.
+    DWORD size = GlobalSize(data);
+    const char* p = static_cast<const char*>(GlobalLock(data));
+    if (p) HostClipboardPut(std::string(p, strnlen(p, size)));
+    GlobalUnlock(data);
+  }
   return data ? data : HANDLE(0);
 }
 
@@ -588,6 +655,7 @@ HANDLE GetClipboardData(UINT format) {
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
+  if (format == CF_TEXT) AdoptHostText();
   ClipFile f;
   return f.ok() && f.FindVisible(format) != nullptr;
 }
@@ -608,6 +676,7 @@ UINT EnumClipboardFormats(UINT format) {
 }
 
 int CountClipboardFormats() {
+  AdoptHostText();
   ClipFile f;
   if (!f.ok()) return 0;
   int n = 0;
