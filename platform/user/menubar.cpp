@@ -105,7 +105,19 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       int item = bar && wParam != VK_SPACE ? BarItemWithMnemonic(bar, BYTE(wParam)) : -1;
       if (item >= 0) {
         StartBarTracking(hwnd, item, true, true);
-      } else if (bar && wParam != VK_SPACE) {
+      } else if (wParam == VK_SPACE && (GetWindowLong(hwnd, GWL_STYLE) & WS_SYSMENU)) {
+        // Alt+Space opens the system menu under the frame's corner.
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        POINT at{r.left + GetSystemMetrics(SM_CXFRAME), r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION)};
+        MenuTrackStart s{};
+        s.owner = hwnd;
+        s.popup = GetSystemMenu(hwnd, FALSE);
+        s.at = at;
+        s.barItem = -1;
+        s.keyboard = true;
+        RunMenuTracking(s);
+      } else if (bar) {
         MessageBeep(0);
       }
       break;

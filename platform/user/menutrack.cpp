@@ -503,7 +503,7 @@ UINT RunMenuTracking(const MenuTrackStart& start) {
     POINT at = start.at;
     if (start.tpmFlags & TPM_CENTERALIGN) at.x -= size.x / 2;
     if (start.tpmFlags & TPM_RIGHTALIGN) at.x -= size.x;
-    OpenPopup(start.popup, at, 0, MenuFromHandle(start.popup)->system, false);
+    OpenPopup(start.popup, at, 0, MenuFromHandle(start.popup)->system, start.keyboard);
   }
   if (!t.done && (t.bar || !t.popups.empty())) RunModalLoop({MSGF_MENU, TrackDone, TrackTake, nullptr});
   ClosePopupsFrom(0);

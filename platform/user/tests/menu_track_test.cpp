@@ -233,3 +233,21 @@ TEST_F(MenuTrackTest, TrackPopupMenuPostsThePickToItsOwner) {
   EXPECT_EQ(cmds[0].wParam, 12);
   DestroyMenu(popup);
 }
+
+TEST_F(MenuTrackTest, AltSpaceOpensTheSystemMenuAndItsPicksAreSystemCommands) {
+  HMENU sys = GetSystemMenu(frame_, FALSE);
+  AppendMenu(sys, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(sys, MF_STRING, 601, "&Debug");
+  InputKey(VK_MENU, TRUE);
+  TapKey(VK_SPACE);
+  InputKey(VK_MENU, FALSE);
+  TapKey('D');
+  Drain();
+  auto cmds = Commands();
+  ASSERT_EQ(cmds.size(), 1u);
+  EXPECT_EQ(cmds[0].msg, UINT(WM_SYSCOMMAND));
+  EXPECT_EQ(cmds[0].wParam, 601);
+  auto popups = ReceivedOf(frame_, WM_INITMENUPOPUP);
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(HIWORD(LPARAM_LONG(popups[0].lParam)), 1) << "the system menu says so";
+}
