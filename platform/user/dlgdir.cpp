@@ -50,19 +50,19 @@ bool MakeCurrent(const std::string& dir) {
 namespace {
 
 int ListDirectory(HWND hDlg, LPSTR pathSpec, HWND list, int staticPathId, UINT attributes) {
-  std::string spec = pathSpec && *pathSpec ? ToOem(pathSpec) : "*.*";
-  // The spec is a directory, or a directory followed by a pattern.
+  std::string given = pathSpec && *pathSpec ? ToOem(pathSpec) : "*.*";
+  // The path names a directory, or a directory followed by a pattern.
   std::string dir, pattern = "*.*";
-  if (spec.find_first_of("*?") == std::string::npos && IsDirectory(spec)) {
-    dir = spec;
+  if (given.find_first_of("*?") == std::string::npos && IsDirectory(given)) {
+    dir = given;
   } else {
-    std::size_t cut = spec.find_last_of("\\:/");
+    std::size_t cut = given.find_last_of("\\:/");
     if (cut != std::string::npos) {
-      dir = spec.substr(0, cut + 1);
-      pattern = spec.substr(cut + 1);
+      dir = given.substr(0, cut + 1);
+      pattern = given.substr(cut + 1);
       if (pattern.empty()) pattern = "*.*";
     } else {
-      pattern = spec;
+      pattern = given;
     }
   }
   if (!dir.empty()) {
@@ -76,7 +76,7 @@ int ListDirectory(HWND hDlg, LPSTR pathSpec, HWND list, int staticPathId, UINT a
     }
   }
   // The pattern goes back to the caller, who then shows it.
-  // The caller's buffer is only known to hold the spec it gave.
+  // The caller's buffer is only known to hold the path it gave.
   if (pathSpec) {
     std::string back = ToAnsi(pattern);
     if (back.size() <= std::strlen(pathSpec)) std::memcpy(pathSpec, back.c_str(), back.size() + 1);

@@ -99,9 +99,9 @@ constexpr UINT DDL_EXCLUSIVE = 0x8000;
 // Fills a list box with the files matching pathSpec (a pattern, a
 // directory, or a directory and a pattern; cp1252), then with "[NAME]" for
 // the subdirectories and "[-c-]" for the drives when attributes ask for
-// them (DDL_EXCLUSIVE: only those). A directory in the spec becomes the
+// them (DDL_EXCLUSIVE: only those). A directory in the path becomes the
 // current drive and directory; the pattern is written back into pathSpec
-// when it fits in the spec given; the static shows the current directory.
+// when it fits in the path given; the static shows the current directory.
 // FALSE, with nothing changed, for a path that names no directory.
 int DlgDirList(HWND hDlg, LPSTR pathSpec, int listId, int staticPathId, UINT attributes);
 // The selected entry into out (at least 14 bytes): "NAME\" for a
