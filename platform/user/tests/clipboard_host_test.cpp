@@ -75,7 +75,7 @@ bool RunXclip(const std::string& xclip, const char* mode, const std::string& inp
   close(in[1]);
   int status = 0;
   bool ended = false;
-  for (int i = 0; i < 2500 && !ended; ++i) {
+  for (int i = 0; i < 5000 && !ended; ++i) {
     ended = waitpid(pid, &status, WNOHANG) == pid;
     if (!ended) Pump(2);
   }
@@ -107,18 +107,29 @@ int RunOnServer(const std::string& xclip) {
   std::memcpy(GlobalLock(g), copied, sizeof copied);
   GlobalUnlock(g);
   if (!OpenClipboard(h) || !EmptyClipboard() || !SetClipboardData(CF_TEXT, g) || !CloseClipboard()) return 3;
+  // The server hands the selection over asynchronously: a paste that comes
+  // too early finds nothing yet and is tried again.
+  const std::string expected = "Gr\xc3\xbc\xc3\x9f" "e\nline 2";
   std::string pasted;
-  if (!RunXclip(xclip, "-o", "", pasted)) return 4;
-  if (pasted != "Gr\xc3\xbc\xc3\x9f" "e\nline 2") return 5;
+  for (int i = 0; i < 20 && pasted != expected; ++i) {
+    pasted.clear();
+    if (!RunXclip(xclip, "-o", "", pasted)) return 4;
+    if (pasted != expected) Pump(50);
+  }
+  if (pasted != expected) return 5;
   std::string ignored;
   // Copied in another program: UTF-8 with a character code page 1252 lacks.
   if (!RunXclip(xclip, "-i", "back \xc3\xbcn \xe2\x82\xac \xe2\x9c\x93\n", ignored)) return 6;
-  Pump(100);
-  if (!OpenClipboard(h)) return 7;
-  HGLOBAL text = GetClipboardData(CF_TEXT);
-  std::string got = text ? static_cast<const char*>(GlobalLock(text)) : "";
-  if (text) GlobalUnlock(text);
-  CloseClipboard();
+  // The copy xclip leaves behind takes the selection a moment later.
+  std::string got;
+  for (int i = 0; i < 100 && got != "back \xfcn \x80 ?\r\n"; ++i) {
+    Pump(30);
+    if (!OpenClipboard(h)) return 7;
+    HGLOBAL text = GetClipboardData(CF_TEXT);
+    got = text ? static_cast<const char*>(GlobalLock(text)) : "";
+    if (text) GlobalUnlock(text);
+    CloseClipboard();
+  }
   if (got != "back \xfcn \x80 ?\r\n") return 8;
   DestroyWindow(h);
   return 0;
