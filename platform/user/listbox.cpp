@@ -1,0 +1,421 @@
+// LISTBOX: a list of texts (or of owner-drawn items), sorted or in the
+// order given, with one selection or many.
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/controls.h"
+#include "platform/font.h"
+#include "platform/gdi.h"
+#include "user/dialog_records.h"
+
+namespace {
+
+struct ListItem {
+  std::string text;
+  DWORD data = 0;
+  bool selected = false;
+};
+
+struct ListState {
+  std::vector<ListItem> items;
+  int cur = -1;  // the selection of a single-selection list; the caret of a multiple one
+  int top = 0;
+  int itemHeight = 0;
+  HFONT font = 0;
+  bool focus = false;
+};
+
+std::map<HWND, ListState> g_lists;
+
+DWORD StyleOf(HWND h) { return DWORD(GetWindowLong(h, GWL_STYLE)); }
+bool Multi(HWND h) { return StyleOf(h) & LBS_MULTIPLESEL; }
+bool OwnerDrawn(HWND h) { return StyleOf(h) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE); }
+bool HasStrings(HWND h) { return !OwnerDrawn(h) || (StyleOf(h) & LBS_HASSTRINGS); }
+
+void Notify(HWND h, WORD code) {
+  if (!(StyleOf(h) & LBS_NOTIFY) && code != LBN_ERRSPACE) return;
+  if (HWND parent = GetParent(h)) SendMessage(parent, WM_COMMAND, WPARAM(GetDlgCtrlID(h)), CommandFromControl(h, code));
+}
+
+void Redraw(HWND h) {
+  if (StyleOf(h) & LBS_NOREDRAW) return;
+  InvalidateRect(h, nullptr, FALSE);
+  UpdateWindow(h);
+}
+
+// Texts compare without regard to case, as the lists of the system sort.
+int Compare(const std::string& a, const std::string& b) {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    int x = std::tolower(static_cast<unsigned char>(a[i])), y = std::tolower(static_cast<unsigned char>(b[i]));
+    if (x != y) return x - y;
+  }
+  return int(a.size()) - int(b.size());
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.size() >= prefix.size() && Compare(text.substr(0, prefix.size()), prefix) == 0;
+}
+
+int ItemHeight(HWND h) {
+  ListState& s = g_lists[h];
+  if (s.itemHeight > 0) return s.itemHeight;
+  HDC dc = GetDC(h);
+  HGDIOBJ old = s.font ? SelectObject(dc, s.font) : 0;
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  return std::max<int>(1, tm.tmHeight);
+}
+
+int Visible(HWND h) {
+  RECT r;
+  GetClientRect(h, &r);
+  return std::max(1, r.bottom / ItemHeight(h));
+}
+
+void EnsureVisible(HWND h, int i) {
+  ListState& s = g_lists[h];
+  int n = Visible(h);
+  if (i < s.top) s.top = i;
+  if (i >= s.top + n) s.top = i - n + 1;
+  s.top = std::max(0, s.top);
+}
+
+void DrawItems(HWND h, HDC dc) {
+  ListState& s = g_lists[h];
+  RECT client;
+  GetClientRect(h, &client);
+  HGDIOBJ oldFont = s.font ? SelectObject(dc, s.font) : 0;
+  HBRUSH back = ControlColors(h, dc, CTLCOLOR_LISTBOX);
+  FillRect(dc, &client, back);
+  int ih = ItemHeight(h);
+  COLORREF text = GetTextColor(dc);
+  for (int i = s.top; i < int(s.items.size()); ++i) {
+    RECT r{0, (i - s.top) * ih, client.right, (i - s.top + 1) * ih};
+    if (r.top >= client.bottom) break;
+    const ListItem& it = s.items[std::size_t(i)];
+    bool selected = Multi(h) ? it.selected : i == s.cur;
+    bool caret = s.focus && i == s.cur;
+    if (OwnerDrawn(h)) {
+      DRAWITEMSTRUCT d{ODT_LISTBOX, UINT(GetDlgCtrlID(h)), UINT(i), ODA_DRAWENTIRE,
+                       UINT((selected ? ODS_SELECTED : 0) | (caret ? ODS_FOCUS : 0) |
+                            (IsWindowEnabled(h) ? 0 : ODS_DISABLED)),
+                       h, dc, r, it.data};
+      SendMessage(GetParent(h), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&d));
+      continue;
+    }
+    if (selected) {
+      HBRUSH hb = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
+      FillRect(dc, &r, hb);
+      DeleteObject(hb);
+    }
+    SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : IsWindowEnabled(h) ? text : GetSysColor(COLOR_GRAYTEXT));
+    int mode = SetBkMode(dc, TRANSPARENT);
+    TextOut(dc, 2, r.top, it.text.c_str(), int(it.text.size()));
+    SetBkMode(dc, mode);
+    if (caret) DrawFocusRect(dc, &r);
+  }
+  if (oldFont) SelectObject(dc, oldFont);
+}
+
+int Insert(HWND h, int at, LPARAM lParam) {
+  ListState& s = g_lists[h];
+  ListItem it;
+  if (HasStrings(h)) {
+    it.text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+  } else {
+    it.data = LPARAM_LONG(lParam);
+  }
+  if (s.items.size() >= 0x7FFF) {
+    Notify(h, LBN_ERRSPACE);
+    return LB_ERRSPACE;
+  }
+  if (at < 0 || at > int(s.items.size())) at = int(s.items.size());
+  s.items.insert(s.items.begin() + at, std::move(it));
+  if (s.cur >= at) ++s.cur;
+  Redraw(h);
+  return at;
+}
+
+int Find(HWND h, int after, LPCSTR text, bool exact) {
+  ListState& s = g_lists[h];
+  int n = int(s.items.size());
+  if (n == 0 || !text) return LB_ERR;
+  std::string sought = text;
+  // The search starts after the given item and goes round; -1 starts at the top.
+  for (int k = 1; k <= n; ++k) {
+    int i = ((after < 0 ? -1 : after) + k) % n;
+    const std::string& t = s.items[std::size_t(i)].text;
+    if (exact ? Compare(t, sought) == 0 : StartsWith(t, sought)) return i;
+  }
+  return LB_ERR;
+}
+
+void Select(HWND h, int i, bool notify) {
+  ListState& s = g_lists[h];
+  if (i < 0 || i >= int(s.items.size())) return;
+  if (s.cur == i && !Multi(h)) return;
+  s.cur = i;
+  EnsureVisible(h, i);
+  Redraw(h);
+  if (notify) Notify(h, LBN_SELCHANGE);
+}
+
+int IndexAt(HWND h, POINT pt) {
+  ListState& s = g_lists[h];
+  int i = s.top + pt.y / ItemHeight(h);
+  return i >= 0 && i < int(s.items.size()) ? i : -1;
+}
+
+LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_CREATE:
+      if (StyleOf(h) & LBS_OWNERDRAWFIXED) {
+        MEASUREITEMSTRUCT m{ODT_LISTBOX, UINT(GetDlgCtrlID(h)), 0, 0, UINT(ItemHeight(h)), 0};
+        SendMessage(GetParent(h), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&m));
+        g_lists[h].itemHeight = std::max<int>(1, m.itemHeight);
+      }
+      return 0;
+    case WM_NCDESTROY:
+      g_lists.erase(h);
+      return DefWindowProc(h, msg, wParam, lParam);
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFONT:
+      g_lists[h].font = wParam;
+      if (lParam) Redraw(h);
+      return 0;
+    case WM_GETFONT:
+      return g_lists[h].font;
+    case LB_ADDSTRING: {
+      ListState& s = g_lists[h];
+      int at = int(s.items.size());
+      if ((StyleOf(h) & LBS_SORT) && HasStrings(h)) {
+        std::string t = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+        at = 0;
+        while (at < int(s.items.size()) && Compare(s.items[std::size_t(at)].text, t) <= 0) ++at;
+      }
+      return Insert(h, at, lParam);
+    }
+    case LB_INSERTSTRING:
+      return Insert(h, std::int16_t(wParam), lParam);
+    case LB_DELETESTRING: {
+      ListState& s = g_lists[h];
+      int i = std::int16_t(wParam);
+      if (i < 0 || i >= int(s.items.size())) return LB_ERR;
+      s.items.erase(s.items.begin() + i);
+      if (s.cur == i) s.cur = -1;
+      else if (s.cur > i) --s.cur;
+      s.top = std::min(s.top, std::max(0, int(s.items.size()) - 1));
+      Redraw(h);
+      return LRESULT(s.items.size());
+    }
+    case LB_RESETCONTENT: {
+      ListState& s = g_lists[h];
+      s.items.clear();
+      s.cur = -1;
+      s.top = 0;
+      Redraw(h);
+      return 0;
+    }
+    case LB_GETCOUNT:
+      return LRESULT(g_lists[h].items.size());
+    case LB_GETTEXT:
+    case LB_GETTEXTLEN: {
+      ListState& s = g_lists[h];
+      int i = std::int16_t(wParam);
+      if (i < 0 || i >= int(s.items.size())) return LB_ERR;
+      const ListItem& it = s.items[std::size_t(i)];
+      if (!HasStrings(h)) {
+        if (msg == LB_GETTEXT && lParam) std::memcpy(reinterpret_cast<void*>(lParam), &it.data, sizeof it.data);
+        return sizeof it.data;
+      }
+      if (msg == LB_GETTEXT && lParam) std::memcpy(reinterpret_cast<char*>(lParam), it.text.c_str(), it.text.size() + 1);
+      return LRESULT(it.text.size());
+    }
+    case LB_GETITEMDATA:
+    case LB_SETITEMDATA: {
+      ListState& s = g_lists[h];
+      int i = std::int16_t(wParam);
+      if (i < 0 || i >= int(s.items.size())) return LB_ERR;
+      if (msg == LB_SETITEMDATA) s.items[std::size_t(i)].data = LPARAM_LONG(lParam);
+      return msg == LB_GETITEMDATA ? LRESULT(s.items[std::size_t(i)].data) : 0;
+    }
+    case LB_SETCURSEL: {
+      ListState& s = g_lists[h];
+      if (Multi(h)) return LB_ERR;
+      int i = std::int16_t(wParam);
+      if (i < 0 || i >= int(s.items.size())) {
+        s.cur = -1;
+        Redraw(h);
+        return LB_ERR;
+      }
+      Select(h, i, false);
+      return i;
+    }
+    case LB_GETCURSEL:
+      return g_lists[h].cur;
+    case LB_SETSEL: {
+      ListState& s = g_lists[h];
+      if (!Multi(h)) return LB_ERR;
+      int i = std::int16_t(LOWORD(LPARAM_LONG(lParam)));
+      if (i == -1) {
+        for (ListItem& it : s.items) it.selected = wParam != 0;
+      } else if (i >= 0 && i < int(s.items.size())) {
+        s.items[std::size_t(i)].selected = wParam != 0;
+      } else {
+        return LB_ERR;
+      }
+      Redraw(h);
+      return 0;
+    }
+    case LB_GETSEL: {
+      ListState& s = g_lists[h];
+      int i = std::int16_t(wParam);
+      if (i < 0 || i >= int(s.items.size())) return LB_ERR;
+      return Multi(h) ? s.items[std::size_t(i)].selected : i == s.cur;
+    }
+    case LB_GETSELCOUNT: {
+      if (!Multi(h)) return LB_ERR;
+      ListState& s = g_lists[h];
+      return std::count_if(s.items.begin(), s.items.end(), [](const ListItem& it) { return it.selected; });
+    }
+    case LB_GETSELITEMS: {
+      if (!Multi(h)) return LB_ERR;
+      ListState& s = g_lists[h];
+      auto* out = reinterpret_cast<std::int16_t*>(lParam);
+      int n = 0;
+      for (int i = 0; i < int(s.items.size()) && n < int(wParam); ++i)
+        if (s.items[std::size_t(i)].selected) {
+          if (out) out[n] = std::int16_t(i);
+          ++n;
+        }
+      return n;
+    }
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+      return Find(h, std::int16_t(wParam), reinterpret_cast<LPCSTR>(lParam), msg == LB_FINDSTRINGEXACT);
+    case LB_SELECTSTRING: {
+      int i = Find(h, std::int16_t(wParam), reinterpret_cast<LPCSTR>(lParam), false);
+      if (i >= 0 && !Multi(h)) Select(h, i, false);
+      return i;
+    }
+    case LB_GETTOPINDEX:
+      return g_lists[h].top;
+    case LB_SETTOPINDEX: {
+      ListState& s = g_lists[h];
+      int i = std::int16_t(wParam);
+      if (i < 0 || i >= std::max(1, int(s.items.size()))) return LB_ERR;
+      s.top = i;
+      Redraw(h);
+      return 0;
+    }
+    case LB_GETITEMRECT: {
+      ListState& s = g_lists[h];
+      int i = std::int16_t(wParam);
+      auto* r = reinterpret_cast<RECT*>(lParam);
+      if (i < 0 || i >= int(s.items.size()) || !r) return LB_ERR;
+      RECT client;
+      GetClientRect(h, &client);
+      int ih = ItemHeight(h);
+      *r = {0, (i - s.top) * ih, client.right, (i - s.top + 1) * ih};
+      return 0;
+    }
+    case LB_GETITEMHEIGHT:
+      return ItemHeight(h);
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      DrawItems(h, dc);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      SetFocus(h);
+      int i = IndexAt(h, MAKEPOINT(lParam));
+      if (i < 0) return 0;
+      ListState& s = g_lists[h];
+      if (Multi(h)) {
+        s.items[std::size_t(i)].selected = !s.items[std::size_t(i)].selected;
+        s.cur = i;
+        Redraw(h);
+        Notify(h, LBN_SELCHANGE);
+      } else if (i != s.cur) {
+        Select(h, i, true);
+      }
+      if (msg == WM_LBUTTONDBLCLK) Notify(h, LBN_DBLCLK);
+      return 0;
+    }
+    case WM_KEYDOWN: {
+      ListState& s = g_lists[h];
+      int n = int(s.items.size());
+      if (n == 0) return 0;
+      int page = Visible(h);
+      int to = s.cur;
+      switch (wParam) {
+        case VK_UP: to = std::max(0, s.cur - 1); break;
+        case VK_DOWN: to = std::min(n - 1, s.cur + 1); break;
+        case VK_PRIOR: to = std::max(0, s.cur - page); break;
+        case VK_NEXT: to = std::min(n - 1, s.cur + page); break;
+        case VK_HOME: to = 0; break;
+        case VK_END: to = n - 1; break;
+        case VK_SPACE:
+          if (Multi(h) && s.cur >= 0) {
+            s.items[std::size_t(s.cur)].selected = !s.items[std::size_t(s.cur)].selected;
+            Redraw(h);
+            Notify(h, LBN_SELCHANGE);
+          }
+          return 0;
+        default: return 0;
+      }
+      if (to < 0) to = 0;
+      if (Multi(h)) {
+        s.cur = to;
+        EnsureVisible(h, to);
+        Redraw(h);
+      } else {
+        Select(h, to, true);
+      }
+      return 0;
+    }
+    case WM_CHAR: {
+      if (wParam <= ' ' || !HasStrings(h)) return 0;
+      char key[2] = {char(wParam), 0};
+      int i = Find(h, g_lists[h].cur, key, false);
+      if (i >= 0 && !Multi(h)) Select(h, i, true);
+      return 0;
+    }
+    case WM_SETFOCUS:
+      g_lists[h].focus = true;
+      Redraw(h);
+      Notify(h, LBN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      g_lists[h].focus = false;
+      Redraw(h);
+      Notify(h, LBN_KILLFOCUS);
+      return 0;
+    default:
+      return DefWindowProc(h, msg, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+void RegisterListBoxClass() {
+  WNDCLASS wc{};
+  if (GetClassInfo(0, "listbox", &wc)) return;
+  wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
+  wc.lpfnWndProc = ListProc;
+  wc.lpszClassName = "listbox";
+  RegisterClass(&wc);
+}

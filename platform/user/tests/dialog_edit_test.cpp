@@ -1,0 +1,134 @@
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "dialog_fixture.h"
+#include "platform/clipboard.h"
+#include "platform/controls.h"
+#include "platform/memory.h"
+
+namespace {
+
+class EditTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    char tmpl[] = "/tmp/vlmeditXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    run_ = tmpl;
+    setenv("XDG_RUNTIME_DIR", run_.c_str(), 1);  // a clipboard of this test's own
+    RegisterControlClasses();
+    parent_ = Top();
+    edit_ = CreateWindow("edit", "Hello", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 10, 200, 20,
+                         parent_, HMENU(20), 0, nullptr);
+    ASSERT_NE(edit_, 0);
+    SetFocus(edit_);
+    Settle();
+  }
+  void TearDown() override {
+    WindowTest::TearDown();
+    std::error_code ec;
+    std::filesystem::remove_all(run_, ec);
+  }
+  std::string Text() {
+    char buf[200] = {};
+    GetWindowText(edit_, buf, sizeof buf);
+    return buf;
+  }
+  std::vector<WORD> Notifications() {
+    std::vector<WORD> out;
+    for (const Received& r : ReceivedOf(parent_, WM_COMMAND))
+      if (r.wParam == 20 && CommandControl(r.lParam) == edit_) out.push_back(CommandNotification(r.lParam));
+    return out;
+  }
+  void Keys(const char* text) {
+    InputText(text);
+    Drain();
+  }
+  std::string run_;
+  HWND parent_ = 0, edit_ = 0;
+};
+
+}  // namespace
+
+TEST_F(EditTest, TypingReplacesTheSelectionUpToTheLimitAndNotifies) {
+  SendMessage(edit_, EM_SETSEL, 0, MAKELPARAM(0, 0x7FFF));
+  EXPECT_EQ(LPARAM_LONG(SendMessage(edit_, EM_GETSEL, 0, 0)), MAKELONG(0, 5)) << "0x7FFF selects all";
+  EXPECT_FALSE(SendMessage(edit_, EM_GETMODIFY, 0, 0));
+  SendMessage(edit_, EM_LIMITTEXT, 3, 0);
+  Keys("abcd");
+  EXPECT_EQ(Text(), "abc");
+  EXPECT_TRUE(SendMessage(edit_, EM_GETMODIFY, 0, 0));
+  auto n = Notifications();
+  ASSERT_GE(n.size(), 7u);
+  EXPECT_EQ(std::vector<WORD>(n.begin(), n.begin() + 2), (std::vector<WORD>{EN_UPDATE, EN_CHANGE}));
+  EXPECT_EQ(n.back(), EN_MAXTEXT) << "the fourth letter did not fit";
+  SendMessage(edit_, EM_SETMODIFY, FALSE, 0);
+  EXPECT_FALSE(SendMessage(edit_, EM_GETMODIFY, 0, 0));
+
+  // Backspace, then undo brings it back, and undo again undoes the undo.
+  TapKey(VK_BACK);
+  Drain();
+  EXPECT_EQ(Text(), "ab");
+  EXPECT_TRUE(SendMessage(edit_, EM_UNDO, 0, 0));
+  EXPECT_EQ(Text(), "abc");
+  EXPECT_TRUE(SendMessage(edit_, EM_UNDO, 0, 0));
+  EXPECT_EQ(Text(), "ab");
+  SetWindowText(edit_, "reset");
+  EXPECT_FALSE(SendMessage(edit_, EM_CANUNDO, 0, 0)) << "a new text cannot be undone";
+  EXPECT_FALSE(SendMessage(edit_, EM_GETMODIFY, 0, 0));
+}
+
+TEST_F(EditTest, CutCopyAndPasteGoThroughTheClipboardAsAnsiText) {
+  SetWindowText(edit_, "Caf\xe9 au lait");
+  SendMessage(edit_, EM_SETSEL, 0, MAKELPARAM(0, 4));
+  SendMessage(edit_, WM_CUT, 0, 0);
+  EXPECT_EQ(Text(), " au lait");
+  ASSERT_TRUE(OpenClipboard(parent_));
+  HGLOBAL g = GetClipboardData(CF_TEXT);
+  ASSERT_NE(g, 0);
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(g)), "Caf\xe9");
+  GlobalUnlock(g);
+  CloseClipboard();
+  SendMessage(edit_, EM_SETSEL, 0, MAKELPARAM(8, 8));
+  SendMessage(edit_, WM_PASTE, 0, 0);
+  EXPECT_EQ(Text(), " au laitCaf\xe9");
+  // Shift+Ins and Ctrl+Ins, as the keyboard gives them.
+  SendMessage(edit_, EM_SETSEL, 0, MAKELPARAM(1, 3));
+  InputKey(VK_CONTROL, TRUE);
+  TapKey(VK_INSERT);
+  InputKey(VK_CONTROL, FALSE);
+  Drain();
+  SendMessage(edit_, EM_SETSEL, 0, MAKELPARAM(0, 0));
+  InputKey(VK_SHIFT, TRUE);
+  TapKey(VK_INSERT);
+  InputKey(VK_SHIFT, FALSE);
+  Drain();
+  EXPECT_EQ(Text(), "au au laitCaf\xe9");
+  SendMessage(edit_, EM_SETSEL, 0, MAKELPARAM(0, 3));
+  SendMessage(edit_, WM_CLEAR, 0, 0);
+  EXPECT_EQ(Text(), "au laitCaf\xe9");
+}
+
+TEST_F(EditTest, FocusChangesAreReportedAndMultiLineFieldsKeepLineBreaks) {
+  HWND other = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL, 10, 40, 200, 60,
+                            parent_, HMENU(21), 0, nullptr);
+  SetFocus(other);
+  auto n = Notifications();
+  ASSERT_FALSE(n.empty());
+  EXPECT_EQ(n.back(), EN_KILLFOCUS);
+  EXPECT_EQ(SendMessage(other, WM_GETDLGCODE, 0, 0) & 0x04, 0x04) << "a multi-line field wants every key";
+  EXPECT_EQ(SendMessage(edit_, WM_GETDLGCODE, 0, 0) & 0x04, 0);
+  InputText("one");
+  TapKey(VK_RETURN);
+  InputText("two");
+  Drain();
+  char buf[40] = {};
+  GetWindowText(other, buf, sizeof buf);
+  EXPECT_STREQ(buf, "one\r\ntwo");
+  EXPECT_EQ(SendMessage(other, EM_GETLINECOUNT, 0, 0), 2);
+  SetWindowText(edit_, "no\r\nbreaks");
+  EXPECT_EQ(Text(), "nobreaks") << "a single line has none";
+  SaveWindowPng(parent_, PngPath("dialog_edit_fields").c_str());
+}

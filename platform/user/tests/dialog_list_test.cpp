@@ -1,0 +1,160 @@
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "dialog_fixture.h"
+#include "platform/controls.h"
+#include "platform/dialog.h"
+#include "platform/resource.h"
+
+namespace {
+
+constexpr int kLinks = 30, kFaces = 31;
+
+std::function<BOOL(HWND, UINT, WPARAM, LPARAM)> g_listProc;
+BOOL ListDialogProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return g_listProc ? g_listProc(h, msg, wParam, lParam) : FALSE;
+}
+
+struct Drawn {
+  UINT item;
+  UINT state;
+  int height;
+};
+
+class ListTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    frame_ = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {10, 10, 600, 450});
+    g_listProc = [this](HWND, UINT msg, WPARAM, LPARAM lParam) -> BOOL {
+      if (msg == WM_MEASUREITEM) {
+        reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 20;
+        ++measured_;
+        return TRUE;
+      }
+      if (msg == WM_DRAWITEM) {
+        auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        drawn_.push_back({d->itemID, d->itemState, d->rcItem.bottom - d->rcItem.top});
+        HBRUSH b = CreateSolidBrush((d->itemState & ODS_SELECTED) ? 0x00FF0000 : 0x0000FF00);
+        FillRect(d->hDC, &d->rcItem, b);
+        DeleteObject(b);
+        return TRUE;
+      }
+      if (msg == WM_COMMAND) commands_.push_back(lParam);
+      return FALSE;
+    };
+    dlg_ = CreateDialog(0, MAKEINTRESOURCE(400), frame_, ListDialogProc);
+    ASSERT_NE(dlg_, 0);
+    ShowWindow(dlg_, SW_SHOW);
+    Settle();
+  }
+  void TearDown() override {
+    if (IsWindow(dlg_)) DestroyWindow(dlg_);
+    g_listProc = nullptr;
+    WindowTest::TearDown();
+  }
+  LRESULT L(int id, UINT msg, WPARAM w = 0, LPARAM l = 0) { return SendDlgItemMessage(dlg_, id, msg, w, l); }
+  std::string TextOf(int id, int i) {
+    char buf[100] = {};
+    L(id, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(buf));
+    return buf;
+  }
+  static LPARAM S(const char* s) { return reinterpret_cast<LPARAM>(s); }
+  std::vector<WORD> Notes(int id) {
+    std::vector<WORD> out;
+    for (LPARAM l : commands_)
+      if (GetDlgCtrlID(CommandControl(l)) == id) out.push_back(CommandNotification(l));
+    return out;
+  }
+  void Pump() {
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE))
+      if (!IsDialogMessage(dlg_, &m)) DispatchMessage(&m);
+  }
+
+  HWND frame_ = 0, dlg_ = 0;
+  int measured_ = 0;
+  std::vector<Drawn> drawn_;
+  std::vector<LPARAM> commands_;
+};
+
+}  // namespace
+
+TEST_F(ListTest, ASortedListFindsSelectsAndDeletes) {
+  for (const char* s : {"Zeta", "alpha", "Mid", "midway", "Beta"}) L(kLinks, LB_ADDSTRING, 0, S(s));
+  ASSERT_EQ(L(kLinks, LB_GETCOUNT), 5);
+  std::vector<std::string> order;
+  for (int i = 0; i < 5; ++i) order.push_back(TextOf(kLinks, i));
+  EXPECT_EQ(order, (std::vector<std::string>{"alpha", "Beta", "Mid", "midway", "Zeta"})) << "sorted without case";
+  EXPECT_EQ(L(kLinks, LB_GETTEXTLEN, 3), 6);
+  EXPECT_EQ(L(kLinks, LB_GETTEXT, 9, S("")), LB_ERR);
+  EXPECT_EQ(L(kLinks, LB_FINDSTRING, WORD(-1), S("mi")), 2) << "a prefix, searched from the top";
+  EXPECT_EQ(L(kLinks, LB_FINDSTRING, 2, S("mi")), 3) << "after the item given";
+  EXPECT_EQ(L(kLinks, LB_FINDSTRINGEXACT, WORD(-1), S("MID")), 2);
+  EXPECT_EQ(L(kLinks, LB_FINDSTRING, WORD(-1), S("q")), LB_ERR);
+  L(kLinks, LB_INSERTSTRING, 0, S("first"));
+  EXPECT_EQ(TextOf(kLinks, 0), "first") << "inserting keeps the position given";
+  EXPECT_EQ(L(kLinks, LB_DELETESTRING, 0), 5);
+  EXPECT_EQ(L(kLinks, LB_DELETESTRING, 7), LB_ERR);
+
+  // Several selected: clicks and the space bar toggle.
+  RECT r;
+  L(kLinks, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+  HWND list = GetDlgItem(dlg_, kLinks);
+  POINT p{r.left + 5, (r.top + r.bottom) / 2};
+  ClientToScreen(list, &p);
+  ClickAt(p);
+  Pump();
+  TapKey(VK_DOWN);
+  TapKey(VK_DOWN);
+  TapKey(VK_SPACE);
+  Pump();
+  EXPECT_EQ(L(kLinks, LB_GETSELCOUNT), 2);
+  std::int16_t items[5] = {};
+  ASSERT_EQ(L(kLinks, LB_GETSELITEMS, 5, reinterpret_cast<LPARAM>(items)), 2);
+  EXPECT_EQ(items[0], 1);
+  EXPECT_EQ(items[1], 3);
+  std::vector<WORD> notes = Notes(kLinks);
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes.front(), LBN_SETFOCUS);
+  EXPECT_EQ(std::count(notes.begin(), notes.end(), LBN_SELCHANGE), 2);
+  L(kLinks, LB_SETSEL, FALSE, MAKELPARAM(WORD(-1), 0));
+  EXPECT_EQ(L(kLinks, LB_GETSELCOUNT), 0);
+  EXPECT_EQ(L(kLinks, LB_SETCURSEL, 1), LB_ERR) << "no current selection in a multiple list";
+  L(kLinks, LB_RESETCONTENT);
+  EXPECT_EQ(L(kLinks, LB_GETCOUNT), 0);
+}
+
+TEST_F(ListTest, OwnerDrawnItemsAreMeasuredOnceAndDrawnWithTheirStates) {
+  EXPECT_EQ(measured_, 1);
+  EXPECT_EQ(L(kFaces, LB_GETITEMHEIGHT), 20);
+  for (const char* s : {"Courier", "Helv", "Tms Rmn"}) L(kFaces, LB_ADDSTRING, 0, S(s));
+  L(kFaces, LB_SETCURSEL, 1);
+  SetFocus(GetDlgItem(dlg_, kFaces));
+  drawn_.clear();
+  InvalidateRect(GetDlgItem(dlg_, kFaces), nullptr, TRUE);
+  UpdateWindow(GetDlgItem(dlg_, kFaces));
+  Drain();
+  ASSERT_GE(drawn_.size(), 3u);
+  std::vector<Drawn> last(drawn_.end() - 3, drawn_.end());
+  EXPECT_EQ(last[0].state, 0u);
+  EXPECT_EQ(last[1].state, ODS_SELECTED | ODS_FOCUS);
+  EXPECT_EQ(last[2].item, 2u);
+  EXPECT_EQ(last[2].height, 20);
+  EXPECT_EQ(L(kFaces, LB_GETCURSEL), 1);
+  TapKey(VK_DOWN);
+  Pump();
+  EXPECT_EQ(L(kFaces, LB_GETCURSEL), 2);
+  EXPECT_EQ(Notes(kFaces).back(), LBN_SELCHANGE);
+  // The item's own pixels are the ones the program drew.
+  RECT r;
+  L(kFaces, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r));
+  HWND list = GetDlgItem(dlg_, kFaces);
+  POINT p{r.left + 3, r.top + 3};
+  MapWindowPoints(list, 0, &p, 1);
+  RECT dr;
+  GetWindowRect(dlg_, &dr);
+  EXPECT_EQ(PixelOf(dlg_, p.x - dr.left, p.y - dr.top), 0x00FF0000u);
+  SaveWindowPng(dlg_, PngPath("dialog_lists").c_str());
+}
