@@ -262,3 +262,12 @@ TEST_F(DialogTest, DialogUnitsComeFromTheTemplatesFontAndABrokenTemplateMakesNoD
   EXPECT_EQ(HandleCount(HandleKind::Window), windows) << "nothing of it is left";
   EXPECT_TRUE(IsWindowEnabled(frame_));
 }
+
+TEST(SystemClasses, ControlsCanBeMadeBeforeAnyDialog) {
+  HWND edit = CreateWindow("edit", "text", WS_VISIBLE, 0, 0, 100, 20, 0, 0, 0, nullptr);
+  ASSERT_NE(edit, 0);
+  char buf[16];
+  GetWindowText(edit, buf, sizeof buf);
+  EXPECT_STREQ(buf, "text");
+  DestroyWindow(edit);
+}
