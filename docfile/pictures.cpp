@@ -1,0 +1,216 @@
+// Picture objects of frames on reading and writing, and side files.
+#include "docfile/pictures.h"
+
+#include <cstring>
+#include <set>
+
+#include "docfile/docfile.h"
+#include "docfile/fields.h"
+#include "engine/paragraphs.h"
+#include "engine/pools.h"
+#include "platform/dosfile.h"
+#include "platform/memory.h"
+#include "platform/strings.h"
+
+namespace {
+
+constexpr char kNumberTable[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+// A picture data block is at most this many 16-bit words.
+constexpr DWORD kMaxPictureWords = 0x80000;
+
+std::set<std::string>& OwnTemporaries() {
+  static std::set<std::string> files;
+  return files;
+}
+
+int TableIndex(char c) {
+  if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  const char* at = std::strchr(kNumberTable, c);
+  return c && at ? int(at - kNumberTable) : -1;
+}
+
+std::string Upper(const char* s) {
+  std::string u(s);
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return u;
+}
+
+// The name without its extension (the dot after the last separator).
+std::string BaseOf(const std::string& name) {
+  std::size_t sep = name.find_last_of("\\/:");
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) return name.substr(0, dot);
+  return name;
+}
+
+}  // namespace
+
+void GetFrameString(const FrameRecord& frame, int kind, char* out, int size) {
+  out[0] = 0;
+  if (frame.strings == kNoRecord || kind < 1 || kind > 4) return;
+  static const int kPlace[] = {0, 0, 237, 158, 79};
+  ParagraphRecord* p = LockParagraph(frame.strings);
+  if (!p) return;
+  if (BYTE* t = LockTextBlock(p)) {
+    if (p->length >= kFrameStringBlock)
+      lstrcpyn(out, reinterpret_cast<char*>(t) + kPlace[kind], size < kFrameStringBytes ? size : kFrameStringBytes);
+    UnlockTextBlock(p);
+  }
+  UnlockParagraph(frame.strings, false);
+}
+
+BOOL SetFrameString(FrameRecord& frame, int kind, const char* value) {
+  static const int kPlace[] = {0, 0, 237, 158, 79};
+  if (kind < 1 || kind > 4) return FALSE;
+  if (frame.strings == kNoRecord) {
+    RecordHandle h = NewParagraph(kFrameStringBlock);
+    if (h == kNoRecord) return FALSE;
+    ParagraphRecord* p = LockParagraph(h);
+    SetParagraphLength(p, kFrameStringBlock);
+    if (BYTE* t = LockTextBlock(p)) {
+      std::memset(t, 0, kFrameStringBlock);
+      UnlockTextBlock(p);
+    }
+    p->next = kNoRecord;
+    UnlockParagraph(h, true);
+    frame.strings = h;
+  }
+  ParagraphRecord* p = LockParagraph(frame.strings);
+  if (!p) return FALSE;
+  BYTE* t = LockTextBlock(p);
+  if (t) {
+    int room = kind == kLibraryName ? 14 : kFrameStringBytes;
+    lstrcpyn(reinterpret_cast<char*>(t) + kPlace[kind], value, room);
+    UnlockTextBlock(p);
+  }
+  UnlockParagraph(frame.strings, true);
+  return t != nullptr;
+}
+
+bool IsSideFileExtension(const char* e) {
+  return std::strlen(e) == 4 && e[0] == '.' && (e[1] == 'G' || e[1] == 'g') && TableIndex(e[2]) >= 0 &&
+         TableIndex(e[3]) >= 0;
+}
+
+bool IsSideFileOf(const char* name, const char* document) {
+  if (!document || !document[0]) return false;
+  std::string n = Upper(name), d = Upper(document);
+  std::string base = BaseOf(d);
+  return n.size() == base.size() + 4 && n.compare(0, base.size(), base) == 0 &&
+         IsSideFileExtension(n.c_str() + base.size());
+}
+
+std::string SideFileName(const char* document, const char* extension) {
+  return BaseOf(document) + Upper(extension);
+}
+
+bool EncodeSideFileNumber(int number, char out[3]) {
+  if (number < 0 || number >= 36 * 36) return false;
+  out[0] = kNumberTable[number / 36];
+  out[1] = kNumberTable[number % 36];
+  out[2] = 0;
+  return true;
+}
+
+int DecodeSideFileNumber(const char* two) {
+  int a = TableIndex(two[0]), b = TableIndex(two[1]);
+  return a < 0 || b < 0 ? -1 : a * 36 + b;
+}
+
+void RegisterOwnTemporaryFile(const char* name) { OwnTemporaries().insert(Upper(name)); }
+
+bool DeleteOwnTemporaryFile(const char* name) {
+  auto it = OwnTemporaries().find(Upper(name));
+  if (it == OwnTemporaries().end()) return false;
+  OwnTemporaries().erase(it);
+  return DosDelete(name) == 0;
+}
+
+int ReadPictureBlock(Stream* stream, FrameRecord& f, const char* sheetPath, bool* pending) {
+  char tag[16];
+  if (ReadFieldLine(stream, tag, sizeof tag) < 0) return 0;
+  bool second = std::strcmp(tag, "[raz2]") == 0;
+  if (!second && std::strcmp(tag, "[raz]") != 0) return 0;
+  char data[80], snapshot[80];
+  if (!ReadFieldInto(stream, data) || !ReadFieldInto(stream, f.sourceType)) return 0;
+  if (second && !ReadFieldInto(stream, f.libraryType)) return 0;
+  if (!ReadFieldInto(stream, snapshot)) return 0;
+  WORD scaling;
+  bool ok = ReadFieldWord(stream, &scaling) > 0 && ReadFieldByte(stream, &f.scalingUnit) > 0 &&
+            ReadFieldShort(stream, &f.pictureLeft) > 0 && ReadFieldShort(stream, &f.pictureTop) > 0 &&
+            ReadFieldShort(stream, &f.pictureRight) > 0 && ReadFieldShort(stream, &f.pictureBottom) > 0 &&
+            ReadFieldWord(stream, &f.percentage) > 0 && ReadFieldWord(stream, &f.rotation) > 0;
+  f.scaling = scaling;
+  if (ok && second)
+    ok = ReadFieldShort(stream, &f.originX) > 0 && ReadFieldShort(stream, &f.originY) > 0;
+  DWORD words = 0;
+  if (!ok || ReadFieldLong(stream, &words) <= 0 || words > kMaxPictureWords) return 0;
+  f.pictureData = 0;
+  if (words) {
+    HGLOBAL block = GlobalAlloc(0x0002, words * 2);
+    if (!block) return 0;
+    f.pictureData = block;
+    auto* w = static_cast<WORD*>(GlobalLock(block));
+    for (DWORD i = 0; i < words; ++i)
+      if (ReadFieldWord(stream, &w[i]) <= 0) {
+        GlobalUnlock(block);
+        return 0;
+      }
+    GlobalUnlock(block);
+  }
+  *pending = false;
+  if (!second) {
+    char field[16];
+    if (ReadFieldLine(stream, field, sizeof field) < 0) {
+      f.pictureState |= 0x08;
+    } else if (FieldLineIsTag()) {
+      f.libraryType[0] = 0;
+      f.originX = f.originY = 0;
+      f.pictureState |= 0x08;
+      *pending = true;
+    } else {
+      UnescapeInto(field, f.libraryType, sizeof f.libraryType);
+      if (ReadFieldShort(stream, &f.originX) <= 0 || ReadFieldShort(stream, &f.originY) <= 0) return 0;
+    }
+  }
+  // The data file: a side-file extension names the document's own file;
+  // any other name is the user's file and is never deleted or copied.
+  const char* owner = sheetPath ? sheetPath : DocumentName;
+  std::string source = IsSideFileExtension(data) ? SideFileName(owner, data) : std::string(data);
+  if (!SetFrameString(f, kSourceFile, source.c_str())) return 0;
+  if ((f.flags & kFrameEps) && !IsSideFileOf(source.c_str(), owner)) f.flags |= kFrameUserFile;
+  // A snapshot is only ever a side file of the document.
+  if (IsSideFileExtension(snapshot))
+    SetFrameString(f, kSnapshotFile, SideFileName(owner, snapshot).c_str());
+  return 1;
+}
+
+int WritePictureBlock(Stream* stream, const FrameRecord& f, const char* target) {
+  char source[80], snapshot[80];
+  GetFrameString(f, kSourceFile, source, sizeof source);
+  GetFrameString(f, kSnapshotFile, snapshot, sizeof snapshot);
+  // Side files are named by their extension alone.
+  std::string data = IsSideFileOf(source, target) || IsSideFileOf(source, DocumentName)
+                         ? std::string(source + std::strlen(source) - 4)
+                         : std::string(source);
+  std::string snap = IsSideFileOf(snapshot, target) || IsSideFileOf(snapshot, DocumentName)
+                         ? std::string(snapshot + std::strlen(snapshot) - 4)
+                         : std::string();
+  bool ok = WriteFieldTag(stream, 1, "[raz]") > 0 && WriteFieldString(stream, 2, data) > 0 &&
+            WriteFieldString(stream, 2, f.sourceType) > 0 && WriteFieldString(stream, 2, snap) > 0;
+  const WORD numbers[] = {f.scaling, f.scalingUnit, WORD(f.pictureLeft), WORD(f.pictureTop),
+                          WORD(f.pictureRight), WORD(f.pictureBottom), f.percentage, f.rotation};
+  for (WORD v : numbers) ok = ok && WriteFieldWord(stream, 2, v) > 0;
+  DWORD words = f.pictureData ? GlobalSize(f.pictureData) / 2 : 0;
+  ok = ok && WriteFieldLong(stream, 2, words) > 0;
+  if (ok && words) {
+    auto* w = static_cast<const WORD*>(GlobalLock(f.pictureData));
+    for (DWORD i = 0; i < words && ok; ++i) ok = WriteFieldWord(stream, 2, w[i]) > 0;
+    GlobalUnlock(f.pictureData);
+  }
+  if (ok && f.libraryType[0])
+    ok = WriteFieldString(stream, 2, f.libraryType) > 0 && WriteFieldWord(stream, 2, WORD(f.originX)) > 0 &&
+         WriteFieldWord(stream, 2, WORD(f.originY)) > 0;
+  return ok ? 1 : 0;
+}

@@ -1,0 +1,120 @@
+// Saving a document through a temporary file and an atomic rename.
+#include "docfile/save.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "docfile/bodytext.h"
+#include "docfile/docfile.h"
+#include "docfile/fields.h"
+#include "docfile/pictures.h"
+#include "engine/streams.h"
+#include "platform/dosfile.h"
+#include "platform/dospath.h"
+#include "platform/strings.h"
+#include "shell/messages.h"
+#include "shell/streams.h"
+
+namespace {
+
+constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+int HostRename(const char* from, const char* to) { return std::rename(from, to); }
+
+void ShowWithName(WORD id, const char* name, WORD style, WORD help) {
+  char text[kMessageBufferBytes];
+  FormatResString(id, text, name);
+  AppMessageBox(FrameWindow, text, ProgramTitle(), style, help);
+}
+
+std::string Base36(unsigned n) {
+  std::string s;
+  do {
+    s.insert(s.begin(), kDigits[n % 36]);
+    n /= 36;
+  } while (n);
+  return s;
+}
+
+}  // namespace
+
+RenameProc RenameHook = &HostRename;
+
+Stream* CreateSaveTempFile(const char* target, std::string* tempName) {
+  std::string t(target);
+  std::size_t sep = t.find_last_of("\\/:");
+  std::string dir = sep == std::string::npos ? std::string() : t.substr(0, sep + 1);
+  // The 256 names of the series are tried once.
+  for (unsigned counter = 0; counter < 256; ++counter) {
+    std::string name = dir + "hvrsav" + Base36(counter) + ".tmp";
+    HFILE f = DosOpen(name, OF_WRITE | DOS_OPEN_CREATE | DOS_OPEN_EXCLUSIVE | DOS_OPEN_PRIVATE);
+    if (f == HFILE_ERROR) {
+      if (DosGetLastError() == DOS_FILE_EXISTS || DosGetLastError() == 80) continue;
+      break;
+    }
+    _lclose(f);
+    Stream* s = OpenStreamAnsi(name.c_str(), "wb");
+    if (!s) {
+      DosDelete(name);
+      break;
+    }
+    *tempName = name;
+    return s;
+  }
+  ShowWithName(kMsgUnableToCreate, (dir + "hvrsav0.tmp").c_str(), kMbIconInformation, 1043);
+  return nullptr;
+}
+
+BOOL ReplaceWithTempFile(const char* target, const char* tempName) {
+  std::string hostTarget, hostTemp;
+  if (DosToHost(target, hostTarget) != 0 || DosToHost(tempName, hostTemp) != 0) {
+    ShowWithName(kMsgCannotOverwrite, target, kMbIconInformation, 1058);
+    return FALSE;
+  }
+  if (RenameHook(hostTemp.c_str(), hostTarget.c_str()) != 0) {
+    // Nothing is lost: the old file stays, and the new one under the
+    // temporary name that the message gives.
+    ShowWithName(kMsgCannotOverwrite, tempName, kMbIconInformation, 1058);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL SaveDocument(bool version3) {
+  const char* target = SaveTargetName;
+  // A target that exists and cannot be written is refused before anything.
+  WORD attributes = 0;
+  if (DosGetFileAttributes(target, &attributes) == 0 && (attributes & DOS_ATTR_READONLY)) {
+    ShowWithName(kMsgCannotOverwrite, target, kMbIconInformation, 1058);
+    return FALSE;
+  }
+  std::string temp;
+  Stream* s = CreateSaveTempFile(target, &temp);
+  if (!s) return FALSE;
+  bool ok = WriteHeaderSections(s, target, TemplateContents) > 0;
+  (void)version3;
+  if (!ok) {
+    ReportWriteError(target);
+    CloseStream(s);
+    DosDelete(temp);
+    TemplateContents = false;
+    return FALSE;
+  }
+  if (!WriteBodyText(s, false)) {
+    ReportWriteError(target);
+    DosDelete(temp);
+    TemplateContents = false;
+    return FALSE;
+  }
+  if (!ReplaceWithTempFile(target, temp.c_str())) {
+    TemplateContents = false;
+    return FALSE;
+  }
+  lstrcpyn(DocumentName, target, sizeof DocumentName);
+  DocumentModified = 0;
+  TemplateContents = false;
+  return TRUE;
+}
