@@ -339,6 +339,7 @@ bool DecodeObject(Decoder& d) {
       d.clean = true;
       break;
     case 'M':
+    case '?':
       break;
     default:
       contents.insert(contents.begin(), char(letter));
@@ -575,7 +576,7 @@ BOOL ReadFrameText(Stream* stream, RecordHandle* head) {
 }
 
 bool IsTextEmpty(RecordHandle head) {
-  if (head == kNoRecord || head == 0) return true;
+  if (head == kNoRecord) return true;
   ParagraphRecord* p = LockParagraph(head);
   if (!p) return true;
   bool empty = p->next == kNoRecord && p->length <= 1;

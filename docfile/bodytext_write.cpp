@@ -129,7 +129,7 @@ std::string ObjectText(const BYTE* t, WORD at, WORD length, bool version3, WORD*
           AppendContents(o, &f, 1);
           const char* name = Rec<PageLayout>(ref)->name;
           AppendContents(o, reinterpret_cast<const BYTE*>(name), std::strlen(name));
-        } else {
+        } else if (flags) {
           AppendContents(o, &flags, 1);
         }
         return o + ">";
@@ -195,7 +195,7 @@ void ReportWriteError(const char* target) {
 }
 
 BOOL WriteTextChain(RecordHandle head, Stream* stream, bool version3) {
-  for (RecordHandle h = head; h != kNoRecord && h != 0;) {
+  for (RecordHandle h = head; h != kNoRecord;) {
     if (!WriteParagraph(h, stream, 0, version3)) return FALSE;
     ParagraphRecord* p = LockParagraph(h);
     if (!p) return FALSE;
@@ -223,7 +223,7 @@ BOOL WriteParagraph(RecordHandle paragraph, Stream* stream, WORD start, bool ver
   UnlockTextBlock(p);
   char name[14];
   GetParagraphStyleName(p, name, sizeof name);
-  bool prefix = (p->flags & kParaStyleAtom) || p->style != DefaultStyle();
+  bool prefix = (p->flags & kParaStyleAtom) || (p->style && p->style != DefaultStyle());
   BYTE alignment = BYTE((p->state & kParaAlignMask) >> 3);
   UnlockParagraph(paragraph, false);
 

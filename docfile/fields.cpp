@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "docfile/docfile.h"
 #include "shell/streams.h"
 
 MemoryTransfer* FieldMemory = nullptr;
@@ -106,7 +107,8 @@ int ReadFieldString(Stream* stream, char* out, int capacity, bool plain) {
     out[0] = 0;
     return 0;
   }
-  if (plain) {
+  // Version-3 headers hold their strings without escapes.
+  if (plain || FileVersion == 3) {
     std::size_t n = std::strlen(raw);
     if (n > std::size_t(capacity - 1)) n = std::size_t(capacity - 1);
     std::memcpy(out, raw, n);

@@ -125,7 +125,7 @@ bool ParsePageEntry(const std::string& line, StoredPageEntry& e) {
     groups.push_back(s.substr(i, j - i));
     i = j + 1;
   }
-  if (groups.size() != 4) return false;
+  if (groups.size() != 3) return false;
   auto numbers = [](const std::string& g, std::vector<DWORD>& out, std::size_t count) {
     std::size_t k = 0;
     while (out.size() < count) {
@@ -147,8 +147,6 @@ bool ParsePageEntry(const std::string& line, StoredPageEntry& e) {
   if (k < groups[0].size()) ++k;
   std::string layout = groups[0].substr(k);
   if (!numbers(groups[1], b, 3) || !numbers(groups[2], c, 14)) return false;
-  std::vector<DWORD> d;
-  if (!numbers(groups[3], d, 0)) return false;
   auto place = [](DWORD v) { return v == 0 ? kNoRecord : RecordHandle(v); };
   e = StoredPageEntry{};
   e.mainParagraph = place(a[0]);
@@ -221,8 +219,8 @@ void ResetFrameContents(HLOCAL frame) {
     if (name[0]) DeleteOwnTemporaryFile(name);
     if (f.pictureData) GlobalFree(f.pictureData);
     f.pictureData = 0;
-    if (f.text != kNoRecord && f.text != 0) FreeParagraphChain(f.text);
-  } else if (f.text != kNoRecord && f.text != 0) {
+    if (f.text != kNoRecord) FreeParagraphChain(f.text);
+  } else if (f.text != kNoRecord) {
     FreeParagraphChain(f.text);
   }
   if (f.textAreas) LocalFree(f.textAreas);

@@ -94,8 +94,8 @@ BOOL SaveDocument(bool version3) {
   std::string temp;
   Stream* s = CreateSaveTempFile(target, &temp);
   if (!s) return FALSE;
-  bool ok = WriteHeaderSections(s, target, TemplateContents) > 0;
-  (void)version3;
+  bool ok = version3 ? WriteVersion3Header(s, TemplateContents) > 0
+                      : WriteHeaderSections(s, target, TemplateContents) > 0;
   if (!ok) {
     ReportWriteError(target);
     CloseStream(s);
@@ -103,7 +103,7 @@ BOOL SaveDocument(bool version3) {
     TemplateContents = false;
     return FALSE;
   }
-  if (!WriteBodyText(s, false)) {
+  if (!WriteBodyText(s, version3)) {
     ReportWriteError(target);
     DosDelete(temp);
     TemplateContents = false;

@@ -160,7 +160,7 @@ bool ReadFrameValues(Stream* stream, FrameRecord& f, const char* sheetPath, bool
   if (sheetPath) f.flags |= 0x08;
   if (f.backgroundColor != 0x00FFFFFF) f.flags |= 0x40;
   if (f.borderSides < 1 || f.borderSides > 30 || FileVersion < 4) f.borderSides = 1;
-  f.text = (f.flags >> 16) & 0x3000 ? 0 : kNoRecord;
+  f.text = kNoRecord;
   f.strings = kNoRecord;
   WORD high = WORD(f.flags >> 16);
   WORD anchor = 0;

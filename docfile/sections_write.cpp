@@ -48,6 +48,28 @@ void WriteDescription(Out& o, int indent, HLOCAL description) {
     }
 }
 
+// One line per picture's data file (a side file by its extension alone),
+// and one for a snapshot kept in a side file.
+void WriteFrameFiles(Out& o, HLOCAL list, const char* target) {
+  for (HLOCAL f = list; f; f = Rec<FrameRecord>(f)->next) {
+    const FrameRecord& fr = *Rec<FrameRecord>(f);
+    if (!(fr.flags & kFramePicture)) continue;
+    char data[80], snapshot[80];
+    GetFrameString(fr, kSourceFile, data, sizeof data);
+    GetFrameString(fr, kSnapshotFile, snapshot, sizeof snapshot);
+    bool side = IsSideFileOf(data, target) || IsSideFileOf(data, DocumentName);
+    o.Plain(1, side ? data + std::strlen(data) - 4 : data);
+    if (IsSideFileOf(snapshot, target) || IsSideFileOf(snapshot, DocumentName))
+      o.Plain(1, snapshot + std::strlen(snapshot) - 4);
+  }
+}
+
+void WriteFileLines(Out& o, const char* target) {
+  WriteFrameFiles(o, PageFrames, target);
+  WriteFrameFiles(o, AnchoredFrames, target);
+  for (HLOCAL l = LayoutList; l; l = Rec<PageLayout>(l)->next) WriteFrameFiles(o, Rec<PageLayout>(l)->frames, target);
+}
+
 WORD AnchorNumber(HLOCAL frame) {
   for (std::size_t i = 0; i < AnchoredFrameTable.size(); ++i)
     if (AnchoredFrameTable[i] == frame) return WORD(i);
@@ -227,6 +249,7 @@ int WriteHeaderSections(Stream* stream, const char* target, bool takeOver) {
   o.Tag(0, "[sty]");
   o.Str(1, StyleSheetName);
   o.Tag(0, "[files]");
+  WriteFileLines(o, target);
   if (DocumentMergeSettings) {
     const MergeSettings& m = *Rec<MergeSettings>(DocumentMergeSettings);
     o.Tag(0, "[recfile]");

@@ -139,4 +139,6 @@ int WriteFrameSection(Stream* stream, HLOCAL frame, bool topLevel, const char* t
 int WriteHeaderSections(Stream* stream, const char* target, bool takeOver);
 int WriteStyleSection(Stream* stream, HLOCAL style);
 int WriteLayoutSection(Stream* stream, HLOCAL layout, const char* target, bool withContents);
+// The header in the version-3 form.
+int WriteVersion3Header(Stream* stream, bool takeOver);
 WORD ParagraphOrdinal(RecordHandle paragraph, RecordHandle head);
