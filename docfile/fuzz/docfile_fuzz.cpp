@@ -1,0 +1,87 @@
+// Reads documents and style sheets from arbitrary bytes. The first byte
+// chooses how: a document, a style sheet for a new document, or one merged
+// into an open document's styles.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "docfile/bodytext.h"
+#include "docfile/docfile.h"
+#include "engine/document.h"
+#include "engine/paragraphs.h"
+#include "engine/pools.h"
+#include "engine/streams.h"
+#include "engine/swapstore.h"
+#include "platform/dospath.h"
+#include "platform/module.h"
+#include "shell/messages.h"
+
+namespace {
+
+std::filesystem::path g_dir;
+std::string g_dosName;
+
+void Setup() {
+  g_dir = std::filesystem::temp_directory_path() / ("vlm-fuzz-" + std::to_string(getpid()));
+  std::filesystem::create_directories(g_dir / "root" / "WINDOWS");
+  std::filesystem::create_directories(g_dir / "temp");
+  setenv("VELMORA_ROOT", (g_dir / "root").c_str(), 1);
+  setenv("TEMP", (g_dir / "temp").c_str(), 1);
+  DosDrivesInit();
+  SetProgramDirectory(VLM_PROGRAM_DIR);
+  if (!LoadHookLibrary(0x4321)) std::abort();
+  InitRecordPools();
+  HostToDos((g_dir / "root" / "INPUT.VLM").string(), g_dosName);
+  std::atexit([] { std::filesystem::remove_all(g_dir); });
+}
+
+void CloseDocument() {
+  if (BodyLoading) {
+    ClosingDocument = true;
+    FinishBackgroundLoad();
+    ClosingDocument = false;
+  }
+  FreeParagraphChain(MainTextHead);
+  MainTextHead = kNoRecord;
+  FreeDocumentRecords();
+  PageTable.clear();
+  AnchoredFrameTable.clear();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = (Setup(), true);
+  (void)ready;
+  if (size == 0) return 0;
+  std::ofstream((g_dir / "root" / "INPUT.VLM").string(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
+  CurrentStream = &MainTextHead;
+  MainTextHead = kNoRecord;
+  switch (data[0] % 3) {
+    case 0: {
+      Stream* body = nullptr;
+      if (LoadDocumentFile(g_dosName.c_str(), &body)) {
+        BodyStream = body;
+        StartBackgroundLoad();
+        LoadWholeBody();
+      }
+      break;
+    }
+    case 1:
+      StyleSheetName[0] = 0;
+      LoadStyleSheet(g_dosName.c_str(), nullptr, false, nullptr, true);
+      break;
+    default:
+      CreateDefaultRecords(true);
+      SwitchStyleSheet(g_dosName.c_str());
+      break;
+  }
+  CloseDocument();
+  MessageCount = 0;
+  return 0;
+}
