@@ -1,0 +1,123 @@
+#include <cstring>
+
+#include "docfile/save.h"
+#include "docfile_fixture.h"
+#include "engine/codes.h"
+#include "engine/document.h"
+#include "platform/strings.h"
+#include "shell/streams.h"
+
+namespace {
+
+std::string Layout(const char* name) {
+  std::string s = std::string("[lay]\r\n\t") + name + "\r\n\t513\r\n\t[rght]\r\n";
+  for (const char* v : {"15840", "12240", "1", "1440", "1440", "1", "1440", "1440", "0", "1", "0", "1",
+                        "1", "1", "1", "1440", "10800", "0"})
+    s += std::string("\t\t") + v + "\r\n";
+  return s + "[elay]\r\n";
+}
+
+const std::string kHead = "[ver]\r\n\t4\r\n[sty]\r\n\t\r\n";
+
+}  // namespace
+
+class Reader : public DocTest {};
+
+TEST_F(Reader, OptionalValuesUnknownSectionsAndLayoutNames) {
+  WriteHost("OPT.VLM", kHead + Layout("First") + Layout("Second") +
+                           "[fopts]\r\n\t1\r\n\t5\r\n\t720\r\n[odd]\r\n\tone\r\n\ttwo\r\n\tthree\r\n"
+                           "[docopts]\r\n\t7\r\n\t1\r\n[l1]\r\n\tSecond\r\n[edoc]\r\nbody\r\n\r\n");
+  ASSERT_TRUE(Open(Dos("OPT.VLM")));
+  EXPECT_EQ(FootnoteStartNumber, 5);
+  EXPECT_EQ(FootnoteSeparatorIndent, 0);
+  EXPECT_EQ(HyphenationZone, 7);
+  ASSERT_TRUE(StartingLayout);
+  EXPECT_STREQ(Rec<PageLayout>(StartingLayout)->name, "Second");
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"body"}));
+  // An unknown name falls back to the first layout.
+  EXPECT_EQ(FindLayout("Nowhere"), LayoutList);
+}
+
+TEST_F(Reader, PageTableOfAnotherDeviceIsDroppedAndTheDocumentOpens) {
+  std::string entry = "\t1 0 0 4 0 0 0 0 0 Standard\t0 0 0\t0 0 0 0 0 0 0 0 0 0 0 0 0 0\r\n";
+  WriteHost("PG.VLM", kHead + Layout("Standard") + "[pg]\r\n\t1\r\n" + entry + "[edoc]\r\ntext\r\n\r\n");
+  DisplayOptions = 0;  // formatting for a printer
+  ASSERT_TRUE(Open(Dos("PG.VLM")));
+  EXPECT_TRUE(PageTable.empty());
+  DisplayOptions = kDisplayForScreen;
+  ASSERT_TRUE(Open(Dos("PG.VLM")));
+  ASSERT_EQ(PageTable.size(), 1u);
+  EXPECT_EQ(PageTable[0].mainParagraph, MainTextHead);
+  EXPECT_FALSE(PageTable[0].pageFlags & kPagePlaces);
+}
+
+TEST_F(Reader, NestedNotesAreThrownAwayAndOldPageFieldsGetDecimalNumbers) {
+  WriteHost("NEST.VLM", "[ver]\r\n\t3\r\n[sty]\r\n\t\r\n" + Layout("Standard") +
+                            "[stpg]\r\n\t12\r\n[edoc]\r\n"
+                            "a<:F\r\nfoot<:F\r\ndeeper\r\n\r\n>\r\n more\r\n\r\n>\r\n b<:PAp.>\r\n\r\n");
+  ASSERT_TRUE(Open(Dos("NEST.VLM")));
+  ASSERT_EQ(Texts().size(), 1u);
+  std::string t = Texts()[0];
+  ASSERT_TRUE(FootnoteList);
+  EXPECT_EQ(Rec<FootnoteEntry>(FootnoteList)->next, 0);
+  EXPECT_EQ(TextOf(Rec<FootnoteEntry>(FootnoteList)->text), "foot more");
+  std::string page = {char(kBracketOpen), 'P', 'A', '0', ',', '1', '2', ',', 'p', '.', char(kBracketClose)};
+  EXPECT_NE(t.find(" b" + page), std::string::npos);
+}
+
+TEST_F(Reader, ABrokenSheetWhileMergingLeavesTheDocumentsRecords) {
+  Build({"text"});
+  HLOCAL mine = NewDefaultStyle();
+  lstrcpyn(Rec<StyleRecord>(mine)->name, "Mine", 14);
+  AddStyle(mine);
+  WriteHost("BROKEN.STY", "[ver]\r\n\t4\r\n[tag]\r\n\tHalf\r\n\t3\r\n[edoc]\r\n");
+  MessagesSince();
+  EXPECT_TRUE(SwitchStyleSheet(Dos("BROKEN.STY").c_str()));
+  EXPECT_GE(MessagesSince(), 1);
+  EXPECT_TRUE(FindStyle("Mine"));
+  EXPECT_TRUE(LayoutList);
+}
+
+TEST_F(Reader, PageBreaksOfFreedLayoutsTakeTheNewFirstLayout) {
+  // A layout of the old sheet, unchanged, that the change drops.
+  HLOCAL sheetLayout = NearAlloc(sizeof(PageLayout));
+  *Rec<PageLayout>(sheetLayout) = PageLayout{};
+  lstrcpyn(Rec<PageLayout>(sheetLayout)->name, "Old", 13);
+  Rec<PageLayout>(sheetLayout)->pageSize = 0x81;
+  Rec<PageLayout>(sheetLayout)->options = kLayoutOneDescription;
+  Rec<PageLayout>(sheetLayout)->rightDescription = NewPageDescription(15840, 12240, 1, 1, 1, 1);
+  AddLayout(sheetLayout, false);
+  std::string brk = {char(kFieldCode), 'p', 0, char(WORD(sheetLayout) & 0xFF), char(WORD(sheetLayout) >> 8)};
+  Build({"a" + brk + "b"});
+  UpdateSpecialCodeFlag(MainTextHead);
+  WriteHost("NEW.STY", "[ver]\r\n\t4\r\n" + Layout("Fresh") + "[edoc]\r\n");
+  PageTable.resize(3);
+  ASSERT_TRUE(SwitchStyleSheet(Dos("NEW.STY").c_str()));
+  std::string t = TextOf(MainTextHead);
+  WORD ref = WORD(BYTE(t[4]) | (BYTE(t[5]) << 8));
+  EXPECT_EQ(ref, WORD(LayoutList));
+  EXPECT_TRUE(PageTable.empty());
+}
+
+TEST_F(Reader, ALoadThatStopsEarlyLeavesTheDocumentUntitled) {
+  WriteHost("BAD.VLM", kHead + Layout("Standard") + "[edoc]\r\nfirst\r\n\r\nbad <:fx<qy>\r\n\r\nlast\r\n\r\n");
+  EXPECT_TRUE(Open(Dos("BAD.VLM")) == FALSE);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"first"}));
+  EXPECT_STREQ(DocumentName, "");
+  EXPECT_TRUE(LoadFailed);
+}
+
+TEST_F(Reader, SaveFailsWhenEveryTemporaryNameIsTaken) {
+  Build({"x"});
+  const char* digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (unsigned n = 0; n < 256; ++n) {
+    std::string s = n < 36 ? std::string(1, digits[n]) : std::string{digits[n / 36], digits[n % 36]};
+    WriteHost("hvrsav" + s + ".tmp", "");
+  }
+  lstrcpyn(SaveTargetName, Dos("FULLDIR.VLM").c_str(), sizeof SaveTargetName);
+  MessagesSince();
+  EXPECT_FALSE(SaveDocument(false));
+  EXPECT_EQ(MessagesSince(), 1);
+  EXPECT_NE(std::string(LastMessage.text).find("Unable to create"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(Host("FULLDIR.VLM")));
+}
