@@ -6,6 +6,7 @@
 
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
+#include "docfile/sidefiles.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "platform/dosfile.h"
@@ -179,10 +180,13 @@ int ReadPictureBlock(Stream* stream, FrameRecord& f, const char* sheetPath, bool
   const char* owner = sheetPath ? sheetPath : DocumentName;
   std::string source = IsSideFileExtension(data) ? SideFileName(owner, data) : std::string(data);
   if (!SetFrameString(f, kSourceFile, source.c_str())) return 0;
+  if (IsSideFileExtension(data)) MarkSideFileNumber(DecodeSideFileNumber(data + 2));
   if ((f.flags & kFrameEps) && !IsSideFileOf(source.c_str(), owner)) f.flags |= kFrameUserFile;
   // A snapshot is only ever a side file of the document.
-  if (IsSideFileExtension(snapshot))
+  if (IsSideFileExtension(snapshot)) {
+    MarkSideFileNumber(DecodeSideFileNumber(snapshot + 2));
     SetFrameString(f, kSnapshotFile, SideFileName(owner, snapshot).c_str());
+  }
   return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
 #include "docfile/pictures.h"
+#include "docfile/sidefiles.h"
 #include "engine/codes.h"
 #include "engine/errors.h"
 #include "engine/paragraphs.h"
@@ -406,6 +407,7 @@ BOOL LoadDocumentFile(const char* name, Stream** out) {
   PageTableValid = false;
   AnchoredFrameTable.clear();
   ResetParagraphReader();
+  FreeSideFileNumbers();
   LoadFailed = false;
   if (!name || !name[0]) {
     Stream* sheet = nullptr;

@@ -11,6 +11,7 @@
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
 #include "docfile/pictures.h"
+#include "docfile/sidefiles.h"
 #include "engine/streams.h"
 #include "platform/dosfile.h"
 #include "platform/dospath.h"
@@ -94,25 +95,37 @@ BOOL SaveDocument(bool version3) {
   std::string temp;
   Stream* s = CreateSaveTempFile(target, &temp);
   if (!s) return FALSE;
+  SideFileSave sides;
+  if (!PrepareSideFiles(target, lstrcmpi(target, DocumentName) == 0, &sides)) {
+    UndoSideFiles(&sides, true);
+    CloseStream(s);
+    DosDelete(temp);
+    TemplateContents = false;
+    return FALSE;
+  }
   bool ok = version3 ? WriteVersion3Header(s, TemplateContents) > 0
                       : WriteHeaderSections(s, target, TemplateContents) > 0;
   if (!ok) {
     ReportWriteError(target);
     CloseStream(s);
     DosDelete(temp);
+    UndoSideFiles(&sides, true);
     TemplateContents = false;
     return FALSE;
   }
   if (!WriteBodyText(s, version3)) {
     ReportWriteError(target);
     DosDelete(temp);
+    UndoSideFiles(&sides, true);
     TemplateContents = false;
     return FALSE;
   }
   if (!ReplaceWithTempFile(target, temp.c_str())) {
+    UndoSideFiles(&sides, false);
     TemplateContents = false;
     return FALSE;
   }
+  FinishSideFiles(target, &sides);
   lstrcpyn(DocumentName, target, sizeof DocumentName);
   DocumentModified = 0;
   TemplateContents = false;

@@ -7,6 +7,7 @@
 
 #include "docfile/pictures.h"
 #include "docfile/save.h"
+#include "docfile/sidefiles.h"
 #include "docfile_fixture.h"
 #include "engine/codes.h"
 #include "engine/document.h"
@@ -276,4 +277,77 @@ TEST_F(DocumentFiles, CraftedPictureNamesTouchNoOtherFile) {
   char name[80] = "..\\..\\etc\\SHEET.STY";
   ReduceToFileName(name);
   EXPECT_STREQ(name, "SHEET.STY");
+}
+
+TEST_F(DocumentFiles, SavesDeleteOnlyTheirOwnStaleSideFiles) {
+  Build({"x"});
+  ASSERT_TRUE(Save("REPORT.VLM"));
+  // A picture in side file .G01 with its snapshot in .G02, and files of
+  // the user's that only look alike.
+  for (const char* f : {"REPORT.G01", "REPORT.G02", "REPORT.GIF", "REPORT.GZ", "REPORT.G05", "COPY.G00"})
+    WriteHost(f, f);
+  HLOCAL h = NearAlloc(sizeof(FrameRecord));
+  FrameRecord& f = *Rec<FrameRecord>(h);
+  f = FrameRecord{};
+  f.flags = kFramePicture;
+  f.text = f.strings = kNoRecord;
+  f.description = NewPageDescription(100, 100, 0, 0, 0, 0);
+  LinkFrame(h);
+  std::string report = Dos("REPORT.VLM");
+  std::string base = report.substr(0, report.size() - 4);
+  SetFrameString(f, kSourceFile, (base + ".G01").c_str());
+  SetFrameString(f, kSnapshotFile, (base + ".G02").c_str());
+  ASSERT_TRUE(Save("REPORT.VLM"));
+  ASSERT_TRUE(Open(Dos("REPORT.VLM")));
+  ASSERT_TRUE(PageFrames);
+  // Saved under its name, everything stays.
+  ASSERT_TRUE(Save("REPORT.VLM"));
+  for (const char* f : {"REPORT.G01", "REPORT.G02", "REPORT.GIF", "REPORT.GZ", "REPORT.G05"})
+    EXPECT_TRUE(std::filesystem::exists(Host(f))) << f;
+  // Under another name: a copy of its own on a number whose file is free,
+  // and nothing deleted.
+  ASSERT_TRUE(Save("COPY.VLM"));
+  EXPECT_EQ(ReadHost("COPY.G00"), "COPY.G00");
+  EXPECT_EQ(ReadHost("COPY.G01"), "REPORT.G01");
+  char data[80];
+  GetFrameString(*Rec<FrameRecord>(PageFrames), kSourceFile, data, sizeof data);
+  EXPECT_EQ(std::string(data), Dos("COPY.G01"));
+  // The picture removed: its own two side files go, the look-alikes stay.
+  ASSERT_TRUE(Open(Dos("REPORT.VLM")));
+  FreeFrame(PageFrames);
+  PageFrames = 0;
+  ASSERT_TRUE(Save("REPORT.VLM"));
+  EXPECT_FALSE(std::filesystem::exists(Host("REPORT.G01")));
+  EXPECT_FALSE(std::filesystem::exists(Host("REPORT.G02")));
+  for (const char* f : {"REPORT.GIF", "REPORT.GZ", "REPORT.G05", "COPY.G00", "COPY.G01"})
+    EXPECT_TRUE(std::filesystem::exists(Host(f))) << f;
+}
+
+TEST_F(DocumentFiles, NoFreeSideFileNumberFailsTheSaveAndKeepsTheNames) {
+  Build({"x"});
+  ASSERT_TRUE(Save("MANY.VLM"));
+  WriteHost("MANY.G00", "data");
+  HLOCAL h = NearAlloc(sizeof(FrameRecord));
+  FrameRecord& f = *Rec<FrameRecord>(h);
+  f = FrameRecord{};
+  f.flags = kFramePicture;
+  f.text = f.strings = kNoRecord;
+  LinkFrame(h);
+  std::string many = Dos("MANY.VLM");
+  std::string data = many.substr(0, many.size() - 4) + ".G00";
+  SetFrameString(f, kSourceFile, data.c_str());
+  // Every name of the target's series is taken by a file of the user's.
+  for (int k = 0; k < kSideFileNumbers; ++k) {
+    char code[3];
+    EncodeSideFileNumber(k, code);
+    WriteHost(std::string("OTHER.G") + code, "");
+  }
+  MessagesSince();
+  EXPECT_FALSE(Save("OTHER.VLM"));
+  EXPECT_EQ(MessagesSince(), 1);
+  EXPECT_NE(std::string(LastMessage.text).find("Unable to create"), std::string::npos);
+  char now[80];
+  GetFrameString(*Rec<FrameRecord>(PageFrames), kSourceFile, now, sizeof now);
+  EXPECT_EQ(std::string(now), data);
+  EXPECT_FALSE(std::filesystem::exists(Host("OTHER.VLM")));
 }

@@ -149,13 +149,15 @@ class RoundTrip : public DocTest {
 TEST_F(RoundTrip, EverySectionAndObjectReadsBackAndWritesTheSameFile) {
   BuildFull();
   std::vector<std::string> texts = Texts();
+  WriteHost("FULL.G01", "picture data");
   ASSERT_TRUE(SaveAs("FULL.VLM"));
   std::string first = ReadHost("FULL.VLM");
   ASSERT_TRUE(Open(Dos("FULL.VLM")));
   // Handles differ after reading: the texts are compared through a second
   // write, and the records directly.
-  ASSERT_TRUE(SaveAs("FULL2.VLM"));
-  std::string second = ReadHost("FULL2.VLM");
+  ASSERT_TRUE(SaveAs("FULL.VLM"));
+  std::string second = ReadHost("FULL.VLM");
+  EXPECT_EQ(ReadHost("FULL.G01"), "picture data");
   EXPECT_EQ(WithoutTimes(second), WithoutTimes(first));
   EXPECT_EQ(Texts().size(), texts.size());
   EXPECT_EQ(Texts()[6], texts[6]);
@@ -178,10 +180,12 @@ TEST_F(RoundTrip, FixtureDocumentsReadAndWriteBackUnchanged) {
   for (const char* name : {"full.vlm"}) {
     std::string fixture = std::string(VLM_SOURCE_DIR) + "/samples/docs/" + name;
     std::filesystem::copy_file(fixture, Host("FIX.VLM"), std::filesystem::copy_options::overwrite_existing);
+    WriteHost("FIX.G01", "picture data");
+    std::string in = ReadHost("FIX.VLM");
     ASSERT_TRUE(Open(Dos("FIX.VLM"))) << name;
-    ASSERT_TRUE(SaveAs("FIXOUT.VLM")) << name;
-    std::string in = ReadHost("FIX.VLM"), out = ReadHost("FIXOUT.VLM");
-    // The side file's extension is rebased on the new name and stays.
+    ASSERT_TRUE(SaveAs("FIX.VLM")) << name;
+    std::string out = ReadHost("FIX.VLM");
+    // The side file is bound to the document's own name and stays.
     EXPECT_EQ(WithoutTimes(out), WithoutTimes(in)) << name;
   }
 }
