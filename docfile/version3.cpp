@@ -162,6 +162,12 @@ void WriteLayout3(Out& o, HLOCAL layout, bool takeOver) {
 
 }  // namespace
 
+int WriteVersion3Style(Stream* stream, HLOCAL style) {
+  Out o{stream};
+  WriteStyle3(o, *Rec<StyleRecord>(style));
+  return o.ok ? 1 : 0;
+}
+
 int WriteVersion3Header(Stream* stream, bool takeOver) {
   if (!DefaultLayoutName[0]) LoadDefaultNames();
   Out o{stream};

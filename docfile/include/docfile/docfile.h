@@ -141,4 +141,9 @@ int WriteStyleSection(Stream* stream, HLOCAL style);
 int WriteLayoutSection(Stream* stream, HLOCAL layout, const char* target, bool withContents);
 // The header in the version-3 form.
 int WriteVersion3Header(Stream* stream, bool takeOver);
+int WriteVersion3Style(Stream* stream, HLOCAL style);
+// Style sheets: written from the open document, or rewritten with new
+// styles in place of their own. 1, or 0 (the open document unchanged).
+BOOL WriteStyleSheet(const char* target, bool withContents);
+BOOL UpdateStyleSheetFile(HLOCAL firstStyle, const char* path);
 WORD ParagraphOrdinal(RecordHandle paragraph, RecordHandle head);
