@@ -242,6 +242,7 @@ bool DecodeObject(Decoder& d) {
         return false;
       }
       PutField(out, 'F', 0, WORD(entry));
+      if (BodyLoading) ResolveFootnotePageEntries(number, head, PageEntryCursor);
     } else {
       HLOCAL note = AppendNote(head, date);
       if (!note) {

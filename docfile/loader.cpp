@@ -51,6 +51,29 @@ WORD ResolvePageEntries(WORD ordinal, RecordHandle paragraph, WORD start) {
   return WORD(i + 1);
 }
 
+void ResolveFootnotePageEntries(WORD number, RecordHandle head, WORD start) {
+  if (start == 0) start = 1;
+  auto at = [&](RecordHandle place) -> RecordHandle {
+    if (place == kNoRecord) return kNoRecord;
+    RecordHandle h = head;
+    for (WORD n = 1; h != kNoRecord && n < place; ++n) {
+      ParagraphRecord* p = LockParagraph(h);
+      if (!p) return kNoRecord;
+      RecordHandle next = p->next;
+      UnlockParagraph(h, false);
+      h = next;
+    }
+    return h;
+  };
+  for (std::size_t i = start - 1; i < PageTable.size(); ++i) {
+    StoredPageEntry& e = PageTable[i];
+    if (!(e.pageFlags & kPagePlaces) || e.footnotesLaidOut > number) break;
+    if (e.footnotesLaidOut != number) continue;
+    e.footnoteParagraph = at(e.footnoteParagraph);
+    e.footnoteRuler = at(e.footnoteRuler);
+  }
+}
+
 BOOL StartBackgroundLoad() {
   PageEntryCursor = 0;
   LoadOrdinal = 1;

@@ -182,8 +182,9 @@ int ReadPictureBlock(Stream* stream, FrameRecord& f, const char* sheetPath, bool
   if (!SetFrameString(f, kSourceFile, source.c_str())) return 0;
   if (IsSideFileExtension(data)) MarkSideFileNumber(DecodeSideFileNumber(data + 2));
   if ((f.flags & kFrameEps) && !IsSideFileOf(source.c_str(), owner)) f.flags |= kFrameUserFile;
-  // A snapshot is only ever a side file of the document.
-  if (IsSideFileExtension(snapshot)) {
+  // A snapshot is only ever a side file of the document; EPS pictures
+  // have none.
+  if (IsSideFileExtension(snapshot) && !(f.flags & kFrameEps)) {
     MarkSideFileNumber(DecodeSideFileNumber(snapshot + 2));
     SetFrameString(f, kSnapshotFile, SideFileName(owner, snapshot).c_str());
   }

@@ -121,3 +121,19 @@ TEST_F(Reader, SaveFailsWhenEveryTemporaryNameIsTaken) {
   EXPECT_NE(std::string(LastMessage.text).find("Unable to create"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(Host("FULLDIR.VLM")));
 }
+
+TEST_F(Reader, StoredFootnotePlacesResolveWhenTheFootnoteIsRead) {
+  std::string entry = "\t1 0 0 4 0 0 0 0 0 Standard\t0 0 0\t2 0 0 0 0 0 0 0 1 1 0 0 0 0\r\n";
+  WriteHost("FN.VLM", kHead + Layout("Standard") + "[pg]\r\n\t1\r\n" + entry +
+                          "[edoc]\r\nmain<:F\r\nfirst\r\n\r\nsecond\r\n\r\n>\r\n\r\n");
+  ASSERT_TRUE(Open(Dos("FN.VLM")));
+  ASSERT_EQ(PageTable.size(), 1u);
+  ASSERT_TRUE(FootnoteList);
+  RecordHandle first = Rec<FootnoteEntry>(FootnoteList)->text;
+  ParagraphRecord* p = LockParagraph(first);
+  RecordHandle second = p->next;
+  UnlockParagraph(first, false);
+  EXPECT_EQ(PageTable[0].footnoteParagraph, second);
+  EXPECT_EQ(TextOf(second), "second");
+  EXPECT_EQ(PageTable[0].mainParagraph, MainTextHead);
+}

@@ -127,6 +127,8 @@ BOOL LoadNextBodyParagraph();
 void ContinueBackgroundLoad();
 void FinishBackgroundLoad();
 WORD ResolvePageEntries(WORD ordinal, RecordHandle paragraph, WORD start);
+// The footnote places of the entries that lay out footnote number.
+void ResolveFootnotePageEntries(WORD number, RecordHandle head, WORD start);
 // Reads the rest of the body at once.
 BOOL LoadWholeBody();
 // A load or import ended on a failure: the document becomes untitled, so
