@@ -41,18 +41,28 @@ struct LineReader {
   // The next raw line; false at the end of the input.
   bool Next() {
     char buffer[kBodyLineBytes];
-    int n = ReadRawLine(stream, buffer, sizeof buffer);
-    if (n == 0) {
-      eof = true;
-      line.clear();
+    while (true) {
+      int n = ReadRawLine(stream, buffer, sizeof buffer);
+      if (n == 0) {
+        eof = true;
+        line.clear();
+        at = 0;
+        return false;
+      }
+      bool whole = buffer[n - 1] == '\n';
+      while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r')) --n;
+      // The end of a line longer than the buffer is no empty line.
+      if (partial && n == 0 && whole) {
+        partial = false;
+        continue;
+      }
+      partial = !whole;
+      line.assign(buffer, std::size_t(n));
       at = 0;
-      return false;
+      return true;
     }
-    while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r')) --n;
-    line.assign(buffer, std::size_t(n));
-    at = 0;
-    return true;
   }
+  bool partial = false;
   // Makes n more bytes available from at, taking following lines; false
   // when the paragraph or the input ends first.
   bool Need(std::size_t n) {

@@ -137,3 +137,11 @@ TEST_F(Reader, StoredFootnotePlacesResolveWhenTheFootnoteIsRead) {
   EXPECT_EQ(TextOf(second), "second");
   EXPECT_EQ(PageTable[0].mainParagraph, MainTextHead);
 }
+
+TEST_F(Reader, LinesLongerThanTheReadBufferJoinTheirParagraph) {
+  // 510 bytes and CR LF: the reader's buffer ends between CR and LF.
+  std::string longLine(510, 'w');
+  WriteHost("LONG.VLM", kHead + Layout("Standard") + "[edoc]\r\n" + longLine + "\r\nmore\r\n\r\nnext\r\n\r\n");
+  ASSERT_TRUE(Open(Dos("LONG.VLM")));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{longLine + "more", "next"}));
+}
