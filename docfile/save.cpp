@@ -2,6 +2,7 @@
 #include "docfile/save.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -74,6 +75,16 @@ BOOL ReplaceWithTempFile(const char* target, const char* tempName) {
   if (DosToHost(target, hostTarget) != 0 || DosToHost(tempName, hostTemp) != 0) {
     ShowWithName(kMsgCannotOverwrite, target, kMbIconInformation, 1058);
     return FALSE;
+  }
+  // The temporary file was private while written; the document keeps the
+  // old file's permissions, or gets a new file's.
+  struct stat old;
+  if (stat(hostTarget.c_str(), &old) == 0) {
+    chmod(hostTemp.c_str(), old.st_mode & 07777);
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    chmod(hostTemp.c_str(), 0666 & ~mask);
   }
   if (RenameHook(hostTemp.c_str(), hostTarget.c_str()) != 0) {
     // Nothing is lost: the old file stays, and the new one under the

@@ -79,6 +79,13 @@ WORD AnchorNumber(HLOCAL frame) {
 
 }  // namespace
 
+int WriteFilesSection(Stream* stream, const char* target) {
+  Out o{stream};
+  o.Tag(0, "[files]");
+  WriteFileLines(o, target);
+  return o.ok ? 1 : 0;
+}
+
 int WriteFrameSection(Stream* stream, HLOCAL frame, bool topLevel, const char* target, bool withContents) {
   Out o{stream};
   int in = topLevel ? 1 : 2;
@@ -248,8 +255,7 @@ int WriteHeaderSections(Stream* stream, const char* target, bool takeOver) {
   o.Num(1, 4);
   o.Tag(0, "[sty]");
   o.Str(1, StyleSheetName);
-  o.Tag(0, "[files]");
-  WriteFileLines(o, target);
+  o.ok = o.ok && WriteFilesSection(stream, target) > 0;
   if (DocumentMergeSettings) {
     const MergeSettings& m = *Rec<MergeSettings>(DocumentMergeSettings);
     o.Tag(0, "[recfile]");

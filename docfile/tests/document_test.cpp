@@ -237,9 +237,19 @@ TEST_F(DocumentFiles, SafeSaveKeepsTheOldFileThroughFullDisksFailedRenamesAndKil
   }
 }
 
-TEST_F(DocumentFiles, ReadOnlyTargetIsRefusedAndTempNamesRunOut) {
+TEST_F(DocumentFiles, SavedFilesKeepTheirPermissionsAndReadOnlyOnesAreRefused) {
   Build({"x"});
   ASSERT_TRUE(Save("RO.VLM"));
+  // A new file as any new file; an old one keeps its mode.
+  mode_t mask = umask(0);
+  umask(mask);
+  struct stat st;
+  ASSERT_EQ(stat(Host("RO.VLM").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+  chmod(Host("RO.VLM").c_str(), 0640);
+  ASSERT_TRUE(Save("RO.VLM"));
+  ASSERT_EQ(stat(Host("RO.VLM").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
   chmod(Host("RO.VLM").c_str(), 0444);
   EXPECT_FALSE(Save("RO.VLM"));
   EXPECT_NE(std::string(LastMessage.text).find("Cannot overwrite"), std::string::npos);

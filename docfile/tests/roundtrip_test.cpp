@@ -6,7 +6,9 @@
 #include "engine/codes.h"
 #include "engine/document.h"
 #include "platform/memory.h"
+#include "platform/profile.h"
 #include "platform/strings.h"
+#include "engine/swapstore.h"
 
 namespace {
 
@@ -212,4 +214,40 @@ TEST_F(RoundTrip, VersionThreeKeepsWhatItCanAndReopens) {
   for (HLOCAL f = PageFrames; f; f = Rec<FrameRecord>(f)->next)
     EXPECT_FALSE(Rec<FrameRecord>(f)->flags & kFramePicture);
   EXPECT_EQ(Texts()[0], "Title");
+}
+
+TEST_F(RoundTrip, SheetWithItsContentsMakesANewDocumentThatWritesTheSameSheet) {
+  BuildFull();
+  WriteProfileString(kProgramSection, "stypath", Dos("").c_str());
+  WriteHost("FULL.G01", "picture data");
+  lstrcpyn(DocumentName, Dos("FULL.VLM").c_str(), sizeof DocumentName);
+  TemplateContents = true;
+  ASSERT_TRUE(WriteStyleSheet(Dos("FULL.STY").c_str(), true));
+  std::string written = ReadHost("FULL.STY");
+  EXPECT_EQ(written.find("[desc]"), std::string::npos);
+  EXPECT_EQ(written.find("[pg]"), std::string::npos);
+  EXPECT_NE(written.find("\t\t.G01\r\n"), std::string::npos);
+  // A new document on the sheet takes over its contents; written as a
+  // sheet again, twice, it gives the same file.
+  std::string previous;
+  for (int round = 0; round < 2; ++round) {
+    CloseDocument();
+    lstrcpyn(StyleSheetName, "FULL.STY", sizeof StyleSheetName);
+    TemplateContents = true;
+    Stream* body = nullptr;
+    ASSERT_TRUE(LoadDocumentFile("", &body));
+    ASSERT_TRUE(body);
+    BodyStream = body;
+    StartBackgroundLoad();
+    ASSERT_TRUE(LoadWholeBody());
+    EXPECT_EQ(Texts()[0], "Title");
+    EXPECT_TRUE(PageFrames);
+    EXPECT_TRUE(FindStyle("Heading <1>"));
+    ASSERT_TRUE(WriteStyleSheet(Dos("FULL.STY").c_str(), true));
+    if (round == 1) {
+      EXPECT_EQ(ReadHost("FULL.STY"), previous);
+    }
+    previous = ReadHost("FULL.STY");
+  }
+  TemplateContents = false;
 }

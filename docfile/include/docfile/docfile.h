@@ -138,6 +138,8 @@ extern bool LoadFailed;
 // Writing.
 int WriteFrameSection(Stream* stream, HLOCAL frame, bool topLevel, const char* target,
                       bool withContents);
+// The picture files of the document, for the mail code.
+int WriteFilesSection(Stream* stream, const char* target);
 int WriteHeaderSections(Stream* stream, const char* target, bool takeOver);
 int WriteStyleSection(Stream* stream, HLOCAL style);
 int WriteLayoutSection(Stream* stream, HLOCAL layout, const char* target, bool withContents);
