@@ -23,6 +23,8 @@
 namespace {
 
 constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+// The second button (No) is the default of the overwrite question.
+constexpr WORD kMbSecondDefault = 0x0100;
 
 int HostRename(const char* from, const char* to) { return std::rename(from, to); }
 
@@ -95,11 +97,43 @@ BOOL ReplaceWithTempFile(const char* target, const char* tempName) {
   return TRUE;
 }
 
-BOOL SaveDocument(bool version3) {
+BYTE DocumentFlags = 0;
+
+BOOL SaveDocument(bool check, bool version3) {
   const char* target = SaveTargetName;
-  // A target that exists and cannot be written is refused before anything.
+  bool same = lstrcmpi(target, DocumentName) == 0;
+  if (same && (DocumentFlags & kDocumentProtected)) {
+    ShowWithName(kMsgProtected, DocumentName, kMbIconInformation, 1149);
+    return FALSE;
+  }
   WORD attributes = 0;
-  if (DosGetFileAttributes(target, &attributes) == 0 && (attributes & DOS_ATTR_READONLY)) {
+  bool exists = DosGetFileAttributes(target, &attributes) == 0;
+  if (check || !same) {
+    if (!exists) {
+      std::string t(target);
+      std::size_t sep = t.find_last_of("\\/:");
+      std::string dir = sep == std::string::npos ? std::string() : t.substr(0, sep + (t[sep] == ':' ? 1 : 0));
+      WORD dirAttributes = 0;
+      if (!dir.empty() && dir.back() != ':' &&
+          (DosGetFileAttributes(dir, &dirAttributes) != 0 || !(dirAttributes & DOS_ATTR_DIRECTORY))) {
+        ShowWithName(kMsgNotADirectory, dir.c_str(), kMbIconInformation, 1011);
+        return FALSE;
+      }
+    } else if (!same && (attributes & DOS_ATTR_READONLY)) {
+      ShowWithName(kMsgProtected, target, kMbIconInformation, 1149);
+      return FALSE;
+    } else {
+      char name[80];
+      lstrcpyn(name, target, sizeof name);
+      ReduceToFileName(name);
+      char text[kMessageBufferBytes];
+      FormatResString(kMsgAlreadyExists, text, name);
+      if (AppMessageBox(FrameWindow, text, ProgramTitle(), kMbYesNo | kMbIconStop | kMbSecondDefault, 1049) != kIdYes)
+        return FALSE;
+    }
+  }
+  // A target that exists and cannot be written is refused before anything.
+  if (exists && (attributes & DOS_ATTR_READONLY)) {
     ShowWithName(kMsgCannotOverwrite, target, kMbIconInformation, 1058);
     return FALSE;
   }

@@ -39,7 +39,7 @@ class DocumentFiles : public DocTest {
   // Saves the open document under file; true when saved.
   bool Save(const std::string& file) {
     lstrcpyn(SaveTargetName, Dos(file).c_str(), sizeof SaveTargetName);
-    return SaveDocument(false);
+    return SaveDocument(false, false);
   }
 };
 
@@ -360,4 +360,29 @@ TEST_F(DocumentFiles, NoFreeSideFileNumberFailsTheSaveAndKeepsTheNames) {
   GetFrameString(*Rec<FrameRecord>(PageFrames), kSourceFile, now, sizeof now);
   EXPECT_EQ(std::string(now), data);
   EXPECT_FALSE(std::filesystem::exists(Host("OTHER.VLM")));
+}
+
+TEST_F(DocumentFiles, SaveAsAsksBeforeOverwritingAndNamesAMissingDirectory) {
+  Build({"first"});
+  ASSERT_TRUE(Save("ASK.VLM"));
+  std::string old = ReadHost("ASK.VLM");
+  FreeParagraphChain(MainTextHead);
+  Build({"second"});
+  DocumentName[0] = 0;
+  MessageAnswer = kIdNo;
+  MessagesSince();
+  EXPECT_FALSE(Save("ASK.VLM"));
+  EXPECT_EQ(MessagesSince(), 1);
+  EXPECT_NE(std::string(LastMessage.text).find("ASK.VLM already exists"), std::string::npos);
+  EXPECT_EQ(ReadHost("ASK.VLM"), old);
+  MessageAnswer = kIdYes;
+  EXPECT_TRUE(Save("ASK.VLM"));
+  EXPECT_NE(ReadHost("ASK.VLM"), old);
+  // Saved again under its own name: no question.
+  MessagesSince();
+  EXPECT_TRUE(Save("ASK.VLM"));
+  EXPECT_EQ(MessagesSince(), 0);
+  EXPECT_FALSE(Save("NODIR/X.VLM"));
+  EXPECT_NE(std::string(LastMessage.text).find("is not a valid directory"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(Host("NODIR")));
 }

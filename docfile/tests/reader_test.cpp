@@ -116,7 +116,7 @@ TEST_F(Reader, SaveFailsWhenEveryTemporaryNameIsTaken) {
   }
   lstrcpyn(SaveTargetName, Dos("FULLDIR.VLM").c_str(), sizeof SaveTargetName);
   MessagesSince();
-  EXPECT_FALSE(SaveDocument(false));
+  EXPECT_FALSE(SaveDocument(false, false));
   EXPECT_EQ(MessagesSince(), 1);
   EXPECT_NE(std::string(LastMessage.text).find("Unable to create"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(Host("FULLDIR.VLM")));

@@ -59,7 +59,7 @@ class RoundTrip : public DocTest {
  protected:
   bool SaveAs(const std::string& file, bool version3 = false) {
     lstrcpyn(SaveTargetName, Dos(file).c_str(), sizeof SaveTargetName);
-    return SaveDocument(version3);
+    return SaveDocument(false, version3);
   }
   // A document with every section and every kind of object the body holds.
   void BuildFull() {

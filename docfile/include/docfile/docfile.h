@@ -12,6 +12,9 @@ struct Stream;
 
 // Messages of the document files.
 constexpr WORD kMsgDifferentVersion = 66;
+constexpr WORD kMsgAlreadyExists = 84;
+constexpr WORD kMsgNotADirectory = 104;
+constexpr WORD kMsgProtected = 591;
 constexpr WORD kMsgWriteError = 106;
 constexpr WORD kMsgCannotOpenFile = 107;
 constexpr WORD kMsgCannotReopen = 130;
