@@ -107,7 +107,7 @@ bool ReadObjectContents(Decoder& d, std::string& out) {
       return true;
     }
     if (c != '<') {
-      out += char(c);
+      if (!ForgesCode(c)) out += char(c);
       ++in.at;
       continue;
     }
@@ -382,8 +382,9 @@ void DecodeText(Decoder& d) {
       out += '>';
       continue;
     }
+    // Raw code bytes in a line are no text either.
     if (c != '<') {
-      out += char(c);
+      if (!ForgesCode(c)) out += char(c);
       ++in.at;
       continue;
     }

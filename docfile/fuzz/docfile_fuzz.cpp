@@ -11,6 +11,8 @@
 
 #include "docfile/bodytext.h"
 #include "docfile/docfile.h"
+#include "docfile/save.h"
+#include "platform/strings.h"
 #include "engine/document.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
@@ -23,7 +25,31 @@
 namespace {
 
 std::filesystem::path g_dir;
-std::string g_dosName;
+std::string g_dosName, g_outName;
+
+std::string ReadAll(const std::string& host) {
+  std::ifstream in(host, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Everything but the save times and the revision count.
+std::string WithoutTimes(std::string s) {
+  std::size_t a = s.find("\r\n[desc]\r\n"), b = s.find("\r\n[fopts]\r\n");
+  if (a != std::string::npos && b != std::string::npos) {
+    std::size_t longs = a + 2;
+    for (int i = 0; i < 6; ++i) longs = s.find("\r\n", longs) + 2;
+    s.erase(longs, b + 2 - longs);
+  }
+  return s;
+}
+
+bool OpenWhole(const std::string& name) {
+  Stream* body = nullptr;
+  if (!LoadDocumentFile(name.c_str(), &body)) return false;
+  BodyStream = body;
+  StartBackgroundLoad();
+  return LoadWholeBody();
+}
 
 void Setup() {
   g_dir = std::filesystem::temp_directory_path() / ("vlm-fuzz-" + std::to_string(getpid()));
@@ -36,6 +62,8 @@ void Setup() {
   if (!LoadHookLibrary(0x4321)) std::abort();
   InitRecordPools();
   HostToDos((g_dir / "root" / "INPUT.VLM").string(), g_dosName);
+  g_outName = g_dosName.substr(0, g_dosName.size() - 9) + "OUT.VLM";
+  MessageAnswer = kIdYes;
   std::atexit([] { std::filesystem::remove_all(g_dir); });
 }
 
@@ -64,11 +92,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MainTextHead = kNoRecord;
   switch (data[0] % 3) {
     case 0: {
-      Stream* body = nullptr;
-      if (LoadDocumentFile(g_dosName.c_str(), &body)) {
-        BodyStream = body;
-        StartBackgroundLoad();
-        LoadWholeBody();
+      // What reads completely writes a file that reads back to itself.
+      if (!OpenWhole(g_dosName)) break;
+      lstrcpyn(SaveTargetName, g_outName.c_str(), sizeof SaveTargetName);
+      if (!SaveDocument(false, false)) break;
+      std::string first = ReadAll((g_dir / "root" / "OUT.VLM").string());
+      CloseDocument();
+      if (!OpenWhole(g_outName)) std::abort();
+      lstrcpyn(SaveTargetName, g_outName.c_str(), sizeof SaveTargetName);
+      if (!SaveDocument(false, false)) std::abort();
+      std::string second = ReadAll((g_dir / "root" / "OUT.VLM").string());
+      if (WithoutTimes(second) != WithoutTimes(first)) {
+        std::ofstream("/tmp/rt_first", std::ios::binary) << first;
+        std::ofstream("/tmp/rt_second", std::ios::binary) << second;
+        std::abort();
       }
       break;
     }

@@ -86,10 +86,10 @@ TEST_F(DocumentFiles, ForgedCodeBytesAndBadRulersAreDropped) {
             "\t\t15840\r\n\t\t12240\r\n\t\t1\r\n\t\t1440\r\n\t\t1440\r\n\t\t1\r\n\t\t1440\r\n\t\t1440\r\n"
             "\t\t0\r\n\t\t1\r\n\t\t0\r\n\t\t1\r\n\t\t1\r\n\t\t1\r\n\t\t1\r\n\t\t1440\r\n\t\t10800\r\n\t\t0\r\n"
             "[elay]\r\n[edoc]\r\n"
-            "a<* >b<*\">c<*#>d<*$>e<*;>f<*<>g<:R0>h<:R1,2,1,0>i<:R9>j\r\n\r\n");
+            "a<* >b<*\">c<*#>d<*$>e<*;>f<*<>g<:R0>h<:R1,2,1,0>i<:R9>j\x02\x03k\x04\x1b\x1cl\r\n\r\n");
   ASSERT_TRUE(Open(Dos("FORGED.VLM")));
   ASSERT_EQ(Texts().size(), 1u);
-  EXPECT_EQ(Texts()[0], "abcdefghij");
+  EXPECT_EQ(Texts()[0], "abcdefghijkl");
 }
 
 TEST_F(DocumentFiles, ColumnCountZeroOrAboveEightIsRefused) {
@@ -152,7 +152,7 @@ namespace {
 
 // The save times differ from one save to the next.
 std::string WithoutTimes(std::string s) {
-  std::size_t a = s.find("[desc]"), b = s.find("[fopts]");
+  std::size_t a = s.find("\r\n[desc]\r\n"), b = s.find("\r\n[fopts]\r\n");
   if (a != std::string::npos && b != std::string::npos) s.erase(a, b - a);
   return s;
 }

@@ -43,12 +43,12 @@ HLOCAL NewFrame(DWORD flags, WORD page) {
 
 // Everything but the save times and the revision count.
 std::string WithoutTimes(std::string s) {
-  std::size_t a = s.find("[desc]"), b = s.find("[fopts]");
+  std::size_t a = s.find("\r\n[desc]\r\n"), b = s.find("\r\n[fopts]\r\n");
   if (a != std::string::npos && b != std::string::npos) {
     // The description's strings stay; its three longs go.
-    std::size_t longs = a;
+    std::size_t longs = a + 2;
     for (int i = 0; i < 6; ++i) longs = s.find("\r\n", longs) + 2;
-    s.erase(longs, b - longs);
+    s.erase(longs, b + 2 - longs);
   }
   return s;
 }
