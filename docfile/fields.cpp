@@ -219,7 +219,12 @@ int WriteFieldString(Stream* stream, int indent, std::string_view value) {
   std::string escaped;
   for (char c : value) {
     std::size_t before = escaped.size();
-    AppendEscaped(escaped, BYTE(c));
+    // A value must not look like a tag line: a leading '[' is escaped
+    // ("<*{>" reads as '[').
+    if (c == '[' && before == 0)
+      escaped += "<*{>";
+    else
+      AppendEscaped(escaped, BYTE(c));
     if (escaped.size() > room) {
       escaped.resize(before);
       break;

@@ -14,6 +14,10 @@
 
 namespace {
 
+// A plain value that would read as a tag line is not written; such a name
+// is no DOS file name anyway.
+std::string_view NoTag(std::string_view v) { return !v.empty() && v[0] == '[' ? std::string_view() : v; }
+
 struct Out {
   Stream* s;
   bool ok = true;
@@ -58,7 +62,7 @@ void WriteFrameFiles(Out& o, HLOCAL list, const char* target) {
     GetFrameString(fr, kSourceFile, data, sizeof data);
     GetFrameString(fr, kSnapshotFile, snapshot, sizeof snapshot);
     bool side = IsSideFileOf(data, target) || IsSideFileOf(data, DocumentName);
-    o.Plain(1, side ? data + std::strlen(data) - 4 : data);
+    o.Plain(1, NoTag(side ? data + std::strlen(data) - 4 : data));
     if (IsSideFileOf(snapshot, target) || IsSideFileOf(snapshot, DocumentName))
       o.Plain(1, snapshot + std::strlen(snapshot) - 4);
   }
@@ -259,8 +263,8 @@ int WriteHeaderSections(Stream* stream, const char* target, bool takeOver) {
   if (DocumentMergeSettings) {
     const MergeSettings& m = *Rec<MergeSettings>(DocumentMergeSettings);
     o.Tag(0, "[recfile]");
-    o.Plain(1, m.dataFile);
-    o.Plain(1, m.descriptionFile);
+    o.Plain(1, NoTag(m.dataFile));
+    o.Plain(1, NoTag(m.descriptionFile));
     o.Num(1, m.mode);
     o.Num(1, m.unit);
     for (WORD v : m.values) o.Num(1, v);

@@ -98,7 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!SaveDocument(false, false)) break;
       std::string first = ReadAll((g_dir / "root" / "OUT.VLM").string());
       CloseDocument();
-      if (!OpenWhole(g_outName)) std::abort();
+      if (!OpenWhole(g_outName)) {
+        std::ofstream("/tmp/rt_first", std::ios::binary) << first;
+        std::abort();
+      }
       lstrcpyn(SaveTargetName, g_outName.c_str(), sizeof SaveTargetName);
       if (!SaveDocument(false, false)) std::abort();
       std::string second = ReadAll((g_dir / "root" / "OUT.VLM").string());

@@ -70,3 +70,13 @@ TEST(Fields, StringsAreCutToTheirFieldsCapacity) {
   ASSERT_EQ(ReadFieldInto(nullptr, name), 1);
   EXPECT_STREQ(name, "AVeryLongStyl");
 }
+
+TEST(Fields, AValueStartingWithABracketDoesNotReadAsATag) {
+  MemoryFile m;
+  ASSERT_EQ(WriteFieldString(nullptr, 1, "[edoc]"), 1);
+  m.Rewind();
+  char out[16];
+  ASSERT_EQ(ReadFieldString(nullptr, out, sizeof out), 1);
+  EXPECT_FALSE(FieldLineIsTag());
+  EXPECT_STREQ(out, "[edoc]");
+}
