@@ -1,5 +1,7 @@
 // Writing the header sections of a document.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <ctime>
 #include <string>
 
@@ -82,6 +84,17 @@ WORD AnchorNumber(HLOCAL frame) {
 }
 
 }  // namespace
+
+std::vector<HLOCAL> FramesInWritingOrder() {
+  std::vector<HLOCAL> frames;
+  for (HLOCAL f = PageFrames; f; f = Rec<FrameRecord>(f)->next) frames.push_back(f);
+  std::size_t pageCount = frames.size();
+  for (HLOCAL f = AnchoredFrames; f; f = Rec<FrameRecord>(f)->next) frames.push_back(f);
+  // Anchored frames go out in the reverse of their list, which reading
+  // reverses again: their numbers stay the same from one save to the next.
+  std::reverse(frames.begin() + std::ptrdiff_t(pageCount), frames.end());
+  return frames;
+}
 
 int WriteFilesSection(Stream* stream, const char* target) {
   Out o{stream};
@@ -309,11 +322,11 @@ int WriteHeaderSections(Stream* stream, const char* target, bool takeOver) {
     if (Rec<StyleRecord>(s)->flags & kStyleFromSheet) continue;
     o.ok = WriteStyleSection(stream, s) > 0;
   }
-  for (HLOCAL list : {PageFrames, AnchoredFrames})
-    for (HLOCAL f = list; f && o.ok; f = Rec<FrameRecord>(f)->next) {
-      if (takeOver) Rec<FrameRecord>(f)->flags &= ~DWORD(0x08);
-      o.ok = WriteFrameSection(stream, f, true, target, true) > 0;
-    }
+  for (HLOCAL f : FramesInWritingOrder()) {
+    if (!o.ok) break;
+    if (takeOver) Rec<FrameRecord>(f)->flags &= ~DWORD(0x08);
+    o.ok = WriteFrameSection(stream, f, true, target, true) > 0;
+  }
   for (HLOCAL l = LayoutList; l && o.ok; l = Rec<PageLayout>(l)->next) {
     PageLayout& layout = *Rec<PageLayout>(l);
     if (takeOver) layout.pageSize &= 0x7F;

@@ -85,12 +85,12 @@ BOOL WriteStyleSheet(const char* target, bool withContents) {
     break;
   }
   if (withContents)
-    for (HLOCAL list : {PageFrames, AnchoredFrames})
-      for (HLOCAL f = list; f && ok; f = Rec<FrameRecord>(f)->next) {
-        marks.Frame(f);
-        Rec<FrameRecord>(f)->flags |= 0x08;
-        ok = WriteFrameSection(s, f, true, target, true) > 0;
-      }
+    for (HLOCAL f : FramesInWritingOrder()) {
+      if (!ok) break;
+      marks.Frame(f);
+      Rec<FrameRecord>(f)->flags |= 0x08;
+      ok = WriteFrameSection(s, f, true, target, true) > 0;
+    }
   ok = ok && WriteFieldTag(s, 0, "[edoc]") > 0;
   if (ok && withContents) {
     ok = WriteBodyText(s, false);

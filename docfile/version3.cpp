@@ -203,11 +203,11 @@ int WriteVersion3Header(Stream* stream, bool takeOver) {
     if (Rec<StyleRecord>(s)->flags & kStyleFromSheet) continue;
     WriteStyle3(o, *Rec<StyleRecord>(s));
   }
-  for (HLOCAL list : {PageFrames, AnchoredFrames})
-    for (HLOCAL f = list; f && o.ok; f = Rec<FrameRecord>(f)->next) {
-      if (takeOver) Rec<FrameRecord>(f)->flags &= ~DWORD(0x08);
-      WriteFrame3(o, f, true, takeOver);
-    }
+  for (HLOCAL f : FramesInWritingOrder()) {
+    if (!o.ok) break;
+    if (takeOver) Rec<FrameRecord>(f)->flags &= ~DWORD(0x08);
+    WriteFrame3(o, f, true, takeOver);
+  }
   for (HLOCAL l = LayoutList; l && o.ok; l = Rec<PageLayout>(l)->next) {
     PageLayout& layout = *Rec<PageLayout>(l);
     if (takeOver) layout.pageSize &= 0x7F;

@@ -84,6 +84,8 @@ class RoundTrip : public DocTest {
     HLOCAL anchored = NewFrame(kFrameText | (DWORD(0x0008) << 16), 1);
     Rec<FrameRecord>(anchored)->floatingOffset = -120;
     LinkFrame(anchored);
+    HLOCAL another = NewFrame(kFrameText | (DWORD(0x0008) << 16), 1);
+    LinkFrame(another);
     HLOCAL picture = NewFrame(kFramePicture, 3);
     FrameRecord& pf = *Rec<FrameRecord>(picture);
     lstrcpyn(pf.sourceType, ".wmf", 5);
@@ -102,7 +104,7 @@ class RoundTrip : public DocTest {
     std::string ruler = {char(kDataCode), 'R', 8, 0, 1, 0, 1, 0, 3, 0, 0x40, 0x1F};
     std::vector<std::string> texts = {
         "Title",
-        "anchor " + Field('A', 0, WORD(anchored)) + " date " + Field('D', 'A', 0x2020) + " saved " +
+        "anchor " + Field('A', 0, WORD(anchored)) + Field('A', 0, WORD(another)) + " date " + Field('D', 'A', 0x2020) + " saved " +
             Field('r', 'B', 0x2020),
         "foot" + Field('F', 0, WORD(FootnoteList)) + " and note" + Field('N', 0, WORD(note)) + " end",
         "over" + std::string{char(kFieldCode), 'O', '+', '/', 0} + "x" +
@@ -175,7 +177,7 @@ TEST_F(RoundTrip, EverySectionAndObjectReadsBackAndWritesTheSameFile) {
   ASSERT_TRUE(NoteList);
   EXPECT_EQ(Rec<NoteRecord>(NoteList)->date, 123456789u);
   ASSERT_TRUE(AnchoredFrames);
-  EXPECT_EQ(Rec<FrameRecord>(AnchoredFrames)->floatingOffset, -120);
+  EXPECT_EQ(Rec<FrameRecord>(Rec<FrameRecord>(AnchoredFrames)->next)->floatingOffset, -120);
 }
 
 TEST_F(RoundTrip, FixtureDocumentsReadAndWriteBackUnchanged) {

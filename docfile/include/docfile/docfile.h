@@ -141,6 +141,8 @@ extern bool LoadFailed;
 // Writing.
 int WriteFrameSection(Stream* stream, HLOCAL frame, bool topLevel, const char* target,
                       bool withContents);
+// Page frames, then anchored frames in the order reading gives them.
+std::vector<HLOCAL> FramesInWritingOrder();
 // The picture files of the document, for the mail code.
 int WriteFilesSection(Stream* stream, const char* target);
 int WriteHeaderSections(Stream* stream, const char* target, bool takeOver);
