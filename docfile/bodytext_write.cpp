@@ -1,4 +1,5 @@
 // Writing paragraphs in the body text form.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -337,4 +338,61 @@ BOOL WriteBodyText(Stream* stream, bool version3) {
   if (CloseStream(stream) < 0) ok = FALSE;
   AnchoredFrameTable.clear();
   return ok;
+}
+
+BOOL WriteParagraphText(RecordHandle paragraph, bool wrap) {
+  if (!FieldMemory) return FALSE;
+  ParagraphRecord* p = LockParagraph(paragraph);
+  if (!p) return FALSE;
+  BYTE* t = LockTextBlock(p);
+  if (!t) {
+    UnlockParagraph(paragraph, false);
+    return FALSE;
+  }
+  WORD length = p->length ? p->length : 1;
+  std::string text(reinterpret_cast<const char*>(t), length - 1);
+  bool openEnd = p->state & kParaOpenEnd;
+  UnlockTextBlock(p);
+  UnlockParagraph(paragraph, false);
+  // Characters only: codes as their display text, a page break as a form
+  // feed; toggles, data codes and line breaks go.
+  std::string plain;
+  const BYTE* b = reinterpret_cast<const BYTE*>(text.data());
+  WORD n = WORD(text.size() + 1);
+  const std::size_t size = text.size();
+  for (WORD i = 0; i < size;) {
+    BYTE c = b[i];
+    WORD used = 1;
+    if (c == kFieldCode) {
+      used = CodeLength(b, i, n);
+      if (std::size_t(i) + 1 < size && b[i + 1] == 'p') {
+        plain += '\f';
+      } else if (std::size_t(i) + 4 < size) {
+        WORD shown = FieldCodeText(b + i + 1);
+        plain.append(CodeTextBuffer, shown);
+      }
+    } else if (c == kBracketOpen) {
+      WORD shown = BracketCodeText(b, i, n, &used);
+      plain.append(CodeTextBuffer, shown);
+    } else if (c == kToggleCode || c == kDataCode) {
+      used = CodeLength(b, i, n);
+    } else if (c != kLineBreak && c != kBracketClose) {
+      plain += char(c);
+    }
+    i = WORD(i + (used ? used : 1));
+  }
+  // Pieces cut after the first blank past 65 characters (with wrap) or
+  // after 256, nothing between them.
+  std::size_t start = 0;
+  while (start < plain.size()) {
+    std::size_t cut = std::min<std::size_t>(plain.size() - start, 256);
+    if (wrap && plain.size() - start > 65) {
+      std::size_t blank = plain.find(' ', start + 65);
+      if (blank != std::string::npos && blank - start + 1 < cut) cut = blank - start + 1;
+    }
+    if (WriteRaw(nullptr, plain.data() + start, std::min<std::size_t>(cut, 486)) < 0) return FALSE;
+    start += std::min<std::size_t>(cut, 486);
+  }
+  if (!openEnd && WriteRaw(nullptr, "\r\n", 2) < 0) return FALSE;
+  return TRUE;
 }

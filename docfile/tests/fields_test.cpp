@@ -80,3 +80,18 @@ TEST(Fields, AValueStartingWithABracketDoesNotReadAsATag) {
   EXPECT_FALSE(FieldLineIsTag());
   EXPECT_STREQ(out, "[edoc]");
 }
+
+class PlainText : public DocTest {};
+
+TEST_F(PlainText, CodesBecomeTheirTextAndTogglesGo) {
+  std::string bold = {char(2), '!'};
+  std::string brk = {char(3), 'p', 0, 0, 0};
+  Build({"a" + bold + "b\x0a" + "c" + brk + "d\td"});
+  std::string out;
+  MemoryTransfer t;
+  t.out = &out;
+  FieldMemory = &t;
+  EXPECT_TRUE(WriteParagraphText(MainTextHead, true));
+  FieldMemory = nullptr;
+  EXPECT_EQ(out, "abc\fd\td\r\n");
+}

@@ -30,6 +30,9 @@ BOOL WriteParagraph(RecordHandle paragraph, Stream* stream, WORD start, bool ver
 BOOL WriteBodyText(Stream* stream, bool version3);
 // Every paragraph of a chain (frame text), then the line ">".
 BOOL WriteTextChain(RecordHandle head, Stream* stream, bool version3);
+// The plain text of a paragraph appended to the memory transfer block:
+// characters and the display texts of codes, CR LF unless an open end.
+BOOL WriteParagraphText(RecordHandle paragraph, bool wrap);
 // The style name of a locked paragraph: its style's, or its atom's text.
 void GetParagraphStyleName(const ParagraphRecord* p, char* out, int size);
 // Shows 106 or 229 for the last failed write.
