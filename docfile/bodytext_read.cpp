@@ -1,7 +1,9 @@
 // Reading the body text form into paragraphs.
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "docfile/bodytext.h"
 #include "docfile/docfile.h"
@@ -432,55 +434,85 @@ void DecodeText(Decoder& d) {
   }
 }
 
-// Toggle clean-up within runs of toggles: a repeated switch-on drops the
-// earlier one; a switch-off drops the switch-on before it in the run, and
-// itself unless the attribute was on before the run; a switch-on at the
-// very end after some text is dropped.
-void CleanToggles(std::string& t) {
+// Clean-up of the codes that change the attribute state (toggles, 'O'
+// and 'S' field codes, 'f' font codes), run by run; a run ends at a
+// character, a tab or a visible code. Within a run a repeated switch-on
+// drops the earlier one; a switch-off drops the switch-on before it in the
+// run, and itself unless the attribute was on before the run; a switch-on
+// at the very end after some text is dropped.
+void CleanAttributeCodes(std::string& t) {
+  struct Item {
+    std::string bytes;
+    int key;  // -1 for an invisible code that passes through
+    bool on;
+  };
   std::string out;
-  WORD before = 0;  // attributes on before the current run
-  WORD state = 0;
-  std::size_t runStart = std::string::npos;
-  for (std::size_t i = 0; i < t.size();) {
+  std::vector<Item> run;
+  std::vector<bool> on(512, false), before(512, false);
+  auto flush = [&] {
+    for (Item& i : run) out += i.bytes;
+    run.clear();
+  };
+  const std::size_t size = t.size();
+  for (std::size_t i = 0; i < size;) {
     BYTE c = BYTE(t[i]);
-    if (c == kToggleCode && i + 1 < t.size()) {
-      BYTE x = BYTE(t[i + 1]);
-      WORD bit = AttributeMaskBit(BYTE(x & 0x7F));
-      if (runStart == std::string::npos) {
-        runStart = out.size();
-        before = state;
+    std::size_t n = 1;
+    int key = -1;
+    bool switchOn = false;
+    bool visible = true;
+    if (c == kToggleCode && i + 1 < size) {
+      n = 2;
+      key = BYTE(t[i + 1]) & 0x7F;
+      switchOn = !(BYTE(t[i + 1]) & kToggleOff);
+      visible = false;
+    } else if (c == kFieldCode && i + 4 < size) {
+      n = 5;
+      BYTE letter = BYTE(t[i + 1]);
+      if (letter == 'O' || letter == 'S') {
+        key = 256 + letter;
+        switchOn = t[i + 2] == '+';
       }
-      // The earlier toggle of this attribute within the run.
-      std::size_t earlier = std::string::npos;
-      for (std::size_t k = runStart; k + 1 < out.size(); k += 2)
-        if (BYTE(out[k]) == kToggleCode && (BYTE(out[k + 1]) & 0x7F) == (x & 0x7F)) earlier = k;
-      bool on = !(x & kToggleOff);
-      if (earlier != std::string::npos && !(BYTE(out[earlier + 1]) & kToggleOff)) {
-        out.erase(earlier, 2);
-        if (!on && !(before & bit)) {
-          state &= WORD(~bit);
-          i += 2;
-          continue;
-        }
+      visible = letter == 'D' || letter == 'F' || letter == 'p' || letter == 'r';
+    } else if (c == kDataCode && i + 3 < size) {
+      n = std::min<std::size_t>(size - i, 4 + (BYTE(t[i + 2]) | (BYTE(t[i + 3]) << 8)));
+      visible = false;
+    } else if (c == kBracketOpen && i + 1 < size) {
+      n = std::max<WORD>(1, BracketCodeLength(reinterpret_cast<const BYTE*>(t.data()), WORD(i), WORD(size + 1)));
+      n = std::min(n, size - i);
+      BYTE letter = BYTE(t[i + 1]);
+      if (letter == 'f') {
+        key = 256 + 'f';
+        switchOn = n > 3;
       }
-      if (on) state |= bit; else state &= WORD(~bit);
-      out.append(t, i, 2);
-      i += 2;
+      visible = letter == 'M' || letter == 'P';
+    }
+    std::string bytes = t.substr(i, n);
+    i += n;
+    if (visible) {
+      flush();
+      out += bytes;
+      before = on;
       continue;
     }
-    // Any other byte ends the run; codes are copied whole.
-    runStart = std::string::npos;
-    WORD n = 1;
-    if (c == kFieldCode) n = 5;
-    else if (c == kDataCode && i + 3 < t.size()) n = WORD(4 + (BYTE(t[i + 2]) | (BYTE(t[i + 3]) << 8)));
-    if (i + n > t.size()) n = WORD(t.size() - i);
-    out.append(t, i, n);
-    i += n;
+    if (key < 0) {
+      run.push_back({bytes, -1, false});
+      continue;
+    }
+    if (run.empty()) before = on;
+    std::size_t earlier = run.size();
+    for (std::size_t k = 0; k < run.size(); ++k)
+      if (run[k].key == key) earlier = k;
+    bool dropSelf = false;
+    if (earlier < run.size() && run[earlier].on) {
+      run.erase(run.begin() + std::ptrdiff_t(earlier));
+      if (!switchOn && !before[std::size_t(key)]) dropSelf = true;
+    }
+    on[std::size_t(key)] = switchOn;
+    if (!dropSelf) run.push_back({bytes, key, switchOn});
   }
   // A switch-on as the last thing, after a caret stop.
-  while (out.size() >= 3 && BYTE(out[out.size() - 2]) == kToggleCode &&
-         !(BYTE(out[out.size() - 1]) & kToggleOff))
-    out.resize(out.size() - 2);
+  while (!out.empty() && !run.empty() && run.back().key >= 0 && run.back().on) run.pop_back();
+  flush();
   t = out;
 }
 
@@ -528,7 +560,7 @@ RecordHandle ReadParagraph(Stream* stream) {
     if (styleFlags) DeleteAtom(ATOM(style));
     return kReadFailed;
   }
-  if (d.clean) CleanToggles(d.text);
+  if (d.clean) CleanAttributeCodes(d.text);
   if (d.text.size() >= kMaxParagraphLength) d.text.resize(kMaxParagraphLength - 1);
   WORD length = WORD(d.text.size() + 1);
   RecordHandle h = NewParagraph(length);

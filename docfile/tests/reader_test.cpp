@@ -145,3 +145,27 @@ TEST_F(Reader, LinesLongerThanTheReadBufferJoinTheirParagraph) {
   ASSERT_TRUE(Open(Dos("LONG.VLM")));
   EXPECT_EQ(Texts(), (std::vector<std::string>{longLine + "more", "next"}));
 }
+
+TEST_F(Reader, AttributeCodesAreCleanedRunByRun) {
+  struct Case {
+    const char* file;
+    std::string text;
+  };
+  const std::string on = {char(kToggleCode), '!'}, off = {char(kToggleCode), char('!' | kToggleOff)};
+  const std::string font = {char(kBracketOpen), 'f', '2', '4', '0', char(kBracketClose)};
+  const std::string spacing = {char(kFieldCode), 'S', '+', char(240), 0};
+  const Case cases[] = {
+      {"a<+!><-!>b", "ab"},                    // on then off, not on before: both go
+      {"a<+!><+!>b<-!>c", "a" + on + "b" + off + "c"},  // two switch-ons leave one
+      {"<+!>a<-!><+!>b", on + "a" + off + on + "b"},    // on before the run: the off stays
+      {"a<:f240><:f240>b", "a" + font + "b"},
+      {"a<:S+240><:S->b", "ab"},
+      {"a<:S+240>b", "a" + spacing + "b"},
+      {"ab<+!>", "ab"},                        // a switch-on at the very end
+  };
+  for (const Case& c : cases) {
+    WriteHost("CLEAN.VLM", kHead + Layout("Standard") + "[edoc]\r\n" + c.file + "\r\n\r\n");
+    ASSERT_TRUE(Open(Dos("CLEAN.VLM"))) << c.file;
+    EXPECT_EQ(Texts(), (std::vector<std::string>{c.text})) << c.file;
+  }
+}
