@@ -541,8 +541,9 @@ RecordHandle ReadParagraph(Stream* stream) {
     std::string raw = in.line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
     char name[14];
     UnescapeInto(raw, name, sizeof name);
-    HLOCAL found = FindStyle(name);
-    if (found) {
+    // An empty name cannot be written back as a prefix: the default style.
+    HLOCAL found = name[0] ? FindStyle(name) : DefaultStyle();
+    if (found || !name[0]) {
       style = WORD(found);
     } else {
       style = AddAtom(name);

@@ -224,7 +224,7 @@ BOOL WriteParagraph(RecordHandle paragraph, Stream* stream, WORD start, bool ver
   UnlockTextBlock(p);
   char name[14];
   GetParagraphStyleName(p, name, sizeof name);
-  bool prefix = (p->flags & kParaStyleAtom) || (p->style && p->style != DefaultStyle());
+  bool prefix = name[0] && ((p->flags & kParaStyleAtom) || (p->style && p->style != DefaultStyle()));
   BYTE alignment = BYTE((p->state & kParaAlignMask) >> 3);
   UnlockParagraph(paragraph, false);
 

@@ -169,3 +169,14 @@ TEST_F(Reader, AttributeCodesAreCleanedRunByRun) {
     EXPECT_EQ(Texts(), (std::vector<std::string>{c.text})) << c.file;
   }
 }
+
+TEST_F(Reader, AnEmptyStylePrefixGivesTheDefaultStyle) {
+  WriteHost("EMPTY.VLM", kHead + Layout("Standard") + "[edoc]\r\n@\r\n@x\r\nnext\r\n\r\n");
+  ASSERT_TRUE(Open(Dos("EMPTY.VLM")));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"", "", "next"}));
+  ParagraphRecord first = Snapshot(Chain()[0]), second = Snapshot(Chain()[1]);
+  EXPECT_FALSE(first.flags & kParaStyleAtom);
+  EXPECT_EQ(first.style, WORD(DefaultStyle()));
+  // A name without its closing '@' is a style name of its own.
+  EXPECT_TRUE(second.flags & kParaStyleAtom);
+}
