@@ -191,6 +191,110 @@ int ReadPictureBlock(Stream* stream, FrameRecord& f, const char* sheetPath, bool
   return 1;
 }
 
+namespace {
+
+// What the older forms share once their values are read.
+int FinishOldPicture(FrameRecord& f, const char* sheetPath, WORD scaling, short left, short top, short width,
+                     short height, const char* dataFile, const char* sourceType) {
+  f.flags &= ~DWORD(0x01) & ~(DWORD(0x0004) << 16) & ~kFrameText;
+  f.flags |= kFramePicture;
+  if (scaling & 0x0400) f.flags |= kFrameEps;
+  if (f.text != kNoRecord) FreeParagraphChain(f.text);
+  f.text = kNoRecord;
+  f.scaling = WORD(scaling & 0x601F);
+  f.pictureLeft = left;
+  f.pictureTop = short(-top);
+  f.pictureRight = short(width + left);
+  f.pictureBottom = short(-(top + height));
+  f.originX = left;
+  f.originY = short(-top);
+  f.pictureState = 0;
+  f.libraryType[0] = 0;
+  const char* owner = sheetPath && TemplateContents ? sheetPath : DocumentName;
+  std::string name = dataFile;
+  std::string extension = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
+  if (IsSideFileExtension(extension.c_str())) {
+    MarkSideFileNumber(DecodeSideFileNumber(extension.c_str() + 2));
+    name = SideFileName(owner, extension.c_str());
+    lstrcpyn(f.sourceType, sourceType ? sourceType : ".hvp", sizeof f.sourceType);
+  } else if (sourceType) {
+    lstrcpyn(f.sourceType, sourceType, sizeof f.sourceType);
+  } else if (!(f.flags & kFrameEps)) {
+    // The type is the data file's extension; a directory after the last
+    // dot makes the frame unreadable.
+    std::size_t dot = name.rfind('.'), sep = name.find_last_of("\\/:");
+    if (dot == std::string::npos || (sep != std::string::npos && sep > dot)) return 0;
+    lstrcpyn(f.sourceType, name.c_str() + dot, sizeof f.sourceType);
+  }
+  if (!SetFrameString(f, kSourceFile, name.c_str())) return 0;
+  // A file named by the document is the user's own: never deleted.
+  if ((f.flags & kFrameEps) && !IsSideFileOf(name.c_str(), owner)) f.flags |= kFrameUserFile;
+  return 1;
+}
+
+// An optional last line: the next tag leaves it pending.
+bool OptionalWord(Stream* stream, WORD* out, WORD otherwise, bool* pending) {
+  *out = otherwise;
+  if (ReadFieldWord(stream, out) <= 0) return false;
+  if (FieldLineIsTag()) {
+    *out = otherwise;
+    *pending = true;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int ConvertOldBitmapFrame(Stream* stream, FrameRecord& f, const char* sheetPath, bool* pending) {
+  char tag[16];
+  if (ReadFieldLine(stream, tag, sizeof tag) < 0 || std::strcmp(tag, "[btmap]") != 0) return 0;
+  WORD unused, width, height, planes, bits, scaling, twipsWidth, twipsHeight;
+  DWORD length;
+  short left, top, pictureWidth, pictureHeight;
+  char source[80], data[80];
+  bool ok = ReadFieldWord(stream, &unused) > 0 && ReadFieldWord(stream, &width) > 0 &&
+            ReadFieldWord(stream, &height) > 0 && ReadFieldLong(stream, &length) > 0 &&
+            ReadFieldWord(stream, &planes) > 0 && ReadFieldWord(stream, &bits) > 0 &&
+            ReadFieldShort(stream, &left) > 0 && ReadFieldShort(stream, &top) > 0 &&
+            ReadFieldShort(stream, &pictureWidth) > 0 && ReadFieldShort(stream, &pictureHeight) > 0 &&
+            ReadFieldWord(stream, &twipsWidth) > 0 && ReadFieldWord(stream, &twipsHeight) > 0 &&
+            ReadFieldWord(stream, &scaling) > 0 && ReadFieldByte(stream, &f.scalingUnit) > 0 &&
+            ReadFieldInto(stream, source) > 0 && ReadFieldInto(stream, data) > 0;
+  if (!ok) return 0;
+  f.percentage = 100;
+  f.rotation = 0;
+  *pending = false;
+  if (FileVersion >= 4) {
+    BYTE a, b, c;
+    if (ReadFieldWord(stream, &unused) <= 0 || ReadFieldByte(stream, &a) <= 0 || ReadFieldByte(stream, &b) <= 0 ||
+        ReadFieldByte(stream, &c) <= 0)
+      return 0;
+    if (OptionalWord(stream, &f.percentage, 100, pending) && ReadFieldWord(stream, &f.rotation) <= 0) return 0;
+  }
+  return FinishOldPicture(f, sheetPath, scaling, left, top, pictureWidth, pictureHeight, data, nullptr);
+}
+
+int ConvertOldMetafileFrame(Stream* stream, FrameRecord& f, const char* sheetPath, bool* pending) {
+  char tag[16];
+  if (ReadFieldLine(stream, tag, sizeof tag) < 0 || std::strcmp(tag, "[mf]") != 0) return 0;
+  WORD unused, scaling;
+  DWORD unusedLong;
+  short width, height, left, top;
+  char source[80], data[80];
+  bool ok = ReadFieldWord(stream, &unused) > 0 && ReadFieldWord(stream, &unused) > 0 &&
+            ReadFieldWord(stream, &unused) > 0 && ReadFieldLong(stream, &unusedLong) > 0 &&
+            ReadFieldWord(stream, &scaling) > 0 && ReadFieldByte(stream, &f.scalingUnit) > 0 &&
+            ReadFieldShort(stream, &width) > 0 && ReadFieldShort(stream, &height) > 0 &&
+            ReadFieldShort(stream, &left) > 0 && ReadFieldShort(stream, &top) > 0 &&
+            ReadFieldInto(stream, source) > 0 && ReadFieldInto(stream, data) > 0;
+  if (!ok) return 0;
+  *pending = false;
+  f.rotation = 0;
+  OptionalWord(stream, &f.percentage, 100, pending);
+  return FinishOldPicture(f, sheetPath, scaling, left, top, width, height, data, ".wmf");
+}
+
 int WritePictureBlock(Stream* stream, const FrameRecord& f, const char* target) {
   char source[80], snapshot[80];
   GetFrameString(f, kSourceFile, source, sizeof source);

@@ -189,8 +189,10 @@ bool ReadFrameValues(Stream* stream, FrameRecord& f, const char* sheetPath, bool
     if (!ExpectTag(stream, "[txt]")) return false;
     return ReadFrameText(stream, &f.text) != 0;
   }
+  if (f.flags & 0x01) return ConvertOldBitmapFrame(stream, f, sheetPath, pending) != 0;
+  if (high & 0x0004) return ConvertOldMetafileFrame(stream, f, sheetPath, pending) != 0;
   if (high & 0x2000) return ReadPictureBlock(stream, f, sheetPath, pending) != 0;
-  // Old picture forms and unknown kinds keep no contents.
+  // Unknown kinds keep no contents.
   f.flags = (f.flags & ~DWORD(0x01) & ~(DWORD(0xF004) << 16)) | kFrameText;
   f.text = kNoRecord;
   return SkipSection(stream, pending) != 0;

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "docfile/pictures.h"
 #include "docfile/save.h"
 #include "docfile_fixture.h"
 #include "engine/codes.h"
@@ -179,4 +180,46 @@ TEST_F(Reader, AnEmptyStylePrefixGivesTheDefaultStyle) {
   EXPECT_EQ(first.style, WORD(DefaultStyle()));
   // A name without its closing '@' is a style name of its own.
   EXPECT_TRUE(second.flags & kParaStyleAtom);
+}
+
+namespace {
+
+// A version-3 page frame with the given flags and contents.
+std::string OldFrame(const char* flags, const std::string& contents) {
+  std::string s = std::string("[frm]\r\n\t1\r\n\t") + flags +
+                  "\r\n\t0\r\n\t0\r\n\t100\r\n\t100\r\n\t1\r\n\t1\r\n\t1\r\n\t1\r\n\t0\r\n\t16777215\r\n\t\r\n\t[frmlay]\r\n";
+  for (const char* v : {"100", "100", "1", "0", "0", "1", "0", "0", "0", "1", "0", "1", "1", "0", "1", "0", "100", "0"})
+    s += std::string("\t\t") + v + "\r\n";
+  return s + contents;
+}
+
+}  // namespace
+
+TEST_F(Reader, OldPictureFormsBecomePictureObjectsWithoutReadingTheirFiles) {
+  std::string bitmap = "\t[btmap]\r\n";
+  for (const char* v : {"0", "32", "16", "256", "1", "4", "10", "20", "300", "200", "600", "400", "2", "1"})
+    bitmap += std::string("\t\t") + v + "\r\n";
+  bitmap += "\t\tC:\\PICS\\LOGO.BMP\r\n\t\tC:\\PICS\\LOGO.BMP\r\n";
+  std::string metafile = "\t[mf]\r\n";
+  for (const char* v : {"0", "0", "0", "0", "1", "1", "500", "400", "5", "6"})
+    metafile += std::string("\t\t") + v + "\r\n";
+  metafile += "\t\tOLD.G03\r\n\t\tOLD.G03\r\n";
+  WriteHost("OLDPIC.VLM", "[ver]\r\n\t3\r\n[sty]\r\n\t\r\n" + Layout("Standard") + OldFrame("1", bitmap) +
+                              OldFrame("262144", metafile) + "[edoc]\r\nx\r\n\r\n");
+  ASSERT_TRUE(Open(Dos("OLDPIC.VLM")));
+  std::vector<const FrameRecord*> frames;
+  for (HLOCAL f = PageFrames; f; f = Rec<FrameRecord>(f)->next) frames.push_back(Rec<FrameRecord>(f));
+  ASSERT_EQ(frames.size(), 2u);
+  char name[80];
+  EXPECT_TRUE(frames[0]->flags & kFramePicture);
+  EXPECT_STREQ(frames[0]->sourceType, ".BMP");
+  GetFrameString(*frames[0], kSourceFile, name, sizeof name);
+  EXPECT_STREQ(name, "C:\\PICS\\LOGO.BMP");
+  EXPECT_EQ(frames[0]->pictureRight, 310);
+  EXPECT_EQ(frames[0]->pictureBottom, -220);
+  EXPECT_STREQ(frames[1]->sourceType, ".wmf");
+  GetFrameString(*frames[1], kSourceFile, name, sizeof name);
+  // The side file is bound to the document's own name.
+  EXPECT_EQ(std::string(name), Dos("OLDPIC.G03"));
+  EXPECT_EQ(frames[1]->percentage, 100);
 }

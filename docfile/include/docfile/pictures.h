@@ -37,4 +37,8 @@ bool DeleteOwnTemporaryFile(const char* name);
 
 // "[raz]" and "[raz2]" blocks; 1, or 0 when unreadable.
 int ReadPictureBlock(Stream* stream, FrameRecord& frame, const char* sheetPath, bool* pending);
+// The older forms "[btmap]" and "[mf]", made picture objects. The data
+// file stays where it is named: it is not read or rewritten here.
+int ConvertOldBitmapFrame(Stream* stream, FrameRecord& frame, const char* sheetPath, bool* pending);
+int ConvertOldMetafileFrame(Stream* stream, FrameRecord& frame, const char* sheetPath, bool* pending);
 int WritePictureBlock(Stream* stream, const FrameRecord& frame, const char* target);
