@@ -43,6 +43,11 @@ std::string WithoutTimes(std::string s) {
   return s;
 }
 
+bool SaveAgain() {
+  lstrcpyn(SaveTargetName, g_outName.c_str(), sizeof SaveTargetName);
+  return SaveDocument(false, false);
+}
+
 bool OpenWhole(const std::string& name) {
   Stream* body = nullptr;
   if (!LoadDocumentFile(name.c_str(), &body)) return false;
@@ -92,23 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MainTextHead = kNoRecord;
   switch (data[0] % 3) {
     case 0: {
-      // What reads completely writes a file that reads back to itself.
-      if (!OpenWhole(g_dosName)) break;
-      lstrcpyn(SaveTargetName, g_outName.c_str(), sizeof SaveTargetName);
-      if (!SaveDocument(false, false)) break;
-      std::string first = ReadAll((g_dir / "root" / "OUT.VLM").string());
-      CloseDocument();
-      if (!OpenWhole(g_outName)) {
-        std::ofstream("/tmp/rt_first", std::ios::binary) << first;
-        std::abort();
-      }
-      lstrcpyn(SaveTargetName, g_outName.c_str(), sizeof SaveTargetName);
-      if (!SaveDocument(false, false)) std::abort();
-      std::string second = ReadAll((g_dir / "root" / "OUT.VLM").string());
-      if (WithoutTimes(second) != WithoutTimes(first)) {
-        std::ofstream("/tmp/rt_first", std::ios::binary) << first;
-        std::ofstream("/tmp/rt_second", std::ios::binary) << second;
-        std::abort();
+      // What reads completely writes a file that reads back completely;
+      // once written (values cut to their lines), it reads and writes back
+      // to the same file.
+      if (!OpenWhole(g_dosName) || !SaveAgain()) break;
+      std::string previous = ReadAll((g_dir / "root" / "OUT.VLM").string());
+      for (int round = 0; round < 2; ++round) {
+        CloseDocument();
+        if (!OpenWhole(g_outName) || !SaveAgain()) std::abort();
+        std::string now = ReadAll((g_dir / "root" / "OUT.VLM").string());
+        if (round == 1 && WithoutTimes(now) != WithoutTimes(previous)) std::abort();
+        previous = now;
       }
       break;
     }
