@@ -176,6 +176,17 @@ bool FieldLineIsTag() {
   return *s == '[';
 }
 
+void FirstFieldOfLine(char* out, int size) {
+  const char* s = FieldLineBuffer;
+  while (*s == '\t' || *s == '\r' || *s == '\n') ++s;
+  int n = 0;
+  while (s[n] && s[n] != '\t' && s[n] != '\r' && s[n] != '\n' && n < size - 1) {
+    out[n] = s[n];
+    ++n;
+  }
+  out[n] = 0;
+}
+
 void AppendEscaped(std::string& out, BYTE b) {
   char e[4] = {'<', 0, 0, '>'};
   if (b == '<') {

@@ -200,17 +200,6 @@ bool ReadFrameValues(Stream* stream, FrameRecord& f, const char* sheetPath, bool
 
 }  // namespace
 
-void FirstFieldOfLine(char* out, int size) {
-  const char* s = FieldLineBuffer;
-  while (*s == '\t' || *s == '\r' || *s == '\n') ++s;
-  int n = 0;
-  while (s[n] && s[n] != '\t' && s[n] != '\r' && s[n] != '\n' && n < size - 1) {
-    out[n] = s[n];
-    ++n;
-  }
-  out[n] = 0;
-}
-
 int SkipSection(Stream* stream, bool* pending) {
   char field[8];
   while (true) {
