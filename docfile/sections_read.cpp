@@ -229,8 +229,11 @@ void AddLayout(HLOCAL layout, bool replace) {
       HLOCAL old = *link;
       n.next = l.next;
       *link = layout;
+      // Whatever named the old layout names the new one.
       if (StartingLayout == old) StartingLayout = layout;
       if (CurrentLayout == old) CurrentLayout = layout;
+      for (StoredPageEntry& e : PageTable)
+        if (e.layout == old) e.layout = layout;
       FreePageLayout(old);
       return;
     }

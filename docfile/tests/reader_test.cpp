@@ -223,3 +223,14 @@ TEST_F(Reader, OldPictureFormsBecomePictureObjectsWithoutReadingTheirFiles) {
   EXPECT_EQ(std::string(name), Dos("OLDPIC.G03"));
   EXPECT_EQ(frames[1]->percentage, 100);
 }
+
+TEST_F(Reader, APageEntryFollowsItsLayoutWhenALaterSectionReplacesIt) {
+  std::string entry = "\t1 0 0 4 0 0 0 0 0 Twice\t0 0 0\t0 0 0 0 0 0 0 0 0 0 0 0 0 0\r\n";
+  WriteHost("TWICE.VLM", kHead + Layout("Twice") + "[pg]\r\n\t1\r\n" + entry + "[l1]\r\n\tTwice\r\n" +
+                             Layout("Twice") + "[edoc]\r\ntext\r\n\r\n");
+  ASSERT_TRUE(Open(Dos("TWICE.VLM")));
+  ASSERT_EQ(PageTable.size(), 1u);
+  EXPECT_EQ(PageTable[0].layout, LayoutList);
+  EXPECT_EQ(StartingLayout, LayoutList);
+  EXPECT_EQ(Rec<PageLayout>(LayoutList)->next, 0);
+}
