@@ -72,6 +72,8 @@ case "$cmd" in
         -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
     fi
     cmake --build build-fuzz -j "$jobs" --target docfile_fuzz vlmhook
+    # A fresh corpus of the seeds each time, so that the run keeps to its time.
+    rm -rf build-fuzz/corpus
     mkdir -p build-fuzz/corpus
     for f in samples/docs/*; do
       [ -f "$f" ] && { printf '\000'; cat "$f"; } > "build-fuzz/corpus/$(basename "$f")"
