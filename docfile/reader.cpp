@@ -398,8 +398,21 @@ int LoadStyleSheet(const char* name, const char* documentPath, bool merge, Strea
   return 0;
 }
 
+namespace {
+
+// The default printer: the device of WIN.INI's windows section.
+void DefaultPrinterName() {
+  char device[80];
+  GetProfileString("windows", "device", "", device, sizeof device);
+  if (char* comma = std::strchr(device, ',')) *comma = 0;
+  lstrcpyn(PrinterName, device, sizeof PrinterName);
+}
+
+}  // namespace
+
 BOOL LoadDocumentFile(const char* name, Stream** out) {
   WORD language = DocumentLanguage;
+  DefaultPrinterName();
   StartingPageNumber = 1;
   LineOptions = DocumentOptions = FootnoteOptions = 0x20;
   DescriptionHandle = kNoRecord;
@@ -416,6 +429,8 @@ BOOL LoadDocumentFile(const char* name, Stream** out) {
       sheet = nullptr;
     }
     if (out) *out = sheet;
+    // A sheet's printer does not survive into a new document.
+    DefaultPrinterName();
   } else {
     DocumentLanguage = WORD(GetProfileInt(kProgramSection, "dictlang", 1));
     WORD version = 0;

@@ -5,6 +5,7 @@
 #include "docfile_fixture.h"
 #include "engine/codes.h"
 #include "engine/document.h"
+#include "platform/profile.h"
 #include "platform/strings.h"
 #include "shell/streams.h"
 
@@ -233,4 +234,16 @@ TEST_F(Reader, APageEntryFollowsItsLayoutWhenALaterSectionReplacesIt) {
   EXPECT_EQ(PageTable[0].layout, LayoutList);
   EXPECT_EQ(StartingLayout, LayoutList);
   EXPECT_EQ(Rec<PageLayout>(LayoutList)->next, 0);
+}
+
+TEST_F(Reader, ADocumentKeepsItsPrinterAndANewOneTakesTheDefault) {
+  WriteProfileString("windows", "device", "Default Printer,driver,LPT1:");
+  WriteHost("PRN.STY", "[ver]\r\n\t4\r\n[prn]\r\n\tSheet Printer\r\n" + Layout("Standard") + "[edoc]\r\n");
+  WriteHost("PRN.VLM", kHead + "[prn]\r\n\tMy Printer\r\n" + Layout("Standard") + "[edoc]\r\nx\r\n\r\n");
+  ASSERT_TRUE(Open(Dos("PRN.VLM")));
+  EXPECT_STREQ(PrinterName, "My Printer");
+  CloseDocument();
+  lstrcpyn(StyleSheetName, Dos("PRN.STY").c_str(), sizeof StyleSheetName);
+  ASSERT_TRUE(LoadDocumentFile("", nullptr));
+  EXPECT_STREQ(PrinterName, "Default Printer");
 }
