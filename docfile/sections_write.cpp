@@ -184,8 +184,8 @@ int WriteStyleSection(Stream* stream, HLOCAL style) {
   o.Num(2, 0);
   o.Num(2, s.numberingLevel);
   o.Str(2, s.notationText);
-  const WORD spec[] = {0, s.spaceUnit, s.notationSpacing, s.notationOptions, s.numberingReset, 0, 0};
-  for (WORD v : spec) o.Num(2, v);
+  const WORD notation[] = {0, s.spaceUnit, s.notationSpacing, s.notationOptions, s.numberingReset, 0, 0};
+  for (WORD v : notation) o.Num(2, v);
   o.Tag(1, "[nfmt]");
   o.Num(2, s.numberFormatFlags);
   o.Num(2, s.numberFormatByte1);

@@ -98,8 +98,8 @@ void WriteStyle3(Out& o, const StyleRecord& s) {
   o.Num(2, kind);
   o.Num(2, 0);
   o.Str(2, text);
-  const WORD spec[] = {WORD(s.indentFirst), s.spaceUnit, s.notationSpacing, 0, 0, 0, 0};
-  for (WORD v : spec) o.Num(2, v);
+  const WORD notation[] = {WORD(s.indentFirst), s.spaceUnit, s.notationSpacing, 0, 0, 0, 0};
+  for (WORD v : notation) o.Num(2, v);
 }
 
 void WriteFrame3(Out& o, HLOCAL frame, bool topLevel, bool takeOver) {
