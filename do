@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The one entry point: ./do test | build | run [document] | bench | disks
+# The one entry point: ./do test | build | run [document] | bench | disks | fuzz SECONDS
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 cd "$top"
@@ -61,7 +61,26 @@ case "$cmd" in
       exit 1
     fi
     exec tools/makedisks build-release "${1:-disks}" ;;
+  fuzz)
+    # ./do fuzz SECONDS: the document reader on arbitrary bytes, from the
+    # fixture documents.
+    ensure_packages
+    if [ ! -f build-fuzz/build.ninja ]; then
+      CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVLM_FUZZ=ON -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+        -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+    fi
+    cmake --build build-fuzz -j "$jobs" --target docfile_fuzz vlmhook
+    # A fresh corpus of the seeds each time, so that the run keeps to its time.
+    rm -rf build-fuzz/corpus
+    mkdir -p build-fuzz/corpus
+    for f in samples/docs/*; do
+      [ -f "$f" ] && { printf '\000'; cat "$f"; } > "build-fuzz/corpus/$(basename "$f")"
+    done
+    exec build-fuzz/bin/docfile_fuzz -max_total_time="${1:-60}" -print_final_stats=1 \
+      build-fuzz/corpus ;;
   *)
-    echo "usage: ./do test|build|run [document]|bench|disks" >&2
+    echo "usage: ./do test|build|run [document]|bench|disks|fuzz SECONDS" >&2
     exit 2 ;;
 esac

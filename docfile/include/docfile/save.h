@@ -1,0 +1,27 @@
+// Safe save: the document is written to a temporary file beside the
+// target, which then replaces the target in one atomic rename.
+#pragma once
+
+#include <string>
+
+#include "platform/types.h"
+
+struct Stream;
+
+// Opens a new temporary file ("hvrsav0.tmp", "hvrsav1.tmp", ... in base
+// 36) in target's directory, created exclusively with mode 0600; null
+// after message 134 when all 256 names are taken or none can be made.
+Stream* CreateSaveTempFile(const char* target, std::string* tempName);
+// Replaces target by the temporary file in one rename. A failed rename
+// keeps both the old file and the temporary file and names the latter.
+BOOL ReplaceWithTempFile(const char* target, const char* tempName);
+// 0x10 the document was opened protected; 0x20 the network lock is on.
+extern BYTE DocumentFlags;
+constexpr BYTE kDocumentProtected = 0x10;
+// Writes the open document to SaveTargetName. 1 saved, 0 not (reported,
+// or the user declined to overwrite). With check, or for another name, an
+// existing target is overwritten only after the user agreed.
+BOOL SaveDocument(bool check, bool version3);
+// The rename step, replaceable to inject failures.
+using RenameProc = int (*)(const char* from, const char* to);
+extern RenameProc RenameHook;

@@ -1,0 +1,43 @@
+// The side-file numbers of the open document (".G" and two characters,
+// 0..1295) and the side files' part in a save.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+constexpr int kSideFileNumbers = 36 * 36;
+
+// False when k is out of range or already marked.
+bool MarkSideFileNumber(int k);
+bool IsSideFileNumberUsed(int k);
+// The lowest free number, marked; -1 when all 1296 are in use.
+int AllocSideFileNumber();
+void FreeSideFileNumbers();
+
+// One save's bookkeeping: the map as it was, the numbers the saved copy
+// still uses, the copies made and the frame names they replaced.
+struct SideFileSave {
+  std::vector<BYTE> before;
+  std::vector<BYTE> saved;  // cleared as numbers are kept
+  struct Renamed {
+    HLOCAL frame;
+    std::string oldName;
+    std::string copy;
+  };
+  std::vector<Renamed> renamed;
+  bool sameName = false;
+};
+
+// Before the header is written: under the document's own name each side
+// file keeps its number; under another name it is copied to a fresh side
+// file of the target. False after a message (134 when no number is left).
+BOOL PrepareSideFiles(const char* target, bool sameName, SideFileSave* save);
+// After a failed save: the frames' names and the map as they were; the
+// copies are deleted unless a kept temporary file refers to them.
+void UndoSideFiles(SideFileSave* save, bool deleteCopies);
+// After a successful save under the same name: the numbers that were in
+// use at the start and are free now are released and their files deleted.
+// Nothing is ever deleted by a pattern, nor after a save under another name.
+void FinishSideFiles(const char* target, SideFileSave* save);

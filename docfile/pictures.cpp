@@ -1,0 +1,325 @@
+// Picture objects of frames on reading and writing, and side files.
+#include "docfile/pictures.h"
+
+#include <cstring>
+#include <set>
+
+#include "docfile/docfile.h"
+#include "docfile/fields.h"
+#include "docfile/sidefiles.h"
+#include "engine/paragraphs.h"
+#include "engine/pools.h"
+#include "platform/dosfile.h"
+#include "platform/memory.h"
+#include "platform/strings.h"
+
+namespace {
+
+constexpr char kNumberTable[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+// A picture data block is at most this many 16-bit words.
+constexpr DWORD kMaxPictureWords = 0x80000;
+
+std::set<std::string>& OwnTemporaries() {
+  static std::set<std::string> files;
+  return files;
+}
+
+int TableIndex(char c) {
+  if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  const char* at = std::strchr(kNumberTable, c);
+  return c && at ? int(at - kNumberTable) : -1;
+}
+
+std::string Upper(const char* s) {
+  std::string u(s);
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return u;
+}
+
+// The name without its extension (the dot after the last separator).
+std::string BaseOf(const std::string& name) {
+  std::size_t sep = name.find_last_of("\\/:");
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) return name.substr(0, dot);
+  return name;
+}
+
+}  // namespace
+
+void GetFrameString(const FrameRecord& frame, int kind, char* out, int size) {
+  out[0] = 0;
+  if (frame.strings == kNoRecord || kind < 1 || kind > 4) return;
+  static const int kPlace[] = {0, 0, 237, 158, 79};
+  ParagraphRecord* p = LockParagraph(frame.strings);
+  if (!p) return;
+  if (BYTE* t = LockTextBlock(p)) {
+    if (p->length >= kFrameStringBlock)
+      lstrcpyn(out, reinterpret_cast<char*>(t) + kPlace[kind], size < kFrameStringBytes ? size : kFrameStringBytes);
+    UnlockTextBlock(p);
+  }
+  UnlockParagraph(frame.strings, false);
+}
+
+BOOL SetFrameString(FrameRecord& frame, int kind, const char* value) {
+  static const int kPlace[] = {0, 0, 237, 158, 79};
+  if (kind < 1 || kind > 4) return FALSE;
+  if (frame.strings == kNoRecord) {
+    RecordHandle h = NewParagraph(kFrameStringBlock);
+    if (h == kNoRecord) return FALSE;
+    ParagraphRecord* p = LockParagraph(h);
+    SetParagraphLength(p, kFrameStringBlock);
+    if (BYTE* t = LockTextBlock(p)) {
+      std::memset(t, 0, kFrameStringBlock);
+      UnlockTextBlock(p);
+    }
+    p->next = kNoRecord;
+    UnlockParagraph(h, true);
+    frame.strings = h;
+  }
+  ParagraphRecord* p = LockParagraph(frame.strings);
+  if (!p) return FALSE;
+  BYTE* t = LockTextBlock(p);
+  if (t) {
+    int room = kind == kLibraryName ? 14 : kFrameStringBytes;
+    lstrcpyn(reinterpret_cast<char*>(t) + kPlace[kind], value, room);
+    UnlockTextBlock(p);
+  }
+  UnlockParagraph(frame.strings, true);
+  return t != nullptr;
+}
+
+bool IsSideFileExtension(const char* e) {
+  return std::strlen(e) == 4 && e[0] == '.' && (e[1] == 'G' || e[1] == 'g') && TableIndex(e[2]) >= 0 &&
+         TableIndex(e[3]) >= 0;
+}
+
+bool IsSideFileOf(const char* name, const char* document) {
+  if (!document || !document[0]) return false;
+  std::string n = Upper(name), d = Upper(document);
+  std::string base = BaseOf(d);
+  return n.size() == base.size() + 4 && n.compare(0, base.size(), base) == 0 &&
+         IsSideFileExtension(n.c_str() + base.size());
+}
+
+std::string SideFileName(const char* document, const char* extension) {
+  return BaseOf(document) + Upper(extension);
+}
+
+bool EncodeSideFileNumber(int number, char out[3]) {
+  if (number < 0 || number >= 36 * 36) return false;
+  out[0] = kNumberTable[number / 36];
+  out[1] = kNumberTable[number % 36];
+  out[2] = 0;
+  return true;
+}
+
+int DecodeSideFileNumber(const char* two) {
+  int a = TableIndex(two[0]), b = TableIndex(two[1]);
+  return a < 0 || b < 0 ? -1 : a * 36 + b;
+}
+
+void RegisterOwnTemporaryFile(const char* name) { OwnTemporaries().insert(Upper(name)); }
+
+bool DeleteOwnTemporaryFile(const char* name) {
+  auto it = OwnTemporaries().find(Upper(name));
+  if (it == OwnTemporaries().end()) return false;
+  OwnTemporaries().erase(it);
+  return DosDelete(name) == 0;
+}
+
+int ReadPictureBlock(Stream* stream, FrameRecord& f, const char* sheetPath, bool* pending) {
+  char tag[16];
+  if (ReadFieldLine(stream, tag, sizeof tag) < 0) return 0;
+  bool second = std::strcmp(tag, "[raz2]") == 0;
+  if (!second && std::strcmp(tag, "[raz]") != 0) return 0;
+  char data[80], snapshot[80];
+  if (!ReadFieldInto(stream, data) || !ReadFieldInto(stream, f.sourceType)) return 0;
+  if (second && !ReadFieldInto(stream, f.libraryType)) return 0;
+  if (!ReadFieldInto(stream, snapshot)) return 0;
+  WORD scaling;
+  bool ok = ReadFieldWord(stream, &scaling) > 0 && ReadFieldByte(stream, &f.scalingUnit) > 0 &&
+            ReadFieldShort(stream, &f.pictureLeft) > 0 && ReadFieldShort(stream, &f.pictureTop) > 0 &&
+            ReadFieldShort(stream, &f.pictureRight) > 0 && ReadFieldShort(stream, &f.pictureBottom) > 0 &&
+            ReadFieldWord(stream, &f.percentage) > 0 && ReadFieldWord(stream, &f.rotation) > 0;
+  f.scaling = scaling;
+  if (ok && second)
+    ok = ReadFieldShort(stream, &f.originX) > 0 && ReadFieldShort(stream, &f.originY) > 0;
+  DWORD words = 0;
+  if (!ok || ReadFieldLong(stream, &words) <= 0 || words > kMaxPictureWords) return 0;
+  f.pictureData = 0;
+  if (words) {
+    HGLOBAL block = GlobalAlloc(0x0002, words * 2);
+    if (!block) return 0;
+    f.pictureData = block;
+    auto* w = static_cast<WORD*>(GlobalLock(block));
+    for (DWORD i = 0; i < words; ++i)
+      if (ReadFieldWord(stream, &w[i]) <= 0) {
+        GlobalUnlock(block);
+        return 0;
+      }
+    GlobalUnlock(block);
+  }
+  *pending = false;
+  if (!second) {
+    char field[16];
+    if (ReadFieldLine(stream, field, sizeof field) < 0) {
+      f.pictureState |= 0x08;
+    } else if (FieldLineIsTag()) {
+      f.libraryType[0] = 0;
+      f.originX = f.originY = 0;
+      f.pictureState |= 0x08;
+      *pending = true;
+    } else {
+      UnescapeInto(field, f.libraryType, sizeof f.libraryType);
+      if (ReadFieldShort(stream, &f.originX) <= 0 || ReadFieldShort(stream, &f.originY) <= 0) return 0;
+    }
+  }
+  // The data file: a side-file extension names the document's own file;
+  // any other name is the user's file and is never deleted or copied.
+  const char* owner = sheetPath ? sheetPath : DocumentName;
+  std::string source = IsSideFileExtension(data) ? SideFileName(owner, data) : std::string(data);
+  if (!SetFrameString(f, kSourceFile, source.c_str())) return 0;
+  if (IsSideFileExtension(data)) MarkSideFileNumber(DecodeSideFileNumber(data + 2));
+  if ((f.flags & kFrameEps) && !IsSideFileOf(source.c_str(), owner)) f.flags |= kFrameUserFile;
+  // A snapshot is only ever a side file of the document; EPS pictures
+  // have none.
+  if (IsSideFileExtension(snapshot) && !(f.flags & kFrameEps)) {
+    MarkSideFileNumber(DecodeSideFileNumber(snapshot + 2));
+    SetFrameString(f, kSnapshotFile, SideFileName(owner, snapshot).c_str());
+  }
+  return 1;
+}
+
+namespace {
+
+// What the older forms share once their values are read.
+int FinishOldPicture(FrameRecord& f, const char* sheetPath, WORD scaling, short left, short top, short width,
+                     short height, const char* dataFile, const char* sourceType) {
+  f.flags &= ~DWORD(0x01) & ~(DWORD(0x0004) << 16) & ~kFrameText;
+  f.flags |= kFramePicture;
+  if (scaling & 0x0400) f.flags |= kFrameEps;
+  if (f.text != kNoRecord) FreeParagraphChain(f.text);
+  f.text = kNoRecord;
+  f.scaling = WORD(scaling & 0x601F);
+  f.pictureLeft = left;
+  f.pictureTop = short(-top);
+  f.pictureRight = short(width + left);
+  f.pictureBottom = short(-(top + height));
+  f.originX = left;
+  f.originY = short(-top);
+  f.pictureState = 0;
+  f.libraryType[0] = 0;
+  const char* owner = sheetPath && TemplateContents ? sheetPath : DocumentName;
+  std::string name = dataFile;
+  std::string extension = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
+  if (IsSideFileExtension(extension.c_str())) {
+    MarkSideFileNumber(DecodeSideFileNumber(extension.c_str() + 2));
+    name = SideFileName(owner, extension.c_str());
+    lstrcpyn(f.sourceType, sourceType ? sourceType : ".hvp", sizeof f.sourceType);
+  } else if (sourceType) {
+    lstrcpyn(f.sourceType, sourceType, sizeof f.sourceType);
+  } else if (!(f.flags & kFrameEps)) {
+    // The type is the data file's extension; a directory after the last
+    // dot makes the frame unreadable.
+    std::size_t dot = name.rfind('.'), sep = name.find_last_of("\\/:");
+    if (dot == std::string::npos || (sep != std::string::npos && sep > dot)) return 0;
+    lstrcpyn(f.sourceType, name.c_str() + dot, sizeof f.sourceType);
+  }
+  if (!SetFrameString(f, kSourceFile, name.c_str())) return 0;
+  // A file named by the document is the user's own: never deleted.
+  if ((f.flags & kFrameEps) && !IsSideFileOf(name.c_str(), owner)) f.flags |= kFrameUserFile;
+  return 1;
+}
+
+// An optional last line: the next tag leaves it pending.
+bool OptionalWord(Stream* stream, WORD* out, WORD otherwise, bool* pending) {
+  *out = otherwise;
+  if (ReadFieldWord(stream, out) <= 0) return false;
+  if (FieldLineIsTag()) {
+    *out = otherwise;
+    *pending = true;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int ConvertOldBitmapFrame(Stream* stream, FrameRecord& f, const char* sheetPath, bool* pending) {
+  char tag[16];
+  if (ReadFieldLine(stream, tag, sizeof tag) < 0 || std::strcmp(tag, "[btmap]") != 0) return 0;
+  WORD unused, width, height, planes, bits, scaling, twipsWidth, twipsHeight;
+  DWORD length;
+  short left, top, pictureWidth, pictureHeight;
+  char source[80], data[80];
+  bool ok = ReadFieldWord(stream, &unused) > 0 && ReadFieldWord(stream, &width) > 0 &&
+            ReadFieldWord(stream, &height) > 0 && ReadFieldLong(stream, &length) > 0 &&
+            ReadFieldWord(stream, &planes) > 0 && ReadFieldWord(stream, &bits) > 0 &&
+            ReadFieldShort(stream, &left) > 0 && ReadFieldShort(stream, &top) > 0 &&
+            ReadFieldShort(stream, &pictureWidth) > 0 && ReadFieldShort(stream, &pictureHeight) > 0 &&
+            ReadFieldWord(stream, &twipsWidth) > 0 && ReadFieldWord(stream, &twipsHeight) > 0 &&
+            ReadFieldWord(stream, &scaling) > 0 && ReadFieldByte(stream, &f.scalingUnit) > 0 &&
+            ReadFieldInto(stream, source) > 0 && ReadFieldInto(stream, data) > 0;
+  if (!ok) return 0;
+  f.percentage = 100;
+  f.rotation = 0;
+  *pending = false;
+  if (FileVersion >= 4) {
+    BYTE a, b, c;
+    if (ReadFieldWord(stream, &unused) <= 0 || ReadFieldByte(stream, &a) <= 0 || ReadFieldByte(stream, &b) <= 0 ||
+        ReadFieldByte(stream, &c) <= 0)
+      return 0;
+    if (OptionalWord(stream, &f.percentage, 100, pending) && ReadFieldWord(stream, &f.rotation) <= 0) return 0;
+  }
+  return FinishOldPicture(f, sheetPath, scaling, left, top, pictureWidth, pictureHeight, data, nullptr);
+}
+
+int ConvertOldMetafileFrame(Stream* stream, FrameRecord& f, const char* sheetPath, bool* pending) {
+  char tag[16];
+  if (ReadFieldLine(stream, tag, sizeof tag) < 0 || std::strcmp(tag, "[mf]") != 0) return 0;
+  WORD unused, scaling;
+  DWORD unusedLong;
+  short width, height, left, top;
+  char source[80], data[80];
+  bool ok = ReadFieldWord(stream, &unused) > 0 && ReadFieldWord(stream, &unused) > 0 &&
+            ReadFieldWord(stream, &unused) > 0 && ReadFieldLong(stream, &unusedLong) > 0 &&
+            ReadFieldWord(stream, &scaling) > 0 && ReadFieldByte(stream, &f.scalingUnit) > 0 &&
+            ReadFieldShort(stream, &width) > 0 && ReadFieldShort(stream, &height) > 0 &&
+            ReadFieldShort(stream, &left) > 0 && ReadFieldShort(stream, &top) > 0 &&
+            ReadFieldInto(stream, source) > 0 && ReadFieldInto(stream, data) > 0;
+  if (!ok) return 0;
+  *pending = false;
+  f.rotation = 0;
+  OptionalWord(stream, &f.percentage, 100, pending);
+  return FinishOldPicture(f, sheetPath, scaling, left, top, width, height, data, ".wmf");
+}
+
+int WritePictureBlock(Stream* stream, const FrameRecord& f, const char* target) {
+  char source[80], snapshot[80];
+  GetFrameString(f, kSourceFile, source, sizeof source);
+  GetFrameString(f, kSnapshotFile, snapshot, sizeof snapshot);
+  // Side files are named by their extension alone.
+  std::string data = IsSideFileOf(source, target) || IsSideFileOf(source, DocumentName)
+                         ? std::string(source + std::strlen(source) - 4)
+                         : std::string(source);
+  std::string snap = IsSideFileOf(snapshot, target) || IsSideFileOf(snapshot, DocumentName)
+                         ? std::string(snapshot + std::strlen(snapshot) - 4)
+                         : std::string();
+  bool ok = WriteFieldTag(stream, 1, "[raz]") > 0 && WriteFieldString(stream, 2, data) > 0 &&
+            WriteFieldString(stream, 2, f.sourceType) > 0 && WriteFieldString(stream, 2, snap) > 0;
+  const WORD numbers[] = {f.scaling, f.scalingUnit, WORD(f.pictureLeft), WORD(f.pictureTop),
+                          WORD(f.pictureRight), WORD(f.pictureBottom), f.percentage, f.rotation};
+  for (WORD v : numbers) ok = ok && WriteFieldWord(stream, 2, v) > 0;
+  DWORD words = f.pictureData ? GlobalSize(f.pictureData) / 2 : 0;
+  ok = ok && WriteFieldLong(stream, 2, words) > 0;
+  if (ok && words) {
+    auto* w = static_cast<const WORD*>(GlobalLock(f.pictureData));
+    for (DWORD i = 0; i < words && ok; ++i) ok = WriteFieldWord(stream, 2, w[i]) > 0;
+    GlobalUnlock(f.pictureData);
+  }
+  if (ok && f.libraryType[0])
+    ok = WriteFieldString(stream, 2, f.libraryType) > 0 && WriteFieldWord(stream, 2, WORD(f.originX)) > 0 &&
+         WriteFieldWord(stream, 2, WORD(f.originY)) > 0;
+  return ok ? 1 : 0;
+}

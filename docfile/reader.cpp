@@ -1,0 +1,571 @@
+// Opening documents and style sheets: the section dispatch, the header
+// settings and the change of style sheet.
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "docfile/bodytext.h"
+#include "docfile/docfile.h"
+#include "docfile/fields.h"
+#include "docfile/pictures.h"
+#include "docfile/sidefiles.h"
+#include "engine/codes.h"
+#include "engine/errors.h"
+#include "engine/paragraphs.h"
+#include "engine/pools.h"
+#include "engine/streams.h"
+#include "engine/swapstore.h"
+#include "platform/memory.h"
+#include "platform/profile.h"
+#include "platform/strings.h"
+#include "shell/messages.h"
+#include "shell/streams.h"
+
+WORD FileVersion = 0;
+HLOCAL CurrentLayout = 0;
+HLOCAL CurrentSideDescription = 0;
+char DocumentName[80] = "";
+bool TemplateContents = false;
+bool LoadFailed = false;
+
+namespace {
+
+bool IsTag(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+void Message(WORD id, WORD help) { ShowResMessage(FrameWindow, id, kMbIconInformation, help); }
+
+bool ReadFootnoteOptions(Stream* stream, bool* pending) {
+  BYTE options;
+  if (ReadFieldByte(stream, &options) <= 0 || ReadFieldWord(stream, &FootnoteStartNumber) <= 0 ||
+      ReadFieldWord(stream, &FootnoteSeparatorLength) <= 0)
+    return false;
+  FootnoteOptions = options;
+  FootnoteSeparatorIndent = 0;
+  if (ReadFieldWord(stream, &FootnoteSeparatorIndent) <= 0) return true;
+  if (FieldLineIsTag()) {
+    FootnoteSeparatorIndent = 0;
+    *pending = true;
+  }
+  return true;
+}
+
+bool ReadMergeSection(Stream* stream, bool* pending) {
+  MergeSettings m{};
+  if (ReadFieldInto(stream, m.dataFile, true) <= 0) return false;
+  if (ReadFieldInto(stream, m.descriptionFile, true) <= 0 || FieldLineIsTag()) {
+    m = MergeSettings{1, 1, {3, 12, 1440, 1440}, {}, {}};
+    ReadFieldLine(stream, m.descriptionFile, 1);  // keeps the data file below
+    *pending = FieldLineIsTag();
+  } else {
+    bool ok = ReadFieldByte(stream, &m.mode) > 0 && ReadFieldByte(stream, &m.unit) > 0;
+    for (WORD& v : m.values) ok = ok && ReadFieldWord(stream, &v) > 0;
+    if (!ok) return false;
+  }
+  HLOCAL h = NearAlloc(sizeof(MergeSettings));
+  if (!h) {
+    ReportOutOfMemory(sizeof(MergeSettings));
+    return false;
+  }
+  *Rec<MergeSettings>(h) = m;
+  if (DocumentMergeSettings) LocalFree(DocumentMergeSettings);
+  DocumentMergeSettings = h;
+  return true;
+}
+
+void SetDescription(const char* text, const char summaries[4][kSummaryBytes]) {
+  if (DescriptionHandle == kNoRecord) DescriptionHandle = NewDescriptionBlock();
+  if (DescriptionHandle == kNoRecord) return;
+  ParagraphRecord* p = LockParagraph(DescriptionHandle);
+  if (BYTE* t = LockTextBlock(p)) {
+    lstrcpyn(reinterpret_cast<char*>(t), text, kDescriptionTextBytes);
+    for (int i = 0; i < 4; ++i)
+      lstrcpyn(reinterpret_cast<char*>(t) + kDescriptionTextBytes + i * kSummaryBytes, summaries[i],
+               kSummaryBytes);
+    UnlockTextBlock(p);
+  }
+  UnlockParagraph(DescriptionHandle, true);
+}
+
+bool ReadDescriptionSection(Stream* stream, bool* pending) {
+  char text[kDescriptionTextBytes];
+  char summaries[4][kSummaryBytes] = {};
+  if (ReadFieldInto(stream, text) <= 0) return false;
+  for (int i = 0; i < 3; ++i)
+    if (ReadFieldInto(stream, summaries[i]) <= 0) return false;
+  char fourth[kFieldLineMax + 1];
+  if (ReadFieldString(stream, fourth, sizeof fourth) <= 0) return false;
+  DWORD a, b;
+  if (ReadFieldLong(stream, &a) <= 0 || ReadFieldLong(stream, &b) <= 0) return false;
+  DWORD c = 0;
+  if (ReadFieldLong(stream, &c) <= 0 || FieldLineIsTag()) {
+    // The older form: three summaries, creation time as the fourth string.
+    *pending = FieldLineIsTag();
+    CreationTime = ParseFieldNumber(fourth);
+    LastSaveTime = a;
+    RevisionCount = WORD(b);
+  } else {
+    lstrcpyn(summaries[3], fourth, kSummaryBytes);
+    LastSaveTime = a;
+    RevisionCount = WORD(b + 1);
+    CreationTime = c;
+  }
+  SetDescription(text, summaries);
+  return true;
+}
+
+// One "[pg]" entry line: values by blanks, tabs between the groups.
+bool ParsePageEntry(const std::string& line, StoredPageEntry& e) {
+  std::vector<std::string> groups;
+  std::size_t i = 0;
+  std::string s = line;
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.pop_back();
+  while (i < s.size() && s[i] == '\t') ++i;
+  while (i <= s.size()) {
+    std::size_t j = s.find('\t', i);
+    if (j == std::string::npos) j = s.size();
+    groups.push_back(s.substr(i, j - i));
+    i = j + 1;
+  }
+  if (groups.size() != 3) return false;
+  auto numbers = [](const std::string& g, std::vector<DWORD>& out, std::size_t count) {
+    std::size_t k = 0;
+    while (out.size() < count) {
+      while (k < g.size() && g[k] == ' ') ++k;
+      if (k >= g.size() || g[k] < '0' || g[k] > '9') return false;
+      out.push_back(ParseFieldNumber(g.c_str() + k));
+      while (k < g.size() && g[k] != ' ') ++k;
+    }
+    return true;
+  };
+  std::vector<DWORD> a, b, c;
+  if (!numbers(groups[0], a, 9)) return false;
+  // The layout name follows the ninth value and may hold blanks.
+  std::size_t k = 0;
+  for (int n = 0; n < 9; ++n) {
+    while (k < groups[0].size() && groups[0][k] == ' ') ++k;
+    while (k < groups[0].size() && groups[0][k] != ' ') ++k;
+  }
+  if (k < groups[0].size()) ++k;
+  std::string layout = groups[0].substr(k);
+  if (!numbers(groups[1], b, 3) || !numbers(groups[2], c, 14)) return false;
+  auto place = [](DWORD v) { return v == 0 ? kNoRecord : RecordHandle(v); };
+  e = StoredPageEntry{};
+  e.mainParagraph = place(a[0]);
+  e.mainOffset = WORD(a[1]);
+  e.mainLength = WORD(a[2]);
+  e.pageFlags = WORD(a[3]);
+  for (int n = 0; n < 5; ++n) e.mainRun[n] = WORD(a[4 + n]);
+  e.layout = FindLayout(layout.c_str());
+  e.mainRuler = place(b[0]);
+  e.mainFootnoteRefs = WORD(b[1]);
+  e.mainFirstFootnote = WORD(b[2]);
+  e.footnoteParagraph = place(c[0]);
+  e.footnoteOffset = WORD(c[1]);
+  e.footnoteLength = WORD(c[2]);
+  for (int n = 0; n < 5; ++n) e.footnoteRun[n] = WORD(c[3 + n]);
+  e.footnotesReferenced = WORD(c[8]);
+  e.footnotesLaidOut = WORD(c[9]);
+  e.footnoteRuler = place(c[10]);
+  WORD r = c[11] ? 0xFFFF : 0;
+  e.reserved[0] = e.reserved[1] = e.reserved[2] = e.reserved[3] = r;
+  e.reserved[4] = WORD(c[12]);
+  e.reserved[5] = WORD(c[13]);
+  return true;
+}
+
+void ReadPageTable(Stream* stream, bool* pending) {
+  PageTable.clear();
+  WORD count;
+  if (ReadFieldWord(stream, &count) <= 0) return;
+  bool places = false, rulerPlaces = false;
+  for (WORD n = 0; n < count; ++n) {
+    char line[kFieldLineMax + 1];
+    if (ReadRawLine(stream, line, sizeof line) == 0) break;
+    std::memcpy(FieldLineBuffer, line, sizeof line);
+    StoredPageEntry e;
+    bool ok = !FieldLineIsTag() && ParsePageEntry(line, e);
+    if (!ok || bool(e.pageFlags & kPageForScreen) != bool(DisplayOptions & kDisplayForScreen)) {
+      // The table was made for another device, or is damaged: it is
+      // recomposed after reading.
+      PageTable.clear();
+      *pending = FieldLineIsTag();
+      if (!*pending) SkipSection(stream, pending);
+      return;
+    }
+    if (e.mainParagraph != kNoRecord) places = true;
+    if (e.mainRuler != kNoRecord) rulerPlaces = true;
+    if (places) e.pageFlags |= kPagePlaces;
+    if (rulerPlaces) e.pageFlags |= kPageRulerPlace;
+    PageTable.push_back(e);
+  }
+  PageTableValid = !PageTable.empty();
+}
+
+}  // namespace
+
+void ReduceToFileName(char* name) {
+  const char* s = name;
+  for (const char* p = name; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') s = p + 1;
+  std::memmove(name, s, std::strlen(s) + 1);
+  if (std::strcmp(name, "..") == 0 || std::strcmp(name, ".") == 0) name[0] = 0;
+}
+
+void ResetFrameContents(HLOCAL frame) {
+  FrameRecord& f = *Rec<FrameRecord>(frame);
+  if (f.flags & kFramePicture) {
+    char name[kFrameStringBytes];
+    GetFrameString(f, kTempDataFile, name, sizeof name);
+    // Only temporary files this instance made are deleted.
+    if (name[0]) DeleteOwnTemporaryFile(name);
+    if (f.pictureData) GlobalFree(f.pictureData);
+    f.pictureData = 0;
+    if (f.text != kNoRecord) FreeParagraphChain(f.text);
+  } else if (f.text != kNoRecord) {
+    FreeParagraphChain(f.text);
+  }
+  if (f.textAreas) LocalFree(f.textAreas);
+  f.textAreas = 0;
+  if (f.strings != kNoRecord) FreeParagraph(f.strings);
+  f.strings = kNoRecord;
+  f.flags &= ~(DWORD(0x04) | (DWORD(0xF000) << 16));
+  f.flags |= kFrameText;
+  f.text = kNoRecord;
+}
+
+int ReadSections(Stream* stream, const char* sheetPath, bool readFrames, bool merge) {
+  char tag[32];
+  if (ReadFieldLine(stream, tag, sizeof tag) < 0) {
+    Message(kMsgReadError, 1039);
+    CloseStream(stream);
+    return -1;
+  }
+  bool document = sheetPath == nullptr;
+  bool failed = false;
+  while (!failed) {
+    if (IsTag(tag, "[edoc]")) break;
+    bool pending = false;
+    if (IsTag(tag, "[tag]")) {
+      HLOCAL s = ReadStyleSection(stream, sheetPath, &pending);
+      if (!s) {
+        failed = true;
+        break;
+      }
+      if (merge && FindStyle(Rec<StyleRecord>(s)->name))
+        LocalFree(s);  // the document keeps its own style of that name
+      else
+        AddStyle(s);
+    } else if (IsTag(tag, "[lay]")) {
+      HLOCAL l = ReadLayoutSection(stream, sheetPath, &pending);
+      if (!l) {
+        failed = true;
+        break;
+      }
+      if (document)
+        AddLayout(l, true);
+      else if (merge && LayoutList && std::strcmp(Rec<PageLayout>(l)->name, Rec<PageLayout>(LayoutList)->name) == 0)
+        FreePageLayout(l);
+      else
+        AddLayout(l, false);
+    } else if (IsTag(tag, "[frm]") && readFrames && !merge) {
+      HLOCAL f = ReadFrameSection(stream, sheetPath, &pending);
+      if (!f) {
+        failed = true;
+        break;
+      }
+      if ((Rec<FrameRecord>(f)->flags >> 16) & 0x0008) AnchoredFrameTable.push_back(f);
+      LinkFrame(f);
+    } else if (!merge && IsTag(tag, "[prn]")) {
+      failed = ReadFieldInto(stream, PrinterName) <= 0;
+    } else if (!merge && IsTag(tag, "[stpg]")) {
+      failed = ReadFieldWord(stream, &StartingPageNumber) <= 0;
+    } else if (!merge && IsTag(tag, "[lang]")) {
+      failed = ReadFieldWord(stream, &DocumentLanguage) <= 0;
+    } else if (!merge && IsTag(tag, "[fopts]")) {
+      failed = !ReadFootnoteOptions(stream, &pending);
+    } else if (!merge && IsTag(tag, "[lnopts]")) {
+      BYTE options;
+      failed = ReadFieldByte(stream, &options) <= 0 || ReadFieldInto(stream, LineOptionsStyle) <= 0;
+      LineOptions = options;
+    } else if (!merge && IsTag(tag, "[docopts]")) {
+      BYTE zone, options;
+      failed = ReadFieldByte(stream, &zone) <= 0 || ReadFieldByte(stream, &options) <= 0;
+      HyphenationZone = zone;
+      DocumentOptions = options;
+    } else if (document && IsTag(tag, "[recfile]")) {
+      failed = !ReadMergeSection(stream, &pending);
+    } else if (document && IsTag(tag, "[desc]")) {
+      failed = !ReadDescriptionSection(stream, &pending);
+    } else if (document && IsTag(tag, "[pg]")) {
+      ReadPageTable(stream, &pending);
+    } else if (document && IsTag(tag, "[l1]")) {
+      char name[16];
+      if (ReadFieldInto(stream, name) <= 0 || std::strcmp(name, "0") == 0)
+        StartingLayout = 0;
+      else
+        StartingLayout = FindLayout(name);
+    } else {
+      failed = !SkipSection(stream, &pending);
+      if (!failed && !pending) break;  // the end of the input
+    }
+    if (failed) break;
+    if (pending) {
+      FirstFieldOfLine(tag, sizeof tag);
+    } else if (ReadFieldLine(stream, tag, sizeof tag) < 0) {
+      break;
+    }
+  }
+  if (!failed) return 0;
+  Message(kMsgCannotOpenFile, 1014);
+  // A style sheet being merged fails alone: the document keeps its records.
+  if (!merge) {
+    FreeDocumentRecords();
+    AnchoredFrameTable.clear();
+    PageTable.clear();
+  }
+  CloseStream(stream);
+  return -1;
+}
+
+namespace {
+
+// Opens name and checks "[ver]" and the version; null after a message.
+Stream* OpenVersioned(const char* name, WORD* version) {
+  Stream* s = OpenStreamAnsi(name, "rb");
+  if (!s) return nullptr;
+  char field[16];
+  if (ReadFieldLine(s, field, sizeof field) < 0 || !IsTag(field, "[ver]")) {
+    Message(kMsgNotADocument, 1116);
+    CloseStream(s);
+    return reinterpret_cast<Stream*>(-1);
+  }
+  if (ReadFieldWord(s, version) <= 0 || (*version != 3 && *version != 4)) {
+    Message(kMsgDifferentVersion, 1050);
+    CloseStream(s);
+    return reinterpret_cast<Stream*>(-1);
+  }
+  return s;
+}
+
+std::string DirectoryOf(const char* path) {
+  std::string p(path);
+  std::size_t sep = p.find_last_of("\\/:");
+  return sep == std::string::npos ? std::string() : p.substr(0, sep + 1);
+}
+
+std::string Joined(std::string dir, const char* name) {
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/' && dir.back() != ':') dir += '\\';
+  return dir + name;
+}
+
+}  // namespace
+
+int LoadStyleSheet(const char* name, const char* documentPath, bool merge, Stream** out, bool readFrames) {
+  char sheet[80];
+  lstrcpyn(sheet, name, sizeof sheet);
+  ReduceToFileName(sheet);
+  char sheetDir[80];
+  GetProfileString(kProgramSection, "stypath", "", sheetDir, sizeof sheetDir);
+  std::string candidates[3];
+  int count = 0;
+  if (documentPath && documentPath[0]) candidates[count++] = Joined(DirectoryOf(documentPath), sheet);
+  candidates[count++] = Joined(sheetDir, sheet);
+  candidates[count++] = Joined(sheetDir, sheet[0] == '~' ? sheet + 1 : ("~" + std::string(sheet)).c_str());
+  WORD version = 0;
+  Stream* s = nullptr;
+  std::string found;
+  for (int i = 0; i < count && !s && sheet[0]; ++i) {
+    s = OpenVersioned(candidates[i].c_str(), &version);
+    found = candidates[i];
+  }
+  if (s == reinterpret_cast<Stream*>(-1)) return -1;
+  if (!s) {
+    char text[kMessageBufferBytes];
+    FormatResString(kMsgCannotOpenSheet, text, sheet);
+    AppMessageBox(FrameWindow, text, ProgramTitle(), kMbIconInformation, 1038);
+    return -1;
+  }
+  if (!merge) lstrcpyn(StyleSheetName, sheet, sizeof StyleSheetName);
+  WORD saved = FileVersion;
+  FileVersion = version;
+  int r = ReadSections(s, found.c_str(), readFrames, merge);
+  FileVersion = saved;
+  if (r < 0) return -1;
+  if (out)
+    *out = s;
+  else
+    CloseStream(s);
+  return 0;
+}
+
+namespace {
+
+// The default printer: the device of WIN.INI's windows section.
+void DefaultPrinterName() {
+  char device[80];
+  GetProfileString("windows", "device", "", device, sizeof device);
+  if (char* comma = std::strchr(device, ',')) *comma = 0;
+  lstrcpyn(PrinterName, device, sizeof PrinterName);
+}
+
+}  // namespace
+
+BOOL LoadDocumentFile(const char* name, Stream** out) {
+  WORD language = DocumentLanguage;
+  DefaultPrinterName();
+  StartingPageNumber = 1;
+  LineOptions = DocumentOptions = FootnoteOptions = 0x20;
+  DescriptionHandle = kNoRecord;
+  PageTable.clear();
+  PageTableValid = false;
+  AnchoredFrameTable.clear();
+  ResetParagraphReader();
+  FreeSideFileNumbers();
+  LoadFailed = false;
+  if (!name || !name[0]) {
+    Stream* sheet = nullptr;
+    if (LoadStyleSheet(StyleSheetName, nullptr, false, out ? &sheet : nullptr, out != nullptr) < 0) {
+      CreateDefaultRecords(true);
+      sheet = nullptr;
+    }
+    if (out) *out = sheet;
+    // A sheet's printer does not survive into a new document.
+    DefaultPrinterName();
+  } else {
+    DocumentLanguage = WORD(GetProfileInt(kProgramSection, "dictlang", 1));
+    WORD version = 0;
+    Stream* s = OpenVersioned(name, &version);
+    if (!s) {
+      ShowResMessage(FrameWindow, kMsgCannotReopen, kMbIconExclamation, 1037);
+      DocumentLanguage = language;
+      return FALSE;
+    }
+    if (s == reinterpret_cast<Stream*>(-1)) {
+      DocumentLanguage = language;
+      return FALSE;
+    }
+    FileVersion = version;
+    char tag[16], sheet[80];
+    ReadFieldLine(s, tag, sizeof tag);
+    ReadFieldInto(s, sheet, version == 3);
+    // Only a file name: a document cannot point the reader elsewhere.
+    ReduceToFileName(sheet);
+    if (!sheet[0]) {
+      StyleSheetName[0] = 0;
+    } else if (LoadStyleSheet(sheet, name, false, nullptr, false) < 0) {
+      CreateDefaultRecords(true);
+    }
+    lstrcpyn(StyleSheetName, sheet, sizeof StyleSheetName);
+    FileVersion = version;
+    lstrcpyn(DocumentName, name, sizeof DocumentName);
+    if (ReadSections(s, nullptr, true, false) < 0) {
+      FileVersion = 0;
+      DocumentLanguage = language;
+      DocumentName[0] = 0;
+      return FALSE;
+    }
+    if (out)
+      *out = s;
+    else
+      CloseStream(s);
+  }
+  if (!LayoutList) {
+    if (out && *out) CloseStream(*out);
+    if (out) *out = nullptr;
+    FileVersion = 0;
+    return FALSE;
+  }
+  if (LineOptions == 0x20) {
+    LineOptions = 2;
+    HLOCAL def = DefaultStyle();
+    lstrcpyn(LineOptionsStyle, def ? Rec<StyleRecord>(def)->name : "", sizeof LineOptionsStyle);
+  }
+  if (DocumentOptions == 0x20) {
+    DocumentOptions = 2;
+    HyphenationZone = 5;
+  }
+  if (FootnoteOptions == 0x20) {
+    FootnoteOptions = 0;
+    FootnoteStartNumber = 1;
+    FootnoteSeparatorLength = FootnoteSeparatorIndent = 0;
+  }
+  if (DescriptionHandle == kNoRecord) {
+    CreationTime = LastSaveTime = DWORD(std::time(nullptr));
+    RevisionCount = 1;
+  }
+  CurrentLayout = StartingLayout ? StartingLayout : LayoutList;
+  CurrentSideDescription = Rec<PageLayout>(CurrentLayout)->rightDescription;
+  FileVersion = 0;
+  return TRUE;
+}
+
+void DropStyleSheetRecords() {
+  HLOCAL* link = &LayoutList;
+  while (*link) {
+    PageLayout& l = *Rec<PageLayout>(*link);
+    if (l.pageSize & 0x80) {
+      bool allEmpty = true;
+      for (HLOCAL f = l.frames; f; f = Rec<FrameRecord>(f)->next)
+        if (!(Rec<FrameRecord>(f)->flags & kFrameText) || !IsTextEmpty(Rec<FrameRecord>(f)->text)) allEmpty = false;
+      if (allEmpty) {
+        HLOCAL gone = *link;
+        *link = l.next;
+        if (StartingLayout == gone) StartingLayout = 0;
+        FreePageLayout(gone);
+        continue;
+      }
+      l.pageSize &= 0x7F;
+    }
+    link = &Rec<PageLayout>(*link)->next;
+  }
+  for (HLOCAL s = StyleList; s;) {
+    HLOCAL next = Rec<StyleRecord>(s)->next;
+    if (Rec<StyleRecord>(s)->flags & kStyleFromSheet) RemoveStyle(s);
+    s = next;
+  }
+}
+
+BOOL SwitchStyleSheet(const char* name) {
+  // Layouts alive before the change, to find the page breaks whose layout goes.
+  std::vector<HLOCAL> before;
+  for (HLOCAL l = LayoutList; l; l = Rec<PageLayout>(l)->next) before.push_back(l);
+  DropStyleSheetRecords();
+  if (LoadStyleSheet(name, DocumentName, true, nullptr, false) < 0) CreateDefaultRecords(false);
+  auto alive = [](HLOCAL layout) {
+    for (HLOCAL l = LayoutList; l; l = Rec<PageLayout>(l)->next)
+      if (l == layout) return true;
+    return false;
+  };
+  // Every page break whose layout was freed takes the new first layout.
+  for (RecordHandle h = MainTextHead; h != kNoRecord; h = NextParagraph(h)) {
+    ParagraphRecord* p = LockParagraph(h);
+    if (!p) break;
+    bool changed = false;
+    if (p->flags & kParaSpecialCodes) {
+      if (BYTE* t = LockTextBlock(p)) {
+        for (WORD i = 0; i + 4 < p->length; i = StepOverCode(t, i, p->length)) {
+          if (t[i] == 0) break;
+          if (t[i] != 3 || t[i + 1] != 'p') continue;
+          HLOCAL ref = HLOCAL(t[i + 3] | (t[i + 4] << 8));
+          if (ref && !alive(ref)) {
+            t[i + 3] = BYTE(WORD(LayoutList) & 0xFF);
+            t[i + 4] = BYTE(WORD(LayoutList) >> 8);
+            changed = true;
+          }
+        }
+        UnlockTextBlock(p);
+      }
+    }
+    if (changed) p->state |= kParaModified;
+    UnlockParagraph(h, changed);
+  }
+  if (!alive(StartingLayout)) StartingLayout = 0;
+  CurrentLayout = StartingLayout ? StartingLayout : LayoutList;
+  CurrentSideDescription = CurrentLayout ? Rec<PageLayout>(CurrentLayout)->rightDescription : 0;
+  // The page table is a cache of the old layouts: dropped in every view.
+  PageTable.clear();
+  PageTableValid = false;
+  DocumentModified = 1;
+  (void)before;
+  return TRUE;
+}

@@ -1,0 +1,178 @@
+// Saving a document through a temporary file and an atomic rename.
+#include "docfile/save.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "docfile/bodytext.h"
+#include "docfile/docfile.h"
+#include "docfile/fields.h"
+#include "docfile/pictures.h"
+#include "docfile/sidefiles.h"
+#include "engine/streams.h"
+#include "platform/dosfile.h"
+#include "platform/dospath.h"
+#include "platform/strings.h"
+#include "shell/messages.h"
+#include "shell/streams.h"
+
+namespace {
+
+constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+// The second button (No) is the default of the overwrite question.
+constexpr WORD kMbSecondDefault = 0x0100;
+
+int HostRename(const char* from, const char* to) { return std::rename(from, to); }
+
+void ShowWithName(WORD id, const char* name, WORD style, WORD help) {
+  char text[kMessageBufferBytes];
+  FormatResString(id, text, name);
+  AppMessageBox(FrameWindow, text, ProgramTitle(), style, help);
+}
+
+std::string Base36(unsigned n) {
+  std::string s;
+  do {
+    s.insert(s.begin(), kDigits[n % 36]);
+    n /= 36;
+  } while (n);
+  return s;
+}
+
+}  // namespace
+
+RenameProc RenameHook = &HostRename;
+
+Stream* CreateSaveTempFile(const char* target, std::string* tempName) {
+  std::string t(target);
+  std::size_t sep = t.find_last_of("\\/:");
+  std::string dir = sep == std::string::npos ? std::string() : t.substr(0, sep + 1);
+  // The 256 names of the series are tried once.
+  for (unsigned counter = 0; counter < 256; ++counter) {
+    std::string name = dir + "hvrsav" + Base36(counter) + ".tmp";
+    HFILE f = DosOpen(name, OF_WRITE | DOS_OPEN_CREATE | DOS_OPEN_EXCLUSIVE | DOS_OPEN_PRIVATE);
+    if (f == HFILE_ERROR) {
+      if (DosGetLastError() == DOS_FILE_EXISTS || DosGetLastError() == 80) continue;
+      break;
+    }
+    _lclose(f);
+    Stream* s = OpenStreamAnsi(name.c_str(), "wb");
+    if (!s) {
+      DosDelete(name);
+      break;
+    }
+    *tempName = name;
+    return s;
+  }
+  ShowWithName(kMsgUnableToCreate, (dir + "hvrsav0.tmp").c_str(), kMbIconInformation, 1043);
+  return nullptr;
+}
+
+BOOL ReplaceWithTempFile(const char* target, const char* tempName) {
+  std::string hostTarget, hostTemp;
+  if (DosToHost(target, hostTarget) != 0 || DosToHost(tempName, hostTemp) != 0) {
+    ShowWithName(kMsgCannotOverwrite, target, kMbIconInformation, 1058);
+    return FALSE;
+  }
+  // The temporary file was private while written; the document keeps the
+  // old file's permissions, or gets a new file's.
+  struct stat old;
+  if (stat(hostTarget.c_str(), &old) == 0) {
+    chmod(hostTemp.c_str(), old.st_mode & 07777);
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    chmod(hostTemp.c_str(), 0666 & ~mask);
+  }
+  if (RenameHook(hostTemp.c_str(), hostTarget.c_str()) != 0) {
+    // Nothing is lost: the old file stays, and the new one under the
+    // temporary name that the message gives.
+    ShowWithName(kMsgCannotOverwrite, tempName, kMbIconInformation, 1058);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BYTE DocumentFlags = 0;
+
+BOOL SaveDocument(bool check, bool version3) {
+  const char* target = SaveTargetName;
+  bool same = lstrcmpi(target, DocumentName) == 0;
+  if (same && (DocumentFlags & kDocumentProtected)) {
+    ShowWithName(kMsgProtected, DocumentName, kMbIconInformation, 1149);
+    return FALSE;
+  }
+  WORD attributes = 0;
+  bool exists = DosGetFileAttributes(target, &attributes) == 0;
+  if (check || !same) {
+    if (!exists) {
+      std::string t(target);
+      std::size_t sep = t.find_last_of("\\/:");
+      std::string dir = sep == std::string::npos ? std::string() : t.substr(0, sep + (t[sep] == ':' ? 1 : 0));
+      WORD dirAttributes = 0;
+      if (!dir.empty() && dir.back() != ':' &&
+          (DosGetFileAttributes(dir, &dirAttributes) != 0 || !(dirAttributes & DOS_ATTR_DIRECTORY))) {
+        ShowWithName(kMsgNotADirectory, dir.c_str(), kMbIconInformation, 1011);
+        return FALSE;
+      }
+    } else if (!same && (attributes & DOS_ATTR_READONLY)) {
+      ShowWithName(kMsgProtected, target, kMbIconInformation, 1149);
+      return FALSE;
+    } else {
+      char name[80];
+      lstrcpyn(name, target, sizeof name);
+      ReduceToFileName(name);
+      char text[kMessageBufferBytes];
+      FormatResString(kMsgAlreadyExists, text, name);
+      if (AppMessageBox(FrameWindow, text, ProgramTitle(), kMbYesNo | kMbIconStop | kMbSecondDefault, 1049) != kIdYes)
+        return FALSE;
+    }
+  }
+  // A target that exists and cannot be written is refused before anything.
+  if (exists && (attributes & DOS_ATTR_READONLY)) {
+    ShowWithName(kMsgCannotOverwrite, target, kMbIconInformation, 1058);
+    return FALSE;
+  }
+  std::string temp;
+  Stream* s = CreateSaveTempFile(target, &temp);
+  if (!s) return FALSE;
+  SideFileSave sides;
+  if (!PrepareSideFiles(target, lstrcmpi(target, DocumentName) == 0, &sides)) {
+    UndoSideFiles(&sides, true);
+    CloseStream(s);
+    DosDelete(temp);
+    TemplateContents = false;
+    return FALSE;
+  }
+  bool ok = version3 ? WriteVersion3Header(s, TemplateContents) > 0
+                      : WriteHeaderSections(s, target, TemplateContents) > 0;
+  if (!ok) {
+    ReportWriteError(target);
+    CloseStream(s);
+    DosDelete(temp);
+    UndoSideFiles(&sides, true);
+    TemplateContents = false;
+    return FALSE;
+  }
+  if (!WriteBodyText(s, version3)) {
+    ReportWriteError(target);
+    DosDelete(temp);
+    UndoSideFiles(&sides, true);
+    TemplateContents = false;
+    return FALSE;
+  }
+  if (!ReplaceWithTempFile(target, temp.c_str())) {
+    UndoSideFiles(&sides, false);
+    TemplateContents = false;
+    return FALSE;
+  }
+  FinishSideFiles(target, &sides);
+  lstrcpyn(DocumentName, target, sizeof DocumentName);
+  DocumentModified = 0;
+  TemplateContents = false;
+  return TRUE;
+}

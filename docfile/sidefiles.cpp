@@ -1,0 +1,133 @@
+// Side-file numbers and the copies of side files that a save makes.
+#include "docfile/sidefiles.h"
+
+#include <cstring>
+
+#include "docfile/docfile.h"
+#include "docfile/pictures.h"
+#include "platform/dosfile.h"
+#include "platform/strings.h"
+#include "shell/messages.h"
+#include "shell/paths.h"
+
+namespace {
+
+std::vector<BYTE> g_map((kSideFileNumbers + 7) / 8);
+
+bool Test(const std::vector<BYTE>& m, int k) { return m[std::size_t(k / 8)] & (0x80 >> (k % 8)); }
+void Set(std::vector<BYTE>& m, int k) { m[std::size_t(k / 8)] |= BYTE(0x80 >> (k % 8)); }
+void Clear(std::vector<BYTE>& m, int k) { m[std::size_t(k / 8)] &= BYTE(~(0x80 >> (k % 8))); }
+
+// Every picture frame of the document.
+template <class F>
+void ForEachPicture(F f) {
+  auto list = [&](HLOCAL h) {
+    for (; h; h = Rec<FrameRecord>(h)->next)
+      if (Rec<FrameRecord>(h)->flags & kFramePicture) f(h);
+  };
+  list(PageFrames);
+  list(AnchoredFrames);
+  for (HLOCAL l = LayoutList; l; l = Rec<PageLayout>(l)->next) list(Rec<PageLayout>(l)->frames);
+}
+
+int NumberOf(const char* sideFile) {
+  std::size_t n = std::strlen(sideFile);
+  return n >= 2 ? DecodeSideFileNumber(sideFile + n - 2) : -1;
+}
+
+void ShowWithName(WORD id, const char* name) {
+  char text[kMessageBufferBytes];
+  FormatResString(id, text, name);
+  AppMessageBox(FrameWindow, text, ProgramTitle(), kMbIconInformation, 1043);
+}
+
+}  // namespace
+
+bool MarkSideFileNumber(int k) {
+  if (k < 0 || k >= kSideFileNumbers || Test(g_map, k)) return false;
+  Set(g_map, k);
+  return true;
+}
+
+bool IsSideFileNumberUsed(int k) { return k >= 0 && k < kSideFileNumbers && Test(g_map, k); }
+
+int AllocSideFileNumber() {
+  for (int k = 0; k < kSideFileNumbers; ++k)
+    if (!Test(g_map, k)) {
+      Set(g_map, k);
+      return k;
+    }
+  return -1;
+}
+
+void FreeSideFileNumbers() { std::fill(g_map.begin(), g_map.end(), 0); }
+
+BOOL PrepareSideFiles(const char* target, bool sameName, SideFileSave* save) {
+  save->before = g_map;
+  save->saved = g_map;
+  save->sameName = sameName;
+  if (!sameName) FreeSideFileNumbers();
+  BOOL ok = TRUE;
+  ForEachPicture([&](HLOCAL h) {
+    if (!ok) return;
+    FrameRecord& f = *Rec<FrameRecord>(h);
+    char data[kFrameStringBytes];
+    GetFrameString(f, kSourceFile, data, sizeof data);
+    // The user's own files are named, never copied.
+    if (sameName) {
+      char snapshot[kFrameStringBytes];
+      GetFrameString(f, kSnapshotFile, snapshot, sizeof snapshot);
+      for (const char* used : {data, snapshot})
+        if (IsSideFileOf(used, DocumentName) && NumberOf(used) >= 0) Clear(save->saved, NumberOf(used));
+      return;
+    }
+    if (!IsSideFileOf(data, DocumentName)) return;
+    // A fresh number whose file does not exist beside the target.
+    std::string copy;
+    while (true) {
+      int n = AllocSideFileNumber();
+      char code[3];
+      if (n < 0 || !EncodeSideFileNumber(n, code)) {
+        ShowWithName(kMsgUnableToCreate, SideFileName(target, ".G??").c_str());
+        ok = FALSE;
+        return;
+      }
+      copy = SideFileName(target, (std::string(".G") + code).c_str());
+      WORD attributes;
+      if (DosGetFileAttributes(copy, &attributes) != 0) break;
+    }
+    int error = 0;
+    if (!DuplicateFile(data, copy.c_str(), &error)) {
+      DosDelete(copy);
+      ShowWithName(kMsgUnableToCreate, copy.c_str());
+      ok = FALSE;
+      return;
+    }
+    save->renamed.push_back({h, data, copy});
+    SetFrameString(f, kSourceFile, copy.c_str());
+    // A snapshot is a cache: made again for the new name when painted.
+    SetFrameString(f, kSnapshotFile, "");
+  });
+  return ok;
+}
+
+void UndoSideFiles(SideFileSave* save, bool deleteCopies) {
+  for (auto& r : save->renamed) {
+    SetFrameString(*Rec<FrameRecord>(r.frame), kSourceFile, r.oldName.c_str());
+    if (deleteCopies) DosDelete(r.copy);  // made by this save
+  }
+  save->renamed.clear();
+  g_map = save->before;
+}
+
+void FinishSideFiles(const char* target, SideFileSave* save) {
+  if (!save->sameName) return;
+  for (int k = 0; k < kSideFileNumbers; ++k) {
+    if (!Test(save->saved, k)) continue;
+    // In use at the start of the save and unused by the saved copy.
+    Clear(g_map, k);
+    char code[3];
+    EncodeSideFileNumber(k, code);
+    DosDelete(SideFileName(target, (std::string(".G") + code).c_str()));
+  }
+}

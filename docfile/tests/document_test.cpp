@@ -1,0 +1,388 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "docfile/pictures.h"
+#include "docfile/save.h"
+#include "docfile/sidefiles.h"
+#include "docfile_fixture.h"
+#include "engine/codes.h"
+#include "engine/document.h"
+#include "shell/streams.h"
+#include "platform/queue.h"
+#include "platform/strings.h"
+
+namespace {
+
+HLOCAL AddNamedLayout(const char* name) {
+  HLOCAL l = NearAlloc(sizeof(PageLayout));
+  *Rec<PageLayout>(l) = PageLayout{};
+  lstrcpyn(Rec<PageLayout>(l)->name, name, 13);
+  Rec<PageLayout>(l)->pageSize = 4;
+  Rec<PageLayout>(l)->options = kLayoutOneDescription;
+  Rec<PageLayout>(l)->rightDescription = NewPageDescription(16838, 11905, 1000, 1000, 800, 800);
+  AddLayout(l, false);
+  return l;
+}
+
+std::string PageBreak(HLOCAL layout) {
+  return std::string{char(kFieldCode), 'p', 0, char(WORD(layout) & 0xFF), char(WORD(layout) >> 8)};
+}
+
+}  // namespace
+
+class DocumentFiles : public DocTest {
+ protected:
+  // Saves the open document under file; true when saved.
+  bool Save(const std::string& file) {
+    lstrcpyn(SaveTargetName, Dos(file).c_str(), sizeof SaveTargetName);
+    return SaveDocument(false, false);
+  }
+};
+
+TEST_F(DocumentFiles, TextCodesStylesAndLayoutsReadBackTheSame) {
+  HLOCAL style = NewDefaultStyle();
+  lstrcpyn(Rec<StyleRecord>(style)->name, "A@B", 14);
+  Rec<StyleRecord>(style)->size = 333;
+  style = AddStyle(style);
+  HLOCAL second = AddNamedLayout("Wide");
+  std::string bold = {char(kToggleCode), '!'}, boldOff = {char(kToggleCode), char('!' | kToggleOff)};
+  std::string ruler = {char(kDataCode), 'R', 8, 0, 1, 0, 1, 0, 1, 0, 100, 0};
+  std::vector<std::string> texts = {
+      "@at start", "", "plain <text> [with] brackets\tand tab",
+      "a " + bold + "bold" + boldOff + " word \x0a line\xa0\xff" + PageBreak(second) + "after",
+      ruler + "ruled", std::string(300, 'x'), "Sentence.  Next " + std::string(70, 'y') + ".  z"};
+  Build(texts);
+  // One paragraph with the style whose name holds '@'.
+  ParagraphRecord* p = LockParagraph(Chain()[1]);
+  p->style = WORD(style);
+  UnlockParagraph(Chain()[1], true);
+  ASSERT_TRUE(Save("ROUND.VLM"));
+  ASSERT_TRUE(Open(Dos("ROUND.VLM")));
+  EXPECT_EQ(Texts().size(), texts.size());
+  std::vector<std::string> got = Texts();
+  for (std::size_t i = 0; i < texts.size() && i < got.size(); ++i) {
+    if (i == 3) continue;  // holds a layout reference, compared below
+    EXPECT_EQ(got[i], texts[i]) << i;
+  }
+  HLOCAL wide = FindLayout("Wide");
+  ASSERT_NE(wide, LayoutList);
+  EXPECT_EQ(got[3], texts[3].substr(0, texts[3].find(char(kFieldCode))) + PageBreak(wide) + "after");
+  ParagraphRecord* q = LockParagraph(Chain()[1]);
+  EXPECT_FALSE(q->flags & kParaStyleAtom);
+  ASSERT_TRUE(q->style);
+  EXPECT_STREQ(Rec<StyleRecord>(q->style)->name, "A@B");
+  EXPECT_EQ(Rec<StyleRecord>(q->style)->size, 333);
+  UnlockParagraph(Chain()[1], false);
+  EXPECT_EQ(Rec<PageDescription>(Rec<PageLayout>(wide)->rightDescription)->width, 11905);
+}
+
+TEST_F(DocumentFiles, ForgedCodeBytesAndBadRulersAreDropped) {
+  WriteHost("FORGED.VLM",
+            "[ver]\r\n\t4\r\n[sty]\r\n\t\r\n[lay]\r\n\tStandard\r\n\t513\r\n\t[rght]\r\n"
+            "\t\t15840\r\n\t\t12240\r\n\t\t1\r\n\t\t1440\r\n\t\t1440\r\n\t\t1\r\n\t\t1440\r\n\t\t1440\r\n"
+            "\t\t0\r\n\t\t1\r\n\t\t0\r\n\t\t1\r\n\t\t1\r\n\t\t1\r\n\t\t1\r\n\t\t1440\r\n\t\t10800\r\n\t\t0\r\n"
+            "[elay]\r\n[edoc]\r\n"
+            "a<* >b<*\">c<*#>d<*$>e<*;>f<*<>g<:R0>h<:R1,2,1,0>i<:R9>j\x02\x03k\x04\x1b\x1cl\r\n\r\n");
+  ASSERT_TRUE(Open(Dos("FORGED.VLM")));
+  ASSERT_EQ(Texts().size(), 1u);
+  EXPECT_EQ(Texts()[0], "abcdefghijkl");
+}
+
+TEST_F(DocumentFiles, ColumnCountZeroOrAboveEightIsRefused) {
+  for (const char* count : {"0", "9"}) {
+    WriteHost("COLS.VLM", std::string("[ver]\r\n\t4\r\n[sty]\r\n\t\r\n[lay]\r\n\tStandard\r\n\t513\r\n\t[rght]\r\n") +
+                              "\t\t15840\r\n\t\t12240\r\n\t\t1\r\n\t\t1440\r\n\t\t1440\r\n\t\t1\r\n\t\t1440\r\n"
+                              "\t\t1440\r\n\t\t0\r\n\t\t1\r\n\t\t0\r\n\t\t1\r\n\t\t1\r\n\t\t1\r\n\t\t" +
+                              count + "\r\n[elay]\r\n[edoc]\r\n");
+    MessagesSince();
+    EXPECT_FALSE(Open(Dos("COLS.VLM"))) << count;
+    EXPECT_EQ(MessagesSince(), 1) << count;
+    EXPECT_NE(std::string(LastMessage.text).find("cannot be opened"), std::string::npos);
+  }
+}
+
+TEST_F(DocumentFiles, FirstParagraphsArriveBeforeTheLastAndEqualASinglePass) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 400; ++i) texts.push_back("paragraph " + std::to_string(i) + std::string(i % 50, 'q'));
+  Build(texts);
+  ASSERT_TRUE(Save("BIG.VLM"));
+  CloseDocument();
+  Stream* body = nullptr;
+  ASSERT_TRUE(LoadDocumentFile(Dos("BIG.VLM").c_str(), &body));
+  BodyStream = body;
+  CurrentStream = &MainTextHead;
+  StartBackgroundLoad();
+  // The opening returned with the first paragraph only.
+  ASSERT_NE(MainTextHead, kNoRecord);
+  EXPECT_TRUE(BodyLoading);
+  EXPECT_EQ(TextOf(MainTextHead), texts[0]);
+  // Posted steps load one paragraph each.
+  MSG m;
+  int steps = 0;
+  while (BodyLoading && steps < 10 && PeekMessage(&m, 0, 0, 0, PM_REMOVE))
+    if (m.message == AM_LOAD_NEXT) {
+      ContinueBackgroundLoad();
+      ++steps;
+    }
+  EXPECT_EQ(steps, 10);
+  EXPECT_TRUE(BodyLoading);
+  // A walk pulls in the rest.
+  EXPECT_EQ(Texts(), texts);
+  EXPECT_FALSE(BodyLoading);
+}
+
+TEST_F(DocumentFiles, StoppedLoadingEndsTheWalksInsteadOfHanging) {
+  Build({"one", "two", "three"});
+  ASSERT_TRUE(Save("STOP.VLM"));
+  CloseDocument();
+  Stream* body = nullptr;
+  ASSERT_TRUE(LoadDocumentFile(Dos("STOP.VLM").c_str(), &body));
+  BodyStream = body;
+  StartBackgroundLoad();
+  ReaderFlags |= kReaderStop;
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"one"}));
+  ReaderFlags = 0;
+}
+
+namespace {
+
+// The save times differ from one save to the next.
+std::string WithoutTimes(std::string s) {
+  std::size_t a = s.find("\r\n[desc]\r\n"), b = s.find("\r\n[fopts]\r\n");
+  if (a != std::string::npos && b != std::string::npos) s.erase(a, b - a);
+  return s;
+}
+
+int g_failAt = 0;
+int g_writes = 0;
+std::size_t FailingWrite(Stream* s, const void* bytes, std::size_t n) {
+  if (++g_writes == g_failAt) return n / 2;
+  return StreamWrite(bytes, 1, n, s);
+}
+int FailingRename(const char*, const char*) { return -1; }
+int g_killAt = 0;
+std::size_t KillingWrite(Stream* s, const void* bytes, std::size_t n) {
+  if (++g_writes == g_killAt) {
+    StreamFlush(s);
+    _exit(9);
+  }
+  return StreamWrite(bytes, 1, n, s);
+}
+
+}  // namespace
+
+TEST_F(DocumentFiles, SafeSaveKeepsTheOldFileThroughFullDisksFailedRenamesAndKills) {
+  Build({"old text"});
+  ASSERT_TRUE(Save("SAFE.VLM"));
+  std::string old = ReadHost("SAFE.VLM");
+  std::vector<std::string> texts;
+  for (int i = 0; i < 60; ++i) texts.push_back(std::string(200, char('a' + i % 26)));
+  FreeParagraphChain(MainTextHead);
+  Build(texts);
+  // How many writes a whole save makes.
+  g_writes = 0;
+  g_failAt = -1;
+  WriteRawHook = &FailingWrite;
+  ASSERT_TRUE(Save("NEW.VLM"));
+  int total = g_writes;
+  std::string fresh = ReadHost("NEW.VLM");
+  ASSERT_GT(total, 3);
+  auto onlyTarget = [&] {
+    int n = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir / "root"))
+      n += e.path().filename().string().rfind("hvrsav", 0) == 0;
+    return n == 0;
+  };
+  for (int at = 1; at <= total; ++at) {
+    g_writes = 0;
+    g_failAt = at;
+    EXPECT_FALSE(Save("SAFE.VLM")) << at;
+    EXPECT_EQ(ReadHost("SAFE.VLM"), old) << at;
+    EXPECT_TRUE(onlyTarget()) << at;
+  }
+  WriteRawHook = [](Stream* s, const void* b, std::size_t n) { return StreamWrite(b, 1, n, s); };
+  // A failed rename keeps the old file and the complete temporary one.
+  RenameHook = &FailingRename;
+  EXPECT_FALSE(Save("SAFE.VLM"));
+  RenameHook = [](const char* a, const char* b) { return std::rename(a, b); };
+  EXPECT_EQ(ReadHost("SAFE.VLM"), old);
+  EXPECT_NE(std::string(LastMessage.text).find("hvrsav0.tmp"), std::string::npos) << LastMessage.text;
+  EXPECT_TRUE(std::filesystem::exists(Host("hvrsav0.tmp")));
+  std::filesystem::remove(Host("hvrsav0.tmp"));
+  std::filesystem::remove(Host("HVRSAV0.TMP"));
+  // A writer killed at every write call.
+  for (int at = 1; at <= total + 1; ++at) {
+    pid_t child = fork();
+    if (child == 0) {
+      g_writes = 0;
+      g_killAt = at;
+      WriteRawHook = &KillingWrite;
+      Save("SAFE.VLM");
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::string now = ReadHost("SAFE.VLM");
+    EXPECT_TRUE(now == old || WithoutTimes(now) == WithoutTimes(fresh)) << at;
+    for (auto& e : std::filesystem::directory_iterator(dir / "root"))
+      if (e.path().filename().string().rfind("hvrsav", 0) == 0 || e.path().filename().string().rfind("HVRSAV", 0) == 0)
+        std::filesystem::remove(e.path());
+    if (now != old) {
+      std::ofstream(Host("SAFE.VLM"), std::ios::binary) << old;
+    }
+  }
+}
+
+TEST_F(DocumentFiles, SavedFilesKeepTheirPermissionsAndReadOnlyOnesAreRefused) {
+  Build({"x"});
+  ASSERT_TRUE(Save("RO.VLM"));
+  // A new file as any new file; an old one keeps its mode.
+  mode_t mask = umask(0);
+  umask(mask);
+  struct stat st;
+  ASSERT_EQ(stat(Host("RO.VLM").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+  chmod(Host("RO.VLM").c_str(), 0640);
+  ASSERT_TRUE(Save("RO.VLM"));
+  ASSERT_EQ(stat(Host("RO.VLM").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  chmod(Host("RO.VLM").c_str(), 0444);
+  EXPECT_FALSE(Save("RO.VLM"));
+  EXPECT_NE(std::string(LastMessage.text).find("Cannot overwrite"), std::string::npos);
+  chmod(Host("RO.VLM").c_str(), 0644);
+}
+
+TEST_F(DocumentFiles, CraftedPictureNamesTouchNoOtherFile) {
+  WriteHost("VICTIM.TXT", "keep me");
+  std::string frame =
+      "[frm]\r\n\t1\r\n\t1610612736\r\n\t0\r\n\t0\r\n\t100\r\n\t100\r\n\t1\r\n\t1\r\n\t1\r\n\t1\r\n\t0\r\n"
+      "\t16777215\r\n\t1\r\n\t[frmlay]\r\n\t\t100\r\n\t\t100\r\n\t\t1\r\n\t\t0\r\n\t\t0\r\n\t\t1\r\n\t\t0\r\n"
+      "\t\t0\r\n\t\t0\r\n\t\t1\r\n\t\t0\r\n\t\t1\r\n\t\t1\r\n\t\t1\r\n\t\t1\r\n\t\t0\r\n\t\t100\r\n\t\t0\r\n"
+      "\t[raz]\r\n\t\t" + Dos("VICTIM.TXT") + "\r\n\t\t.eps\r\n\t\t" + Dos("VICTIM.TXT") +
+      "\r\n\t\t1\r\n\t\t1\r\n\t\t0\r\n\t\t0\r\n\t\t0\r\n\t\t0\r\n\t\t100\r\n\t\t0\r\n\t\t0\r\n";
+  WriteHost("PIC.VLM",
+            "[ver]\r\n\t4\r\n[sty]\r\n\t\r\n[lay]\r\n\tStandard\r\n\t513\r\n\t[rght]\r\n"
+            "\t\t15840\r\n\t\t12240\r\n\t\t1\r\n\t\t1440\r\n\t\t1440\r\n\t\t1\r\n\t\t1440\r\n\t\t1440\r\n"
+            "\t\t0\r\n\t\t1\r\n\t\t0\r\n\t\t1\r\n\t\t1\r\n\t\t1\r\n\t\t1\r\n\t\t1440\r\n\t\t10800\r\n\t\t0\r\n"
+            "[elay]\r\n" + frame + "[edoc]\r\nx\r\n\r\n");
+  ASSERT_TRUE(Open(Dos("PIC.VLM")));
+  ASSERT_TRUE(PageFrames);
+  FrameRecord& f = *Rec<FrameRecord>(PageFrames);
+  // The named file is the user's own; the snapshot that is no side file
+  // is dropped.
+  EXPECT_TRUE(f.flags & kFrameUserFile);
+  char snapshot[80];
+  GetFrameString(f, kSnapshotFile, snapshot, sizeof snapshot);
+  EXPECT_STREQ(snapshot, "");
+  ResetFrameContents(PageFrames);
+  SetFrameString(f, kTempDataFile, Dos("VICTIM.TXT").c_str());
+  f.flags |= kFramePicture;
+  ResetFrameContents(PageFrames);
+  EXPECT_EQ(ReadHost("VICTIM.TXT"), "keep me");
+  // A style-sheet name with a directory is reduced to its file part.
+  char name[80] = "..\\..\\etc\\SHEET.STY";
+  ReduceToFileName(name);
+  EXPECT_STREQ(name, "SHEET.STY");
+}
+
+TEST_F(DocumentFiles, SavesDeleteOnlyTheirOwnStaleSideFiles) {
+  Build({"x"});
+  ASSERT_TRUE(Save("REPORT.VLM"));
+  // A picture in side file .G01 with its snapshot in .G02, and files of
+  // the user's that only look alike.
+  for (const char* f : {"REPORT.G01", "REPORT.G02", "REPORT.GIF", "REPORT.GZ", "REPORT.G05", "COPY.G00"})
+    WriteHost(f, f);
+  HLOCAL h = NearAlloc(sizeof(FrameRecord));
+  FrameRecord& f = *Rec<FrameRecord>(h);
+  f = FrameRecord{};
+  f.flags = kFramePicture;
+  f.text = f.strings = kNoRecord;
+  f.description = NewPageDescription(100, 100, 0, 0, 0, 0);
+  LinkFrame(h);
+  std::string report = Dos("REPORT.VLM");
+  std::string base = report.substr(0, report.size() - 4);
+  SetFrameString(f, kSourceFile, (base + ".G01").c_str());
+  SetFrameString(f, kSnapshotFile, (base + ".G02").c_str());
+  ASSERT_TRUE(Save("REPORT.VLM"));
+  ASSERT_TRUE(Open(Dos("REPORT.VLM")));
+  ASSERT_TRUE(PageFrames);
+  // Saved under its name, everything stays.
+  ASSERT_TRUE(Save("REPORT.VLM"));
+  for (const char* f : {"REPORT.G01", "REPORT.G02", "REPORT.GIF", "REPORT.GZ", "REPORT.G05"})
+    EXPECT_TRUE(std::filesystem::exists(Host(f))) << f;
+  // Under another name: a copy of its own on a number whose file is free,
+  // and nothing deleted.
+  ASSERT_TRUE(Save("COPY.VLM"));
+  EXPECT_EQ(ReadHost("COPY.G00"), "COPY.G00");
+  EXPECT_EQ(ReadHost("COPY.G01"), "REPORT.G01");
+  char data[80];
+  GetFrameString(*Rec<FrameRecord>(PageFrames), kSourceFile, data, sizeof data);
+  EXPECT_EQ(std::string(data), Dos("COPY.G01"));
+  // The picture removed: its own two side files go, the look-alikes stay.
+  ASSERT_TRUE(Open(Dos("REPORT.VLM")));
+  FreeFrame(PageFrames);
+  PageFrames = 0;
+  ASSERT_TRUE(Save("REPORT.VLM"));
+  EXPECT_FALSE(std::filesystem::exists(Host("REPORT.G01")));
+  EXPECT_FALSE(std::filesystem::exists(Host("REPORT.G02")));
+  for (const char* f : {"REPORT.GIF", "REPORT.GZ", "REPORT.G05", "COPY.G00", "COPY.G01"})
+    EXPECT_TRUE(std::filesystem::exists(Host(f))) << f;
+}
+
+TEST_F(DocumentFiles, NoFreeSideFileNumberFailsTheSaveAndKeepsTheNames) {
+  Build({"x"});
+  ASSERT_TRUE(Save("MANY.VLM"));
+  WriteHost("MANY.G00", "data");
+  HLOCAL h = NearAlloc(sizeof(FrameRecord));
+  FrameRecord& f = *Rec<FrameRecord>(h);
+  f = FrameRecord{};
+  f.flags = kFramePicture;
+  f.text = f.strings = kNoRecord;
+  LinkFrame(h);
+  std::string many = Dos("MANY.VLM");
+  std::string data = many.substr(0, many.size() - 4) + ".G00";
+  SetFrameString(f, kSourceFile, data.c_str());
+  // Every name of the target's series is taken by a file of the user's.
+  for (int k = 0; k < kSideFileNumbers; ++k) {
+    char code[3];
+    EncodeSideFileNumber(k, code);
+    WriteHost(std::string("OTHER.G") + code, "");
+  }
+  MessagesSince();
+  EXPECT_FALSE(Save("OTHER.VLM"));
+  EXPECT_EQ(MessagesSince(), 1);
+  EXPECT_NE(std::string(LastMessage.text).find("Unable to create"), std::string::npos);
+  char now[80];
+  GetFrameString(*Rec<FrameRecord>(PageFrames), kSourceFile, now, sizeof now);
+  EXPECT_EQ(std::string(now), data);
+  EXPECT_FALSE(std::filesystem::exists(Host("OTHER.VLM")));
+}
+
+TEST_F(DocumentFiles, SaveAsAsksBeforeOverwritingAndNamesAMissingDirectory) {
+  Build({"first"});
+  ASSERT_TRUE(Save("ASK.VLM"));
+  std::string old = ReadHost("ASK.VLM");
+  FreeParagraphChain(MainTextHead);
+  Build({"second"});
+  DocumentName[0] = 0;
+  MessageAnswer = kIdNo;
+  MessagesSince();
+  EXPECT_FALSE(Save("ASK.VLM"));
+  EXPECT_EQ(MessagesSince(), 1);
+  EXPECT_NE(std::string(LastMessage.text).find("ASK.VLM already exists"), std::string::npos);
+  EXPECT_EQ(ReadHost("ASK.VLM"), old);
+  MessageAnswer = kIdYes;
+  EXPECT_TRUE(Save("ASK.VLM"));
+  EXPECT_NE(ReadHost("ASK.VLM"), old);
+  // Saved again under its own name: no question.
+  MessagesSince();
+  EXPECT_TRUE(Save("ASK.VLM"));
+  EXPECT_EQ(MessagesSince(), 0);
+  EXPECT_FALSE(Save("NODIR/X.VLM"));
+  EXPECT_NE(std::string(LastMessage.text).find("is not a valid directory"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(Host("NODIR")));
+}

@@ -1,0 +1,249 @@
+#include <cstring>
+
+#include "docfile/pictures.h"
+#include "docfile/save.h"
+#include "docfile_fixture.h"
+#include "engine/codes.h"
+#include "engine/document.h"
+#include "platform/profile.h"
+#include "platform/strings.h"
+#include "shell/streams.h"
+
+namespace {
+
+std::string Layout(const char* name) {
+  std::string s = std::string("[lay]\r\n\t") + name + "\r\n\t513\r\n\t[rght]\r\n";
+  for (const char* v : {"15840", "12240", "1", "1440", "1440", "1", "1440", "1440", "0", "1", "0", "1",
+                        "1", "1", "1", "1440", "10800", "0"})
+    s += std::string("\t\t") + v + "\r\n";
+  return s + "[elay]\r\n";
+}
+
+const std::string kHead = "[ver]\r\n\t4\r\n[sty]\r\n\t\r\n";
+
+}  // namespace
+
+class Reader : public DocTest {};
+
+TEST_F(Reader, OptionalValuesUnknownSectionsAndLayoutNames) {
+  WriteHost("OPT.VLM", kHead + Layout("First") + Layout("Second") +
+                           "[fopts]\r\n\t1\r\n\t5\r\n\t720\r\n[odd]\r\n\tone\r\n\ttwo\r\n\tthree\r\n"
+                           "[docopts]\r\n\t7\r\n\t1\r\n[l1]\r\n\tSecond\r\n[edoc]\r\nbody\r\n\r\n");
+  ASSERT_TRUE(Open(Dos("OPT.VLM")));
+  EXPECT_EQ(FootnoteStartNumber, 5);
+  EXPECT_EQ(FootnoteSeparatorIndent, 0);
+  EXPECT_EQ(HyphenationZone, 7);
+  ASSERT_TRUE(StartingLayout);
+  EXPECT_STREQ(Rec<PageLayout>(StartingLayout)->name, "Second");
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"body"}));
+  // An unknown name falls back to the first layout.
+  EXPECT_EQ(FindLayout("Nowhere"), LayoutList);
+}
+
+TEST_F(Reader, PageTableOfAnotherDeviceIsDroppedAndTheDocumentOpens) {
+  std::string entry = "\t1 0 0 4 0 0 0 0 0 Standard\t0 0 0\t0 0 0 0 0 0 0 0 0 0 0 0 0 0\r\n";
+  WriteHost("PG.VLM", kHead + Layout("Standard") + "[pg]\r\n\t1\r\n" + entry + "[edoc]\r\ntext\r\n\r\n");
+  DisplayOptions = 0;  // formatting for a printer
+  ASSERT_TRUE(Open(Dos("PG.VLM")));
+  EXPECT_TRUE(PageTable.empty());
+  DisplayOptions = kDisplayForScreen;
+  ASSERT_TRUE(Open(Dos("PG.VLM")));
+  ASSERT_EQ(PageTable.size(), 1u);
+  EXPECT_EQ(PageTable[0].mainParagraph, MainTextHead);
+  EXPECT_FALSE(PageTable[0].pageFlags & kPagePlaces);
+}
+
+TEST_F(Reader, NestedNotesAreThrownAwayAndOldPageFieldsGetDecimalNumbers) {
+  WriteHost("NEST.VLM", "[ver]\r\n\t3\r\n[sty]\r\n\t\r\n" + Layout("Standard") +
+                            "[stpg]\r\n\t12\r\n[edoc]\r\n"
+                            "a<:F\r\nfoot<:F\r\ndeeper\r\n\r\n>\r\n more\r\n\r\n>\r\n b<:PAp.>\r\n\r\n");
+  ASSERT_TRUE(Open(Dos("NEST.VLM")));
+  ASSERT_EQ(Texts().size(), 1u);
+  std::string t = Texts()[0];
+  ASSERT_TRUE(FootnoteList);
+  EXPECT_EQ(Rec<FootnoteEntry>(FootnoteList)->next, 0);
+  EXPECT_EQ(TextOf(Rec<FootnoteEntry>(FootnoteList)->text), "foot more");
+  std::string page = {char(kBracketOpen), 'P', 'A', '0', ',', '1', '2', ',', 'p', '.', char(kBracketClose)};
+  EXPECT_NE(t.find(" b" + page), std::string::npos);
+}
+
+TEST_F(Reader, ABrokenSheetWhileMergingLeavesTheDocumentsRecords) {
+  Build({"text"});
+  HLOCAL mine = NewDefaultStyle();
+  lstrcpyn(Rec<StyleRecord>(mine)->name, "Mine", 14);
+  AddStyle(mine);
+  WriteHost("BROKEN.STY", "[ver]\r\n\t4\r\n[tag]\r\n\tHalf\r\n\t3\r\n[edoc]\r\n");
+  MessagesSince();
+  EXPECT_TRUE(SwitchStyleSheet(Dos("BROKEN.STY").c_str()));
+  EXPECT_GE(MessagesSince(), 1);
+  EXPECT_TRUE(FindStyle("Mine"));
+  EXPECT_TRUE(LayoutList);
+}
+
+TEST_F(Reader, PageBreaksOfFreedLayoutsTakeTheNewFirstLayout) {
+  // A layout of the old sheet, unchanged, that the change drops.
+  HLOCAL sheetLayout = NearAlloc(sizeof(PageLayout));
+  *Rec<PageLayout>(sheetLayout) = PageLayout{};
+  lstrcpyn(Rec<PageLayout>(sheetLayout)->name, "Old", 13);
+  Rec<PageLayout>(sheetLayout)->pageSize = 0x81;
+  Rec<PageLayout>(sheetLayout)->options = kLayoutOneDescription;
+  Rec<PageLayout>(sheetLayout)->rightDescription = NewPageDescription(15840, 12240, 1, 1, 1, 1);
+  AddLayout(sheetLayout, false);
+  std::string brk = {char(kFieldCode), 'p', 0, char(WORD(sheetLayout) & 0xFF), char(WORD(sheetLayout) >> 8)};
+  Build({"a" + brk + "b"});
+  UpdateSpecialCodeFlag(MainTextHead);
+  WriteHost("NEW.STY", "[ver]\r\n\t4\r\n" + Layout("Fresh") + "[edoc]\r\n");
+  PageTable.resize(3);
+  ASSERT_TRUE(SwitchStyleSheet(Dos("NEW.STY").c_str()));
+  std::string t = TextOf(MainTextHead);
+  WORD ref = WORD(BYTE(t[4]) | (BYTE(t[5]) << 8));
+  EXPECT_EQ(ref, WORD(LayoutList));
+  EXPECT_TRUE(PageTable.empty());
+}
+
+TEST_F(Reader, ALoadThatStopsEarlyLeavesTheDocumentUntitled) {
+  WriteHost("BAD.VLM", kHead + Layout("Standard") + "[edoc]\r\nfirst\r\n\r\nbad <:fx<qy>\r\n\r\nlast\r\n\r\n");
+  EXPECT_TRUE(Open(Dos("BAD.VLM")) == FALSE);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"first"}));
+  EXPECT_STREQ(DocumentName, "");
+  EXPECT_TRUE(LoadFailed);
+}
+
+TEST_F(Reader, SaveFailsWhenEveryTemporaryNameIsTaken) {
+  Build({"x"});
+  const char* digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (unsigned n = 0; n < 256; ++n) {
+    std::string s = n < 36 ? std::string(1, digits[n]) : std::string{digits[n / 36], digits[n % 36]};
+    WriteHost("hvrsav" + s + ".tmp", "");
+  }
+  lstrcpyn(SaveTargetName, Dos("FULLDIR.VLM").c_str(), sizeof SaveTargetName);
+  MessagesSince();
+  EXPECT_FALSE(SaveDocument(false, false));
+  EXPECT_EQ(MessagesSince(), 1);
+  EXPECT_NE(std::string(LastMessage.text).find("Unable to create"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(Host("FULLDIR.VLM")));
+}
+
+TEST_F(Reader, StoredFootnotePlacesResolveWhenTheFootnoteIsRead) {
+  std::string entry = "\t1 0 0 4 0 0 0 0 0 Standard\t0 0 0\t2 0 0 0 0 0 0 0 1 1 0 0 0 0\r\n";
+  WriteHost("FN.VLM", kHead + Layout("Standard") + "[pg]\r\n\t1\r\n" + entry +
+                          "[edoc]\r\nmain<:F\r\nfirst\r\n\r\nsecond\r\n\r\n>\r\n\r\n");
+  ASSERT_TRUE(Open(Dos("FN.VLM")));
+  ASSERT_EQ(PageTable.size(), 1u);
+  ASSERT_TRUE(FootnoteList);
+  RecordHandle first = Rec<FootnoteEntry>(FootnoteList)->text;
+  ParagraphRecord* p = LockParagraph(first);
+  RecordHandle second = p->next;
+  UnlockParagraph(first, false);
+  EXPECT_EQ(PageTable[0].footnoteParagraph, second);
+  EXPECT_EQ(TextOf(second), "second");
+  EXPECT_EQ(PageTable[0].mainParagraph, MainTextHead);
+}
+
+TEST_F(Reader, LinesLongerThanTheReadBufferJoinTheirParagraph) {
+  // 510 bytes and CR LF: the reader's buffer ends between CR and LF.
+  std::string longLine(510, 'w');
+  WriteHost("LONG.VLM", kHead + Layout("Standard") + "[edoc]\r\n" + longLine + "\r\nmore\r\n\r\nnext\r\n\r\n");
+  ASSERT_TRUE(Open(Dos("LONG.VLM")));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{longLine + "more", "next"}));
+}
+
+TEST_F(Reader, AttributeCodesAreCleanedRunByRun) {
+  struct Case {
+    const char* file;
+    std::string text;
+  };
+  const std::string on = {char(kToggleCode), '!'}, off = {char(kToggleCode), char('!' | kToggleOff)};
+  const std::string font = {char(kBracketOpen), 'f', '2', '4', '0', char(kBracketClose)};
+  const std::string spacing = {char(kFieldCode), 'S', '+', char(240), 0};
+  const Case cases[] = {
+      {"a<+!><-!>b", "ab"},                    // on then off, not on before: both go
+      {"a<+!><+!>b<-!>c", "a" + on + "b" + off + "c"},  // two switch-ons leave one
+      {"<+!>a<-!><+!>b", on + "a" + off + on + "b"},    // on before the run: the off stays
+      {"a<:f240><:f240>b", "a" + font + "b"},
+      {"a<:S+240><:S->b", "ab"},
+      {"a<:S+240>b", "a" + spacing + "b"},
+      {"ab<+!>", "ab"},                        // a switch-on at the very end
+  };
+  for (const Case& c : cases) {
+    WriteHost("CLEAN.VLM", kHead + Layout("Standard") + "[edoc]\r\n" + c.file + "\r\n\r\n");
+    ASSERT_TRUE(Open(Dos("CLEAN.VLM"))) << c.file;
+    EXPECT_EQ(Texts(), (std::vector<std::string>{c.text})) << c.file;
+  }
+}
+
+TEST_F(Reader, AnEmptyStylePrefixGivesTheDefaultStyle) {
+  WriteHost("EMPTY.VLM", kHead + Layout("Standard") + "[edoc]\r\n@\r\n@x\r\nnext\r\n\r\n");
+  ASSERT_TRUE(Open(Dos("EMPTY.VLM")));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"", "", "next"}));
+  ParagraphRecord first = Snapshot(Chain()[0]), second = Snapshot(Chain()[1]);
+  EXPECT_FALSE(first.flags & kParaStyleAtom);
+  EXPECT_EQ(first.style, WORD(DefaultStyle()));
+  // A name without its closing '@' is a style name of its own.
+  EXPECT_TRUE(second.flags & kParaStyleAtom);
+}
+
+namespace {
+
+// A version-3 page frame with the given flags and contents.
+std::string OldFrame(const char* flags, const std::string& contents) {
+  std::string s = std::string("[frm]\r\n\t1\r\n\t") + flags +
+                  "\r\n\t0\r\n\t0\r\n\t100\r\n\t100\r\n\t1\r\n\t1\r\n\t1\r\n\t1\r\n\t0\r\n\t16777215\r\n\t\r\n\t[frmlay]\r\n";
+  for (const char* v : {"100", "100", "1", "0", "0", "1", "0", "0", "0", "1", "0", "1", "1", "0", "1", "0", "100", "0"})
+    s += std::string("\t\t") + v + "\r\n";
+  return s + contents;
+}
+
+}  // namespace
+
+TEST_F(Reader, OldPictureFormsBecomePictureObjectsWithoutReadingTheirFiles) {
+  std::string bitmap = "\t[btmap]\r\n";
+  for (const char* v : {"0", "32", "16", "256", "1", "4", "10", "20", "300", "200", "600", "400", "2", "1"})
+    bitmap += std::string("\t\t") + v + "\r\n";
+  bitmap += "\t\tC:\\PICS\\LOGO.BMP\r\n\t\tC:\\PICS\\LOGO.BMP\r\n";
+  std::string metafile = "\t[mf]\r\n";
+  for (const char* v : {"0", "0", "0", "0", "1", "1", "500", "400", "5", "6"})
+    metafile += std::string("\t\t") + v + "\r\n";
+  metafile += "\t\tOLD.G03\r\n\t\tOLD.G03\r\n";
+  WriteHost("OLDPIC.VLM", "[ver]\r\n\t3\r\n[sty]\r\n\t\r\n" + Layout("Standard") + OldFrame("1", bitmap) +
+                              OldFrame("262144", metafile) + "[edoc]\r\nx\r\n\r\n");
+  ASSERT_TRUE(Open(Dos("OLDPIC.VLM")));
+  std::vector<const FrameRecord*> frames;
+  for (HLOCAL f = PageFrames; f; f = Rec<FrameRecord>(f)->next) frames.push_back(Rec<FrameRecord>(f));
+  ASSERT_EQ(frames.size(), 2u);
+  char name[80];
+  EXPECT_TRUE(frames[0]->flags & kFramePicture);
+  EXPECT_STREQ(frames[0]->sourceType, ".BMP");
+  GetFrameString(*frames[0], kSourceFile, name, sizeof name);
+  EXPECT_STREQ(name, "C:\\PICS\\LOGO.BMP");
+  EXPECT_EQ(frames[0]->pictureRight, 310);
+  EXPECT_EQ(frames[0]->pictureBottom, -220);
+  EXPECT_STREQ(frames[1]->sourceType, ".wmf");
+  GetFrameString(*frames[1], kSourceFile, name, sizeof name);
+  // The side file is bound to the document's own name.
+  EXPECT_EQ(std::string(name), Dos("OLDPIC.G03"));
+  EXPECT_EQ(frames[1]->percentage, 100);
+}
+
+TEST_F(Reader, APageEntryFollowsItsLayoutWhenALaterSectionReplacesIt) {
+  std::string entry = "\t1 0 0 4 0 0 0 0 0 Twice\t0 0 0\t0 0 0 0 0 0 0 0 0 0 0 0 0 0\r\n";
+  WriteHost("TWICE.VLM", kHead + Layout("Twice") + "[pg]\r\n\t1\r\n" + entry + "[l1]\r\n\tTwice\r\n" +
+                             Layout("Twice") + "[edoc]\r\ntext\r\n\r\n");
+  ASSERT_TRUE(Open(Dos("TWICE.VLM")));
+  ASSERT_EQ(PageTable.size(), 1u);
+  EXPECT_EQ(PageTable[0].layout, LayoutList);
+  EXPECT_EQ(StartingLayout, LayoutList);
+  EXPECT_EQ(Rec<PageLayout>(LayoutList)->next, 0);
+}
+
+TEST_F(Reader, ADocumentKeepsItsPrinterAndANewOneTakesTheDefault) {
+  WriteProfileString("windows", "device", "Default Printer,driver,LPT1:");
+  WriteHost("PRN.STY", "[ver]\r\n\t4\r\n[prn]\r\n\tSheet Printer\r\n" + Layout("Standard") + "[edoc]\r\n");
+  WriteHost("PRN.VLM", kHead + "[prn]\r\n\tMy Printer\r\n" + Layout("Standard") + "[edoc]\r\nx\r\n\r\n");
+  ASSERT_TRUE(Open(Dos("PRN.VLM")));
+  EXPECT_STREQ(PrinterName, "My Printer");
+  CloseDocument();
+  lstrcpyn(StyleSheetName, Dos("PRN.STY").c_str(), sizeof StyleSheetName);
+  ASSERT_TRUE(LoadDocumentFile("", nullptr));
+  EXPECT_STREQ(PrinterName, "Default Printer");
+}

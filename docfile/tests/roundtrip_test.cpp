@@ -1,0 +1,255 @@
+#include <cstring>
+
+#include "docfile/pictures.h"
+#include "docfile/save.h"
+#include "docfile_fixture.h"
+#include "engine/codes.h"
+#include "engine/document.h"
+#include "platform/memory.h"
+#include "platform/profile.h"
+#include "platform/strings.h"
+#include "engine/swapstore.h"
+
+namespace {
+
+std::string Field(BYTE letter, BYTE b2, WORD ref) {
+  return std::string{char(kFieldCode), char(letter), char(b2), char(ref & 0xFF), char(ref >> 8)};
+}
+std::string Bracket(char letter, const std::string& contents) {
+  return std::string{char(kBracketOpen), letter} + contents + char(kBracketClose);
+}
+
+HLOCAL NewFrame(DWORD flags, WORD page) {
+  HLOCAL h = NearAlloc(sizeof(FrameRecord));
+  FrameRecord& f = *Rec<FrameRecord>(h);
+  f = FrameRecord{};
+  f.page = page;
+  f.flags = flags;
+  f.left = 100;
+  f.top = 200;
+  f.right = 3000;
+  f.bottom = 4000;
+  f.borderSides = 1;
+  f.borderPosition = 1;
+  f.unit = 1;
+  f.borderStyle = 1;
+  f.backgroundColor = 0x00FFFFFF;
+  f.text = kNoRecord;
+  f.strings = kNoRecord;
+  f.number = page;
+  f.description = NewPageDescription(3800, 2900, 0, 0, 0, 0);
+  return h;
+}
+
+// Everything but the save times and the revision count.
+std::string WithoutTimes(std::string s) {
+  std::size_t a = s.find("\r\n[desc]\r\n"), b = s.find("\r\n[fopts]\r\n");
+  if (a != std::string::npos && b != std::string::npos) {
+    // The description's strings stay; its three longs go.
+    std::size_t longs = a + 2;
+    for (int i = 0; i < 6; ++i) longs = s.find("\r\n", longs) + 2;
+    s.erase(longs, b + 2 - longs);
+  }
+  return s;
+}
+
+}  // namespace
+
+class RoundTrip : public DocTest {
+ protected:
+  bool SaveAs(const std::string& file, bool version3 = false) {
+    lstrcpyn(SaveTargetName, Dos(file).c_str(), sizeof SaveTargetName);
+    return SaveDocument(false, version3);
+  }
+  // A document with every section and every kind of object the body holds.
+  void BuildFull() {
+    HLOCAL style = NewDefaultStyle();
+    lstrcpyn(Rec<StyleRecord>(style)->name, "Heading <1>", 14);
+    lstrcpyn(Rec<StyleRecord>(style)->notationText, "\x10", 31);
+    Rec<StyleRecord>(style)->tightness = 90;
+    AddStyle(style);
+    HLOCAL layout = NearAlloc(sizeof(PageLayout));
+    *Rec<PageLayout>(layout) = PageLayout{};
+    lstrcpyn(Rec<PageLayout>(layout)->name, "Landscape", 13);
+    Rec<PageLayout>(layout)->pageSize = 1;
+    Rec<PageLayout>(layout)->options = 0x01;
+    Rec<PageLayout>(layout)->rightDescription = NewPageDescription(12240, 15840, 720, 720, 720, 720);
+    Rec<PageLayout>(layout)->leftDescription = NewPageDescription(12240, 15840, 900, 900, 720, 720);
+    AddLayout(layout, false);
+    StartingLayout = layout;
+    // A page text frame, an anchored frame and a picture in a side file.
+    HLOCAL text = NewFrame(kFrameText | 0x40, 2);
+    Rec<FrameRecord>(text)->text = MakeParagraph("in the frame");
+    LinkFrame(text);
+    HLOCAL anchored = NewFrame(kFrameText | (DWORD(0x0008) << 16), 1);
+    Rec<FrameRecord>(anchored)->floatingOffset = -120;
+    LinkFrame(anchored);
+    HLOCAL another = NewFrame(kFrameText | (DWORD(0x0008) << 16), 1);
+    LinkFrame(another);
+    HLOCAL picture = NewFrame(kFramePicture, 3);
+    FrameRecord& pf = *Rec<FrameRecord>(picture);
+    lstrcpyn(pf.sourceType, ".wmf", 5);
+    lstrcpyn(pf.libraryType, ".lib", 5);
+    pf.percentage = 100;
+    pf.scaling = 2;
+    pf.pictureData = GlobalAlloc(0x0042, 6);
+    auto* w = static_cast<WORD*>(GlobalLock(pf.pictureData));
+    w[0] = 1, w[1] = 65535, w[2] = 7;
+    GlobalUnlock(pf.pictureData);
+    SetFrameString(pf, kSourceFile, (Dos("FULL.VLM").substr(0, Dos("FULL.VLM").size() - 4) + ".G01").c_str());
+    LinkFrame(picture);
+    // Footnote, note, and the other codes.
+    AppendFootnote(MakeParagraph("the footnote"));
+    HLOCAL note = AppendNote(MakeParagraph("a note"), 123456789);
+    std::string ruler = {char(kDataCode), 'R', 8, 0, 1, 0, 1, 0, 3, 0, 0x40, 0x1F};
+    std::vector<std::string> texts = {
+        "Title",
+        "anchor " + Field('A', 0, WORD(anchored)) + Field('A', 0, WORD(another)) + " date " + Field('D', 'A', 0x2020) + " saved " +
+            Field('r', 'B', 0x2020),
+        "foot" + Field('F', 0, WORD(FootnoteList)) + " and note" + Field('N', 0, WORD(note)) + " end",
+        "over" + std::string{char(kFieldCode), 'O', '+', '/', 0} + "x" +
+            std::string{char(kFieldCode), 'O', '-', ' ', 0} + " spacing" + Field('S', '+', 280) + "s" +
+            std::string{char(kFieldCode), 'S', '-', ' ', ' '},
+        Field('p', 1, WORD(layout)) + "new layout" + Field('p', 0, 0),
+        ruler + Bracket('f', "240,Arial,255,0,0") + "font" + Bracket('f', "") + " page " +
+            Bracket('P', "1,1,1,Page ") + " merge " + Bracket('M', "Name") + Bracket('M', "") +
+            " unknown " + Bracket('?', "Zstuff"),
+        std::string{char(kToggleCode), '"'} + "italic" + std::string{char(kToggleCode), char('"' | 0x80)},
+    };
+    Build(texts);
+    ParagraphRecord* p = LockParagraph(MainTextHead);
+    p->style = WORD(FindStyle("Heading <1>"));
+    p->state |= BYTE(3 << 3);  // centred
+    UnlockParagraph(MainTextHead, true);
+    DescriptionHandle = NewDescriptionBlock();
+    p = LockParagraph(DescriptionHandle);
+    BYTE* t = LockTextBlock(p);
+    std::strcpy(reinterpret_cast<char*>(t), "A description");
+    std::strcpy(reinterpret_cast<char*>(t) + kDescriptionTextBytes + kSummaryBytes, "Author");
+    UnlockTextBlock(p);
+    UnlockParagraph(DescriptionHandle, true);
+    DocumentMergeSettings = NearAlloc(sizeof(MergeSettings));
+    *Rec<MergeSettings>(DocumentMergeSettings) = MergeSettings{2, 1, {3, 12, 1440, 1440}, "DATA.DAT", "DESC.DAT"};
+    lstrcpyn(PrinterName, "Printer One", 80);
+    FootnoteOptions = 0x04;
+    FootnoteSeparatorLength = 1440;
+    FootnoteSeparatorIndent = 360;
+    // A page table of two pages.
+    StoredPageEntry e{};
+    e.mainParagraph = MainTextHead;
+    e.mainRuler = kNoRecord;
+    e.footnoteParagraph = kNoRecord;
+    e.footnoteRuler = kNoRecord;
+    e.pageFlags = kPageForScreen;
+    e.layout = LayoutList;
+    PageTable = {e, e};
+    PageTable[1].mainParagraph = Chain()[4];
+    PageTable[1].mainOffset = 5;
+    PageTable[1].layout = layout;
+    PageTableValid = true;
+  }
+};
+
+TEST_F(RoundTrip, EverySectionAndObjectReadsBackAndWritesTheSameFile) {
+  BuildFull();
+  std::vector<std::string> texts = Texts();
+  WriteHost("FULL.G01", "picture data");
+  ASSERT_TRUE(SaveAs("FULL.VLM"));
+  std::string first = ReadHost("FULL.VLM");
+  ASSERT_TRUE(Open(Dos("FULL.VLM")));
+  // Handles differ after reading: the texts are compared through a second
+  // write, and the records directly.
+  ASSERT_TRUE(SaveAs("FULL.VLM"));
+  std::string second = ReadHost("FULL.VLM");
+  EXPECT_EQ(ReadHost("FULL.G01"), "picture data");
+  EXPECT_EQ(WithoutTimes(second), WithoutTimes(first));
+  EXPECT_EQ(Texts().size(), texts.size());
+  EXPECT_EQ(Texts()[6], texts[6]);
+  EXPECT_STREQ(Rec<PageLayout>(StartingLayout)->name, "Landscape");
+  ASSERT_EQ(PageTable.size(), 2u);
+  EXPECT_EQ(PageTable[1].mainParagraph, Chain()[4]);
+  EXPECT_EQ(PageTable[1].layout, StartingLayout);
+  EXPECT_EQ(std::string(Rec<MergeSettings>(DocumentMergeSettings)->descriptionFile), "DESC.DAT");
+  EXPECT_EQ(FootnoteSeparatorIndent, 360);
+  EXPECT_STREQ(PrinterName, "Printer One");
+  ASSERT_TRUE(FootnoteList);
+  EXPECT_EQ(TextOf(Rec<FootnoteEntry>(FootnoteList)->text), "the footnote");
+  ASSERT_TRUE(NoteList);
+  EXPECT_EQ(Rec<NoteRecord>(NoteList)->date, 123456789u);
+  ASSERT_TRUE(AnchoredFrames);
+  EXPECT_EQ(Rec<FrameRecord>(Rec<FrameRecord>(AnchoredFrames)->next)->floatingOffset, -120);
+}
+
+TEST_F(RoundTrip, FixtureDocumentsReadAndWriteBackUnchanged) {
+  for (const char* name : {"full.vlm"}) {
+    std::string fixture = std::string(VLM_SOURCE_DIR) + "/samples/docs/" + name;
+    std::filesystem::copy_file(fixture, Host("FIX.VLM"), std::filesystem::copy_options::overwrite_existing);
+    WriteHost("FIX.G01", "picture data");
+    std::string in = ReadHost("FIX.VLM");
+    ASSERT_TRUE(Open(Dos("FIX.VLM"))) << name;
+    ASSERT_TRUE(SaveAs("FIX.VLM")) << name;
+    std::string out = ReadHost("FIX.VLM");
+    // The side file is bound to the document's own name and stays.
+    EXPECT_EQ(WithoutTimes(out), WithoutTimes(in)) << name;
+  }
+}
+
+TEST_F(RoundTrip, VersionThreeKeepsWhatItCanAndReopens) {
+  BuildFull();
+  HLOCAL style = NewDefaultStyle();
+  lstrcpyn(Rec<StyleRecord>(style)->name, "a<b", 14);
+  lstrcpyn(Rec<StyleRecord>(style)->notationText, "\x1a.", 31);
+  AddStyle(style);
+  // A linked picture: written as an empty text frame.
+  Rec<FrameRecord>(PageFrames)->flags |= DWORD(0x2020) << 16;
+  ASSERT_TRUE(SaveAs("OLD.VLM", true));
+  std::string file = ReadHost("OLD.VLM");
+  EXPECT_EQ(file.rfind("[ver]\r\n\t3\r\n", 0), 0u);
+  EXPECT_NE(file.find("\ta<b\r\n"), std::string::npos);
+  ASSERT_TRUE(Open(Dos("OLD.VLM")));
+  HLOCAL back = FindStyle("a<b");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(std::string(Rec<StyleRecord>(back)->notationText), "\x1a");
+  EXPECT_EQ(std::string(Rec<StyleRecord>(FindStyle("Heading <1>"))->notationText), "\x10");
+  // Only the standard layout, and no picture.
+  EXPECT_EQ(Rec<PageLayout>(LayoutList)->next, 0);
+  for (HLOCAL f = PageFrames; f; f = Rec<FrameRecord>(f)->next)
+    EXPECT_FALSE(Rec<FrameRecord>(f)->flags & kFramePicture);
+  EXPECT_EQ(Texts()[0], "Title");
+}
+
+TEST_F(RoundTrip, SheetWithItsContentsMakesANewDocumentThatWritesTheSameSheet) {
+  BuildFull();
+  WriteProfileString(kProgramSection, "stypath", Dos("").c_str());
+  WriteHost("FULL.G01", "picture data");
+  lstrcpyn(DocumentName, Dos("FULL.VLM").c_str(), sizeof DocumentName);
+  TemplateContents = true;
+  ASSERT_TRUE(WriteStyleSheet(Dos("FULL.STY").c_str(), true));
+  std::string written = ReadHost("FULL.STY");
+  EXPECT_EQ(written.find("[desc]"), std::string::npos);
+  EXPECT_EQ(written.find("[pg]"), std::string::npos);
+  EXPECT_NE(written.find("\t\t.G01\r\n"), std::string::npos);
+  // A new document on the sheet takes over its contents; written as a
+  // sheet again, twice, it gives the same file.
+  std::string previous;
+  for (int round = 0; round < 2; ++round) {
+    CloseDocument();
+    lstrcpyn(StyleSheetName, "FULL.STY", sizeof StyleSheetName);
+    TemplateContents = true;
+    Stream* body = nullptr;
+    ASSERT_TRUE(LoadDocumentFile("", &body));
+    ASSERT_TRUE(body);
+    BodyStream = body;
+    StartBackgroundLoad();
+    ASSERT_TRUE(LoadWholeBody());
+    EXPECT_EQ(Texts()[0], "Title");
+    EXPECT_TRUE(PageFrames);
+    EXPECT_TRUE(FindStyle("Heading <1>"));
+    ASSERT_TRUE(WriteStyleSheet(Dos("FULL.STY").c_str(), true));
+    if (round == 1) {
+      EXPECT_EQ(ReadHost("FULL.STY"), previous);
+    }
+    previous = ReadHost("FULL.STY");
+  }
+  TemplateContents = false;
+}

@@ -1,0 +1,70 @@
+#include "docfile/save.h"
+#include "docfile_fixture.h"
+#include "engine/document.h"
+#include "platform/strings.h"
+#include "shell/streams.h"
+
+namespace {
+
+int g_failAt = 0;
+int g_writes = 0;
+std::size_t FailingWrite(Stream* s, const void* bytes, std::size_t n) {
+  if (++g_writes == g_failAt) return 0;
+  return StreamWrite(bytes, 1, n, s);
+}
+
+struct WriteFailures {
+  explicit WriteFailures(int at) {
+    g_writes = 0;
+    g_failAt = at;
+    WriteRawHook = &FailingWrite;
+  }
+  ~WriteFailures() { WriteRawHook = [](Stream* s, const void* b, std::size_t n) { return StreamWrite(b, 1, n, s); }; }
+};
+
+}  // namespace
+
+class StyleSheets : public DocTest {
+ protected:
+  HLOCAL Style(const char* name) {
+    HLOCAL s = NewDefaultStyle();
+    lstrcpyn(Rec<StyleRecord>(s)->name, name, 14);
+    return AddStyle(s);
+  }
+};
+
+TEST_F(StyleSheets, AFailedSheetWriteLeavesTheStylesTheDocumentsOwn) {
+  Build({"text"});
+  HLOCAL mine = Style("Mine");
+  for (int at : {1, 5, 40}) {
+    {
+      WriteFailures failing(at);
+      EXPECT_FALSE(WriteStyleSheet(Dos("NEW.STY").c_str(), false)) << at;
+    }
+    EXPECT_FALSE(Rec<StyleRecord>(mine)->flags & kStyleFromSheet) << at;
+    EXPECT_FALSE(std::filesystem::exists(Host("NEW.STY"))) << at;
+  }
+  ASSERT_TRUE(WriteStyleSheet(Dos("NEW.STY").c_str(), false));
+  EXPECT_TRUE(Rec<StyleRecord>(mine)->flags & kStyleFromSheet);
+  EXPECT_STREQ(StyleSheetName, "NEW.STY");
+  // A new document on the sheet has the style.
+  CloseDocument();
+  lstrcpyn(StyleSheetName, Dos("NEW.STY").c_str(), sizeof StyleSheetName);
+  ASSERT_EQ(LoadStyleSheet(Dos("NEW.STY").c_str(), nullptr, false, nullptr, false), 0);
+  EXPECT_TRUE(FindStyle("Mine"));
+}
+
+TEST_F(StyleSheets, RewritingASheetWithoutLayoutsStillGivesItTheStyles) {
+  Build({"text"});
+  HLOCAL mine = Style("Mine");
+  // A sheet as the program writes it when it has no "Standard" layout.
+  lstrcpyn(Rec<PageLayout>(LayoutList)->name, "Other", 13);
+  ASSERT_TRUE(WriteStyleSheet(Dos("BARE.STY").c_str(), false));
+  ASSERT_EQ(ReadHost("BARE.STY").find("[lay]"), std::string::npos);
+  lstrcpyn(Rec<StyleRecord>(mine)->name, "Renamed", 14);
+  ASSERT_TRUE(UpdateStyleSheetFile(StyleList, Dos("BARE.STY").c_str()));
+  CloseDocument();
+  ASSERT_EQ(LoadStyleSheet(Dos("BARE.STY").c_str(), nullptr, false, nullptr, false), 0);
+  EXPECT_TRUE(FindStyle("Renamed"));
+  EXPECT_FALSE(FindStyle("Mine"));
+}

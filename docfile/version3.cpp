@@ -1,0 +1,226 @@
+// The version-3 form of the header: fewer sections, strings without
+// escapes, no pictures, floating frames, links or page table, and only
+// the standard layout.
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "docfile/bodytext.h"
+#include "docfile/docfile.h"
+#include "docfile/fields.h"
+#include "docfile/pictures.h"
+#include "engine/paragraphs.h"
+#include "engine/pools.h"
+
+namespace {
+
+struct Out {
+  Stream* s;
+  bool ok = true;
+  void Tag(int indent, const char* t) { ok = ok && WriteFieldTag(s, indent, t) > 0; }
+  // Every string goes out plain.
+  void Str(int indent, std::string_view v) { ok = ok && WriteFieldLine(s, indent, v) > 0; }
+  void Num(int indent, WORD v) { ok = ok && WriteFieldWord(s, indent, v) > 0; }
+  void Long(int indent, DWORD v) { ok = ok && WriteFieldLong(s, indent, v) > 0; }
+};
+
+void WriteDescription3(Out& o, int in, HLOCAL description) {
+  const PageDescription& d = *Rec<PageDescription>(description);
+  const WORD first[] = {d.height, d.width, d.sizeUnit, d.leftMargin, d.bottomMargin, d.marginUnit,
+                        d.topMargin, d.rightMargin, d.columnFlags, d.columnRuleStyle};
+  for (WORD v : first) o.Num(in, v);
+  o.Long(in, d.lineColor);
+  o.Num(in, d.borderStyle);
+  o.Num(in, 1);
+  o.Num(in, 0);
+  o.Num(in, d.columnCount);
+  const ColumnEntry* c = d.columns ? Rec<ColumnEntry>(d.columns) : nullptr;
+  for (WORD i = 0; c && i < d.columnCount; ++i) {
+    o.Num(in, c[i].left);
+    o.Num(in, c[i].right);
+    o.Num(in, c[i].tabCount);
+  }
+  for (WORD i = 0; c && i < d.columnCount; ++i)
+    for (WORD t = 0; t < c[i].tabCount; ++t) {
+      o.Num(in, WORD(Rec<TabStop>(c[i].tabs)[t].type & 0x3FFF));
+      o.Num(in, Rec<TabStop>(c[i].tabs)[t].position);
+    }
+}
+
+void WriteStyle3(Out& o, const StyleRecord& s) {
+  o.Tag(0, "[tag]");
+  o.Str(1, s.name);
+  o.Num(1, s.functionKey);
+  o.Tag(1, "[fnt]");
+  o.Str(2, s.face);
+  o.Num(2, s.size);
+  o.Long(2, s.color);
+  o.Num(2, WORD(s.attributes & 0xE31F));
+  o.Tag(1, "[algn]");
+  o.Num(2, WORD((s.alignment & 0x1F) | ((s.paragraphFlags & 0xFD) << 8)));
+  o.Num(2, s.indentUnit);
+  o.Num(2, WORD(s.indentAll));
+  o.Num(2, WORD(s.indentFirst));
+  o.Num(2, WORD(s.indentRest));
+  o.Tag(1, "[spc]");
+  o.Num(2, s.spacingFlags);
+  o.Num(2, WORD(s.customLineSpacing));
+  o.Num(2, s.customSpacingUnit);
+  o.Num(2, WORD(s.spaceAbove));
+  o.Num(2, WORD(s.spaceBelow));
+  o.Num(2, s.paragraphSpacingUnit);
+  o.Tag(1, "[brk]");
+  o.Num(2, s.breaks);
+  o.Tag(1, "[line]");
+  o.Num(2, s.ruleFlags);
+  o.Num(2, WORD(s.ruleLength));
+  o.Num(2, s.ruleLengthUnit);
+  o.Long(2, s.ruleColor);
+  const WORD rules[] = {s.ruleByteA, s.ruleStyleAbove, s.ruleStyleBelow, WORD(s.ruleSpacingAbove),
+                        WORD(s.ruleSpacingBelow), s.ruleByteB};
+  for (WORD v : rules) o.Num(2, v);
+  // The notation as the older bullet kinds.
+  BYTE first = BYTE(s.notationText[0]);
+  WORD kind = 0;
+  std::string text;
+  if (first == 0) {
+    kind = 0;
+  } else if (first >= 16 && first <= 25) {
+    kind = WORD(first - 15);
+  } else if (first >= 26 && first <= 30) {
+    kind = 11;
+  } else {
+    kind = 15;
+    for (const char* c = s.notationText; *c; ++c)
+      if (BYTE(*c) >= 32) text += *c;
+  }
+  o.Tag(1, "[spec]");
+  o.Num(2, kind);
+  o.Num(2, 0);
+  o.Str(2, text);
+  const WORD notation[] = {WORD(s.indentFirst), s.spaceUnit, s.notationSpacing, 0, 0, 0, 0};
+  for (WORD v : notation) o.Num(2, v);
+}
+
+void WriteFrame3(Out& o, HLOCAL frame, bool topLevel, bool takeOver) {
+  FrameRecord& f = *Rec<FrameRecord>(frame);
+  int in = topLevel ? 1 : 2;
+  DWORD high = (f.flags >> 16) & 0x7C7F;
+  DWORD low = f.flags & 0xFFFF & ~DWORD(0x0430);
+  high &= ~DWORD(0x0008 | 0x0020);
+  // Pictures, linked ones too, become text frames without text.
+  bool converted = high & (0x2000 | 0x4000 | 0x0400);
+  if (converted) {
+    high &= ~DWORD(0x2000 | 0x4000 | 0x0400);
+    low |= kFrameText;
+  }
+  if (topLevel) o.Tag(0, "[frm]");
+  o.Num(in, f.page);
+  o.Long(in, (high << 16) | low);
+  o.Num(in, WORD(f.left));
+  o.Num(in, WORD(f.top));
+  o.Num(in, WORD(f.right));
+  o.Num(in, WORD(f.bottom));
+  o.Num(in, 0);
+  o.Num(in, 0);
+  o.Num(in, f.borderPosition);
+  o.Num(in, f.borderStyle);
+  o.Long(in, f.lineColor);
+  o.Long(in, f.backgroundColor);
+  o.Str(in, "");
+  o.Tag(in, "[frmlay]");
+  if (f.description) WriteDescription3(o, in + 1, f.description);
+  if (o.ok && (low & kFrameText)) {
+    o.Tag(in, "[txt]");
+    bool empty = converted || ((f.flags & 0x08) && !takeOver);
+    o.ok = o.ok && WriteTextChain(empty ? kNoRecord : f.text, o.s, true);
+  }
+}
+
+void WriteLayout3(Out& o, HLOCAL layout, bool takeOver) {
+  PageLayout& l = *Rec<PageLayout>(layout);
+  o.Tag(0, "[lay]");
+  o.Str(1, l.name);
+  o.Num(1, WORD((l.pageSize & 0x7F) | (((l.options & 0xFB) | kLayoutOneDescription) << 8)));
+  o.Tag(1, "[rght]");
+  WriteDescription3(o, 2, l.rightDescription);
+  for (HLOCAL f = l.frames; f && o.ok; f = Rec<FrameRecord>(f)->next) {
+    FrameRecord& fr = *Rec<FrameRecord>(f);
+    bool headerOrFooter = fr.flags & 0x1800;
+    if (headerOrFooter) {
+      if (!(fr.flags & 0x2000)) continue;  // left pages' ones are left out
+      o.Tag(1, fr.flags & 0x0800 ? "[hrght]" : "[frght]");
+    } else {
+      fr.flags &= ~(DWORD(0x2000) | (DWORD(0x0040) << 16));
+      o.Tag(1, "[repfrm]");
+    }
+    o.Tag(1, "[lyfrm]");
+    WriteFrame3(o, f, false, takeOver);
+  }
+  o.Tag(0, "[elay]");
+}
+
+}  // namespace
+
+int WriteVersion3Style(Stream* stream, HLOCAL style) {
+  Out o{stream};
+  WriteStyle3(o, *Rec<StyleRecord>(style));
+  return o.ok ? 1 : 0;
+}
+
+int WriteVersion3Header(Stream* stream, bool takeOver) {
+  if (!DefaultLayoutName[0]) LoadDefaultNames();
+  Out o{stream};
+  LastFileError = 0;
+  LastSaveTime = DWORD(std::time(nullptr));
+  o.Tag(0, "[ver]");
+  o.Num(1, 3);
+  o.Tag(0, "[sty]");
+  o.Str(1, StyleSheetName);
+  o.Tag(0, "[prn]");
+  o.Str(1, PrinterName);
+  o.Tag(0, "[stpg]");
+  o.Num(1, StartingPageNumber);
+  o.Tag(0, "[lang]");
+  o.Num(1, DocumentLanguage);
+  o.Tag(0, "[desc]");
+  char text[kDescriptionTextBytes] = {};
+  if (DescriptionHandle != kNoRecord) {
+    ParagraphRecord* p = LockParagraph(DescriptionHandle);
+    if (BYTE* t = LockTextBlock(p)) {
+      std::memcpy(text, t, kDescriptionTextBytes - 1);
+      UnlockTextBlock(p);
+    }
+    UnlockParagraph(DescriptionHandle, false);
+  }
+  o.Str(1, text);
+  for (int i = 0; i < 3; ++i) o.Str(1, "");
+  o.Long(1, CreationTime);
+  o.Long(1, LastSaveTime);
+  o.Long(1, 0);
+  for (HLOCAL s = StyleList; s && o.ok; s = Rec<StyleRecord>(s)->next) {
+    if (takeOver) Rec<StyleRecord>(s)->flags &= BYTE(~kStyleFromSheet);
+    if (Rec<StyleRecord>(s)->flags & kStyleFromSheet) continue;
+    WriteStyle3(o, *Rec<StyleRecord>(s));
+  }
+  for (HLOCAL f : FramesInWritingOrder()) {
+    if (!o.ok) break;
+    if (takeOver) Rec<FrameRecord>(f)->flags &= ~DWORD(0x08);
+    WriteFrame3(o, f, true, takeOver);
+  }
+  for (HLOCAL l = LayoutList; l && o.ok; l = Rec<PageLayout>(l)->next) {
+    PageLayout& layout = *Rec<PageLayout>(l);
+    if (takeOver) layout.pageSize &= 0x7F;
+    for (HLOCAL f = layout.frames; f; f = Rec<FrameRecord>(f)->next) {
+      FrameRecord& fr = *Rec<FrameRecord>(f);
+      if (takeOver || !(fr.flags & kFrameText) || !IsTextEmpty(fr.text)) {
+        layout.pageSize &= 0x7F;
+        fr.flags &= ~DWORD(0x08);
+      }
+    }
+    if ((layout.pageSize & 0x80) || std::strcmp(layout.name, DefaultLayoutName) != 0) continue;
+    WriteLayout3(o, l, takeOver);
+  }
+  o.Tag(0, "[edoc]");
+  return o.ok ? 1 : 0;
+}
