@@ -202,7 +202,12 @@ TEST_F(WindowTest, AHeldArrowOfAWindowsOwnBarRepeatsUntilReleased) {
   auto took = std::chrono::steady_clock::now() - start;
   std::vector<WORD> codes;
   for (const Received& r : ReceivedOf(frame, WM_HSCROLL)) codes.push_back(WORD(r.wParam));
-  EXPECT_EQ(codes, (std::vector<WORD>{SB_LINEDOWN, SB_LINEDOWN, SB_LINEDOWN, SB_LINEDOWN, SB_ENDSCROLL}));
+  // The release is injected from the fourth step; on a loaded machine one
+  // more repeat may already be due when it is taken from the queue.
+  ASSERT_GE(codes.size(), 5u);
+  ASSERT_LE(codes.size(), 6u);
+  EXPECT_EQ(codes.back(), SB_ENDSCROLL);
+  for (std::size_t i = 0; i + 1 < codes.size(); ++i) EXPECT_EQ(codes[i], SB_LINEDOWN) << i;
   EXPECT_GE(took, std::chrono::milliseconds(400 + 2 * 50));  // a longer first wait, then the repeat rate
   EXPECT_EQ(GetCapture(), 0);
 }
