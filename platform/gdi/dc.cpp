@@ -6,6 +6,7 @@
 
 #include "gdi/bitmap_bits.h"
 #include "gdi/gdi_internal.h"
+#include "gdi/metarecords.h"
 #include "platform/gdisurface.h"
 
 namespace gdi {
@@ -143,14 +144,22 @@ Canvas::Canvas(Dc* dc) {
     mono_ = bm->mono;
   } else if (dc->kind == DcKind::Display) {
     s = ScreenSurface();
+  } else if (dc->kind == DcKind::Printer) {
+    sink_ = dc->ext ? dc->ext->Sink() : nullptr;
+    if (!sink_) return;
+    width_ = dc->device.horzRes;
+    height_ = dc->device.vertRes;
+    clip_ = EffectiveClip(dc);
+    return;
   } else {
     s = dc->target;
     ox_ = dc->originX;
     oy_ = dc->originY;
   }
   if (!s || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return;
-  cairo_format_t f = cairo_image_surface_get_format(s);
-  if (f != CAIRO_FORMAT_RGB24 && f != CAIRO_FORMAT_ARGB32) return;
+  // 32-bit pixels whose top byte means nothing: an alpha surface would
+  // come out transparent.
+  if (cairo_image_surface_get_format(s) != CAIRO_FORMAT_RGB24) return;
   cairo_surface_flush(s);
   surface_ = s;
   px_ = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s));
@@ -244,6 +253,7 @@ BOOL DeleteDC(HDC hdc) {
 int SaveDC(HDC hdc) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0;
+  if (IsMeta(dc)) MetaRecord(dc, META_SAVEDC, {});
   dc->saved.push_back(dc->s);
   return static_cast<int>(dc->saved.size());
 }
@@ -251,6 +261,7 @@ int SaveDC(HDC hdc) {
 BOOL RestoreDC(HDC hdc, int savedDC) {
   Dc* dc = DcGet(hdc);
   if (!dc || savedDC == 0) return FALSE;
+  if (IsMeta(dc)) MetaRecord(dc, META_RESTOREDC, {savedDC});
   int depth = static_cast<int>(dc->saved.size());
   int target = savedDC < 0 ? depth + savedDC + 1 : savedDC;
   if (target < 1 || target > depth) return FALSE;
@@ -303,6 +314,7 @@ int GetDeviceCaps(HDC hdc, int index) {
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0;
+  if (IsMeta(dc)) MetaRecord(dc, META_SETTEXTCOLOR, {static_cast<int>(color & 0xFFFF), static_cast<int>(color >> 16)});
   COLORREF old = dc->s.textColor;
   dc->s.textColor = color;
   return old;
@@ -316,6 +328,7 @@ COLORREF GetTextColor(HDC hdc) {
 COLORREF SetBkColor(HDC hdc, COLORREF color) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0x80000000u;
+  if (IsMeta(dc)) MetaRecord(dc, META_SETBKCOLOR, {static_cast<int>(color & 0xFFFF), static_cast<int>(color >> 16)});
   COLORREF old = dc->s.bkColor;
   dc->s.bkColor = color;
   return old;
@@ -329,6 +342,7 @@ COLORREF GetBkColor(HDC hdc) {
 int SetBkMode(HDC hdc, int mode) {
   Dc* dc = DcGet(hdc);
   if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+  if (IsMeta(dc)) MetaRecord(dc, META_SETBKMODE, {mode});
   int old = dc->s.bkMode;
   dc->s.bkMode = mode;
   return old;
@@ -342,6 +356,7 @@ int GetBkMode(HDC hdc) {
 int SetROP2(HDC hdc, int rop2) {
   Dc* dc = DcGet(hdc);
   if (!dc || rop2 < R2_BLACK || rop2 > R2_WHITE) return 0;
+  if (IsMeta(dc)) MetaRecord(dc, META_SETROP2, {rop2});
   int old = dc->s.rop2;
   dc->s.rop2 = rop2;
   return old;
@@ -355,6 +370,7 @@ int GetROP2(HDC hdc) {
 int SetPolyFillMode(HDC hdc, int mode) {
   Dc* dc = DcGet(hdc);
   if (!dc || (mode != ALTERNATE && mode != WINDING)) return 0;
+  if (IsMeta(dc)) MetaRecord(dc, META_SETPOLYFILLMODE, {mode});
   int old = dc->s.polyFillMode;
   dc->s.polyFillMode = mode;
   return old;
@@ -368,6 +384,7 @@ int GetPolyFillMode(HDC hdc) {
 int SetStretchBltMode(HDC hdc, int mode) {
   Dc* dc = DcGet(hdc);
   if (!dc || mode < BLACKONWHITE || mode > 4) return 0;
+  if (IsMeta(dc)) MetaRecord(dc, META_SETSTRETCHBLTMODE, {mode});
   int old = dc->s.stretchMode;
   dc->s.stretchMode = mode;
   return old;
@@ -422,6 +439,7 @@ int SelectClipRgn(HDC hdc, HRGN region) {
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
   Dc* dc = DcGet(hdc);
   if (!dc) return ERROR;
+  if (IsMeta(dc)) MetaRecord(dc, META_INTERSECTCLIPRECT, {bottom, right, top, left});
   Rects r = LogicalRectToDevice(dc, left, top, right, bottom);
   dc->s.clip = dc->s.hasClip ? RegionCombine(dc->s.clip, r, RGN_AND) : r;
   dc->s.hasClip = true;
@@ -431,6 +449,7 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
 int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
   Dc* dc = DcGet(hdc);
   if (!dc) return ERROR;
+  if (IsMeta(dc)) MetaRecord(dc, META_EXCLUDECLIPRECT, {bottom, right, top, left});
   Rects r = LogicalRectToDevice(dc, left, top, right, bottom);
   Rects base = dc->s.hasClip ? dc->s.clip : RegionFromRect(-kFar, -kFar, kFar, kFar);
   dc->s.clip = RegionCombine(base, r, RGN_DIFF);
@@ -441,6 +460,7 @@ int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
 int OffsetClipRgn(HDC hdc, int dx, int dy) {
   Dc* dc = DcGet(hdc);
   if (!dc) return ERROR;
+  if (IsMeta(dc)) MetaRecord(dc, META_OFFSETCLIPRGN, {dy, dx});
   if (dc->s.hasClip) {
     POINT a = ToDevice(dc->s, POINT{0, 0});
     POINT b = ToDevice(dc->s, POINT{dx, dy});

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gdi/gdi_internal.h"
+#include "gdi/metarecords.h"
 
 namespace gdi {
 namespace {
@@ -63,6 +64,7 @@ void StrokePoints(Dc* dc, Canvas& c, const std::vector<POINT>& pts, bool closed)
   Paint pen;
   if (pts.size() < 2 || !PenPaint(dc, c, pen)) return;
   int width = PenWidth(dc);
+  RECT seen = c.seen();
   if (width > 1) {
     RECT box{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
     for (POINT p : pts) {
@@ -77,7 +79,7 @@ void StrokePoints(Dc* dc, Canvas& c, const std::vector<POINT>& pts, bool closed)
       cairo_move_to(cr, pts[0].x + 0.5, pts[0].y + 0.5);
       for (size_t k = 1; k < pts.size(); ++k) cairo_line_to(cr, pts[k].x + 0.5, pts[k].y + 0.5);
       if (closed) cairo_close_path(cr);
-    });
+    }, &seen);
     // Through a region, so that each pixel is painted once.
     Rects once = RegionFromSpans(std::move(spans));
     for (const RECT& q : once) PaintRect(c, pen, q);
@@ -85,8 +87,8 @@ void StrokePoints(Dc* dc, Canvas& c, const std::vector<POINT>& pts, bool closed)
   }
   Spans on, gaps;
   int step = 0;
-  for (size_t k = 0; k + 1 < pts.size(); ++k) LineSpans(dc, pts[k], pts[k + 1], on, gaps, step);
-  if (closed) LineSpans(dc, pts.back(), pts.front(), on, gaps, step);
+  for (size_t k = 0; k + 1 < pts.size(); ++k) LineSpans(dc, pts[k], pts[k + 1], on, gaps, step, &seen);
+  if (closed) LineSpans(dc, pts.back(), pts.front(), on, gaps, step, &seen);
   PaintSpans(c, pen, on);
   if (!gaps.empty() && dc->s.bkMode == OPAQUE) {
     Paint back = pen;
@@ -152,6 +154,16 @@ BOOL DrawOval(HDC hdc, int left, int top, int right, int bottom, ArcKind kind, i
               int y2) {
   Dc* dc = DcGet(hdc);
   if (!dc) return FALSE;
+  if (IsMeta(dc)) {
+    WORD fn = kind == ArcKind::Ellipse ? META_ELLIPSE : kind == ArcKind::Arc ? META_ARC
+              : kind == ArcKind::Pie ? META_PIE : META_CHORD;
+    if (kind == ArcKind::Ellipse) {
+      MetaRecord(dc, fn, {bottom, right, top, left});
+    } else {
+      MetaRecord(dc, fn, {y2, x2, y1, x1, bottom, right, top, left});
+    }
+    return TRUE;
+  }
   Canvas c(dc);
   if (!c.ok()) return FALSE;
   RECT r = RectToDevice(dc->s, left, top, right, bottom);
@@ -168,13 +180,14 @@ BOOL DrawOval(HDC hdc, int left, int top, int right, int bottom, ArcKind kind, i
     a2 = std::atan2((p2.y + 0.5 - o.cy) / sy, (p2.x + 0.5 - o.cx) / sx);
   }
   RECT box{r.left - width, r.top - width, r.right + width, r.bottom + width};
+  RECT seen = c.seen();
   auto rule = CAIRO_FILL_RULE_WINDING;
   if (kind != ArcKind::Arc) {
-    FillSpans(dc, c, Rasterise(box, true, 0, rule, [&](cairo_t* cr) { OvalPath(cr, o, kind, a1, a2); }));
+    FillSpans(dc, c, Rasterise(box, true, 0, rule, [&](cairo_t* cr) { OvalPath(cr, o, kind, a1, a2); }, &seen));
   }
   Paint pen;
   if (PenPaint(dc, c, pen)) {
-    Spans spans = Rasterise(box, false, width, rule, [&](cairo_t* cr) { OvalPath(cr, o, kind, a1, a2); });
+    Spans spans = Rasterise(box, false, width, rule, [&](cairo_t* cr) { OvalPath(cr, o, kind, a1, a2); }, &seen);
     Rects once = RegionFromSpans(std::move(spans));
     for (const RECT& q : once) PaintRect(c, pen, q);
   }
@@ -189,8 +202,39 @@ std::vector<POINT> DevicePoints(const Dc* dc, const POINT* points, int count) {
 
 }  // namespace
 
-void LineSpans(const Dc* dc, POINT a, POINT b, Spans& on, Spans& gaps, int& styleStep) {
+void LineSpans(const Dc* dc, POINT a, POINT b, Spans& on, Spans& gaps, int& styleStep, const RECT* limit) {
   int style = PenStyle(dc);
+  long long ldx = std::llabs(static_cast<long long>(b.x) - a.x), ldy = std::llabs(static_cast<long long>(b.y) - a.y);
+  long long total = std::max(ldx, ldy);
+  if (limit && total > 4096) {
+    // A very long line is stepped only where it can be seen (the pixels
+    // there may differ by one from stepping it whole).
+    double t0 = 0, t1 = 1;
+    double fx = a.x, fy = a.y, gx = static_cast<double>(b.x) - a.x, gy = static_cast<double>(b.y) - a.y;
+    auto cut = [&](double p, double q) {
+      if (p == 0) return q >= 0;
+      double r = q / p;
+      if (p < 0) {
+        if (r > t1) return false;
+        t0 = std::max(t0, r);
+      } else {
+        if (r < t0) return false;
+        t1 = std::min(t1, r);
+      }
+      return true;
+    };
+    bool inside = cut(-gx, fx - (limit->left - 2)) && cut(gx, (limit->right + 2) - fx) &&
+                  cut(-gy, fy - (limit->top - 2)) && cut(gy, (limit->bottom + 2) - fy) && t0 <= t1;
+    int start = styleStep;
+    if (inside) {
+      styleStep = start + static_cast<int>(t0 * static_cast<double>(total));
+      POINT a2{static_cast<int>(std::lround(fx + t0 * gx)), static_cast<int>(std::lround(fy + t0 * gy))};
+      POINT b2{static_cast<int>(std::lround(fx + t1 * gx)), static_cast<int>(std::lround(fy + t1 * gy))};
+      LineSpans(dc, a2, b2, on, gaps, styleStep, nullptr);
+    }
+    styleStep = start + static_cast<int>(total % (1 << 30));
+    return;
+  }
   int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
   int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
   int steps = std::max(dx, dy);
@@ -218,6 +262,7 @@ using namespace gdi;
 DWORD MoveTo(HDC hdc, int x, int y) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0;
+  if (IsMeta(dc)) MetaRecord(dc, META_MOVETO, {y, x});
   DWORD old = MAKELONG(static_cast<WORD>(dc->s.pos.x), static_cast<WORD>(dc->s.pos.y));
   dc->s.pos = POINT{x, y};
   return old;
@@ -226,6 +271,7 @@ DWORD MoveTo(HDC hdc, int x, int y) {
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* old) {
   Dc* dc = DcGet(hdc);
   if (!dc) return FALSE;
+  if (IsMeta(dc)) MetaRecord(dc, META_MOVETO, {y, x});
   if (old) *old = dc->s.pos;
   dc->s.pos = POINT{x, y};
   return TRUE;
@@ -242,6 +288,10 @@ BOOL LineTo(HDC hdc, int x, int y) {
   if (!dc) return FALSE;
   POINT from = dc->s.pos;
   dc->s.pos = POINT{x, y};
+  if (IsMeta(dc)) {
+    MetaRecord(dc, META_LINETO, {y, x});
+    return TRUE;
+  }
   Canvas c(dc);
   if (!c.ok()) return FALSE;
   StrokePoints(dc, c, {ToDevice(dc->s, from), ToDevice(dc->s, POINT{x, y})}, false);
@@ -251,6 +301,15 @@ BOOL LineTo(HDC hdc, int x, int y) {
 BOOL Polyline(HDC hdc, const POINT* points, int count) {
   Dc* dc = DcGet(hdc);
   if (!dc || !points || count < 2) return FALSE;
+  if (IsMeta(dc)) {
+    std::vector<WORD> p{static_cast<WORD>(count)};
+    for (int k = 0; k < count; ++k) {
+      p.push_back(static_cast<WORD>(points[k].x));
+      p.push_back(static_cast<WORD>(points[k].y));
+    }
+    MetaRecordWords(dc, META_POLYLINE, p);
+    return TRUE;
+  }
   Canvas c(dc);
   if (!c.ok()) return FALSE;
   StrokePoints(dc, c, DevicePoints(dc, points, count), false);
@@ -260,15 +319,25 @@ BOOL Polyline(HDC hdc, const POINT* points, int count) {
 BOOL Polygon(HDC hdc, const POINT* points, int count) {
   Dc* dc = DcGet(hdc);
   if (!dc || !points || count < 2) return FALSE;
+  if (IsMeta(dc)) {
+    std::vector<WORD> p{static_cast<WORD>(count)};
+    for (int k = 0; k < count; ++k) {
+      p.push_back(static_cast<WORD>(points[k].x));
+      p.push_back(static_cast<WORD>(points[k].y));
+    }
+    MetaRecordWords(dc, META_POLYGON, p);
+    return TRUE;
+  }
   Canvas c(dc);
   if (!c.ok()) return FALSE;
   std::vector<POINT> pts = DevicePoints(dc, points, count);
   auto rule = dc->s.polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
+  RECT seen = c.seen();
   FillSpans(dc, c, Rasterise(BoxOf(pts), true, 0, rule, [&](cairo_t* cr) {
               cairo_move_to(cr, pts[0].x + 0.5, pts[0].y + 0.5);
               for (size_t k = 1; k < pts.size(); ++k) cairo_line_to(cr, pts[k].x + 0.5, pts[k].y + 0.5);
               cairo_close_path(cr);
-            }));
+            }, &seen));
   StrokePoints(dc, c, pts, true);
   return TRUE;
 }
@@ -276,6 +345,10 @@ BOOL Polygon(HDC hdc, const POINT* points, int count) {
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   Dc* dc = DcGet(hdc);
   if (!dc) return FALSE;
+  if (IsMeta(dc)) {
+    MetaRecord(dc, META_RECTANGLE, {bottom, right, top, left});
+    return TRUE;
+  }
   Canvas c(dc);
   if (!c.ok()) return FALSE;
   RECT r = RectToDevice(dc->s, left, top, right, bottom);
@@ -312,6 +385,10 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
   Dc* dc = DcGet(hdc);
   if (!dc) return FALSE;
+  if (IsMeta(dc)) {
+    MetaRecord(dc, META_ROUNDRECT, {height, width, bottom, right, top, left});
+    return TRUE;
+  }
   Canvas c(dc);
   if (!c.ok()) return FALSE;
   RECT r = RectToDevice(dc->s, left, top, right, bottom);
@@ -341,10 +418,11 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
   };
   int w = PenWidth(dc);
   RECT box{r.left - w, r.top - w, r.right + w, r.bottom + w};
-  FillSpans(dc, c, Rasterise(box, true, 0, CAIRO_FILL_RULE_WINDING, path));
+  RECT seen = c.seen();
+  FillSpans(dc, c, Rasterise(box, true, 0, CAIRO_FILL_RULE_WINDING, path, &seen));
   Paint pen;
   if (PenPaint(dc, c, pen)) {
-    Rects once = RegionFromSpans(Rasterise(box, false, w, CAIRO_FILL_RULE_WINDING, path));
+    Rects once = RegionFromSpans(Rasterise(box, false, w, CAIRO_FILL_RULE_WINDING, path, &seen));
     for (const RECT& q : once) PaintRect(c, pen, q);
   }
   return TRUE;
@@ -369,6 +447,13 @@ BOOL Chord(HDC hdc, int left, int top, int right, int bottom, int x1, int y1, in
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   Dc* dc = DcGet(hdc);
   if (!dc || !rect) return FALSE;
+  if (IsMeta(dc)) {
+    HGDIOBJ old = MetaSelectObject(dc, brush);
+    MetaBlit(dc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, nullptr, 0, 0, 0, 0,
+             PATCOPY);
+    if (old) MetaSelectObject(dc, old);
+    return TRUE;
+  }
   Canvas c(dc);
   if (!c.ok()) return FALSE;
   Paint paint;
@@ -397,6 +482,11 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
 void InvertRect(HDC hdc, const RECT* rect) {
   Dc* dc = DcGet(hdc);
   if (!dc || !rect) return;
+  if (IsMeta(dc)) {
+    MetaBlit(dc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, nullptr, 0, 0, 0, 0,
+             DSTINVERT);
+    return;
+  }
   Canvas c(dc);
   if (!c.ok()) return;
   Paint paint;
@@ -412,15 +502,19 @@ void DrawFocusRect(HDC hdc, const RECT* rect) {
   RECT r = RectToDevice(dc->s, rect->left, rect->top, rect->right, rect->bottom);
   if (r.left >= r.right || r.top >= r.bottom) return;
   // Every other pixel of the frame, inverted: drawing it again removes it.
+  // Only the part of each edge that can be seen is walked.
+  RECT seen = c.seen();
   Spans dots;
   auto dot = [&](int x, int y) {
     if (((x + y) & 1) == 0) dots.push_back(Span{y, x, x + 1});
   };
-  for (int x = r.left; x < r.right; ++x) {
+  int x0 = std::max(r.left, seen.left), x1 = std::min(r.right, seen.right);
+  int y0 = std::max(r.top + 1, seen.top), y1 = std::min(r.bottom - 1, seen.bottom);
+  for (int x = x0; x < x1; ++x) {
     dot(x, r.top);
     if (r.bottom - 1 > r.top) dot(x, r.bottom - 1);
   }
-  for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+  for (int y = y0; y < y1; ++y) {
     dot(r.left, y);
     if (r.right - 1 > r.left) dot(r.right - 1, y);
   }

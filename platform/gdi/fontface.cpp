@@ -8,12 +8,14 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <list>
 #include <map>
 #include <strings.h>
 
+#include "gdi/profile_read.h"
 #include "platform/charset.h"
 
 namespace gdi {
@@ -240,9 +242,22 @@ int DeviceWidth(const DcState& s, int logical) {
   return std::abs(RoundDiv(static_cast<std::int64_t>(logical) * s.vpExt.x, s.winExt.x));
 }
 
+// WIN.INI [FontSubstitutes] "Asked=Used": a name the device lacks is
+// asked for as another (once, no chains).
+std::string Substitute(const std::string& want, const std::vector<FaceEntry>& faces) {
+  for (const FaceEntry& f : faces) {
+    if (SameName(f.name, want.c_str())) return want;
+  }
+  for (auto& [asked, used] : WinIniSection("FontSubstitutes")) {
+    if (SameName(asked, want.c_str()) && !used.empty()) return used.substr(0, used.find(','));
+  }
+  return want;
+}
+
 const FaceEntry* ChooseFace(const std::vector<FaceEntry>& faces, const LOGFONT& lf, bool printer,
                             FaceEntry& scratch) {
   std::string want(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+  if (!want.empty()) want = Substitute(want, faces);
   bool bold = lf.lfWeight > 550;
   bool italic = lf.lfItalic != 0;
   if (!want.empty()) {
@@ -296,6 +311,20 @@ RealCache& Cache() {
   return c;
 }
 
+// Bumped whenever a realised font may have gone or matching may come out
+// differently, so that the quick lookup below never hands out a stale one.
+unsigned gGeneration = 1;
+
+struct QuickEntry {
+  LOGFONT lf;
+  int dh, dw, ppiX, ppiY;
+  bool printer;
+  unsigned generation = 0;
+  RealFont* font = nullptr;
+};
+std::array<QuickEntry, 8> gQuick{};
+size_t gQuickNext = 0;
+
 void Measure(RealFont& f) {
   FT_Face face = f.face;
   int maxAdv = 0;
@@ -304,7 +333,7 @@ void Measure(RealFont& f) {
     f.glyphIndex[static_cast<size_t>(b)] = g;
     int adv = 0;
     if (FT_Load_Glyph(face, g, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) == 0) {
-      adv = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+      adv = static_cast<int>((face->glyph->advance.x + 32) >> 6) * f.scale;
     }
     if (f.synthBold) ++adv;
     f.advance[static_cast<size_t>(b)] = adv;
@@ -360,6 +389,7 @@ std::unique_ptr<RealFont> Build(const FaceEntry& entry, const LOGFONT& lf, const
     xppem = std::max(1, xppem);
     FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(xppem), static_cast<FT_UInt>(ppem));
     f->ppem = ppem;
+    f->xppem = xppem;
     f->ascent = Scaled(winA, ppem, upem);
     f->descent = Scaled(winD, ppem, upem);
     f->height = f->ascent + f->descent;
@@ -388,17 +418,31 @@ std::unique_ptr<RealFont> Build(const FaceEntry& entry, const LOGFONT& lf, const
       }
     }
     if (best < 0 || FT_Select_Size(face, best) != 0) return nullptr;
-    f->ascent = static_cast<int>(face->size->metrics.ascender >> 6);
-    f->descent = static_cast<int>(-face->size->metrics.descender >> 6);
+    // Twice the largest strike or more: that strike scaled by a whole
+    // factor, as raster fonts always were.
+    int strike = std::max<int>(1, face->available_sizes[best].height);
+    if (requested >= 2 * strike) f->scale = std::min(8, requested / strike);
+    f->ascent = static_cast<int>(face->size->metrics.ascender >> 6) * f->scale;
+    f->descent = static_cast<int>(-face->size->metrics.descender >> 6) * f->scale;
     f->height = f->ascent + f->descent;
-    f->ppem = static_cast<int>((face->size->metrics.y_ppem));
+    f->ppem = static_cast<int>((face->size->metrics.y_ppem)) * f->scale;
     f->internalLeading = std::max(0, f->height - f->ppem);
     f->weight = f->synthBold ? FW_BOLD : entry.weight;
     f->underlinePos = 1;
     f->strikePos = std::max(1, (f->ascent - f->internalLeading) / 3);
   }
   if (f->synthBold) f->overhang = 1;
+  if (f->xppem == 0) f->xppem = f->ppem;
+  f->path = path;
+  f->faceIndex = index;
   Measure(*f);
+  if (lf.lfEscapement % 3600 != 0 && FT_IS_SCALABLE(face)) {
+    // Advances are measured upright; glyphs are drawn turned.
+    double a = (lf.lfEscapement % 3600) * M_PI / 1800.0;
+    FT_Matrix m{static_cast<FT_Fixed>(std::cos(a) * 65536), static_cast<FT_Fixed>(-std::sin(a) * 65536),
+                static_cast<FT_Fixed>(std::sin(a) * 65536), static_cast<FT_Fixed>(std::cos(a) * 65536)};
+    FT_Set_Transform(face, &m, nullptr);
+  }
   if (f->avgWidth <= 0) f->avgWidth = f->advance['x'];
   if (f->synthBold && FT_IS_SCALABLE(face)) ++f->avgWidth;
   f->avgWidth = std::max(1, f->avgWidth);
@@ -428,7 +472,10 @@ RealFont* Lookup(const FaceEntry& entry, const LOGFONT& lf, const Dc* dc) {
   if (!f) return nullptr;
   f->request = lf;
   c.items.emplace_front(key, std::move(f));
-  if (c.items.size() > RealCache::kMax) c.items.pop_back();
+  if (c.items.size() > RealCache::kMax) {
+    c.items.pop_back();
+    ++gGeneration;
+  }
   return c.items.front().second.get();
 }
 
@@ -456,6 +503,12 @@ bool BdfNumber(FT_Face face, const char* name, int& value) {
 }
 
 }  // namespace
+
+unsigned long UnicodeOf(const RealFont* f, BYTE b) {
+  return f->entry.codes == CodeMap::Symbol ? SymbolToUnicode(b) : AnsiToUnicode()[b];
+}
+
+FT_Library FontLibrary() { return Library(); }
 
 RealFont::~RealFont() {
   if (face) FT_Done_Face(face);
@@ -495,7 +548,21 @@ RealFont* RealiseFont(const Dc* dc) {
   const LOGFONT* lf = FontLogFont(dc->s.font);
   if (!lf) lf = FontLogFont(Stock(SYSTEM_FONT));
   static const LOGFONT kNone{};
-  return RealiseLogFont(lf ? *lf : kNone, dc);
+  if (!lf) lf = &kNone;
+  // Measuring and drawing ask for the same font again and again.
+  int dh = lf->lfHeight == 0 ? 0 : DeviceHeight(dc->s, lf->lfHeight);
+  int dw = lf->lfWidth == 0 ? 0 : DeviceWidth(dc->s, lf->lfWidth);
+  for (const QuickEntry& q : gQuick) {
+    if (q.generation == gGeneration && q.font && q.dh == dh && q.dw == dw && q.ppiX == dc->device.logPixelsX &&
+        q.ppiY == dc->device.logPixelsY && q.printer == dc->device.printerFaces &&
+        std::memcmp(&q.lf, lf, sizeof *lf) == 0) {
+      return q.font;
+    }
+  }
+  RealFont* f = RealiseLogFont(*lf, dc);
+  QuickEntry& q = gQuick[gQuickNext++ % gQuick.size()];
+  q = QuickEntry{*lf, dh, dw, dc->device.logPixelsX, dc->device.logPixelsY, dc->device.printerFaces, gGeneration, f};
+  return f;
 }
 
 const Glyph& GlyphOf(RealFont* f, BYTE c) {
@@ -525,6 +592,24 @@ const Glyph& GlyphOf(RealFont* f, BYTE c) {
       bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (src[x / 8] & (0x80 >> (x % 8))) != 0 : src[x] >= 128;
       if (on) g.bits[static_cast<size_t>(y * g.pitch + x / 8)] |= static_cast<BYTE>(0x80 >> (x % 8));
     }
+  }
+  if (f->scale > 1) {
+    int k = f->scale;
+    Glyph big;
+    big.left = g.left * k;
+    big.top = g.top * k;
+    big.width = g.width * k;
+    big.rows = g.rows * k;
+    big.pitch = (big.width + 7) / 8;
+    big.bits.assign(static_cast<size_t>(big.pitch) * big.rows, 0);
+    for (int y = 0; y < big.rows; ++y) {
+      for (int x = 0; x < big.width; ++x) {
+        if (g.bits[static_cast<size_t>((y / k) * g.pitch + (x / k) / 8)] & (0x80 >> ((x / k) % 8))) {
+          big.bits[static_cast<size_t>(y * big.pitch + x / 8)] |= static_cast<BYTE>(0x80 >> (x % 8));
+        }
+      }
+    }
+    g = std::move(big);
   }
   return g;
 }
@@ -576,6 +661,7 @@ int AddPrivateFontFile(const std::string& hostPath) {
     FT_Done_Face(face);
     PrivateFaces().push_back(std::move(e));
     ++added;
+    ++gGeneration;
   }
   return added;
 }
@@ -586,6 +672,7 @@ bool RemovePrivateFontFile(const std::string& hostPath) {
   faces.erase(std::remove_if(faces.begin(), faces.end(), [&](const FaceEntry& f) { return f.file == hostPath; }),
               faces.end());
   if (faces.size() == before) return false;
+  ++gGeneration;
   // Fonts realised from the file are forgotten; the next use finds another.
   auto& items = Cache().items;
   items.remove_if([&](const auto& it) { return it.second->entry.file == hostPath; });

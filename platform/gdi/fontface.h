@@ -57,6 +57,7 @@ struct RealFont {
   LOGFONT request{};
   FT_Face face = nullptr;
   int ppem = 0;
+  int scale = 1;  // a bitmap face blown up by a whole factor
   bool synthBold = false;
   bool synthItalic = false;
   int height = 0;
@@ -74,6 +75,9 @@ struct RealFont {
   std::array<FT_UInt, 256> glyphIndex{};
   std::array<int, 256> advance{};
   std::array<std::unique_ptr<Glyph>, 256> glyphs;
+  std::string path;    // the font file and face index, for the printer drivers
+  int faceIndex = 0;
+  int xppem = 0;
   bool kernTable = false;
   bool kernPairsDone = false;
   std::vector<KERNINGPAIR> kernPairs;  // device units
@@ -86,6 +90,10 @@ RealFont* RealiseFont(const Dc* dc);
 RealFont* RealiseLogFont(const LOGFONT& lf, const Dc* dc);
 const Glyph& GlyphOf(RealFont* f, BYTE c);
 int KernBetween(RealFont* f, BYTE a, BYTE b);
+
+// The character a byte stands for in a realised font.
+unsigned long UnicodeOf(const RealFont* f, BYTE b);
+FT_Library FontLibrary();
 
 // Private font files.
 int AddPrivateFontFile(const std::string& hostPath);

@@ -35,9 +35,10 @@ using Spans = std::vector<Span>;
 Rects RegionFromSpans(Spans spans);
 // Pixel centres inside a path traced by build (cairo, no antialiasing), as
 // spans in the coordinates the path was built in; box bounds the path.
-// fill: the inside of the path, else a stroke of lineWidth.
+// fill: the inside of the path, else a stroke of lineWidth. limit (when
+// given) bounds what is worth rasterising: the part of the device seen.
 Spans Rasterise(const RECT& box, bool fill, double lineWidth, cairo_fill_rule_t rule,
-                const std::function<void(cairo_t*)>& build);
+                const std::function<void(cairo_t*)>& build, const RECT* limit = nullptr);
 
 struct Region {
   Rects rects;
@@ -124,9 +125,24 @@ struct DcState {
 };
 
 struct Dc;
+struct RealFont;
+
+// Where a printer DC's drawing goes instead of pixels: already clipped
+// device-pixel rectangles, images and runs of text.
+struct VectorSink {
+  virtual ~VectorSink() = default;
+  virtual void FillRects(const Rects& rects, std::uint32_t color) = 0;
+  // px and valid hold box's pixels row by row.
+  virtual void Image(const RECT& box, const std::vector<std::uint32_t>& px, const std::vector<std::uint8_t>& valid) = 0;
+  // Glyph origins from x; clip limits the glyphs.
+  virtual void Text(RealFont* font, int x, int baseline, const std::vector<int>& origins, const BYTE* text, int count,
+                    std::uint32_t color, const Rects& clip) = 0;
+};
 
 // Printer and metafile DCs carry their own state and answer escapes.
 struct DcExtension {
+  // The sink of a printer DC while a page is open.
+  virtual VectorSink* Sink() { return nullptr; }
   virtual ~DcExtension() = default;
   // True when the escape was answered, with its result.
   virtual bool Escape(Dc* dc, int escape, int inSize, const void* in, void* out, int& result) {
@@ -204,7 +220,9 @@ class Canvas {
   ~Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
-  bool ok() const { return px_ != nullptr; }
+  bool ok() const { return px_ != nullptr || sink_ != nullptr; }
+  bool pixels() const { return px_ != nullptr; }
+  VectorSink* sink() const { return sink_; }
   bool mono() const { return mono_; }
   int ox() const { return ox_; }
   int oy() const { return oy_; }
@@ -212,9 +230,15 @@ class Canvas {
   int height() const { return height_; }
   std::uint32_t* row(int y) { return px_ + static_cast<std::ptrdiff_t>(y) * stride_; }
   const Rects& clip() const { return clip_; }  // surface pixels
+  // The box of the clip in device coordinates.
+  RECT seen() const {
+    RECT r = RegionBox(clip_);
+    return RECT{r.left - ox_, r.top - oy_, r.right - ox_, r.bottom - oy_};
+  }
 
  private:
   cairo_surface_t* surface_ = nullptr;
+  VectorSink* sink_ = nullptr;
   std::uint32_t* px_ = nullptr;
   int stride_ = 0;
   int width_ = 0;
@@ -256,6 +280,10 @@ inline bool RopUsesPattern(DWORD rop) {
   return ((t >> 4) & 0x0F) != (t & 0x0F);
 }
 
+// The colour a paint leaves on paper; false when it leaves nothing (the
+// inverting and no-op operations).
+bool PaperColor(const Paint& paint, std::uint32_t& color);
+
 // Spans in device coordinates, clipped and painted.
 void PaintSpans(Canvas& c, const Paint& paint, const Spans& spans);
 void PaintRect(Canvas& c, const Paint& paint, const RECT& deviceRect);
@@ -263,7 +291,8 @@ bool PenPaint(const Dc* dc, const Canvas& c, Paint& paint);
 // forBlit: hatch gaps take the background colour whatever the mode.
 bool BrushPaint(const Dc* dc, const Canvas& c, HBRUSH brush, Paint& paint, bool forBlit);
 
-// 1-pixel lines with the pen's style, last point excluded.
-void LineSpans(const Dc* dc, POINT a, POINT b, Spans& on, Spans& gaps, int& styleStep);
+// 1-pixel lines with the pen's style, last point excluded; limit (when
+// given) is the part of the device seen.
+void LineSpans(const Dc* dc, POINT a, POINT b, Spans& on, Spans& gaps, int& styleStep, const RECT* limit);
 
 }  // namespace gdi

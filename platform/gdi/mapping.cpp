@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "gdi/gdi_internal.h"
+#include "gdi/metarecords.h"
 
 namespace gdi {
 
@@ -99,6 +100,7 @@ void SetFixedExtents(Dc* dc, int units) {
 int SetMapMode(HDC hdc, int mode) {
   Dc* dc = DcGet(hdc);
   if (!dc || mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
+  if (IsMeta(dc)) MetaRecord(dc, META_SETMAPMODE, {mode});
   int old = dc->s.mapMode;
   dc->s.mapMode = mode;
   if (mode == MM_TEXT) {
@@ -121,6 +123,7 @@ int GetMapMode(HDC hdc) {
 DWORD SetWindowOrg(HDC hdc, int x, int y) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0;
+  if (IsMeta(dc)) MetaRecord(dc, META_SETWINDOWORG, {y, x});
   DWORD old = Pack(dc->s.winOrg);
   dc->s.winOrg = POINT{x, y};
   return old;
@@ -134,6 +137,7 @@ DWORD GetWindowOrg(HDC hdc) {
 DWORD SetViewportOrg(HDC hdc, int x, int y) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0;
+  if (IsMeta(dc)) MetaRecord(dc, META_SETVIEWPORTORG, {y, x});
   DWORD old = Pack(dc->s.vpOrg);
   dc->s.vpOrg = POINT{x, y};
   return old;
@@ -147,6 +151,7 @@ DWORD GetViewportOrg(HDC hdc) {
 DWORD OffsetViewportOrg(HDC hdc, int dx, int dy) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0;
+  if (IsMeta(dc)) MetaRecord(dc, META_OFFSETVIEWPORTORG, {dy, dx});
   DWORD old = Pack(dc->s.vpOrg);
   dc->s.vpOrg.x += dx;
   dc->s.vpOrg.y += dy;
@@ -156,6 +161,7 @@ DWORD OffsetViewportOrg(HDC hdc, int dx, int dy) {
 DWORD OffsetWindowOrg(HDC hdc, int dx, int dy) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0;
+  if (IsMeta(dc)) MetaRecord(dc, META_OFFSETWINDOWORG, {dy, dx});
   DWORD old = Pack(dc->s.winOrg);
   dc->s.winOrg.x += dx;
   dc->s.winOrg.y += dy;
@@ -165,6 +171,7 @@ DWORD OffsetWindowOrg(HDC hdc, int dx, int dy) {
 DWORD SetWindowExt(HDC hdc, int x, int y) {
   Dc* dc = DcGet(hdc);
   if (!dc || x == 0 || y == 0) return 0;
+  if (IsMeta(dc)) MetaRecord(dc, META_SETWINDOWEXT, {y, x});
   DWORD old = Pack(dc->s.winExt);
   if (!Scalable(dc->s)) return old;  // fixed modes ignore it
   dc->s.winExt = POINT{x, y};
@@ -180,6 +187,7 @@ DWORD GetWindowExt(HDC hdc) {
 DWORD SetViewportExt(HDC hdc, int x, int y) {
   Dc* dc = DcGet(hdc);
   if (!dc || x == 0 || y == 0) return 0;
+  if (IsMeta(dc)) MetaRecord(dc, META_SETVIEWPORTEXT, {y, x});
   DWORD old = Pack(dc->s.vpExt);
   if (!Scalable(dc->s)) return old;
   dc->s.vpExt = POINT{x, y};

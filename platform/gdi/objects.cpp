@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gdi/gdi_internal.h"
+#include "gdi/metarecords.h"
 #include "gdi/bitmap_bits.h"
 
 namespace gdi {
@@ -254,6 +255,7 @@ LONG SetBitmapBits(HBITMAP bitmap, DWORD count, const void* bits) {
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0;
+  if (IsMeta(dc)) return MetaSelectObject(dc, object);
   switch (HandleKindOf(object)) {
     case HandleKind::Pen: {
       HGDIOBJ old = dc->s.pen;
@@ -296,6 +298,7 @@ BOOL DeleteObject(HGDIOBJ object) {
       Pen* p = HandleObject<Pen>(object, kind);
       if (p->stock) return TRUE;
       if (InUse(object)) return FALSE;
+      MetaForgetObject(object);
       HandleFree(object, kind);
       delete p;
       return TRUE;
@@ -304,6 +307,7 @@ BOOL DeleteObject(HGDIOBJ object) {
       Brush* b = HandleObject<Brush>(object, kind);
       if (b->stock) return TRUE;
       if (InUse(object)) return FALSE;
+      MetaForgetObject(object);
       HandleFree(object, kind);
       delete b;
       return TRUE;
@@ -325,6 +329,7 @@ BOOL DeleteObject(HGDIOBJ object) {
     case HandleKind::Font:
       if (FontIsStock(object)) return TRUE;
       if (InUse(object)) return FALSE;
+      MetaForgetObject(object);
       return FontDelete(object);
     default:
       return FALSE;

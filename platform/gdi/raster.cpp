@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gdi/gdi_internal.h"
+#include "gdi/metarecords.h"
 
 namespace gdi {
 namespace {
@@ -72,13 +73,66 @@ std::uint32_t Rop3(DWORD rop, std::uint32_t p, std::uint32_t s, std::uint32_t d)
   return r & 0xFFFFFF;
 }
 
+bool PaperColor(const Paint& paint, std::uint32_t& color) {
+  switch (paint.rop2) {
+    case R2_NOP:
+    case R2_NOT:
+    case R2_XORPEN:
+    case R2_NOTXORPEN:
+      return false;
+    case R2_BLACK:
+      color = 0;
+      return true;
+    case R2_WHITE:
+      color = 0xFFFFFF;
+      return true;
+    default:
+      break;
+  }
+  if (!paint.usePattern) {
+    color = paint.color;
+    return true;
+  }
+  // A pattern on paper: its average colour.
+  unsigned r = 0, g = 0, b = 0, n = 0;
+  for (int i = 0; i < 64; ++i) {
+    if (!((paint.drawn >> i) & 1)) continue;
+    r += (paint.pattern[i] >> 16) & 255;
+    g += (paint.pattern[i] >> 8) & 255;
+    b += paint.pattern[i] & 255;
+    ++n;
+  }
+  if (n == 0) return false;
+  color = ((r / n) << 16) | ((g / n) << 8) | (b / n);
+  return true;
+}
+
+namespace {
+
+void SinkRects(Canvas& c, const Paint& paint, Rects rects) {
+  std::uint32_t color;
+  if (!PaperColor(paint, color)) return;
+  rects = RegionCombine(rects, c.clip(), RGN_AND);
+  if (!rects.empty()) c.sink()->FillRects(rects, color);
+}
+
+}  // namespace
+
 void PaintSpans(Canvas& c, const Paint& paint, const Spans& spans) {
+  if (c.sink()) {
+    SinkRects(c, paint, RegionFromSpans(spans));
+    return;
+  }
   for (const Span& s : spans) {
     if (s.x0 < s.x1) ClipRun(c, paint, s.y + c.oy(), s.x0 + c.ox(), s.x1 + c.ox());
   }
 }
 
 void PaintRect(Canvas& c, const Paint& paint, const RECT& r) {
+  if (c.sink()) {
+    SinkRects(c, paint, RegionFromRect(r.left, r.top, r.right, r.bottom));
+    return;
+  }
   int l = r.left + c.ox(), t = r.top + c.oy(), rr = r.right + c.ox(), b = r.bottom + c.oy();
   for (const RECT& q : c.clip()) {
     int y0 = std::max(t, q.top), y1 = std::min(b, q.bottom);
@@ -153,17 +207,19 @@ struct Source {
   std::vector<std::uint8_t> valid;
 };
 
-// The source pixels that land on each destination pixel, converted to the
+// The source pixels that land on each destination pixel of the part win
+// (relative to the destination's box) that can be seen, converted to the
 // destination's format.
-bool GatherSource(Dc* dst, bool dstMono, Dc* src, POINT s0, POINT s1, int dw, int dh, Source& out) {
+bool GatherSource(Dc* dst, bool dstMono, Dc* src, POINT s0, POINT s1, int dw, int dh, const RECT& win,
+                  Source& out) {
   Canvas sc(src);
-  if (!sc.ok()) return false;
+  if (!sc.pixels()) return false;
   int sw = s1.x - s0.x, sh = s1.y - s0.y;
   int adw = std::abs(dw), adh = std::abs(dh), asw = std::abs(sw), ash = std::abs(sh);
-  out.width = adw;
-  out.height = adh;
-  out.px.assign(static_cast<size_t>(adw) * adh, 0);
-  out.valid.assign(static_cast<size_t>(adw) * adh, 0);
+  out.width = win.right - win.left;
+  out.height = win.bottom - win.top;
+  out.px.assign(static_cast<size_t>(out.width) * out.height, 0);
+  out.valid.assign(static_cast<size_t>(out.width) * out.height, 0);
   if (asw == 0 || ash == 0) return true;
   int mode = dst->s.stretchMode;
   bool combine = (mode == BLACKONWHITE || mode == WHITEONBLACK);
@@ -185,11 +241,11 @@ bool GatherSource(Dc* dst, bool dstMono, Dc* src, POINT s0, POINT s1, int dw, in
   };
   auto srcCoord = [](int origin, int extent, int k) { return extent > 0 ? origin + k : origin - 1 - k; };
 
-  for (int j = 0; j < adh; ++j) {
+  for (int j = win.top; j < win.bottom; ++j) {
     int tj = dh > 0 ? j : adh - 1 - j;
     int ky0, ky1;
     range(tj, adh, ash, ky0, ky1, combine);
-    for (int i = 0; i < adw; ++i) {
+    for (int i = win.left; i < win.right; ++i) {
       int ti = dw > 0 ? i : adw - 1 - i;
       int kx0, kx1;
       range(ti, adw, asw, kx0, kx1, combine);
@@ -220,7 +276,7 @@ bool GatherSource(Dc* dst, bool dstMono, Dc* src, POINT s0, POINT s1, int dw, in
       } else if (!srcMono && dstMono) {
         p = p == srcBack ? 0xFFFFFFu : 0u;
       }
-      size_t at = static_cast<size_t>(j) * adw + i;
+      size_t at = static_cast<size_t>(j - win.top) * out.width + (i - win.left);
       out.px[at] = p;
       out.valid[at] = 1;
     }
@@ -232,6 +288,11 @@ BOOL Blit(HDC hdc, int x, int y, int width, int height, HDC hsrc, int xSrc, int 
           int heightSrc, DWORD rop) {
   Dc* dst = DcGet(hdc);
   if (!dst) return FALSE;
+  if (IsMeta(dst)) {
+    Dc* src = RopUsesSource(rop) ? DcGet(hsrc) : nullptr;
+    if (RopUsesSource(rop) && !src) return FALSE;
+    return MetaBlit(dst, x, y, width, height, src, xSrc, ySrc, widthSrc, heightSrc, rop) ? TRUE : FALSE;
+  }
   bool usesSource = RopUsesSource(rop);
   bool usesPattern = RopUsesPattern(rop);
   Dc* src = nullptr;
@@ -245,8 +306,19 @@ BOOL Blit(HDC hdc, int x, int y, int width, int height, HDC hsrc, int xSrc, int 
   POINT p1 = ToDevice(dst->s, POINT{x + width, y + height});
   int dw = p1.x - p0.x, dh = p1.y - p0.y;
   if (dw == 0 || dh == 0) return TRUE;
-  if (std::abs(static_cast<long long>(dw) * dh) > (64ll << 20)) return FALSE;
-  RECT box{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y)};
+  RECT full{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y)};
+  // Only the part that can be seen is worked on: a large picture far
+  // beyond the window costs nothing.
+  RECT seen = RegionBox(c.clip());
+  seen.left -= c.ox();
+  seen.right -= c.ox();
+  seen.top -= c.oy();
+  seen.bottom -= c.oy();
+  RECT box{std::max(full.left, seen.left), std::max(full.top, seen.top), std::min(full.right, seen.right),
+           std::min(full.bottom, seen.bottom)};
+  if (box.left >= box.right || box.top >= box.bottom) return TRUE;
+  if (static_cast<long long>(box.right - box.left) * (box.bottom - box.top) > (64ll << 20)) return FALSE;
+  RECT win{box.left - full.left, box.top - full.top, box.right - full.left, box.bottom - full.top};
 
   Paint pattern;
   if (usesPattern && !BrushPaint(dst, c, dst->s.brush, pattern, true)) return TRUE;  // hollow brush
@@ -255,9 +327,30 @@ BOOL Blit(HDC hdc, int x, int y, int width, int height, HDC hsrc, int xSrc, int 
   if (usesSource) {
     POINT s0 = ToDevice(src->s, POINT{xSrc, ySrc});
     POINT s1 = ToDevice(src->s, POINT{xSrc + widthSrc, ySrc + heightSrc});
-    if (!GatherSource(dst, c.mono(), src, s0, s1, dw, dh, s)) return FALSE;
+    if (!GatherSource(dst, c.mono(), src, s0, s1, dw, dh, win, s)) return FALSE;
   }
 
+  if (c.sink()) {
+    // On paper: the source as an image, a pattern as a fill; what only
+    // inverts leaves nothing.
+    if (usesSource) {
+      Rects inside = RegionCombine(RegionFromRect(box.left, box.top, box.right, box.bottom), c.clip(), RGN_AND);
+      for (size_t k = 0; k < s.valid.size(); ++k) {
+        int px = static_cast<int>(k % static_cast<size_t>(s.width)) + box.left;
+        int py = static_cast<int>(k / static_cast<size_t>(s.width)) + box.top;
+        if (s.valid[k] && !RegionContains(inside, px, py)) s.valid[k] = 0;
+      }
+      c.sink()->Image(box, s.px, s.valid);
+    } else if (rop == BLACKNESS || rop == WHITENESS) {
+      Paint solid;
+      solid.color = rop == BLACKNESS ? 0 : 0xFFFFFF;
+      PaintRect(c, solid, box);
+    } else if (usesPattern && rop == PATCOPY) {
+      pattern.rop2 = R2_COPYPEN;
+      PaintRect(c, pattern, box);
+    }
+    return TRUE;
+  }
   int l = box.left + c.ox(), t = box.top + c.oy(), r = box.right + c.ox(), b = box.bottom + c.oy();
   for (const RECT& q : c.clip()) {
     int y0 = std::max(t, q.top), y1 = std::min(b, q.bottom);
@@ -305,7 +398,7 @@ BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRG
   Dc* dc = DcGet(hdc);
   if (!dc) return FALSE;
   Canvas c(dc);
-  if (!c.ok()) return FALSE;
+  if (!c.pixels()) return FALSE;
   // Everything here is in device coordinates.
   Rects visible = EffectiveClip(dc);
   Rects area = visible;
@@ -360,11 +453,21 @@ BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRG
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0xFFFFFFFFu;
+  if (IsMeta(dc)) {
+    MetaRecord(dc, META_SETPIXEL, {static_cast<int>(color & 0xFFFF), static_cast<int>(color >> 16), y, x});
+    return color;
+  }
   Canvas c(dc);
   if (!c.ok()) return 0xFFFFFFFFu;
   POINT p = ToDevice(dc->s, POINT{x, y});
   int sx = p.x + c.ox(), sy = p.y + c.oy();
   if (!RegionContains(c.clip(), sx, sy)) return 0xFFFFFFFFu;
+  if (c.sink()) {
+    Paint dot;
+    dot.color = ColorToPixel(color, false);
+    PaintRect(c, dot, RECT{p.x, p.y, p.x + 1, p.y + 1});
+    return color;
+  }
   std::uint32_t px = ColorToPixel(color, c.mono());
   c.row(sy)[sx] = px;
   return PixelToColor(px);
@@ -374,7 +477,7 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0xFFFFFFFFu;
   Canvas c(dc);
-  if (!c.ok()) return 0xFFFFFFFFu;
+  if (!c.pixels()) return 0xFFFFFFFFu;
   POINT p = ToDevice(dc->s, POINT{x, y});
   int sx = p.x + c.ox(), sy = p.y + c.oy();
   if (!RegionContains(c.clip(), sx, sy)) return 0xFFFFFFFFu;

@@ -164,13 +164,21 @@ Rects RegionFromSpans(Spans spans) {
 }
 
 Spans Rasterise(const RECT& box, bool fill, double lineWidth, cairo_fill_rule_t rule,
-                const std::function<void(cairo_t*)>& build) {
+                const std::function<void(cairo_t*)>& build, const RECT* limit) {
   Spans spans;
   int pad = fill ? 1 : static_cast<int>(std::ceil(lineWidth)) + 1;
-  int x0 = box.left - pad;
-  int y0 = box.top - pad;
-  long w = static_cast<long>(box.right) - box.left + 2 * pad;
-  long h = static_cast<long>(box.bottom) - box.top + 2 * pad;
+  long l = static_cast<long>(box.left) - pad, t = static_cast<long>(box.top) - pad;
+  long r = static_cast<long>(box.right) + pad, b = static_cast<long>(box.bottom) + pad;
+  if (limit) {
+    l = std::max<long>(l, limit->left - 1);
+    t = std::max<long>(t, limit->top - 1);
+    r = std::min<long>(r, limit->right + 1);
+    b = std::min<long>(b, limit->bottom + 1);
+  }
+  int x0 = static_cast<int>(l);
+  int y0 = static_cast<int>(t);
+  long w = r - l;
+  long h = b - t;
   // Shapes far larger than any surface are refused rather than allocated.
   if (w <= 0 || h <= 0 || w > 32768 || h > 32768 || w * h > (64l << 20)) return spans;
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(w), static_cast<int>(h));

@@ -1,6 +1,7 @@
 // Text: metrics in logical units, measuring, output at whole device pixels
 // with the character extra, justification and kerning, and enumeration.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -8,6 +9,7 @@
 
 #include "gdi/fontface.h"
 #include "gdi/gdi_internal.h"
+#include "gdi/metarecords.h"
 #include "platform/dospath.h"
 
 namespace gdi {
@@ -237,6 +239,10 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
                 const int* dx) {
   Dc* dc = DcGet(hdc);
   if (!dc || (count > 0 && !text) || count > 0x7FFF) return FALSE;
+  if (IsMeta(dc)) {
+    MetaRecordText(dc, x, y, options, rect, text, count, dx);
+    return TRUE;
+  }
   Canvas c(dc);
   if (!c.ok()) return FALSE;
   RealFont* f = RealiseFont(dc);
@@ -255,6 +261,44 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
     startX = p.x - l.width / 2;
   } else if (align & TA_RIGHT) {
     startX = p.x - l.width;
+  }
+  int escapement = f->request.lfEscapement % 3600;
+  if (escapement != 0 && n > 0) {
+    // Rotated text (tenths of a degree, counter-clockwise as seen): glyph
+    // origins along the turned baseline, each at a whole pixel.
+    double a = escapement * M_PI / 1800.0, ca = std::cos(a), sa = std::sin(a);
+    double along = 0, down = f->ascent;
+    if ((align & TA_CENTER) == TA_CENTER) along = -l.width / 2.0;
+    else if (align & TA_RIGHT) along = -l.width;
+    if ((align & TA_BASELINE) == TA_BASELINE) down = 0;
+    else if (align & TA_BOTTOM) down = -f->descent;
+    double bx = p.x + along * ca + down * sa, by = p.y - along * sa + down * ca;
+    Rects clip = c.clip();
+    if ((options & ETO_CLIPPED) && rect) {
+      RECT r = RectToDevice(dc->s, rect->left, rect->top, rect->right, rect->bottom);
+      clip = RegionCombine(clip, RegionFromRect(r.left, r.top, r.right, r.bottom), RGN_AND);
+    }
+    if (c.sink()) {
+      c.sink()->Text(f, static_cast<int>(std::lround(bx)), static_cast<int>(std::lround(by)), l.origin, s, n,
+                     ColorToPixel(dc->s.textColor, false), clip);
+      return TRUE;
+    }
+    Spans spans;
+    for (int i = 0; i < n; ++i) {
+      const Glyph& g = GlyphOf(f, s[i]);
+      double o = l.origin[static_cast<size_t>(i)];
+      int ox = static_cast<int>(std::lround(bx + o * ca)), oy = static_cast<int>(std::lround(by - o * sa));
+      AddGlyphSpans(g, ox + g.left, oy - g.top, spans);
+      if (f->synthBold) AddGlyphSpans(g, ox + g.left + 1, oy - g.top, spans);
+    }
+    RegionOffset(clip, -c.ox(), -c.oy());
+    RECT all = RegionBox(clip);
+    spans = ClipSpans(spans, all);
+    Paint ink;
+    ink.color = ColorToPixel(dc->s.textColor, c.mono());
+    Rects inside = RegionFromSpans(std::move(spans));
+    for (const RECT& q : RegionCombine(inside, clip, RGN_AND)) PaintRect(c, ink, q);
+    return TRUE;
   }
   int baseline = p.y + f->ascent;
   if ((align & TA_BASELINE) == TA_BASELINE) {
@@ -280,12 +324,19 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
   }
 
   Spans spans;
+  if (c.sink() && n > 0) {
+    Rects clip = c.clip();
+    if (clipped) clip = RegionCombine(clip, RegionFromRect(box.left, box.top, box.right, box.bottom), RGN_AND);
+    c.sink()->Text(f, startX, baseline, l.origin, s, n, ColorToPixel(dc->s.textColor, false), clip);
+    n = 0;  // no glyph spans; underline and strike-out below still are
+  }
   for (int i = 0; i < n; ++i) {
     const Glyph& g = GlyphOf(f, s[i]);
     int ox = startX + l.origin[static_cast<size_t>(i)] + g.left;
     AddGlyphSpans(g, ox, baseline - g.top, spans);
     if (f->synthBold) AddGlyphSpans(g, ox + 1, baseline - g.top, spans);
   }
+  n = static_cast<int>(count);
   if (n > 0 && f->request.lfUnderline) {
     for (int k = 0; k < f->underlineThickness; ++k) {
       spans.push_back(Span{baseline + f->underlinePos + k, startX, startX + l.width});
@@ -312,6 +363,7 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
 UINT SetTextAlign(HDC hdc, UINT align) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0;
+  if (IsMeta(dc)) MetaRecord(dc, META_SETTEXTALIGN, {static_cast<int>(align)});
   UINT old = static_cast<UINT>(dc->s.textAlign);
   dc->s.textAlign = static_cast<int>(align);
   return old;
@@ -325,6 +377,7 @@ UINT GetTextAlign(HDC hdc) {
 int SetTextCharacterExtra(HDC hdc, int extra) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0x8000;
+  if (IsMeta(dc)) MetaRecord(dc, META_SETTEXTCHAREXTRA, {extra});
   int old = dc->s.charExtra;
   dc->s.charExtra = extra;
   return old;
@@ -338,6 +391,7 @@ int GetTextCharacterExtra(HDC hdc) {
 int SetTextJustification(HDC hdc, int extra, int breakCount) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0;
+  if (IsMeta(dc)) MetaRecord(dc, META_SETTEXTJUSTIFICATION, {breakCount, extra});
   if (breakCount <= 0 || extra == 0) {
     dc->s.just = Justification{};
   } else {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -242,6 +244,21 @@ TEST_F(PrivateFont, FacesByNameAndCharsetAndTheOverhangOfASynthesisedBold) {
   EXPECT_EQ(Width(ic, "AB"), a + b + tm.tmOverhang);  // the extent includes the overhang
   EXPECT_EQ(a, 7);
 
+  // Asked for at twice its size or more, a bitmap face is scaled by a
+  // whole factor.
+  LOGFONT big = lf;
+  big.lfWeight = FW_NORMAL;
+  big.lfHeight = 31;
+  HFONT tripled = CreateFontIndirect(&big);
+  SelectObject(ic, tripled);
+  TEXTMETRIC tm3{};
+  GetTextMetrics(ic, &tm3);
+  EXPECT_EQ(tm3.tmAscent, 24);
+  EXPECT_EQ(tm3.tmHeight, 30);
+  EXPECT_EQ(Width(ic, "AB"), 36);
+  SelectObject(ic, bold);
+  DeleteObject(tripled);
+
   // Drawn twice, a pixel apart.
   TestSurface s(30, 14);
   SelectObject(s.dc, bold);
@@ -402,6 +419,70 @@ TEST(Text, TranslatedTextIsPixelIdentical) {
   EXPECT_EQ(a.Block(0, 0, 220, 60), b.Block(41, 27, 220, 60));
   EXPECT_NE(a.Block(0, 0, 220, 60), std::vector<std::uint32_t>(220 * 60, 0xFFFFFF));
   DeleteObject(f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Text, EscapementTurnsTheBaselineCounterClockwise) {
+  HFONT up = CreateFont(-20, 0, 900, 900, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Helv");
+  TestSurface s(120, 120), t(160, 160, 20, 30);
+  int minX = 1000, maxX = -1, minY = 1000, maxY = -1;
+  for (TestSurface* u : {&s, &t}) {
+    SelectObject(u->dc, up);
+    SetTextAlign(u->dc, TA_BASELINE);
+    SetBkMode(u->dc, TRANSPARENT);
+    TextOut(u->dc, 50, 100, "HHHH", 4);
+    SelectObject(u->dc, GetStockObject(SYSTEM_FONT));
+  }
+  for (int y = 0; y < 120; ++y) {
+    for (int x = 0; x < 120; ++x) {
+      if (s.At(x, y) != 0) continue;
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
+    }
+  }
+  // Upwards from (50, 100), the glyphs' tops to the left of the baseline.
+  ASSERT_GE(maxX, 0);
+  EXPECT_LE(maxX, 51);
+  EXPECT_LE(maxY, 100);
+  EXPECT_GT(maxY - minY, 2 * (maxX - minX));
+  EXPECT_EQ(s.Block(0, 0, 120, 120), t.Block(20, 30, 120, 120));  // and still at whole pixels
+  DeleteObject(up);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Fonts, WinIniSubstitutesAFaceTheDeviceLacks) {
+  char tmpl[] = "/tmp/vsXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string root = tmpl;
+  std::filesystem::create_directories(root + "/WINDOWS");
+  {
+    std::ofstream ini(root + "/WINDOWS/WIN.INI");
+    ini << "[FontSubstitutes]\r\nGaramond=Courier New\r\nHelv=Tms Rmn\r\n";
+  }
+  setenv("VELMORA_ROOT", root.c_str(), 1);
+  DosDrivesInit();
+  HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+  struct Case {
+    const char* asked;
+    const char* realised;
+  } cases[] = {{"Garamond", "Courier New"}, {"Helv", "Helv"}};  // a face the device has stays itself
+  for (auto& c : cases) {
+    HFONT f = Font(c.asked, -20);
+    SelectObject(ic, f);
+    EXPECT_EQ(Face(ic), c.realised) << c.asked;
+    SelectObject(ic, GetStockObject(SYSTEM_FONT));
+    DeleteObject(f);
+  }
+  DeleteDC(ic);
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

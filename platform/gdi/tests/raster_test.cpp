@@ -291,6 +291,91 @@ TEST(Raster, MonoToColourThroughTextAndBackgroundAndBack) {
   DeleteObject(mono);
 }
 
+TEST(Raster, ShrinkingCombinesBlackOnWhiteAndWhiteOnBlack) {
+  // One black pixel in four: kept by BLACKONWHITE (AND), lost by
+  // WHITEONBLACK (OR) and picked or not by COLORONCOLOR.
+  HDC mem = CreateCompatibleDC(0);
+  HBITMAP bm = CreateBitmap(4, 4, 1, 32, nullptr);
+  SelectObject(mem, bm);
+  PatBlt(mem, 0, 0, 4, 4, WHITENESS);
+  SetPixel(mem, 1, 1, RGB(0, 0, 0));
+  struct Case {
+    int mode;
+    std::uint32_t pixel;
+  } cases[] = {{BLACKONWHITE, 0u}, {WHITEONBLACK, 0xFFFFFFu}};
+  for (auto c : cases) {
+    TestSurface s(1, 1);
+    SetStretchBltMode(s.dc, c.mode);
+    StretchBlt(s.dc, 0, 0, 1, 1, mem, 0, 0, 4, 4, SRCCOPY);
+    EXPECT_EQ(s.At(0, 0), c.pixel) << c.mode;
+  }
+  DeleteDC(mem);
+  DeleteObject(bm);
+}
+
+TEST(Surfaces, AKeptDcKeepsItsStateWhenMovedToAnotherSurface) {
+  // An own DC: mapping, objects and colours survive the next paint on a
+  // new surface and origin.
+  TestSurface a(40, 40), b(60, 60);
+  SetMapMode(a.dc, MM_ANISOTROPIC);
+  SetWindowExt(a.dc, 2, 2);
+  SetViewportExt(a.dc, 1, 1);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  SelectObject(a.dc, red);
+  SelectObject(a.dc, GetStockObject(NULL_PEN));
+  RECT clip{10, 10, 50, 50};
+  ASSERT_TRUE(GdiRetargetSurfaceDC(a.dc, b.surface, 10, 10, &clip));
+  Rectangle(a.dc, 0, 0, 21, 21);  // 10 x 10 device pixels, a pixel smaller without a pen
+  EXPECT_EQ(b.At(10, 10), 0xFF0000u);
+  EXPECT_EQ(b.At(19, 19), 0xFF0000u);
+  EXPECT_EQ(b.At(20, 20), 0xFFFFFFu);
+  EXPECT_EQ(b.At(9, 9), 0xFFFFFFu);
+  // The visible region of a paint limits it further.
+  HRGN update = CreateRectRgn(0, 0, 5, 5);
+  GdiSetSurfaceDCVisibleRegion(a.dc, update);
+  PatBlt(a.dc, 0, 0, 40, 40, BLACKNESS);
+  EXPECT_EQ(b.At(14, 14), 0u);
+  EXPECT_EQ(b.At(15, 15), 0xFF0000u);
+  GdiSetSurfaceDCVisibleRegion(a.dc, 0);
+  DeleteObject(update);
+  ASSERT_TRUE(GdiRetargetSurfaceDC(a.dc, a.surface, 0, 0, nullptr));
+  EXPECT_EQ(GetMapMode(a.dc), MM_ANISOTROPIC);
+  SelectObject(a.dc, GetStockObject(WHITE_BRUSH));
+  EXPECT_TRUE(DeleteObject(red));
+  EXPECT_FALSE(DeleteDC(a.dc));  // the window manager's, not the program's
+}
+
+TEST(Raster, HugeShapesCostOnlyWhatIsSeen) {
+  // A mapping that blows logical units up 30000 times: lines, shapes and a
+  // stretched picture reach a billion pixels off the window.
+  TestSurface s(50, 50);
+  SetMapMode(s.dc, MM_ANISOTROPIC);
+  SetWindowExt(s.dc, 1, 1);
+  SetViewportExt(s.dc, 30000, 30000);
+  SetViewportOrg(s.dc, 25, 25);
+  MoveTo(s.dc, -30000, 0);
+  LineTo(s.dc, 30000, 0);  // through the window's middle row
+  EXPECT_EQ(s.At(10, 25), 0u);
+  EXPECT_EQ(s.At(10, 24), 0xFFFFFFu);
+  SelectObject(s.dc, GetStockObject(GRAY_BRUSH));
+  Ellipse(s.dc, -30000, -30000, 30000, 30000);
+  EXPECT_EQ(s.At(10, 10), 0x808080u);
+  RECT r{-30000, -30000, 30000, 30000};
+  DrawFocusRect(s.dc, &r);  // all of it outside: nothing changes
+  EXPECT_EQ(s.At(0, 0), 0x808080u);
+  HDC mem = CreateCompatibleDC(0);
+  HBITMAP bm = CreateBitmap(2, 2, 1, 32, nullptr);
+  SelectObject(mem, bm);
+  PatBlt(mem, 0, 0, 2, 2, BLACKNESS);
+  SetPixel(mem, 1, 1, RGB(0, 0, 255));
+  EXPECT_TRUE(StretchBlt(s.dc, -1, -1, 2, 2, mem, 0, 0, 2, 2, SRCCOPY));
+  EXPECT_EQ(s.At(20, 20), 0u);         // the black quarter
+  EXPECT_EQ(s.At(30, 30), 0x0000FFu);  // the blue one
+  SelectObject(s.dc, GetStockObject(WHITE_BRUSH));
+  DeleteDC(mem);
+  DeleteObject(bm);
+}
+
 TEST(Raster, TernaryCodesOnThePixels) {
   // One pixel per combination of pattern, source and destination bits, for
   // every operation the system names.

@@ -6,8 +6,8 @@
 
 #include "platform/gdi.h"
 
-// A DC drawing into target (a CAIRO_FORMAT_RGB24 or ARGB32 image surface the
-// caller keeps alive while the DC lives). Device (0, 0) is the surface pixel
+// A DC drawing into target (a CAIRO_FORMAT_RGB24 image surface the caller
+// keeps alive while the DC lives; drawing on any other kind fails). Device (0, 0) is the surface pixel
 // (originX, originY); drawing is clipped to clipInSurfacePixels (NULL: the
 // whole surface). owner is remembered for WindowFromDC-like queries.
 HDC GdiCreateSurfaceDC(cairo_surface_t* target, int originX, int originY,
@@ -28,5 +28,5 @@ HWND GdiSurfaceDCOwner(HDC hdc);
 // The screen the DISPLAY device describes: its size in pixels and its
 // resolution. The default is 1024 x 768 at 96 pixels per inch.
 void GdiSetScreenMetrics(int width, int height, int pixelsPerInch);
-// The surface CreateDC("DISPLAY") draws into; NULL gives GDI's own.
+// The surface CreateDC("DISPLAY") draws into (RGB24); NULL gives GDI's own.
 void GdiSetScreenSurface(cairo_surface_t* surface);

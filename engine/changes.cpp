@@ -1,0 +1,429 @@
+// Change tracking of the edit in progress, the special-codes flag and
+// paragraph styles held as atoms.
+#include "engine/changes.h"
+
+#include <cstring>
+
+#include "engine/codes.h"
+#include "engine/document.h"
+#include "engine/paragraphs.h"
+#include "engine/pools.h"
+#include "platform/atoms.h"
+#include "platform/strings.h"
+
+ViewMode CurrentViewMode = kLayoutView;
+ViewChangeHooks ViewHooks{};
+bool EditPending = false;
+RecordHandle EditCaretParagraph = kNoRecord;
+WORD EditCaretOffset = 0;
+TextPosition ChangeStart{kNoRecord, 0};
+TextPosition ChangeEnd{kNoRecord, 0};
+RecordHandle LastNewParagraph = kNoRecord;
+WORD InsertNoticeCount = 0;
+WORD DeleteNoticeCount = 0;
+bool FormatInProgress = false;
+DeletionNote RangeDeletion{};
+RecordHandle HeldClipboardChain = kNoRecord;
+
+namespace {
+
+bool HasSelection() {
+  return SelectionStart.paragraph != SelectionEnd.paragraph ||
+         SelectionStart.offset != SelectionEnd.offset;
+}
+
+// a comes before b: an earlier paragraph, or the same one at a smaller
+// offset.
+bool Before(RecordHandle ap, WORD ao, RecordHandle bp, WORD bo) {
+  if (ap == bp) return ao < bo;
+  return ParagraphPrecedes(ap, bp);
+}
+
+void ShiftChangeRange(RecordHandle p, WORD from, WORD to, bool inserted) {
+  WORD count = WORD(to - from);
+  AdjustOffsetForEdit(p, from, ChangeStart.paragraph, &ChangeStart.offset, inserted, count);
+  AdjustOffsetForEdit(p, from, ChangeEnd.paragraph, &ChangeEnd.offset, inserted, count);
+}
+
+void RecordChangeRange(RecordHandle p, WORD from, WORD to, bool inserted, WORD kind, bool extend) {
+  if (EditFlags & kEditMultiStep) return;
+  if (FormatInProgress && !HasSelection()) return;
+  RecordHandle point = p;
+  WORD at = from;
+  WORD end = to;
+  switch (kind) {
+    case kKindCodes:
+    case kKindRuler:
+    case kKindNote:
+    case kKindFootnote:
+    case kKindFrameAnchor:
+      if (inserted) EditFlags |= kEditCodesInserted;
+      break;
+    case kKindText:
+    case kKindParagraph:
+      if (inserted) {
+        EditFlags |= kEditTextInserted;
+        ++InsertNoticeCount;
+      } else {
+        ++DeleteNoticeCount;
+      }
+      if (kind == kKindParagraph) {
+        if (inserted) {
+          at = end = 0;
+          // A new last paragraph counts as a change at the end of the one
+          // before it.
+          RecordHandle prev = PrevParagraph(p);
+          if (prev != kNoRecord && NextParagraph(p) == kNoRecord) {
+            point = prev;
+            at = end = WORD(ParagraphLength(prev) - 1);
+          }
+          if (LastNewParagraph == kNoRecord || ParagraphPrecedes(LastNewParagraph, p))
+            LastNewParagraph = p;
+        } else {
+          // The notice carries the paragraph before the removed one.
+          RecordHandle prev = from;
+          if (prev != kNoRecord) {
+            point = prev;
+            at = end = WORD(ParagraphLength(prev) - 1);
+          } else {
+            point = *CurrentStream;
+            at = end = 0;
+            if (EditCaretParagraph == p) EditCaretParagraph = point;
+          }
+        }
+      }
+      break;
+    case kKindStyle12:
+    case kKindStyle:
+      at = 0;
+      end = ParagraphLength(p);
+      break;
+    default: return;
+  }
+  if (point == kNoRecord) return;
+  if (EditCaretParagraph == kNoRecord || Before(point, at, EditCaretParagraph, EditCaretOffset)) {
+    EditCaretParagraph = point;
+    EditCaretOffset = at;
+  }
+  if ((FormatInProgress && kind == kKindCodes) || (kind == kKindRuler && HasSelection())) {
+    if (!(EditFlags & kEditRangeSet)) {
+      ChangeStart = SelectionStart;
+      ChangeEnd = SelectionEnd;
+      EditFlags |= kEditRangeSet;
+    }
+    if (!inserted) {
+      ShiftChangeRange(point, at, end, false);
+      return;
+    }
+  }
+  if (!(inserted && extend)) {
+    if (kind == kKindParagraph && inserted && (EditFlags & kEditRangeSet) &&
+        ChangeEnd.paragraph != kNoRecord && NextParagraph(ChangeEnd.paragraph) == p &&
+        ChangeEnd.offset + 1 >= ParagraphLength(ChangeEnd.paragraph)) {
+      ChangeEnd = {ChangeEnd.paragraph, ParagraphLength(ChangeEnd.paragraph)};
+      return;
+    }
+    if (kind == kKindCodes || !extend) {
+      ShiftChangeRange(point, at, end, inserted);
+      return;
+    }
+    if (!(EditFlags & kEditRangeSet)) return;
+  }
+  // Widen the range to take the change.
+  EditFlags |= kEditRangeSet;
+  if (ChangeStart.paragraph == kNoRecord ||
+      Before(point, at, ChangeStart.paragraph, ChangeStart.offset))
+    ChangeStart = {point, at};
+  if (ChangeEnd.paragraph == kNoRecord) {
+    ChangeEnd = {point, inserted ? end : at};
+  } else if (ChangeEnd.paragraph == point) {
+    WORD length = WORD(end - at);
+    if (ChangeEnd.offset > at && kind != kKindStyle12)
+      ChangeEnd.offset = inserted ? WORD(ChangeEnd.offset + length)
+                                  : WORD(ChangeEnd.offset >= length ? ChangeEnd.offset - length : at);
+    else
+      ChangeEnd.offset = inserted ? end : at;
+  } else if (ParagraphPrecedes(ChangeEnd.paragraph, point)) {
+    ChangeEnd = {point, inserted ? end : at};
+  }
+}
+
+WORD FirstCaretStop(RecordHandle h) { return h == kNoRecord ? 0 : ParagraphStartOffset(h); }
+
+WORD SkipToStopIn(RecordHandle h, WORD at) {
+  ParagraphRecord* p = LockParagraph(h);
+  if (!p) return at;
+  WORD result = at;
+  if (BYTE* t = LockTextBlock(p)) {
+    WORD s = SkipToCaretStop(t, p, at);
+    if (s != kNoOffset) result = s;
+    UnlockTextBlock(p);
+  }
+  UnlockParagraph(h, false);
+  return result;
+}
+
+}  // namespace
+
+WORD NoteTextChange(RecordHandle p, WORD from, WORD to, bool inserted, WORD kind, bool extend,
+                    bool trackRange) {
+  EditPending = true;
+  if (trackRange)
+    RecordChangeRange(p, from, to, inserted, kind, extend);
+  else
+    ShiftSavedPositions(p, from, to, inserted, kind);
+  if (CurrentViewMode == kLayoutView) {
+    if (ViewHooks.recordLayoutChange)
+      ViewHooks.recordLayoutChange(p, from, to, WORD(kind | (inserted ? 0x8000 : 0)));
+  } else if (ViewHooks.noteDraftTextChange) {
+    ViewHooks.noteDraftTextChange(p, inserted, kind);
+  }
+  return 0;
+}
+
+void AdjustOffsetForEdit(RecordHandle changed, WORD at, RecordHandle saved, WORD* savedOffset,
+                         bool inserted, WORD count) {
+  if (changed != saved || changed == kNoRecord) return;
+  if (inserted) {
+    if (*savedOffset >= at) *savedOffset = WORD(*savedOffset + count);
+  } else if (*savedOffset >= at + count) {
+    *savedOffset = WORD(*savedOffset - count);
+  } else if (*savedOffset > at) {
+    // Inside the deleted bytes: the range start.
+    *savedOffset = at;
+  }
+}
+
+void ShiftSavedPositions(RecordHandle p, WORD from, WORD to, bool inserted, WORD kind) {
+  switch (kind) {
+    case kKindText: case kKindCodes: case kKindRuler: case kKindNote: case kKindFootnote:
+    case kKindFrameAnchor: break;
+    default: return;
+  }
+  WORD count = WORD(to - from);
+  AdjustOffsetForEdit(p, from, CaretParagraph, &CaretOffset, inserted, count);
+  AdjustOffsetForEdit(p, from, EditCaretParagraph, &EditCaretOffset, inserted, count);
+  AdjustOffsetForEdit(p, from, ChangeStart.paragraph, &ChangeStart.offset, inserted, count);
+  AdjustOffsetForEdit(p, from, ChangeEnd.paragraph, &ChangeEnd.offset, inserted, count);
+}
+
+void NoteRangeDeletion(RecordHandle sp, WORD so, RecordHandle ep, WORD eo) {
+  ChangeStart = ChangeEnd = {kNoRecord, 0};
+  EditFlags &= WORD(~(kEditRangeSet | kEditCodesInserted | kEditTextInserted));
+  if (RangeDeletion.set && IsLiveParagraph(RangeDeletion.start.paragraph) &&
+      ParagraphPrecedes(RangeDeletion.start.paragraph, sp))
+    return;
+  RangeDeletion.set = true;
+  RangeDeletion.start = {sp, so};
+  RangeDeletion.end = {ep, eo};
+  bool survives = so != 0 || (sp == ep && eo < ParagraphLength(sp));
+  RangeDeletion.before = survives ? kInsideSurvivor : PrevParagraph(sp);
+}
+
+void RecordRangeForUndo(RecordHandle sp, WORD so, RecordHandle ep, WORD eo) {
+  RecordUndo(kKindRange, sp, so, ep, eo, 0);
+}
+
+void RecordInsertedRange(RecordHandle sp, WORD so, RecordHandle ep, WORD eo) {
+  if (sp == ep && so == eo) return;
+  RecordRangeForUndo(sp, so, ep, eo);
+  if (sp == ep) {
+    NoteTextChange(sp, so, eo, true, kKindText, true, true);
+  } else {
+    NoteTextChange(sp, so, WORD(so + 1), true, kKindText, true, true);
+    if (eo > 0) NoteTextChange(ep, WORD(eo - 1), eo, true, kKindText, true, true);
+  }
+}
+
+void EndEdit(int argument) {
+  if (!EditPending) return;
+  EditPending = false;
+  RecordHandle caret = EditCaretParagraph;
+  WORD caretOffset = EditCaretOffset;
+  if (RangeDeletion.set) {
+    RecordHandle before = RangeDeletion.before;
+    if (before == kInsideSurvivor && IsLiveParagraph(RangeDeletion.start.paragraph)) {
+      caret = RangeDeletion.start.paragraph;
+      caretOffset = RangeDeletion.start.offset ? RangeDeletion.start.offset : FirstCaretStop(caret);
+    } else if (before == kNoRecord || before == kInsideSurvivor || !IsLiveParagraph(before)) {
+      caret = *CurrentStream;
+      caretOffset = FirstCaretStop(caret);
+    } else if (RecordHandle next = NextParagraph(before); next != kNoRecord) {
+      caret = next;
+      caretOffset = FirstCaretStop(next);
+    } else {
+      caret = before;
+      caretOffset = WORD(ParagraphLength(before) - 1);
+    }
+  } else if (caret == kNoRecord) {
+    caret = CaretParagraph;
+    caretOffset = CaretOffset;
+  } else if (caretOffset == 0) {
+    caretOffset = FirstCaretStop(caret);
+  }
+  bool select = (EditFlags & kEditRangeSet) && ChangeStart.paragraph != kNoRecord &&
+                ChangeEnd.paragraph != kNoRecord;
+  if (select && RangeDeletion.set && (EditFlags & kEditCodesInserted) &&
+      !(EditFlags & kEditTextInserted))
+    select = false;
+  if (select && InsertNoticeCount > 1 && DeleteNoticeCount > 1) select = false;
+  if (select && ChangeStart.paragraph == ChangeEnd.paragraph &&
+      ChangeStart.offset >= ChangeEnd.offset)
+    select = false;
+  if (select) {
+    TextPosition start{ChangeStart.paragraph, SkipToStopIn(ChangeStart.paragraph, ChangeStart.offset)};
+    TextPosition end = ChangeEnd;
+    WORD endLength = ParagraphLength(end.paragraph);
+    RecordHandle after = NextParagraph(end.paragraph);
+    if (end.paragraph == LastNewParagraph && after != kNoRecord && end.offset + 1 == endLength)
+      end.offset = endLength;
+    else if (end.offset >= endLength && after == kNoRecord)
+      end.offset = WORD(endLength - 1);
+    if (end.offset > endLength) end.offset = endLength;
+    SelectionStart = start;
+    if (start.paragraph != end.paragraph || start.offset < end.offset) {
+      SelectionEnd = SelectionMovingEnd = end;
+    } else {
+      SelectionStart = SelectionEnd = SelectionMovingEnd = end;
+    }
+    caret = end.paragraph;
+    caretOffset = end.offset;
+  } else {
+    SelectionStart = SelectionEnd = SelectionMovingEnd;
+  }
+  if (caret != kNoRecord) {
+    CaretParagraph = caret;
+    CaretOffset = caretOffset;
+  }
+  if (!select) SelectionStart = SelectionEnd = SelectionMovingEnd = {CaretParagraph, CaretOffset};
+  if (CurrentViewMode == kLayoutView) {
+    if (CurrentStream == &MainTextHead) CountDocumentBytes(MainTextHead);
+    if (ViewHooks.applyLayoutChange) ViewHooks.applyLayoutChange(argument);
+  } else if (ViewHooks.refreshDraftView) {
+    ViewHooks.refreshDraftView(argument);
+  }
+  LastNewParagraph = EditCaretParagraph = kNoRecord;
+  EditCaretOffset = 0;
+  ChangeStart = ChangeEnd = {kNoRecord, 0};
+  InsertNoticeCount = DeleteNoticeCount = 0;
+  EditFlags &= WORD(~(kEditRangeSet | kEditCodesInserted | kEditTextInserted));
+  RangeDeletion = {};
+}
+
+void UpdateSpecialCodeFlag(RecordHandle h) {
+  ParagraphRecord* p = LockParagraph(h);
+  if (!p) return;
+  bool special = false;
+  if (BYTE* t = LockTextBlock(p)) {
+    for (WORD a = 0; a < p->length && t[a] != 0 && !special; a = StepOverCode(t, a, p->length)) {
+      if (a + 1 >= p->length) break;
+      BYTE l = t[a + 1];
+      special = (t[a] == kFieldCode && (l == 'A' || l == 'F' || l == 'N' || l == 'e' || l == 'p')) ||
+                (t[a] == kDataCode && l == 'R');
+    }
+    UnlockTextBlock(p);
+  }
+  bool was = p->flags & kParaSpecialCodes;
+  if (special)
+    p->flags |= kParaSpecialCodes;
+  else
+    p->flags &= BYTE(~kParaSpecialCodes);
+  UnlockParagraph(h, special != was);
+}
+
+HLOCAL ResolveStyleAtom(ParagraphRecord* p) {
+  if (!(p->flags & kParaStyleAtom)) return p->style;
+  char name[14];
+  GetAtomName(p->style, name, sizeof name);
+  HLOCAL style = FindStyle(name);
+  if (!style) return DefaultStyle();
+  DeleteAtom(p->style);
+  p->style = style;
+  p->flags &= BYTE(~kParaStyleAtom);
+  MarkRecordChanged(p, kParagraphPool);
+  return style;
+}
+
+HLOCAL ParagraphStyle(RecordHandle h) {
+  ParagraphRecord* p = LockParagraph(h);
+  if (!p) return DefaultStyle();
+  HLOCAL style = ResolveStyleAtom(p);
+  UnlockParagraph(h, false);
+  return style ? style : DefaultStyle();
+}
+
+namespace {
+
+BOOL VisitChain(RecordHandle first, ParagraphVisitor visit, LPARAM arg) {
+  for (RecordHandle q = first; q != kNoRecord;) {
+    ParagraphRecord* p = LockParagraph(q);
+    if (!p) return TRUE;
+    RecordHandle next = p->next;
+    UnlockParagraph(q, false);
+    if (!visit(q, arg)) return FALSE;
+    q = next;
+  }
+  return TRUE;
+}
+
+BOOL VisitFrames(HLOCAL frame, ParagraphVisitor visit, LPARAM arg) {
+  for (; frame; frame = Rec<FrameRecord>(frame)->next) {
+    const FrameRecord& f = *Rec<FrameRecord>(frame);
+    if ((f.flags & kFrameText) && !VisitChain(f.text, visit, arg)) return FALSE;
+  }
+  return TRUE;
+}
+
+struct StyleToAtomsArg {
+  HLOCAL style;
+};
+
+BOOL StyleToAtom(RecordHandle h, LPARAM arg) {
+  HLOCAL style = reinterpret_cast<StyleToAtomsArg*>(arg)->style;
+  ParagraphRecord* p = LockParagraph(h);
+  if (!p) return TRUE;
+  bool changed = false;
+  if (!(p->flags & kParaStyleAtom) && p->style && (style == 0 || p->style == style)) {
+    if (ATOM atom = AddAtom(Rec<StyleRecord>(p->style)->name)) {
+      p->style = atom;
+      p->flags |= kParaStyleAtom;
+      changed = true;
+    }
+  }
+  UnlockParagraph(h, changed);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL VisitAllParagraphs(ParagraphVisitor visit, LPARAM arg) {
+  if (!VisitChain(MainTextHead, visit, arg)) return FALSE;
+  if (!VisitChain(HeldClipboardChain, visit, arg)) return FALSE;
+  if (!VisitFrames(PageFrames, visit, arg) || !VisitFrames(AnchoredFrames, visit, arg))
+    return FALSE;
+  for (HLOCAL l = LayoutList; l; l = Rec<PageLayout>(l)->next)
+    if (!VisitFrames(Rec<PageLayout>(l)->frames, visit, arg)) return FALSE;
+  for (HLOCAL f = FootnoteList; f; f = Rec<FootnoteEntry>(f)->next)
+    if (!VisitChain(Rec<FootnoteEntry>(f)->text, visit, arg)) return FALSE;
+  // Notes and what undo levels own refer to styles as well: a style freed
+  // under them would be read after it is gone.
+  for (HLOCAL n = NoteList; n; n = Rec<NoteRecord>(n)->next)
+    if (!VisitChain(Rec<NoteRecord>(n)->text, visit, arg)) return FALSE;
+  if (WalkUndoParagraphs && !WalkUndoParagraphs(visit, arg)) return FALSE;
+  return TRUE;
+}
+
+void StyleToAtoms(HLOCAL style) {
+  StyleToAtomsArg arg{style};
+  VisitAllParagraphs(StyleToAtom, reinterpret_cast<LPARAM>(&arg));
+}
+
+void RemoveStyle(HLOCAL style) {
+  StyleToAtoms(style);
+  for (HLOCAL* link = &StyleList; *link; link = &Rec<StyleRecord>(*link)->next)
+    if (*link == style) {
+      *link = Rec<StyleRecord>(style)->next;
+      LocalFree(style);
+      return;
+    }
+}

@@ -1,0 +1,217 @@
+// The open document's records: styles, page layouts with their page
+// descriptions, frames, footnotes and notes, and the document settings.
+// All are fixed local-heap blocks named by their 16-bit handles.
+#pragma once
+
+#include "engine/records.h"
+#include "platform/memory.h"
+
+struct StyleRecord {
+  BYTE flags;
+  BYTE functionKey;
+  WORD size;  // 1/20 point
+  DWORD color;
+  WORD attributes;
+  char face[32];
+  BYTE alignment;
+  BYTE paragraphFlags;
+  short indentAll, indentFirst, indentRest;
+  BYTE indentUnit;
+  short customLineSpacing;
+  BYTE spacingFlags;
+  BYTE customSpacingUnit;
+  short spaceAbove, spaceBelow;
+  WORD tightness;
+  BYTE paragraphSpacingUnit;
+  WORD breaks;
+  WORD ruleFlags;
+  short ruleLength;
+  DWORD ruleColor;
+  BYTE ruleByteA;
+  BYTE ruleStyleAbove, ruleStyleBelow;
+  BYTE ruleLengthUnit;
+  short ruleSpacingAbove, ruleSpacingBelow;
+  BYTE ruleByteB;
+  BYTE legacyBulletKind;
+  BYTE numberingLevel;
+  short legacyBulletIndent;
+  BYTE spaceUnit;
+  BYTE notationSpacing;
+  WORD notationOptions;
+  BYTE numberingReset;
+  BYTE restartPending;
+  WORD counter;
+  char notationText[31];
+  WORD numberFormatFlags;
+  BYTE numberFormatByte1, numberFormatByte2;
+  char decimalSeparator[2];
+  char thousandsSeparator[2];
+  char currencySymbol[4];
+  HLOCAL next;
+  char name[14];
+};
+
+// StyleRecord flags.
+constexpr BYTE kStyleFromSheet = 0x01;
+constexpr BYTE kStyleChanged = 0x02;
+constexpr BYTE kStyleRemoved = 0x04;
+constexpr BYTE kStyleDiffersFromSheet = 0x20;
+
+struct TabStop {
+  WORD type;
+  WORD position;
+  WORD rulerState;
+};
+static_assert(sizeof(TabStop) == 6);
+
+struct ColumnEntry {
+  WORD rulerState;
+  WORD left, right;
+  WORD tabCount;
+  HLOCAL tabs;
+};
+static_assert(sizeof(ColumnEntry) == 10);
+
+struct PageDescription {
+  WORD height, width;
+  WORD leftMargin, bottomMargin;
+  BYTE sizeUnit, marginUnit;
+  WORD topMargin, rightMargin;
+  BYTE columnFlags;
+  BYTE columnRuleStyle;
+  DWORD lineColor;
+  BYTE borderStyle;
+  BYTE borderSides;
+  WORD borderPosition;
+  WORD columnCount;
+  HLOCAL columns;
+};
+
+struct FrameRecord {
+  WORD page;
+  DWORD flags;
+  WORD pictureState;
+  short left, top, right, bottom;
+  WORD borderSides;
+  WORD borderPosition;
+  BYTE unit;
+  BYTE borderStyle;
+  DWORD lineColor;
+  DWORD backgroundColor;
+  short dragLeft, dragTop, dragRight, dragBottom;
+  char sourceType[5];
+  char libraryType[5];
+  HGLOBAL pictureData;
+  HANDLE snapshot;
+  WORD scaling;
+  BYTE scalingUnit;
+  short pictureLeft, pictureTop, pictureRight, pictureBottom;
+  WORD percentage;
+  WORD rotation;
+  short originX, originY;
+  HLOCAL description;
+  short floatingOffset;
+  short floatingWidth;
+  RecordHandle text;
+  HLOCAL textAreas;
+  HLOCAL next;
+  RecordHandle strings;
+  WORD number;
+};
+
+// FrameRecord flags, second byte.
+constexpr DWORD kFrameRepeating = 0x0100;
+constexpr DWORD kFrameText = 0x0200;
+
+struct PageLayout {
+  BYTE pageSize;
+  BYTE options;
+  HLOCAL leftDescription;
+  HLOCAL rightDescription;
+  HLOCAL frames;
+  HLOCAL next;
+  char name[13];
+};
+constexpr BYTE kLayoutOneDescription = 0x02;
+
+// One footnote of FootnoteList: its text head doubles as a stream head.
+struct FootnoteEntry {
+  RecordHandle text;
+  HLOCAL next;
+};
+
+// One note of NoteList.
+struct NoteRecord {
+  RecordHandle text;
+  DWORD date;
+  HLOCAL next;
+};
+
+template <class T>
+T* Rec(HLOCAL h) {
+  return NearPtrAs<T>(h);
+}
+
+// Document globals.
+extern HLOCAL StyleList;
+extern HLOCAL LayoutList;
+extern HLOCAL PageFrames;
+extern HLOCAL AnchoredFrames;
+extern HLOCAL StartingLayout;
+extern HLOCAL DocumentMergeSettings;
+extern RecordHandle DescriptionHandle;
+extern HLOCAL FootnoteList;
+extern HLOCAL NoteList;
+
+// Document settings.
+extern WORD DocumentOptions;
+extern WORD HyphenationZone;
+extern char StyleSheetName[80];
+extern WORD StartingPageNumber;
+extern char PrinterName[80];
+extern WORD DocumentLanguage;
+extern WORD LineOptions;
+extern char LineOptionsStyle[14];
+extern DWORD CreationTime;
+extern DWORD LastSaveTime;
+extern WORD RevisionCount;
+extern WORD FootnoteOptions;
+extern WORD FootnoteStartNumber;
+extern WORD FootnoteSeparatorLength;
+extern WORD FootnoteSeparatorIndent;
+
+// Default names, loaded from the string table.
+extern char DefaultStyleName[14];
+extern char DefaultLayoutName[13];
+void LoadDefaultNames();
+
+// Styles.
+HLOCAL FindStyle(const char* name);
+HLOCAL DefaultStyle();
+HLOCAL NewDefaultStyle();
+HLOCAL AddStyle(HLOCAL style);
+// Takes the style out of the list (its paragraphs hold its name as an atom
+// first) and frees it.
+void RemoveStyle(HLOCAL style);
+void FreeStyles();
+
+// Layouts and frames.
+HLOCAL NewPageDescription(WORD height, WORD width, WORD left, WORD right, WORD top, WORD bottom);
+void FreePageDescription(HLOCAL description);
+void FreeFrame(HLOCAL frame);
+void FreePageLayout(HLOCAL layout);
+void FreeDocumentRecords();
+BOOL CreateDefaultRecords(bool force);
+
+// Footnotes and notes.
+WORD AppendFootnote(RecordHandle textHead);
+WORD GetFootnoteNumber(HLOCAL footnote);
+void RemoveFootnote(HLOCAL footnote);
+HLOCAL AppendNote(RecordHandle textHead, DWORD date);
+void RemoveNote(HLOCAL note);
+
+// Field texts.
+WORD FormatCurrentDate(BYTE style, char* out, int size);
+WORD FormatSavedDate(BYTE style, char* out, int size);
+WORD FormatPageNumber(BYTE style, const char* prefix, char* out, int size, WORD first,
+                      WORD second, WORD page);

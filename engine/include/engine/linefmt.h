@@ -1,0 +1,69 @@
+// The line formatter: paragraph text broken into lines with the widths of
+// the formatting device (tabs, alignment, indents, line spacing, inline
+// codes), and the mapping between x positions in a line and text offsets.
+#pragma once
+
+#include <span>
+
+#include "engine/document.h"
+#include "engine/records.h"
+#include "platform/font.h"
+
+// The tab stops of the column being formatted (positions from the
+// column's left bound) and the column's width: page flow sets them from
+// the page description in force; none means no stops.
+struct FormatColumn {
+  std::span<const TabStop> tabs;
+  int width = 0;
+};
+extern FormatColumn CurrentColumn;
+
+// The hyphenation service's entry: given the paragraph, the overflowing
+// word's start and end offsets and the room left in twips, it returns the
+// hyphen flags (0 none, 1 hyphenate, 0x0201 repeat the next letter before
+// the hyphen, 0x0401 the last letter becomes k) and the offset to break
+// at. Null while no hyphenation helper is connected: hyphenation is then
+// off, and a word wider than the line breaks at the last character that
+// fits.
+using HyphenateProc = WORD (*)(RecordHandle paragraph, WORD wordStart, WORD wordEnd, int room,
+                               WORD* breakAt);
+extern HyphenateProc HyphenateOverflowWord;
+constexpr WORD kHyphenRepeatLetter = 0x0200;
+constexpr WORD kHyphenLetterToK = 0x0400;
+
+// The RunState a paragraph starts with.
+void RunStateFromStyle(HLOCAL style, RunState* run);
+// The next line after previous (kNoRecord: the first of the edited
+// stream) for a rectangle of frameWidth twips. 1 when a line was made, 0
+// at the end of the stream.
+int FormatNextLine(RecordHandle previous, LineRecord* line, WORD frameWidth);
+// One line from line->paragraph / start with the start state given; 1, or
+// 0 when the indentation leaves no room.
+int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startState, bool firstLine);
+
+// Tab stop right of x in the column (or the inline ruler of
+// rulerParagraph): type 1 left, 3 right, 4 center, 5 decimal, with the
+// leader bits 0x4000 / 0x8000 / 0xC000.
+int FindTabStop(int x, int* position, WORD* type, RecordHandle rulerParagraph);
+
+// Where segment s's text goes and what is spread over its spaces.
+void AlignSegment(const LineRecord* line, const TabSegment* s, int* left, int* rightGap, int* spare);
+
+// Fills the display widths of the line's segments measured on hdc (the
+// format widths on the printing DC and when formatting for the screen).
+void MeasureLineForDevice(LineRecord* line, HDC hdc);
+// AlignSegment with the difference between the format and the display
+// widths placed: spread over the spaces of a justified segment, else by
+// the segment's alignment.
+void AlignSegmentForDisplay(const LineRecord* line, const TabSegment* s, int* left, int* rightGap, int* spare);
+
+// x of an offset in the line (twips from the frame's left edge, format
+// device measure) and the caret stop nearest x; both set the caret
+// metrics below.
+int OffsetXInLine(const LineRecord* line, WORD offset);
+int LineXToOffset(const LineRecord* line, int x, WORD* offset);
+int LineStartX(const LineRecord* line, WORD* offset);
+int LineEndX(const LineRecord* line, WORD* offset);
+extern int LineCaretHeight;
+// Below the line top.
+extern int LineCaretDrop;

@@ -1,0 +1,44 @@
+// The program's binding of the swap store in VLMHOOKA.DLL: its entry points
+// fetched by ordinal once at start-up, and the id of this instance's file.
+#pragma once
+
+#include "platform/types.h"
+#include "swapstore/swapcalls.h"
+
+struct SwapStoreCalls {
+  TmpInitFileProc initFile;
+  TmpSyncProc sync;
+  TmpCloseFileProc closeFile;
+  TmpFreeCacheProc freeCache;
+  TmpClearFileProc clearFile;
+  TmpReadProc read;
+  TmpWriteProc write;
+  TmpAllocLocationProc allocLocation;
+  TmpFreeLocationProc freeLocation;
+  TmpSetMaxBuffersProc setMaxBuffers;  // may be missing
+};
+
+// The bound entry points; all null until LoadHookLibrary succeeds.
+extern SwapStoreCalls SwapStore;
+// The library, 0 while not loaded.
+extern HINSTANCE HookLibrary;
+// The owner id this instance's swap file was made for.
+extern WORD SwapFileId;
+
+// The profile section the cache size is read from.
+constexpr const char* kProgramSection = "Velmora";
+
+// Loads VLMHOOKA.DLL, fetches the swap-store entry points by ordinal and
+// creates this instance's swap file; FALSE (after telling the user where
+// there is something to tell) when the swap store cannot be used.
+BOOL LoadHookLibrary(HINSTANCE instance);
+// Closes and deletes the swap file and frees the library.
+void FreeHookLibrary();
+
+// The calls on this instance's file. Without a bound swap store nothing
+// can be had: no location, nothing moved.
+WORD SwapAllocLocation(WORD blocks, WORD* error);
+void SwapFreeLocation(WORD firstBlock, WORD bytes);
+WORD SwapRead(WORD firstBlock, WORD bytes, void* buffer, WORD* error);
+WORD SwapWrite(WORD firstBlock, WORD bytes, const void* data, WORD* error);
+constexpr WORD SwapBlocksFor(DWORD bytes) { return WORD((bytes + kSwapBlockBytes - 1) / kSwapBlockBytes); }

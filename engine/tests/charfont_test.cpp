@@ -1,0 +1,243 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "charfont_fixture.h"
+#include "engine/codes.h"
+#include "platform/strings.h"
+
+namespace {
+
+LOGFONT FontOf(const RunState& run, HLOCAL style, RecordHandle para = kNoRecord, COLORREF* color = nullptr) {
+  LOGFONT lf;
+  COLORREF c = 0;
+  LogFontFromRunState(&lf, run, para, style, color ? color : &c);
+  return lf;
+}
+
+}  // namespace
+
+TEST_F(FontTest, RunStatesBecomeLogicalFonts) {
+  Style().size = 240;
+  LOGFONT plain = FontOf(Run(0), style);
+  EXPECT_EQ(plain.lfHeight, -240);
+  EXPECT_STREQ(plain.lfFaceName, "Tms Rmn");
+  EXPECT_EQ(plain.lfWeight, FW_NORMAL);
+
+  LOGFONT styled = FontOf(Run(kRunBold | kRunItalic | kRunWordUnderline | kRunStrikeOut), style);
+  EXPECT_EQ(styled.lfWeight, FW_BOLD);
+  EXPECT_EQ(styled.lfItalic, 1);
+  EXPECT_EQ(styled.lfUnderline, 1);
+  EXPECT_EQ(styled.lfStrikeOut, 1);
+
+  // 7/12, then 7/10 of the style size.
+  EXPECT_EQ(FontOf(Run(kRunSuperscript | kRunSmallCaps), style).lfHeight, -240 * 7 / 12 * 7 / 10);
+  EXPECT_EQ(FontOf(Run(kRunSubscript), style).lfHeight, -140);
+
+  // A face the device does not know takes its family from the style.
+  lstrcpyn(Style().face, "Nonesuch", 32);
+  struct {
+    WORD high;
+    BYTE family;
+  } families[] = {{0xC000, 18}, {0x8000, 49}, {0x4000, 34}, {0x0000, 1}};
+  for (auto f : families) {
+    Style().attributes = f.high;
+    EXPECT_EQ(FontOf(Run(0), style).lfPitchAndFamily, f.family) << std::hex << f.high;
+  }
+}
+
+TEST_F(FontTest, FontCodesOverrideTheStyle) {
+  // "180,<family 34 + 32>Helv,255,0,0" inside a font-change code.
+  std::string text = "ab\x1b" "f180,BHelv,255,0,0\x1c" "cd";
+  RecordHandle para = MakeParagraph(text);
+  ASSERT_NE(para, kNoRecord);
+  COLORREF color = 0;
+  LOGFONT lf = FontOf(Run(0, 4), style, para, &color);
+  EXPECT_EQ(lf.lfHeight, -180);
+  EXPECT_STREQ(lf.lfFaceName, "Helv");
+  EXPECT_EQ(lf.lfPitchAndFamily, 34);
+  EXPECT_EQ(color, RGB(255, 0, 0));
+
+  // Parts left out keep the style's values.
+  LOGFONT partial{};
+  partial.lfHeight = -240;
+  lstrcpyn(partial.lfFaceName, "Tms Rmn", 32);
+  COLORREF none = 7;
+  ParseFontCode(&partial, ",BCourier\x1c", &none);
+  EXPECT_EQ(partial.lfHeight, -240);
+  EXPECT_STREQ(partial.lfFaceName, "Courier");
+  EXPECT_EQ(none, 7u);
+  ParseFontCode(&partial, "300\x1c", &none);
+  EXPECT_EQ(partial.lfHeight, -300);
+
+  FontScratchText = "x\x1b" "f200,BHelv\x1c";
+  EXPECT_EQ(FontOf(Run(0, 3), style).lfHeight, -200);
+  FontScratchText = nullptr;
+  FreeParagraph(para);
+}
+
+TEST_F(FontTest, DisplayOnlyAttributesShareTheFont) {
+  ASSERT_TRUE(FontFlags & kFontCacheInUse);
+  RunState plainRun = Run(0);
+  SelectFormatFont(&plainRun, kNoRecord, nullptr, style);
+  HFONT plain = PendingFormatFont();
+  for (WORD bits : {kRunUppercase, kRunLowercase, kRunInitialCaps, kRunDoubleUnderline}) {
+    RunState r = Run(bits);
+    SelectFormatFont(&r, kNoRecord, nullptr, style);
+    EXPECT_EQ(PendingFormatFont(), plain) << bits;
+  }
+  RunState bold = Run(kRunBold);
+  SelectFormatFont(&bold, kNoRecord, nullptr, style);
+  EXPECT_NE(PendingFormatFont(), plain);
+  EXPECT_EQ(FormatMetrics.tmWeight, FW_BOLD);
+}
+
+TEST_F(FontTest, TheCacheKeepsEightFontsAndTheirWidths) {
+  // Eight sizes fill the cache; a ninth replaces the least recently used.
+  // (A style change makes the program forget its realisations.)
+  for (int i = 0; i < 9; ++i) {
+    Style().size = WORD(200 + 20 * i);
+    ResetFontState();
+    RunState r = Run(0);
+    SelectFormatFont(&r, kNoRecord, nullptr, style);
+    EXPECT_EQ(FormatMetrics.tmHeight > 0, true);
+  }
+  LOGFONT first = FontOf(Run(0), style);
+  first.lfHeight = -200;
+  EXPECT_FALSE(LookUpFormatFont(first, 100));
+  LOGFONT second = first;
+  second.lfHeight = -220;
+  EXPECT_TRUE(LookUpFormatFont(second, 100));
+
+  // A hit gives the metrics the device reports, without selecting.
+  Style().size = 360;
+  ResetFontState();
+  RunState r = Run(0);
+  SelectFormatFont(&r, kNoRecord, nullptr, style);
+  TEXTMETRIC measured = FormatMetrics;
+  Style().size = 240;
+  ResetFontState();
+  SelectFormatFont(&r, kNoRecord, nullptr, style);
+  Style().size = 360;
+  ResetFontState();
+  SelectFormatFont(&r, kNoRecord, nullptr, style);
+  EXPECT_EQ(std::memcmp(&measured, &FormatMetrics, sizeof measured), 0);
+
+  // Cached widths are those of the device, and the pending font is
+  // selected before a width is measured.
+  LockFontCache();
+  int fromCache = 0;
+  for (char c : std::string("Wavy")) fromCache += MeasureCharWidth(BYTE(c));
+  UnlockFontCache();
+  int device = LOWORD(GetTextExtent(FormatDevice.device, "Wavy", 4));
+  EXPECT_NEAR(fromCache, device, 4);
+  HFONT selected = HFONT(SelectObject(FormatDevice.device, GetStockObject(SYSTEM_FONT)));
+  EXPECT_EQ(selected, PendingFormatFont());
+  SelectObject(FormatDevice.device, selected);
+}
+
+TEST_F(FontTest, FittingCachedWidthsStopsBetweenWords) {
+  RunState r = Run(0);
+  SelectFormatFont(&r, kNoRecord, nullptr, style);
+  LockFontCache();
+  const BYTE* text = reinterpret_cast<const BYTE*>("one two. three");
+  int accepted = 0, spaces = 0;
+  int all = FitCachedWidths(text, 14, 30000, &accepted, &spaces);
+  EXPECT_EQ(accepted, 14);
+  EXPECT_EQ(spaces, 2);
+  // A width that ends inside "three" backs up over the blank and the
+  // full stop before it.
+  int upToThree = FitCachedWidths(text, 9, 30000, &accepted, &spaces);
+  FitCachedWidths(text, 14, upToThree + 1, &accepted, &spaces);
+  EXPECT_EQ(accepted, 7);
+  EXPECT_EQ(spaces, 1);
+  // A control character stops the sum.
+  FitCachedWidths(reinterpret_cast<const BYTE*>("ab\tcd"), 5, 30000, &accepted, &spaces);
+  EXPECT_EQ(accepted, 2);
+  UnlockFontCache();
+  EXPECT_GT(all, upToThree);
+}
+
+TEST_F(FontTest, KerningBypassesTheWidthCache) {
+  DocumentOptions = kDocKerning;
+  ApplyPairKerning();
+  EXPECT_TRUE(FontFlags & kFontKernOn);
+  EXPECT_FALSE(FontFlags & kFontCacheInUse);
+  RunState r = Run(0);
+  SelectFormatFont(&r, kNoRecord, nullptr, style);
+  LOGFONT key = FontOf(r, style);
+  EXPECT_FALSE(LookUpFormatFont(key, 100));
+  EXPECT_EQ(HFONT(SelectObject(FormatDevice.device, GetStockObject(SYSTEM_FONT))), PendingFormatFont());
+}
+
+TEST_F(FontTest, ScreenFontsFollowTheFormatFont) {
+  HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  SetMapMode(screen, MM_ANISOTROPIC);
+  SetWindowExt(screen, 1440, -1440);
+  SetViewportExt(screen, GetDeviceCaps(screen, LOGPIXELSX), GetDeviceCaps(screen, LOGPIXELSY));
+  RunState r = Run(kRunItalic);
+  SelectRunFont(r, kNoRecord, screen, style);
+  EXPECT_FALSE(ScreenUsesFormatMetrics);
+  EXPECT_GT(ScreenMetrics.tmHeight, 0);
+  EXPECT_EQ(ScreenMetrics.tmItalic, 1);
+  EXPECT_NEAR(ScreenMetrics.tmHeight, FormatMetrics.tmHeight, FormatMetrics.tmHeight / 5);
+  EXPECT_STRNE(ScreenFace, "");
+  // The same run again takes the fast path: same font.
+  HFONT font = CurrentScreenFont();
+  SelectRunFont(r, kNoRecord, screen, style);
+  EXPECT_EQ(CurrentScreenFont(), font);
+  SelectObject(screen, GetStockObject(SYSTEM_FONT));
+  DeleteDC(screen);
+}
+
+TEST(FontText, CaseConversionAndClasses) {
+  char a[] = "hello wORLD";
+  ConvertCaseForDisplay(a, 11, kRunInitialCaps, true);
+  EXPECT_STREQ(a, "Hello World");
+  char b[] = "mid word";
+  ConvertCaseForDisplay(b, 8, kRunInitialCaps, false);
+  EXPECT_STREQ(b, "mid Word");
+  char c[] = "Caps";
+  ConvertCaseForDisplay(c, 4, kRunSmallCaps, false);
+  EXPECT_STREQ(c, "CAPS");
+  ConvertCaseForDisplay(c, 4, kRunLowercase, false);
+  EXPECT_STREQ(c, "caps");
+  for (BYTE ch : {'!', '.', ':', '?'}) EXPECT_TRUE(IsSentenceEnd(ch));
+  for (BYTE ch : {BYTE('"'), BYTE('\''), BYTE(')'), BYTE(146), BYTE(148)}) EXPECT_TRUE(IsSentenceEndOrCloser(ch) && !IsSentenceEnd(ch));
+  EXPECT_FALSE(IsSentenceEndOrCloser('a'));
+
+  TEXTMETRIC tm{};
+  tm.tmDescent = 30;
+  RepairTextMetrics(&tm);
+  EXPECT_EQ(tm.tmAscent, 20);
+  EXPECT_EQ(tm.tmDescent, 10);
+}
+
+TEST_F(FontTest, AnEvictedEntryTakesItsScreenFontAlong) {
+  HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  SetMapMode(screen, MM_ANISOTROPIC);
+  SetWindowExt(screen, 1440, -1440);
+  SetViewportExt(screen, GetDeviceCaps(screen, LOGPIXELSX), GetDeviceCaps(screen, LOGPIXELSY));
+  std::vector<HLOCAL> styles;
+  std::vector<HFONT> fonts;
+  for (int i = 0; i < 9; ++i) {
+    // Styles of their own (outside the style list), one size each.
+    HLOCAL s = NearAlloc(sizeof(StyleRecord));
+    *Rec<StyleRecord>(s) = Style();
+    Rec<StyleRecord>(s)->size = WORD(200 + 40 * i);
+    styles.push_back(s);
+    SelectRunFont(Run(0), kNoRecord, screen, s);
+    fonts.push_back(CurrentScreenFont());
+    LOGFONT lf;
+    EXPECT_GT(GetObject(fonts.back(), sizeof lf, &lf), 0);
+  }
+  LOGFONT lf;
+  // The first entry was the least recently used: its screen font is gone;
+  // the second's is still held by its entry.
+  EXPECT_EQ(GetObject(fonts[0], sizeof lf, &lf), 0);
+  EXPECT_GT(GetObject(fonts[1], sizeof lf, &lf), 0);
+  EXPECT_GT(GetObject(fonts[8], sizeof lf, &lf), 0);
+  SelectObject(screen, GetStockObject(SYSTEM_FONT));
+  DeleteDC(screen);
+  for (HLOCAL s : styles) LocalFree(s);
+}

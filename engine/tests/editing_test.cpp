@@ -1,0 +1,330 @@
+#include <string>
+#include <vector>
+
+#include "engine/codes.h"
+#include "engine_fixture.h"
+#include "platform/atoms.h"
+#include "platform/strings.h"
+
+using Streams = EditorTest;
+using Editing = EditorTest;
+using Tracking = EditorTest;
+using StyleAtoms = EditorTest;
+
+using Paras = std::vector<std::string>;
+
+namespace {
+const std::string kBoldOn = "\x02!", kBoldOff = "\x02\xa1";
+const std::string kItalicOn = "\x02\"", kItalicOff = "\x02\xa2";
+
+// A style of that name, made like the default one.
+HLOCAL MakeStyle(const char* name) {
+  HLOCAL h = NearAlloc(sizeof(StyleRecord));
+  *Rec<StyleRecord>(h) = *Rec<StyleRecord>(DefaultStyle());
+  lstrcpyn(Rec<StyleRecord>(h)->name, name, 14);
+  Rec<StyleRecord>(h)->next = 0;
+  Rec<StyleRecord>(h)->functionKey = 0;
+  return AddStyle(h);
+}
+
+template <size_t N>
+std::string B(const char (&s)[N]) {
+  return std::string(s, N - 1);
+}
+}  // namespace
+
+TEST_F(Streams, WalkingAndOffsets) {
+  Build({"one", "two", "three"});
+  auto chain = Chain();
+  EXPECT_EQ(NextParagraph(kNoRecord), chain[0]);
+  EXPECT_EQ(PrevParagraph(chain[0]), kNoRecord);
+  EXPECT_EQ(PrevParagraph(chain[2]), chain[1]);
+  EXPECT_TRUE(ParagraphPrecedes(chain[0], chain[2]));
+  EXPECT_FALSE(ParagraphPrecedes(chain[2], chain[1]));
+  EXPECT_EQ(ChainLength(chain[0]), 4u + 4u + 6u);
+  DWORD start = 99;
+  EXPECT_EQ(FindParagraphAtOffset(chain[0], 0, &start), chain[0]);
+  EXPECT_EQ(FindParagraphAtOffset(chain[0], 4, &start), chain[0]);
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(FindParagraphAtOffset(chain[0], 5, &start), chain[1]);
+  EXPECT_EQ(start, 4u);
+  EXPECT_EQ(FindParagraphAtOffset(chain[0], 15, &start), kNoRecord);
+  // The predecessor is found off its own page too.
+  std::vector<std::string> many(300, "p");
+  Build(many);
+  chain = Chain();
+  EXPECT_EQ(PrevParagraph(chain[200]), chain[199]);
+  EXPECT_EQ(PrevParagraph(chain[128]), chain[127]);
+}
+
+TEST_F(Editing, InsertAndDeleteText) {
+  Build({"hello"});
+  RecordHandle p = MainTextHead;
+  EXPECT_TRUE(InsertText(p, 99, reinterpret_cast<const BYTE*>("!!"), 2, kKindText, true, true, true));
+  EXPECT_EQ(TextOf(p), "hello!!");
+  DeleteText(p, 1, 3, kKindText, true, true, true);
+  EXPECT_EQ(TextOf(p), "hlo!!");
+  // The terminator cannot be deleted.
+  DeleteText(p, 3, 50, kKindText, true, true, true);
+  EXPECT_EQ(TextOf(p), "hlo");
+  EXPECT_EQ(DocumentModified, 0x0101);
+}
+
+TEST_F(Editing, OverlongParagraphIsRefused) {
+  Build({std::string(kMaxParagraphLength - 1, 'x')});
+  MessageCount = 0;
+  EXPECT_FALSE(InsertText(MainTextHead, 0, reinterpret_cast<const BYTE*>("y"), 1, kKindText, true,
+                          true, true));
+  EXPECT_EQ(ParagraphLength(MainTextHead), kMaxParagraphLength);
+  EXPECT_EQ(MessageCount, 1);
+  EXPECT_STREQ(LastMessage.text, "Maximum paragraph size encountered.");
+  EXPECT_EQ(LastMessage.helpContext, 1120);
+}
+
+TEST_F(Editing, SplitKeepsTheLookOnBothSides) {
+  Build({"ab" + kBoldOn + kItalicOn + "cd"});
+  RecordHandle q = SplitParagraph(MainTextHead, 7, true, true);
+  ASSERT_NE(q, kNoRecord);
+  EXPECT_EQ(Texts(), (Paras{"ab" + kBoldOn + kItalicOn + "c", kBoldOn + kItalicOn + "d"}));
+  // At offset 0 the first paragraph is left empty with the same style.
+  Build({"xy"});
+  RecordHandle first = MainTextHead;
+  SplitParagraph(first, 0, true, true);
+  EXPECT_EQ(Texts(), (Paras{"", "xy"}));
+  EXPECT_EQ(Snapshot(Chain()[1]).style, Snapshot(first).style);
+  // At the terminator the second paragraph holds only the codes in force.
+  Build({kBoldOn + "z"});
+  SplitParagraph(MainTextHead, 3, true, true);
+  EXPECT_EQ(Texts(), (Paras{kBoldOn + "z", kBoldOn}));
+}
+
+TEST_F(Editing, JoinClosesTheCodesOfTheFirst) {
+  Build({"a" + kBoldOn + "b", "c"});
+  auto chain = Chain();
+  WORD at = JoinParagraphs(chain[0], chain[1], true, true);
+  EXPECT_EQ(Texts(), (Paras{"a" + kBoldOn + "b" + kBoldOff + "c"}));
+  EXPECT_EQ(at, 6);
+  EXPECT_FALSE(IsLiveParagraph(chain[1]));
+}
+
+TEST_F(Editing, JoinOfEmptyFirstTakesTheSecondsStyle) {
+  HLOCAL other = MakeStyle("Heading");
+  for (bool emptyFirst : {true, false}) {
+    Build({emptyFirst ? "" : "a", "b"});
+    auto chain = Chain();
+    ParagraphRecord* p = LockParagraph(chain[1]);
+    p->style = other;
+    UnlockParagraph(chain[1], true);
+    JoinParagraphs(chain[0], chain[1], true, true);
+    EXPECT_EQ(Snapshot(chain[0]).style == other, emptyFirst);
+  }
+}
+
+// The off-codes that the join adds count against the paragraph limit; a
+// join that would pass it does nothing at all.
+TEST_F(Editing, JoinCountsItsCodesAgainstTheLimit) {
+  std::string a = kBoldOn + kItalicOn + std::string(0x8000, 'a');
+  std::string b(kMaxParagraphLength - 1 - a.size() - 2, 'b');
+  Build({a, b});
+  auto chain = Chain();
+  MessageCount = 0;
+  EXPECT_EQ(JoinParagraphs(chain[0], chain[1], true, true), CaretOffset);
+  EXPECT_EQ(MessageCount, 1);
+  EXPECT_EQ(LastMessage.helpContext, 1120);
+  EXPECT_EQ(Texts(), (Paras{a, b}));
+  // Two bytes fewer and it fits exactly.
+  DeleteText(chain[1], 0, 2, kKindText, true, true, true);
+  JoinParagraphs(chain[0], chain[1], true, true);
+  EXPECT_EQ(ParagraphLength(MainTextHead), kMaxParagraphLength);
+}
+
+TEST_F(Editing, RangeDeletionAcrossParagraphs) {
+  struct Case {
+    Paras before;
+    int sp;
+    WORD so;
+    int ep;
+    WORD eo;
+    Paras after;
+  } cases[] = {
+      // middle to middle joins the remainders
+      {{"abcd", "efgh", "ij"}, 0, 2, 1, 2, {"abgh", "ij"}},
+      // offset 0 to the end of the next removes both
+      {{"abcd", "efgh", "ij"}, 0, 0, 1, 5, {"ij"}},
+      // middle through the whole next, its end included: joined with the
+      // one after the range
+      {{"abcd", "efgh", "ij"}, 0, 2, 1, 5, {"abij"}},
+      // inside one paragraph
+      {{"abcd"}, 0, 1, 0, 3, {"ad"}},
+      // one paragraph with its end
+      {{"abcd", "ef"}, 0, 2, 0, 5, {"abef"}},
+      // everything: one empty paragraph stays
+      {{"abcd", "ef"}, 0, 0, 1, 2, {""}},
+      {{"abcd", "ef", "gh"}, 0, 3, 2, 1, {"abch"}},
+  };
+  for (const Case& c : cases) {
+    Build(c.before);
+    auto chain = Chain();
+    ASSERT_TRUE(DeleteRange(chain[c.sp], c.so, chain[c.ep], c.eo));
+    EndEdit(0);
+    EXPECT_EQ(Texts(), c.after) << c.before[0] << " " << c.so << ".." << c.eo;
+  }
+}
+
+TEST_F(Editing, RangeDeletionKeepsTheLookOfTheRest) {
+  Build({"a" + kBoldOn + "bc" + kBoldOff + "d"});
+  RecordHandle p = MainTextHead;
+  // From inside the bold text to beyond it: what follows stays plain,
+  // what comes before keeps its bold.
+  ASSERT_TRUE(DeleteRange(p, 4, p, 7));
+  std::string text = TextOf(p);
+  // Rendered: a, b in bold, d plain.
+  WORD mask = 0;
+  std::string shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == 2) {
+      ApplyAttributeToggle(BYTE(text[++i]), &mask);
+      continue;
+    }
+    shown += text[i];
+    shown += (mask & 0x0004) ? 'B' : '-';
+  }
+  EXPECT_EQ(shown, "a-bBd-");
+}
+
+TEST_F(Editing, ObjectsInTheRangeAreAskedForOnce) {
+  Build({"a", "b", "c"});
+  auto chain = Chain();
+  RecordHandle noteText = MakeParagraph("note");
+  for (int i = 0; i < 2; ++i) {
+    AppendFootnote(MakeParagraph("fn"));
+    HLOCAL f = FootnoteList;
+    while (Rec<FootnoteEntry>(f)->next) f = Rec<FootnoteEntry>(f)->next;
+    BYTE code[5] = {3, 'F', 0, BYTE(f & 0xFF), BYTE(f >> 8)};
+    InsertText(chain[i], 0, code, 5, kKindFootnote, false, false, false);
+    UpdateSpecialCodeFlag(chain[i]);
+  }
+  HLOCAL note = AppendNote(noteText, 0);
+  BYTE code[5] = {3, 'N', 0, BYTE(note & 0xFF), BYTE(note >> 8)};
+  InsertText(chain[1], 0, code, 5, kKindNote, false, false, false);
+  UpdateSpecialCodeFlag(chain[1]);
+  MessageAnswer = kIdNo;
+  MessageCount = 0;
+  EXPECT_FALSE(DeleteRange(chain[0], 0, chain[2], 1));
+  EXPECT_EQ(MessageCount, 1);
+  EXPECT_EQ(Chain().size(), 3u);
+  MessageAnswer = kIdYes;
+  MessageCount = 0;
+  EXPECT_TRUE(DeleteRange(chain[0], 0, chain[2], 1));
+  EXPECT_EQ(MessageCount, 2);  // the footnotes once, the note once
+  EXPECT_EQ(FootnoteList, 0);
+  EXPECT_EQ(NoteList, 0);
+  EXPECT_EQ(Texts(), (Paras{""}));
+}
+
+TEST_F(Editing, RulerOfARemovedParagraphStays) {
+  std::string ruler = B("\x04R\x02\0xy");
+  Build({ruler + "a", "bcd"});
+  auto chain = Chain();
+  ASSERT_TRUE(DeleteRange(chain[0], 0, chain[1], 1));
+  EndEdit(0);
+  EXPECT_EQ(Texts(), (Paras{ruler + "cd"}));
+  EXPECT_TRUE(Snapshot(MainTextHead).flags & kParaSpecialCodes);
+}
+
+TEST_F(Tracking, InsertedCodesAreSelectedAfterTheEdit) {
+  Build({"abcdef"});
+  RecordHandle p = MainTextHead;
+  SelectionStart = {p, 1};
+  SelectionEnd = SelectionMovingEnd = {p, 4};
+  FormatInProgress = true;
+  InsertText(p, 4, reinterpret_cast<const BYTE*>(kBoldOff.data()), 2, kKindCodes, true, true, true);
+  InsertText(p, 1, reinterpret_cast<const BYTE*>(kBoldOn.data()), 2, kKindCodes, true, true, true);
+  FormatInProgress = false;
+  EndEdit(0);
+  EXPECT_EQ(SelectionStart.paragraph, p);
+  EXPECT_EQ(SelectionStart.offset, 3);
+  EXPECT_EQ(SelectionEnd.offset, 8);
+  EXPECT_EQ(CaretOffset, 8);
+}
+
+TEST_F(Tracking, TypedTextIsSelectedUnlessTheEditWasMixed) {
+  Build({"abcdef"});
+  RecordHandle p = MainTextHead;
+  InsertText(p, 2, reinterpret_cast<const BYTE*>("XY"), 2, kKindText, true, true, true);
+  EndEdit(0);
+  EXPECT_EQ(SelectionStart.offset, 2);
+  EXPECT_EQ(SelectionEnd.offset, 4);
+  for (int i = 0; i < 2; ++i) {
+    InsertText(p, 0, reinterpret_cast<const BYTE*>("Z"), 1, kKindText, true, true, true);
+    DeleteText(p, 3, 4, kKindText, true, true, true);
+  }
+  EndEdit(0);
+  EXPECT_EQ(SelectionStart.offset, SelectionEnd.offset);
+  EXPECT_EQ(SelectionStart.paragraph, SelectionEnd.paragraph);
+}
+
+TEST_F(Tracking, DeletionFromTheHeadPutsTheCaretOnTheNewHead) {
+  Build({"ab", "cd", kBoldOn + "ef"});
+  auto chain = Chain();
+  ASSERT_TRUE(DeleteRange(chain[0], 0, chain[1], 3));
+  EndEdit(0);
+  EXPECT_EQ(MainTextHead, chain[2]);
+  EXPECT_EQ(CaretParagraph, chain[2]);
+  EXPECT_EQ(CaretOffset, 2);
+  EXPECT_FALSE(EditPending);
+}
+
+TEST_F(Tracking, SpecialCodeFlagFollowsTheCodes) {
+  Build({"x"});
+  RecordHandle p = MainTextHead;
+  BYTE code[5] = {3, 'p', 0, 0, 0};
+  InsertText(p, 0, code, 5, kKindCodes, true, true, true);
+  UpdateSpecialCodeFlag(p);
+  EXPECT_TRUE(Snapshot(p).flags & kParaSpecialCodes);
+  DeleteText(p, 0, 5, kKindCodes, true, true, true);
+  UpdateSpecialCodeFlag(p);
+  EXPECT_FALSE(Snapshot(p).flags & kParaSpecialCodes);
+}
+
+namespace {
+RecordHandle g_undoHeld = kNoRecord;
+BOOL WalkHeld(ParagraphVisitor visit, LPARAM arg) {
+  return g_undoHeld == kNoRecord || visit(g_undoHeld, arg);
+}
+}  // namespace
+
+// A style that goes leaves its name behind as an atom in every paragraph
+// that used it: in the main text, in notes and in what undo keeps.
+TEST_F(StyleAtoms, RemovedStyleLeavesNamesEverywhere) {
+  HLOCAL heading = MakeStyle("Heading");
+  Build({"main"});
+  RecordHandle noteText = MakeParagraph("note");
+  g_undoHeld = MakeParagraph("held");
+  for (RecordHandle h : {MainTextHead, noteText, g_undoHeld}) {
+    ParagraphRecord* p = LockParagraph(h);
+    p->style = heading;
+    UnlockParagraph(h, true);
+  }
+  AppendNote(noteText, 0);
+  WalkUndoParagraphs = WalkHeld;
+  RemoveStyle(heading);
+  WalkUndoParagraphs = nullptr;
+  EXPECT_EQ(FindStyle("Heading"), 0);
+  for (RecordHandle h : {MainTextHead, noteText, g_undoHeld}) {
+    ParagraphRecord r = Snapshot(h);
+    ASSERT_TRUE(r.flags & kParaStyleAtom) << h;
+    char name[16];
+    GetAtomName(r.style, name, sizeof name);
+    EXPECT_STREQ(name, "Heading");
+  }
+  // With no style of that name the default answers and the atom stays.
+  EXPECT_EQ(ParagraphStyle(noteText), DefaultStyle());
+  EXPECT_TRUE(Snapshot(noteText).flags & kParaStyleAtom);
+  // A later style of that name takes it back.
+  HLOCAL again = MakeStyle("Heading");
+  EXPECT_EQ(ParagraphStyle(noteText), again);
+  EXPECT_FALSE(Snapshot(noteText).flags & kParaStyleAtom);
+  FreeParagraph(g_undoHeld);
+  g_undoHeld = kNoRecord;
+}

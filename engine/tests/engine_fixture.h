@@ -1,0 +1,170 @@
+// A private Velmora root and temporary directory per test process, with
+// the real swap store bound from the program directory.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "engine/swapstore.h"
+#include "platform/dospath.h"
+#include "platform/module.h"
+
+class EngineRoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const std::filesystem::path base = std::filesystem::temp_directory_path();
+    dir = base / ("vlm-engine-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "root" / "WINDOWS");
+    std::filesystem::create_directories(dir / "temp");
+    setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
+    setenv("TEMP", (dir / "temp").c_str(), 1);
+    DosDrivesInit();
+    SetProgramDirectory(VLM_PROGRAM_DIR);
+  }
+  void TearDown() override {
+    FreeHookLibrary();
+    std::filesystem::remove_all(dir);
+  }
+  std::filesystem::path dir;
+};
+
+#include "engine/pools.h"
+#include "platform/memory.h"
+#include "shell/messages.h"
+
+// The swap store bound and the record pools set up, as start-up leaves
+// them; messages are kept, not shown.
+class EngineTest : public EngineRoot {
+ protected:
+  void SetUp() override {
+    EngineRoot::SetUp();
+    ASSERT_TRUE(LoadHookLibrary(0x4321));
+    InitRecordPools();
+    MessageCount = 0;
+    LastMessage = {};
+  }
+  void TearDown() override {
+    ResetRecordPools();
+    EngineRoot::TearDown();
+  }
+  // Counts the messages with the given text shown since the last call.
+  int MessagesSince() {
+    int n = MessageCount;
+    MessageCount = 0;
+    return n;
+  }
+};
+
+// A swap store whose writes fail as a full disk would, while armed.
+struct FailingSwapWrites {
+  FailingSwapWrites() {
+    saved = SwapStore.write;
+    SwapStore.write = &Fail;
+  }
+  ~FailingSwapWrites() { SwapStore.write = saved; }
+  static WORD Fail(WORD, WORD, WORD, const void*, WORD* error) {
+    *error = kSwapDiskFull;
+    return 0;
+  }
+  static inline TmpWriteProc saved = nullptr;
+};
+
+#include <string>
+
+#include "engine/paragraphs.h"
+
+// A paragraph holding text (the terminating 0 added).
+inline RecordHandle MakeParagraph(const std::string& text) {
+  RecordHandle h = NewParagraph(WORD(text.size() + 1));
+  if (h == kNoRecord) return h;
+  ParagraphRecord* p = LockParagraph(h);
+  SetParagraphLength(p, WORD(text.size() + 1));
+  BYTE* t = LockTextBlock(p);
+  std::memcpy(t, text.c_str(), text.size() + 1);
+  UnlockTextBlock(p);
+  UnlockParagraph(h, true);
+  return h;
+}
+
+// The paragraph's text without its terminator; "<locked out>" when the
+// text cannot be had.
+inline std::string TextOf(RecordHandle h) {
+  ParagraphRecord* p = LockParagraph(h);
+  if (!p) return "<no record>";
+  BYTE* t = LockTextBlock(p);
+  std::string s = t ? std::string(reinterpret_cast<char*>(t), p->length - 1) : "<locked out>";
+  if (t) UnlockTextBlock(p);
+  UnlockParagraph(h, false);
+  return s;
+}
+
+inline ParagraphRecord Snapshot(RecordHandle h) {
+  ParagraphRecord copy{};
+  if (ParagraphRecord* p = LockParagraph(h)) {
+    copy = *p;
+    UnlockParagraph(h, false);
+  }
+  return copy;
+}
+
+#include <vector>
+
+#include "engine/changes.h"
+#include "engine/document.h"
+#include "engine/streams.h"
+
+// A new document: default records, and a main text made of the given
+// paragraphs.
+class EditorTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_TRUE(CreateDefaultRecords(true));
+    CurrentStream = &MainTextHead;
+    MainTextHead = kNoRecord;
+    MessageAnswer = kIdYes;
+  }
+  void TearDown() override {
+    EndEdit(0);
+    FreeParagraphChain(MainTextHead);
+    MainTextHead = kNoRecord;
+    FreeDocumentRecords();
+    CaretParagraph = kNoRecord;
+    MessageAnswer = kIdOk;
+    EngineTest::TearDown();
+  }
+  // Replaces the main text by these paragraphs.
+  void Build(const std::vector<std::string>& texts) {
+    MainTextHead = kNoRecord;
+    RecordHandle prev = kNoRecord;
+    for (const std::string& t : texts) {
+      RecordHandle h = MakeParagraph(t);
+      ParagraphRecord* p = LockParagraph(h);
+      p->style = DefaultStyle();
+      p->next = kNoRecord;
+      UnlockParagraph(h, true);
+      UpdateSpecialCodeFlag(h);
+      LinkParagraphAfter(prev, h);
+      prev = h;
+    }
+    CaretParagraph = MainTextHead;
+    CaretOffset = 0;
+    SelectionStart = SelectionEnd = SelectionMovingEnd = {MainTextHead, 0};
+  }
+  std::vector<RecordHandle> Chain() {
+    std::vector<RecordHandle> v;
+    for (RecordHandle h = MainTextHead; h != kNoRecord; h = NextParagraph(h)) v.push_back(h);
+    return v;
+  }
+  std::vector<std::string> Texts() {
+    std::vector<std::string> v;
+    for (RecordHandle h : Chain()) v.push_back(TextOf(h));
+    return v;
+  }
+};

@@ -1,0 +1,32 @@
+#include <vector>
+
+#include "engine_fixture.h"
+#include "shell/messages.h"
+
+using SwapBinding = EngineRoot;
+
+TEST_F(SwapBinding, BindsByOrdinalAndMakesTheFile) {
+  ASSERT_TRUE(LoadHookLibrary(0x4321));
+  ASSERT_NE(SwapStore.write, nullptr);
+  EXPECT_NE(SwapStore.setMaxBuffers, nullptr);
+  EXPECT_EQ(SwapFileId, 0x4321);
+  WORD err = 1;
+  WORD loc = SwapStore.allocLocation(SwapFileId, 2, &err);
+  ASSERT_EQ(loc, 0);
+  std::vector<BYTE> text(200, 'q'), back(200);
+  EXPECT_EQ(SwapStore.write(SwapFileId, loc, 200, text.data(), &err), 200);
+  EXPECT_EQ(SwapStore.read(SwapFileId, loc, 200, back.data(), &err), 200);
+  EXPECT_EQ(back, text);
+  FreeHookLibrary();
+  EXPECT_EQ(SwapStore.write, nullptr);
+  EXPECT_EQ(GetModuleHandle(kHookLibraryName), 0);
+}
+
+TEST_F(SwapBinding, NoSwapFileMeansNoSwapStore) {
+  setenv("TEMP", (dir / "absent").c_str(), 1);
+  EXPECT_FALSE(LoadHookLibrary(0x4321));
+  EXPECT_EQ(HookLibrary, 0);
+  EXPECT_EQ(SwapStore.read, nullptr);
+  EXPECT_STREQ(LastMessage.text, "Unable to create temporary file.  Check TEMP environment variable.");
+  EXPECT_EQ(LastMessage.helpContext, 1045);
+}

@@ -1,0 +1,794 @@
+// Metafiles: the recorder behind a metafile DC, the player, and the file
+// format (18-byte header, records of 32-bit word counts and a function
+// number, the end record 3, 0).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "gdi/dib.h"
+#include "gdi/fontface.h"
+#include "gdi/gdi_internal.h"
+#include "gdi/metarecords.h"
+#include "platform/bitmap.h"
+#include "platform/dospath.h"
+#include "platform/font.h"
+#include "platform/metafile.h"
+
+namespace gdi {
+namespace {
+
+struct MetaFileObject {
+  std::vector<BYTE> bytes;  // header and records
+};
+
+struct Recorder : DcExtension {
+  std::vector<WORD> words;  // the records
+  std::vector<HGDIOBJ> slots;
+  std::string hostPath;
+  DWORD maxRecord = 0;
+};
+
+Recorder* RecorderOf(Dc* dc) { return dc && dc->kind == DcKind::Metafile ? static_cast<Recorder*>(dc->ext) : nullptr; }
+
+void Put32(std::vector<BYTE>& out, DWORD v) {
+  for (int k = 0; k < 4; ++k) out.push_back(static_cast<BYTE>(v >> (8 * k)));
+}
+void Put16(std::vector<BYTE>& out, WORD v) {
+  out.push_back(static_cast<BYTE>(v));
+  out.push_back(static_cast<BYTE>(v >> 8));
+}
+WORD Get16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+DWORD Get32(const BYTE* p) { return Get16(p) | (static_cast<DWORD>(Get16(p + 2)) << 16); }
+
+void Emit(Recorder* r, WORD function, const std::vector<WORD>& params) {
+  DWORD size = static_cast<DWORD>(3 + params.size());
+  r->words.push_back(static_cast<WORD>(size & 0xFFFF));
+  r->words.push_back(static_cast<WORD>(size >> 16));
+  r->words.push_back(function);
+  r->words.insert(r->words.end(), params.begin(), params.end());
+  r->maxRecord = std::max(r->maxRecord, size);
+}
+
+void AddBytes(std::vector<WORD>& params, const void* data, size_t n) {
+  const BYTE* b = static_cast<const BYTE*>(data);
+  for (size_t i = 0; i < n; i += 2) {
+    params.push_back(static_cast<WORD>(b[i] | ((i + 1 < n ? b[i + 1] : 0) << 8)));
+  }
+}
+
+std::vector<BYTE> Serialise(const Recorder& r, WORD type) {
+  std::vector<BYTE> out;
+  DWORD total = static_cast<DWORD>(9 + r.words.size() + 3);
+  Put16(out, type);
+  Put16(out, 9);
+  Put16(out, 0x0300);
+  Put32(out, total);
+  Put16(out, static_cast<WORD>(r.slots.size()));
+  Put32(out, std::max<DWORD>(r.maxRecord, 3));
+  Put16(out, 0);
+  for (WORD w : r.words) Put16(out, w);
+  Put32(out, 3);
+  Put16(out, 0);
+  return out;
+}
+
+bool WriteHostFile(const std::string& path, const std::vector<BYTE>& prefix, const std::vector<BYTE>& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (const auto* v : {&prefix, &bytes}) {
+    size_t done = 0;
+    while (ok && done < v->size()) {
+      ssize_t n = ::write(fd, v->data() + done, v->size() - done);
+      if (n <= 0) ok = false;
+      else done += static_cast<size_t>(n);
+    }
+  }
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+bool ReadHostFile(const std::string& path, std::vector<BYTE>& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  if (size < 0 || size > (64ll << 20)) return false;  // no metafile is that large
+  in.seekg(0);
+  out.resize(static_cast<size_t>(size));
+  in.read(reinterpret_cast<char*>(out.data()), size);
+  return static_cast<bool>(in);
+}
+
+// Header and every record length within the bytes.
+bool ValidMetaFile(const std::vector<BYTE>& b) {
+  if (b.size() < 18) return false;
+  WORD type = Get16(&b[0]);
+  if ((type != 1 && type != 2) || Get16(&b[2]) != 9) return false;
+  WORD version = Get16(&b[4]);
+  if (version != 0x0100 && version != 0x0300) return false;
+  size_t at = 18;
+  while (at + 6 <= b.size()) {
+    DWORD size = Get32(&b[at]);
+    if (size < 3 || size > (b.size() - at) / 2) return false;
+    if (Get16(&b[at + 4]) == 0) return true;  // the end record
+    at += static_cast<size_t>(size) * 2;
+  }
+  return false;
+}
+
+HMETAFILE NewMetaFile(std::vector<BYTE> bytes) {
+  auto* m = new MetaFileObject{std::move(bytes)};
+  HMETAFILE h = HandleAlloc(HandleKind::MetaFile, m);
+  if (!h) delete m;
+  return h;
+}
+
+MetaFileObject* MetaOf(HMETAFILE h) { return HandleObject<MetaFileObject>(h, HandleKind::MetaFile); }
+
+bool HostName(LPCSTR dosName, std::string& host) { return dosName && DosToHost(dosName, host) == DOS_OK; }
+
+// A 24-bit DIB of a device rectangle of a DC (a blit's source).
+bool DibOfRect(Dc* src, RECT r, std::vector<WORD>& params) {
+  int w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > (16ll << 20)) return false;
+  Canvas c(src);
+  if (!c.pixels()) return false;
+  BITMAPINFOHEADER bi{};
+  bi.biSize = sizeof bi;
+  bi.biWidth = w;
+  bi.biHeight = h;
+  bi.biPlanes = 1;
+  bi.biBitCount = 24;
+  long stride = ((w * 24L + 31) / 32) * 4;
+  bi.biSizeImage = static_cast<DWORD>(stride * h);
+  std::vector<BYTE> data(sizeof bi + static_cast<size_t>(stride) * h, 0);
+  std::memcpy(data.data(), &bi, sizeof bi);
+  for (int y = 0; y < h; ++y) {
+    BYTE* row = data.data() + sizeof bi + static_cast<std::ptrdiff_t>(h - 1 - y) * stride;
+    int sy = r.top + y + c.oy();
+    for (int x = 0; x < w; ++x) {
+      int sx = r.left + x + c.ox();
+      std::uint32_t p = (sy >= 0 && sy < c.height() && sx >= 0 && sx < c.width()) ? c.row(sy)[sx] : 0xFFFFFF;
+      row[x * 3] = static_cast<BYTE>(p);
+      row[x * 3 + 1] = static_cast<BYTE>(p >> 8);
+      row[x * 3 + 2] = static_cast<BYTE>(p >> 16);
+    }
+  }
+  AddBytes(params, data.data(), data.size());
+  return true;
+}
+
+void PushColor(std::vector<WORD>& p, COLORREF c) {
+  p.push_back(static_cast<WORD>(c & 0xFFFF));
+  p.push_back(static_cast<WORD>(c >> 16));
+}
+
+// The creation record of an object selected into a metafile DC.
+bool EmitCreation(Recorder* r, HGDIOBJ object) {
+  std::vector<WORD> p;
+  switch (HandleKindOf(object)) {
+    case HandleKind::Pen: {
+      const Pen* pen = HandleObject<Pen>(object, HandleKind::Pen);
+      p = {pen->lp.lopnStyle, static_cast<WORD>(pen->lp.lopnWidth.x), static_cast<WORD>(pen->lp.lopnWidth.y)};
+      PushColor(p, pen->lp.lopnColor);
+      Emit(r, META_CREATEPENINDIRECT, p);
+      return true;
+    }
+    case HandleKind::Brush: {
+      const Brush* b = HandleObject<Brush>(object, HandleKind::Brush);
+      if (b->style == BS_PATTERN) {
+        // An 8 x 8 DIB; a monochrome pattern keeps two colours black and
+        // white, which playback turns into text and background again.
+        BITMAPINFOHEADER bi{};
+        bi.biSize = sizeof bi;
+        bi.biWidth = 8;
+        bi.biHeight = 8;
+        bi.biPlanes = 1;
+        bi.biBitCount = static_cast<WORD>(b->monoPattern ? 1 : 24);
+        std::vector<BYTE> data(sizeof bi);
+        std::memcpy(data.data(), &bi, sizeof bi);
+        if (b->monoPattern) {
+          const BYTE table[8] = {0, 0, 0, 0, 255, 255, 255, 0};
+          data.insert(data.end(), table, table + 8);
+          for (int y = 7; y >= 0; --y) {
+            BYTE bits = 0;
+            for (int x = 0; x < 8; ++x) {
+              if (b->pattern[static_cast<size_t>(y * 8 + x)]) bits |= static_cast<BYTE>(0x80 >> x);
+            }
+            const BYTE row[4] = {bits, 0, 0, 0};
+            data.insert(data.end(), row, row + 4);
+          }
+        } else {
+          for (int y = 7; y >= 0; --y) {
+            for (int x = 0; x < 8; ++x) {
+              std::uint32_t px = b->pattern[static_cast<size_t>(y * 8 + x)];
+              data.push_back(static_cast<BYTE>(px));
+              data.push_back(static_cast<BYTE>(px >> 8));
+              data.push_back(static_cast<BYTE>(px >> 16));
+            }
+          }
+        }
+        p = {5, DIB_RGB_COLORS};  // BS_DIBPATTERN
+        AddBytes(p, data.data(), data.size());
+        Emit(r, META_DIBCREATEPATTERNBRUSH, p);
+        return true;
+      }
+      p = {static_cast<WORD>(b->style)};
+      PushColor(p, b->color);
+      p.push_back(static_cast<WORD>(b->hatch));
+      Emit(r, META_CREATEBRUSHINDIRECT, p);
+      return true;
+    }
+    case HandleKind::Font: {
+      const LOGFONT* lf = FontLogFont(object);
+      AddBytes(p, lf, sizeof *lf);
+      Emit(r, META_CREATEFONTINDIRECT, p);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool IsMeta(const Dc* dc) { return dc && dc->kind == DcKind::Metafile; }
+
+void MetaRecord(Dc* dc, WORD function, std::initializer_list<int> params) {
+  Recorder* r = RecorderOf(dc);
+  if (!r) return;
+  std::vector<WORD> p;
+  for (int v : params) p.push_back(static_cast<WORD>(v));
+  Emit(r, function, p);
+}
+
+void MetaRecordWords(Dc* dc, WORD function, const std::vector<WORD>& params) {
+  if (Recorder* r = RecorderOf(dc)) Emit(r, function, params);
+}
+
+void MetaRecordText(Dc* dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
+                    const int* dx) {
+  std::vector<WORD> p;
+  if (!rect && !dx && options == 0) {
+    p.push_back(static_cast<WORD>(count));
+    AddBytes(p, text, count);
+    p.push_back(static_cast<WORD>(y));
+    p.push_back(static_cast<WORD>(x));
+    MetaRecordWords(dc, META_TEXTOUT, p);
+    return;
+  }
+  p = {static_cast<WORD>(y), static_cast<WORD>(x), static_cast<WORD>(count), static_cast<WORD>(options)};
+  if (rect && (options & (ETO_OPAQUE | ETO_CLIPPED))) {
+    for (int v : {rect->left, rect->top, rect->right, rect->bottom}) p.push_back(static_cast<WORD>(v));
+  }
+  AddBytes(p, text, count);
+  if (dx) {
+    for (UINT i = 0; i < count; ++i) p.push_back(static_cast<WORD>(dx[i]));
+  }
+  MetaRecordWords(dc, META_EXTTEXTOUT, p);
+}
+
+bool MetaBlit(Dc* dc, int x, int y, int w, int h, Dc* src, int xs, int ys, int ws, int hs, DWORD rop) {
+  std::vector<WORD> p{static_cast<WORD>(rop & 0xFFFF), static_cast<WORD>(rop >> 16)};
+  if (!src) {
+    p = {static_cast<WORD>(rop & 0xFFFF), static_cast<WORD>(rop >> 16), static_cast<WORD>(h), static_cast<WORD>(w),
+         static_cast<WORD>(y), static_cast<WORD>(x)};
+    MetaRecordWords(dc, META_PATBLT, p);
+    return true;
+  }
+  RECT r = RectToDevice(src->s, xs, ys, xs + ws, ys + hs);
+  int sw = r.right - r.left, sh = r.bottom - r.top;
+  // The source is taken the way it lies on its device; a source mirrored
+  // by its mapping becomes a mirrored destination.
+  POINT a = ToDevice(src->s, POINT{xs, ys});
+  POINT b = ToDevice(src->s, POINT{xs + ws, ys + hs});
+  if (b.x < a.x) {
+    x += w;
+    w = -w;
+  }
+  if (b.y < a.y) {
+    y += h;
+    h = -h;
+  }
+  for (int v : {sh, sw, 0, 0, h, w, y, x}) p.push_back(static_cast<WORD>(v));
+  if (!DibOfRect(src, r, p)) return false;
+  MetaRecordWords(dc, META_DIBSTRETCHBLT, p);
+  return true;
+}
+
+HGDIOBJ MetaSelectObject(Dc* dc, HGDIOBJ object) {
+  Recorder* r = RecorderOf(dc);
+  HandleKind kind = HandleKindOf(object);
+  if (!r || (kind != HandleKind::Pen && kind != HandleKind::Brush && kind != HandleKind::Font)) return 0;
+  auto it = std::find(r->slots.begin(), r->slots.end(), object);
+  size_t index;
+  if (it != r->slots.end()) {
+    index = static_cast<size_t>(it - r->slots.begin());
+  } else {
+    if (!EmitCreation(r, object)) return 0;
+    // Playback puts a created object into the lowest free slot.
+    auto freeSlot = std::find(r->slots.begin(), r->slots.end(), HGDIOBJ{0});
+    if (freeSlot != r->slots.end()) {
+      *freeSlot = object;
+      index = static_cast<size_t>(freeSlot - r->slots.begin());
+    } else {
+      r->slots.push_back(object);
+      index = r->slots.size() - 1;
+    }
+  }
+  Emit(r, META_SELECTOBJECT, {static_cast<WORD>(index)});
+  HGDIOBJ* held = kind == HandleKind::Pen ? &dc->s.pen : kind == HandleKind::Brush ? &dc->s.brush : &dc->s.font;
+  HGDIOBJ old = *held;
+  *held = object;
+  return old;
+}
+
+void MetaForgetObject(HGDIOBJ object) {
+  for (Dc* dc : AllDcs()) {
+    Recorder* r = RecorderOf(dc);
+    if (!r) continue;
+    for (size_t i = 0; i < r->slots.size(); ++i) {
+      if (r->slots[i] == object) {
+        Emit(r, META_DELETEOBJECT, {static_cast<WORD>(i)});
+        r->slots[i] = 0;
+      }
+    }
+  }
+}
+
+}  // namespace gdi
+
+using namespace gdi;
+
+HDC CreateMetaFile(LPCSTR fileName) {
+  std::string host;
+  if (fileName && !HostName(fileName, host)) return 0;
+  Device d = ScreenDevice();
+  d.technology = DT_METAFILE;
+  Dc* dc = DcNew(DcKind::Metafile, d);
+  if (!dc) return 0;
+  auto* r = new Recorder;
+  r->hostPath = host;
+  dc->ext = r;
+  return dc->handle;
+}
+
+HMETAFILE CloseMetaFile(HDC hdc) {
+  Dc* dc = DcGet(hdc);
+  Recorder* r = RecorderOf(dc);
+  if (!r) return 0;
+  std::vector<BYTE> bytes = Serialise(*r, r->hostPath.empty() ? 1 : 2);
+  if (!r->hostPath.empty() && !WriteHostFile(r->hostPath, {}, bytes)) {
+    DcFree(dc);
+    return 0;
+  }
+  DcFree(dc);
+  return NewMetaFile(std::move(bytes));
+}
+
+BOOL DeleteMetaFile(HMETAFILE metafile) {
+  MetaFileObject* m = MetaOf(metafile);
+  if (!m) return FALSE;
+  HandleFree(metafile, HandleKind::MetaFile);
+  delete m;
+  return TRUE;
+}
+
+HMETAFILE GetMetaFile(LPCSTR fileName) {
+  std::string host;
+  std::vector<BYTE> bytes;
+  if (!HostName(fileName, host) || !ReadHostFile(host, bytes) || !ValidMetaFile(bytes)) return 0;
+  return NewMetaFile(std::move(bytes));
+}
+
+HMETAFILE CopyMetaFile(HMETAFILE metafile, LPCSTR fileName) {
+  MetaFileObject* m = MetaOf(metafile);
+  if (!m) return 0;
+  std::vector<BYTE> bytes = m->bytes;
+  if (fileName) {
+    std::string host;
+    bytes[0] = 2;
+    if (!HostName(fileName, host) || !WriteHostFile(host, {}, bytes)) return 0;
+  } else {
+    bytes[0] = 1;
+  }
+  return NewMetaFile(std::move(bytes));
+}
+
+LONG GdiGetMetaFileBits(HMETAFILE metafile, void* buffer, LONG size) {
+  MetaFileObject* m = MetaOf(metafile);
+  if (!m) return 0;
+  LONG total = static_cast<LONG>(m->bytes.size());
+  if (!buffer) return total;
+  if (size < total) return 0;
+  std::memcpy(buffer, m->bytes.data(), m->bytes.size());
+  return total;
+}
+
+HMETAFILE GdiSetMetaFileBits(const void* bits, LONG size) {
+  if (!bits || size <= 0) return 0;
+  std::vector<BYTE> bytes(static_cast<const BYTE*>(bits), static_cast<const BYTE*>(bits) + size);
+  if (!ValidMetaFile(bytes)) return 0;
+  return NewMetaFile(std::move(bytes));
+}
+
+WORD GdiPlaceableChecksum(const PLACEABLEHEADER* header) {
+  const BYTE* b = reinterpret_cast<const BYTE*>(header);
+  WORD sum = 0;
+  for (int i = 0; i < 10; ++i) sum ^= Get16(b + 2 * i);
+  return sum;
+}
+
+BOOL GdiWritePlaceableMetaFile(LPCSTR fileName, HMETAFILE metafile, const PLACEABLEHEADER* header) {
+  MetaFileObject* m = MetaOf(metafile);
+  std::string host;
+  if (!m || !header || !HostName(fileName, host)) return FALSE;
+  PLACEABLEHEADER h = *header;
+  h.key = PLACEABLE_KEY;
+  h.checksum = GdiPlaceableChecksum(&h);
+  std::vector<BYTE> prefix(sizeof h);
+  std::memcpy(prefix.data(), &h, sizeof h);
+  std::vector<BYTE> bytes = m->bytes;
+  bytes[0] = 1;
+  return WriteHostFile(host, prefix, bytes) ? TRUE : FALSE;
+}
+
+HMETAFILE GdiReadPlaceableMetaFile(LPCSTR fileName, PLACEABLEHEADER* header) {
+  std::string host;
+  std::vector<BYTE> bytes;
+  if (!HostName(fileName, host) || !ReadHostFile(host, bytes) || bytes.size() < sizeof(PLACEABLEHEADER)) return 0;
+  PLACEABLEHEADER h;
+  std::memcpy(&h, bytes.data(), sizeof h);
+  if (h.key != PLACEABLE_KEY || h.checksum != GdiPlaceableChecksum(&h)) return 0;
+  std::vector<BYTE> rest(bytes.begin() + sizeof h, bytes.end());
+  if (!ValidMetaFile(rest)) return 0;
+  if (header) *header = h;
+  return NewMetaFile(std::move(rest));
+}
+
+namespace {
+
+// One record's parameters, read with bounds.
+struct Params {
+  const BYTE* p;
+  size_t words;
+  bool bad = false;
+  int S(size_t i) {  // signed word
+    if (i >= words) {
+      bad = true;
+      return 0;
+    }
+    return static_cast<std::int16_t>(Get16(p + 2 * i));
+  }
+  WORD U(size_t i) { return static_cast<WORD>(S(i)); }
+  DWORD L(size_t i) { return static_cast<DWORD>(U(i)) | (static_cast<DWORD>(U(i + 1)) << 16); }
+  bool Has(size_t n) {
+    if (n > words) bad = true;
+    return !bad;
+  }
+  const BYTE* Bytes(size_t word) { return p + 2 * word; }
+  size_t BytesFrom(size_t word) const { return word < words ? (words - word) * 2 : 0; }
+};
+
+struct Player {
+  HDC hdc;
+  std::vector<HGDIOBJ> table;
+  std::vector<bool> used;
+
+  bool Store(HGDIOBJ h) {
+    for (size_t i = 0; i < table.size(); ++i) {
+      if (!used[i]) {
+        table[i] = h;
+        used[i] = true;
+        return true;
+      }
+    }
+    if (h) DeleteObject(h);
+    return false;  // more objects than the header said
+  }
+
+  // A DIB inside a record: header, table and bits within the record.
+  Bitmap* Dib(Params& a, size_t at, const BYTE** bitsOut, DibLayout& l, UINT usage) {
+    size_t avail = a.BytesFrom(at);
+    if (avail < sizeof(BITMAPINFOHEADER)) return nullptr;
+    std::vector<BYTE> copy(a.Bytes(at), a.Bytes(at) + avail);
+    if (!DibLayoutOf(reinterpret_cast<const BITMAPINFO*>(copy.data()), usage, avail, l)) return nullptr;
+    if (l.headerBytes + static_cast<size_t>(l.imageBytes) > avail) return nullptr;
+    const BYTE* bits = a.Bytes(at) + l.headerBytes;
+    if (bitsOut) *bitsOut = bits;
+    return DibToBitmap(l, bits, 0, l.height);
+  }
+
+  bool StretchDib(Params& a, size_t dibAt, int x, int y, int w, int h, int xs, int ys, int ws, int hs, DWORD rop,
+                  UINT usage) {
+    DibLayout l;
+    Bitmap* bm = Dib(a, dibAt, nullptr, l, usage);
+    if (!bm) return false;
+    HBITMAP hb = HandleAlloc(HandleKind::Bitmap, bm);
+    if (!hb) {
+      DeleteBitmapRecord(bm);
+      return false;
+    }
+    HDC mem = CreateCompatibleDC(0);
+    SelectObject(mem, hb);
+    int top = l.topDown ? ys : l.height - ys - hs;
+    StretchBlt(hdc, x, y, w, h, mem, xs, top, ws, hs, rop);
+    DeleteDC(mem);
+    DeleteObject(hb);
+    return true;
+  }
+
+  bool PatternBrush(Params& a) {
+    DibLayout l;
+    Bitmap* bm = Dib(a, 2, nullptr, l, a.U(1));
+    if (!bm) return false;
+    HBITMAP hb = HandleAlloc(HandleKind::Bitmap, bm);
+    if (!hb) {
+      DeleteBitmapRecord(bm);
+      return false;
+    }
+    // A two-colour black and white pattern plays as a monochrome one.
+    bool mono = l.bitCount == 1 && l.palette.size() == 2 && l.palette[0] == 0 && l.palette[1] == 0xFFFFFF;
+    if (mono) bm->mono = true;
+    HBRUSH brush = CreatePatternBrush(hb);
+    DeleteObject(hb);
+    Store(brush);
+    return brush != 0;
+  }
+
+  bool Select(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= table.size() || !used[static_cast<size_t>(index)]) return false;
+    if (table[static_cast<size_t>(index)]) SelectObject(hdc, table[static_cast<size_t>(index)]);
+    return true;
+  }
+
+  bool Delete(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= table.size() || !used[static_cast<size_t>(index)]) return false;
+    HGDIOBJ h = table[static_cast<size_t>(index)];
+    if (h) {
+      // Deselect it first, as the object may be the one in use.
+      Dc* dc = DcGet(hdc);
+      if (dc && dc->s.pen == h) SelectObject(hdc, GetStockObject(BLACK_PEN));
+      if (dc && dc->s.brush == h) SelectObject(hdc, GetStockObject(WHITE_BRUSH));
+      if (dc && dc->s.font == h) SelectObject(hdc, GetStockObject(SYSTEM_FONT));
+      DeleteObject(h);
+    }
+    table[static_cast<size_t>(index)] = 0;
+    used[static_cast<size_t>(index)] = false;
+    return true;
+  }
+
+  bool Text(Params& a, bool ext) {
+    if (!ext) {
+      int n = a.S(0);
+      size_t words = (static_cast<size_t>(std::max(n, 0)) + 1) / 2;
+      if (n < 0 || !a.Has(1 + words + 2)) return false;
+      std::string s(reinterpret_cast<const char*>(a.Bytes(1)), static_cast<size_t>(n));
+      return TextOut(hdc, a.S(1 + words + 1), a.S(1 + words), s.data(), n) || true;
+    }
+    int y = a.S(0), x = a.S(1), n = a.S(2);
+    UINT options = a.U(3);
+    if (a.bad || n < 0) return false;
+    size_t at = 4;
+    RECT r{};
+    bool hasRect = (options & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
+    if (hasRect) {
+      r = RECT{a.S(4), a.S(5), a.S(6), a.S(7)};
+      at = 8;
+    }
+    size_t words = (static_cast<size_t>(n) + 1) / 2;
+    if (!a.Has(at + words)) return false;
+    std::string s(reinterpret_cast<const char*>(a.Bytes(at)), static_cast<size_t>(n));
+    std::vector<int> dx;
+    if (a.words >= at + words + static_cast<size_t>(n) && n > 0) {
+      for (int i = 0; i < n; ++i) dx.push_back(a.S(at + words + static_cast<size_t>(i)));
+    }
+    ExtTextOut(hdc, x, y, options, hasRect ? &r : nullptr, s.data(), static_cast<UINT>(n),
+               dx.empty() ? nullptr : dx.data());
+    return true;
+  }
+
+  std::vector<POINT> Points(Params& a, size_t at, int n) {
+    std::vector<POINT> pts;
+    if (n < 0 || !a.Has(at + 2 * static_cast<size_t>(n))) return pts;
+    for (int i = 0; i < n; ++i) pts.push_back(POINT{a.S(at + 2 * i), a.S(at + 2 * i + 1)});
+    return pts;
+  }
+
+  // False: a malformed record.
+  bool Play(WORD fn, Params a) {
+    switch (fn) {
+      case META_SETBKCOLOR: SetBkColor(hdc, a.L(0)); break;
+      case META_SETBKMODE: SetBkMode(hdc, a.S(0)); break;
+      case META_SETMAPMODE: SetMapMode(hdc, a.S(0)); break;
+      case META_SETROP2: SetROP2(hdc, a.S(0)); break;
+      case META_SETPOLYFILLMODE: SetPolyFillMode(hdc, a.S(0)); break;
+      case META_SETSTRETCHBLTMODE: SetStretchBltMode(hdc, a.S(0)); break;
+      case META_SETTEXTCHAREXTRA: SetTextCharacterExtra(hdc, a.S(0)); break;
+      case META_SETTEXTCOLOR: SetTextColor(hdc, a.L(0)); break;
+      case META_SETTEXTJUSTIFICATION: SetTextJustification(hdc, a.S(1), a.S(0)); break;
+      case META_SETWINDOWORG: SetWindowOrg(hdc, a.S(1), a.S(0)); break;
+      case META_SETWINDOWEXT: SetWindowExt(hdc, a.S(1), a.S(0)); break;
+      case META_SETVIEWPORTORG: SetViewportOrg(hdc, a.S(1), a.S(0)); break;
+      case META_SETVIEWPORTEXT: SetViewportExt(hdc, a.S(1), a.S(0)); break;
+      case META_OFFSETWINDOWORG: OffsetWindowOrg(hdc, a.S(1), a.S(0)); break;
+      case META_OFFSETVIEWPORTORG: OffsetViewportOrg(hdc, a.S(1), a.S(0)); break;
+      case META_SCALEWINDOWEXT:
+      case META_SCALEVIEWPORTEXT: {
+        int yDen = a.S(0), yNum = a.S(1), xDen = a.S(2), xNum = a.S(3);
+        if (a.bad || xDen == 0 || yDen == 0) return false;
+        DWORD e = fn == META_SCALEWINDOWEXT ? GetWindowExt(hdc) : GetViewportExt(hdc);
+        int x = static_cast<std::int16_t>(LOWORD(e)) * xNum / xDen;
+        int y = static_cast<std::int16_t>(HIWORD(e)) * yNum / yDen;
+        if (fn == META_SCALEWINDOWEXT) SetWindowExt(hdc, x, y);
+        else SetViewportExt(hdc, x, y);
+        break;
+      }
+      case META_LINETO: if (a.Has(2)) LineTo(hdc, a.S(1), a.S(0)); break;
+      case META_MOVETO: if (a.Has(2)) MoveTo(hdc, a.S(1), a.S(0)); break;
+      case META_EXCLUDECLIPRECT: if (a.Has(4)) ExcludeClipRect(hdc, a.S(3), a.S(2), a.S(1), a.S(0)); break;
+      case META_INTERSECTCLIPRECT: if (a.Has(4)) IntersectClipRect(hdc, a.S(3), a.S(2), a.S(1), a.S(0)); break;
+      case META_OFFSETCLIPRGN: if (a.Has(2)) OffsetClipRgn(hdc, a.S(1), a.S(0)); break;
+      case META_ARC:
+      case META_PIE:
+      case META_CHORD: {
+        if (!a.Has(8)) return false;
+        auto f = fn == META_ARC ? Arc : fn == META_PIE ? Pie : Chord;
+        f(hdc, a.S(7), a.S(6), a.S(5), a.S(4), a.S(3), a.S(2), a.S(1), a.S(0));
+        break;
+      }
+      case META_ELLIPSE: if (a.Has(4)) Ellipse(hdc, a.S(3), a.S(2), a.S(1), a.S(0)); break;
+      case META_RECTANGLE: if (a.Has(4)) Rectangle(hdc, a.S(3), a.S(2), a.S(1), a.S(0)); break;
+      case META_ROUNDRECT: if (a.Has(6)) RoundRect(hdc, a.S(5), a.S(4), a.S(3), a.S(2), a.S(1), a.S(0)); break;
+      case META_PATBLT: if (a.Has(6)) PatBlt(hdc, a.S(5), a.S(4), a.S(3), a.S(2), a.L(0)); break;
+      case META_SAVEDC: SaveDC(hdc); break;
+      case META_RESTOREDC: if (a.Has(1)) RestoreDC(hdc, a.S(0)); break;
+      case META_SETPIXEL: if (a.Has(4)) SetPixel(hdc, a.S(3), a.S(2), a.L(0)); break;
+      case META_SETTEXTALIGN: SetTextAlign(hdc, a.U(0)); break;
+      case META_TEXTOUT: return Text(a, false);
+      case META_EXTTEXTOUT: return Text(a, true);
+      case META_POLYGON:
+      case META_POLYLINE: {
+        std::vector<POINT> pts = Points(a, 1, a.S(0));
+        if (a.bad) return false;
+        if (pts.size() >= 2) {
+          if (fn == META_POLYGON) Polygon(hdc, pts.data(), static_cast<int>(pts.size()));
+          else Polyline(hdc, pts.data(), static_cast<int>(pts.size()));
+        }
+        break;
+      }
+      case META_POLYPOLYGON: {
+        int polys = a.S(0);
+        if (a.bad || polys < 0 || !a.Has(1 + static_cast<size_t>(polys))) return false;
+        size_t at = 1 + static_cast<size_t>(polys);
+        for (int k = 0; k < polys; ++k) {
+          int n = a.S(1 + static_cast<size_t>(k));
+          std::vector<POINT> pts = Points(a, at, n);
+          if (a.bad) return false;
+          if (pts.size() >= 2) Polygon(hdc, pts.data(), static_cast<int>(pts.size()));
+          at += 2 * static_cast<size_t>(n);
+        }
+        break;
+      }
+      case META_CREATEPENINDIRECT: {
+        if (!a.Has(5)) return false;
+        LOGPEN lp{a.U(0), {static_cast<std::int16_t>(a.S(1)), static_cast<std::int16_t>(a.S(2))}, a.L(3)};
+        HPEN pen = CreatePenIndirect(&lp);
+        if (!pen) pen = CreatePen(PS_SOLID, 0, lp.lopnColor);
+        Store(pen);
+        break;
+      }
+      case META_CREATEBRUSHINDIRECT: {
+        if (!a.Has(4)) return false;
+        LOGBRUSH lb{a.U(0), a.L(1), static_cast<std::int16_t>(a.S(3))};
+        HBRUSH b = lb.lbStyle == BS_NULL ? static_cast<HBRUSH>(GetStockObject(NULL_BRUSH))
+                                         : lb.lbStyle == BS_PATTERN ? 0 : CreateBrushIndirect(&lb);
+        if (!b) b = CreateSolidBrush(lb.lbColor);
+        Store(b);
+        break;
+      }
+      case META_CREATEFONTINDIRECT: {
+        LOGFONT lf{};
+        size_t n = std::min(a.BytesFrom(0), sizeof lf);
+        if (n < 18) return false;
+        std::memcpy(&lf, a.Bytes(0), n);
+        lf.lfFaceName[LF_FACESIZE - 1] = 0;
+        Store(CreateFontIndirect(&lf));
+        break;
+      }
+      case META_DIBCREATEPATTERNBRUSH:
+        if (!a.Has(2) || !PatternBrush(a)) return false;
+        break;
+      case META_CREATEPALETTE:
+      case META_CREATEPATTERNBRUSH:
+      case META_CREATEREGION:
+        Store(0);  // keeps the numbering of the objects after it
+        break;
+      case META_SELECTOBJECT: return a.Has(1) && Select(a.S(0));
+      case META_DELETEOBJECT: return a.Has(1) && Delete(a.S(0));
+      case META_DIBSTRETCHBLT:
+        if (!a.Has(10)) return false;
+        if (a.words == 10 || a.words == 11) {  // no source: a pattern operation
+          size_t k = a.words - 10;
+          PatBlt(hdc, a.S(9 + k), a.S(8 + k), a.S(7 + k), a.S(6 + k), a.L(0));
+          break;
+        }
+        return StretchDib(a, 10, a.S(9), a.S(8), a.S(7), a.S(6), a.S(5), a.S(4), a.S(3), a.S(2), a.L(0),
+                          DIB_RGB_COLORS);
+      case META_DIBBITBLT:
+        if (!a.Has(8)) return false;
+        if (a.words == 9) {
+          PatBlt(hdc, a.S(8), a.S(7), a.S(6), a.S(5), a.L(0));
+          break;
+        }
+        return StretchDib(a, 8, a.S(7), a.S(6), a.S(5), a.S(4), a.S(3), a.S(2), a.S(5), a.S(4), a.L(0),
+                          DIB_RGB_COLORS);
+      case META_STRETCHDIB:
+        if (!a.Has(11)) return false;
+        return StretchDib(a, 11, a.S(10), a.S(9), a.S(8), a.S(7), a.S(6), a.S(5), a.S(4), a.S(3), a.L(0), a.U(2));
+      case META_SETDIBTODEV: {
+        if (!a.Has(9)) return false;
+        int usage = a.U(0), scans = a.S(1), start = a.S(2), ySrc = a.S(3), xSrc = a.S(4);
+        int h = a.S(5), w = a.S(6), y = a.S(7), x = a.S(8);
+        DibLayout l;
+        size_t avail = a.BytesFrom(9);
+        std::vector<BYTE> copy(a.Bytes(9), a.Bytes(9) + avail);
+        if (!DibLayoutOf(reinterpret_cast<const BITMAPINFO*>(copy.data()), static_cast<UINT>(usage), avail, l) ||
+            scans < 0 || l.headerBytes + static_cast<size_t>(l.stride) * static_cast<size_t>(scans) > avail) {
+          return false;
+        }
+        SetDIBitsToDevice(hdc, x, y, w, h, xSrc, ySrc, static_cast<UINT>(start), static_cast<UINT>(scans),
+                          copy.data() + l.headerBytes, reinterpret_cast<const BITMAPINFO*>(copy.data()),
+                          static_cast<UINT>(usage));
+        break;
+      }
+      default:
+        break;  // records with no meaning here are passed over, as Windows did
+    }
+    return !a.bad;
+  }
+};
+
+}  // namespace
+
+BOOL PlayMetaFile(HDC hdc, HMETAFILE metafile) {
+  Dc* dc = DcGet(hdc);
+  MetaFileObject* m = MetaOf(metafile);
+  if (!dc || !m || !ValidMetaFile(m->bytes)) return FALSE;
+  const std::vector<BYTE>& b = m->bytes;
+  Player player{hdc, {}, {}};
+  WORD objects = Get16(&b[10]);
+  player.table.assign(objects, 0);
+  player.used.assign(objects, false);
+  HGDIOBJ pen = dc->s.pen, brush = dc->s.brush, font = dc->s.font;
+  bool ok = true;
+  size_t at = 18;
+  while (at + 6 <= b.size()) {
+    DWORD size = Get32(&b[at]);
+    WORD fn = Get16(&b[at + 4]);
+    if (fn == 0) break;
+    Params p{&b[at + 6], static_cast<size_t>(size) - 3};
+    if (!player.Play(fn, p)) {
+      ok = false;
+      break;
+    }
+    at += static_cast<size_t>(size) * 2;
+  }
+  // What the metafile created goes; what the DC had comes back.
+  if (DcGet(hdc)) {
+    SelectObject(hdc, pen);
+    SelectObject(hdc, brush);
+    SelectObject(hdc, font);
+  }
+  for (size_t i = 0; i < player.table.size(); ++i) {
+    if (player.used[i] && player.table[i]) DeleteObject(player.table[i]);
+  }
+  return ok ? TRUE : FALSE;
+}

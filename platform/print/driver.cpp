@@ -1,0 +1,476 @@
+// The printer drivers: printer DCs and ICs, the job's escapes and the page
+// list their drawing fills.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/dospath.h"
+#include "platform/font.h"
+#include "platform/print.h"
+#include "print/job.h"
+
+namespace print {
+namespace {
+
+using namespace gdi;
+
+enum class Kind { PostScript, Pdf, Recording };
+
+FilePortHook gFilePortHook = nullptr;
+
+struct Bin {
+  int number;
+  const char* name;
+};
+constexpr Bin kPostScriptBins[] = {{1, "Upper Tray"}, {2, "Lower Tray"}, {4, "Manual Feed"}};
+constexpr Bin kPdfBins[] = {{1, "Default"}};
+
+Paper PaperFor(Kind kind, const std::string& device) {
+  Paper p;
+  if (strcasestr(device.c_str(), "A4")) {
+    p.width = 2480;
+    p.height = 3508;
+  }
+  // Neither driver prints the outer quarter inch: both devices are the
+  // same, so that a document breaks its lines alike on either.
+  (void)kind;
+  p.offsetX = p.offsetY = p.dpi / 4;
+  return p;
+}
+
+Device DeviceFor(Kind kind, const Paper& p) {
+  Device d;
+  d.technology = DT_RASPRINTER;
+  d.horzRes = p.width - 2 * p.offsetX;
+  d.vertRes = p.height - 2 * p.offsetY;
+  d.horzSizeMm = static_cast<int>(d.horzRes * 254L / (p.dpi * 10L));
+  d.vertSizeMm = static_cast<int>(d.vertRes * 254L / (p.dpi * 10L));
+  d.bitsPixel = 24;
+  d.planes = 1;
+  d.numColors = 32767;
+  d.logPixelsX = d.logPixelsY = p.dpi;
+  d.rasterCaps = RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_STRETCHBLT | RC_STRETCHDIB;
+  if (kind == Kind::Recording) d.rasterCaps |= RC_BANDING;
+  d.textCaps = TC_OP_CHARACTER | TC_CP_STROKE | TC_SA_DOUBLE | TC_SA_INTEGER | TC_SA_CONTIN | TC_EA_DOUBLE |
+               TC_IA_ABLE | TC_UA_ABLE | TC_SO_ABLE;
+  d.printerFaces = true;
+  return d;
+}
+
+bool KindOf(LPCSTR driver, Kind& kind) {
+  std::string d = driver;
+  if (d.size() > 4 && strcasecmp(d.c_str() + d.size() - 4, ".DRV") == 0) d.resize(d.size() - 4);
+  if (strcasecmp(d.c_str(), kPostScriptDriver) == 0) kind = Kind::PostScript;
+  else if (strcasecmp(d.c_str(), kPdfDriver) == 0) kind = Kind::Pdf;
+  else if (strcasecmp(d.c_str(), kRecordingDriver) == 0) kind = Kind::Recording;
+  else return false;
+  return true;
+}
+
+WORD InWord(const void* in, int inSize, bool& ok) {
+  ok = in && inSize >= 2;
+  if (!ok) return 0;
+  WORD w;
+  std::memcpy(&w, in, 2);
+  return w;
+}
+
+struct Job : DcExtension, VectorSink {
+  Kind kind = Kind::PostScript;
+  std::string device;
+  std::string port;
+  Paper paper;
+  bool started = false;
+  std::vector<PageOp> page;
+  ABORTPROC abort = nullptr;
+  int copies = 1;
+  int bin = 1;
+  int lineCap = 0;
+  int band = -1;  // the band handed out last, -1 before the first
+  std::vector<std::string> log;
+  std::unique_ptr<Writer> writer;
+  int fd = -1;
+  std::string tempPath;
+  std::string finalPath;
+
+  ~Job() override { Discard(); }
+
+  VectorSink* Sink() override { return started ? this : nullptr; }
+
+  void FillRects(const Rects& rects, std::uint32_t color) override {
+    PageOp op;
+    op.type = PageOp::Fill;
+    op.rects = rects;
+    op.color = color;
+    page.push_back(std::move(op));
+  }
+
+  void Image(const RECT& box, const std::vector<std::uint32_t>& px, const std::vector<std::uint8_t>& valid) override {
+    PageOp op;
+    op.type = PageOp::Image;
+    op.box = box;
+    op.px = px;
+    op.valid = valid;
+    page.push_back(std::move(op));
+  }
+
+  void Text(RealFont* f, int x, int baseline, const std::vector<int>& origins, const BYTE* s, int n,
+            std::uint32_t color, const Rects& clip) override {
+    PageOp op;
+    op.type = PageOp::Text;
+    TextRun& t = op.text;
+    t.path = f->path;
+    t.faceIndex = f->faceIndex;
+    t.ppem = f->ppem;
+    t.xppem = f->xppem;
+    t.synthBold = f->synthBold;
+    t.synthItalic = f->synthItalic;
+    t.scalable = f->face && FT_IS_SCALABLE(f->face);
+    t.x = x;
+    t.baseline = baseline;
+    t.escapement = f->request.lfEscapement % 3600;
+    t.origins = origins;
+    t.bytes.assign(reinterpret_cast<const char*>(s), static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      t.glyphs.push_back(f->glyphIndex[s[i]]);
+      t.chars.push_back(UnicodeOf(f, s[i]));
+    }
+    t.color = color;
+    t.clip = clip;
+    page.push_back(std::move(op));
+  }
+
+  // Leaves no partial output behind.
+  void Discard() {
+    writer.reset();
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    if (!tempPath.empty()) ::unlink(tempPath.c_str());
+    tempPath.clear();
+    started = false;
+    page.clear();
+  }
+
+  bool OpenPort() {
+    if (kind == Kind::Recording) return true;
+    std::string dos = port;
+    if (strcasecmp(port.c_str(), "FILE:") == 0) {
+      if (!gFilePortHook || !gFilePortHook(dos)) return false;
+    } else if (!port.empty() && port.back() == ':') {
+      return false;  // a device port: no host queue here
+    }
+    if (DosToHost(dos, finalPath) != DOS_OK) return false;
+    std::string dir = finalPath.substr(0, finalPath.find_last_of('/') + 1);
+    std::string tmpl = dir + ".vlmprintXXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back(0);
+    fd = ::mkstemp(name.data());  // exclusive, mode 0600
+    if (fd < 0) return false;
+    tempPath = name.data();
+    return true;
+  }
+
+  bool StartDoc(const void* in, int inSize) {
+    if (started) return false;
+    std::string title;
+    if (in && inSize > 0) title.assign(static_cast<const char*>(in), strnlen(static_cast<const char*>(in), static_cast<size_t>(inSize)));
+    log.push_back("STARTDOC " + title);
+    if (!OpenPort()) return false;
+    if (kind != Kind::Recording) {
+      writer = kind == Kind::PostScript ? NewPostScriptWriter() : NewPdfWriter();
+      if (!writer->Begin(fd, paper, title, copies)) {
+        Discard();
+        return false;
+      }
+    }
+    started = true;
+    band = -1;
+    return true;
+  }
+
+  int EndPage(HDC hdc) {
+    if (!started) return SP_ERROR;
+    log.push_back("NEWFRAME");
+    if (abort && !abort(hdc, 0)) {
+      log.push_back("ABORTED");
+      Discard();
+      return SP_APPABORT;
+    }
+    bool ok = !writer || writer->Page(page);
+    page.clear();
+    band = -1;
+    if (!ok) {
+      Discard();
+      return SP_OUTOFDISK;
+    }
+    return 1;
+  }
+
+  int EndDoc() {
+    log.push_back("ENDDOC");
+    if (!started) return SP_ERROR;
+    bool ok = true;
+    if (writer) ok = writer->End();
+    writer.reset();
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    fd = -1;
+    if (ok && !tempPath.empty() && ::rename(tempPath.c_str(), finalPath.c_str()) != 0) ok = false;
+    if (ok) tempPath.clear();
+    Discard();
+    return ok ? 1 : SP_ERROR;
+  }
+
+  // Bands: one for the whole page unless the device bands, then four
+  // strips; an empty rectangle ends the page.
+  int NextBand(HDC hdc, void* out) {
+    if (!started || !out) return SP_ERROR;
+    Dc* dc = DcGet(hdc);
+    int bands = kind == Kind::Recording ? 4 : 1;
+    ++band;
+    RECT r{0, 0, 0, 0};
+    if (band < bands) {
+      int h = dc->device.vertRes;
+      r = RECT{0, h * band / bands, dc->device.horzRes, h * (band + 1) / bands};
+    }
+    std::memcpy(out, &r, sizeof r);
+    log.push_back("NEXTBAND " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                  std::to_string(r.right) + "," + std::to_string(r.bottom));
+    if (band >= bands) return EndPage(hdc);
+    return 1;
+  }
+
+  const Bin* Bins(int& count) const {
+    if (kind == Kind::Pdf) {
+      count = 1;
+      return kPdfBins;
+    }
+    count = 3;
+    return kPostScriptBins;
+  }
+
+  bool Supports(int escape) const {
+    switch (escape) {
+      case NEWFRAME: case ABORTDOC: case NEXTBAND: case FLUSHOUTPUT: case QUERYESCSUPPORT:
+      case SETABORTPROC: case STARTDOC: case ENDDOC: case GETPHYSPAGESIZE: case GETPRINTINGOFFSET:
+      case GETTECHNOLOGY: case SETLINECAP: case GETSETPAPERBINS: case ENUMPAPERBINS:
+      case ENABLERELATIVEWIDTHS: case ENABLEPAIRKERNING:
+        return true;
+      case SETCOPYCOUNT: case PASSTHROUGH:
+        return kind != Kind::Pdf;
+      case BANDINFO:
+        return kind == Kind::Recording;
+      default:
+        return false;
+    }
+  }
+
+  bool Escape(Dc* dc, int escape, int inSize, const void* in, void* out, int& result) override {
+    HDC hdc = dc->handle;
+    bool ok = false;
+    switch (escape) {
+      case QUERYESCSUPPORT: {
+        int asked = static_cast<std::int16_t>(InWord(in, inSize, ok));
+        result = ok && Supports(asked) ? 1 : 0;
+        return true;
+      }
+      case STARTDOC:
+        result = StartDoc(in, inSize) ? 1 : SP_ERROR;
+        return true;
+      case NEWFRAME:
+        result = EndPage(hdc);
+        return true;
+      case NEXTBAND:
+        result = NextBand(hdc, out);
+        return true;
+      case ENDDOC:
+        result = EndDoc();
+        return true;
+      case ABORTDOC:
+        log.push_back("ABORTDOC");
+        Discard();
+        result = 1;
+        return true;
+      case FLUSHOUTPUT:
+        page.clear();
+        result = 1;
+        return true;
+      case SETABORTPROC:
+        abort = reinterpret_cast<ABORTPROC>(const_cast<void*>(in));
+        result = 1;
+        return true;
+      case GETPHYSPAGESIZE:
+      case GETPRINTINGOFFSET: {
+        if (!out) {
+          result = SP_ERROR;
+          return true;
+        }
+        POINT p = escape == GETPHYSPAGESIZE ? POINT{paper.width, paper.height} : POINT{paper.offsetX, paper.offsetY};
+        std::memcpy(out, &p, sizeof p);
+        result = 1;
+        return true;
+      }
+      case SETCOPYCOUNT: {
+        if (kind == Kind::Pdf) return false;
+        int n = static_cast<std::int16_t>(InWord(in, inSize, ok));
+        if (!ok) {
+          result = SP_ERROR;
+          return true;
+        }
+        copies = n < 1 ? 1 : n > 999 ? 999 : n;
+        if (out) {
+          WORD w = static_cast<WORD>(copies);
+          std::memcpy(out, &w, 2);
+        }
+        log.push_back("SETCOPYCOUNT " + std::to_string(copies));
+        result = 1;
+        return true;
+      }
+      case PASSTHROUGH: {
+        if (kind == Kind::Pdf) return false;
+        WORD n = InWord(in, inSize, ok);
+        if (!ok || !started || n > inSize - 2) {
+          result = SP_ERROR;
+          return true;
+        }
+        PageOp op;
+        op.type = PageOp::Raw;
+        op.raw.assign(static_cast<const char*>(in) + 2, n);
+        page.push_back(std::move(op));
+        log.push_back("PASSTHROUGH " + std::to_string(n));
+        result = n;
+        return true;
+      }
+      case GETTECHNOLOGY: {
+        const char* t = kind == Kind::PostScript ? "PostScript" : kind == Kind::Pdf ? "PDF" : "Recording";
+        if (out) std::memcpy(out, t, std::strlen(t) + 1);
+        result = 1;
+        return true;
+      }
+      case SETLINECAP: {
+        int cap = static_cast<std::int16_t>(InWord(in, inSize, ok));
+        if (out) {
+          WORD w = static_cast<WORD>(lineCap);
+          std::memcpy(out, &w, 2);
+        }
+        if (ok) lineCap = cap;
+        result = ok ? 1 : SP_ERROR;
+        return true;
+      }
+      case BANDINFO: {
+        if (kind != Kind::Recording) return false;
+        if (out) {
+          BANDINFOSTRUCT b{TRUE, TRUE, RECT{0, 0, dc->device.horzRes, dc->device.vertRes}};
+          std::memcpy(out, &b, sizeof b);
+        }
+        log.push_back("BANDINFO");
+        result = 1;
+        return true;
+      }
+      case GETSETPAPERBINS: {
+        int count;
+        const Bin* bins = Bins(count);
+        if (in && inSize >= static_cast<int>(sizeof(PAPERBININFO))) {
+          PAPERBININFO set;
+          std::memcpy(&set, in, sizeof set);
+          int wanted = static_cast<WORD>(set.binNumber) - 0x8000;
+          for (int k = 0; k < count; ++k) {
+            if (bins[k].number == wanted) bin = wanted;
+          }
+          log.push_back("SETBIN " + std::to_string(bin));
+        }
+        if (out) {
+          PAPERBININFO info{static_cast<std::int16_t>(bin), static_cast<std::int16_t>(count), {0, 0, 0, 0}};
+          std::memcpy(out, &info, sizeof info);
+        }
+        result = 1;
+        return true;
+      }
+      case ENUMPAPERBINS: {
+        int room = static_cast<std::int16_t>(InWord(in, inSize, ok));
+        int count;
+        const Bin* bins = Bins(count);
+        if (!ok || !out || room < 0) {
+          result = SP_ERROR;
+          return true;
+        }
+        int n = room < count ? room : count;
+        BYTE* o = static_cast<BYTE*>(out);
+        for (int k = 0; k < n; ++k) {
+          WORD w = static_cast<WORD>(bins[k].number);
+          std::memcpy(o + 2 * k, &w, 2);
+        }
+        for (int k = 0; k < n; ++k) {
+          char name[kBinNameSize] = {};
+          std::strncpy(name, bins[k].name, kBinNameSize - 1);
+          std::memcpy(o + 2 * room + kBinNameSize * k, name, kBinNameSize);
+        }
+        result = 1;
+        return true;
+      }
+      case ENABLERELATIVEWIDTHS:
+        result = 1;
+        return true;
+      case ENABLEPAIRKERNING:
+        return false;  // every DC's own answer
+      default:
+        result = 0;
+        return true;
+    }
+  }
+};
+
+HDC CreatePrinter(LPCSTR driver, LPCSTR device, LPCSTR port, const void*, bool infoOnly) {
+  Kind kind;
+  if (!KindOf(driver, kind)) return 0;
+  std::string dev = device ? device : "";
+  Paper paper = PaperFor(kind, dev);
+  // An information context measures exactly as the printer prints: the
+  // same device record.
+  Dc* dc = DcNew(infoOnly ? DcKind::Info : DcKind::Printer, DeviceFor(kind, paper));
+  if (!dc) return 0;
+  if (!infoOnly) {
+    auto* job = new Job;
+    job->kind = kind;
+    job->device = dev;
+    job->port = port ? port : "";
+    job->paper = paper;
+    dc->ext = job;
+  }
+  return dc->handle;
+}
+
+struct Registration {
+  Registration() { SetPrinterDCFactory(CreatePrinter); }
+} gRegistration;
+
+}  // namespace
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace print
+
+int SetAbortProc(HDC hdc, ABORTPROC proc) {
+  return Escape(hdc, SETABORTPROC, 0, reinterpret_cast<const void*>(proc), nullptr);
+}
+
+void PrintSetFilePortHook(FilePortHook hook) { print::gFilePortHook = hook; }
+
+std::vector<std::string> PrintRecordedLog(HDC hdc) {
+  gdi::Dc* dc = gdi::DcGet(hdc);
+  if (!dc || dc->kind != gdi::DcKind::Printer || !dc->ext) return {};
+  return static_cast<print::Job*>(dc->ext)->log;
+}
