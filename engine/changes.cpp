@@ -72,8 +72,8 @@ void RecordChangeRange(RecordHandle p, WORD from, WORD to, bool inserted, WORD k
           at = end = 0;
           // A new last paragraph counts as a change at the end of the one
           // before it.
-          RecordHandle prev = PrevParagraph(p);
-          if (prev != kNoRecord && NextParagraph(p) == kNoRecord) {
+          RecordHandle prev = NextParagraph(p) == kNoRecord ? PrevParagraph(p) : kNoRecord;
+          if (prev != kNoRecord) {
             point = prev;
             at = end = WORD(ParagraphLength(prev) - 1);
           }
@@ -149,19 +149,6 @@ void RecordChangeRange(RecordHandle p, WORD from, WORD to, bool inserted, WORD k
 }
 
 WORD FirstCaretStop(RecordHandle h) { return h == kNoRecord ? 0 : ParagraphStartOffset(h); }
-
-WORD SkipToStopIn(RecordHandle h, WORD at) {
-  ParagraphRecord* p = LockParagraph(h);
-  if (!p) return at;
-  WORD result = at;
-  if (BYTE* t = LockTextBlock(p)) {
-    WORD s = SkipToCaretStop(t, p, at);
-    if (s != kNoOffset) result = s;
-    UnlockTextBlock(p);
-  }
-  UnlockParagraph(h, false);
-  return result;
-}
 
 }  // namespace
 
@@ -271,7 +258,7 @@ void EndEdit(int argument) {
       ChangeStart.offset >= ChangeEnd.offset)
     select = false;
   if (select) {
-    TextPosition start{ChangeStart.paragraph, SkipToStopIn(ChangeStart.paragraph, ChangeStart.offset)};
+    TextPosition start{ChangeStart.paragraph, CaretStopAtOrAfter(ChangeStart.paragraph, ChangeStart.offset)};
     TextPosition end = ChangeEnd;
     WORD endLength = ParagraphLength(end.paragraph);
     RecordHandle after = NextParagraph(end.paragraph);
@@ -288,13 +275,13 @@ void EndEdit(int argument) {
     }
     caret = end.paragraph;
     caretOffset = end.offset;
-  } else {
-    SelectionStart = SelectionEnd = SelectionMovingEnd;
   }
   if (caret != kNoRecord) {
     CaretParagraph = caret;
     CaretOffset = caretOffset;
   }
+  // Without a range to select the selection collapses onto the caret: the
+  // old moving end may name text the edit took away.
   if (!select) SelectionStart = SelectionEnd = SelectionMovingEnd = {CaretParagraph, CaretOffset};
   if (CurrentViewMode == kLayoutView) {
     if (CurrentStream == &MainTextHead) CountDocumentBytes(MainTextHead);

@@ -296,6 +296,19 @@ WORD ParagraphStartOffset(RecordHandle h) {
   return result;
 }
 
+WORD CaretStopAtOrAfter(RecordHandle h, WORD at) {
+  ParagraphRecord* p = LockParagraph(h);
+  if (!p) return at;
+  WORD result = at;
+  if (BYTE* t = LockTextBlock(p)) {
+    WORD s = SkipToCaretStop(t, p, at);
+    result = s == kNoOffset ? WORD(p->length - 1) : s;
+    UnlockTextBlock(p);
+  }
+  UnlockParagraph(h, false);
+  return result;
+}
+
 BOOL ApplyAttributeToggle(BYTE x, WORD* mask) {
   WORD bit = AttributeMaskBit(BYTE(x & 0x7F));
   WORD before = *mask;

@@ -8,6 +8,7 @@
 #include "engine/errors.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
+#include "engine/streams.h"
 #include "engine/swapstore.h"
 #include "platform/profile.h"
 #include "platform/strings.h"
@@ -93,11 +94,7 @@ void FreeColumns(HLOCAL columns, WORD count) {
 }
 
 void FreeFrameList(HLOCAL frame) {
-  while (frame) {
-    HLOCAL next = Rec<FrameRecord>(frame)->next;
-    FreeFrame(frame);
-    frame = next;
-  }
+  while (frame) frame = FreeFrame(frame);
 }
 
 // A header or footer frame of the default layout: its description spans
@@ -254,15 +251,40 @@ void FreePageDescription(HLOCAL description) {
   LocalFree(description);
 }
 
-void FreeFrame(HLOCAL frame) {
-  if (!frame) return;
+HLOCAL FreeFrame(HLOCAL frame) {
+  if (!frame) return 0;
   FrameRecord& f = *Rec<FrameRecord>(frame);
+  HLOCAL next = f.next;
   FreePageDescription(f.description);
-  if (f.text != kNoRecord && f.text != 0 && (f.flags & kFrameText)) FreeParagraphChain(f.text);
+  // A text frame's chain goes with the objects its codes own.
+  if (f.text != kNoRecord && (f.flags & kFrameText)) DestroyParagraphChain(f.text, true);
   if (f.strings != kNoRecord) FreeParagraph(f.strings);
   if (f.pictureData) GlobalFree(f.pictureData);
   if (f.textAreas) LocalFree(f.textAreas);
   LocalFree(frame);
+  return next;
+}
+
+void LinkFrame(HLOCAL frame, int mode) {
+  FrameRecord& f = *Rec<FrameRecord>(frame);
+  if (f.flags & kFrameFloating) {
+    f.next = AnchoredFrames;
+    AnchoredFrames = frame;
+    return;
+  }
+  HLOCAL* link = &PageFrames;
+  while (*link) {
+    WORD page = Rec<FrameRecord>(*link)->page;
+    if (page > f.page || (mode != 1 && page == f.page)) break;
+    link = &Rec<FrameRecord>(*link)->next;
+  }
+  f.next = *link;
+  *link = frame;
+}
+
+BOOL UnlinkPageFrame(HLOCAL frame) { return UnlinkListEntry<FrameRecord>(&PageFrames, frame); }
+BOOL UnlinkFloatingFrame(HLOCAL frame) {
+  return UnlinkListEntry<FrameRecord>(&AnchoredFrames, frame);
 }
 
 void FreePageLayout(HLOCAL layout) {
@@ -357,13 +379,9 @@ WORD GetFootnoteNumber(HLOCAL footnote) {
 }
 
 void RemoveFootnote(HLOCAL footnote) {
-  for (HLOCAL* link = &FootnoteList; *link; link = &Rec<FootnoteEntry>(*link)->next)
-    if (*link == footnote) {
-      *link = Rec<FootnoteEntry>(footnote)->next;
-      FreeParagraphChain(Rec<FootnoteEntry>(footnote)->text);
-      LocalFree(footnote);
-      return;
-    }
+  if (!UnlinkListEntry<FootnoteEntry>(&FootnoteList, footnote)) return;
+  DestroyParagraphChain(Rec<FootnoteEntry>(footnote)->text, true);
+  LocalFree(footnote);
 }
 
 HLOCAL AppendNote(RecordHandle textHead, DWORD date) {
@@ -377,13 +395,9 @@ HLOCAL AppendNote(RecordHandle textHead, DWORD date) {
 }
 
 void RemoveNote(HLOCAL note) {
-  for (HLOCAL* link = &NoteList; *link; link = &Rec<NoteRecord>(*link)->next)
-    if (*link == note) {
-      *link = Rec<NoteRecord>(note)->next;
-      FreeParagraphChain(Rec<NoteRecord>(note)->text);
-      LocalFree(note);
-      return;
-    }
+  if (!UnlinkListEntry<NoteRecord>(&NoteList, note)) return;
+  DestroyParagraphChain(Rec<NoteRecord>(note)->text, true);
+  LocalFree(note);
 }
 
 WORD FormatCurrentDate(BYTE, char* out, int size) {

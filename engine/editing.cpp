@@ -5,6 +5,7 @@
 
 #include "engine/changes.h"
 #include "engine/codes.h"
+#include "engine/ddelinks.h"
 #include "engine/document.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
@@ -84,26 +85,6 @@ bool ForEachObjectCode(RecordHandle sp, WORD so, RecordHandle ep, WORD eo, Fn fn
 }
 
 bool IsObjectLetter(BYTE l) { return l == 'A' || l == 'F' || l == 'N' || l == 'e' || l == 'p'; }
-
-void UnlinkFrom(HLOCAL* list, HLOCAL frame) {
-  for (HLOCAL* link = list; *link; link = &Rec<FrameRecord>(*link)->next)
-    if (*link == frame) {
-      *link = Rec<FrameRecord>(frame)->next;
-      Rec<FrameRecord>(frame)->next = 0;
-      return;
-    }
-}
-
-template <class T>
-bool UnlinkEntry(HLOCAL* list, HLOCAL entry) {
-  for (HLOCAL* link = list; *link; link = &Rec<T>(*link)->next)
-    if (*link == entry) {
-      *link = Rec<T>(entry)->next;
-      Rec<T>(entry)->next = 0;
-      return true;
-    }
-  return false;
-}
 
 }  // namespace
 
@@ -225,9 +206,12 @@ BOOL ConfirmObjectDeletion(RecordHandle sp, WORD so, RecordHandle ep, WORD eo, b
   bool asked[std::size(kObjectQuestions)] = {};
   bool yes = ForEachObjectCode(sp, so, ep, eo, [&](RecordHandle, WORD, BYTE letter, WORD id) {
     if (!IsObjectLetter(letter)) return true;
-    // A link mark counts only while its link is live; there is no link
-    // table yet, so only the marks that end a link text are met.
-    if (letter == 'e' && id == 0) return true;
+    // A link mark counts only while its link is live.
+    if (letter == 'e') {
+      DdeLink* link = LockDdeLink(id);
+      if (!link) return true;
+      UnlockDdeLinkTable();
+    }
     *found = true;
     for (size_t i = 0; i < std::size(kObjectQuestions); ++i) {
       if (kObjectQuestions[i].letter != letter || asked[i]) continue;
@@ -255,7 +239,7 @@ BOOL DeleteObjectCode(RecordHandle p, WORD offset, BYTE letter, bool notify, boo
   WORD kind;
   switch (letter) {
     case 'A':
-      UnlinkFrom(&AnchoredFrames, ref);
+      UnlinkFloatingFrame(ref);
       if (!keep && ref) FreeFrame(ref);
       kind = kKindFrameAnchor;
       break;
@@ -263,19 +247,26 @@ BOOL DeleteObjectCode(RecordHandle p, WORD offset, BYTE letter, bool notify, boo
       if (notify && CurrentViewMode == kLayoutView && ViewHooks.recordLayoutChange)
         ViewHooks.recordLayoutChange(p, offset, offset, kKindFootnoteRemoved);
       if (keep)
-        UnlinkEntry<FootnoteEntry>(&FootnoteList, ref);
+        UnlinkListEntry<FootnoteEntry>(&FootnoteList, ref);
       else
         RemoveFootnote(ref);
       kind = kKindFootnote;
       break;
     case 'N':
       if (keep)
-        UnlinkEntry<NoteRecord>(&NoteList, ref);
+        UnlinkListEntry<NoteRecord>(&NoteList, ref);
       else
         RemoveNote(ref);
       kind = kKindNote;
       break;
     case 'e':
+      // A start mark ends the link's conversation and removes the link.
+      if (ref) {
+        DeactivateDdeLink(ref);
+        RemoveDdeLink(ref);
+      }
+      kind = kKindCodes;
+      break;
     case 'p': kind = kKindCodes; break;
     default: return FALSE;
   }

@@ -8,6 +8,7 @@
 #include "engine/changes.h"
 #include "engine/codes.h"
 #include "engine/document.h"
+#include "engine/errors.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "platform/atoms.h"
@@ -87,10 +88,24 @@ WORD ParagraphLength(RecordHandle h) {
   return n;
 }
 
+namespace {
+
+// Pulls in one more paragraph of a loading body. The loader links what it
+// read with the same primitives, which must not load again meanwhile.
+bool LoadOneMore() {
+  static bool loading = false;
+  if (!BodyLoading || !LoadNextParagraph || loading) return false;
+  loading = true;
+  bool loaded = LoadNextParagraph();
+  loading = false;
+  return loaded;
+}
+
+}  // namespace
+
 RecordHandle NextParagraphOf(const ParagraphRecord* p) {
   RecordHandle next = p ? p->next : *CurrentStream;
-  if (next == kNoRecord && BodyLoading && LoadNextParagraph && LoadNextParagraph())
-    next = p ? p->next : *CurrentStream;
+  if (next == kNoRecord && LoadOneMore()) next = p ? p->next : *CurrentStream;
   return next;
 }
 
@@ -100,7 +115,7 @@ RecordHandle NextParagraph(RecordHandle h) {
   if (!p) return kNoRecord;
   RecordHandle next = p->next;
   UnlockParagraph(h, false);
-  if (next == kNoRecord && BodyLoading && LoadNextParagraph && LoadNextParagraph()) {
+  if (next == kNoRecord && LoadOneMore()) {
     if ((p = LockParagraph(h))) {
       next = p->next;
       UnlockParagraph(h, false);
@@ -109,19 +124,47 @@ RecordHandle NextParagraph(RecordHandle h) {
   return next;
 }
 
+namespace {
+
+// Walks a chain from first, calling fn(handle, record) for each paragraph
+// until it returns false or stop is met. Consecutive paragraphs on one
+// pool page are reached under one lock of that page.
+template <class Fn>
+void WalkChain(RecordHandle first, RecordHandle stop, Fn fn) {
+  RecordHandle q = first;
+  while (q != kNoRecord && q != stop) {
+    RecordHandle locked = q;
+    ParagraphRecord* p = LockParagraph(locked);
+    if (!p) return;
+    ParagraphRecord* slot0 = p - (locked & 0x7F);
+    bool more = true;
+    while (more) {
+      more = fn(q, *p);
+      q = p->next;
+      if (!more || q == kNoRecord || q == stop || (q >> 7) != (locked >> 7) ||
+          (q & 0x7F) >= RecordPools[kParagraphPool].recordsPerPage)
+        break;
+      p = slot0 + (q & 0x7F);
+      if (p->magic != kParagraphMagic) ReportInternalError(p);
+    }
+    UnlockParagraph(locked, false);
+    if (!more) return;
+  }
+}
+
+}  // namespace
+
 RecordHandle PrevParagraph(RecordHandle h) {
   if (h == kNoRecord || h == *CurrentStream) return kNoRecord;
   RecordHandle onPage = PredecessorOnPage(h);
   if (onPage != kNoRecord) return onPage;
-  for (RecordHandle q = *CurrentStream; q != kNoRecord;) {
-    ParagraphRecord* p = LockParagraph(q);
-    if (!p) return kNoRecord;
-    RecordHandle next = p->next;
-    UnlockParagraph(q, false);
-    if (next == h) return q;
-    q = next;
-  }
-  return kNoRecord;
+  RecordHandle found = kNoRecord;
+  WalkChain(*CurrentStream, kNoRecord, [&](RecordHandle q, const ParagraphRecord& p) {
+    if (p.next != h) return true;
+    found = q;
+    return false;
+  });
+  return found;
 }
 
 BOOL ParagraphPrecedes(RecordHandle a, RecordHandle b) {
@@ -135,16 +178,13 @@ BOOL ParagraphPrecedes(RecordHandle a, RecordHandle b) {
   return FALSE;
 }
 
+
 DWORD ChainLengthBetween(RecordHandle a, RecordHandle b) {
   DWORD total = 0;
-  for (RecordHandle q = a; q != kNoRecord && q != b;) {
-    ParagraphRecord* p = LockParagraph(q);
-    if (!p) break;
-    total += p->length;
-    RecordHandle next = p->next;
-    UnlockParagraph(q, false);
-    q = next;
-  }
+  WalkChain(a, b, [&](RecordHandle, const ParagraphRecord& p) {
+    total += p.length;
+    return true;
+  });
   return total;
 }
 
@@ -152,20 +192,17 @@ DWORD ChainLength(RecordHandle first) { return ChainLengthBetween(first, kNoReco
 
 RecordHandle FindParagraphAtOffset(RecordHandle first, DWORD offset, DWORD* start) {
   DWORD at = 0;
-  for (RecordHandle q = first; q != kNoRecord;) {
-    ParagraphRecord* p = LockParagraph(q);
-    if (!p) return kNoRecord;
-    DWORD length = p->length;
-    RecordHandle next = p->next;
-    UnlockParagraph(q, false);
-    if (offset <= at + length) {
+  RecordHandle found = kNoRecord;
+  WalkChain(first, kNoRecord, [&](RecordHandle q, const ParagraphRecord& p) {
+    if (offset <= at + p.length) {
+      found = q;
       if (start) *start = at;
-      return q;
+      return false;
     }
-    at += length;
-    q = next;
-  }
-  return kNoRecord;
+    at += p.length;
+    return true;
+  });
+  return found;
 }
 
 void CountDocumentBytes(RecordHandle first) { DocumentLength = ChainLength(first); }
@@ -470,18 +507,22 @@ WORD JoinParagraphs(RecordHandle a, RecordHandle b, bool notify, bool undo) {
   }
   if (undo) RecordUndo(kKindSplitJoin, a, WORD(aLength - 1), b, 0, bLength);
   DocumentModified = kModifiedBothBytes;
-  RemoveParagraph(b, kNoRecord, false, true, notify, undo);
+  // b follows a in the usual case; otherwise its predecessor is looked for.
+  bool adjacent = NextParagraph(a) == b;
+  RemoveParagraph(b, adjacent ? a : kNoRecord, adjacent, true, notify, undo);
   WORD join = WORD(aLength - 1);
   return std::max(join, ParagraphStartOffset(a));
 }
 
 void DestroyParagraphChain(RecordHandle first, bool withLinks) {
   while (first != kNoRecord) {
-    RecordHandle next = NextParagraph(first);
+    // The chain's own links: it need not be the edited stream.
     ParagraphRecord* p = LockParagraph(first);
-    bool special = p && (p->flags & kParaSpecialCodes);
-    WORD length = p ? p->length : 0;
-    if (p) UnlockParagraph(first, false);
+    if (!p) return;
+    RecordHandle next = p->next;
+    bool special = p->flags & kParaSpecialCodes;
+    WORD length = p->length;
+    UnlockParagraph(first, false);
     if (special) {
       WORD from = 0, to = length;
       RemoveObjectsInRange(first, &from, first, &to, false, false, withLinks);

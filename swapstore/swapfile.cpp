@@ -2,20 +2,13 @@
 // in 128-byte blocks through a direct-mapped write-back cache.
 #include "swapfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <algorithm>
 #include <cstring>
-#include <string>
 
-#include "platform/dospath.h"
+#include "platform/dosfile.h"
 #include "platform/memory.h"
 #include "platform/strings.h"
+#include "platform/tempfile.h"
 
 WORD g_bufferCount = 0;
 HLOCAL g_firstFile = 0;
@@ -26,40 +19,17 @@ HGLOBAL g_heapSegment = 0;
 
 SwapFile* FileOf(HLOCAL h) { return NearPtrAs<SwapFile>(h); }
 
-// The directory named by TEMP (a host path, or a DOS name mapped to one),
-// else the host's temporary directory.
-std::string TempDirectory() {
-  if (const char* temp = std::getenv("TEMP"); temp && *temp) {
-    if (temp[0] == '/') return temp;
-    std::string host;
-    if (DosToHost(temp, host) == 0) return host;
-  }
-  if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) return tmp;
-  return "/tmp";
-}
-
-// Creates "~VLMxxxx.TMP" exclusively, private to the user, and takes its
-// name off the directory at once: the file lives only as long as it is
-// held open, so a crash leaves nothing behind.
-int CreateSwapFile(char (&dosName)[80]) {
-  std::string dir = TempDirectory();
-  unsigned start = unsigned(getpid()) & 0xFFFF;
-  for (unsigned i = 0; i < 0x10000; ++i) {
-    char leaf[16];
-    std::snprintf(leaf, sizeof leaf, "~VLM%04X.TMP", (start + i) & 0xFFFF);
-    std::string host = dir + "/" + leaf;
-    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return -1;
-    }
-    std::string dos;
-    if (HostToDos(host, dos) != 0 || dos.size() >= sizeof dosName) dos = leaf;
-    lstrcpyn(dosName, dos.c_str(), sizeof dosName);
-    unlink(host.c_str());
-    return fd;
-  }
-  return -1;
+// A temporary file from the system's service ("~VLMxxxx.TMP" in TEMP,
+// made exclusively with mode 0600), held open and taken off the directory
+// at once: it lives only as long as this process holds it, so a crash
+// leaves nothing behind.
+HFILE CreateSwapFile(char (&dosName)[80]) {
+  char name[kTempNameMax];
+  if (GetTempFileName(0, "VLM", 0, name) == 0) return HFILE_ERROR;
+  HFILE file = _lopen(name, OF_READWRITE);
+  DosDelete(name);
+  lstrcpyn(dosName, name, sizeof dosName);
+  return file;
 }
 
 void ResetRuns(SwapFile& f) {
@@ -68,44 +38,24 @@ void ResetRuns(SwapFile& f) {
   f.sizeLimit = kNoSizeLimit;
 }
 
-// A write that cannot grow the file is a full disk; anything else the
-// system reports is a plain write error.
-WORD WriteFailureCode(int err) {
-  return (err == 0 || err == ENOSPC || err == EDQUOT || err == EFBIG) ? kSwapDiskFull
-                                                                      : kSwapWriteError;
-}
-
-// Writes bytes at offset; the count written, with *code set on a failure
-// (and the size limit lowered when the disk is full).
+// Writes bytes at offset; the count written, with *code set on a failure:
+// a write that fell short is the full disk (and lowers the size limit),
+// any other failure the system reports is a plain write error.
 DWORD WriteAt(SwapFile& f, DWORD offset, const BYTE* data, DWORD bytes, WORD* code) {
-  DWORD done = 0;
-  while (done < bytes) {
-    ssize_t n = pwrite(f.fd, data + done, bytes - done, off_t(offset + done));
-    if (n > 0) {
-      done += DWORD(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    WORD c = WriteFailureCode(n == 0 ? 0 : errno);
-    if (c == kSwapDiskFull && LONG(offset) < f.sizeLimit) f.sizeLimit = LONG(offset);
-    *code = c;
-    break;
-  }
-  return done;
+  UINT done = 0;
+  if (_llseek(f.file, LONG(offset), 0) == LONG(offset)) done = _lwrite(f.file, data, UINT(bytes));
+  else done = kFileIoError;
+  if (done == bytes) return bytes;
+  bool full = done != kFileIoError || DosGetLastError() == DOS_DISK_FULL;
+  if (full && LONG(offset) < f.sizeLimit) f.sizeLimit = LONG(offset);
+  *code = full ? kSwapDiskFull : kSwapWriteError;
+  return done == kFileIoError ? 0 : done;
 }
 
 DWORD ReadAt(SwapFile& f, DWORD offset, BYTE* data, DWORD bytes) {
-  DWORD done = 0;
-  while (done < bytes) {
-    ssize_t n = pread(f.fd, data + done, bytes - done, off_t(offset + done));
-    if (n > 0) {
-      done += DWORD(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    break;
-  }
-  return done;
+  if (_llseek(f.file, LONG(offset), 0) != LONG(offset)) return 0;
+  UINT got = _lread(f.file, data, UINT(bytes));
+  return got == kFileIoError ? 0 : got;
 }
 
 // The cache page for page number, taking over its slot; nullptr when the
@@ -280,8 +230,8 @@ WORD TMP_INITFILE(WORD id) {
   }
   if (!h) return 0;
   SwapFile* f = FileOf(h);
-  f->fd = CreateSwapFile(f->fileName);
-  if (f->fd < 0) {
+  f->file = CreateSwapFile(f->fileName);
+  if (f->file == HFILE_ERROR) {
     LocalFree(h);
     return 0;
   }
@@ -293,17 +243,17 @@ WORD TMP_INITFILE(WORD id) {
   return 1;
 }
 
-// Commits what was written so far; the cache stays as it is.
-void TMP_SYNC(WORD id) {
-  if (SwapFile* f = FindSwapFile(id)) fsync(f->fd);
-}
+// Commits what was written so far; the cache stays as it is. The file has
+// no name left to close and reopen by, and nothing of it outlives the
+// process: there is nothing to commit.
+void TMP_SYNC(WORD) {}
 
 void TMP_CLOSEFILE(WORD id) {
   for (HLOCAL* link = &g_firstFile; *link; link = &FileOf(*link)->next) {
     SwapFile* f = FileOf(*link);
     if (f->owner != id) continue;
     for (int i = 0; i < kMaxCacheSlots; ++i) DropCacheSlot(*f, i, false);
-    close(f->fd);
+    _lclose(f->file);
     HLOCAL h = *link;
     *link = f->next;
     LocalFree(h);

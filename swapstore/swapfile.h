@@ -21,7 +21,7 @@ struct FreeRun {
 struct SwapFile {
   std::array<HGLOBAL, kMaxCacheSlots> cacheSlots;
   char fileName[80];
-  int fd;  // the host descriptor: the file has no name left to reopen by
+  int file;  // HFILE: the file has no name left to reopen by
   LONG sizeLimit;
   std::array<FreeRun, kMaxFreeRuns> runs;
   WORD runCount;

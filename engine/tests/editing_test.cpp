@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine/codes.h"
+#include "engine/ddelinks.h"
 #include "engine_fixture.h"
 #include "platform/atoms.h"
 #include "platform/strings.h"
@@ -327,4 +328,157 @@ TEST_F(StyleAtoms, RemovedStyleLeavesNamesEverywhere) {
   EXPECT_FALSE(Snapshot(noteText).flags & kParaStyleAtom);
   FreeParagraph(g_undoHeld);
   g_undoHeld = kNoRecord;
+}
+
+TEST_F(Editing, ParagraphMovesPastItsNeighbour) {
+  Build({"one", "two", "three"});
+  CaretParagraph = Chain()[1];
+  CaretOffset = 2;
+  SelectionStart = SelectionEnd = SelectionMovingEnd = {CaretParagraph, 2};
+  ASSERT_TRUE(MoveParagraphUpDown(38));
+  EXPECT_EQ(Texts(), (Paras{"two", "one", "three"}));
+  EXPECT_EQ(CaretParagraph, MainTextHead);
+  EXPECT_EQ(CaretOffset, 2);
+  ASSERT_TRUE(MoveParagraphUpDown(40));
+  ASSERT_TRUE(MoveParagraphUpDown(40));
+  EXPECT_EQ(Texts(), (Paras{"one", "three", "two"}));
+  EXPECT_FALSE(MoveParagraphUpDown(40));
+}
+
+TEST_F(Editing, OverstrikeStaysBalanced) {
+  Build({"abcdef"});
+  RecordHandle p = MainTextHead;
+  auto overstruck = [&]() {
+    std::string shown;
+    ParagraphRecord* r = LockParagraph(p);
+    BYTE* t = LockTextBlock(r);
+    for (WORD a = 0; t[a] != 0; a = StepOverCode(t, a, r->length))
+      if (t[a] >= 32) shown += (AttributeStateAt(0, a, 0, p) & kMaskOverstrike) ? char(t[a] - 32) : char(t[a]);
+    UnlockTextBlock(r);
+    UnlockParagraph(p, false);
+    return shown;
+  };
+  WORD start = 1, end = 4, caret = 0;
+  ApplyOverstrike(p, &start, p, &end, &caret, false, true, true);
+  EXPECT_EQ(overstruck(), "aBCDef");
+  // Taking it off the middle leaves both sides as they were.
+  ParagraphRecord r = Snapshot(p);
+  (void)r;
+  std::string text = TextOf(p);
+  WORD c = WORD(text.find('c')), d = WORD(text.find('d'));
+  RemoveOverstrike(p, &c, p, &d, &caret, false, true, true);
+  EXPECT_EQ(overstruck(), "aBcDef");
+}
+
+namespace {
+RecordHandle g_toLoad = kNoRecord;
+RecordHandle g_lastLoaded = kNoRecord;
+BOOL LoadOne() {
+  if (g_toLoad == kNoRecord) return FALSE;
+  LinkParagraphAfter(g_lastLoaded, g_toLoad);
+  g_lastLoaded = g_toLoad;
+  g_toLoad = kNoRecord;
+  return TRUE;
+}
+}  // namespace
+
+TEST_F(Streams, WalkingPullsInTheRestOfALoadingBody) {
+  Build({"first"});
+  g_lastLoaded = MainTextHead;
+  g_toLoad = MakeParagraph("second");
+  LoadNextParagraph = LoadOne;
+  BodyLoading = true;
+  RecordHandle second = g_toLoad;
+  EXPECT_EQ(NextParagraph(MainTextHead), second);
+  EXPECT_EQ(NextParagraph(second), kNoRecord);
+  BodyLoading = false;
+  LoadNextParagraph = nullptr;
+}
+
+TEST_F(Editing, LiveLinkMarksAreAskedForAndTheirLinksGo) {
+  const char names[] = "App\0Topic\0Item";
+  DWORD made = AddDdeLink(DdeLink{0, kDdeTextLink, 0, 0, 0, 0}, names, sizeof names);
+  ASSERT_NE(HIWORD(made), 0);
+  WORD id = LOWORD(made);
+  EXPECT_EQ(FindDdeLink(kDdeTextLink, 0), id);
+  DWORD other = AddDdeLink(DdeLink{0, kDdePictureLink, 7, 0, 0, 0}, names, sizeof names);
+  BYTE start[5] = {3, 'e', 0, BYTE(id & 0xFF), BYTE(id >> 8)};
+  BYTE end[5] = {3, 'e', 0, 0, 0};
+  Build({"ab", "cd"});
+  auto chain = Chain();
+  InsertText(chain[0], 1, start, 5, kKindCodes, false, false, false);
+  InsertText(chain[1], 1, end, 5, kKindCodes, false, false, false);
+  UpdateSpecialCodeFlag(chain[0]);
+  UpdateSpecialCodeFlag(chain[1]);
+  // Only the end mark, of no live link: nothing to ask.
+  MessageCount = 0;
+  ASSERT_TRUE(DeleteRange(chain[1], 0, chain[1], 7));
+  EXPECT_EQ(MessageCount, 0);
+  MessageAnswer = kIdYes;
+  ASSERT_TRUE(DeleteRange(chain[0], 0, chain[0], 6));
+  EXPECT_EQ(MessageCount, 1);
+  EXPECT_EQ(LastMessage.helpContext, 1089);
+  EXPECT_EQ(LockDdeLink(id), nullptr);
+  ASSERT_NE(LockDdeLink(LOWORD(other)), nullptr);
+  UnlockDdeLinkTable();
+  EXPECT_EQ(FindDdeLink(kDdePictureLink, 7), LOWORD(other));
+  FreeDdeLinkTable();
+}
+
+namespace {
+HLOCAL NewFrame(WORD page, DWORD flags) {
+  HLOCAL h = NearAlloc(sizeof(FrameRecord));
+  *Rec<FrameRecord>(h) = FrameRecord{};
+  Rec<FrameRecord>(h)->page = page;
+  Rec<FrameRecord>(h)->flags = flags;
+  Rec<FrameRecord>(h)->text = kNoRecord;
+  Rec<FrameRecord>(h)->strings = kNoRecord;
+  return h;
+}
+}  // namespace
+
+TEST_F(Editing, FramesGoInPageOrderAndAnchorsTakeTheirFrames) {
+  HLOCAL a = NewFrame(2, 0), b = NewFrame(1, 0), c = NewFrame(2, 0), d = NewFrame(2, 0);
+  LinkFrame(a, 1);
+  LinkFrame(b, 1);
+  LinkFrame(c, 1);  // in front of a
+  LinkFrame(d, 2);  // behind a and c
+  std::vector<HLOCAL> order;
+  for (HLOCAL f = PageFrames; f; f = Rec<FrameRecord>(f)->next) order.push_back(f);
+  EXPECT_EQ(order, (std::vector<HLOCAL>{b, d, a, c}));
+  // A floating text frame anchored in the text goes with its anchor, its
+  // text with it.
+  HLOCAL floating = NewFrame(1, kFrameFloating | kFrameText);
+  Rec<FrameRecord>(floating)->text = MakeParagraph("frame text");
+  RecordHandle frameText = Rec<FrameRecord>(floating)->text;
+  LinkFrame(floating, 1);
+  EXPECT_EQ(AnchoredFrames, floating);
+  Build({"xy"});
+  BYTE code[5] = {3, 'A', 0, BYTE(floating & 0xFF), BYTE(floating >> 8)};
+  InsertText(MainTextHead, 1, code, 5, kKindFrameAnchor, false, false, false);
+  UpdateSpecialCodeFlag(MainTextHead);
+  MessageAnswer = kIdYes;
+  ASSERT_TRUE(DeleteRange(MainTextHead, 0, MainTextHead, 7));
+  EXPECT_EQ(AnchoredFrames, 0);
+  EXPECT_FALSE(IsLiveParagraph(frameText));
+  EXPECT_EQ(TextOf(MainTextHead), "");
+}
+
+TEST_F(Streams, AnEmptyStreamGetsItsParagraph) {
+  MainTextHead = kNoRecord;
+  ASSERT_TRUE(EnsureParagraph());
+  ASSERT_NE(MainTextHead, kNoRecord);
+  EXPECT_EQ(CaretParagraph, MainTextHead);
+  EXPECT_EQ(CaretOffset, 0);
+  EXPECT_EQ(TextOf(MainTextHead), "");
+  EXPECT_EQ(Snapshot(MainTextHead).style, FindStyle("Body Text"));
+  // A new empty paragraph after it shares its style and follows it.
+  RecordHandle second = InsertEmptyParagraph(MainTextHead, true, true, true);
+  EXPECT_EQ(NextParagraph(MainTextHead), second);
+  EXPECT_EQ(Snapshot(second).style, Snapshot(MainTextHead).style);
+  EndEdit(0);
+  RecordHandle head = MainTextHead;
+  SetStreamHead(kNoRecord);
+  EXPECT_EQ(CaretParagraph, kNoRecord);
+  MainTextHead = head;
 }

@@ -231,3 +231,14 @@ TEST_F(Paragraphs, ChainIsFreedWithItsSwapSpace) {
   WORD err;
   EXPECT_EQ(SwapAllocLocation(10, &err), 0);
 }
+
+// Text of a document still loading is the first to leave memory.
+TEST_F(Paragraphs, LoadingTextGoesToTheOldestEnd) {
+  RecordHandle typed = MakeParagraph("typed");
+  BodyLoading = true;
+  RecordHandle loaded = MakeParagraph("loaded");
+  BodyLoading = false;
+  ASSERT_EQ(ResidentCount, 2);
+  EXPECT_EQ(ResidentBlockList[0], loaded);
+  EXPECT_EQ(ResidentBlockList[1], typed);
+}

@@ -198,3 +198,8 @@ TEST_F(Pools, OutOfMemoryNamesTheMemoryThatRanShort) {
   EXPECT_EQ(CurrentHelpContext, 0);
   EXPECT_EQ(ModalLevel, 0);
 }
+
+TEST_F(Pools, BadTextFrameRecordEndsTheProgram) {
+  int record = 0;
+  EXPECT_EXIT(ReportBadTfp(&record), ::testing::ExitedWithCode(1), "");
+}

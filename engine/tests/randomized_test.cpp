@@ -18,8 +18,27 @@ struct Cell {
 };
 using Para = std::vector<Cell>;
 
-constexpr BYTE kAttributes[] = {33, 34, 35};
-constexpr WORD kToggleBits = 0x7BFC;
+// Toggles, a line-spacing code ('S') and a font code ('f').
+constexpr BYTE kAttributes[] = {33, 34, 35, 'S', 'f'};
+constexpr WORD kShownBits = 0x7BFC | kMaskFont | kMaskSpacing;
+
+WORD BitOf(BYTE attribute) {
+  if (attribute == 'S') return kMaskSpacing;
+  if (attribute == 'f') return kMaskFont;
+  return AttributeMaskBit(attribute);
+}
+
+// The codes that switch the attribute on and off.
+std::string OnCode(BYTE attribute) {
+  if (attribute == 'S') return std::string("\x03S+\x40\x01", 5);
+  if (attribute == 'f') return "\x1b" "f240,\"Arial\x1c";
+  return std::string{char(kToggleCode), char(attribute)};
+}
+std::string OffCode(BYTE attribute) {
+  if (attribute == 'S') return std::string("\x03S-\0\0", 5);
+  if (attribute == 'f') return "\x1b" "f\x1c";
+  return std::string{char(kToggleCode), char(attribute | kToggleOff)};
+}
 
 // Every write of paragraph text fails as a full disk would; the record
 // pages (blocks of the local heap) still go through.
@@ -75,17 +94,24 @@ class RandomEditing : public EditorTest {
     WORD a = 0;
     while (ok && a + 1 < p->length) {
       BYTE b = t[a];
+      WORD next = StepOverCode(t, a, p->length);
+      ok = next > a;
       if (b == kToggleCode) {
         BYTE x = t[a + 1] & 0x7F;
-        ok = x >= 33 && x <= 45 && a + 2 < p->length;
+        ok = ok && x >= 33 && x <= 45 && next == a + 2;
         ApplyAttributeToggle(t[a + 1], &mask);
-        a = WORD(a + 2);
+      } else if (b == kFieldCode) {
+        ok = ok && next == a + 5 && t[a + 1] == 'S';
+        ApplyOverstrikeOrSpacing(t + a, &mask, true);
+      } else if (b == kBracketOpen) {
+        ok = ok && t[a + 1] == 'f' && t[next - 1] == kBracketClose;
+        ApplyFontCode(t, a, p->length, &mask, true);
       } else {
-        ok = b >= 32;
-        out->push_back({char(b), WORD(mask & kToggleBits)});
+        ok = ok && b >= 32 && next == a + 1;
+        out->push_back({char(b), WORD(mask & kShownBits)});
         if (offsets) offsets->push_back(a);
-        ++a;
       }
+      a = next;
     }
     ok = ok && a + 1 == p->length && t[a] == 0;
     if (offsets) offsets->push_back(WORD(p->length - 1));
@@ -162,7 +188,7 @@ class RandomEditing : public EditorTest {
           size_t k = pick(offsets.size());
           std::string s;
           for (size_t n = 1 + pick(8); n > 0; --n) s += char('A' + pick(26));
-          WORD mask = AttributeStateAt(0, offsets[k], 0, p) & kToggleBits;
+          WORD mask = AttributeStateAt(0, offsets[k], 0, p) & kShownBits;
           ASSERT_TRUE(InsertText(p, offsets[k], reinterpret_cast<const BYTE*>(s.data()),
                                  WORD(s.size()), kKindText, true, true, true));
           for (size_t n = 0; n < s.size(); ++n)
@@ -173,14 +199,16 @@ class RandomEditing : public EditorTest {
           if (offsets.size() < 2) break;
           size_t a = pick(offsets.size() - 1);
           size_t b = a + 1 + pick(offsets.size() - 1 - a);
-          BYTE x = kAttributes[pick(3)];
-          WORD bit = AttributeMaskBit(x);
+          BYTE x = kAttributes[pick(std::size(kAttributes))];
+          WORD bit = BitOf(x);
           bool clear = true;
           for (size_t k = a; k < b && clear; ++k) clear = !(model[i][k].mask & bit);
           if (!clear || (AttributeStateAt(0, offsets[b], 0, p) & bit)) break;
-          BYTE off[2] = {kToggleCode, BYTE(x | kToggleOff)}, on[2] = {kToggleCode, x};
-          ASSERT_TRUE(InsertText(p, offsets[b], off, 2, kKindCodes, true, true, true));
-          ASSERT_TRUE(InsertText(p, offsets[a], on, 2, kKindCodes, true, true, true));
+          std::string off = OffCode(x), on = OnCode(x);
+          ASSERT_TRUE(InsertText(p, offsets[b], reinterpret_cast<const BYTE*>(off.data()),
+                                 WORD(off.size()), kKindCodes, true, true, true));
+          ASSERT_TRUE(InsertText(p, offsets[a], reinterpret_cast<const BYTE*>(on.data()),
+                                 WORD(on.size()), kKindCodes, true, true, true));
           for (size_t k = a; k < b; ++k) model[i][k].mask |= bit;
           break;
         }
@@ -250,6 +278,17 @@ class RandomEditing : public EditorTest {
 
 TEST_F(RandomEditing, MatchesThePlainModelWhilePaging) {
   Run(20261221, 2500, 600, false);
+  // Every kind of code was carried across splits, joins and deletions.
+  int spacing = 0, fonts = 0, toggles = 0;
+  for (RecordHandle h : Chain()) {
+    std::string t = TextOf(h);
+    spacing += t.find("\x03S") != std::string::npos;
+    fonts += t.find("\x1b" "f") != std::string::npos;
+    toggles += t.find('\x02') != std::string::npos;
+  }
+  EXPECT_GT(spacing, 10);
+  EXPECT_GT(fonts, 10);
+  EXPECT_GT(toggles, 10);
   EXPECT_BUDGET_RESTORED();
   // The records and texts went through the swap store throughout.
   EXPECT_GT(RecordPools[kParagraphPool].pageCount, 8);

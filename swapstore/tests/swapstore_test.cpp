@@ -1,6 +1,7 @@
 // The swap store as the program sees it: VLMHOOKA.DLL loaded from the
 // program directory and called by ordinal, over a real temporary file.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -302,4 +303,23 @@ TEST_F(SwapStore, DirtyPageWriteBackFailureIsReportedByLaterCall) {
   read(kId, 64, 128, back.data(), &err);
   setrlimit(RLIMIT_FSIZE, &old);
   EXPECT_EQ(err, kSwapDiskFull);
+}
+
+// A write the system refuses for a reason other than space is the plain
+// write error, and the size limit stays where it was.
+TEST_F(SwapStore, OtherWriteFailuresAreNotTheFullDisk) {
+  SetBuffers("0");
+  auto fds = OpenSwapDescriptors();
+  ASSERT_EQ(fds.size(), 1u);
+  int readOnly = open("/dev/zero", O_RDONLY);
+  ASSERT_GE(readOnly, 0);
+  ASSERT_EQ(dup2(readOnly, fds[0]), fds[0]);
+  ::close(readOnly);
+  WORD err = 0;
+  std::vector<BYTE> data(256, 'z');
+  WORD loc = alloc(kId, 2, &err);
+  EXPECT_EQ(write(kId, loc, 256, data.data(), &err), 0);
+  EXPECT_EQ(err, kSwapWriteError);
+  EXPECT_NE(alloc(kId, 100, &err), kSwapNoLocation);
+  EXPECT_EQ(err, 0);
 }

@@ -63,6 +63,9 @@ WORD PrevCaretStop(const BYTE* text, const ParagraphRecord* para, RecordHandle h
                    WORD scanStart);
 WORD DisplayLineStartOffset(RecordHandle h, WORD at);
 WORD ParagraphStartOffset(RecordHandle h);
+// The paragraph's first caret stop at or after at; its terminator when
+// none follows.
+WORD CaretStopAtOrAfter(RecordHandle h, WORD at);
 
 BOOL ApplyAttributeToggle(BYTE x, WORD* mask);
 void ApplyOverstrikeOrSpacing(const BYTE* code, WORD* mask, bool first);

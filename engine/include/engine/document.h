@@ -122,6 +122,7 @@ struct FrameRecord {
 // FrameRecord flags, second byte.
 constexpr DWORD kFrameRepeating = 0x0100;
 constexpr DWORD kFrameText = 0x0200;
+constexpr DWORD kFrameFloating = 0x00080000;
 
 struct PageLayout {
   BYTE pageSize;
@@ -150,6 +151,19 @@ struct NoteRecord {
 template <class T>
 T* Rec(HLOCAL h) {
   return NearPtrAs<T>(h);
+}
+
+// Takes entry out of the list of records linked through their next
+// field; false when it is not there.
+template <class T>
+bool UnlinkListEntry(HLOCAL* list, HLOCAL entry) {
+  for (HLOCAL* link = list; *link; link = &Rec<T>(*link)->next)
+    if (*link == entry) {
+      *link = Rec<T>(entry)->next;
+      Rec<T>(entry)->next = 0;
+      return true;
+    }
+  return false;
 }
 
 // Document globals.
@@ -198,7 +212,14 @@ void FreeStyles();
 // Layouts and frames.
 HLOCAL NewPageDescription(WORD height, WORD width, WORD left, WORD right, WORD top, WORD bottom);
 void FreePageDescription(HLOCAL description);
-void FreeFrame(HLOCAL frame);
+// Frees the frame with what it owns; its next.
+HLOCAL FreeFrame(HLOCAL frame);
+// Frame lists: a floating frame goes to the head of AnchoredFrames, any
+// other into PageFrames at its page, after the frames of that page (mode
+// 1, in front of them) or before them (mode 2, behind them).
+void LinkFrame(HLOCAL frame, int mode);
+BOOL UnlinkPageFrame(HLOCAL frame);
+BOOL UnlinkFloatingFrame(HLOCAL frame);
 void FreePageLayout(HLOCAL layout);
 void FreeDocumentRecords();
 BOOL CreateDefaultRecords(bool force);

@@ -99,6 +99,19 @@ RecordHandle FindRangeRuler(RecordHandle sp, WORD so, RecordHandle ep, WORD eo);
 void CarryRangeRuler(RecordHandle sp, WORD so, RecordHandle ep, WORD eo);
 void DestroyParagraphChain(RecordHandle first, bool withLinks);
 
+// Moves the caret paragraph past its neighbour above (key 38) or below
+// (key 40); the edit ends here.
+BOOL MoveParagraphUpDown(WORD key);
+
+// Overstrike over [start, end): removed, or applied with
+// OverstrikeCharChoice, the codes on either side keeping the rest as it
+// was. The offsets, and with track the caret offset, stay valid.
+extern BYTE OverstrikeCharChoice;
+WORD RemoveOverstrike(RecordHandle sp, WORD* start, RecordHandle ep, WORD* end, WORD* tracked,
+                      bool track, bool undo, bool notify);
+WORD ApplyOverstrike(RecordHandle sp, WORD* start, RecordHandle ep, WORD* end, WORD* tracked,
+                     bool track, bool undo, bool notify);
+
 // Copies the code at at (an inline ruler) into out; its length, 0 when
 // there is none.
 WORD CopyRulerBytes(RecordHandle h, WORD at, BYTE* out, WORD room);

@@ -1,0 +1,123 @@
+// Editing all over documents of about 1 MB and 4 MB of text: time per edit
+// and the process's peak memory while the document is built and edited.
+// The peak should hardly grow with the document: text and records live in
+// the swap store beyond small resident budgets.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/changes.h"
+#include "engine/document.h"
+#include "engine/paragraphs.h"
+#include "engine/pools.h"
+#include "engine/streams.h"
+#include "engine/swapstore.h"
+#include "platform/dospath.h"
+#include "platform/module.h"
+
+namespace {
+
+// The peak resident set since the last reset, in KB.
+long PeakKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+bool StartEngine() {
+  static bool started = false;
+  if (started) return true;
+  auto dir = std::filesystem::temp_directory_path() / ("vlm-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "root" / "WINDOWS");
+  std::filesystem::create_directories(dir / "temp");
+  setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
+  setenv("TEMP", (dir / "temp").c_str(), 1);
+  DosDrivesInit();
+  SetProgramDirectory(VLM_PROGRAM_DIR);
+  if (!LoadHookLibrary(0x4321)) return false;
+  InitRecordPools();
+  started = CreateDefaultRecords(true);
+  return started;
+}
+
+void CloseDocument() {
+  ClosingDocument = true;
+  FreeParagraphChain(MainTextHead);
+  MainTextHead = kNoRecord;
+  SwapStore.clearFile(SwapFileId);
+  ResidentCount = 0;
+  ResetRecordPools();
+  ClosingDocument = false;
+}
+
+void EditAllOver(benchmark::State& state) {
+  if (!StartEngine()) {
+    state.SkipWithError("no swap store");
+    return;
+  }
+  ResetPeak();
+  const DWORD target = DWORD(state.range(0)) << 20;
+  std::mt19937 rng(1);
+  std::vector<RecordHandle> paragraphs;
+  RecordHandle prev = kNoRecord;
+  DWORD total = 0;
+  HLOCAL style = DefaultStyle();
+  std::string text;
+  while (total < target) {
+    text.assign(50 + rng() % 650, ' ');
+    for (char& c : text) c = char('a' + rng() % 26);
+    RecordHandle h = NewParagraph(WORD(text.size() + 1));
+    if (h == kNoRecord) {
+      state.SkipWithError("document does not fit");
+      return;
+    }
+    ParagraphRecord* p = LockParagraph(h);
+    SetParagraphLength(p, WORD(text.size() + 1));
+    BYTE* t = LockTextBlock(p);
+    std::copy(text.begin(), text.end(), t);
+    t[text.size()] = 0;
+    UnlockTextBlock(p);
+    p->style = style;
+    UnlockParagraph(h, true);
+    LinkParagraphAfter(prev, h);
+    prev = h;
+    paragraphs.push_back(h);
+    total += DWORD(text.size() + 1);
+  }
+  const BYTE typed[] = "typed";
+  for (auto _ : state) {
+    RecordHandle p = paragraphs[rng() % paragraphs.size()];
+    WORD length = ParagraphLength(p);
+    WORD at = WORD(rng() % length);
+    switch (rng() % 3) {
+      case 0: InsertText(p, at, typed, 5, kKindText, true, true, true); break;
+      case 1:
+        if (length > 10) DeleteRange(p, WORD(at / 2), p, WORD(at / 2 + 4));
+        break;
+      case 2:
+        if (RecordHandle q = SplitParagraph(p, at, true, true); q != kNoRecord)
+          JoinParagraphs(p, q, true, true);
+        break;
+    }
+    EndEdit(0);
+  }
+  state.counters["paragraphs"] = double(paragraphs.size());
+  state.counters["text_MB"] = double(total) / (1 << 20);
+  state.counters["peak_MB"] = double(PeakKilobytes()) / 1024;
+  CloseDocument();
+}
+
+}  // namespace
+
+BENCHMARK(EditAllOver)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->Iterations(20000);
