@@ -315,6 +315,8 @@ RealCache& Cache() {
 // differently, so that the quick lookup below never hands out a stale one.
 unsigned gGeneration = 1;
 
+constexpr int kMaxPixelsPerEm = 4096;
+
 struct QuickEntry {
   LOGFONT lf;
   int dh, dw, ppiX, ppiY;
@@ -386,7 +388,10 @@ std::unique_ptr<RealFont> Build(const FaceEntry& entry, const LOGFONT& lf, const
       int wantAvg = std::max(1, DeviceWidth(dc->s, lf.lfWidth));
       xppem = std::max(1, RoundDiv(static_cast<std::int64_t>(wantAvg) * upem, os2->xAvgCharWidth));
     }
-    xppem = std::max(1, xppem);
+    // No face is realised beyond 4096 pixels an em: a damaged request must
+    // not ask the rasteriser for gigabyte glyphs.
+    ppem = std::min(ppem, kMaxPixelsPerEm);
+    xppem = std::clamp(xppem, 1, kMaxPixelsPerEm);
     FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(xppem), static_cast<FT_UInt>(ppem));
     f->ppem = ppem;
     f->xppem = xppem;

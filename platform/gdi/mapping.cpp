@@ -26,19 +26,30 @@ int RoundDiv(std::int64_t num, std::int64_t den) {
   return static_cast<int>(q);
 }
 
+namespace {
+
+// Map one coordinate; the result is kept within a billion each way.
+int MapOne(int v, int fromOrg, int toOrg, int toExt, int fromExt) {
+  std::int64_t d = static_cast<std::int64_t>(v) - fromOrg;
+  std::int64_t r = static_cast<std::int64_t>(toOrg) + RoundDiv(d * toExt, fromExt);
+  return static_cast<int>(std::clamp<std::int64_t>(r, -(1 << 30), 1 << 30));
+}
+
+}  // namespace
+
 POINT ToDevice(const DcState& s, POINT p) {
-  return POINT{s.vpOrg.x + RoundDiv(static_cast<std::int64_t>(p.x - s.winOrg.x) * s.vpExt.x, s.winExt.x),
-               s.vpOrg.y + RoundDiv(static_cast<std::int64_t>(p.y - s.winOrg.y) * s.vpExt.y, s.winExt.y)};
+  return POINT{MapOne(p.x, s.winOrg.x, s.vpOrg.x, s.vpExt.x, s.winExt.x),
+               MapOne(p.y, s.winOrg.y, s.vpOrg.y, s.vpExt.y, s.winExt.y)};
 }
 
 POINT ToLogical(const DcState& s, POINT p) {
-  return POINT{s.winOrg.x + RoundDiv(static_cast<std::int64_t>(p.x - s.vpOrg.x) * s.winExt.x, s.vpExt.x),
-               s.winOrg.y + RoundDiv(static_cast<std::int64_t>(p.y - s.vpOrg.y) * s.winExt.y, s.vpExt.y)};
+  return POINT{MapOne(p.x, s.vpOrg.x, s.winOrg.x, s.winExt.x, s.vpExt.x),
+               MapOne(p.y, s.vpOrg.y, s.winOrg.y, s.winExt.y, s.vpExt.y)};
 }
 
 int WidthToDevice(const DcState& s, int width) {
-  int w = std::abs(RoundDiv(static_cast<std::int64_t>(width) * s.vpExt.x, s.winExt.x));
-  return std::max(w, 1);
+  std::int64_t w = std::llabs(static_cast<std::int64_t>(RoundDiv(static_cast<std::int64_t>(width) * s.vpExt.x, s.winExt.x)));
+  return static_cast<int>(std::clamp<std::int64_t>(w, 1, 1 << 16));  // no pen is wider than that
 }
 
 RECT RectToDevice(const DcState& s, int left, int top, int right, int bottom) {
@@ -52,6 +63,10 @@ RECT RectToDevice(const DcState& s, int left, int top, int right, int bottom) {
 using namespace gdi;
 
 namespace {
+
+// Origins and extents stay where arithmetic on them cannot overflow.
+int Clamp30(long long v) { return static_cast<int>(std::clamp<long long>(v, -(1 << 30), 1 << 30)); }
+int ClampExtent(int v) { return std::clamp(v, -(1 << 20), 1 << 20); }
 
 DWORD Pack(POINT p) {
   return MAKELONG(static_cast<WORD>(static_cast<std::int16_t>(p.x)), static_cast<WORD>(static_cast<std::int16_t>(p.y)));
@@ -125,7 +140,7 @@ DWORD SetWindowOrg(HDC hdc, int x, int y) {
   if (!dc) return 0;
   if (IsMeta(dc)) MetaRecord(dc, META_SETWINDOWORG, {y, x});
   DWORD old = Pack(dc->s.winOrg);
-  dc->s.winOrg = POINT{x, y};
+  dc->s.winOrg = POINT{Clamp30(x), Clamp30(y)};
   return old;
 }
 
@@ -139,7 +154,7 @@ DWORD SetViewportOrg(HDC hdc, int x, int y) {
   if (!dc) return 0;
   if (IsMeta(dc)) MetaRecord(dc, META_SETVIEWPORTORG, {y, x});
   DWORD old = Pack(dc->s.vpOrg);
-  dc->s.vpOrg = POINT{x, y};
+  dc->s.vpOrg = POINT{Clamp30(x), Clamp30(y)};
   return old;
 }
 
@@ -153,8 +168,8 @@ DWORD OffsetViewportOrg(HDC hdc, int dx, int dy) {
   if (!dc) return 0;
   if (IsMeta(dc)) MetaRecord(dc, META_OFFSETVIEWPORTORG, {dy, dx});
   DWORD old = Pack(dc->s.vpOrg);
-  dc->s.vpOrg.x += dx;
-  dc->s.vpOrg.y += dy;
+  dc->s.vpOrg.x = Clamp30(static_cast<long long>(dc->s.vpOrg.x) + dx);
+  dc->s.vpOrg.y = Clamp30(static_cast<long long>(dc->s.vpOrg.y) + dy);
   return old;
 }
 
@@ -163,8 +178,8 @@ DWORD OffsetWindowOrg(HDC hdc, int dx, int dy) {
   if (!dc) return 0;
   if (IsMeta(dc)) MetaRecord(dc, META_OFFSETWINDOWORG, {dy, dx});
   DWORD old = Pack(dc->s.winOrg);
-  dc->s.winOrg.x += dx;
-  dc->s.winOrg.y += dy;
+  dc->s.winOrg.x = Clamp30(static_cast<long long>(dc->s.winOrg.x) + dx);
+  dc->s.winOrg.y = Clamp30(static_cast<long long>(dc->s.winOrg.y) + dy);
   return old;
 }
 
@@ -174,7 +189,7 @@ DWORD SetWindowExt(HDC hdc, int x, int y) {
   if (IsMeta(dc)) MetaRecord(dc, META_SETWINDOWEXT, {y, x});
   DWORD old = Pack(dc->s.winExt);
   if (!Scalable(dc->s)) return old;  // fixed modes ignore it
-  dc->s.winExt = POINT{x, y};
+  dc->s.winExt = POINT{ClampExtent(x), ClampExtent(y)};
   if (dc->s.mapMode == MM_ISOTROPIC) KeepAspect(dc);
   return old;
 }
@@ -190,7 +205,7 @@ DWORD SetViewportExt(HDC hdc, int x, int y) {
   if (IsMeta(dc)) MetaRecord(dc, META_SETVIEWPORTEXT, {y, x});
   DWORD old = Pack(dc->s.vpExt);
   if (!Scalable(dc->s)) return old;
-  dc->s.vpExt = POINT{x, y};
+  dc->s.vpExt = POINT{ClampExtent(x), ClampExtent(y)};
   if (dc->s.mapMode == MM_ISOTROPIC) KeepAspect(dc);
   return old;
 }

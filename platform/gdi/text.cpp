@@ -48,6 +48,13 @@ struct Layout {
   int width = 0;            // advance of the whole string, no overhang
 };
 
+// Positions are kept within a billion pixels each way: a damaged extra
+// or mapping cannot make them overflow.
+int Bounded(long long v) {
+  constexpr long long kFar = 1ll << 30;
+  return static_cast<int>(std::clamp(v, -kFar, kFar));
+}
+
 Layout LayoutText(const Dc* dc, RealFont* f, const BYTE* s, int n, const int* dx, Justification& just) {
   Layout out;
   out.origin.resize(static_cast<size_t>(n));
@@ -57,23 +64,24 @@ Layout LayoutText(const Dc* dc, RealFont* f, const BYTE* s, int n, const int* dx
     // rounding never accumulates.
     long long pos = 0;
     for (int i = 0; i < n; ++i) {
-      out.origin[static_cast<size_t>(i)] = XToDevice(st, static_cast<int>(pos));
-      pos += dx[i] + st.charExtra;
+      out.origin[static_cast<size_t>(i)] = XToDevice(st, Bounded(pos));
+      pos += static_cast<long long>(dx[i]) + st.charExtra;
     }
-    out.width = XToDevice(st, static_cast<int>(pos));
+    out.width = XToDevice(st, Bounded(pos));
     return out;
   }
-  int extra = XToDevice(st, st.charExtra);
+  long long extra = XToDevice(st, st.charExtra);
   int justExtra = XToDevice(st, st.just.extra);
-  int x = 0;
+  long long x = 0;
   for (int i = 0; i < n; ++i) {
-    out.origin[static_cast<size_t>(i)] = x;
+    out.origin[static_cast<size_t>(i)] = Bounded(x);
     BYTE c = s[i];
     x += f->advance[c] + extra;
     if (dc->pairKerning && i + 1 < n) x += KernBetween(f, c, s[i + 1]);
     if (c == kBreakChar) x += JustifyStep(just, justExtra);
+    x = Bounded(x);
   }
-  out.width = x;
+  out.width = Bounded(x);
   return out;
 }
 
@@ -330,9 +338,14 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
     c.sink()->Text(f, startX, baseline, l.origin, s, n, ColorToPixel(dc->s.textColor, false), clip);
     n = 0;  // no glyph spans; underline and strike-out below still are
   }
+  RECT seen = c.seen();
   for (int i = 0; i < n; ++i) {
+    // Glyphs wholly outside what can be seen are not even looked at.
+    int at = startX + l.origin[static_cast<size_t>(i)];
+    if (at + f->maxWidth + f->height < seen.left || at - f->height > seen.right) continue;
+    if (baseline + f->descent + 2 < seen.top || baseline - f->ascent - 2 > seen.bottom) break;
     const Glyph& g = GlyphOf(f, s[i]);
-    int ox = startX + l.origin[static_cast<size_t>(i)] + g.left;
+    int ox = at + g.left;
     AddGlyphSpans(g, ox, baseline - g.top, spans);
     if (f->synthBold) AddGlyphSpans(g, ox + 1, baseline - g.top, spans);
   }

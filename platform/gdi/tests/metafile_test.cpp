@@ -166,6 +166,44 @@ TEST_F(MetaFiles, RecordedWrittenReadAndPlayedEqualsDrawnDirectly) {
   DeleteObject(bm);
 }
 
+TEST(MetaFileBits, DamagedRecordsNeverCrashPlayback) {
+  // A real recording, then bytes of its records changed at random: each
+  // damaged copy is refused or plays (to its end or to a bad record), and
+  // never reads or writes outside what it was given.
+  HDC src = Source();
+  HDC meta = CreateMetaFile(nullptr);
+  Picture(meta, src);
+  HMETAFILE good = CloseMetaFile(meta);
+  LONG n = GdiGetMetaFileBits(good, nullptr, 0);
+  std::vector<BYTE> bytes(static_cast<size_t>(n));
+  GdiGetMetaFileBits(good, bytes.data(), n);
+  DeleteMetaFile(good);
+  unsigned seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  TestSurface s(120, 100);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<BYTE> damaged = bytes;
+    for (int k = 0; k < 4; ++k) {
+      size_t at = 18 + next() % (damaged.size() - 18);
+      damaged[at] = static_cast<BYTE>(next());
+    }
+    if (round % 7 == 0) damaged.resize(18 + next() % (damaged.size() - 18));
+    HMETAFILE m = GdiSetMetaFileBits(damaged.data(), static_cast<LONG>(damaged.size()));
+    if (!m) continue;
+    SaveDC(s.dc);
+    PlayMetaFile(s.dc, m);
+    RestoreDC(s.dc, -1);
+    DeleteMetaFile(m);
+  }
+  EXPECT_EQ(GetMapMode(s.dc), MM_TEXT);
+  HGDIOBJ bm = SelectObject(src, CreateBitmap(1, 1, 1, 1, nullptr));
+  DeleteDC(src);
+  DeleteObject(bm);
+}
+
 // A metafile made of raw records.
 std::vector<BYTE> Build(const std::vector<std::vector<WORD>>& records, WORD objects = 1) {
   std::vector<WORD> words{1, 9, 0x0300, 0, 0, objects, 0, 0, 0};
@@ -230,6 +268,43 @@ TEST(MetaFileBits, MalformedMetafilesFailWithoutHarm) {
   // The DC still works and holds its own objects.
   EXPECT_EQ(GetROP2(s.dc), R2_COPYPEN);
   EXPECT_TRUE(PatBlt(s.dc, 0, 0, 1, 1, BLACKNESS));
+}
+
+TEST(MetaFileBits, RandomRecordsNeverCrashPlayback) {
+  // Records of every kind the player knows, with random parameters: huge
+  // extents and origins, sizes, counts, object numbers.
+  const WORD functions[] = {0x0201, 0x0102, 0x0103, 0x0104, 0x0106, 0x0107, 0x0108, 0x0209, 0x020A, 0x020B,
+                            0x020C, 0x020D, 0x020E, 0x020F, 0x0410, 0x0211, 0x0412, 0x0213, 0x0214, 0x0415,
+                            0x0416, 0x0817, 0x0418, 0x081A, 0x041B, 0x061C, 0x061D, 0x001E, 0x041F, 0x0220,
+                            0x0521, 0x0324, 0x0325, 0x0127, 0x012D, 0x012E, 0x0830, 0x0A32, 0x0538, 0x01F0,
+                            0x02FA, 0x02FB, 0x02FC, 0x0142, 0x0B41, 0x0940, 0x0F43, 0x0D33, 0x00F7};
+  unsigned seed = 4242;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  TestSurface s(64, 48);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::vector<WORD>> records;
+    int count = 1 + static_cast<int>(next() % 12);
+    for (int r = 0; r < count; ++r) {
+      std::vector<WORD> rec{functions[next() % (sizeof functions / sizeof functions[0])]};
+      int params = static_cast<int>(next() % 24);
+      for (int k = 0; k < params; ++k) {
+        unsigned kind = next() % 4;
+        rec.push_back(static_cast<WORD>(kind == 0 ? next() : kind == 1 ? next() % 8 : kind == 2 ? 0x7FFF : 0x8000));
+      }
+      records.push_back(rec);
+    }
+    std::vector<BYTE> bytes = Build(records, static_cast<WORD>(next() % 4));
+    HMETAFILE m = GdiSetMetaFileBits(bytes.data(), static_cast<LONG>(bytes.size()));
+    ASSERT_NE(m, 0);
+    SaveDC(s.dc);
+    PlayMetaFile(s.dc, m);
+    RestoreDC(s.dc, -1);
+    DeleteMetaFile(m);
+  }
+  EXPECT_EQ(GetMapMode(s.dc), MM_TEXT);
 }
 
 }  // namespace
