@@ -4,6 +4,7 @@
 
 #include "engine/changes.h"
 #include "engine/document.h"
+#include "engine/flowrules.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
 #include "engine/paragraphs.h"
@@ -19,8 +20,6 @@ RecordHandle ReusableLines = kNoRecord;
 bool AppendingLines = true;
 RecordHandle PageStartLine = kNoRecord;
 bool FootnoteOnlyChain = false;
-ColumnStartProc ColumnStartRules = nullptr;
-LineFootnotesProc PlaceLineFootnotes = nullptr;
 
 namespace {
 
@@ -290,13 +289,6 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
     UndoPlaceLine(handle, line, &saved, replacing);
     return rect->next ? CarryIntoRectBelow(width, total) : short(PlaceNoRoom);
   }
-  if (PlaceLineFootnotes && !replacing && line->footnoteRefs) {
-    short s = PlaceLineFootnotes(line);
-    if (s != PlaceDone) {
-      UndoPlaceLine(handle, line, &saved, replacing);
-      return s;
-    }
-  }
   if (!replacing) {
     AppendLineToRect(CurrentFlowRect, handle, line);
   } else {
@@ -330,10 +322,10 @@ short FillRect(bool invalidate) {
     if (s == PlaceRetry) continue;
     if (s != PlaceDone) return s;
     rect = CheckedTfp(CurrentFlowRect);
-    if (ColumnStartRules && rect->firstLine == LastPlacedLineHandle && rect->column > 1) {
+    if (rect->firstLine == LastPlacedLineHandle && rect->column > 1) {
       HLOCAL before = rect->previous;
       while (before && TfpOf(before)->lastLine == kNoRecord) before = TfpOf(before)->previous;
-      if (before && TfpOf(before)->column != rect->column) ColumnStartRules(invalidate);
+      if (before && TfpOf(before)->column != rect->column) ApplyColumnStartRules(invalidate);
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include "engine/changes.h"
 #include "engine/document.h"
+#include "engine/flowrules.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
 #include "engine/pageflow.h"
@@ -372,9 +373,12 @@ short ComposeRects(bool invalidate) {
     }
     if (s == kChainFull) {
       if (*CurrentTfpList) TfpOf(*CurrentTfpList)->flags &= BYTE(~kTfpBalanced);
+      int moved = 0;
       if (mainOrFootnotes) {
+        moved = ApplyPageEndRules(invalidate);
         CurrentPageEnd.flags &= BYTE(~(kPageLast | kPageFlowRuleEnd));
         CurrentPageEnd.flags2 &= BYTE(~kPageTextEnded);
+        if (moved > 0) CurrentPageEnd.flags |= kPageFlowRuleEnd;
       }
       DropReusableLines();
       if (mainOrFootnotes) {
@@ -382,7 +386,7 @@ short ComposeRects(bool invalidate) {
         SavePageRecord();
       }
       if (invalidate) ResumeAfterLastPlacedLine();
-      return kChainFull;
+      return moved < 0 ? short(PlaceFailed) : kChainFull;
     }
     DropReusableLines();
     if (mainOrFootnotes) {

@@ -55,9 +55,3 @@ void StartFlow(HLOCAL list, RecordHandle after);
 // A rectangle continues the column of the one before it.
 bool ContinuesColumn(const Tfp* rect);
 
-// The hooks the flow calls at a column start (flow rules) and for a line's
-// footnotes; null leaves them out.
-using ColumnStartProc = void (*)(bool invalidate);
-extern ColumnStartProc ColumnStartRules;
-using LineFootnotesProc = short (*)(const LineRecord* line);
-extern LineFootnotesProc PlaceLineFootnotes;
