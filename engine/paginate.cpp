@@ -9,6 +9,7 @@
 #include "engine/flowrules.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
+#include "engine/pagebreak.h"
 #include "engine/pageflow.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
@@ -248,8 +249,13 @@ void CapturePageEndState() {
   }
   LineRecord* l = LockLine(CurrentPageEnd.mainLine);
   bool breakAfter = l->paragraph != kNoRecord && (l->flagsC & kLineBreakAfter);
+  // A break that names a page layout starts the next page with it.
+  HLOCAL breakLayout = 0;
+  if (l->paragraph != kNoRecord) PageBreakOfLine(l, nullptr, &breakLayout);
   UnlockLine(CurrentPageEnd.mainLine, false);
   CurrentPageEnd.layout = CurrentPageLayout;
+  for (HLOCAL h = LayoutList; h && breakLayout; h = Rec<PageLayout>(h)->next)
+    if (h == breakLayout) CurrentPageEnd.layout = breakLayout;
   CurrentPageEnd.flags2 = BYTE(breakAfter ? CurrentPageEnd.flags2 | kPageEndsAtBreak
                                           : CurrentPageEnd.flags2 & ~kPageEndsAtBreak);
   CurrentPageEnd.flags2 &= BYTE(~0x18);
@@ -440,8 +446,13 @@ int FormatToPage(WORD n, bool placeCaret, bool rebuild) {
     // A page after the text's end at a break of the kind that ends it, or
     // after another such page.
     BYTE previousKind = PageKindOf(CurrentPageStart.flags2);
-    if (p > 1 && (previousKind == kPageAfterText ||
-                  ((CurrentPageStart.flags2 & kPageTextEnded) && (CurrentPageStart.flags2 & kPageEndsAtBreak))))
+    BYTE breakKind = 0;
+    if ((CurrentPageStart.flags2 & kPageEndsAtBreak) && CurrentPageStart.mainLine != kNoRecord) {
+      const LineRecord* start = LockLine(CurrentPageStart.mainLine);
+      if (start->paragraph != kNoRecord) PageBreakOfLine(start, &breakKind, nullptr);
+      UnlockLine(CurrentPageStart.mainLine, false);
+    }
+    if (p > 1 && (previousKind == kPageAfterText || ((CurrentPageStart.flags2 & kPageTextEnded) && breakKind == 1)))
       CurrentPageEnd.flags2 = BYTE((CurrentPageEnd.flags2 & ~kPageKindMask) | (kPageAfterText << kPageKindShift));
     status = ComposePage(p);
     if (status == PlaceFailed) break;
