@@ -5,6 +5,7 @@
 #include "engine/changes.h"
 #include "engine/document.h"
 #include "engine/flowrules.h"
+#include "engine/footarea.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
 #include "engine/paragraphs.h"
@@ -289,6 +290,15 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
     UndoPlaceLine(handle, line, &saved, replacing);
     return rect->next ? CarryIntoRectBelow(width, total) : short(PlaceNoRoom);
   }
+  // Every footnote the line references is in the area before the line.
+  if (CurrentTfpList == &PageTfpList && line->footnoteRefs && LineNeedsFootnotes(line)) {
+    UndoPlaceLine(handle, line, &saved, replacing);
+    // The footnote never pushes its own reference line off the page.
+    WORD ceiling = FootnoteCeiling;
+    if (WORD(FlowY + total) > ceiling) ceiling = WORD(FlowY + total);
+    if (AddFootnoteLines(ceiling, kNoRecord, invalidate) < 0) return PlaceFailed;
+    return MoveToFootnoteCutRect() ? PlaceFootnoteMove : PlaceRetry;
+  }
   if (!replacing) {
     AppendLineToRect(CurrentFlowRect, handle, line);
   } else {
@@ -390,6 +400,7 @@ void ResumeAfterLastPlacedLine() {
   if (last == kNoRecord) {
     HLOCAL first = CurrentTfpList ? *CurrentTfpList : 0;
     LastPlacedRect = 0;
+    LastPlacedLineHandle = CurrentTfpList == &PageTfpList ? PageStartLine : kNoRecord;
     CurrentFlowRect = first;
     if (first) FlowY = TfpOf(first)->top - TfpOf(first)->topAdjust;
     return;

@@ -7,6 +7,7 @@
 #include "engine/changes.h"
 #include "engine/document.h"
 #include "engine/flowrules.h"
+#include "engine/footarea.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
 #include "engine/pagebreak.h"
@@ -241,7 +242,7 @@ void CapturePageEndState() {
     CopyLine(CurrentPageEnd.mainLine, last);
     LineRecord* l = LockLine(CurrentPageEnd.mainLine);
     CurrentPageEnd.footnotesReferenced =
-        l->footnoteRefs ? WORD(l->footnoteNumber + l->footnoteRefs - 1) : CurrentPageStart.footnotesReferenced;
+        l->footnoteRefs ? WORD(l->footnoteNumber + l->footnoteRefs - 1) : l->footnoteNumber;
     UnlockLine(CurrentPageEnd.mainLine, false);
   } else {
     CopyLine(CurrentPageEnd.mainLine, CurrentPageStart.mainLine);
@@ -365,6 +366,15 @@ short ComposeRects(bool invalidate) {
           bool last = true;
           for (HLOCAL h = PageFrames; h; h = Rec<FrameRecord>(h)->next)
             if (Rec<FrameRecord>(h)->page > ShownPage) last = false;
+          // Footnote text that goes on opens the next page's area.
+          if (last && DocumentHasFootnotes() && !(FootnoteOptions & kFootnotesAtEnd) &&
+              CurrentPageEnd.footnoteLine != kNoRecord) {
+            const LineRecord* f = LockLine(CurrentPageEnd.footnoteLine);
+            bool more = f->paragraph != kNoRecord &&
+                        (!(f->flagsA & kLineLastOfParagraph) || NextParagraph(f->paragraph) != kNoRecord);
+            UnlockLine(CurrentPageEnd.footnoteLine, false);
+            if (more) last = false;
+          }
           if (last) CurrentPageEnd.flags |= kPageLast;
           if (!last) CurrentPageStart.flags &= BYTE(~kPageLast);
         } else {

@@ -3,6 +3,7 @@
 #include "engine/tfp.h"
 
 #include "engine/errors.h"
+#include "engine/footarea.h"
 #include "engine/linerec.h"
 #include "engine/pageframes.h"
 #include "engine/pools.h"
@@ -255,8 +256,7 @@ int BuildFootnoteAreaRect(HLOCAL* area, HLOCAL description, bool withCarriedFoot
   HLOCAL h = NewFlowRect(short(columns[0].left), y, short(columns[d->columnCount - 1].right), y, 1);
   if (!h) return -1;
   *area = h;
-  (void)withCarriedFootnotes;
-  (void)footnoteCeiling;
+  if (withCarriedFootnotes && LayOutCarriedFootnotes(h, footnoteCeiling ? *footnoteCeiling : 0) < 0) return -1;
   return 0;
 }
 
