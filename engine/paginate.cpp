@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/changes.h"
+#include "engine/colbalance.h"
 #include "engine/document.h"
 #include "engine/flowrules.h"
 #include "engine/footarea.h"
@@ -358,6 +359,12 @@ short ComposeRects(bool invalidate) {
     }
     bool mainOrFootnotes = CurrentTfpList == &PageTfpList || FootnoteOnlyChain;
     if (s == PlaceEndOfText || s == PlacePageBreak) {
+      const PageDescription* d =
+          Rec<PageDescription>(CurrentPageDescription ? *CurrentPageDescription : PageDescriptionInForce);
+      if (d && d->columnCount > 1 && (d->columnFlags & kColumnsBalanced)) {
+        DropReusableLines();
+        BalanceColumns();
+      }
       DropReusableLines();
       if (mainOrFootnotes) {
         CurrentPageEnd.flags &= BYTE(~kPageLast);

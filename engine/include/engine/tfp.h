@@ -43,6 +43,10 @@ constexpr DWORD kFrameRightOnly = 0x00002000;
 constexpr DWORD kFrameNoTextBeside = 0x00020000;
 constexpr DWORD kFrameLeftOnly = 0x00400000;
 
+// PageDescription column flags.
+constexpr BYTE kColumnsBalanced = 0x01;
+constexpr BYTE kColumnRule = 0x02;
+
 // The chains of the page being composed or shown, and the formatting
 // context: the chain being formatted and the page description in force.
 extern HLOCAL PageTfpList;
