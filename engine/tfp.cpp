@@ -209,8 +209,7 @@ int CutRectsAroundFrame(HLOCAL* list, HLOCAL frame, HLOCAL layingOutFrame, WORD*
   return 0;
 }
 
-int CutRectsAroundFrames(HLOCAL* list, WORD page, HLOCAL layingOutFrame, bool skipPageFrames, WORD* footnoteCeiling,
-                         HLOCAL description) {
+int WalkCuttingFrames(WORD page, HLOCAL layingOutFrame, bool skipPageFrames, CuttingFrameProc cut, void* context) {
   const FrameRecord* laying = Rec<FrameRecord>(layingOutFrame);
   bool layingRepeating = laying && (laying->flags & kFrameRepeating);
   bool layingPageFrame = laying && !layingRepeating;
@@ -225,9 +224,8 @@ int CutRectsAroundFrames(HLOCAL* list, WORD page, HLOCAL layingOutFrame, bool sk
         cutting = true;
         continue;
       }
-      if (f->page != page || !cutting) continue;
-      if (CutRectsAroundFrame(list, h, layingOutFrame, footnoteCeiling, description) < 0) return -1;
-      if (!*list) return 0;
+      if (f->page != page || !cutting || !FrameCutsText(*f)) continue;
+      if (int r = cut(h, context); r != 0) return r;
     }
   }
   if (layingPageFrame) return 0;
@@ -240,11 +238,34 @@ int CutRectsAroundFrames(HLOCAL* list, WORD page, HLOCAL layingOutFrame, bool sk
       cutting = true;
       continue;
     }
-    if (!cutting || IsHeaderOrFooter(*f) || !FrameShownOnPage(h, page, CurrentPageLayout)) continue;
-    if (CutRectsAroundFrame(list, h, layingOutFrame, footnoteCeiling, description) < 0) return -1;
-    if (!*list) return 0;
+    if (!cutting || IsHeaderOrFooter(*f) || !FrameCutsText(*f) || !FrameShownOnPage(h, page, CurrentPageLayout))
+      continue;
+    if (int r = cut(h, context); r != 0) return r;
   }
   return 0;
+}
+
+namespace {
+
+struct CutContext {
+  HLOCAL* list;
+  HLOCAL layingOutFrame;
+  WORD* footnoteCeiling;
+  HLOCAL description;
+};
+
+int CutChainByFrame(HLOCAL frame, void* context) {
+  CutContext& c = *static_cast<CutContext*>(context);
+  if (CutRectsAroundFrame(c.list, frame, c.layingOutFrame, c.footnoteCeiling, c.description) < 0) return -1;
+  return *c.list ? 0 : 1;  // nothing left to cut
+}
+
+}  // namespace
+
+int CutRectsAroundFrames(HLOCAL* list, WORD page, HLOCAL layingOutFrame, bool skipPageFrames, WORD* footnoteCeiling,
+                         HLOCAL description) {
+  CutContext c{list, layingOutFrame, footnoteCeiling, description};
+  return WalkCuttingFrames(page, layingOutFrame, skipPageFrames, &CutChainByFrame, &c) < 0 ? -1 : 0;
 }
 
 int BuildFootnoteAreaRect(HLOCAL* area, HLOCAL description, bool withCarriedFootnotes, WORD* footnoteCeiling) {

@@ -65,6 +65,10 @@ int BuildFlowRects(HLOCAL* list, HLOCAL* footnoteArea, WORD page, HLOCAL descrip
 int BuildColumnRects(HLOCAL* list, HLOCAL description, WORD* footnoteCeiling);
 int CutRectsAroundFrames(HLOCAL* list, WORD page, HLOCAL layingOutFrame, bool skipPageFrames, WORD* footnoteCeiling,
                          HLOCAL description);
+// The frames that cut the chain of the page (or of the frame being laid
+// out), in cutting order; a nonzero answer of cut ends the walk with it.
+using CuttingFrameProc = int (*)(HLOCAL frame, void* context);
+int WalkCuttingFrames(WORD page, HLOCAL layingOutFrame, bool skipPageFrames, CuttingFrameProc cut, void* context);
 int CutRectsAroundFrame(HLOCAL* list, HLOCAL frame, HLOCAL layingOutFrame, WORD* footnoteCeiling, HLOCAL description);
 // The overlap code of a rectangle against a frame (room above 1, below 2,
 // left 4, right 8), with the no-text-beside rule: -1 when the rectangle
