@@ -12,6 +12,7 @@
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
 #include "engine/pagebreak.h"
+#include "engine/pageframes.h"
 #include "engine/pageflow.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
@@ -447,10 +448,18 @@ int FormatToPage(WORD n, bool placeCaret, bool rebuild) {
   CurrentPageDescription = &PageDescriptionInForce;
   short status = 1;
   bool first = true;
+  if (n != ShownPage || rebuild) {
+    FreePageFrameRects();
+    FreeLayoutFrameRects();
+  }
   for (;;) {
     if (!first && ShownPage == n) break;
     if (first && ShownPage == n && !rebuild && PageTfpList) break;
     first = false;
+    if (rebuild) {
+      FreePageFrameRects();
+      FreeLayoutFrameRects();
+    }
     FreeFlowRects(&PageTfpList);
     FreeFlowRects(&FootnoteTfpList);
     WORD p = 1;
@@ -476,6 +485,7 @@ int FormatToPage(WORD n, bool placeCaret, bool rebuild) {
     if (CurrentPageEnd.flags & kPageLast) break;
     if (n == kComposeToEnd && CheckTextFits()) break;
   }
+  if (rebuild && status != PlaceFailed && FormatPageFrames() < 0) status = PlaceFailed;
   CurrentStream = savedStream;
   CurrentTfpList = savedList;
   CurrentPageDescription = savedDescription;
