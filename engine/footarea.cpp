@@ -1,6 +1,8 @@
 // The footnote area.
 #include "engine/footarea.h"
 
+#include <algorithm>
+
 #include "engine/changes.h"
 #include "engine/document.h"
 #include "engine/linefmt.h"
@@ -274,4 +276,73 @@ int MoveToFootnoteCutRect() {
     }
   }
   return 0;
+}
+
+void TrimFootnotesToPage() {
+  if (!FootnoteTfpList) return;
+  Tfp* area = CheckedTfp(FootnoteTfpList);
+  if (area->firstLine == kNoRecord) return;
+  // The last footnote the page's main text references.
+  WORD lastRef = CurrentPageStart.footnotesReferenced;
+  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next)
+    for (RecordHandle l = TfpOf(h)->firstLine; l != kNoRecord;) {
+      const LineRecord* line = LockLine(l);
+      if (line->footnoteRefs) lastRef = WORD(line->footnoteNumber + line->footnoteRefs - 1);
+      RecordHandle next = line->next;
+      bool last = l == TfpOf(h)->lastLine;
+      UnlockLine(l, false);
+      if (last) break;
+      l = next;
+    }
+  const short oldTop = area->top;
+  bool trimmed = false;
+  while (area->lastLine != kNoRecord) {
+    RecordHandle h = area->lastLine;
+    const LineRecord* line = LockLine(h);
+    bool separator = line->paragraph == kNoRecord;
+    bool unreferenced = !separator && line->footnoteNumber > lastRef;
+    bool onlySeparator = separator && area->firstLine == h;
+    int height = line->height + LineExtraSpace(line);
+    RecordHandle previous = line->previous;
+    UnlockLine(h, false);
+    // The separator goes with the last footnote line.
+    if (!unreferenced && !(onlySeparator && trimmed)) break;
+    FreeLine(h);
+    area->top = short(area->top + height);
+    trimmed = true;
+    if (area->firstLine == h) {
+      area->firstLine = area->lastLine = kNoRecord;
+      break;
+    }
+    area->lastLine = previous;
+    LineRecord* p = LockLine(previous);
+    p->next = kNoRecord;
+    p->flagsA |= kLineLastOfRect;
+    UnlockLine(previous, true);
+  }
+  if (!trimmed) return;
+  area->flags &= BYTE(~kTfpFootnoteFull);
+  // The counters and the page's footnote line follow the new last line.
+  CurrentPageEnd.footnotesLaidOut = CurrentPageStart.footnotesLaidOut;
+  if (CurrentPageEnd.footnoteLine != kNoRecord && CurrentPageStart.footnoteLine != kNoRecord) {
+    LineRecord copy = *LockLine(CurrentPageStart.footnoteLine);
+    UnlockLine(CurrentPageStart.footnoteLine, false);
+    copy.firstSegment.next = 0;
+    LineRecord* d = LockLine(CurrentPageEnd.footnoteLine);
+    FreeExtraSegments(d);
+    *d = copy;
+    UnlockLine(CurrentPageEnd.footnoteLine, true);
+  }
+  if (area->lastLine != kNoRecord) {
+    const LineRecord* l = LockLine(area->lastLine);
+    if (l->paragraph != kNoRecord) CurrentPageEnd.footnotesLaidOut = l->footnoteNumber;
+    UnlockLine(area->lastLine, false);
+    NoteFootnoteEnd(area);
+  }
+  // The columns take back the room.
+  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next) {
+    Tfp* r = CheckedTfp(h);
+    if (r->bottom == oldTop) r->bottom = std::min(area->top, r->initialBottom);
+  }
+  PositionFootnoteLines();
 }

@@ -400,6 +400,7 @@ short ComposeRects(bool invalidate) {
       int moved = 0;
       if (mainOrFootnotes) {
         moved = ApplyPageEndRules(invalidate);
+        TrimFootnotesToPage();
         CurrentPageEnd.flags &= BYTE(~(kPageLast | kPageFlowRuleEnd));
         CurrentPageEnd.flags2 &= BYTE(~kPageTextEnded);
         if (moved > 0) CurrentPageEnd.flags |= kPageFlowRuleEnd;

@@ -98,4 +98,31 @@ TEST_F(FootnoteArea, FootnoteGoesOnTheReferencingPageAndShortensItsColumns) {
   EXPECT_EQ(PageEntry(0)->footnotesReferenced, 2);
 }
 
+TEST_F(FootnoteArea, FootnoteFollowsItsReferenceMovedToTheNextPage) {
+  Layout({{1440, 10800}});
+  Footnote(Lines(1));
+  HLOCAL kept = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
+  *Rec<StyleRecord>(kept) = Style();
+  Rec<StyleRecord>(kept)->next = 0;
+  Rec<StyleRecord>(kept)->breaks = 0;  // kept together
+  lstrcpyn(Rec<StyleRecord>(kept)->name, "Kept", 14);
+  AddStyle(kept);
+  // The referencing paragraph would start on page 1 and goes whole to page 2.
+  std::string kept4 = Lines(4);
+  kept4.insert(5, kReference);
+  Text({Lines(44), kept4});
+  ParagraphRecord* p = LockParagraph(handles[1]);
+  p->style = kept;
+  UnlockParagraph(handles[1], true);
+  ASSERT_EQ(FormatToPage(1, false, false), 1);
+  EXPECT_EQ(PageLines().size(), 44u);
+  EXPECT_TRUE(AreaLines().empty());
+  EXPECT_EQ(TfpOf(PageTfpList)->bottom, 14400);
+  EXPECT_EQ(PageEntry(0)->footnotesLaidOut, 0);
+  ASSERT_EQ(FormatToPage(2, false, false), 2);
+  auto area = AreaLines();
+  ASSERT_EQ(area.size(), 2u);
+  EXPECT_EQ(area[1][0], 1);
+}
+
 }  // namespace

@@ -23,6 +23,10 @@ void DropLinesBelowFootnoteArea(HLOCAL rect, bool invalidate);
 void PositionFootnoteLines();
 // The flow moves to the main-text rectangle the area cut: 1 when it did.
 int MoveToFootnoteCutRect();
+// At a full page, after the flow rules: the footnotes that no line left
+// on the page references go back, with their room, to the page of their
+// reference.
+void TrimFootnotesToPage();
 // The text head of footnote n (1-based), null when there is none.
 RecordHandle* FootnoteStream(WORD number);
 bool DocumentHasFootnotes();
