@@ -141,7 +141,10 @@ TEST_F(PageFlow, TextThatFitsOnNoPageIsReportedOnce) {
 // the pages that composing the whole document afresh gives.
 TEST_F(PageFlow, IncrementalCompositionEqualsComposingAfresh) {
   UseFace("Times", 240);
+  Style().spaceBelow = 100;
   Layout({{1440, 5000}, {5300, 10800}});
+  FlowOptions = kFlowWidowOrphan;
+  PlaceFrame(2, 4000, 6000, 8000, 9000);
   std::mt19937 rng(11);
   std::vector<std::string> paragraphs;
   for (int p = 0; p < 40; ++p) {
@@ -151,7 +154,7 @@ TEST_F(PageFlow, IncrementalCompositionEqualsComposingAfresh) {
   }
   Text(paragraphs);
   FormatToPage(kComposeToEnd, false, false);
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 16; ++round) {
     SCOPED_TRACE(round);
     std::size_t p = rng() % handles.size();
     WORD at = WORD(rng() % ParagraphLength(handles[p]));
