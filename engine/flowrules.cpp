@@ -2,11 +2,14 @@
 // become reusable lines that the flow places again in their new place.
 #include "engine/flowrules.h"
 
+#include "engine/changes.h"
+#include "engine/document.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
 #include "engine/pageflow.h"
 #include "engine/paginate.h"
 #include "engine/pools.h"
+#include "engine/streams.h"
 #include "engine/tfp.h"
 
 namespace {
@@ -222,4 +225,83 @@ void ApplyColumnStartRules(bool invalidate) {
     if (WidowOrphanOption() && PreventOrphanAtColumnStart(invalidate)) moved = true;
     if (MoveKeepChainToColumn(invalidate)) moved = true;
   }
+}
+
+namespace {
+
+bool IsNumbered(const StyleRecord* s) { return s && s->notationText[0]; }
+
+// The paragraph page n starts in: the end of page n - 1.
+RecordHandle ParagraphWherePageStarts(WORD page) {
+  if (page >= 2 && WORD(page - 1) <= PageTableCount) return PageEntry(WORD(page - 2))->mainParagraph;
+  if (page == ShownPage + 1 && CurrentPageEnd.mainLine != kNoRecord) {
+    const LineRecord* l = LockLine(CurrentPageEnd.mainLine);
+    RecordHandle p = l->paragraph;
+    UnlockLine(CurrentPageEnd.mainLine, false);
+    return p;
+  }
+  return kNoRecord;
+}
+
+void CountThrough(RecordHandle from, RecordHandle through) {
+  for (RecordHandle p = from; p != kNoRecord; p = NextParagraph(p)) {
+    CountNumberedParagraph(ParagraphStyle(p));
+    if (p == through) break;
+  }
+}
+
+}  // namespace
+
+bool ResetNumberingCounters() {
+  bool any = false;
+  for (HLOCAL h = StyleList; h; h = Rec<StyleRecord>(h)->next) {
+    StyleRecord* s = Rec<StyleRecord>(h);
+    s->restartPending = 0;
+    s->counter = 0;
+    any = any || IsNumbered(s);
+  }
+  return any;
+}
+
+void CountNumberedParagraph(HLOCAL t) {
+  const StyleRecord* ts = Rec<StyleRecord>(t);
+  BYTE level = ts ? ts->numberingLevel : 0;
+  for (HLOCAL h = StyleList; h; h = Rec<StyleRecord>(h)->next) {
+    StyleRecord* s = Rec<StyleRecord>(h);
+    if (!IsNumbered(s)) continue;
+    if (s->numberingLevel != level || (h != t && s->numberingLevel == 0)) {
+      if (s->numberingReset & kRestartAfterLesserLevel) {
+        if (level && level < s->numberingLevel) s->restartPending = 1;
+      } else if (s->numberingReset & kRestartAfterOtherStyle) {
+        s->restartPending = 1;
+      }
+      continue;
+    }
+    // Styles of one nonzero level count together.
+    if (s->restartPending) s->counter = 0;
+    s->restartPending = 0;
+    ++s->counter;
+  }
+}
+
+void AdvanceNumberingCounters(bool continueFromShown, WORD n) {
+  if (CurrentStream != &MainTextHead || n <= 1) {
+    ResetNumberingCounters();
+    return;
+  }
+  RecordHandle through = ParagraphWherePageStarts(n);
+  if (continueFromShown) {
+    RecordHandle start = kNoRecord;
+    if (CurrentPageStart.mainLine != kNoRecord) {
+      const LineRecord* l = LockLine(CurrentPageStart.mainLine);
+      start = l->paragraph;
+      UnlockLine(CurrentPageStart.mainLine, false);
+    }
+    RecordHandle from = start == kNoRecord ? MainTextHead : NextParagraph(start);
+    if (through == kNoRecord || through == start) return;
+    CountThrough(from, through);
+    return;
+  }
+  if (!ResetNumberingCounters() || through == kNoRecord) return;
+  CountThrough(MainTextHead, through);
 }

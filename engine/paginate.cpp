@@ -463,6 +463,7 @@ int FormatToPage(WORD n, bool placeCaret, bool rebuild) {
     }
     FreeFlowRects(&PageTfpList);
     FreeFlowRects(&FootnoteTfpList);
+    AdvanceNumberingCounters(ShownPage && ShownPage < n, n);
     WORD p = 1;
     LoadPageStartState(n, &p, &CurrentPageStart);
     CopyPageState(&CurrentPageEnd, &CurrentPageStart);

@@ -129,3 +129,53 @@ TEST_F(FlowRules, ColumnStartsKeepWidowsAndOrphansToo) {
 }
 
 }  // namespace
+
+namespace {
+
+class Numbering : public FlowRules {
+ protected:
+  HLOCAL Numbered(const char* name, BYTE level, BYTE reset) {
+    HLOCAL s = StyleWithBreaks(0x04);
+    lstrcpyn(Rec<StyleRecord>(s)->name, name, 14);
+    lstrcpyn(Rec<StyleRecord>(s)->notationText, "#.", 31);
+    Rec<StyleRecord>(s)->numberingLevel = level;
+    Rec<StyleRecord>(s)->numberingReset = reset;
+    return s;
+  }
+};
+
+TEST_F(Numbering, LesserLevelRestartsAndGreaterDoesNot) {
+  HLOCAL two = Numbered("Two", 2, kRestartAfterLesserLevel);
+  HLOCAL one = Numbered("One", 1, 0);
+  HLOCAL three = Numbered("Three", 3, 0);
+  HLOCAL other = Numbered("Other", 2, kRestartAfterOtherStyle);
+  ASSERT_TRUE(ResetNumberingCounters());
+  for (HLOCAL t : {two, two, three, two}) CountNumberedParagraph(t);
+  EXPECT_EQ(Rec<StyleRecord>(two)->counter, 3);
+  CountNumberedParagraph(one);
+  CountNumberedParagraph(two);
+  EXPECT_EQ(Rec<StyleRecord>(two)->counter, 1);
+  EXPECT_EQ(Rec<StyleRecord>(one)->counter, 1);
+  // Styles of one level count together; another level interrupts.
+  EXPECT_EQ(Rec<StyleRecord>(other)->counter, 1);
+  CountNumberedParagraph(style);
+  CountNumberedParagraph(other);
+  EXPECT_EQ(Rec<StyleRecord>(other)->counter, 1);
+}
+
+TEST_F(Numbering, CountersStandAtTheStartOfTheComposedPage) {
+  HLOCAL item = Numbered("Item", 1, 0);
+  // Ten numbered paragraphs of five lines: nine end on page 1, the tenth
+  // starts there and goes on.
+  std::vector<std::string> text(12, Lines(5));
+  Text(text);
+  for (int i = 0; i < 12; ++i) SetStyle(i, item);
+  ASSERT_EQ(FormatToPage(1, false, false), 1);
+  EXPECT_EQ(Rec<StyleRecord>(item)->counter, 0);
+  ASSERT_EQ(FormatToPage(2, false, false), 2);
+  EXPECT_EQ(Rec<StyleRecord>(item)->counter, 10);
+  ASSERT_EQ(FormatToPage(1, false, false), 1);
+  EXPECT_EQ(Rec<StyleRecord>(item)->counter, 0);
+}
+
+}  // namespace

@@ -22,3 +22,13 @@ void ApplyColumnStartRules(bool invalidate);
 
 RecordHandle LastLineOfPreviousColumn(HLOCAL* rect);
 bool IsColumnTopRect(HLOCAL rect);
+
+// Numbered styles: counters brought to the start of page n, continuing
+// from the shown page when it lies before n. Reset answers whether any
+// style is numbered.
+bool ResetNumberingCounters();
+void AdvanceNumberingCounters(bool continueFromShown, WORD page);
+// Counts one paragraph of style t for every numbered style.
+void CountNumberedParagraph(HLOCAL t);
+constexpr BYTE kRestartAfterLesserLevel = 0x02;
+constexpr BYTE kRestartAfterOtherStyle = 0x04;
