@@ -319,6 +319,76 @@ void SavePageRecord() {
   if (p > 1) PageEntry(WORD(p - 2))->flags &= BYTE(~kPageLast);
 }
 
+namespace {
+
+bool StartStateCurrent(WORD page) {
+  if (page <= 1) return true;
+  const PageRecord* e = PageEntry(WORD(page - 2));
+  return e && !(e->flags2 & kPageStale);
+}
+
+// The shown page holds a line with the position.
+bool OnShownPage(RecordHandle paragraph, WORD offset) {
+  bool first = true;
+  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next)
+    for (RecordHandle l = TfpOf(h)->firstLine; l != kNoRecord;) {
+      const LineRecord* line = LockLine(l);
+      bool here = line->paragraph == paragraph && offset >= line->start &&
+                  (offset < line->start + line->length || (line->flagsA & kLineLastOfParagraph));
+      if (here && first && (line->flagsA & kLineLastOfParagraph) && offset >= line->start + line->length &&
+          line->start + line->length > 0)
+        here = false;  // the end of the paragraph the page begins in
+      RecordHandle next = line->next;
+      bool last = l == TfpOf(h)->lastLine;
+      UnlockLine(l, false);
+      if (here) return true;
+      first = false;
+      if (last) break;
+      l = next;
+    }
+  return false;
+}
+
+}  // namespace
+
+int PageOfPosition(RecordHandle paragraph, WORD offset, WORD* page) {
+  if (ShownPage && OnShownPage(paragraph, offset)) {
+    *page = ShownPage;
+    if (StartStateCurrent(ShownPage)) return 1;
+    WORD p = 1;
+    while (p < ShownPage && StartStateCurrent(WORD(p + 1))) ++p;
+    *page = p;
+    return 0;
+  }
+  WORD n = 1;
+  RecordHandle p = MainTextHead;
+  while (p != kNoRecord) {
+    const PageRecord* e = PageEntry(WORD(n - 1));
+    if (!e || (e->flags2 & kPageStale)) {
+      *page = n;
+      return 0;
+    }
+    if ((e->flags & kPageNoTextArea) || e->mainParagraph == kNoRecord) {
+      ++n;
+      continue;
+    }
+    if (p == e->mainParagraph) {
+      bool endsParagraph = WORD(e->mainOffset + e->mainLength) >= WORD(ParagraphLength(p) - 1);
+      if (p != paragraph || (offset >= e->mainOffset + e->mainLength && !endsParagraph)) {
+        ++n;  // the next page may end in the same paragraph
+        continue;
+      }
+    }
+    if (p == paragraph) {
+      *page = n;
+      return 1;
+    }
+    p = NextParagraph(p);
+  }
+  *page = n;
+  return 0;
+}
+
 void MarkPageStale(WORD page) {
   if (page >= 1 && PageTableCount >= page) PageEntry(WORD(page - 1))->flags2 |= kPageStale;
 }

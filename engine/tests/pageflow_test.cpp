@@ -41,6 +41,31 @@ TEST_F(PageFlow, ColumnsOfUnequalWidthsFillInOrderAndThePageTableRecordsEachEnd)
   EXPECT_EQ(ShownPage, 2);
 }
 
+TEST_F(PageFlow, PageOfPositionWalksThePageTable) {
+  Layout({{1440, 10800}});
+  std::string long3;  // three pages' worth in one paragraph
+  for (int i = 0; i < 13 * 47 * 2 + 13 * 10; ++i) long3 += "abcd ";
+  Text({"first", long3, "last"});
+  ASSERT_EQ(FormatToPage(kComposeToEnd, false, false), 2);
+  ASSERT_EQ(PageTableCount, 3);
+  struct Case {
+    int paragraph;
+    WORD offset;
+    WORD page;
+  } cases[] = {{0, 0, 1}, {1, 0, 1}, {1, 46 * 65 - 1, 1}, {1, 46 * 65, 2}, {1, 93 * 65, 3}, {2, 0, 3}};
+  for (const Case& c : cases) {
+    WORD page = 0;
+    EXPECT_EQ(PageOfPosition(handles[std::size_t(c.paragraph)], c.offset, &page), 1) << c.offset;
+    EXPECT_EQ(page, c.page) << c.paragraph << " " << c.offset;
+  }
+  // A stale entry sends the caller to compose from the page before it.
+  MarkPageStale(2);
+  ASSERT_EQ(FormatToPage(1, false, false), 1);
+  WORD page = 0;
+  EXPECT_EQ(PageOfPosition(handles[2], 0, &page), 0);
+  EXPECT_EQ(page, 2);
+}
+
 TEST_F(PageFlow, FrameCutsAColumnIntoPiecesTheTextFlowsThrough) {
   Layout({{1440, 10800}});
   // Three lines above the frame, beside it on both sides, then below it.

@@ -82,6 +82,9 @@ void ResetPageStartState(WORD* startPage, PageStartState* state);
 void CopyPageState(PageStartState* dst, const PageStartState* src);
 void CapturePageEndState();
 void SavePageRecord();
+// The page of a main-text position: 1 when found with a consistent table;
+// 0 otherwise, with page set to the page to compose from.
+int PageOfPosition(RecordHandle paragraph, WORD offset, WORD* page);
 int LayoutOfPage(WORD page, HLOCAL* layout, HLOCAL* description, bool fromStartState);
 bool IsFirstPageOfLayout(WORD page);
 bool IsPaginationComplete();
