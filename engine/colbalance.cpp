@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/changes.h"
 #include "engine/flowrules.h"
+#include "engine/footarea.h"
 #include "engine/linerec.h"
 #include "engine/pageflow.h"
 #include "engine/paginate.h"
 #include "engine/pools.h"
+#include "engine/streams.h"
 #include "engine/tfp.h"
 
 namespace {
@@ -157,4 +160,136 @@ int BalancedRuleBottom(int bottom, HLOCAL chain) {
   for (HLOCAL h = chain; h; h = TfpOf(h)->next)
     if (TfpOf(h)->flags & kTfpBalanceLowered) return TfpOf(h)->bottom;
   return bottom;
+}
+
+void ResetRectsForReflow() {
+  const bool main = CurrentTfpList == &PageTfpList;
+  for (HLOCAL h = Chain(); h; h = TfpOf(h)->next) {
+    Tfp* r = CheckedTfp(h);
+    r->flags &= BYTE(~(kTfpBalanceLowered | kTfpWidowMove | kTfpOrphanMove | kTfpRuleMove));
+    r->topAdjust = 0;
+    r->movedLines = 0;
+    r->bottom = r->initialBottom;
+    if (main && FootnoteTfpList && TfpOf(FootnoteTfpList)->top < r->bottom)
+      r->bottom = std::max(TfpOf(FootnoteTfpList)->top, r->top);
+  }
+}
+
+namespace {
+
+RecordHandle ChainStartLine() { return CurrentTfpList == &PageTfpList ? PageStartLine : kNoRecord; }
+
+// The placed line that holds the position, or -1.
+RecordHandle FindLineOfPosition(RecordHandle paragraph, WORD offset) {
+  RecordHandle found = kNoRecord;
+  ForEachLine(Chain(), [&](HLOCAL, RecordHandle h, const LineRecord* l) {
+    if (found != kNoRecord || l->paragraph != paragraph || offset < l->start) return;
+    if (offset < l->start + l->length || (l->flagsA & kLineLastOfParagraph)) found = h;
+  });
+  return found;
+}
+
+// Lines kept for reuse that belong to the changed paragraphs are freed:
+// they are formatted anew.
+void DropChangedReusableLines(RecordHandle from, RecordHandle through) {
+  std::vector<RecordHandle> kept;
+  for (RecordHandle h = ReusableLines; h != kNoRecord;) {
+    const LineRecord* l = LockLine(h);
+    RecordHandle next = l->next, para = l->paragraph;
+    UnlockLine(h, false);
+    bool changed = false;
+    for (RecordHandle p = from; p != kNoRecord; p = NextParagraph(p)) {
+      if (p == para) changed = true;
+      if (changed || p == through) break;
+    }
+    if (changed)
+      FreeLine(h);
+    else
+      kept.push_back(h);
+    h = next;
+  }
+  ReusableLines = kNoRecord;
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+    LineRecord* l = LockLine(*it);
+    l->next = ReusableLines;
+    UnlockLine(*it, true);
+    ReusableLines = *it;
+  }
+}
+
+short ComposeOn() {
+  short s = ComposeRects(true);
+  if (s == PlaceFailed) return -1;
+  return s == PlaceEndOfText ? 2 : 1;
+}
+
+}  // namespace
+
+short RecomposeCurrentRects(bool keepReusable) {
+  ResetRectsForReflow();
+  if (!keepReusable) DropReusableLines();
+  HLOCAL firstRect = 0;
+  RecordHandle first = FirstPlacedLine(&firstRect);
+  if (first != kNoRecord) TruncateFrameLines(firstRect, first);
+  StartFlow(Chain(), ChainStartLine());
+  return ComposeRects(true);
+}
+
+int ReflowFromPosition(RecordHandle paragraph, WORD offset, RecordHandle endParagraph, DWORD flags) {
+  HLOCAL chain = Chain();
+  if (!chain) return 1;
+  if (TfpOf(chain)->flags & kTfpBalanced) {
+    DropReusableLines();
+    short s = RecomposeCurrentRects(false);
+    return s == PlaceFailed ? -1 : s == PlaceEndOfText ? 2 : 1;
+  }
+  if (endParagraph == kNoRecord) endParagraph = paragraph;
+  RecordHandle line = kNoRecord;
+  if (paragraph != kNoRecord) {
+    line = FindLineOfPosition(paragraph, offset);
+    bool after = flags & 0xFFFF;
+    if (line == kNoRecord) {
+      RecordHandle before = PrevParagraph(paragraph);
+      if (before != kNoRecord) line = FindLineOfPosition(before, WORD(ParagraphLength(before) - 1));
+      after = line != kNoRecord;
+    }
+    if (line != kNoRecord && after) {
+      const LineRecord* l = LockLine(line);
+      RecordHandle next = l->next;
+      UnlockLine(line, false);
+      line = next;
+    }
+  }
+  // The line before the changed one is formatted again too: a word the
+  // edit shortened may now end it.
+  if (line != kNoRecord) {
+    const LineRecord* l = LockLine(line);
+    RecordHandle previous = l->previous;
+    UnlockLine(line, false);
+    if (previous != kNoRecord) line = previous;
+  }
+  if (line == kNoRecord) line = FirstPlacedLine(nullptr);
+  RecordHandle restartAfter = kNoRecord;
+  if (line != kNoRecord) {
+    const LineRecord* l = LockLine(line);
+    restartAfter = l->previous;
+    UnlockLine(line, false);
+    HLOCAL rect = RectOfLine(line);
+    if (rect) TruncateFrameLines(rect, line);
+  }
+  if (paragraph != kNoRecord) DropChangedReusableLines(paragraph, endParagraph);
+  ResetRectsForReflow();
+  if (restartAfter == kNoRecord) {
+    StartFlow(chain, ChainStartLine());
+  } else {
+    HLOCAL rect = RectOfLine(restartAfter);
+    const LineRecord* l = LockLine(restartAfter);
+    CurrentFlowRect = rect;
+    FlowY = l->top + l->height + LineExtraSpace(l);
+    UnlockLine(restartAfter, false);
+    LastPlacedLineHandle = restartAfter;
+    LastPlacedRect = rect;
+    OverhangAllowance = 0;
+  }
+  return ComposeOn();
 }

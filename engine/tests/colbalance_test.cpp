@@ -1,5 +1,7 @@
 #include "engine/colbalance.h"
 
+#include <random>
+
 #include "engine/codes.h"
 #include "engine/pagebreak.h"
 #include "pageflow_fixture.h"
@@ -66,6 +68,50 @@ TEST_F(ColumnBalance, EmptyChainBalancesAtTheTop) {
   Text({});
   ASSERT_EQ(FormatToPage(1, false, false), 2);
   for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next) EXPECT_EQ(TfpOf(h)->bottom, 1440);
+}
+
+// An edit on the shown page reflowed from its line gives the page that
+// composing it afresh gives, balanced chains recomposed whole.
+TEST_F(ColumnBalance, ReflowFromAChangedLineEqualsComposingThePageAfresh) {
+  UseFace("Times", 240);
+  std::mt19937 rng(5);
+  for (bool balanced : {false, true}) {
+    SCOPED_TRACE(balanced);
+    Rec<PageDescription>(Rec<PageLayout>(LayoutList)->rightDescription)->columnFlags = balanced ? kColumnsBalanced : 0;
+    std::vector<std::string> paragraphs;
+    for (int p = 0; p < 30; ++p) {
+      std::string t;
+      for (int w = 0, words = 5 + int(rng() % 60); w < words; ++w) t += std::string(1 + rng() % 9, 'n') + " ";
+      paragraphs.push_back(t);
+    }
+    Text(paragraphs);
+    for (int round = 0; round < 10; ++round) {
+      SCOPED_TRACE(round);
+      FreeComposerState();
+      ASSERT_GE(FormatToPage(1, false, false), 1);
+      auto before = PageLines();
+      // A paragraph that starts on the page, after its first.
+      int p = before[std::size_t(rng() % before.size())].paragraph;
+      if (p <= before.front().paragraph) p = before.front().paragraph + 1;
+      WORD at = WORD(rng() % ParagraphLength(handles[std::size_t(p)]));
+      if (rng() % 2) {
+        std::string words(1 + rng() % 80, 'w');
+        for (std::size_t i = 4; i < words.size(); i += 5) words[i] = ' ';
+        ASSERT_TRUE(InsertText(handles[std::size_t(p)], at, reinterpret_cast<const BYTE*>(words.data()),
+                               WORD(words.size()), 0, false, false, false));
+      } else {
+        WORD to = WORD(std::min<int>(at + 1 + int(rng() % 60), ParagraphLength(handles[std::size_t(p)]) - 1));
+        if (to > at) DeleteText(handles[std::size_t(p)], at, to, 0, false, false, false);
+      }
+      CurrentTfpList = &PageTfpList;
+      CurrentPageDescription = &PageDescriptionInForce;
+      ASSERT_GE(ReflowFromPosition(handles[std::size_t(p)], at, handles[std::size_t(p)], 0), 1);
+      auto incremental = PageLines();
+      FreeComposerState();
+      ASSERT_GE(FormatToPage(1, false, false), 1);
+      EXPECT_EQ(incremental, PageLines());
+    }
+  }
 }
 
 }  // namespace
