@@ -9,6 +9,7 @@
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
 #include "engine/paragraphs.h"
+#include "engine/paginate.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
 
@@ -238,9 +239,39 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
   } else {
     line->frameWidth = width;
     BYTE rectFlags = replacing ? line->flagsA : 0;
-    if (!FormatNextLine(previous, line, width)) {
+    // In the footnote area the stream is the footnote whose text goes on.
+    RecordHandle* savedStream = CurrentStream;
+    RecordHandle after = previous;
+    WORD footnote = 0;
+    const bool footnoteArea = CurrentTfpList == &FootnoteTfpList;
+    if (footnoteArea) {
+      footnote = WORD(CurrentPageEnd.footnotesLaidOut + 1);
+      after = kNoRecord;
+      if (previous != kNoRecord) {
+        const LineRecord* p = LockLine(previous);
+        bool ended = (p->flagsA & kLineLastOfParagraph) && NextParagraph(p->paragraph) == kNoRecord;
+        bool textLine = p->paragraph != kNoRecord;
+        footnote = textLine ? WORD(p->footnoteNumber + (ended ? 1 : 0)) : footnote;
+        if (textLine && !ended) after = previous;
+        UnlockLine(previous, false);
+      }
+      RecordHandle* stream = FootnoteStream(footnote);
+      if (!stream) {
+        UndoPlaceLine(handle, line, &saved, replacing);
+        return PlaceEndOfText;
+      }
+      CurrentStream = stream;
+    }
+    int made = FormatNextLine(after, line, width);
+    CurrentStream = savedStream;
+    if (!made) {
       UndoPlaceLine(handle, line, &saved, replacing);
       return PlaceEndOfText;
+    }
+    if (footnoteArea) {
+      line->footnoteNumber = footnote;
+      line->flagsC |= kLineFootnoteArea;
+      if (footnote > CurrentPageEnd.footnotesLaidOut) CurrentPageEnd.footnotesLaidOut = footnote;
     }
     line->flagsA |= rectFlags;
   }

@@ -114,6 +114,17 @@ HLOCAL DescriptionForPage(HLOCAL layout, WORD page) {
   return l->leftDescription;
 }
 
+bool FootnoteTextRemains(const PageStartState& state) {
+  if (state.footnoteLine != kNoRecord) {
+    const LineRecord* f = LockLine(state.footnoteLine);
+    bool more = f->paragraph != kNoRecord &&
+                (!(f->flagsA & kLineLastOfParagraph) || NextParagraph(f->paragraph) != kNoRecord);
+    UnlockLine(state.footnoteLine, false);
+    if (more) return true;
+  }
+  return FootnoteStream(WORD(state.footnotesLaidOut + 1)) != nullptr;
+}
+
 HLOCAL FirstLayout() {
   if (StartingLayout) return StartingLayout;
   return LayoutList;
@@ -235,6 +246,17 @@ void LoadPageStartState(WORD n, WORD* startPage, PageStartState* state) {
 }
 
 void CapturePageEndState() {
+  if (FootnoteOnlyChain) {
+    HLOCAL* savedList = CurrentTfpList;
+    CurrentTfpList = &FootnoteTfpList;
+    RecordHandle lastFootnote = LastPlacedLine(nullptr);
+    CurrentTfpList = savedList;
+    EnsureScratchLines(&CurrentPageEnd);
+    if (lastFootnote != kNoRecord) CopyLine(CurrentPageEnd.footnoteLine, lastFootnote);
+    CurrentPageEnd.layout = CurrentPageLayout;
+    CurrentPageEnd.reserved[4] = CurrentPageEnd.reserved[5] = 0;
+    return;
+  }
   HLOCAL* saved = CurrentTfpList;
   CurrentTfpList = &PageTfpList;
   RecordHandle last = LastPlacedLine(nullptr);
@@ -453,6 +475,13 @@ short ComposeRects(bool invalidate) {
             UnlockLine(CurrentPageEnd.footnoteLine, false);
             if (more) last = false;
           }
+          // Gathered footnotes follow the text on pages of their own.
+          BYTE previousKind = BYTE((CurrentPageStart.flags2 & kPageKindMask) >> kPageKindShift);
+          if (last && DocumentHasFootnotes() && (FootnoteOptions & kFootnotesAtEnd) && !FootnoteOnlyChain &&
+              previousKind != kPageFootnotesOnly)
+            last = false;
+          if (FootnoteOnlyChain) CapturePageEndState();
+          if (last && FootnoteOnlyChain && FootnoteTextRemains(CurrentPageEnd)) last = false;
           if (last) CurrentPageEnd.flags |= kPageLast;
           if (!last) CurrentPageStart.flags &= BYTE(~kPageLast);
         } else {
@@ -492,6 +521,36 @@ short ComposeRects(bool invalidate) {
     return PlaceFailed;
   }
 }
+
+namespace {
+
+// Footnotes gathered at the end of the document: a page of them alone.
+short ComposeFootnoteOnlyPage(WORD page) {
+  if (BuildFlowRects(&FootnoteTfpList, nullptr, page, PageDescriptionInForce, 0, false, false, nullptr) < 0)
+    return PlaceFailed;
+  if (!FootnoteTfpList) {
+    CurrentPageEnd.flags |= kPageNoTextArea;
+    CapturePageEndState();
+    SavePageRecord();
+    return kChainFull;
+  }
+  TfpOf(FootnoteTfpList)->flags |= kTfpFootnoteOnly;
+  HLOCAL* savedList = CurrentTfpList;
+  CurrentTfpList = &FootnoteTfpList;
+  FootnoteOnlyChain = true;
+  PageStartLine = kNoRecord;
+  const LineRecord* f = LockLine(CurrentPageStart.footnoteLine);
+  bool continues = f->paragraph != kNoRecord;
+  UnlockLine(CurrentPageStart.footnoteLine, false);
+  StartFlow(FootnoteTfpList, continues ? CurrentPageStart.footnoteLine : kNoRecord);
+  PageStartLine = continues ? CurrentPageStart.footnoteLine : kNoRecord;
+  short s = ComposeRects(false);
+  FootnoteOnlyChain = false;
+  CurrentTfpList = savedList;
+  return s;
+}
+
+}  // namespace
 
 short ComposePage(WORD page) {
   if (BuildFlowRects(&PageTfpList, &FootnoteTfpList, page, PageDescriptionInForce, 0, false, true, &FootnoteCeiling) <
@@ -550,9 +609,21 @@ int FormatToPage(WORD n, bool placeCaret, bool rebuild) {
       if (start->paragraph != kNoRecord) PageBreakOfLine(start, &breakKind, nullptr);
       UnlockLine(CurrentPageStart.mainLine, false);
     }
-    if (p > 1 && (previousKind == kPageAfterText || ((CurrentPageStart.flags2 & kPageTextEnded) && breakKind == 1)))
-      CurrentPageEnd.flags2 = BYTE((CurrentPageEnd.flags2 & ~kPageKindMask) | (kPageAfterText << kPageKindShift));
-    status = ComposePage(p);
+    bool footnotePage =
+        p > 1 && DocumentHasFootnotes() &&
+        ((previousKind == kPageOrdinary && (CurrentPageStart.flags2 & kPageTextEnded) &&
+          (FootnoteOptions & kFootnotesAtEnd)) ||
+         (previousKind == kPageFootnotesOnly && FootnoteTextRemains(CurrentPageStart)));
+    if (footnotePage) {
+      CurrentPageEnd.flags2 = BYTE((CurrentPageEnd.flags2 & ~kPageKindMask) | (kPageFootnotesOnly << kPageKindShift));
+      CurrentPageEnd.flags2 |= kPageTextEnded;
+      status = ComposeFootnoteOnlyPage(p);
+    } else {
+      if (p > 1 &&
+          (previousKind == kPageAfterText || ((CurrentPageStart.flags2 & kPageTextEnded) && breakKind == 1)))
+        CurrentPageEnd.flags2 = BYTE((CurrentPageEnd.flags2 & ~kPageKindMask) | (kPageAfterText << kPageKindShift));
+      status = ComposePage(p);
+    }
     if (status == PlaceFailed) break;
     if (CurrentPageEnd.flags & kPageLast) break;
     if (n == kComposeToEnd && CheckTextFits()) break;

@@ -125,4 +125,39 @@ TEST_F(FootnoteArea, FootnoteFollowsItsReferenceMovedToTheNextPage) {
   EXPECT_EQ(area[1][0], 1);
 }
 
+TEST_F(FootnoteArea, GatheredFootnotesFollowTheTextOnPagesOfTheirOwn) {
+  Layout({{1440, 10800}});
+  FootnoteOptions = kFootnotesAtEnd;
+  Footnote(Lines(30));
+  Footnote(Lines(30));
+  Text({Lines(1, 12) + kReference + " " + Lines(60), Lines(1, 12) + kReference});
+  auto pages = AllPages();
+  // Two text pages without an area, then 60 footnote lines: 47 and 13.
+  ASSERT_EQ(pages.size(), 4u);
+  EXPECT_EQ(pages[1].size(), 62u - 47u);
+  ASSERT_EQ(PageTableCount, 4);
+  EXPECT_EQ(PageEntry(1)->flags2 >> kPageKindShift, kPageOrdinary);
+  EXPECT_EQ(PageEntry(2)->flags2 >> kPageKindShift, kPageFootnotesOnly);
+  EXPECT_EQ(PageEntry(2)->footnotesLaidOut, 2);
+  EXPECT_EQ(PageEntry(2)->footnoteOffset, 16 * 65);
+  EXPECT_TRUE(PageEntry(3)->flags & kPageLast);
+  ASSERT_EQ(FormatToPage(4, false, false), 2);
+  EXPECT_TRUE(TfpOf(FootnoteTfpList)->flags & kTfpFootnoteOnly);
+  int count = 0, last = 0;
+  for (RecordHandle l = TfpOf(FootnoteTfpList)->firstLine; l != kNoRecord; ++count) {
+    const LineRecord* line = LockLine(l);
+    EXPECT_EQ(line->footnoteNumber, 2);
+    EXPECT_EQ(line->top, 1440 + count * 274);
+    last = line->start;
+    RecordHandle next = line->next;
+    bool end = l == TfpOf(FootnoteTfpList)->lastLine;
+    UnlockLine(l, false);
+    if (end) break;
+    l = next;
+  }
+  EXPECT_EQ(count + 1, 13);
+  EXPECT_EQ(last, 29 * 65);
+  FootnoteOptions = 0;
+}
+
 }  // namespace
