@@ -74,6 +74,7 @@ TEST_F(ColumnBalance, EmptyChainBalancesAtTheTop) {
 // composing it afresh gives, balanced chains recomposed whole.
 TEST_F(ColumnBalance, ReflowFromAChangedLineEqualsComposingThePageAfresh) {
   UseFace("Times", 240);
+  FlowOptions = kFlowWidowOrphan;
   std::mt19937 rng(5);
   for (bool balanced : {false, true}) {
     SCOPED_TRACE(balanced);
@@ -85,7 +86,7 @@ TEST_F(ColumnBalance, ReflowFromAChangedLineEqualsComposingThePageAfresh) {
       paragraphs.push_back(t);
     }
     Text(paragraphs);
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < 30; ++round) {
       SCOPED_TRACE(round);
       FreeComposerState();
       ASSERT_GE(FormatToPage(1, false, false), 1);
