@@ -1,0 +1,295 @@
+// Column balancing. Each trial reflows the chain from its start and takes
+// its formatted lines back from ReusableLines, so a trial costs little
+// more than linking lines.
+#include "engine/colbalance.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/changes.h"
+#include "engine/flowrules.h"
+#include "engine/footarea.h"
+#include "engine/linerec.h"
+#include "engine/pageflow.h"
+#include "engine/paginate.h"
+#include "engine/pools.h"
+#include "engine/streams.h"
+#include "engine/tfp.h"
+
+namespace {
+
+template <class F>
+void ForEachLine(HLOCAL chain, F f) {
+  for (HLOCAL h = chain; h; h = TfpOf(h)->next) {
+    const Tfp* r = CheckedTfp(h);
+    for (RecordHandle l = r->firstLine; l != kNoRecord;) {
+      const LineRecord* line = LockLine(l);
+      f(h, l, line);
+      RecordHandle next = line->next;
+      bool last = l == r->lastLine;
+      UnlockLine(l, false);
+      if (last) break;
+      l = next;
+    }
+  }
+}
+
+HLOCAL Chain() { return CurrentTfpList ? *CurrentTfpList : 0; }
+
+// The chain's rectangles with bottoms at y (never below where they stood
+// before balancing), flow state cleared, all lines kept for reuse; then
+// filled again. The fill's status.
+short ReflowAt(int y, const std::vector<short>& limits, RecordHandle startLine) {
+  HLOCAL chain = Chain();
+  RecordHandle first = FirstPlacedLine(nullptr);
+  HLOCAL firstRect = 0;
+  if (first != kNoRecord) {
+    FirstPlacedLine(&firstRect);
+    TruncateFrameLines(firstRect, first);
+  }
+  std::size_t i = 0;
+  for (HLOCAL h = chain; h; h = TfpOf(h)->next, ++i) {
+    Tfp* r = CheckedTfp(h);
+    r->bottom = short(std::min<int>(limits[i], std::max<int>(y, r->top)));
+    r->flags = BYTE(r->bottom < limits[i] ? r->flags | kTfpBalanceLowered : r->flags & ~kTfpBalanceLowered);
+    r->flags &= BYTE(~(kTfpWidowMove | kTfpOrphanMove | kTfpRuleMove));
+    r->topAdjust = 0;
+    r->movedLines = 0;
+  }
+  StartFlow(chain, startLine);
+  return FillRects(false);
+}
+
+bool Fits(short s) { return s == PlaceEndOfText || s == PlacePageBreak; }
+
+}  // namespace
+
+int SmallestLineHeight() {
+  int h = 32000;
+  ForEachLine(Chain(), [&](HLOCAL, RecordHandle, const LineRecord* l) { h = std::min<int>(h, l->height); });
+  return h;
+}
+
+void LowerRectBottoms(int y) {
+  for (HLOCAL h = Chain(); h; h = TfpOf(h)->next) {
+    Tfp* r = CheckedTfp(h);
+    if (r->bottom > y) {
+      r->bottom = short(std::max<int>(y, r->top));
+      r->flags |= kTfpBalanceLowered;
+    }
+  }
+}
+
+void ColumnBottoms(int* lowest, int* highest) {
+  // The end of the text in each column.
+  std::vector<int> ends;
+  int column = -1;
+  for (HLOCAL h = Chain(); h; h = TfpOf(h)->next) {
+    const Tfp* r = CheckedTfp(h);
+    if (r->column != column) {
+      ends.push_back(r->top - r->topAdjust);
+      column = r->column;
+    }
+    if (r->lastLine != kNoRecord) {
+      const LineRecord* l = LockLine(r->lastLine);
+      ends.back() = l->top + l->height + LineExtraSpace(l);
+      UnlockLine(r->lastLine, false);
+    }
+  }
+  *lowest = ends.empty() ? 0 : *std::min_element(ends.begin(), ends.end());
+  *highest = ends.empty() ? 0 : *std::max_element(ends.begin(), ends.end());
+}
+
+bool ColumnEndsAcceptable() {
+  const bool option = FlowOptions & kFlowWidowOrphan;
+  for (HLOCAL h = Chain(); h; h = TfpOf(h)->next) {
+    const Tfp* r = CheckedTfp(h);
+    if (r->lastLine == kNoRecord) continue;
+    HLOCAL next = r->next;
+    while (next && TfpOf(next)->firstLine == kNoRecord) next = TfpOf(next)->next;
+    if (!next || TfpOf(next)->column == r->column) continue;
+    const LineRecord* end = LockLine(r->lastLine);
+    bool bad = (end->flagsC & kLineKeepWithNext) ||
+               (option && (end->flagsA & kLineFirstOfParagraph) && !(end->flagsA & kLineLastOfParagraph));
+    UnlockLine(r->lastLine, false);
+    const LineRecord* start = LockLine(TfpOf(next)->firstLine);
+    bad = bad || (option && (start->flagsA & kLineLastOfParagraph) && !(start->flagsA & kLineFirstOfParagraph));
+    UnlockLine(TfpOf(next)->firstLine, false);
+    if (bad) return false;
+  }
+  return true;
+}
+
+int BalanceColumns() {
+  HLOCAL chain = Chain();
+  if (!chain) return 0;
+  RecordHandle startLine = CurrentTfpList == &PageTfpList ? PageStartLine : kNoRecord;
+  if (FirstPlacedLine(nullptr) == kNoRecord) {
+    LowerRectBottoms(TfpOf(chain)->top);
+    TfpOf(chain)->flags |= kTfpBalanced;
+    return 0;
+  }
+  const int h = SmallestLineHeight();
+  std::vector<short> limits;
+  for (HLOCAL r = chain; r; r = TfpOf(r)->next) limits.push_back(TfpOf(r)->bottom);
+  int lowest = 0, highest = 0;
+  ColumnBottoms(&lowest, &highest);
+  if (highest - lowest <= h) {
+    LowerRectBottoms(highest);
+    TfpOf(chain)->flags |= kTfpBalanced;
+    return 0;
+  }
+  // U always fits; D never does (or is the top).
+  int upper = highest, down = TfpOf(chain)->top;
+  while (upper - down > 1) {
+    int b = (upper + down) / 2;
+    if (Fits(ReflowAt(b, limits, startLine)) && ColumnEndsAcceptable())
+      upper = b;
+    else
+      down = b;
+  }
+  ReflowAt(upper, limits, startLine);
+  DropReusableLines();
+  ColumnBottoms(&lowest, &highest);
+  LowerRectBottoms(highest);
+  TfpOf(chain)->flags |= kTfpBalanced;
+  return 0;
+}
+
+int BalancedRuleBottom(int bottom, HLOCAL chain) {
+  for (HLOCAL h = chain; h; h = TfpOf(h)->next)
+    if (TfpOf(h)->flags & kTfpBalanceLowered) return TfpOf(h)->bottom;
+  return bottom;
+}
+
+void ResetRectsForReflow() {
+  const bool main = CurrentTfpList == &PageTfpList;
+  for (HLOCAL h = Chain(); h; h = TfpOf(h)->next) {
+    Tfp* r = CheckedTfp(h);
+    r->flags &= BYTE(~(kTfpBalanceLowered | kTfpWidowMove | kTfpOrphanMove | kTfpRuleMove));
+    r->topAdjust = 0;
+    r->movedLines = 0;
+    r->bottom = r->initialBottom;
+    if (main && FootnoteTfpList && TfpOf(FootnoteTfpList)->top < r->bottom)
+      r->bottom = std::max(TfpOf(FootnoteTfpList)->top, r->top);
+  }
+}
+
+namespace {
+
+RecordHandle ChainStartLine() { return CurrentTfpList == &PageTfpList ? PageStartLine : kNoRecord; }
+
+// The placed line that holds the position, or -1.
+RecordHandle FindLineOfPosition(RecordHandle paragraph, WORD offset) {
+  RecordHandle found = kNoRecord;
+  ForEachLine(Chain(), [&](HLOCAL, RecordHandle h, const LineRecord* l) {
+    if (found != kNoRecord || l->paragraph != paragraph || offset < l->start) return;
+    if (offset < l->start + l->length || (l->flagsA & kLineLastOfParagraph)) found = h;
+  });
+  return found;
+}
+
+// Lines kept for reuse that belong to the changed paragraphs are freed:
+// they are formatted anew.
+void DropChangedReusableLines(RecordHandle from, RecordHandle through) {
+  std::vector<RecordHandle> kept;
+  for (RecordHandle h = ReusableLines; h != kNoRecord;) {
+    const LineRecord* l = LockLine(h);
+    RecordHandle next = l->next, para = l->paragraph;
+    UnlockLine(h, false);
+    bool changed = false;
+    for (RecordHandle p = from; p != kNoRecord; p = NextParagraph(p)) {
+      if (p == para) changed = true;
+      if (changed || p == through) break;
+    }
+    if (changed)
+      FreeLine(h);
+    else
+      kept.push_back(h);
+    h = next;
+  }
+  ReusableLines = kNoRecord;
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+    LineRecord* l = LockLine(*it);
+    l->next = ReusableLines;
+    UnlockLine(*it, true);
+    ReusableLines = *it;
+  }
+}
+
+short ComposeOn() {
+  short s = ComposeRects(true);
+  if (s == PlaceFailed) return -1;
+  return s == PlaceEndOfText ? 2 : 1;
+}
+
+}  // namespace
+
+short RecomposeCurrentRects(bool keepReusable) {
+  ResetRectsForReflow();
+  if (!keepReusable) DropReusableLines();
+  HLOCAL firstRect = 0;
+  RecordHandle first = FirstPlacedLine(&firstRect);
+  if (first != kNoRecord) TruncateFrameLines(firstRect, first);
+  StartFlow(Chain(), ChainStartLine());
+  return ComposeRects(true);
+}
+
+int ReflowFromPosition(RecordHandle paragraph, WORD offset, RecordHandle endParagraph, DWORD flags) {
+  HLOCAL chain = Chain();
+  if (!chain) return 1;
+  if (TfpOf(chain)->flags & kTfpBalanced) {
+    DropReusableLines();
+    short s = RecomposeCurrentRects(false);
+    return s == PlaceFailed ? -1 : s == PlaceEndOfText ? 2 : 1;
+  }
+  if (endParagraph == kNoRecord) endParagraph = paragraph;
+  RecordHandle line = kNoRecord;
+  if (paragraph != kNoRecord) {
+    line = FindLineOfPosition(paragraph, offset);
+    bool after = flags & 0xFFFF;
+    if (line == kNoRecord) {
+      RecordHandle before = PrevParagraph(paragraph);
+      if (before != kNoRecord) line = FindLineOfPosition(before, WORD(ParagraphLength(before) - 1));
+      after = line != kNoRecord;
+    }
+    if (line != kNoRecord && after) {
+      const LineRecord* l = LockLine(line);
+      RecordHandle next = l->next;
+      UnlockLine(line, false);
+      line = next;
+    }
+  }
+  // The line before the changed one is formatted again too: a word the
+  // edit shortened may now end it.
+  if (line != kNoRecord) {
+    const LineRecord* l = LockLine(line);
+    RecordHandle previous = l->previous;
+    UnlockLine(line, false);
+    if (previous != kNoRecord) line = previous;
+  }
+  if (line == kNoRecord) line = FirstPlacedLine(nullptr);
+  RecordHandle restartAfter = kNoRecord;
+  if (line != kNoRecord) {
+    const LineRecord* l = LockLine(line);
+    restartAfter = l->previous;
+    UnlockLine(line, false);
+    HLOCAL rect = RectOfLine(line);
+    if (rect) TruncateFrameLines(rect, line);
+  }
+  if (paragraph != kNoRecord) DropChangedReusableLines(paragraph, endParagraph);
+  ResetRectsForReflow();
+  if (restartAfter == kNoRecord) {
+    StartFlow(chain, ChainStartLine());
+  } else {
+    HLOCAL rect = RectOfLine(restartAfter);
+    const LineRecord* l = LockLine(restartAfter);
+    CurrentFlowRect = rect;
+    FlowY = l->top + l->height + LineExtraSpace(l);
+    UnlockLine(restartAfter, false);
+    LastPlacedLineHandle = restartAfter;
+    LastPlacedRect = rect;
+    OverhangAllowance = 0;
+  }
+  return ComposeOn();
+}

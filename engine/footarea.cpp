@@ -1,0 +1,348 @@
+// The footnote area.
+#include "engine/footarea.h"
+
+#include <algorithm>
+
+#include "engine/changes.h"
+#include "engine/document.h"
+#include "engine/linefmt.h"
+#include "engine/linerec.h"
+#include "engine/pageflow.h"
+#include "engine/paginate.h"
+#include "engine/pools.h"
+#include "engine/streams.h"
+#include "engine/tfp.h"
+
+namespace {
+
+void AppendToArea(Tfp* area, RecordHandle h, LineRecord* line) {
+  line->next = kNoRecord;
+  if (area->firstLine == kNoRecord) {
+    area->firstLine = area->lastLine = h;
+    line->previous = kNoRecord;
+    line->flagsA |= kLineFirstOfRect | kLineLastOfRect;
+    return;
+  }
+  LineRecord* last = LockLine(area->lastLine);
+  last->next = h;
+  last->flagsA &= BYTE(~kLineLastOfRect);
+  UnlockLine(area->lastLine, true);
+  line->previous = area->lastLine;
+  line->flagsA = BYTE((line->flagsA & ~kLineFirstOfRect) | kLineLastOfRect);
+  area->lastLine = h;
+}
+
+// The page state's footnote line follows the area's last line.
+void NoteFootnoteEnd(const Tfp* area) {
+  RecordHandle last = area->lastLine;
+  if (last == kNoRecord || CurrentPageEnd.footnoteLine == kNoRecord) return;
+  const LineRecord* l = LockLine(last);
+  LineRecord copy = *l;
+  UnlockLine(last, false);
+  if (copy.paragraph == kNoRecord) return;  // only the separator
+  copy.firstSegment.next = 0;
+  copy.next = copy.previous = kNoRecord;
+  LineRecord* d = LockLine(CurrentPageEnd.footnoteLine);
+  FreeExtraSegments(d);
+  *d = copy;
+  UnlockLine(CurrentPageEnd.footnoteLine, true);
+}
+
+int SpaceOf(const LineRecord* line, bool separatorMadeNow) {
+  const StyleRecord* s = Rec<StyleRecord>(ParagraphStyle(line->paragraph));
+  if (!s) return 0;
+  int extra = 0;
+  if ((line->flagsA & kLineLastOfParagraph) && (line->flagsB & kLineSpaceAfter)) extra += s->spaceBelow;
+  if ((line->flagsA & kLineFirstOfParagraph) && ((line->flagsB & kLineKeepSpaceBefore) || !separatorMadeNow))
+    extra += s->spaceAbove;
+  return extra;
+}
+
+}  // namespace
+
+bool DocumentHasFootnotes() { return FootnoteList != 0; }
+
+RecordHandle* FootnoteStream(WORD number) {
+  WORD n = 1;
+  for (HLOCAL f = FootnoteList; f; f = Rec<FootnoteEntry>(f)->next, ++n)
+    if (n == number) return &Rec<FootnoteEntry>(f)->text;
+  return nullptr;
+}
+
+bool LineNeedsFootnotes(const LineRecord* line) {
+  if (FootnoteOptions & kFootnotesAtEnd) return false;
+  if (!line->footnoteRefs) return false;
+  WORD last = WORD(line->footnoteNumber + line->footnoteRefs - 1);
+  if (CurrentPageEnd.footnotesReferenced >= last || CurrentPageEnd.footnotesLaidOut >= last) return false;
+  ++CurrentPageEnd.footnotesReferenced;
+  const Tfp* area = TfpOf(FootnoteTfpList);
+  return area && !(area->flags & kTfpFootnoteFull);
+}
+
+int AddFootnoteSeparator(HLOCAL areaH, WORD ceiling) {
+  Tfp* area = CheckedTfp(areaH);
+  if (WORD(area->top - kFootnoteSeparatorHeight) < ceiling) {
+    area->flags |= kTfpFootnoteFull;
+    return 0;
+  }
+  RecordHandle h = NewLine();
+  if (h == kNoRecord) return -1;
+  LineRecord* l = LockLine(h);
+  l->paragraph = kNoRecord;
+  l->rulerParagraph = kNoRecord;
+  l->height = kFootnoteSeparatorHeight;
+  l->flagsC = kLineFootnoteArea | kLineDecorations;
+  AppendToArea(area, h, l);
+  UnlockLine(h, true);
+  area->top = short(area->top - kFootnoteSeparatorHeight);
+  return 0;
+}
+
+int AddFootnoteLines(WORD ceiling, RecordHandle previous, bool invalidate) {
+  if (!FootnoteTfpList) return 0;
+  Tfp* area = CheckedTfp(FootnoteTfpList);
+  bool separatorNow = false;
+  if (area->firstLine == kNoRecord) {
+    if (AddFootnoteSeparator(FootnoteTfpList, ceiling) < 0) return -1;
+    if (area->flags & kTfpFootnoteFull) return 0;
+    separatorNow = true;
+  }
+  bool started = previous == kNoRecord;
+  WORD number = 0;
+  if (started) {
+    number = ++CurrentPageEnd.footnotesLaidOut;
+  } else {
+    const LineRecord* p = LockLine(previous);
+    number = p->footnoteNumber;
+    UnlockLine(previous, false);
+  }
+  RecordHandle* stream = FootnoteStream(number);
+  if (!stream) {
+    if (started) --CurrentPageEnd.footnotesLaidOut;
+    return 0;
+  }
+  RecordHandle* savedStream = CurrentStream;
+  CurrentStream = stream;
+  WORD width = WORD(area->right - area->left);
+  RecordHandle after = previous;
+  bool added = false;
+  int result = 0;
+  for (;;) {
+    RecordHandle h = NewLine();
+    if (h == kNoRecord) {
+      result = -1;
+      break;
+    }
+    LineRecord* l = LockLine(h);
+    if (!FormatNextLine(after, l, width)) {
+      UnlockLine(h, false);
+      FreeLine(h);
+      break;
+    }
+    int height = l->height + SpaceOf(l, separatorNow);
+    if (WORD(area->top - height) < ceiling) {
+      UnlockLine(h, false);
+      FreeLine(h);
+      area->flags |= kTfpFootnoteFull;
+      if (started && !added) --CurrentPageEnd.footnotesLaidOut;
+      // An area holding only its separator gives it up.
+      if (area->firstLine == area->lastLine && area->firstLine != kNoRecord) {
+        const LineRecord* only = LockLine(area->firstLine);
+        bool separator = only->paragraph == kNoRecord;
+        UnlockLine(area->firstLine, false);
+        if (separator) {
+          FreeLine(area->firstLine);
+          area->firstLine = area->lastLine = kNoRecord;
+          area->top = short(area->top + kFootnoteSeparatorHeight);
+        }
+      }
+      break;
+    }
+    l->footnoteNumber = number;
+    l->flagsC |= kLineFootnoteArea;
+    if (SpaceOf(l, separatorNow) && (l->flagsA & kLineFirstOfParagraph)) l->flagsB |= kLineSpaceBeforeCounted;
+    if ((l->flagsA & kLineLastOfParagraph) && (l->flagsB & kLineSpaceAfter)) l->flagsB |= kLineSpaceAfterCounted;
+    l->frameWidth = width;
+    AppendToArea(area, h, l);
+    UnlockLine(h, true);
+    area->top = short(area->top - height);
+    after = h;
+    added = true;
+  }
+  CurrentStream = savedStream;
+  NoteFootnoteEnd(area);
+  FitColumnsToFootnoteArea(invalidate);
+  PositionFootnoteLines();
+  return result;
+}
+
+int LayOutCarriedFootnotes(HLOCAL areaH, WORD ceiling) {
+  if (!DocumentHasFootnotes() || (FootnoteOptions & kFootnotesAtEnd)) return 0;
+  HLOCAL saved = FootnoteTfpList;
+  FootnoteTfpList = areaH;
+  int result = 0;
+  for (;;) {
+    const Tfp* area = TfpOf(areaH);
+    if (area->flags & kTfpFootnoteFull) break;
+    RecordHandle start = CurrentPageStart.footnoteLine;
+    const LineRecord* l = start != kNoRecord ? LockLine(start) : nullptr;
+    bool continues = l && l->paragraph != kNoRecord && CurrentPageStart.footnotesLaidOut == l->footnoteNumber &&
+                     !(l->flagsA & kLineLastOfParagraph && NextParagraph(l->paragraph) == kNoRecord);
+    if (l) UnlockLine(start, false);
+    // Only the first round continues the page-start line.
+    bool first = area->firstLine == kNoRecord;
+    if (first && continues) {
+      result = AddFootnoteLines(ceiling, start, false);
+    } else if (CurrentPageEnd.footnotesReferenced > CurrentPageEnd.footnotesLaidOut) {
+      result = AddFootnoteLines(ceiling, kNoRecord, false);
+    } else {
+      break;
+    }
+    if (result < 0 || TfpOf(areaH)->firstLine == kNoRecord) break;
+  }
+  FootnoteTfpList = saved;
+  return result;
+}
+
+void PositionFootnoteLines() {
+  if (!FootnoteTfpList) return;
+  Tfp* area = CheckedTfp(FootnoteTfpList);
+  int y = area->top;
+  for (RecordHandle h = area->firstLine; h != kNoRecord;) {
+    LineRecord* l = LockLine(h);
+    l->top = WORD(y);
+    y += l->height + LineExtraSpace(l);
+    RecordHandle next = l->next;
+    bool last = h == area->lastLine;
+    UnlockLine(h, true);
+    if (last) break;
+    h = next;
+  }
+}
+
+void DropLinesBelowFootnoteArea(HLOCAL rectH, bool) {
+  if (!rectH || !FootnoteTfpList) return;
+  const Tfp* area = TfpOf(FootnoteTfpList);
+  Tfp* rect = CheckedTfp(rectH);
+  if (rect->topAdjust < 0 && rect->previous) rectH = rect->previous;
+  BYTE column = TfpOf(rectH)->column;
+  for (HLOCAL h = rectH; h; h = TfpOf(h)->next) {
+    const Tfp* r = CheckedTfp(h);
+    for (RecordHandle l = r->firstLine; l != kNoRecord;) {
+      const LineRecord* line = LockLine(l);
+      bool below = line->top + line->height + LineExtraSpace(line) > area->top || r->column != column;
+      RecordHandle next = line->next;
+      bool last = l == r->lastLine;
+      UnlockLine(l, false);
+      if (below) {
+        HLOCAL* saved = CurrentTfpList;
+        CurrentTfpList = &PageTfpList;
+        TruncateFrameLines(h, l);
+        CurrentTfpList = saved;
+        return;
+      }
+      if (last) break;
+      l = next;
+    }
+  }
+}
+
+void FitColumnsToFootnoteArea(bool invalidate) {
+  if (!FootnoteTfpList) return;
+  const Tfp* area = TfpOf(FootnoteTfpList);
+  HLOCAL marked = 0;
+  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next) {
+    Tfp* r = CheckedTfp(h);
+    r->flags &= BYTE(~kTfpFootnoteCut);
+    if (r->bottom > area->top) {
+      r->bottom = area->top < r->top ? r->top : area->top;
+      if (!marked) {
+        marked = h;
+        r->flags |= kTfpFootnoteCut;
+      }
+    }
+  }
+  if (marked) DropLinesBelowFootnoteArea(marked, invalidate);
+}
+
+int MoveToFootnoteCutRect() {
+  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next) {
+    const Tfp* r = CheckedTfp(h);
+    if (h == CurrentFlowRect && !(r->flags & kTfpFootnoteCut)) return 0;
+    if (r->flags & kTfpFootnoteCut) {
+      if (h == CurrentFlowRect && FlowY < r->bottom) return 0;
+      CurrentFlowRect = h;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void TrimFootnotesToPage() {
+  if (!FootnoteTfpList) return;
+  Tfp* area = CheckedTfp(FootnoteTfpList);
+  if (area->firstLine == kNoRecord) return;
+  // The last footnote the page's main text references.
+  WORD lastRef = CurrentPageStart.footnotesReferenced;
+  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next)
+    for (RecordHandle l = TfpOf(h)->firstLine; l != kNoRecord;) {
+      const LineRecord* line = LockLine(l);
+      if (line->footnoteRefs) lastRef = WORD(line->footnoteNumber + line->footnoteRefs - 1);
+      RecordHandle next = line->next;
+      bool last = l == TfpOf(h)->lastLine;
+      UnlockLine(l, false);
+      if (last) break;
+      l = next;
+    }
+  const short oldTop = area->top;
+  bool trimmed = false;
+  while (area->lastLine != kNoRecord) {
+    RecordHandle h = area->lastLine;
+    const LineRecord* line = LockLine(h);
+    bool separator = line->paragraph == kNoRecord;
+    bool unreferenced = !separator && line->footnoteNumber > lastRef;
+    bool onlySeparator = separator && area->firstLine == h;
+    int height = line->height + LineExtraSpace(line);
+    RecordHandle previous = line->previous;
+    UnlockLine(h, false);
+    // The separator goes with the last footnote line.
+    if (!unreferenced && !(onlySeparator && trimmed)) break;
+    FreeLine(h);
+    area->top = short(area->top + height);
+    trimmed = true;
+    if (area->firstLine == h) {
+      area->firstLine = area->lastLine = kNoRecord;
+      break;
+    }
+    area->lastLine = previous;
+    LineRecord* p = LockLine(previous);
+    p->next = kNoRecord;
+    p->flagsA |= kLineLastOfRect;
+    UnlockLine(previous, true);
+  }
+  if (!trimmed) return;
+  area->flags &= BYTE(~kTfpFootnoteFull);
+  // The counters and the page's footnote line follow the new last line.
+  CurrentPageEnd.footnotesLaidOut = CurrentPageStart.footnotesLaidOut;
+  if (CurrentPageEnd.footnoteLine != kNoRecord && CurrentPageStart.footnoteLine != kNoRecord) {
+    LineRecord copy = *LockLine(CurrentPageStart.footnoteLine);
+    UnlockLine(CurrentPageStart.footnoteLine, false);
+    copy.firstSegment.next = 0;
+    LineRecord* d = LockLine(CurrentPageEnd.footnoteLine);
+    FreeExtraSegments(d);
+    *d = copy;
+    UnlockLine(CurrentPageEnd.footnoteLine, true);
+  }
+  if (area->lastLine != kNoRecord) {
+    const LineRecord* l = LockLine(area->lastLine);
+    if (l->paragraph != kNoRecord) CurrentPageEnd.footnotesLaidOut = l->footnoteNumber;
+    UnlockLine(area->lastLine, false);
+    NoteFootnoteEnd(area);
+  }
+  // The columns take back the room.
+  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next) {
+    Tfp* r = CheckedTfp(h);
+    if (r->bottom == oldTop) r->bottom = std::min(area->top, r->initialBottom);
+  }
+  PositionFootnoteLines();
+}

@@ -1,0 +1,32 @@
+// The footnote area: footnote text at the foot of the page that
+// references it, growing upward and shortening the columns above it.
+#pragma once
+
+#include "engine/records.h"
+#include "platform/memory.h"
+
+constexpr WORD kFootnoteSeparatorHeight = 100;
+// FootnoteOptions: footnotes gathered at the end of the document.
+constexpr WORD kFootnotesAtEnd = 0x01;
+
+// Whether a line's footnotes still have to be laid out before it is
+// placed (the referenced counter grows by one when they do).
+bool LineNeedsFootnotes(const LineRecord* line);
+// Lays out the next footnote (previous -1) or continues one after an
+// area line, up to the ceiling. 0, -1 when no line record can be had.
+int AddFootnoteLines(WORD ceiling, RecordHandle previous, bool invalidate);
+int AddFootnoteSeparator(HLOCAL area, WORD ceiling);
+// The text still owed from earlier pages, into a new area.
+int LayOutCarriedFootnotes(HLOCAL area, WORD ceiling);
+void FitColumnsToFootnoteArea(bool invalidate);
+void DropLinesBelowFootnoteArea(HLOCAL rect, bool invalidate);
+void PositionFootnoteLines();
+// The flow moves to the main-text rectangle the area cut: 1 when it did.
+int MoveToFootnoteCutRect();
+// At a full page, after the flow rules: the footnotes that no line left
+// on the page references go back, with their room, to the page of their
+// reference.
+void TrimFootnotesToPage();
+// The text head of footnote n (1-based), null when there is none.
+RecordHandle* FootnoteStream(WORD number);
+bool DocumentHasFootnotes();

@@ -1,0 +1,23 @@
+// Hard page breaks: the 5-byte field code that ends a page, the commands
+// that insert and remove it, and the page layout a break brings in.
+#pragma once
+
+#include "engine/codes.h"
+#include "engine/records.h"
+#include "platform/memory.h"
+
+constexpr BYTE kPageBreakLetter = 'p';
+constexpr WORD kPageBreakCodeBytes = 5;
+
+// The code at offset of the paragraph: kind and layout; false when none.
+bool ReadPageBreakCode(RecordHandle paragraph, WORD offset, BYTE* kind, HLOCAL* layout);
+// The code a line ends at (a line with the page-break-line flag): its
+// offset (kNoOffset when none), its kind and layout.
+WORD PageBreakOffsetOfLine(const LineRecord* line);
+bool PageBreakOfLine(const LineRecord* line, BYTE* kind, HLOCAL* layout);
+
+int InsertPageBreakCode(BYTE kind, HLOCAL layout);
+int RemovePageBreakCode(RecordHandle paragraph, WORD offset);
+int CanRemovePageBreak();
+int CmdInsertPageBreak();
+int CmdRemovePageBreak();

@@ -1,0 +1,57 @@
+// Page flow: formatted lines stacked one at a time into the chain of
+// text-frame rectangles being formatted.
+#pragma once
+
+#include "engine/records.h"
+#include "engine/tfp.h"
+
+enum PlaceStatus : short {
+  PlaceFailed = -1,
+  PlaceDone = 0,
+  PlaceEndOfText = 1,
+  PlaceFootnoteMove = 2,
+  PlaceNoRoom = 5,
+  PlaceRetry = 6,
+  PlacePageBreak = 9,
+};
+// What the chain-level functions add: every rectangle full, text remains.
+constexpr short kChainFull = 3;
+
+extern HLOCAL CurrentFlowRect;
+extern int FlowY;
+extern int OverhangAllowance;
+extern RecordHandle LastPlacedLineHandle;
+extern HLOCAL LastPlacedRect;
+extern RecordHandle ReusableLines;
+extern bool AppendingLines;
+// The saved last line of the previous page that the page's text continues
+// from; it is nobody's previous line.
+extern RecordHandle PageStartLine;
+// Set while the chain being formatted is a page made only of footnotes.
+extern bool FootnoteOnlyChain;
+
+short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate);
+short FillRect(bool invalidate);
+short FillRects(bool invalidate);
+short CarryIntoRectBelow(int width, int height);
+short ApplyPendingSpaceAfter(int space, RecordHandle previous);
+RecordHandle TakeReusableLine(WORD width);
+void AppendLineToRect(HLOCAL rect, RecordHandle handle, LineRecord* line);
+void MoveLineUpFromNextRect(LineRecord* line, RecordHandle handle);
+// The last line of the nearest earlier rectangle that holds lines.
+RecordHandle LastLineBeforeRect(HLOCAL rect);
+void ResumeAfterLastPlacedLine();
+RecordHandle FirstPlacedLine(HLOCAL* rect);
+RecordHandle LastPlacedLine(HLOCAL* rect);
+// Cuts line and every later line of the chain off the rectangles and
+// keeps them, in text order, at the head of ReusableLines.
+void TruncateFrameLines(HLOCAL rect, RecordHandle line);
+// Drops the lines kept for reuse.
+void DropReusableLines();
+// The rectangle of the chain holding the line; 0 when none does.
+HLOCAL RectOfLine(RecordHandle line);
+// Starts the flow at the top of the chain's first rectangle.
+void StartFlow(HLOCAL list, RecordHandle after);
+// A rectangle continues the column of the one before it.
+bool ContinuesColumn(const Tfp* rect);
+

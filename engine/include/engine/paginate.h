@@ -1,0 +1,105 @@
+// Pagination and the page table: pages composed one after another from
+// the recorded end state of the page before.
+#pragma once
+
+#include "engine/records.h"
+#include "platform/memory.h"
+
+// The end of page k + 1, where page k + 2 starts.
+struct PageRecord {
+  RecordHandle mainParagraph;
+  WORD mainOffset;
+  RunState mainRun;
+  WORD mainLength;
+  RecordHandle mainRuler;
+  WORD mainFootnoteRefs;
+  WORD mainFirstFootnote;
+  RecordHandle footnoteParagraph;
+  WORD footnoteOffset;
+  RunState footnoteRun;
+  WORD footnoteLength;
+  RecordHandle footnoteRuler;
+  WORD footnotesReferenced;
+  WORD footnotesLaidOut;
+  BYTE flags;
+  BYTE flags2;
+  HLOCAL layout;
+  WORD reserved[6];
+};
+static_assert(sizeof(PageRecord) == 56);
+
+// Page flags.
+constexpr BYTE kPageLast = 0x01;
+constexpr BYTE kPageNoTextArea = 0x02;
+constexpr BYTE kPageForScreen = 0x04;
+constexpr BYTE kPageRulerOrdinals = 0x08;
+constexpr BYTE kPageFlowRuleEnd = 0x20;
+constexpr BYTE kPagePrintStale = 0x40;
+constexpr BYTE kPageUnresolved = 0x80;
+// Page flags 2.
+constexpr BYTE kPageStale = 0x01;
+constexpr BYTE kPageEndsAtBreak = 0x02;
+constexpr BYTE kPageTextEnded = 0x04;
+constexpr BYTE kPageKindMask = 0xE0;
+constexpr int kPageKindShift = 5;
+
+enum PageKind : BYTE { kPageOrdinary = 0, kPageAfterText = 1, kPageFootnotesOnly = 4 };
+
+constexpr WORD kMaxPageRecords = 1170;
+constexpr WORD kComposeToEnd = 9999;
+
+struct PageStartState {
+  RecordHandle mainLine;
+  RecordHandle footnoteLine;
+  WORD footnotesReferenced;
+  WORD footnotesLaidOut;
+  BYTE flags, flags2;
+  HLOCAL layout;
+  WORD reserved[6];
+};
+
+extern PageStartState CurrentPageStart;
+extern PageStartState CurrentPageEnd;
+// The page table: a global block of PageTableCount records.
+extern HGLOBAL PageTableBlock;
+extern WORD PageTableCount;
+// The page laid out in memory.
+extern WORD ShownPage;
+// Set when CheckTextFits found text that fits on no page.
+extern bool TextWontFit;
+// Words of the document's flow options: 0x02 widow and orphan control.
+extern WORD FlowOptions;
+constexpr WORD kFlowWidowOrphan = 0x02;
+
+// The entry of page n's end (index n - 1); null beyond the table.
+PageRecord* PageEntry(WORD index);
+
+int FormatToPage(WORD page, bool placeCaret, bool rebuild);
+short ComposePage(WORD page);
+short ComposeRects(bool invalidate);
+void LoadPageStartState(WORD page, WORD* startPage, PageStartState* state);
+void ResetPageStartState(WORD* startPage, PageStartState* state);
+void CopyPageState(PageStartState* dst, const PageStartState* src);
+void CapturePageEndState();
+void SavePageRecord();
+// The page of a main-text position: 1 when found with a consistent table;
+// 0 otherwise, with page set to the page to compose from.
+int PageOfPosition(RecordHandle paragraph, WORD offset, WORD* page);
+int LayoutOfPage(WORD page, HLOCAL* layout, HLOCAL* description, bool fromStartState);
+bool IsFirstPageOfLayout(WORD page);
+bool IsPaginationComplete();
+void MarkPageStale(WORD page);
+void MarkPreviousPageStale();
+int PageEndPosition(WORD index, RecordHandle* paragraph, WORD* offset);
+// Cuts the table back to count entries; 0 frees it.
+void TruncatePageTable(WORD count);
+int CheckTextFits();
+int RectsTooNarrow(HLOCAL chain);
+int TextWontFitInRects(HLOCAL description, WORD page);
+int TextWontFitOnEmptyPage(HLOCAL description, WORD page);
+int TextWontFitInHeight(HLOCAL description, WORD page, int height);
+// The page description in force for the page being composed.
+extern HLOCAL PageDescriptionInForce;
+// Frees the page's chains, the scratch lines and the table (document close).
+void FreeComposerState();
+

@@ -1,0 +1,67 @@
+#include "engine/colrules.h"
+
+#include "colrules_png.h"
+#include "pageflow_fixture.h"
+
+namespace {
+
+class ColumnRules : public ComposeTest {
+ protected:
+  void SetUp() override {
+    ComposeTest::SetUp();
+    Layout({{1440, 4320}, {4600, 7480}, {7760, 10800}});
+    description = Rec<PageLayout>(LayoutList)->rightDescription;
+    Rec<PageDescription>(description)->columnFlags = kColumnRule;
+  }
+  std::vector<RuleSegment> Pieces() {
+    std::vector<RuleSegment> p;
+    EXPECT_TRUE(ColumnRulePieces(description, 0, false, false, &p));
+    return p;
+  }
+  // The picture of the page beside the test's temporary files.
+  void Keep(PageImage& image) {
+    if (::testing::Test::HasFailure()) image.Save((dir / "page.png").string());
+  }
+  HLOCAL description = 0;
+};
+
+TEST_F(ColumnRules, RulesRunDownTheGapsAroundFramesAndStopAtTheFootnoteArea) {
+  Text({std::string(4000, 'x')});
+  // A frame over the middle of the first gap, one over the whole second.
+  PlaceFrame(1, 4000, 5000, 5000, 8000);
+  PlaceFrame(1, 7300, 0, 8000, 15840);
+  ASSERT_GE(FormatToPage(1, false, false), 1);
+  EXPECT_EQ(Pieces(), (std::vector<RuleSegment>{{4460, 1440, 4460, 5000}, {4460, 8000, 4460, 14400}}));
+  RuleBounds b{false, -1, -1, 0, 0};
+  GetColumnRulesBounds(description, 0, &b);
+  EXPECT_TRUE(b.found);
+  EXPECT_EQ(b.top, 1440);
+  EXPECT_EQ(b.bottom, 14400);
+  // Invalidating covers each gap whole.
+  std::vector<RuleSegment> gaps;
+  ColumnRulePieces(description, 0, true, false, &gaps);
+  EXPECT_EQ(gaps.front(), (RuleSegment{4321, 1440, 4599, 5000}));
+  // Drawn: dark above and below the frame, not beside it.
+  PageImage image(12240, 15840);
+  image.Page(description);
+  EXPECT_TRUE(image.Dark(4460, 3000));
+  EXPECT_TRUE(image.Dark(4460, 10000));
+  EXPECT_FALSE(image.Dark(4460, 6500));
+  EXPECT_FALSE(image.Dark(7620, 6500));
+  Keep(image);
+  // One column: no rule.
+  Rec<PageDescription>(description)->columnCount = 1;
+  EXPECT_TRUE(Pieces().empty());
+}
+
+TEST_F(ColumnRules, BalancedColumnsEndTheirRules) {
+  Rec<PageDescription>(description)->columnFlags = kColumnRule | kColumnsBalanced;
+  Text({std::string(19 * 3 * 5, 'x')});
+  ASSERT_EQ(FormatToPage(1, false, false), 2);
+  auto p = Pieces();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_LT(p[0].bottom, 14400);
+  EXPECT_EQ(p[0].bottom, TfpOf(PageTfpList)->bottom);
+}
+
+}  // namespace

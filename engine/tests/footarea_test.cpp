@@ -1,0 +1,163 @@
+#include "engine/footarea.h"
+
+#include "engine/codes.h"
+#include "pageflow_fixture.h"
+
+namespace {
+
+class FootnoteArea : public ComposeTest {
+ protected:
+  void TearDown() override {
+    while (FootnoteList) {
+      HLOCAL next = Rec<FootnoteEntry>(FootnoteList)->next;
+      FreeParagraphChain(Rec<FootnoteEntry>(FootnoteList)->text);
+      LocalFree(FootnoteList);
+      FootnoteList = next;
+    }
+    ComposeTest::TearDown();
+  }
+  static std::string Lines(int n, int words = 13) {
+    std::string t;
+    for (int i = 0; i < words * n; ++i) t += "abcd ";
+    t.pop_back();
+    return t;
+  }
+  void Footnote(const std::string& text) {
+    RecordHandle h = MakeParagraph(text);
+    ParagraphRecord* p = LockParagraph(h);
+    p->style = style;
+    p->next = kNoRecord;
+    UnlockParagraph(h, true);
+    AppendFootnote(h);
+  }
+  // The footnote area's lines: footnote number, start, length, top.
+  std::vector<std::array<int, 4>> AreaLines() const {
+    std::vector<std::array<int, 4>> out;
+    if (!FootnoteTfpList) return out;
+    const Tfp* a = TfpOf(FootnoteTfpList);
+    for (RecordHandle l = a->firstLine; l != kNoRecord;) {
+      const LineRecord* line = LockLine(l);
+      out.push_back({line->paragraph == kNoRecord ? 0 : line->footnoteNumber, line->start, line->length, line->top});
+      RecordHandle next = line->next;
+      bool last = l == a->lastLine;
+      UnlockLine(l, false);
+      if (last) break;
+      l = next;
+    }
+    return out;
+  }
+};
+
+const std::string kReference = {char(kFieldCode), 'F', 0, 0, 0};
+
+TEST_F(FootnoteArea, FootnoteTooLongForItsPageContinuesAtTheFootOfTheNext) {
+  Layout({{1440, 10800}});
+  Footnote(Lines(60));
+  Text({Lines(1, 12) + kReference, Lines(5)});
+  ASSERT_EQ(FormatToPage(1, false, false), 1);
+  // The reference line stays; the footnote fills the page up to it.
+  auto main = PageLines();
+  ASSERT_EQ(main.size(), 1u);
+  auto area = AreaLines();
+  ASSERT_EQ(area.size(), 46u);
+  EXPECT_EQ(area[0], (std::array<int, 4>{0, 0, 0, 1970}));  // the separator, 100 twips
+  for (int i = 0; i < 45; ++i) EXPECT_EQ(area[std::size_t(1 + i)], (std::array<int, 4>{1, i * 65, 65, 2070 + i * 274}));
+  EXPECT_EQ(TfpOf(PageTfpList)->bottom, 1970);
+  EXPECT_TRUE(TfpOf(PageTfpList)->flags & kTfpFootnoteCut);
+  EXPECT_EQ(PageEntry(0)->footnotesLaidOut, 1);
+  EXPECT_EQ(PageEntry(0)->footnoteOffset, 44 * 65);
+  // Page 2: the rest of the footnote under a separator of its own, before
+  // the main text's last page ends.
+  ASSERT_EQ(FormatToPage(2, false, false), 2);
+  EXPECT_EQ(PageLines().size(), 5u);
+  area = AreaLines();
+  ASSERT_EQ(area.size(), 16u);
+  EXPECT_EQ(area[0], (std::array<int, 4>{0, 0, 0, 14400 - 100 - 15 * 274}));
+  EXPECT_EQ(area[1], (std::array<int, 4>{1, 45 * 65, 65, 14400 - 15 * 274}));
+  EXPECT_EQ(area.back()[1], 59 * 65);
+}
+
+TEST_F(FootnoteArea, FootnoteGoesOnTheReferencingPageAndShortensItsColumns) {
+  Layout({{1440, 5940}, {6300, 10800}});
+  Footnote(Lines(2));
+  Footnote(Lines(1));
+  // Two references in the second column.
+  std::string text = Lines(60, 6);
+  Text({text, Lines(2, 6) + kReference + " " + kReference, Lines(80, 6)});
+  ASSERT_GE(FormatToPage(1, false, false), 1);
+  auto area = AreaLines();
+  // Separator, then both footnotes at the full text width (9360 twips).
+  ASSERT_EQ(area.size(), 1u + 2u + 1u);
+  EXPECT_EQ(area[1][0], 1);
+  EXPECT_EQ(area.back()[0], 2);
+  const int top = 14400 - 100 - 3 * 274;
+  EXPECT_EQ(area[0][3], top);
+  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next) EXPECT_LE(TfpOf(h)->bottom, top);
+  for (const Placed& p : PageLines()) EXPECT_LE(p.top + 274, top);
+  EXPECT_EQ(PageEntry(0)->footnotesLaidOut, 2);
+  EXPECT_EQ(PageEntry(0)->footnotesReferenced, 2);
+}
+
+TEST_F(FootnoteArea, FootnoteFollowsItsReferenceMovedToTheNextPage) {
+  Layout({{1440, 10800}});
+  Footnote(Lines(1));
+  HLOCAL kept = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
+  *Rec<StyleRecord>(kept) = Style();
+  Rec<StyleRecord>(kept)->next = 0;
+  Rec<StyleRecord>(kept)->breaks = 0;  // kept together
+  lstrcpyn(Rec<StyleRecord>(kept)->name, "Kept", 14);
+  AddStyle(kept);
+  // The referencing paragraph would start on page 1 and goes whole to page 2.
+  std::string kept4 = Lines(4);
+  kept4.insert(5, kReference);
+  Text({Lines(44), kept4});
+  ParagraphRecord* p = LockParagraph(handles[1]);
+  p->style = kept;
+  UnlockParagraph(handles[1], true);
+  ASSERT_EQ(FormatToPage(1, false, false), 1);
+  EXPECT_EQ(PageLines().size(), 44u);
+  EXPECT_TRUE(AreaLines().empty());
+  EXPECT_EQ(TfpOf(PageTfpList)->bottom, 14400);
+  EXPECT_EQ(PageEntry(0)->footnotesLaidOut, 0);
+  ASSERT_EQ(FormatToPage(2, false, false), 2);
+  auto area = AreaLines();
+  ASSERT_EQ(area.size(), 2u);
+  EXPECT_EQ(area[1][0], 1);
+}
+
+TEST_F(FootnoteArea, GatheredFootnotesFollowTheTextOnPagesOfTheirOwn) {
+  Layout({{1440, 10800}});
+  FootnoteOptions = kFootnotesAtEnd;
+  Footnote(Lines(30));
+  Footnote(Lines(30));
+  Text({Lines(1, 12) + kReference + " " + Lines(60), Lines(1, 12) + kReference});
+  auto pages = AllPages();
+  // Two text pages without an area, then 60 footnote lines: 47 and 13.
+  ASSERT_EQ(pages.size(), 4u);
+  EXPECT_EQ(pages[1].size(), 62u - 47u);
+  ASSERT_EQ(PageTableCount, 4);
+  EXPECT_EQ(PageEntry(1)->flags2 >> kPageKindShift, kPageOrdinary);
+  EXPECT_EQ(PageEntry(2)->flags2 >> kPageKindShift, kPageFootnotesOnly);
+  EXPECT_EQ(PageEntry(2)->footnotesLaidOut, 2);
+  EXPECT_EQ(PageEntry(2)->footnoteOffset, 16 * 65);
+  EXPECT_TRUE(PageEntry(3)->flags & kPageLast);
+  ASSERT_EQ(FormatToPage(4, false, false), 2);
+  EXPECT_TRUE(TfpOf(FootnoteTfpList)->flags & kTfpFootnoteOnly);
+  int count = 0, last = 0;
+  for (RecordHandle l = TfpOf(FootnoteTfpList)->firstLine; l != kNoRecord; ++count) {
+    const LineRecord* line = LockLine(l);
+    EXPECT_EQ(line->footnoteNumber, 2);
+    EXPECT_EQ(line->top, 1440 + count * 274);
+    last = line->start;
+    RecordHandle next = line->next;
+    bool end = l == TfpOf(FootnoteTfpList)->lastLine;
+    UnlockLine(l, false);
+    if (end) break;
+    l = next;
+  }
+  EXPECT_EQ(count + 1, 13);
+  EXPECT_EQ(last, 29 * 65);
+  FootnoteOptions = 0;
+}
+
+}  // namespace

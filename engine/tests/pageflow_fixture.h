@@ -1,0 +1,134 @@
+// Documents composed on the PostScript printer's information context, so
+// that positions are the printer's twips whatever the screen: paragraphs
+// in one style, one page layout, its description's columns.
+#pragma once
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "charfont_fixture.h"
+#include "engine/codes.h"
+#include "engine/linefmt.h"
+#include "engine/linerec.h"
+#include "engine/pageflow.h"
+#include "engine/paginate.h"
+#include "engine/streams.h"
+#include "platform/strings.h"
+#include "tfp_fixture.h"
+
+// One placed line as the tests compare them.
+struct Placed {
+  int rect;        // index in the page's chain
+  int paragraph;   // index in the document
+  int start, length;
+  int top;
+  bool operator==(const Placed&) const = default;
+};
+
+class ComposeTest : public FontTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string())
+        << "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n";
+    ResetFormatDeviceHost();
+    lstrcpyn(PrinterName, "PostScript Printer", sizeof PrinterName);
+    DocumentOptions = 0;
+    ASSERT_EQ(OpenFormatDevice(0), 1);
+    style = NewDefaultStyle();
+    UseFace("Courier", 240);
+    MainTextHead = kNoRecord;
+    CurrentStream = &MainTextHead;
+    CurrentTfpList = &PageTfpList;
+    CurrentColumn = FormatColumn{};
+    FlowOptions = 0;
+    ShownPage = 0;
+  }
+  void TearDown() override {
+    FreeComposerState();
+    FreePlacedFrames();
+    FreeDocument();
+    FreeLayout();
+    PrinterName[0] = 0;
+    FontTest::TearDown();
+  }
+  void UseFace(const char* face, WORD size) {
+    lstrcpyn(Style().face, face, 32);
+    Style().size = size;
+    ResetFontState();
+  }
+  // A layout of one description with these columns.
+  void Layout(std::vector<std::pair<WORD, WORD>> columns, WORD top = 1440, WORD bottom = 1440) {
+    FreeLayout();
+    HLOCAL l = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(PageLayout));
+    Rec<PageLayout>(l)->options = kLayoutOneDescription;
+    Rec<PageLayout>(l)->rightDescription = MakeDescription(std::move(columns), top, bottom);
+    LayoutList = l;
+  }
+  void FreeLayout() {
+    if (!LayoutList) return;
+    FreePageDescription(Rec<PageLayout>(LayoutList)->rightDescription);
+    LocalFree(LayoutList);
+    LayoutList = 0;
+  }
+  // The main text: one paragraph for each string, in the style.
+  void Text(const std::vector<std::string>& paragraphs) {
+    FreeDocument();
+    texts = paragraphs;
+    RecordHandle* link = &MainTextHead;
+    for (const std::string& t : paragraphs) {
+      RecordHandle h = MakeParagraph(t);
+      ParagraphRecord* p = LockParagraph(h);
+      p->style = style;
+      p->next = kNoRecord;
+      UnlockParagraph(h, true);
+      *link = h;
+      handles.push_back(h);
+      link = &LockParagraph(h)->next;
+      UnlockParagraph(h, true);
+    }
+  }
+  void FreeDocument() {
+    FreeComposerState();
+    for (RecordHandle h : handles) FreeParagraph(h);
+    handles.clear();
+    MainTextHead = kNoRecord;
+  }
+  int ParagraphIndex(RecordHandle h) const {
+    for (std::size_t i = 0; i < handles.size(); ++i)
+      if (handles[i] == h) return int(i);
+    return -1;
+  }
+  // The lines of the shown page, rectangle by rectangle.
+  std::vector<Placed> PageLines() const {
+    std::vector<Placed> out;
+    int index = 0;
+    for (HLOCAL r = PageTfpList; r; r = TfpOf(r)->next, ++index) {
+      for (RecordHandle l = TfpOf(r)->firstLine; l != kNoRecord;) {
+        const LineRecord* line = LockLine(l);
+        out.push_back({index, ParagraphIndex(line->paragraph), line->start, line->length, line->top});
+        RecordHandle next = line->next;
+        bool last = l == TfpOf(r)->lastLine;
+        UnlockLine(l, false);
+        if (last) break;
+        l = next;
+      }
+    }
+    return out;
+  }
+  // Every page from the first to the last, by its lines.
+  std::vector<std::vector<Placed>> AllPages(int limit = 400) {
+    std::vector<std::vector<Placed>> pages;
+    for (WORD n = 1; n <= limit; ++n) {
+      int r = FormatToPage(n, false, false);
+      EXPECT_GE(r, 0);
+      if (r < 0) break;
+      pages.push_back(PageLines());
+      if (r == 2 || ShownPage != n) break;
+    }
+    return pages;
+  }
+  std::vector<std::string> texts;
+  std::vector<RecordHandle> handles;
+};

@@ -1,0 +1,213 @@
+#include "engine/pageflow.h"
+
+#include <random>
+
+#include "pageflow_fixture.h"
+
+namespace {
+
+class PageFlow : public ComposeTest {};
+
+// Courier 12 on the printer: 144 twips a character, lines 274 apart.
+constexpr int kLine = 274;
+
+TEST_F(PageFlow, ColumnsOfUnequalWidthsFillInOrderAndThePageTableRecordsEachEnd) {
+  Layout({{1440, 4320}, {4600, 10800}});
+  // 20 characters a line in the first column, 43 in the second; 47 lines
+  // a column.
+  std::string text;
+  for (int i = 0; i < 600; ++i) text += "abcd ";
+  Text({text});
+  auto pages = AllPages();
+  ASSERT_EQ(pages.size(), 2u);
+  const auto& p1 = pages[0];
+  ASSERT_EQ(p1.size(), 94u);
+  for (int i = 0; i < 47; ++i) {
+    EXPECT_EQ(p1[std::size_t(i)], (Placed{0, 0, i * 20, 20, 1440 + i * kLine})) << i;
+    EXPECT_EQ(p1[std::size_t(47 + i)], (Placed{1, 0, 940 + i * 40, 40, 1440 + i * kLine})) << i;
+  }
+  // Page 2 goes on where page 1 ended, at the top of the first column.
+  EXPECT_EQ(pages[1][0], (Placed{0, 0, 940 + 47 * 40, 20, 1440}));
+  ASSERT_EQ(PageTableCount, 2);
+  EXPECT_EQ(PageEntry(0)->mainParagraph, handles[0]);
+  EXPECT_EQ(PageEntry(0)->mainOffset, 940 + 46 * 40);
+  EXPECT_EQ(PageEntry(0)->mainLength, 40);
+  EXPECT_FALSE(PageEntry(0)->flags & kPageLast);
+  EXPECT_TRUE(PageEntry(1)->flags & kPageLast);
+  EXPECT_TRUE(PageEntry(1)->flags2 & kPageTextEnded);
+  EXPECT_TRUE(IsPaginationComplete());
+  // To the end: the last page, composed again from the page before.
+  EXPECT_EQ(FormatToPage(kComposeToEnd, false, false), 2);
+  EXPECT_EQ(ShownPage, 2);
+}
+
+TEST_F(PageFlow, PageOfPositionWalksThePageTable) {
+  Layout({{1440, 10800}});
+  std::string long3;  // three pages' worth in one paragraph
+  for (int i = 0; i < 13 * 47 * 2 + 13 * 10; ++i) long3 += "abcd ";
+  Text({"first", long3, "last"});
+  ASSERT_EQ(FormatToPage(kComposeToEnd, false, false), 2);
+  ASSERT_EQ(PageTableCount, 3);
+  struct Case {
+    int paragraph;
+    WORD offset;
+    WORD page;
+  } cases[] = {{0, 0, 1}, {1, 0, 1}, {1, 46 * 65 - 1, 1}, {1, 46 * 65, 2}, {1, 93 * 65, 3}, {2, 0, 3}};
+  for (const Case& c : cases) {
+    WORD page = 0;
+    EXPECT_EQ(PageOfPosition(handles[std::size_t(c.paragraph)], c.offset, &page), 1) << c.offset;
+    EXPECT_EQ(page, c.page) << c.paragraph << " " << c.offset;
+  }
+  // A stale entry sends the caller to compose from the page before it.
+  MarkPageStale(2);
+  ASSERT_EQ(FormatToPage(1, false, false), 1);
+  WORD page = 0;
+  EXPECT_EQ(PageOfPosition(handles[2], 0, &page), 0);
+  EXPECT_EQ(page, 2);
+}
+
+TEST_F(PageFlow, FrameCutsAColumnIntoPiecesTheTextFlowsThrough) {
+  Layout({{1440, 10800}});
+  // Three lines above the frame, beside it on both sides, then below it.
+  PlaceFrame(1, 4320, 1440 + 3 * kLine, 7200, 1440 + 6 * kLine);
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "abcd ";
+  Text({text});
+  ASSERT_EQ(FormatToPage(1, false, false), 2);
+  auto lines = PageLines();
+  ASSERT_GE(lines.size(), 12u);
+  // Above: 65 characters a line.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(lines[std::size_t(i)], (Placed{0, 0, i * 65, 65, 1440 + i * kLine}));
+  // Left of the frame (20 characters), then right of it (25), line for
+  // line from the frame's top; below it the full width again.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(lines[std::size_t(3 + i)], (Placed{1, 0, 195 + i * 20, 20, 1440 + (3 + i) * kLine})) << i;
+    EXPECT_EQ(lines[std::size_t(6 + i)], (Placed{2, 0, 255 + i * 25, 25, 1440 + (3 + i) * kLine})) << i;
+  }
+  EXPECT_EQ(lines[9], (Placed{3, 0, 330, 65, 1440 + 6 * kLine}));
+}
+
+// Real proportional faces: whatever the breaks, every line lies in its
+// rectangle, lines of a rectangle do not overlap, and every character is
+// placed once, in order, page after page.
+TEST_F(PageFlow, ProportionalTextIsPlacedOnceInOrderInsideItsRectangles) {
+  for (const char* face : {"Times", "Helvetica"}) {
+    SCOPED_TRACE(face);
+    UseFace(face, 220);
+    Style().spaceAbove = 120;
+    Style().spaceBelow = 60;
+    Layout({{1440, 5000}, {5300, 10800}});
+    PlaceFrame(2, 3000, 6000, 7000, 9000);
+    std::mt19937 rng(7);
+    std::vector<std::string> paragraphs;
+    for (int p = 0; p < 60; ++p) {
+      std::string t;
+      int words = 5 + int(rng() % 120);
+      for (int w = 0; w < words; ++w) t += std::string(1 + rng() % 11, char('a' + rng() % 26)) + " ";
+      paragraphs.push_back(t + "end.");
+    }
+    Text(paragraphs);
+    int paragraph = 0, offset = 0;
+    for (WORD n = 1; n < 100; ++n) {
+      int r = FormatToPage(n, false, false);
+      ASSERT_GE(r, 1);
+      for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next) {
+        const Tfp* rect = TfpOf(h);
+        int bottom = rect->top - rect->topAdjust;
+        // A line may overhang into a wider rectangle below, whose flow
+        // then starts under it.
+        HLOCAL belowH = FindFlowRectBelow(h, h);
+        int limit = rect->bottom;
+        if (belowH && TfpOf(belowH)->topAdjust < 0) limit -= TfpOf(belowH)->topAdjust;
+        for (RecordHandle l = rect->firstLine; l != kNoRecord;) {
+          const LineRecord* line = LockLine(l);
+          EXPECT_EQ(line->frameWidth, rect->right - rect->left);
+          EXPECT_GE(line->top, bottom);
+          EXPECT_LT(line->top, rect->bottom);
+          EXPECT_LE(line->top + line->height, limit);
+          bottom = line->top + line->height;
+          int at = ParagraphIndex(line->paragraph);
+          if (at != paragraph) {
+            EXPECT_EQ(offset, int(texts[std::size_t(paragraph)].size()));
+            EXPECT_EQ(at, paragraph + 1);
+            paragraph = at;
+            offset = 0;
+          }
+          EXPECT_EQ(line->start, offset);
+          offset += line->length;
+          RecordHandle next = line->next;
+          bool last = l == rect->lastLine;
+          UnlockLine(l, false);
+          if (last) break;
+          l = next;
+        }
+      }
+      if (r == 2) break;
+    }
+    EXPECT_EQ(paragraph, 59);
+    EXPECT_GE(offset, int(texts.back().size()));
+    FreePlacedFrames();
+  }
+}
+
+TEST_F(PageFlow, TextThatFitsOnNoPageIsReportedOnce) {
+  Layout({{1440, 1700}});
+  Style().indentAll = 400;
+  Text({"words that cannot go anywhere"});
+  MessagesSince();
+  EXPECT_EQ(FormatToPage(kComposeToEnd, false, false), 1);
+  EXPECT_TRUE(TextWontFit);
+  EXPECT_EQ(MessagesSince(), 1);
+  EXPECT_EQ(LastMessage.helpContext, 1075);
+  EXPECT_STREQ(LastMessage.text, "Cannot place your text on any succeeding page with the present settings.");
+}
+
+// Editing, then composing from the recorded page before the change, gives
+// the pages that composing the whole document afresh gives.
+TEST_F(PageFlow, IncrementalCompositionEqualsComposingAfresh) {
+  UseFace("Times", 240);
+  Style().spaceBelow = 100;
+  Layout({{1440, 5000}, {5300, 10800}});
+  FlowOptions = kFlowWidowOrphan;
+  PlaceFrame(2, 4000, 6000, 8000, 9000);
+  std::mt19937 rng(11);
+  std::vector<std::string> paragraphs;
+  for (int p = 0; p < 40; ++p) {
+    std::string t;
+    for (int w = 0, words = 10 + int(rng() % 80); w < words; ++w) t += std::string(1 + rng() % 9, 'm') + " ";
+    paragraphs.push_back(t);
+  }
+  Text(paragraphs);
+  FormatToPage(kComposeToEnd, false, false);
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE(round);
+    std::size_t p = rng() % handles.size();
+    WORD at = WORD(rng() % ParagraphLength(handles[p]));
+    if (rng() % 2) {
+      std::string words(1 + rng() % 120, 'w');
+      for (std::size_t i = 5; i < words.size(); i += 6) words[i] = ' ';
+      ASSERT_TRUE(InsertText(handles[p], at, reinterpret_cast<const BYTE*>(words.data()), WORD(words.size()), 0, false,
+                             false, false));
+    } else {
+      WORD to = WORD(std::min<int>(at + 1 + int(rng() % 200), ParagraphLength(handles[p]) - 1));
+      if (to > at) DeleteText(handles[p], at, to, 0, false, false, false);
+    }
+    // The page holding the change is composed again from the page before.
+    WORD page = 1;
+    for (WORD i = 0; i < PageTableCount; ++i) {
+      const PageRecord* e = PageEntry(i);
+      if (ParagraphIndex(e->mainParagraph) >= int(p)) break;
+      page = WORD(i + 2);
+    }
+    MarkPageStale(WORD(page - 1));
+    ShownPage = 0;
+    auto incremental = AllPages();
+    auto count = PageTableCount;
+    FreeComposerState();
+    auto fresh = AllPages();
+    EXPECT_EQ(incremental, fresh);
+    EXPECT_EQ(count, PageTableCount);
+  }
+}
+
+}  // namespace
