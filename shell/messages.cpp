@@ -7,6 +7,7 @@
 
 #include "engine/swapstore.h"
 #include "platform/module.h"
+#include "platform/msgbox.h"
 #include "platform/program.h"
 #include "platform/resource.h"
 #include "platform/strings.h"
@@ -40,6 +41,10 @@ HINSTANCE StringModule() { return AppInstance ? AppInstance : ProgramInstance();
 }  // namespace
 
 MessageBoxProc ShowMessageBox = RecordMessage;
+
+int ShowPlatformMessageBox(HWND owner, LPCSTR text, LPCSTR caption, WORD style) {
+  return MessageBox(owner, text, caption, style);
+}
 
 int LoadResString(WORD id, LPSTR buffer, int size) {
   return LoadString(StringModule(), id, buffer, size);

@@ -25,6 +25,8 @@ constexpr int kMessageBufferBytes = 256;
 // (and in tests) the default keeps the last message instead of showing it.
 using MessageBoxProc = int (*)(HWND owner, LPCSTR text, LPCSTR caption, WORD style);
 extern MessageBoxProc ShowMessageBox;
+// The platform's own message box, which start-up puts in ShowMessageBox.
+int ShowPlatformMessageBox(HWND owner, LPCSTR text, LPCSTR caption, WORD style);
 
 struct ShownMessage {
   char text[kMessageBufferBytes];
