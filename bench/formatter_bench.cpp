@@ -27,55 +27,13 @@
 #include "platform/module.h"
 #include "shell/messages.h"
 #include "view/formatdev.h"
+#include "licence_prose.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kDocumentBytes = 1300 * 1024;
 constexpr WORD kColumnWidth = 9360;  // 6.5 inches
-
-// Paragraphs are the blank-line separated blocks of the texts, their
-// lines joined by blanks, as prose reads.
-std::vector<std::string> LoadParagraphs() {
-  std::string all;
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator("/usr/share/common-licenses"))
-    if (e.is_regular_file()) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  std::vector<std::string> paragraphs;
-  std::size_t total = 0;
-  while (total < kDocumentBytes && !files.empty()) {
-    for (const fs::path& p : files) {
-      std::ifstream in(p);
-      std::string line, para;
-      auto flush = [&] {
-        if (!para.empty()) {
-          total += para.size() + 1;
-          paragraphs.push_back(para);
-        }
-        para.clear();
-      };
-      while (std::getline(in, line)) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        std::size_t first = line.find_first_not_of(" \t\f");
-        if (first == std::string::npos) {
-          flush();
-          continue;
-        }
-        if (!para.empty()) para += ' ';
-        para += line.substr(first);
-      }
-      flush();
-      if (total >= kDocumentBytes) break;
-    }
-  }
-  return paragraphs;
-}
-
-}  // namespace
-
-namespace {
 
 // The document in the record pools and the formatting device open, for
 // the length of one benchmark run.
@@ -106,7 +64,7 @@ struct Document {
     OpenFormatDevice(0);
     style = NewDefaultStyle();
     RecordHandle tail = kNoRecord;
-    for (const std::string& text : LoadParagraphs()) {
+    for (const std::string& text : bench_prose::LoadParagraphs()) {
       RecordHandle h = NewParagraph(WORD(text.size() + 1));
       ParagraphRecord* p = LockParagraph(h);
       SetParagraphLength(p, WORD(text.size() + 1));

@@ -121,12 +121,12 @@ void DosDrivesInit() {
   DosMapDrive('H', homeDir);
   DosMapDrive('Z', "/");
   if (const char* more = std::getenv("VELMORA_DRIVES")) {
-    std::string spec = more;
+    std::string list = more;
     std::size_t i = 0;
-    while (i < spec.size()) {
-      std::size_t j = spec.find(';', i);
-      if (j == std::string::npos) j = spec.size();
-      std::string item = spec.substr(i, j - i);
+    while (i < list.size()) {
+      std::size_t j = list.find(';', i);
+      if (j == std::string::npos) j = list.size();
+      std::string item = list.substr(i, j - i);
       if (item.size() >= 2 && item[1] == '=') DosMapDrive(item[0], item.substr(2));
       i = j + 1;
     }
