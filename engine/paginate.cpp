@@ -148,6 +148,23 @@ void TruncatePageTable(WORD count) {
   }
 }
 
+bool SetPageTableCount(WORD count) {
+  if (count <= PageTableCount) {
+    TruncatePageTable(count);
+    return true;
+  }
+  if (count > kMaxPageRecords) return false;
+  DWORD bytes = DWORD(count) * sizeof(PageRecord);
+  HGLOBAL grown = PageTableBlock ? GlobalReAlloc(PageTableBlock, bytes, GMEM_MOVEABLE) : GlobalAlloc(GHND, bytes);
+  if (!grown) return false;
+  PageTableBlock = grown;
+  PageRecord* table = Table();
+  std::memset(table + PageTableCount, 0, DWORD(count - PageTableCount) * sizeof(PageRecord));
+  Untable();
+  PageTableCount = count;
+  return true;
+}
+
 void ResetPageStartState(WORD* startPage, PageStartState* state) {
   EnsureScratchLines(state);
   for (RecordHandle h : {state->mainLine, state->footnoteLine}) {

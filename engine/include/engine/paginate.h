@@ -93,6 +93,9 @@ void MarkPreviousPageStale();
 int PageEndPosition(WORD index, RecordHandle* paragraph, WORD* offset);
 // Cuts the table back to count entries; 0 frees it.
 void TruncatePageTable(WORD count);
+// Makes the table count entries long, added entries zero; false when
+// memory runs out, the table then as it was. The reader of "[pg]" fills it.
+bool SetPageTableCount(WORD count);
 int CheckTextFits();
 int RectsTooNarrow(HLOCAL chain);
 int TextWontFitInRects(HLOCAL description, WORD page);
