@@ -16,7 +16,6 @@
 
 std::vector<HLOCAL> AnchoredFrameTable;
 WORD DisplayOptions = kDisplayForScreen;
-bool PageTableValid = false;
 
 namespace {
 

@@ -23,6 +23,7 @@ PageStartState CurrentPageStart{kNoRecord, kNoRecord, 0, 0, 0, 0, 0, {}};
 PageStartState CurrentPageEnd{kNoRecord, kNoRecord, 0, 0, 0, 0, 0, {}};
 HGLOBAL PageTableBlock = 0;
 WORD PageTableCount = 0;
+bool PageTableValid = false;
 WORD ShownPage = 0;
 bool TextWontFit = false;
 WORD FlowOptions = 0;
@@ -321,6 +322,7 @@ void SavePageRecord() {
     PageTableCount = p;
     added = true;
   }
+  PageTableValid = true;
   PageRecord image{};
   const LineRecord* m = LockLine(CurrentPageEnd.mainLine);
   image.mainParagraph = m->paragraph;

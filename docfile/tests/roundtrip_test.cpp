@@ -189,6 +189,26 @@ TEST_F(RoundTrip, EverySectionAndObjectReadsBackAndWritesTheSameFile) {
   EXPECT_EQ(Rec<FrameRecord>(Rec<FrameRecord>(AnchoredFrames)->next)->floatingOffset, -120);
 }
 
+TEST_F(RoundTrip, ADraftViewEditDropsThePageTableFromTheFileALayoutViewEditKeepsIt) {
+  struct Case {
+    ViewMode view;
+    bool written;
+  };
+  BuildFull();
+  ASSERT_TRUE(SaveAs("PAGES.VLM"));
+  for (Case c : {Case{kLayoutView, true}, Case{kDraftView, false}}) {
+    ASSERT_TRUE(Open(Dos("PAGES.VLM")));
+    ASSERT_TRUE(PageTableValid);
+    CurrentViewMode = c.view;
+    bool inserted = InsertText(MainTextHead, 0, reinterpret_cast<const BYTE*>("x"), 1, kKindText, true, true, true);
+    EndEdit(0);
+    CurrentViewMode = kLayoutView;
+    ASSERT_TRUE(inserted);
+    ASSERT_TRUE(SaveAs("EDITED.VLM"));
+    EXPECT_EQ(ReadHost("EDITED.VLM").find("[pg]") != std::string::npos, c.written) << c.view;
+  }
+}
+
 TEST_F(RoundTrip, FixtureDocumentsReadAndWriteBackUnchanged) {
   for (const char* name : {"full.vlm"}) {
     std::string fixture = std::string(VLM_SOURCE_DIR) + "/samples/docs/" + name;

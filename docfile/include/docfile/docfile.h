@@ -71,8 +71,6 @@ constexpr int kDescriptionBytes = kDescriptionTextBytes + 4 * kSummaryBytes + 1;
 // The display option that formats for the screen.
 extern WORD DisplayOptions;
 constexpr WORD kDisplayForScreen = 0x1000;
-// The page table is written only when it is still valid.
-extern bool PageTableValid;
 
 // Layouts.
 // The layout of that exact name; the first layout when there is none.
