@@ -33,20 +33,20 @@ BOOL LoadOnDemand() {
 }  // namespace
 
 WORD ResolvePageEntries(WORD ordinal, RecordHandle paragraph, WORD start) {
-  if (PageTable.empty()) return start;
+  if (PageTableCount == 0) return start;
   if (start == 0) start = 1;
-  for (std::size_t i = start - 1; i < PageTable.size(); ++i) {
-    StoredPageEntry& e = PageTable[i];
-    if (!(e.pageFlags & kPageRulerPlace) || e.mainRuler != ordinal) break;
+  for (WORD i = WORD(start - 1); i < PageTableCount; ++i) {
+    PageRecord& e = *PageEntry(i);
+    if (!(e.flags & kPageRulerOrdinals) || e.mainRuler != ordinal) break;
     e.mainRuler = paragraph;
-    e.pageFlags &= WORD(~kPageRulerPlace);
+    e.flags &= BYTE(~kPageRulerOrdinals);
   }
-  std::size_t i = start - 1;
-  for (; i < PageTable.size(); ++i) {
-    StoredPageEntry& e = PageTable[i];
-    if (!(e.pageFlags & kPagePlaces) || e.mainParagraph != ordinal) break;
+  WORD i = WORD(start - 1);
+  for (; i < PageTableCount; ++i) {
+    PageRecord& e = *PageEntry(i);
+    if (!(e.flags & kPageUnresolved) || e.mainParagraph != ordinal) break;
     e.mainParagraph = paragraph;
-    e.pageFlags &= WORD(~kPagePlaces);
+    e.flags &= BYTE(~kPageUnresolved);
   }
   return WORD(i + 1);
 }
@@ -65,9 +65,9 @@ void ResolveFootnotePageEntries(WORD number, RecordHandle head, WORD start) {
     }
     return h;
   };
-  for (std::size_t i = start - 1; i < PageTable.size(); ++i) {
-    StoredPageEntry& e = PageTable[i];
-    if (!(e.pageFlags & kPagePlaces) || e.footnotesLaidOut > number) break;
+  for (WORD i = WORD(start - 1); i < PageTableCount; ++i) {
+    PageRecord& e = *PageEntry(i);
+    if (!(e.flags & kPageUnresolved) || e.footnotesLaidOut > number) break;
     if (e.footnotesLaidOut != number) continue;
     e.footnoteParagraph = at(e.footnoteParagraph);
     e.footnoteRuler = at(e.footnoteRuler);

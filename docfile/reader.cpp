@@ -114,7 +114,7 @@ bool ReadDescriptionSection(Stream* stream, bool* pending) {
 }
 
 // One "[pg]" entry line: values by blanks, tabs between the groups.
-bool ParsePageEntry(const std::string& line, StoredPageEntry& e) {
+bool ParsePageEntry(const std::string& line, PageRecord& e) {
   std::vector<std::string> groups;
   std::size_t i = 0;
   std::string s = line;
@@ -149,12 +149,24 @@ bool ParsePageEntry(const std::string& line, StoredPageEntry& e) {
   std::string layout = groups[0].substr(k);
   if (!numbers(groups[1], b, 3) || !numbers(groups[2], c, 14)) return false;
   auto place = [](DWORD v) { return v == 0 ? kNoRecord : RecordHandle(v); };
-  e = StoredPageEntry{};
+  // A run state is stored as its first word, seventh and eighth bytes,
+  // second and third words.
+  auto run = [](const std::vector<DWORD>& v, std::size_t at) {
+    RunState r{};
+    r.attributes = WORD(v[at]);
+    r.tabKind = BYTE(v[at + 1]);
+    r.overstrike = BYTE(v[at + 2]);
+    r.lineSpacing = short(WORD(v[at + 3]));
+    r.font = short(WORD(v[at + 4]));
+    return r;
+  };
+  e = PageRecord{};
   e.mainParagraph = place(a[0]);
   e.mainOffset = WORD(a[1]);
   e.mainLength = WORD(a[2]);
-  e.pageFlags = WORD(a[3]);
-  for (int n = 0; n < 5; ++n) e.mainRun[n] = WORD(a[4 + n]);
+  e.flags = BYTE(a[3]);
+  e.flags2 = BYTE(WORD(a[3]) >> 8);
+  e.mainRun = run(a, 4);
   e.layout = FindLayout(layout.c_str());
   e.mainRuler = place(b[0]);
   e.mainFootnoteRefs = WORD(b[1]);
@@ -162,7 +174,7 @@ bool ParsePageEntry(const std::string& line, StoredPageEntry& e) {
   e.footnoteParagraph = place(c[0]);
   e.footnoteOffset = WORD(c[1]);
   e.footnoteLength = WORD(c[2]);
-  for (int n = 0; n < 5; ++n) e.footnoteRun[n] = WORD(c[3 + n]);
+  e.footnoteRun = run(c, 3);
   e.footnotesReferenced = WORD(c[8]);
   e.footnotesLaidOut = WORD(c[9]);
   e.footnoteRuler = place(c[10]);
@@ -174,31 +186,35 @@ bool ParsePageEntry(const std::string& line, StoredPageEntry& e) {
 }
 
 void ReadPageTable(Stream* stream, bool* pending) {
-  PageTable.clear();
+  TruncatePageTable(0);
+  PageTableValid = false;
   WORD count;
   if (ReadFieldWord(stream, &count) <= 0) return;
+  // The entries are gathered first: a damaged line drops them all.
+  std::vector<PageRecord> entries;
   bool places = false, rulerPlaces = false;
   for (WORD n = 0; n < count; ++n) {
     char line[kFieldLineMax + 1];
     if (ReadRawLine(stream, line, sizeof line) == 0) break;
     std::memcpy(FieldLineBuffer, line, sizeof line);
-    StoredPageEntry e;
+    PageRecord e;
     bool ok = !FieldLineIsTag() && ParsePageEntry(line, e);
-    if (!ok || bool(e.pageFlags & kPageForScreen) != bool(DisplayOptions & kDisplayForScreen)) {
+    if (!ok || bool(e.flags & kPageForScreen) != bool(DisplayOptions & kDisplayForScreen)) {
       // The table was made for another device, or is damaged: it is
       // recomposed after reading.
-      PageTable.clear();
       *pending = FieldLineIsTag();
       if (!*pending) SkipSection(stream, pending);
       return;
     }
     if (e.mainParagraph != kNoRecord) places = true;
     if (e.mainRuler != kNoRecord) rulerPlaces = true;
-    if (places) e.pageFlags |= kPagePlaces;
-    if (rulerPlaces) e.pageFlags |= kPageRulerPlace;
-    PageTable.push_back(e);
+    if (places) e.flags |= kPageUnresolved;
+    if (rulerPlaces) e.flags |= kPageRulerOrdinals;
+    entries.push_back(e);
   }
-  PageTableValid = !PageTable.empty();
+  if (entries.empty() || entries.size() > kMaxPageRecords || !SetPageTableCount(WORD(entries.size()))) return;
+  for (WORD i = 0; i < entries.size(); ++i) *PageEntry(i) = entries[i];
+  PageTableValid = true;
 }
 
 }  // namespace
@@ -321,7 +337,7 @@ int ReadSections(Stream* stream, const char* sheetPath, bool readFrames, bool me
   if (!merge) {
     FreeDocumentRecords();
     AnchoredFrameTable.clear();
-    PageTable.clear();
+    TruncatePageTable(0);
   }
   CloseStream(stream);
   return -1;
@@ -416,7 +432,7 @@ BOOL LoadDocumentFile(const char* name, Stream** out) {
   StartingPageNumber = 1;
   LineOptions = DocumentOptions = FootnoteOptions = 0x20;
   DescriptionHandle = kNoRecord;
-  PageTable.clear();
+  TruncatePageTable(0);
   PageTableValid = false;
   AnchoredFrameTable.clear();
   ResetParagraphReader();
@@ -563,7 +579,7 @@ BOOL SwitchStyleSheet(const char* name) {
   CurrentLayout = StartingLayout ? StartingLayout : LayoutList;
   CurrentSideDescription = CurrentLayout ? Rec<PageLayout>(CurrentLayout)->rightDescription : 0;
   // The page table is a cache of the old layouts: dropped in every view.
-  PageTable.clear();
+  TruncatePageTable(0);
   PageTableValid = false;
   DocumentModified = 1;
   (void)before;

@@ -15,9 +15,7 @@
 #include "shell/messages.h"
 
 std::vector<HLOCAL> AnchoredFrameTable;
-std::vector<StoredPageEntry> PageTable;
 WORD DisplayOptions = kDisplayForScreen;
-bool PageTableValid = false;
 
 namespace {
 
@@ -232,8 +230,8 @@ void AddLayout(HLOCAL layout, bool replace) {
       // Whatever named the old layout names the new one.
       if (StartingLayout == old) StartingLayout = layout;
       if (CurrentLayout == old) CurrentLayout = layout;
-      for (StoredPageEntry& e : PageTable)
-        if (e.layout == old) e.layout = layout;
+      for (WORD i = 0; i < PageTableCount; ++i)
+        if (PageEntry(i)->layout == old) PageEntry(i)->layout = layout;
       FreePageLayout(old);
       return;
     }

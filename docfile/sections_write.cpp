@@ -233,25 +233,32 @@ namespace {
 
 void WritePageTable(Out& o) {
   o.Tag(0, "[pg]");
-  o.Num(1, WORD(PageTable.size()));
-  for (const StoredPageEntry& e : PageTable) {
+  o.Num(1, PageTableCount);
+  for (WORD i = 0; i < PageTableCount; ++i) {
+    const PageRecord& e = *PageEntry(i);
     // Places still read from the file are written as they are.
-    bool places = e.pageFlags & kPagePlaces;
+    bool places = e.flags & kPageUnresolved;
     auto place = [&](RecordHandle h, bool isPlace) -> unsigned {
       if (h == kNoRecord) return 0;
       return isPlace ? h : ParagraphOrdinal(h, MainTextHead);
     };
+    auto run = [](const RunState& r) {
+      return " " + std::to_string(r.attributes) + " " + std::to_string(r.tabKind) + " " +
+             std::to_string(r.overstrike) + " " + std::to_string(WORD(r.lineSpacing)) + " " +
+             std::to_string(WORD(r.font));
+    };
+    WORD flags = WORD((e.flags & ~(kPageUnresolved | kPageRulerOrdinals)) | (e.flags2 << 8));
     std::string line = "\t";
     line += std::to_string(place(e.mainParagraph, places)) + " " + std::to_string(e.mainOffset) + " " +
-            std::to_string(e.mainLength) + " " + std::to_string(e.pageFlags & WORD(~(kPagePlaces | kPageRulerPlace)));
-    for (WORD v : e.mainRun) line += " " + std::to_string(v);
+            std::to_string(e.mainLength) + " " + std::to_string(flags);
+    line += run(e.mainRun);
     line += " ";
     line += e.layout ? Rec<PageLayout>(e.layout)->name : "";
-    line += "\t" + std::to_string(place(e.mainRuler, e.pageFlags & kPageRulerPlace)) + " " +
+    line += "\t" + std::to_string(place(e.mainRuler, e.flags & kPageRulerOrdinals)) + " " +
             std::to_string(e.mainFootnoteRefs) + " " + std::to_string(e.mainFirstFootnote);
     line += "\t" + std::to_string(e.footnoteParagraph == kNoRecord ? 0u : unsigned(e.footnoteParagraph)) + " " +
             std::to_string(e.footnoteOffset) + " " + std::to_string(e.footnoteLength);
-    for (WORD v : e.footnoteRun) line += " " + std::to_string(v);
+    line += run(e.footnoteRun);
     line += " " + std::to_string(e.footnotesReferenced) + " " + std::to_string(e.footnotesLaidOut) + " " +
             std::to_string(e.footnoteRuler == kNoRecord ? 0u : unsigned(e.footnoteRuler));
     bool reserved = e.reserved[0] || e.reserved[1] || e.reserved[2] || e.reserved[3];
@@ -342,7 +349,7 @@ int WriteHeaderSections(Stream* stream, const char* target, bool takeOver) {
   }
   o.Tag(0, "[l1]");
   o.Str(1, StartingLayout ? Rec<PageLayout>(StartingLayout)->name : "0");
-  if (PageTableValid && !PageTable.empty()) WritePageTable(o);
+  if (PageTableValid && PageTableCount) WritePageTable(o);
   o.Tag(0, "[edoc]");
   return o.ok ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/codes.h"
 #include "engine/document.h"
+#include "engine/paginate.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "platform/atoms.h"
@@ -162,8 +163,11 @@ WORD NoteTextChange(RecordHandle p, WORD from, WORD to, bool inserted, WORD kind
   if (CurrentViewMode == kLayoutView) {
     if (ViewHooks.recordLayoutChange)
       ViewHooks.recordLayoutChange(p, from, to, WORD(kind | (inserted ? 0x8000 : 0)));
-  } else if (ViewHooks.noteDraftTextChange) {
-    ViewHooks.noteDraftTextChange(p, inserted, kind);
+  } else {
+    // The draft view marks no pages stale: the page table no longer
+    // matches the text.
+    PageTableValid = false;
+    if (ViewHooks.noteDraftTextChange) ViewHooks.noteDraftTextChange(p, inserted, kind);
   }
   return 0;
 }

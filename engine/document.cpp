@@ -10,6 +10,7 @@
 #include "engine/pools.h"
 #include "engine/streams.h"
 #include "engine/swapstore.h"
+#include "engine/tfp.h"
 #include "platform/profile.h"
 #include "platform/strings.h"
 #include "platform/timever.h"
@@ -260,7 +261,8 @@ HLOCAL FreeFrame(HLOCAL frame) {
   if (f.text != kNoRecord && (f.flags & kFrameText)) DestroyParagraphChain(f.text, true);
   if (f.strings != kNoRecord) FreeParagraph(f.strings);
   if (f.pictureData) GlobalFree(f.pictureData);
-  if (f.textAreas) LocalFree(f.textAreas);
+  // The rectangles are a chain and each holds its placed lines.
+  if (f.textAreas) FreeFlowRects(&f.textAreas);
   LocalFree(frame);
   return next;
 }

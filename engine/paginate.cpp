@@ -23,6 +23,7 @@ PageStartState CurrentPageStart{kNoRecord, kNoRecord, 0, 0, 0, 0, 0, {}};
 PageStartState CurrentPageEnd{kNoRecord, kNoRecord, 0, 0, 0, 0, 0, {}};
 HGLOBAL PageTableBlock = 0;
 WORD PageTableCount = 0;
+bool PageTableValid = false;
 WORD ShownPage = 0;
 bool TextWontFit = false;
 WORD FlowOptions = 0;
@@ -146,6 +147,23 @@ void TruncatePageTable(WORD count) {
     GlobalFree(PageTableBlock);
     PageTableBlock = 0;
   }
+}
+
+bool SetPageTableCount(WORD count) {
+  if (count <= PageTableCount) {
+    TruncatePageTable(count);
+    return true;
+  }
+  if (count > kMaxPageRecords) return false;
+  DWORD bytes = DWORD(count) * sizeof(PageRecord);
+  HGLOBAL grown = PageTableBlock ? GlobalReAlloc(PageTableBlock, bytes, GMEM_MOVEABLE) : GlobalAlloc(GHND, bytes);
+  if (!grown) return false;
+  PageTableBlock = grown;
+  PageRecord* table = Table();
+  std::memset(table + PageTableCount, 0, DWORD(count - PageTableCount) * sizeof(PageRecord));
+  Untable();
+  PageTableCount = count;
+  return true;
 }
 
 void ResetPageStartState(WORD* startPage, PageStartState* state) {
@@ -304,6 +322,7 @@ void SavePageRecord() {
     PageTableCount = p;
     added = true;
   }
+  PageTableValid = true;
   PageRecord image{};
   const LineRecord* m = LockLine(CurrentPageEnd.mainLine);
   image.mainParagraph = m->paragraph;

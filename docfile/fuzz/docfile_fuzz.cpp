@@ -81,7 +81,7 @@ void CloseDocument() {
   FreeParagraphChain(MainTextHead);
   MainTextHead = kNoRecord;
   FreeDocumentRecords();
-  PageTable.clear();
+  TruncatePageTable(0);
   AnchoredFrameTable.clear();
 }
 

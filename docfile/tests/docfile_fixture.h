@@ -54,7 +54,7 @@ class DocTest : public EditorTest {
     FreeParagraphChain(MainTextHead);
     MainTextHead = kNoRecord;
     FreeDocumentRecords();
-    PageTable.clear();
+    TruncatePageTable(0);
   }
   // Opens a document and reads its whole body.
   bool Open(const std::string& dosName) {

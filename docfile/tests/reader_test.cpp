@@ -45,12 +45,12 @@ TEST_F(Reader, PageTableOfAnotherDeviceIsDroppedAndTheDocumentOpens) {
   WriteHost("PG.VLM", kHead + Layout("Standard") + "[pg]\r\n\t1\r\n" + entry + "[edoc]\r\ntext\r\n\r\n");
   DisplayOptions = 0;  // formatting for a printer
   ASSERT_TRUE(Open(Dos("PG.VLM")));
-  EXPECT_TRUE(PageTable.empty());
+  EXPECT_EQ(PageTableCount, 0);
   DisplayOptions = kDisplayForScreen;
   ASSERT_TRUE(Open(Dos("PG.VLM")));
-  ASSERT_EQ(PageTable.size(), 1u);
-  EXPECT_EQ(PageTable[0].mainParagraph, MainTextHead);
-  EXPECT_FALSE(PageTable[0].pageFlags & kPagePlaces);
+  ASSERT_EQ(PageTableCount, 1);
+  EXPECT_EQ(PageEntry(0)->mainParagraph, MainTextHead);
+  EXPECT_FALSE(PageEntry(0)->flags & kPageUnresolved);
 }
 
 TEST_F(Reader, NestedNotesAreThrownAwayAndOldPageFieldsGetDecimalNumbers) {
@@ -93,12 +93,12 @@ TEST_F(Reader, PageBreaksOfFreedLayoutsTakeTheNewFirstLayout) {
   Build({"a" + brk + "b"});
   UpdateSpecialCodeFlag(MainTextHead);
   WriteHost("NEW.STY", "[ver]\r\n\t4\r\n" + Layout("Fresh") + "[edoc]\r\n");
-  PageTable.resize(3);
+  ASSERT_TRUE(SetPageTableCount(3));
   ASSERT_TRUE(SwitchStyleSheet(Dos("NEW.STY").c_str()));
   std::string t = TextOf(MainTextHead);
   WORD ref = WORD(BYTE(t[4]) | (BYTE(t[5]) << 8));
   EXPECT_EQ(ref, WORD(LayoutList));
-  EXPECT_TRUE(PageTable.empty());
+  EXPECT_EQ(PageTableCount, 0);
 }
 
 TEST_F(Reader, ALoadThatStopsEarlyLeavesTheDocumentUntitled) {
@@ -129,15 +129,15 @@ TEST_F(Reader, StoredFootnotePlacesResolveWhenTheFootnoteIsRead) {
   WriteHost("FN.VLM", kHead + Layout("Standard") + "[pg]\r\n\t1\r\n" + entry +
                           "[edoc]\r\nmain<:F\r\nfirst\r\n\r\nsecond\r\n\r\n>\r\n\r\n");
   ASSERT_TRUE(Open(Dos("FN.VLM")));
-  ASSERT_EQ(PageTable.size(), 1u);
+  ASSERT_EQ(PageTableCount, 1);
   ASSERT_TRUE(FootnoteList);
   RecordHandle first = Rec<FootnoteEntry>(FootnoteList)->text;
   ParagraphRecord* p = LockParagraph(first);
   RecordHandle second = p->next;
   UnlockParagraph(first, false);
-  EXPECT_EQ(PageTable[0].footnoteParagraph, second);
+  EXPECT_EQ(PageEntry(0)->footnoteParagraph, second);
   EXPECT_EQ(TextOf(second), "second");
-  EXPECT_EQ(PageTable[0].mainParagraph, MainTextHead);
+  EXPECT_EQ(PageEntry(0)->mainParagraph, MainTextHead);
 }
 
 TEST_F(Reader, LinesLongerThanTheReadBufferJoinTheirParagraph) {
@@ -230,8 +230,8 @@ TEST_F(Reader, APageEntryFollowsItsLayoutWhenALaterSectionReplacesIt) {
   WriteHost("TWICE.VLM", kHead + Layout("Twice") + "[pg]\r\n\t1\r\n" + entry + "[l1]\r\n\tTwice\r\n" +
                              Layout("Twice") + "[edoc]\r\ntext\r\n\r\n");
   ASSERT_TRUE(Open(Dos("TWICE.VLM")));
-  ASSERT_EQ(PageTable.size(), 1u);
-  EXPECT_EQ(PageTable[0].layout, LayoutList);
+  ASSERT_EQ(PageTableCount, 1);
+  EXPECT_EQ(PageEntry(0)->layout, LayoutList);
   EXPECT_EQ(StartingLayout, LayoutList);
   EXPECT_EQ(Rec<PageLayout>(LayoutList)->next, 0);
 }

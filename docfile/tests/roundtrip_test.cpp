@@ -135,17 +135,21 @@ class RoundTrip : public DocTest {
     FootnoteSeparatorLength = 1440;
     FootnoteSeparatorIndent = 360;
     // A page table of two pages.
-    StoredPageEntry e{};
-    e.mainParagraph = MainTextHead;
-    e.mainRuler = kNoRecord;
-    e.footnoteParagraph = kNoRecord;
-    e.footnoteRuler = kNoRecord;
-    e.pageFlags = kPageForScreen;
-    e.layout = LayoutList;
-    PageTable = {e, e};
-    PageTable[1].mainParagraph = Chain()[4];
-    PageTable[1].mainOffset = 5;
-    PageTable[1].layout = layout;
+    ASSERT_TRUE(SetPageTableCount(2));
+    for (WORD i = 0; i < 2; ++i) {
+      PageRecord& e = *PageEntry(i);
+      e.mainParagraph = MainTextHead;
+      e.mainRuler = kNoRecord;
+      e.footnoteParagraph = kNoRecord;
+      e.footnoteRuler = kNoRecord;
+      e.flags = kPageForScreen;
+      e.layout = LayoutList;
+    }
+    PageEntry(1)->mainParagraph = Chain()[4];
+    PageEntry(1)->mainOffset = 5;
+    PageEntry(1)->layout = layout;
+    PageEntry(1)->flags2 = kPageEndsAtBreak;
+    PageEntry(1)->mainRun = RunState{258, 240, 7, 2, 1};
     PageTableValid = true;
   }
 };
@@ -156,6 +160,8 @@ TEST_F(RoundTrip, EverySectionAndObjectReadsBackAndWritesTheSameFile) {
   WriteHost("FULL.G01", "picture data");
   ASSERT_TRUE(SaveAs("FULL.VLM"));
   std::string first = ReadHost("FULL.VLM");
+  // Both flag bytes as one number, the run state in its stored order.
+  EXPECT_NE(first.find("\t5 5 0 516 258 2 1 240 7 Landscape\t"), std::string::npos);
   ASSERT_TRUE(Open(Dos("FULL.VLM")));
   // Handles differ after reading: the texts are compared through a second
   // write, and the records directly.
@@ -166,9 +172,12 @@ TEST_F(RoundTrip, EverySectionAndObjectReadsBackAndWritesTheSameFile) {
   EXPECT_EQ(Texts().size(), texts.size());
   EXPECT_EQ(Texts()[6], texts[6]);
   EXPECT_STREQ(Rec<PageLayout>(StartingLayout)->name, "Landscape");
-  ASSERT_EQ(PageTable.size(), 2u);
-  EXPECT_EQ(PageTable[1].mainParagraph, Chain()[4]);
-  EXPECT_EQ(PageTable[1].layout, StartingLayout);
+  ASSERT_EQ(PageTableCount, 2);
+  EXPECT_EQ(PageEntry(1)->mainParagraph, Chain()[4]);
+  EXPECT_EQ(PageEntry(1)->layout, StartingLayout);
+  EXPECT_EQ(PageEntry(1)->flags2, kPageEndsAtBreak);
+  EXPECT_EQ(PageEntry(1)->mainRun.lineSpacing, 240);
+  EXPECT_EQ(PageEntry(1)->mainRun.tabKind, 2);
   EXPECT_EQ(std::string(Rec<MergeSettings>(DocumentMergeSettings)->descriptionFile), "DESC.DAT");
   EXPECT_EQ(FootnoteSeparatorIndent, 360);
   EXPECT_STREQ(PrinterName, "Printer One");
@@ -178,6 +187,26 @@ TEST_F(RoundTrip, EverySectionAndObjectReadsBackAndWritesTheSameFile) {
   EXPECT_EQ(Rec<NoteRecord>(NoteList)->date, 123456789u);
   ASSERT_TRUE(AnchoredFrames);
   EXPECT_EQ(Rec<FrameRecord>(Rec<FrameRecord>(AnchoredFrames)->next)->floatingOffset, -120);
+}
+
+TEST_F(RoundTrip, ADraftViewEditDropsThePageTableFromTheFileALayoutViewEditKeepsIt) {
+  struct Case {
+    ViewMode view;
+    bool written;
+  };
+  BuildFull();
+  ASSERT_TRUE(SaveAs("PAGES.VLM"));
+  for (Case c : {Case{kLayoutView, true}, Case{kDraftView, false}}) {
+    ASSERT_TRUE(Open(Dos("PAGES.VLM")));
+    ASSERT_TRUE(PageTableValid);
+    CurrentViewMode = c.view;
+    bool inserted = InsertText(MainTextHead, 0, reinterpret_cast<const BYTE*>("x"), 1, kKindText, true, true, true);
+    EndEdit(0);
+    CurrentViewMode = kLayoutView;
+    ASSERT_TRUE(inserted);
+    ASSERT_TRUE(SaveAs("EDITED.VLM"));
+    EXPECT_EQ(ReadHost("EDITED.VLM").find("[pg]") != std::string::npos, c.written) << c.view;
+  }
 }
 
 TEST_F(RoundTrip, FixtureDocumentsReadAndWriteBackUnchanged) {

@@ -1,5 +1,6 @@
 #include "engine/pageframes.h"
 
+#include "engine/document.h"
 #include "pageflow_fixture.h"
 
 namespace {
@@ -77,6 +78,25 @@ TEST_F(FramesOnPage, TextFramesFlowTheirOwnColumnsAndTheFrameAboveCutsThem) {
       EXPECT_NE(p.rect, 0);
     }
   }
+}
+
+TEST_F(FramesOnPage, FreeingATextFrameFreesEveryFlowRectangle) {
+  Layout({{1440, 10800}});
+  HLOCAL frame = TextFrame(2000, 3000, 7000, 9000, {{2200, 4360}, {4640, 6800}}, Words(200));
+  Text({Words(20)});
+  ASSERT_GE(FormatToPage(1, false, true), 1);
+  std::vector<HLOCAL> rects;
+  for (HLOCAL r = Rec<FrameRecord>(frame)->textAreas; r; r = TfpOf(r)->next) rects.push_back(r);
+  ASSERT_EQ(rects.size(), 2u);
+  ASSERT_NE(TfpOf(rects[1])->firstLine, kNoRecord);
+  for (HLOCAL* link = &PageFrames; *link; link = &Rec<FrameRecord>(*link)->next)
+    if (*link == frame) {
+      *link = Rec<FrameRecord>(frame)->next;
+      break;
+    }
+  Rec<FrameRecord>(frame)->next = 0;
+  FreeFrame(frame);
+  for (HLOCAL r : rects) EXPECT_EQ(LocalSize(r), 0);
 }
 
 TEST_F(FramesOnPage, LayoutFramesShowOnTheirPages) {

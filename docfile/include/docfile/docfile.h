@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/document.h"
+#include "engine/paginate.h"
 #include "engine/records.h"
 #include "platform/types.h"
 
@@ -64,37 +65,12 @@ constexpr int kDescriptionTextBytes = 120;
 constexpr int kSummaryBytes = 32;
 constexpr int kDescriptionBytes = kDescriptionTextBytes + 4 * kSummaryBytes + 1;
 
-// One stored page entry of "[pg]", its paragraphs places (page flag 0x80)
-// until the body has been read. Page composition takes these over.
-struct StoredPageEntry {
-  RecordHandle mainParagraph;  // place, or handle once resolved; -1 none
-  WORD mainOffset;
-  WORD mainLength;
-  WORD pageFlags;  // page flags and page flags 2
-  WORD mainRun[5];
-  HLOCAL layout;
-  RecordHandle mainRuler;
-  WORD mainFootnoteRefs;
-  WORD mainFirstFootnote;
-  RecordHandle footnoteParagraph;
-  WORD footnoteOffset;
-  WORD footnoteLength;
-  WORD footnoteRun[5];
-  WORD footnotesReferenced;
-  WORD footnotesLaidOut;
-  RecordHandle footnoteRuler;
-  WORD reserved[6];
-};
-static_assert(sizeof(StoredPageEntry) == 60);
-constexpr WORD kPagePlaces = 0x80;
-constexpr WORD kPageRulerPlace = 0x08;
-constexpr WORD kPageForScreen = 0x04;
-extern std::vector<StoredPageEntry> PageTable;
+// "[pg]" is read into and written from composition's page table
+// (PageTableBlock): while the body is still being read an entry holds
+// paragraph places, marked kPageUnresolved and kPageRulerOrdinals.
 // The display option that formats for the screen.
 extern WORD DisplayOptions;
 constexpr WORD kDisplayForScreen = 0x1000;
-// The page table is written only when it is still valid.
-extern bool PageTableValid;
 
 // Layouts.
 // The layout of that exact name; the first layout when there is none.

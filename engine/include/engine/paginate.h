@@ -63,6 +63,10 @@ extern PageStartState CurrentPageEnd;
 // The page table: a global block of PageTableCount records.
 extern HGLOBAL PageTableBlock;
 extern WORD PageTableCount;
+// Whether the table still matches the text and may be written with the
+// document: set when a page is recorded, cleared by a text change of the
+// draft view, which marks no pages stale.
+extern bool PageTableValid;
 // The page laid out in memory.
 extern WORD ShownPage;
 // Set when CheckTextFits found text that fits on no page.
@@ -93,6 +97,9 @@ void MarkPreviousPageStale();
 int PageEndPosition(WORD index, RecordHandle* paragraph, WORD* offset);
 // Cuts the table back to count entries; 0 frees it.
 void TruncatePageTable(WORD count);
+// Makes the table count entries long, added entries zero; false when
+// memory runs out, the table then as it was. The reader of "[pg]" fills it.
+bool SetPageTableCount(WORD count);
 int CheckTextFits();
 int RectsTooNarrow(HLOCAL chain);
 int TextWontFitInRects(HLOCAL description, WORD page);
