@@ -216,6 +216,8 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       Redraw(h);
       return LRESULT(s.items.size());
     }
+    case LB_DIR:
+      return AddDirectoryEntries(h, reinterpret_cast<LPCSTR>(lParam), wParam);
     case LB_RESETCONTENT: {
       ListState& s = g_lists[h];
       s.items.clear();
