@@ -41,7 +41,10 @@ void Notify(HWND h, WORD code) {
   if (HWND parent = GetParent(h)) SendMessage(parent, WM_COMMAND, WPARAM(GetDlgCtrlID(h)), CommandFromControl(h, code));
 }
 
+void SyncScrollBar(HWND h);
+
 void Redraw(HWND h) {
+  SyncScrollBar(h);
   if (StyleOf(h) & LBS_NOREDRAW) return;
   InvalidateRect(h, nullptr, FALSE);
   UpdateWindow(h);
@@ -85,6 +88,22 @@ void EnsureVisible(HWND h, int i) {
   if (i < s.top) s.top = i;
   if (i >= s.top + n) s.top = i - n + 1;
   s.top = std::max(0, s.top);
+}
+
+// The list's own scroll bar shows the top index among the tops possible.
+void SyncScrollBar(HWND h) {
+  if (!(StyleOf(h) & WS_VSCROLL)) return;
+  ListState& s = g_lists[h];
+  int last = std::max(0, int(s.items.size()) - Visible(h));
+  BOOL show = !(StyleOf(h) & LBS_NOREDRAW);
+  SetScrollRange(h, SB_VERT, 0, last, FALSE);
+  SetScrollPos(h, SB_VERT, std::min(s.top, last), show);
+}
+
+void ScrollTo(HWND h, int top) {
+  ListState& s = g_lists[h];
+  s.top = std::clamp(top, 0, std::max(0, int(s.items.size()) - Visible(h)));
+  Redraw(h);
 }
 
 void DrawItems(HWND h, HDC dc) {
@@ -307,6 +326,22 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       int i = Find(h, std::int16_t(wParam), reinterpret_cast<LPCSTR>(lParam), false);
       if (i >= 0 && !Multi(h)) Select(h, i, false);
       return i;
+    }
+    case WM_VSCROLL: {
+      ListState& s = g_lists[h];
+      int page = Visible(h);
+      switch (wParam) {
+        case SB_LINEUP: ScrollTo(h, s.top - 1); break;
+        case SB_LINEDOWN: ScrollTo(h, s.top + 1); break;
+        case SB_PAGEUP: ScrollTo(h, s.top - page); break;
+        case SB_PAGEDOWN: ScrollTo(h, s.top + page); break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: ScrollTo(h, std::int16_t(LOWORD(LPARAM_LONG(lParam)))); break;
+        case SB_TOP: ScrollTo(h, 0); break;
+        case SB_BOTTOM: ScrollTo(h, int(s.items.size())); break;
+        default: break;
+      }
+      return 0;
     }
     case LB_GETTOPINDEX:
       return g_lists[h].top;

@@ -158,3 +158,54 @@ TEST_F(ListTest, OwnerDrawnItemsAreMeasuredOnceAndDrawnWithTheirStates) {
   EXPECT_EQ(PixelOf(dlg_, p.x - dr.left, p.y - dr.top), 0x00FF0000u);
   SaveWindowPng(dlg_, PngPath("dialog_lists").c_str());
 }
+
+TEST_F(ListTest, TheListsScrollBarFollowsItsTopIndexAndMovesIt) {
+  HWND list = CreateWindow("listbox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER, 10, 10, 150, 90, frame_,
+                           HMENU(77), 0, nullptr);
+  ASSERT_NE(list, 0);
+  for (int i = 0; i < 20; ++i)
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("item " + std::to_string(100 + i)).c_str()));
+  Drain();
+  RECT client;
+  GetClientRect(list, &client);
+  int visible = client.bottom / int(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+  ASSERT_GT(visible, 0);
+  ASSERT_LT(visible, 20);
+  int lo = -1, hi = -1;
+  GetScrollRange(list, SB_VERT, &lo, &hi);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 20 - visible) << "the last top index shows the last item at the bottom";
+
+  SendMessage(list, LB_SETTOPINDEX, 6, 0);
+  EXPECT_EQ(GetScrollPos(list, SB_VERT), 6);
+  SendMessage(list, LB_SETCURSEL, 0, 0);
+  EXPECT_EQ(GetScrollPos(list, SB_VERT), 0) << "selecting an item above scrolls to it";
+
+  struct Step {
+    WORD code;
+    int top;
+  };
+  for (Step st : {Step{SB_LINEDOWN, 1}, Step{SB_PAGEDOWN, 1 + visible}, Step{SB_BOTTOM, 20 - visible},
+                  Step{SB_LINEDOWN, 20 - visible}, Step{SB_TOP, 0}, Step{SB_LINEUP, 0}}) {
+    SendMessage(list, WM_VSCROLL, st.code, 0);
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), st.top) << "code " << st.code;
+    EXPECT_EQ(GetScrollPos(list, SB_VERT), st.top) << "code " << st.code;
+  }
+  SendMessage(list, WM_VSCROLL, SB_THUMBPOSITION, MAKELPARAM(4, 0));
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 4);
+
+  // A click on the bar's lower arrow scrolls a line.
+  ShowWindow(dlg_, SW_HIDE);  // the dialog stands over the list
+  Drain();
+  RECT w;
+  GetWindowRect(list, &w);
+  ClickAt({w.right - 5, w.bottom - 5});
+  Drain();
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 5);
+  EXPECT_EQ(GetScrollPos(list, SB_VERT), 5);
+
+  SendMessage(list, LB_RESETCONTENT, 0, 0);
+  GetScrollRange(list, SB_VERT, &lo, &hi);
+  EXPECT_EQ(hi, 0);
+  DestroyWindow(list);
+}
