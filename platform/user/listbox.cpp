@@ -27,12 +27,30 @@ struct ListState {
   int itemHeight = 0;
   HFONT font = 0;
   bool focus = false;
+  int anchor = -1;  // where an extended selection's range starts
 };
 
 std::map<HWND, ListState> g_lists;
 
 DWORD StyleOf(HWND h) { return DWORD(GetWindowLong(h, GWL_STYLE)); }
-bool Multi(HWND h) { return StyleOf(h) & LBS_MULTIPLESEL; }
+bool Multi(HWND h) { return StyleOf(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
+bool Extended(HWND h) { return StyleOf(h) & LBS_EXTENDEDSEL; }
+
+// An extended selection: the item alone, or with Shift the range from the
+// anchor, or with Ctrl the item toggled (and the anchor moved to it).
+void SelectExtended(HWND h, int i, bool shift, bool ctrl) {
+  ListState& s = g_lists[h];
+  if (ctrl && !shift) {
+    s.items[std::size_t(i)].selected = !s.items[std::size_t(i)].selected;
+    s.anchor = i;
+  } else {
+    if (!shift || s.anchor < 0) s.anchor = i;
+    int lo = std::min(s.anchor, i), hi = std::max(s.anchor, i);
+    for (int k = 0; k < int(s.items.size()); ++k)
+      if (!ctrl || (k >= lo && k <= hi)) s.items[std::size_t(k)].selected = k >= lo && k <= hi;
+  }
+  s.cur = i;
+}
 bool OwnerDrawn(HWND h) { return StyleOf(h) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE); }
 bool HasStrings(HWND h) { return !OwnerDrawn(h) || (StyleOf(h) & LBS_HASSTRINGS); }
 
@@ -381,7 +399,11 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       int i = IndexAt(h, MAKEPOINT(lParam));
       if (i < 0) return 0;
       ListState& s = g_lists[h];
-      if (Multi(h)) {
+      if (Extended(h)) {
+        SelectExtended(h, i, (wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0);
+        Redraw(h);
+        Notify(h, LBN_SELCHANGE);
+      } else if (Multi(h)) {
         s.items[std::size_t(i)].selected = !s.items[std::size_t(i)].selected;
         s.cur = i;
         Redraw(h);
@@ -406,7 +428,7 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         case VK_HOME: to = 0; break;
         case VK_END: to = n - 1; break;
         case VK_SPACE:
-          if (Multi(h) && s.cur >= 0) {
+          if (Multi(h) && !Extended(h) && s.cur >= 0) {
             s.items[std::size_t(s.cur)].selected = !s.items[std::size_t(s.cur)].selected;
             Redraw(h);
             Notify(h, LBN_SELCHANGE);
@@ -415,7 +437,13 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         default: return 0;
       }
       if (to < 0) to = 0;
-      if (Multi(h)) {
+      if (Extended(h)) {
+        // The arrows select as they move; with Shift they extend from the anchor.
+        SelectExtended(h, to, (GetKeyState(VK_SHIFT) & 0x8000) != 0, false);
+        EnsureVisible(h, to);
+        Redraw(h);
+        Notify(h, LBN_SELCHANGE);
+      } else if (Multi(h)) {
         s.cur = to;
         EnsureVisible(h, to);
         Redraw(h);

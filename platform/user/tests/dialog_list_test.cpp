@@ -209,3 +209,48 @@ TEST_F(ListTest, TheListsScrollBarFollowsItsTopIndexAndMovesIt) {
   EXPECT_EQ(hi, 0);
   DestroyWindow(list);
 }
+
+TEST_F(ListTest, AnExtendedSelectionTakesAClickAloneARangeWithShiftAndTogglesWithCtrl) {
+  ShowWindow(dlg_, SW_HIDE);
+  HWND list = CreateWindow("listbox", "", WS_CHILD | WS_VISIBLE | LBS_EXTENDEDSEL | LBS_NOTIFY, 10, 10, 150, 200,
+                           frame_, HMENU(78), 0, nullptr);
+  ASSERT_NE(list, 0);
+  for (int i = 0; i < 8; ++i)
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("entry " + std::to_string(i)).c_str()));
+  Drain();
+  int ih = int(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+  RECT w;
+  GetWindowRect(list, &w);
+  auto click = [&](int item, BYTE modifier = 0) {
+    if (modifier) InputKey(modifier, TRUE);
+    ClickAt({w.left + 20, w.top + item * ih + ih / 2});
+    if (modifier) InputKey(modifier, FALSE);
+    Drain();
+  };
+  auto selected = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < 8; ++i)
+      if (SendMessage(list, LB_GETSEL, WPARAM(i), 0) > 0) out.push_back(i);
+    return out;
+  };
+  click(2);
+  EXPECT_EQ(selected(), (std::vector<int>{2}));
+  click(5, VK_SHIFT);
+  EXPECT_EQ(selected(), (std::vector<int>{2, 3, 4, 5})) << "a range from the anchor";
+  click(3, VK_CONTROL);
+  EXPECT_EQ(selected(), (std::vector<int>{2, 4, 5})) << "Ctrl toggles one";
+  click(6);
+  EXPECT_EQ(selected(), (std::vector<int>{6})) << "a plain click takes the item alone";
+  TapKey(VK_DOWN);
+  Drain();
+  EXPECT_EQ(selected(), (std::vector<int>{7})) << "the arrows select as they move";
+  InputKey(VK_SHIFT, TRUE);
+  TapKey(VK_UP);
+  TapKey(VK_UP);
+  InputKey(VK_SHIFT, FALSE);
+  Drain();
+  EXPECT_EQ(selected(), (std::vector<int>{5, 6, 7}));
+  EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 3);
+  EXPECT_EQ(SendMessage(list, LB_SETCURSEL, 1, 0), LB_ERR) << "no single selection to set";
+  DestroyWindow(list);
+}
