@@ -144,7 +144,7 @@ void DrawItems(HWND h, HDC dc) {
                        UINT((selected ? ODS_SELECTED : 0) | (caret ? ODS_FOCUS : 0) |
                             (IsWindowEnabled(h) ? 0 : ODS_DISABLED)),
                        h, dc, r, it.data};
-      SendMessage(GetParent(h), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&d));
+      SendMessage(GetParent(h), WM_DRAWITEM, WPARAM(GetDlgCtrlID(h)), reinterpret_cast<LPARAM>(&d));
       continue;
     }
     if (selected) {
@@ -215,7 +215,7 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE:
       if (StyleOf(h) & LBS_OWNERDRAWFIXED) {
         MEASUREITEMSTRUCT m{ODT_LISTBOX, UINT(GetDlgCtrlID(h)), 0, 0, UINT(ItemHeight(h)), 0};
-        SendMessage(GetParent(h), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&m));
+        SendMessage(GetParent(h), WM_MEASUREITEM, WPARAM(GetDlgCtrlID(h)), reinterpret_cast<LPARAM>(&m));
         g_lists[h].itemHeight = std::max<int>(1, m.itemHeight);
       }
       return 0;

@@ -27,7 +27,13 @@ class ListTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     frame_ = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {10, 10, 600, 450});
-    g_listProc = [this](HWND, UINT msg, WPARAM, LPARAM lParam) -> BOOL {
+    g_listProc = [this](HWND, UINT msg, WPARAM wParam, LPARAM lParam) -> BOOL {
+      if (msg == WM_MEASUREITEM) {
+        EXPECT_EQ(wParam, WPARAM(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->CtlID)) << "wParam is the list's id";
+      }
+      if (msg == WM_DRAWITEM) {
+        EXPECT_EQ(wParam, WPARAM(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->CtlID)) << "wParam is the list's id";
+      }
       if (msg == WM_MEASUREITEM) {
         reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 20;
         ++measured_;
