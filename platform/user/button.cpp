@@ -12,6 +12,7 @@ namespace {
 // Window words of a button.
 constexpr int kStateWord = 0;  // BST_ bits
 constexpr int kFontWord = 2;
+constexpr int kActionWord = 4;  // ODA_ bits of an owner-drawn button's next WM_DRAWITEM
 
 DWORD Type(HWND h) { return DWORD(GetWindowLong(h, GWL_STYLE)) & BS_TYPEMASK; }
 UINT State(HWND h) { return GetWindowWord(h, kStateWord); }
@@ -23,7 +24,12 @@ void Notify(HWND h, WORD code) {
   if (HWND parent = GetParent(h)) SendMessage(parent, WM_COMMAND, WPARAM(GetDlgCtrlID(h)), CommandFromControl(h, code));
 }
 
-void Redraw(HWND h) {
+void Redraw(HWND h, UINT action = ODA_DRAWENTIRE) {
+  // An owner-drawn button tells its parent what changed; a full repaint wins.
+  if (Type(h) == BS_OWNERDRAW) {
+    UINT pending = GetWindowWord(h, kActionWord);
+    SetWindowWord(h, kActionWord, WORD((pending & ODA_DRAWENTIRE) ? ODA_DRAWENTIRE : (pending | action)));
+  }
   InvalidateRect(h, nullptr, FALSE);
   UpdateWindow(h);
 }
@@ -39,7 +45,7 @@ void SetPushed(HWND h, bool pushed) {
   if (bool(s & BST_PUSHED) == pushed) return;
   SetState(h, pushed ? (s | BST_PUSHED) : (s & ~BST_PUSHED));
   if (Type(h) == BS_USERBUTTON) Notify(h, pushed ? BN_HILITE : BN_UNHILITE);
-  Redraw(h);
+  Redraw(h, ODA_SELECT);
 }
 
 void DrawLabel(HDC dc, HWND h, RECT box, bool center, bool grayed) {
@@ -175,13 +181,24 @@ void Paint(HWND h) {
     case BS_GROUPBOX:
       PaintGroup(h, dc, r, back);
       break;
+    case BS_OWNERDRAW: {
+      UINT action = GetWindowWord(h, kActionWord);
+      SetWindowWord(h, kActionWord, 0);
+      UINT s = State(h);
+      DRAWITEMSTRUCT d{ODT_BUTTON, UINT(GetDlgCtrlID(h)), 0, action ? action : ODA_DRAWENTIRE,
+                       UINT(((s & BST_PUSHED) ? ODS_SELECTED : 0) | ((s & BST_FOCUS) ? ODS_FOCUS : 0) |
+                            (IsWindowEnabled(h) ? 0 : ODS_DISABLED)),
+                       h, dc, r, 0};
+      if (HWND parent = GetParent(h)) SendMessage(parent, WM_DRAWITEM, WPARAM(GetDlgCtrlID(h)), reinterpret_cast<LPARAM>(&d));
+      break;
+    }
     default:
       break;
   }
   if (oldFont) SelectObject(dc, oldFont);
   EndPaint(h, &ps);
   // A user button is painted by its parent.
-  if (t == BS_USERBUTTON || t == BS_OWNERDRAW) Notify(h, BN_PAINT);
+  if (t == BS_USERBUTTON) Notify(h, BN_PAINT);
 }
 
 LRESULT ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -262,12 +279,12 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETFOCUS:
       SetState(h, State(h) | BST_FOCUS);
-      Redraw(h);
+      Redraw(h, ODA_FOCUS);
       return 0;
     case WM_KILLFOCUS:
       SetState(h, State(h) & ~(BST_FOCUS | BST_PUSHED));
       if (GetCapture() == h) ReleaseCapture();
-      Redraw(h);
+      Redraw(h, ODA_FOCUS);
       return 0;
     case WM_ENABLE:
       if (!wParam && t == BS_USERBUTTON) Notify(h, BN_DISABLE);
@@ -309,7 +326,7 @@ void RegisterButtonClass() {
   if (GetClassInfo(0, "button", &wc)) return;
   wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
   wc.lpfnWndProc = ButtonProc;
-  wc.cbWndExtra = 4;
+  wc.cbWndExtra = 6;
   wc.lpszClassName = "button";
   RegisterClass(&wc);
 }

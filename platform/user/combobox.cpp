@@ -192,6 +192,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case CB_INSERTSTRING: return SendMessage(c.list, LB_INSERTSTRING, wParam, lParam);
     case CB_DELETESTRING: return SendMessage(c.list, LB_DELETESTRING, wParam, lParam);
     case CB_GETCOUNT: return SendMessage(c.list, LB_GETCOUNT, 0, 0);
+    case CB_DIR: return SendMessage(c.list, LB_DIR, wParam, lParam);
     case CB_GETCURSEL: return SendMessage(c.list, LB_GETCURSEL, 0, 0);
     case CB_GETLBTEXT: return SendMessage(c.list, LB_GETTEXT, wParam, lParam);
     case CB_GETLBTEXTLEN: return SendMessage(c.list, LB_GETTEXTLEN, wParam, lParam);

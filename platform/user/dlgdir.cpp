@@ -47,6 +47,46 @@ bool MakeCurrent(const std::string& dir) {
 
 }  // namespace
 
+// Adds to a list the files of an OEM path and pattern, then the
+// subdirectories of its directory and the drives, as the attributes ask.
+// Answers the index of the last entry added, LB_ERR when none was.
+int AddDirectoryEntries(HWND list, const std::string& spec, UINT attributes) {
+  std::size_t cut = spec.find_last_of("\\:/");
+  std::string dir = cut == std::string::npos ? std::string() : spec.substr(0, cut + 1);
+  int last = LB_ERR;
+  auto add = [&](const std::string& entry) {
+    LRESULT at = SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+    if (at >= 0) last = int(at);
+  };
+  bool files = !(attributes & DDL_EXCLUSIVE) || (attributes & (DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_ARCHIVE));
+  DosFindData fd{};
+  if (files) {
+    WORD attrs = WORD(attributes & (DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_ARCHIVE));
+    for (int rc = DosFindFirst(spec, attrs, &fd); rc == DOS_OK; rc = DosFindNext(&fd)) {
+      if (fd.attrib & DOS_ATTR_DIRECTORY) continue;
+      // Read-only files only when asked for: the system lists style sheets so.
+      if ((fd.attrib & DOS_ATTR_READONLY) && !(attributes & DDL_READONLY)) continue;
+      add(ToAnsi(fd.name));
+    }
+  }
+  if (attributes & DDL_DIRECTORY) {
+    for (int rc = DosFindFirst(dir + "*.*", DOS_ATTR_DIRECTORY | (attributes & (DDL_HIDDEN | DDL_SYSTEM)), &fd);
+         rc == DOS_OK; rc = DosFindNext(&fd)) {
+      if (!(fd.attrib & DOS_ATTR_DIRECTORY) || std::strcmp(fd.name, ".") == 0) continue;
+      add("[" + ToAnsi(fd.name) + "]");
+    }
+  }
+  if (attributes & DDL_DRIVES) {
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+      if (DosDriveMapped(letter)) add(std::string("[-") + char(letter - 'A' + 'a') + "-]");
+  }
+  return last;
+}
+
+int AddDirectoryEntries(HWND list, LPCSTR spec, UINT attributes) {
+  return AddDirectoryEntries(list, spec && *spec ? ToOem(spec) : std::string("*.*"), attributes);
+}
+
 namespace {
 
 int ListDirectory(HWND hDlg, LPSTR pathSpec, HWND list, int staticPathId, UINT attributes) {
@@ -84,32 +124,7 @@ int ListDirectory(HWND hDlg, LPSTR pathSpec, HWND list, int staticPathId, UINT a
   if (list) {
     SendMessage(list, WM_SETREDRAW, FALSE, 0);
     SendMessage(list, LB_RESETCONTENT, 0, 0);
-    bool files = !(attributes & DDL_EXCLUSIVE) || (attributes & (DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_ARCHIVE));
-    DosFindData fd{};
-    if (files) {
-      WORD attrs = WORD(attributes & (DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_ARCHIVE));
-      for (int rc = DosFindFirst(pattern, attrs, &fd); rc == DOS_OK; rc = DosFindNext(&fd)) {
-        if (fd.attrib & DOS_ATTR_DIRECTORY) continue;
-        // Read-only files only when asked for: the system lists style sheets so.
-        if ((fd.attrib & DOS_ATTR_READONLY) && !(attributes & DDL_READONLY)) continue;
-        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ToAnsi(fd.name).c_str()));
-      }
-    }
-    if (attributes & DDL_DIRECTORY) {
-      for (int rc = DosFindFirst("*.*", DOS_ATTR_DIRECTORY | (attributes & (DDL_HIDDEN | DDL_SYSTEM)), &fd); rc == DOS_OK;
-           rc = DosFindNext(&fd)) {
-        if (!(fd.attrib & DOS_ATTR_DIRECTORY) || std::strcmp(fd.name, ".") == 0) continue;
-        std::string entry = "[" + ToAnsi(fd.name) + "]";
-        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
-      }
-    }
-    if (attributes & DDL_DRIVES) {
-      for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        if (!DosDriveMapped(letter)) continue;
-        std::string entry = std::string("[-") + char(letter - 'A' + 'a') + "-]";
-        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
-      }
-    }
+    AddDirectoryEntries(list, pattern, attributes);
     SendMessage(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
   }

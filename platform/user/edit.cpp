@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/clipboard.h"
 #include "platform/controls.h"
@@ -29,6 +30,8 @@ struct EditState {
   std::size_t undoStart = 0, undoEnd = 0;
   HFONT font = 0;
   bool focus = false;
+  int scrollX = 0;            // pixels of the lines scrolled off to the left
+  std::size_t topLine = 0;    // first line shown of a multi-line field
 };
 
 std::map<HWND, EditState> g_edits;
@@ -40,7 +43,10 @@ void Notify(HWND h, WORD code) {
   if (HWND parent = GetParent(h)) SendMessage(parent, WM_COMMAND, WPARAM(GetDlgCtrlID(h)), CommandFromControl(h, code));
 }
 
+void KeepCaretVisible(HWND h);
+
 void Redraw(HWND h) {
+  KeepCaretVisible(h);
   InvalidateRect(h, nullptr, FALSE);
   UpdateWindow(h);
 }
@@ -82,6 +88,21 @@ void Replace(HWND h, std::string insert, bool keepUndo = true) {
   Notify(h, EN_CHANGE);
 }
 
+// Where each line starts: lines end at CR LF (a single-line field has none).
+std::vector<std::size_t> LineStarts(const std::string& t) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t p = t.find("\r\n"); p != std::string::npos; p = t.find("\r\n", p + 2)) starts.push_back(p + 2);
+  return starts;
+}
+
+std::size_t LineOf(const std::vector<std::size_t>& starts, std::size_t at) {
+  return std::size_t(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1;
+}
+
+std::size_t LineEnd(const std::string& t, const std::vector<std::size_t>& starts, std::size_t line) {
+  return line + 1 < starts.size() ? starts[line + 1] - 2 : t.size();
+}
+
 std::string Selected(const EditState& e) { return e.text.substr(Lo(e), Hi(e) - Lo(e)); }
 
 void Copy(HWND h) {
@@ -119,6 +140,31 @@ std::string Shown(HWND h, const std::string& s) {
   return (StyleOf(h) & ES_PASSWORD) ? std::string(s.size(), '*') : s;
 }
 
+// Scrolls so that the caret stays inside the client area: sideways by
+// pixels, a multi-line field also by whole lines.
+void KeepCaretVisible(HWND h) {
+  EditState& e = StateOf(h);
+  RECT r;
+  GetClientRect(h, &r);
+  HDC dc = GetDC(h);
+  HGDIOBJ oldFont = e.font ? SelectObject(dc, e.font) : 0;
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  std::vector<std::size_t> starts = LineStarts(e.text);
+  std::size_t line = LineOf(starts, std::min(e.selEnd, e.text.size()));
+  int caretX = TextWidth(dc, Shown(h, e.text.substr(starts[line], std::min(e.selEnd, e.text.size()) - starts[line])));
+  if (oldFont) SelectObject(dc, oldFont);
+  ReleaseDC(h, dc);
+  int width = std::max(1, int(r.right) - 4);
+  if (caretX < e.scrollX) e.scrollX = std::max(0, caretX - width / 3);
+  else if (caretX > e.scrollX + width) e.scrollX = caretX - width;
+  if (!(StyleOf(h) & ES_MULTILINE)) return;
+  std::size_t rows = tm.tmHeight > 0 ? std::size_t(std::max(1, (int(r.bottom) - 1) / tm.tmHeight)) : 1;
+  e.topLine = std::min(e.topLine, starts.size() - 1);
+  if (line < e.topLine) e.topLine = line;
+  else if (line >= e.topLine + rows) e.topLine = line - rows + 1;
+}
+
 void Paint(HWND h) {
   EditState& e = StateOf(h);
   PAINTSTRUCT ps;
@@ -133,14 +179,15 @@ void Paint(HWND h) {
   COLORREF text = IsWindowEnabled(h) ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
   SetBkMode(dc, TRANSPARENT);
   // Lines of a multi-line field end at CR LF; a single line is one.
-  std::size_t start = 0;
-  int y = 1;
   bool multi = StyleOf(h) & ES_MULTILINE;
-  while (start <= e.text.size()) {
+  std::vector<std::size_t> starts = LineStarts(e.text);
+  std::size_t start = starts[std::min(e.topLine, starts.size() - 1)];
+  int y = 1;
+  while (start <= e.text.size() && y < r.bottom) {
     std::size_t end = multi ? e.text.find("\r\n", start) : std::string::npos;
     if (end == std::string::npos) end = e.text.size();
     std::string line = Shown(h, e.text.substr(start, end - start));
-    int x = 2;
+    int x = 2 - e.scrollX;
     // The selection is drawn in the highlight colours.
     std::size_t lo = std::clamp(Lo(e), start, end) - start, hi = std::clamp(Hi(e), start, end) - start;
     SetTextColor(dc, text);
@@ -178,17 +225,14 @@ std::size_t PositionAt(HWND h, POINT pt) {
   TEXTMETRIC tm{};
   GetTextMetrics(dc, &tm);
   bool multi = StyleOf(h) & ES_MULTILINE;
-  int lineNo = multi && tm.tmHeight ? std::max(0, (pt.y - 1) / tm.tmHeight) : 0;
-  std::size_t start = 0;
-  for (int i = 0; i < lineNo; ++i) {
-    std::size_t next = e.text.find("\r\n", start);
-    if (next == std::string::npos) break;
-    start = next + 2;
-  }
-  std::size_t end = multi ? e.text.find("\r\n", start) : std::string::npos;
-  if (end == std::string::npos) end = e.text.size();
+  std::vector<std::size_t> starts = LineStarts(e.text);
+  std::size_t lineNo = multi && tm.tmHeight ? e.topLine + std::size_t(std::max(0, (pt.y - 1) / tm.tmHeight)) : 0;
+  lineNo = std::min(lineNo, starts.size() - 1);
+  std::size_t start = starts[lineNo];
+  std::size_t end = LineEnd(e.text, starts, lineNo);
   std::string line = Shown(h, e.text.substr(start, end - start));
   std::size_t pos = 0;
+  pt.x += e.scrollX;
   while (pos < line.size() && 2 + TextWidth(dc, line.substr(0, pos + 1)) - TextWidth(dc, line.substr(pos, 1)) / 2 < pt.x)
     ++pos;
   if (oldFont) SelectObject(dc, oldFont);
@@ -303,11 +347,41 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       Notify(h, EN_CHANGE);
       return TRUE;
     }
-    case EM_GETLINECOUNT: {
-      const std::string& t = StateOf(h).text;
-      int n = 1;
-      for (std::size_t p = t.find("\r\n"); p != std::string::npos; p = t.find("\r\n", p + 2)) ++n;
-      return n;
+    case EM_GETLINECOUNT:
+      return LRESULT(LineStarts(StateOf(h).text).size());
+    case EM_LINEINDEX: {
+      // -1 (0xFFFF in the 16-bit wParam) is the caret's line.
+      EditState& e = StateOf(h);
+      std::vector<std::size_t> starts = LineStarts(e.text);
+      std::size_t line = wParam == 0xFFFF ? LineOf(starts, e.selEnd) : wParam;
+      return line < starts.size() ? LRESULT(starts[line]) : LRESULT(-1);
+    }
+    case EM_LINEFROMCHAR: {
+      EditState& e = StateOf(h);
+      std::size_t at = wParam == 0xFFFF ? Lo(e) : std::min<std::size_t>(wParam, e.text.size());
+      return LRESULT(LineOf(LineStarts(e.text), at));
+    }
+    case EM_LINELENGTH: {
+      EditState& e = StateOf(h);
+      std::vector<std::size_t> starts = LineStarts(e.text);
+      std::size_t at = wParam == 0xFFFF ? Lo(e) : std::min<std::size_t>(wParam, e.text.size());
+      std::size_t line = LineOf(starts, at);
+      return LRESULT(LineEnd(e.text, starts, line) - starts[line]);
+    }
+    case EM_GETLINE: {
+      // The buffer's first WORD gives its size; the line is copied without
+      // a terminating zero.
+      EditState& e = StateOf(h);
+      auto* buf = reinterpret_cast<char*>(lParam);
+      if (!buf) return 0;
+      WORD size = 0;
+      std::memcpy(&size, buf, sizeof size);
+      std::vector<std::size_t> starts = LineStarts(e.text);
+      if (wParam >= starts.size()) return 0;
+      std::size_t from = starts[wParam];
+      std::size_t n = std::min<std::size_t>(LineEnd(e.text, starts, wParam) - from, size);
+      std::memcpy(buf, e.text.data() + from, n);
+      return LRESULT(n);
     }
     case WM_CUT:
       if (StyleOf(h) & ES_READONLY) return 0;

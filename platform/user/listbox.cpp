@@ -27,12 +27,30 @@ struct ListState {
   int itemHeight = 0;
   HFONT font = 0;
   bool focus = false;
+  int anchor = -1;  // where an extended selection's range starts
 };
 
 std::map<HWND, ListState> g_lists;
 
 DWORD StyleOf(HWND h) { return DWORD(GetWindowLong(h, GWL_STYLE)); }
-bool Multi(HWND h) { return StyleOf(h) & LBS_MULTIPLESEL; }
+bool Multi(HWND h) { return StyleOf(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
+bool Extended(HWND h) { return StyleOf(h) & LBS_EXTENDEDSEL; }
+
+// An extended selection: the item alone, or with Shift the range from the
+// anchor, or with Ctrl the item toggled (and the anchor moved to it).
+void SelectExtended(HWND h, int i, bool shift, bool ctrl) {
+  ListState& s = g_lists[h];
+  if (ctrl && !shift) {
+    s.items[std::size_t(i)].selected = !s.items[std::size_t(i)].selected;
+    s.anchor = i;
+  } else {
+    if (!shift || s.anchor < 0) s.anchor = i;
+    int lo = std::min(s.anchor, i), hi = std::max(s.anchor, i);
+    for (int k = 0; k < int(s.items.size()); ++k)
+      if (!ctrl || (k >= lo && k <= hi)) s.items[std::size_t(k)].selected = k >= lo && k <= hi;
+  }
+  s.cur = i;
+}
 bool OwnerDrawn(HWND h) { return StyleOf(h) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE); }
 bool HasStrings(HWND h) { return !OwnerDrawn(h) || (StyleOf(h) & LBS_HASSTRINGS); }
 
@@ -41,7 +59,10 @@ void Notify(HWND h, WORD code) {
   if (HWND parent = GetParent(h)) SendMessage(parent, WM_COMMAND, WPARAM(GetDlgCtrlID(h)), CommandFromControl(h, code));
 }
 
+void SyncScrollBar(HWND h);
+
 void Redraw(HWND h) {
+  SyncScrollBar(h);
   if (StyleOf(h) & LBS_NOREDRAW) return;
   InvalidateRect(h, nullptr, FALSE);
   UpdateWindow(h);
@@ -87,6 +108,22 @@ void EnsureVisible(HWND h, int i) {
   s.top = std::max(0, s.top);
 }
 
+// The list's own scroll bar shows the top index among the tops possible.
+void SyncScrollBar(HWND h) {
+  if (!(StyleOf(h) & WS_VSCROLL)) return;
+  ListState& s = g_lists[h];
+  int last = std::max(0, int(s.items.size()) - Visible(h));
+  BOOL show = !(StyleOf(h) & LBS_NOREDRAW);
+  SetScrollRange(h, SB_VERT, 0, last, FALSE);
+  SetScrollPos(h, SB_VERT, std::min(s.top, last), show);
+}
+
+void ScrollTo(HWND h, int top) {
+  ListState& s = g_lists[h];
+  s.top = std::clamp(top, 0, std::max(0, int(s.items.size()) - Visible(h)));
+  Redraw(h);
+}
+
 void DrawItems(HWND h, HDC dc) {
   ListState& s = g_lists[h];
   RECT client;
@@ -107,7 +144,7 @@ void DrawItems(HWND h, HDC dc) {
                        UINT((selected ? ODS_SELECTED : 0) | (caret ? ODS_FOCUS : 0) |
                             (IsWindowEnabled(h) ? 0 : ODS_DISABLED)),
                        h, dc, r, it.data};
-      SendMessage(GetParent(h), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&d));
+      SendMessage(GetParent(h), WM_DRAWITEM, WPARAM(GetDlgCtrlID(h)), reinterpret_cast<LPARAM>(&d));
       continue;
     }
     if (selected) {
@@ -178,7 +215,7 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE:
       if (StyleOf(h) & LBS_OWNERDRAWFIXED) {
         MEASUREITEMSTRUCT m{ODT_LISTBOX, UINT(GetDlgCtrlID(h)), 0, 0, UINT(ItemHeight(h)), 0};
-        SendMessage(GetParent(h), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&m));
+        SendMessage(GetParent(h), WM_MEASUREITEM, WPARAM(GetDlgCtrlID(h)), reinterpret_cast<LPARAM>(&m));
         g_lists[h].itemHeight = std::max<int>(1, m.itemHeight);
       }
       return 0;
@@ -216,6 +253,8 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       Redraw(h);
       return LRESULT(s.items.size());
     }
+    case LB_DIR:
+      return AddDirectoryEntries(h, reinterpret_cast<LPCSTR>(lParam), wParam);
     case LB_RESETCONTENT: {
       ListState& s = g_lists[h];
       s.items.clear();
@@ -306,6 +345,22 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (i >= 0 && !Multi(h)) Select(h, i, false);
       return i;
     }
+    case WM_VSCROLL: {
+      ListState& s = g_lists[h];
+      int page = Visible(h);
+      switch (wParam) {
+        case SB_LINEUP: ScrollTo(h, s.top - 1); break;
+        case SB_LINEDOWN: ScrollTo(h, s.top + 1); break;
+        case SB_PAGEUP: ScrollTo(h, s.top - page); break;
+        case SB_PAGEDOWN: ScrollTo(h, s.top + page); break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: ScrollTo(h, std::int16_t(LOWORD(LPARAM_LONG(lParam)))); break;
+        case SB_TOP: ScrollTo(h, 0); break;
+        case SB_BOTTOM: ScrollTo(h, int(s.items.size())); break;
+        default: break;
+      }
+      return 0;
+    }
     case LB_GETTOPINDEX:
       return g_lists[h].top;
     case LB_SETTOPINDEX: {
@@ -344,7 +399,11 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       int i = IndexAt(h, MAKEPOINT(lParam));
       if (i < 0) return 0;
       ListState& s = g_lists[h];
-      if (Multi(h)) {
+      if (Extended(h)) {
+        SelectExtended(h, i, (wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0);
+        Redraw(h);
+        Notify(h, LBN_SELCHANGE);
+      } else if (Multi(h)) {
         s.items[std::size_t(i)].selected = !s.items[std::size_t(i)].selected;
         s.cur = i;
         Redraw(h);
@@ -369,7 +428,7 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         case VK_HOME: to = 0; break;
         case VK_END: to = n - 1; break;
         case VK_SPACE:
-          if (Multi(h) && s.cur >= 0) {
+          if (Multi(h) && !Extended(h) && s.cur >= 0) {
             s.items[std::size_t(s.cur)].selected = !s.items[std::size_t(s.cur)].selected;
             Redraw(h);
             Notify(h, LBN_SELCHANGE);
@@ -378,7 +437,13 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         default: return 0;
       }
       if (to < 0) to = 0;
-      if (Multi(h)) {
+      if (Extended(h)) {
+        // The arrows select as they move; with Shift they extend from the anchor.
+        SelectExtended(h, to, (GetKeyState(VK_SHIFT) & 0x8000) != 0, false);
+        EnsureVisible(h, to);
+        Redraw(h);
+        Notify(h, LBN_SELCHANGE);
+      } else if (Multi(h)) {
         s.cur = to;
         EnsureVisible(h, to);
         Redraw(h);

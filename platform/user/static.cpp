@@ -1,7 +1,8 @@
-// STATIC: texts, rectangles and frames. The colours, the font and the
+// STATIC: texts, icons, rectangles and frames. The colours, the font and the
 // background mode come from the parent's WM_CTLCOLOR answer, and the text
 // is drawn with them.
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,20 @@ void Paint(HWND h) {
     case SS_BLACKFRAME: frame(COLOR_WINDOWFRAME); break;
     case SS_GRAYFRAME: frame(COLOR_BACKGROUND); break;
     case SS_WHITEFRAME: frame(COLOR_WINDOW); break;
-    case SS_ICON: break;
+    case SS_ICON: {
+      // The text names the icon among the resources of the dialog's
+      // program ("#n" for a number); its background is the parent's brush.
+      FillRect(dc, &r, ControlColors(h, dc, CTLCOLOR_STATIC));
+      char name[64] = {};
+      GetWindowText(h, name, sizeof name);
+      HINSTANCE inst = GetWindowWord(h, GWW_HINSTANCE);
+      if (!inst && GetParent(h)) inst = GetWindowWord(GetParent(h), GWW_HINSTANCE);
+      char* end = nullptr;
+      unsigned long id = name[0] == '#' ? std::strtoul(name + 1, &end, 10) : 0;
+      bool numbered = end && end != name + 1 && *end == '\0' && id <= 0xFFFF;
+      if (HICON icon = LoadIcon(inst, numbered ? MakeIntResource(WORD(id)) : name)) DrawIcon(dc, 0, 0, icon);
+      break;
+    }
     default: {
       HFONT font = GetWindowWord(h, kFontWord);
       HGDIOBJ oldFont = font ? SelectObject(dc, font) : 0;

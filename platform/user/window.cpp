@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "platform/display.h"
+#include "platform/menu.h"
 #include "platform/program.h"
 #include "platform/queue.h"
 #include "platform/user.h"
@@ -245,10 +246,13 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
   w->owner = owner;
   w->text = title ? title : "";
   w->inst = inst;
-  if (style & WS_CHILD)
+  if (style & WS_CHILD) {
     w->id = menuOrId;
-  else
+  } else {
+    // A top-level window without a menu of its own takes its class's.
     w->menu = menuOrId;
+    if (!w->menu && !cls->menuName.empty()) w->menu = LoadMenu(inst ? inst : cls->inst, cls->menuName.c_str());
+  }
   w->extra.assign(std::size_t(cls->wndExtra), 0);
   w->task = GetCurrentTask();
 
@@ -303,6 +307,9 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
   }
   if (!(w = WindowFromHandle(hwnd))) return 0;
   w->created = true;
+  // The bar works from the start, as if the program had called SetMenu.
+  if (HMENU bar = GetMenu(hwnd)) SetMenu(hwnd, bar);
+  if (!(w = WindowFromHandle(hwnd))) return 0;
   CallProc(w, WM_SIZE, SIZE_RESTORED,
            MAKELPARAM(WORD(w->client.right - w->client.left), WORD(w->client.bottom - w->client.top)));
   if (!(w = WindowFromHandle(hwnd))) return 0;

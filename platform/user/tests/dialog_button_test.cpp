@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "dialog_fixture.h"
 #include "platform/controls.h"
@@ -87,4 +89,60 @@ TEST_F(ButtonTest, AutomaticButtonsChangeThemselvesAndPlainOnesOnlyReport) {
   Drain();
   EXPECT_TRUE(Notes(push).empty());
   SaveWindowPng(parent_, PngPath("dialog_buttons").c_str());
+}
+
+namespace {
+std::vector<DRAWITEMSTRUCT> g_drawn;
+WNDPROC g_parentProc = nullptr;
+LRESULT DrawingParent(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_DRAWITEM) {
+    auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+    g_drawn.push_back(*d);
+    EXPECT_EQ(wParam, d->CtlID);
+    HBRUSH b = CreateSolidBrush(0x000000FF);
+    FillRect(d->hDC, &d->rcItem, b);
+    DeleteObject(b);
+    return TRUE;
+  }
+  return CallWindowProc(g_parentProc, h, msg, wParam, lParam);
+}
+}  // namespace
+
+TEST_F(ButtonTest, AnOwnerDrawnButtonHasItsParentDrawItWithWhatChanged) {
+  g_drawn.clear();
+  g_parentProc = SetWindowProc(parent_, DrawingParent);
+  HWND b = Make(BS_OWNERDRAW, 3);
+  Drain();
+  ASSERT_FALSE(g_drawn.empty());
+  DRAWITEMSTRUCT d = g_drawn.back();
+  EXPECT_EQ(d.CtlType, ODT_BUTTON);
+  EXPECT_EQ(d.CtlID, 3u);
+  EXPECT_EQ(d.hwndItem, b);
+  EXPECT_EQ(d.itemAction, ODA_DRAWENTIRE);
+  EXPECT_EQ(d.rcItem.right, 80);
+  EXPECT_EQ(d.rcItem.bottom, 24);
+  EXPECT_TRUE(Notes(b).empty()) << "no BN_PAINT: the drawing is WM_DRAWITEM";
+  HDC dc = GetDC(b);
+  EXPECT_EQ(GetPixel(dc, 40, 12), COLORREF(0x000000FF)) << "what the parent drew is on the screen";
+  ReleaseDC(b, dc);
+
+  struct Step {
+    std::function<void()> act;
+    UINT action, state;
+  };
+  Step steps[] = {
+      {[&] { SetFocus(b); }, ODA_FOCUS, ODS_FOCUS},
+      {[&] { SendMessage(b, BM_SETSTATE, TRUE, 0); }, ODA_SELECT, ODS_SELECTED | ODS_FOCUS},
+      {[&] { SendMessage(b, BM_SETSTATE, FALSE, 0); }, ODA_SELECT, ODS_FOCUS},
+      {[&] { EnableWindow(b, FALSE); }, ODA_DRAWENTIRE, ODS_DISABLED},  // and the focus goes
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    g_drawn.clear();
+    steps[i].act();
+    Drain();
+    ASSERT_FALSE(g_drawn.empty()) << "step " << i;
+    EXPECT_EQ(g_drawn.back().itemAction, steps[i].action) << "step " << i;
+    EXPECT_EQ(g_drawn.back().itemState & (ODS_FOCUS | ODS_SELECTED | ODS_DISABLED), steps[i].state) << "step " << i;
+  }
+  SetWindowProc(parent_, g_parentProc);
 }

@@ -176,3 +176,29 @@ TEST_F(DirListTest, AComboBoxListsStyleSheetsSelectsAndDropsDown) {
   SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
   EXPECT_FALSE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
 }
+
+TEST_F(DirListTest, LbDirAddsAPathsEntriesAndLeavesTheCurrentDirectory) {
+  std::string before = Current();
+  HWND list = GetDlgItem(dlg_, 30);
+  SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("KEPT"));
+  LRESULT last = SendMessage(list, LB_DIR, DDL_DIRECTORY | DDL_DRIVES, reinterpret_cast<LPARAM>("D:\\DOCS\\*.VLM"));
+  std::vector<std::string> got = Entries(30);
+  for (const char* e : {"KEPT", "A.VLM", "B.VLM", "[SUB]"}) EXPECT_TRUE(Has(got, e)) << e;
+  EXPECT_FALSE(Has(got, "NOTE.TXT"));
+  ASSERT_GE(last, 0);
+  char text[20] = {};
+  SendMessage(list, LB_GETTEXT, WPARAM(last), reinterpret_cast<LPARAM>(text));
+  std::string lastDrive;
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    if (DosDriveMapped(letter)) lastDrive = std::string("[-") + char(letter - 'A' + 'a') + "-]";
+  EXPECT_EQ(text, lastDrive) << "the answer is the last entry added";
+  EXPECT_EQ(Current(), before) << "unlike DlgDirList, the directory stays";
+
+  EXPECT_EQ(SendMessage(list, LB_DIR, DDL_READWRITE, reinterpret_cast<LPARAM>("D:\\NONE\\*.*")), LB_ERR);
+  HWND combo = GetDlgItem(dlg_, 60);
+  SendMessage(combo, CB_RESETCONTENT, 0, 0);
+  EXPECT_EQ(SendMessage(combo, CB_DIR, DDL_READWRITE, reinterpret_cast<LPARAM>("D:\\DOCS\\*.TXT")), 0);
+  ASSERT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), 1);
+  SendMessage(combo, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+  EXPECT_STREQ(text, "NOTE.TXT");
+}

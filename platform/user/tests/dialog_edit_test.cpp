@@ -1,5 +1,6 @@
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -131,4 +132,69 @@ TEST_F(EditTest, FocusChangesAreReportedAndMultiLineFieldsKeepLineBreaks) {
   SetWindowText(edit_, "no\r\nbreaks");
   EXPECT_EQ(Text(), "nobreaks") << "a single line has none";
   SaveWindowPng(parent_, PngPath("dialog_edit_fields").c_str());
+}
+
+TEST_F(EditTest, LinesOfAMultiLineFieldAreFoundByNumberAndByPosition) {
+  HWND m = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 10, 40, 200, 60, parent_, HMENU(21), 0,
+                        nullptr);
+  SetWindowText(m, "first\r\n\r\nthird line");
+  EXPECT_EQ(SendMessage(m, EM_GETLINECOUNT, 0, 0), 3);
+  struct Case {
+    WPARAM line;
+    LONG index;
+  };
+  for (Case c : {Case{0, 0}, Case{1, 7}, Case{2, 9}, Case{3, -1}})
+    EXPECT_EQ(LONG(LPARAM_LONG(SendMessage(m, EM_LINEINDEX, c.line, 0))), c.index) << "line " << c.line;
+  struct AtCase {
+    WPARAM at;
+    LRESULT line, length;
+  };
+  // A position on the CR LF belongs to the line it ends; the empty line has length 0.
+  for (AtCase c : {AtCase{0, 0, 5}, AtCase{5, 0, 5}, AtCase{7, 1, 0}, AtCase{9, 2, 10}, AtCase{19, 2, 10}}) {
+    EXPECT_EQ(SendMessage(m, EM_LINEFROMCHAR, c.at, 0), c.line) << "at " << c.at;
+    EXPECT_EQ(SendMessage(m, EM_LINELENGTH, c.at, 0), c.length) << "at " << c.at;
+  }
+  SendMessage(m, EM_SETSEL, 0, MAKELPARAM(12, 12));
+  EXPECT_EQ(SendMessage(m, EM_LINEINDEX, WPARAM(0xFFFF), 0), 9) << "-1 is the caret's line";
+  EXPECT_EQ(SendMessage(m, EM_LINEFROMCHAR, WPARAM(0xFFFF), 0), 2);
+
+  // EM_GETLINE copies at most the size in the buffer's first word, with no zero after it.
+  char buf[16];
+  std::memset(buf, 'x', sizeof buf);
+  WORD size = 5;
+  std::memcpy(buf, &size, sizeof size);
+  EXPECT_EQ(SendMessage(m, EM_GETLINE, 2, LPARAM(buf)), 5);
+  EXPECT_EQ(std::string(buf, 6), "thirdx");
+  std::memcpy(buf, &size, sizeof size);
+  EXPECT_EQ(SendMessage(m, EM_GETLINE, 1, LPARAM(buf)), 0);
+  EXPECT_EQ(SendMessage(m, EM_GETLINE, 3, LPARAM(buf)), 0) << "no such line";
+  EXPECT_EQ(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 1);
+  EXPECT_EQ(SendMessage(edit_, EM_LINELENGTH, 0, 0), 5);
+}
+
+TEST_F(EditTest, FieldsScrollSoThatTheCaretStaysInView) {
+  // A click at the left edge finds the first character shown.
+  auto firstShown = [](HWND h, int y) {
+    SendMessage(h, WM_LBUTTONDOWN, 0, MAKELPARAM(3, y));
+    SendMessage(h, WM_LBUTTONUP, 0, MAKELPARAM(3, y));
+    return LOWORD(LPARAM_LONG(SendMessage(h, EM_GETSEL, 0, 0)));
+  };
+  std::string longText;
+  for (int i = 0; i < 8; ++i) longText += "0123456789";
+  SetWindowText(edit_, longText.c_str());
+  TapKey(VK_END);
+  Drain();
+  EXPECT_GT(firstShown(edit_, 5), 20) << "the end of a long line scrolled into view";
+  TapKey(VK_HOME);
+  Drain();
+  EXPECT_EQ(firstShown(edit_, 5), 0) << "and back to its start";
+
+  HWND m = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL, 10, 40, 200, 40, parent_,
+                        HMENU(21), 0, nullptr);
+  SetWindowText(m, "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh");
+  EXPECT_EQ(SendMessage(m, EM_LINEFROMCHAR, firstShown(m, 2), 0), 0);
+  SendMessage(m, EM_SETSEL, 0, MAKELPARAM(0x7FFF, 0x7FFF));
+  WORD top = firstShown(m, 2);
+  EXPECT_GT(SendMessage(m, EM_LINEFROMCHAR, top, 0), 3) << "the last line scrolled into view";
+  EXPECT_EQ(SendMessage(m, EM_LINEFROMCHAR, firstShown(m, 37), 0), 7) << "and stands at the bottom";
 }

@@ -27,7 +27,13 @@ class ListTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     frame_ = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {10, 10, 600, 450});
-    g_listProc = [this](HWND, UINT msg, WPARAM, LPARAM lParam) -> BOOL {
+    g_listProc = [this](HWND, UINT msg, WPARAM wParam, LPARAM lParam) -> BOOL {
+      if (msg == WM_MEASUREITEM) {
+        EXPECT_EQ(wParam, WPARAM(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->CtlID)) << "wParam is the list's id";
+      }
+      if (msg == WM_DRAWITEM) {
+        EXPECT_EQ(wParam, WPARAM(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->CtlID)) << "wParam is the list's id";
+      }
       if (msg == WM_MEASUREITEM) {
         reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 20;
         ++measured_;
@@ -157,4 +163,100 @@ TEST_F(ListTest, OwnerDrawnItemsAreMeasuredOnceAndDrawnWithTheirStates) {
   GetWindowRect(dlg_, &dr);
   EXPECT_EQ(PixelOf(dlg_, p.x - dr.left, p.y - dr.top), 0x00FF0000u);
   SaveWindowPng(dlg_, PngPath("dialog_lists").c_str());
+}
+
+TEST_F(ListTest, TheListsScrollBarFollowsItsTopIndexAndMovesIt) {
+  HWND list = CreateWindow("listbox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER, 10, 10, 150, 90, frame_,
+                           HMENU(77), 0, nullptr);
+  ASSERT_NE(list, 0);
+  for (int i = 0; i < 20; ++i)
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("item " + std::to_string(100 + i)).c_str()));
+  Drain();
+  RECT client;
+  GetClientRect(list, &client);
+  int visible = client.bottom / int(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+  ASSERT_GT(visible, 0);
+  ASSERT_LT(visible, 20);
+  int lo = -1, hi = -1;
+  GetScrollRange(list, SB_VERT, &lo, &hi);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 20 - visible) << "the last top index shows the last item at the bottom";
+
+  SendMessage(list, LB_SETTOPINDEX, 6, 0);
+  EXPECT_EQ(GetScrollPos(list, SB_VERT), 6);
+  SendMessage(list, LB_SETCURSEL, 0, 0);
+  EXPECT_EQ(GetScrollPos(list, SB_VERT), 0) << "selecting an item above scrolls to it";
+
+  struct Step {
+    WORD code;
+    int top;
+  };
+  for (Step st : {Step{SB_LINEDOWN, 1}, Step{SB_PAGEDOWN, 1 + visible}, Step{SB_BOTTOM, 20 - visible},
+                  Step{SB_LINEDOWN, 20 - visible}, Step{SB_TOP, 0}, Step{SB_LINEUP, 0}}) {
+    SendMessage(list, WM_VSCROLL, st.code, 0);
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), st.top) << "code " << st.code;
+    EXPECT_EQ(GetScrollPos(list, SB_VERT), st.top) << "code " << st.code;
+  }
+  SendMessage(list, WM_VSCROLL, SB_THUMBPOSITION, MAKELPARAM(4, 0));
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 4);
+
+  // A click on the bar's lower arrow scrolls a line.
+  ShowWindow(dlg_, SW_HIDE);  // the dialog stands over the list
+  Drain();
+  RECT w;
+  GetWindowRect(list, &w);
+  ClickAt({w.right - 5, w.bottom - 5});
+  Drain();
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 5);
+  EXPECT_EQ(GetScrollPos(list, SB_VERT), 5);
+
+  SendMessage(list, LB_RESETCONTENT, 0, 0);
+  GetScrollRange(list, SB_VERT, &lo, &hi);
+  EXPECT_EQ(hi, 0);
+  DestroyWindow(list);
+}
+
+TEST_F(ListTest, AnExtendedSelectionTakesAClickAloneARangeWithShiftAndTogglesWithCtrl) {
+  ShowWindow(dlg_, SW_HIDE);
+  HWND list = CreateWindow("listbox", "", WS_CHILD | WS_VISIBLE | LBS_EXTENDEDSEL | LBS_NOTIFY, 10, 10, 150, 200,
+                           frame_, HMENU(78), 0, nullptr);
+  ASSERT_NE(list, 0);
+  for (int i = 0; i < 8; ++i)
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("entry " + std::to_string(i)).c_str()));
+  Drain();
+  int ih = int(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+  RECT w;
+  GetWindowRect(list, &w);
+  auto click = [&](int item, BYTE modifier = 0) {
+    if (modifier) InputKey(modifier, TRUE);
+    ClickAt({w.left + 20, w.top + item * ih + ih / 2});
+    if (modifier) InputKey(modifier, FALSE);
+    Drain();
+  };
+  auto selected = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < 8; ++i)
+      if (SendMessage(list, LB_GETSEL, WPARAM(i), 0) > 0) out.push_back(i);
+    return out;
+  };
+  click(2);
+  EXPECT_EQ(selected(), (std::vector<int>{2}));
+  click(5, VK_SHIFT);
+  EXPECT_EQ(selected(), (std::vector<int>{2, 3, 4, 5})) << "a range from the anchor";
+  click(3, VK_CONTROL);
+  EXPECT_EQ(selected(), (std::vector<int>{2, 4, 5})) << "Ctrl toggles one";
+  click(6);
+  EXPECT_EQ(selected(), (std::vector<int>{6})) << "a plain click takes the item alone";
+  TapKey(VK_DOWN);
+  Drain();
+  EXPECT_EQ(selected(), (std::vector<int>{7})) << "the arrows select as they move";
+  InputKey(VK_SHIFT, TRUE);
+  TapKey(VK_UP);
+  TapKey(VK_UP);
+  InputKey(VK_SHIFT, FALSE);
+  Drain();
+  EXPECT_EQ(selected(), (std::vector<int>{5, 6, 7}));
+  EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 3);
+  EXPECT_EQ(SendMessage(list, LB_SETCURSEL, 1, 0), LB_ERR) << "no single selection to set";
+  DestroyWindow(list);
 }

@@ -1,0 +1,76 @@
+#include <vector>
+
+#include "dialog_fixture.h"
+#include "platform/controls.h"
+#include "platform/resource.h"
+
+namespace {
+
+constexpr HINSTANCE kInst = 0x56;
+
+void Put(std::vector<BYTE>& b, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b.push_back(BYTE(v >> (8 * i)));
+}
+
+// A 2 x 2 green 24-bit BMP file.
+std::vector<BYTE> GreenBmp() {
+  std::vector<BYTE> b = {'B', 'M'};
+  int stride = 8, offBits = 14 + 40;
+  Put(b, std::uint32_t(offBits + 2 * stride), 4);
+  Put(b, 0, 4);
+  Put(b, std::uint32_t(offBits), 4);
+  for (std::uint32_t v : {40u, 2u, 2u}) Put(b, v, 4);
+  Put(b, 1, 2);
+  Put(b, 24, 2);
+  for (int i = 0; i < 6; ++i) Put(b, 0, 4);
+  for (int row = 0; row < 2; ++row) {
+    for (int x = 0; x < 2; ++x) Put(b, 0x00FF00, 3);
+    Put(b, 0, 2);
+  }
+  return b;
+}
+
+const std::vector<BYTE> g_icon = GreenBmp();
+const ResourceRecord kRecords[] = {
+    {kResIcon, nullptr, 7, nullptr, g_icon.data(), DWORD(g_icon.size())},
+    {kResIcon, nullptr, 0, "LOGO", g_icon.data(), DWORD(g_icon.size())},
+};
+const ResourceModuleImage kImage = {"STATTEST.EXE", kRecords, std::size(kRecords)};
+const char* Resolve(HINSTANCE h) { return h == kInst ? "STATTEST.EXE" : nullptr; }
+
+class StaticTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    RegisterResourceModule(kImage);
+    SetResourceModuleResolver(Resolve);
+    RegisterControlClasses();
+  }
+  void TearDown() override {
+    SetResourceModuleResolver(nullptr);
+    UnregisterResourceModule(kImage);
+    WindowTest::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(StaticTest, AnIconStaticDrawsTheIconItNamesFromItsProgram) {
+  HWND parent = Top();
+  struct Case {
+    const char* name;
+    COLORREF at0;
+  };
+  // A name that finds nothing leaves the background; so does "#7x".
+  COLORREF back = GetSysColor(COLOR_WINDOW);
+  for (Case c : {Case{"#7", RGB(0, 255, 0)}, Case{"LOGO", RGB(0, 255, 0)}, Case{"#8", back}, Case{"#7x", back}}) {
+    HWND s = CreateWindow("static", c.name, WS_CHILD | WS_VISIBLE | SS_ICON, 10, 10, 32, 32, parent, HMENU(5), kInst,
+                          nullptr);
+    Drain();
+    HDC dc = GetDC(s);
+    EXPECT_EQ(GetPixel(dc, 1, 1), c.at0) << c.name;
+    EXPECT_EQ(GetPixel(dc, 3, 3), back) << c.name << ": the rest is the background";
+    ReleaseDC(s, dc);
+    DestroyWindow(s);
+  }
+}
