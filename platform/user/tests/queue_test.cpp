@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "platform/display.h"
+#include "platform/timever.h"
 #include "recorder.h"
 
 namespace {
@@ -322,13 +323,18 @@ TEST_F(WindowTest, QuitEndsAModalLoopAndReachesTheOuterLoop) {
 TEST_F(WindowTest, TimersDoNotPileUpAndAForgedTimerCallbackIsNotCalled) {
   HWND h = Top();
   Settle();
+  // The clock stands still while the queue is looked at, so a loaded
+  // machine cannot let another interval pass between the two peeks.
+  DWORD start = GetTickCount();
+  FixTickCountForTesting(start);
   SetTimer(h, 1, 30, nullptr);
-  SleepMs(200);
+  FixTickCountForTesting(start + 200);
   MSG m;
   ASSERT_TRUE(PeekMessage(&m, 0, WM_TIMER, WM_TIMER, PM_REMOVE));
   EXPECT_EQ(m.hwnd, h);
   EXPECT_EQ(m.wParam, 1);
   EXPECT_FALSE(PeekMessage(&m, 0, WM_TIMER, WM_TIMER, PM_REMOVE));  // one tick, not six
+  ReleaseTickCountForTesting();
   KillTimer(h, 1);
   SleepMs(3);
   EXPECT_FALSE(PeekMessage(&m, 0, WM_TIMER, WM_TIMER, PM_REMOVE));
