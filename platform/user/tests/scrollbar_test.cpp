@@ -208,7 +208,10 @@ TEST_F(WindowTest, AHeldArrowOfAWindowsOwnBarRepeatsUntilReleased) {
   ASSERT_LE(codes.size(), 6u);
   EXPECT_EQ(codes.back(), SB_ENDSCROLL);
   for (std::size_t i = 0; i + 1 < codes.size(); ++i) EXPECT_EQ(codes[i], SB_LINEDOWN) << i;
-  EXPECT_GE(took, std::chrono::milliseconds(400 + 2 * 50));  // a longer first wait, then the repeat rate
+  // A longer first wait, then the repeat rate; the queue counts whole
+  // milliseconds, so each of the three waits may end up to 1 ms early on
+  // this clock.
+  EXPECT_GE(took, std::chrono::milliseconds(400 + 2 * 50 - 3));
   EXPECT_EQ(GetCapture(), 0);
 }
 
