@@ -176,9 +176,25 @@ HWND g_ownerWindow = 0;
 UINT g_timer = 0;
 std::map<HWND, WNDPROC> g_subclassed;
 
+// A picture block owns the metafile it names: freeing only the block
+// would leave the metafile behind for good.
+void FreeMetaFilePict(HGLOBAL h) {
+  if (GlobalSize(h) >= sizeof(METAFILEPICT)) {
+    if (const void* p = GlobalLock(h)) {
+      METAFILEPICT pict;
+      std::memcpy(&pict, p, sizeof pict);
+      GlobalUnlock(h);
+      if (pict.hMF) DeleteMetaFile(pict.hMF);
+    }
+  }
+  GlobalFree(h);
+}
+
 void FreeHeld(const HeldData& d) {
   if (GdiObjectFormat(d.format)) {
     DeleteObject(d.handle);
+  } else if (d.format == CF_METAFILEPICT || d.format == CF_DSPMETAFILEPICT) {
+    FreeMetaFilePict(d.handle);
   } else {
     GlobalFree(d.handle);
   }

@@ -141,6 +141,13 @@ HWND MakeDialog(HINSTANCE inst, const DialogTemplate* t, HWND owner, DLGPROC pro
 BOOL ModalDone(void* ctx) {
   HWND h = HWND(reinterpret_cast<std::uintptr_t>(ctx));
   DialogRecord* d = DialogFromHandle(h);
+  if (!d || d->ended) return TRUE;
+  // Before the loop waits, the owner hears that the dialog is idle.
+  MSG m;
+  HWND owner = GetWindow(h, GW_OWNER);
+  if (owner && !(DWORD(GetWindowLong(h, GWL_STYLE)) & DS_NOIDLEMSG) && !PeekMessage(&m, 0, 0, 0, PM_NOREMOVE))
+    SendMessage(owner, WM_ENTERIDLE, WPARAM(MSGF_DIALOGBOX), LPARAM(h));
+  d = DialogFromHandle(h);
   return !d || d->ended;
 }
 

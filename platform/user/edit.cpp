@@ -217,6 +217,17 @@ void Paint(HWND h) {
   EndPaint(h, &ps);
 }
 
+// The position on a line nearest to x (text coordinates, margin included).
+std::size_t PositionInLine(HWND h, HDC dc, const std::vector<std::size_t>& starts, std::size_t lineNo, int x) {
+  EditState& e = StateOf(h);
+  std::size_t start = starts[lineNo];
+  std::string line = Shown(h, e.text.substr(start, LineEnd(e.text, starts, lineNo) - start));
+  std::size_t pos = 0;
+  while (pos < line.size() && 2 + TextWidth(dc, line.substr(0, pos + 1)) - TextWidth(dc, line.substr(pos, 1)) / 2 < x)
+    ++pos;
+  return start + pos;
+}
+
 // The position a point of the client area falls on.
 std::size_t PositionAt(HWND h, POINT pt) {
   EditState& e = StateOf(h);
@@ -228,16 +239,32 @@ std::size_t PositionAt(HWND h, POINT pt) {
   std::vector<std::size_t> starts = LineStarts(e.text);
   std::size_t lineNo = multi && tm.tmHeight ? e.topLine + std::size_t(std::max(0, (pt.y - 1) / tm.tmHeight)) : 0;
   lineNo = std::min(lineNo, starts.size() - 1);
-  std::size_t start = starts[lineNo];
-  std::size_t end = LineEnd(e.text, starts, lineNo);
-  std::string line = Shown(h, e.text.substr(start, end - start));
-  std::size_t pos = 0;
-  pt.x += e.scrollX;
-  while (pos < line.size() && 2 + TextWidth(dc, line.substr(0, pos + 1)) - TextWidth(dc, line.substr(pos, 1)) / 2 < pt.x)
-    ++pos;
+  std::size_t at = PositionInLine(h, dc, starts, lineNo, pt.x + e.scrollX);
   if (oldFont) SelectObject(dc, oldFont);
   ReleaseDC(h, dc);
-  return start + pos;
+  return at;
+}
+
+// Up and Down (by a line or a page) keep the caret's x as far as the
+// line it lands on allows.
+std::size_t PositionLinesAway(HWND h, long delta, bool byPage) {
+  EditState& e = StateOf(h);
+  RECT r;
+  GetClientRect(h, &r);
+  HDC dc = GetDC(h);
+  HGDIOBJ oldFont = e.font ? SelectObject(dc, e.font) : 0;
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  std::vector<std::size_t> starts = LineStarts(e.text);
+  std::size_t caret = std::min(e.selEnd, e.text.size());
+  std::size_t line = LineOf(starts, caret);
+  int x = 2 + TextWidth(dc, Shown(h, e.text.substr(starts[line], caret - starts[line])));
+  if (byPage) delta *= tm.tmHeight > 0 ? std::max(1, (int(r.bottom) - 1) / tm.tmHeight) : 1;
+  long target = std::clamp(long(line) + delta, 0L, long(starts.size()) - 1);
+  std::size_t at = PositionInLine(h, dc, starts, std::size_t(target), x);
+  if (oldFont) SelectObject(dc, oldFont);
+  ReleaseDC(h, dc);
+  return at;
 }
 
 void MoveCaret(HWND h, std::size_t to, bool extend) {
@@ -423,6 +450,14 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         case VK_RIGHT: MoveCaret(h, e.selEnd + 1, shift); break;
         case VK_HOME: MoveCaret(h, 0, shift); break;
         case VK_END: MoveCaret(h, e.text.size(), shift); break;
+        case VK_UP:
+        case VK_DOWN:
+        case VK_PRIOR:
+        case VK_NEXT:
+          if (!(StyleOf(h) & ES_MULTILINE)) break;
+          MoveCaret(h, PositionLinesAway(h, (wParam == VK_UP || wParam == VK_PRIOR) ? -1 : 1,
+                                         wParam == VK_PRIOR || wParam == VK_NEXT), shift);
+          break;
         case VK_DELETE:
           if (StyleOf(h) & ES_READONLY) break;
           if (shift) {

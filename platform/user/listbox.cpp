@@ -161,6 +161,13 @@ void DrawItems(HWND h, HDC dc) {
   if (oldFont) SelectObject(dc, oldFont);
 }
 
+// The owner's order of an item of the list and a new one (-1, 0, 1).
+int CompareOwnerItems(HWND h, int existing, DWORD newData) {
+  COMPAREITEMSTRUCT c{ODT_LISTBOX, UINT(GetDlgCtrlID(h)), h, UINT(existing), g_lists[h].items[std::size_t(existing)].data,
+                      UINT(0xFFFF), newData};
+  return std::int16_t(LOWORD(LPARAM_LONG(SendMessage(GetParent(h), WM_COMPAREITEM, WPARAM(c.CtlID), reinterpret_cast<LPARAM>(&c)))));
+}
+
 int Insert(HWND h, int at, LPARAM lParam) {
   ListState& s = g_lists[h];
   ListItem it;
@@ -237,6 +244,9 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         std::string t = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
         at = 0;
         while (at < int(s.items.size()) && Compare(s.items[std::size_t(at)].text, t) <= 0) ++at;
+      } else if (StyleOf(h) & LBS_SORT) {
+        at = 0;
+        while (at < int(s.items.size()) && CompareOwnerItems(h, at, LPARAM_LONG(lParam)) <= 0) ++at;
       }
       return Insert(h, at, lParam);
     }

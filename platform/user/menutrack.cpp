@@ -446,7 +446,15 @@ void Mouse(UINT msg, POINT pt) {
   }
 }
 
-BOOL TrackDone(void*) { return g_track->done; }
+// Before the loop waits, the owner hears that the menu is idle (the
+// innermost popup open in lParam), so it can do background work.
+BOOL TrackDone(void*) {
+  Tracker& t = *g_track;
+  MSG m;
+  if (!t.done && !PeekMessage(&m, 0, 0, 0, PM_NOREMOVE) && IsWindow(t.owner))
+    SendMessage(t.owner, WM_ENTERIDLE, WPARAM(MSGF_MENU), LPARAM(t.popups.empty() ? 0 : t.popups.back().wnd));
+  return t.done;
+}
 
 BOOL TrackTake(MSG* msg, void*) {
   Tracker& t = *g_track;

@@ -4,6 +4,7 @@
 // stay in the process that put them there and are seen only by it.
 #pragma once
 
+#include "platform/metafile.h"
 #include "platform/types.h"
 
 constexpr UINT CF_TEXT = 1;
@@ -24,14 +25,8 @@ constexpr UINT CF_PRIVATELAST = 0x02FF;
 constexpr UINT CF_GDIOBJFIRST = 0x0300;
 constexpr UINT CF_GDIOBJLAST = 0x03FF;
 
-// The block a CF_METAFILEPICT handle holds.
-struct METAFILEPICT {
-  std::int16_t mm;
-  std::int16_t xExt;
-  std::int16_t yExt;
-  HMETAFILE hMF;
-};
-static_assert(sizeof(METAFILEPICT) == 8);
+// A CF_METAFILEPICT handle holds a METAFILEPICT block; the metafile it
+// names goes with the block when the clipboard lets it go.
 
 // One window of the whole system may have the clipboard open at a time
 // (0 opens it for the process). FALSE while another holds it.

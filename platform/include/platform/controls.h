@@ -186,6 +186,19 @@ struct MEASUREITEMSTRUCT {
   UINT itemHeight;
   DWORD itemData;
 };
+// A sorted owner-drawn list without strings asks its parent where a new
+// item goes: the answer is -1, 0 or 1 as item 1 sorts before, with or
+// after item 2.
+constexpr UINT WM_COMPAREITEM = 0x0039;
+struct COMPAREITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  HWND hwndItem;
+  UINT itemID1;
+  DWORD itemData1;
+  UINT itemID2;
+  DWORD itemData2;
+};
 struct DRAWITEMSTRUCT {
   UINT CtlType;
   UINT CtlID;

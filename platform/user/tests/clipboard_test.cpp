@@ -103,6 +103,34 @@ TEST_F(ClipboardTest, DataKeepsItsOrderAndSizeAndIsFreedWhenAnotherOwnerEmpties)
   CloseClipboard();
 }
 
+TEST_F(ClipboardTest, APictureTakesItsMetafileAlongWhenReplacedOrEmptied) {
+  auto picture = [] {
+    HDC dc = CreateMetaFile(nullptr);
+    MoveTo(dc, 0, 0);
+    LineTo(dc, 10, 10);
+    HMETAFILE mf = CloseMetaFile(dc);
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, sizeof(METAFILEPICT));
+    METAFILEPICT pict{MM_ANISOTROPIC, 100, 100, mf};
+    std::memcpy(GlobalLock(h), &pict, sizeof pict);
+    GlobalUnlock(h);
+    return std::pair{h, mf};
+  };
+  ASSERT_TRUE(OpenClipboard(Top()));
+  ASSERT_TRUE(EmptyClipboard());
+  auto [first, firstMf] = picture();
+  auto [second, secondMf] = picture();
+  ASSERT_EQ(HandleKindOf(firstMf), HandleKind::MetaFile);
+  EXPECT_EQ(SetClipboardData(CF_METAFILEPICT, first), first);
+  EXPECT_EQ(SetClipboardData(CF_METAFILEPICT, second), second);
+  EXPECT_EQ(HandleKindOf(first), HandleKind::None);
+  EXPECT_EQ(HandleKindOf(firstMf), HandleKind::None) << "the replaced picture's metafile went with it";
+  EXPECT_EQ(HandleKindOf(secondMf), HandleKind::MetaFile);
+  ASSERT_TRUE(EmptyClipboard());
+  EXPECT_EQ(HandleKindOf(second), HandleKind::None);
+  EXPECT_EQ(HandleKindOf(secondMf), HandleKind::None);
+  CloseClipboard();
+}
+
 TEST_F(ClipboardTest, PromisedFormatsAreRenderedOnDemandAndBeforeTheOwnerGoes) {
   HWND frame = Top();
   HWND reader = Top();

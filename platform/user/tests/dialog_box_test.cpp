@@ -110,6 +110,22 @@ TEST_F(DialogTest, EscapeCancelsAndAMissingTemplateGivesMinusOne) {
   EXPECT_TRUE(IsWindowEnabled(frame_));
 }
 
+TEST_F(DialogTest, TheOwnerHearsWhileAModalDialogWaitsForInput) {
+  HWND dlg = 0;
+  g_dialogProc = [&](HWND h, UINT msg, WPARAM wParam, LPARAM) -> BOOL {
+    if (msg == WM_INITDIALOG) dlg = h;
+    if (msg == WM_COMMAND && wParam == IDCANCEL) EndDialog(h, IDCANCEL);
+    return FALSE;
+  };
+  InputScript script;
+  script.Start({[] {}, [] { TapKey(VK_ESCAPE); }}, 20);
+  EXPECT_EQ(DialogBox(0, MAKEINTRESOURCE(300), frame_, TestDialogProc), IDCANCEL);
+  auto idle = ReceivedOf(frame_, WM_ENTERIDLE);
+  ASSERT_FALSE(idle.empty());
+  EXPECT_EQ(idle[0].wParam, WPARAM(MSGF_DIALOGBOX));
+  EXPECT_EQ(idle[0].lParam, LPARAM(dlg));
+}
+
 TEST_F(DialogTest, GetDlgItemIntSaysWhenTheTextIsNoNumber) {
   struct Case {
     const char* text;

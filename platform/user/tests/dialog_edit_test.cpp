@@ -198,3 +198,46 @@ TEST_F(EditTest, FieldsScrollSoThatTheCaretStaysInView) {
   EXPECT_GT(SendMessage(m, EM_LINEFROMCHAR, top, 0), 3) << "the last line scrolled into view";
   EXPECT_EQ(SendMessage(m, EM_LINEFROMCHAR, firstShown(m, 37), 0), 7) << "and stands at the bottom";
 }
+
+TEST_F(EditTest, UpAndDownMoveByLinesKeepingTheCaretsColumnAsFarAsTheLineAllows) {
+  HWND m = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 10, 40, 200, 40, parent_, HMENU(21), 0,
+                        nullptr);
+  SetWindowText(m, "aaaaaa\r\naaaaaaaa\r\naa");
+  SetFocus(m);
+  auto sel = [m] {
+    Drain();
+    DWORD s = DWORD(SendMessage(m, EM_GETSEL, 0, 0));
+    return std::pair{LOWORD(s), HIWORD(s)};
+  };
+  using Sel = std::pair<WORD, WORD>;
+  SendMessage(m, EM_SETSEL, 0, MAKELPARAM(4, 4));
+  TapKey(VK_DOWN);
+  EXPECT_EQ(sel(), (Sel{12, 12})) << "same column on a longer line";
+  TapKey(VK_DOWN);
+  EXPECT_EQ(sel(), (Sel{20, 20})) << "the end of a shorter line";
+  TapKey(VK_DOWN);
+  EXPECT_EQ(sel(), (Sel{20, 20})) << "nothing below the last line";
+  InputKey(VK_SHIFT, TRUE);
+  TapKey(VK_UP);
+  InputKey(VK_SHIFT, FALSE);
+  EXPECT_EQ(sel(), (Sel{10, 20})) << "Shift extends the selection";
+  TapKey(VK_PRIOR);
+  EXPECT_EQ(sel(), (Sel{2, 2})) << "a page up stops at the first line";
+
+  SetWindowText(m, "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh");
+  SendMessage(m, EM_SETSEL, 0, MAKELPARAM(0, 0));
+  TapKey(VK_NEXT);
+  LRESULT line = SendMessage(m, EM_LINEFROMCHAR, sel().second, 0);
+  EXPECT_GT(line, 0);
+  EXPECT_LT(line, 7) << "a page is the lines the field shows";
+  TapKey(VK_PRIOR);
+  EXPECT_EQ(sel(), (Sel{0, 0}));
+
+  SetFocus(edit_);
+  SetWindowText(edit_, "single");
+  SendMessage(edit_, EM_SETSEL, 0, MAKELPARAM(3, 3));
+  TapKey(VK_UP);
+  TapKey(VK_DOWN);
+  Drain();
+  EXPECT_EQ(SendMessage(edit_, EM_GETSEL, 0, 0), MAKELONG(3, 3)) << "a single line has no lines to move to";
+}

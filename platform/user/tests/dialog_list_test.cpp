@@ -260,3 +260,25 @@ TEST_F(ListTest, AnExtendedSelectionTakesAClickAloneARangeWithShiftAndTogglesWit
   EXPECT_EQ(SendMessage(list, LB_SETCURSEL, 1, 0), LB_ERR) << "no single selection to set";
   DestroyWindow(list);
 }
+
+TEST_F(ListTest, ASortedOwnerDrawnListWithoutStringsIsOrderedByItsParent) {
+  auto base = g_listProc;
+  int compared = 0;
+  g_listProc = [base, &compared](HWND h, UINT msg, WPARAM wParam, LPARAM lParam) -> BOOL {
+    if (msg != WM_COMPAREITEM) return base(h, msg, wParam, lParam);
+    auto* c = reinterpret_cast<COMPAREITEMSTRUCT*>(lParam);
+    EXPECT_EQ(c->CtlType, ODT_LISTBOX);
+    EXPECT_EQ(c->CtlID, 77u);
+    ++compared;
+    return c->itemData1 < c->itemData2 ? -1 : c->itemData1 > c->itemData2 ? 1 : 0;  // a dialog answers directly
+  };
+  HWND list = CreateWindow("listbox", "", WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_SORT, 300, 10, 100, 100,
+                           dlg_, HMENU(77), 0, nullptr);
+  ASSERT_NE(list, 0);
+  for (LPARAM data : {30, 10, 20, 10}) SendMessage(list, LB_ADDSTRING, 0, data);
+  EXPECT_GT(compared, 0);
+  std::vector<LRESULT> order;
+  for (int i = 0; i < 4; ++i) order.push_back(SendMessage(list, LB_GETITEMDATA, WPARAM(i), 0));
+  EXPECT_EQ(order, (std::vector<LRESULT>{10, 10, 20, 30}));
+  g_listProc = base;
+}

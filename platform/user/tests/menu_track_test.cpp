@@ -234,6 +234,19 @@ TEST_F(MenuTrackTest, TrackPopupMenuPostsThePickToItsOwner) {
   DestroyMenu(popup);
 }
 
+TEST_F(MenuTrackTest, TheOwnerHearsWhileAMenuWaitsForInput) {
+  HMENU popup = CreatePopupMenu();
+  AppendMenu(popup, MF_STRING, 11, "&One");
+  InputScript script;
+  script.Start({[] {}, [] { TapKey(VK_ESCAPE); }}, 20);
+  ASSERT_TRUE(TrackPopupMenu(popup, TPM_LEFTALIGN, 100, 100, 0, frame_, nullptr));
+  auto idle = ReceivedOf(frame_, WM_ENTERIDLE);
+  ASSERT_FALSE(idle.empty());
+  EXPECT_EQ(idle[0].wParam, WPARAM(MSGF_MENU));
+  EXPECT_NE(idle[0].lParam, 0) << "the popup's window";
+  DestroyMenu(popup);
+}
+
 TEST_F(MenuTrackTest, AltSpaceOpensTheSystemMenuAndItsPicksAreSystemCommands) {
   HMENU sys = GetSystemMenu(frame_, FALSE);
   AppendMenu(sys, MF_SEPARATOR, 0, nullptr);
