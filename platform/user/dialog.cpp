@@ -56,7 +56,7 @@ HBRUSH WindowBrush() {
 
 bool AnswersDirectly(UINT msg) {
   // These answers are the procedure's return value itself.
-  return msg == WM_CTLCOLOR || msg == WM_INITDIALOG || msg == 0x0039 /* WM_COMPAREITEM */ ||
+  return msg == WM_CTLCOLOR || msg == WM_INITDIALOG || msg == WM_COMPAREITEM ||
          msg == 0x002E /* WM_VKEYTOITEM */ || msg == 0x002F /* WM_CHARTOITEM */ || msg == 0x0037 /* WM_QUERYDRAGICON */;
 }
 

@@ -41,7 +41,7 @@ HWND ComboListOf(HWND combo);
 // LB_DIR: adds the files of an ANSI path and pattern, the subdirectories of
 // its directory and the drives (DDL_ attributes) to a list, leaving the
 // current directory alone; the index of the last entry added, or LB_ERR.
-int AddDirectoryEntries(HWND list, LPCSTR spec, UINT attributes);
+int AddDirectoryEntries(HWND list, LPCSTR pattern, UINT attributes);
 
 // Runs a modal dialog from a template in memory (message boxes), with the
 // given message-filter code; -1 when it cannot be made.

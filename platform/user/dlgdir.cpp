@@ -50,9 +50,9 @@ bool MakeCurrent(const std::string& dir) {
 // Adds to a list the files of an OEM path and pattern, then the
 // subdirectories of its directory and the drives, as the attributes ask.
 // Answers the index of the last entry added, LB_ERR when none was.
-int AddDirectoryEntries(HWND list, const std::string& spec, UINT attributes) {
-  std::size_t cut = spec.find_last_of("\\:/");
-  std::string dir = cut == std::string::npos ? std::string() : spec.substr(0, cut + 1);
+int AddDirectoryEntries(HWND list, const std::string& pattern, UINT attributes) {
+  std::size_t cut = pattern.find_last_of("\\:/");
+  std::string dir = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
   int last = LB_ERR;
   auto add = [&](const std::string& entry) {
     LRESULT at = SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
@@ -62,7 +62,7 @@ int AddDirectoryEntries(HWND list, const std::string& spec, UINT attributes) {
   DosFindData fd{};
   if (files) {
     WORD attrs = WORD(attributes & (DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_ARCHIVE));
-    for (int rc = DosFindFirst(spec, attrs, &fd); rc == DOS_OK; rc = DosFindNext(&fd)) {
+    for (int rc = DosFindFirst(pattern, attrs, &fd); rc == DOS_OK; rc = DosFindNext(&fd)) {
       if (fd.attrib & DOS_ATTR_DIRECTORY) continue;
       // Read-only files only when asked for: the system lists style sheets so.
       if ((fd.attrib & DOS_ATTR_READONLY) && !(attributes & DDL_READONLY)) continue;
@@ -83,8 +83,8 @@ int AddDirectoryEntries(HWND list, const std::string& spec, UINT attributes) {
   return last;
 }
 
-int AddDirectoryEntries(HWND list, LPCSTR spec, UINT attributes) {
-  return AddDirectoryEntries(list, spec && *spec ? ToOem(spec) : std::string("*.*"), attributes);
+int AddDirectoryEntries(HWND list, LPCSTR pattern, UINT attributes) {
+  return AddDirectoryEntries(list, pattern && *pattern ? ToOem(pattern) : std::string("*.*"), attributes);
 }
 
 namespace {
