@@ -27,7 +27,7 @@
 #include "platform/module.h"
 #include "shell/messages.h"
 #include "view/formatdev.h"
-#include "licence_prose.h"
+#include "prose_document.h"
 
 namespace fs = std::filesystem;
 
@@ -38,63 +38,18 @@ constexpr WORD kColumnWidth = 9360;  // 6.5 inches
 // The document in the record pools and the formatting device open, for
 // the length of one benchmark run.
 struct Document {
-  fs::path dir;
-  HLOCAL style = 0;
-  RecordHandle head = kNoRecord;
+  bench_prose::ProseDocument prose;
   std::size_t chars = 0;
-  std::size_t paragraphs = 0;
   bool ready = false;
 
   explicit Document(bool kerning) {
-    // The host's temporary directory, before TEMP names the private one.
-    static const fs::path base = fs::temp_directory_path();
-    dir = base / ("vlm-bench-" + std::to_string(getpid()));
-    fs::create_directories(dir / "root" / "WINDOWS");
-    fs::create_directories(dir / "temp");
-    setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
-    setenv("TEMP", (dir / "temp").c_str(), 1);
-    setenv("VELMORA_DISPLAY", "headless", 1);
-    std::ofstream(dir / "root" / "WINDOWS" / "WIN.INI")
-        << "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n";
-    DosDrivesInit();
-    SetProgramDirectory(VLM_PROGRAM_DIR);
-    if (!LoadHookLibrary(0x4321)) return;
-    InitRecordPools();
-    DocumentOptions = kerning ? kDocKerning : 0;
-    OpenFormatDevice(0);
-    style = NewDefaultStyle();
-    RecordHandle tail = kNoRecord;
-    for (const std::string& text : bench_prose::LoadParagraphs()) {
-      RecordHandle h = NewParagraph(WORD(text.size() + 1));
-      ParagraphRecord* p = LockParagraph(h);
-      SetParagraphLength(p, WORD(text.size() + 1));
-      std::memcpy(LockTextBlock(p), text.c_str(), text.size() + 1);
-      UnlockTextBlock(p);
-      p->style = style;
-      UnlockParagraph(h, true);
-      if (tail != kNoRecord) {
-        ParagraphRecord* t = LockParagraph(tail);
-        t->next = h;
-        UnlockParagraph(tail, true);
-      } else {
-        head = h;
-      }
-      tail = h;
-      chars += text.size();
-      ++paragraphs;
-    }
-    CurrentStream = &head;
+    if (!prose.Open(kerning)) return;
+    chars = prose.chars;
+    CurrentStream = &prose.head;
     ready = true;
   }
   ~Document() {
-    if (ready) {
-      CloseFormatDevice();
-      FreeParagraphChain(head);
-      FreeStyles();
-      ResetRecordPools();
-      FreeHookLibrary();
-    }
-    fs::remove_all(dir);
+    if (ready) prose.Close();
   }
 };
 

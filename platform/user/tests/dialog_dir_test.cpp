@@ -79,9 +79,9 @@ bool Has(const std::vector<std::string>& v, const std::string& s) { return std::
 }  // namespace
 
 TEST_F(DirListTest, ListingAPathMakesItCurrentAndFillsFilesDirectoriesAndDrives) {
-  char spec[80] = "D:\\DOCS\\*.VLM";
-  ASSERT_TRUE(DlgDirList(dlg_, spec, 30, 50, DDL_READWRITE));
-  EXPECT_STREQ(spec, "*.VLM") << "the pattern comes back";
+  char pattern[80] = "D:\\DOCS\\*.VLM";
+  ASSERT_TRUE(DlgDirList(dlg_, pattern, 30, 50, DDL_READWRITE));
+  EXPECT_STREQ(pattern, "*.VLM") << "the pattern comes back";
   EXPECT_EQ(Entries(30), (std::vector<std::string>{"A.VLM", "B.VLM"}));
   EXPECT_EQ(Current(), "D:\\DOCS");
   EXPECT_EQ(DosGetCurrentDrive(), 3);
@@ -116,8 +116,8 @@ TEST_F(DirListTest, ListingAPathMakesItCurrentAndFillsFilesDirectoriesAndDrives)
 }
 
 TEST_F(DirListTest, ABadPathFailsAndChangesNothingAndReadOnlyFilesNeedTheirAttribute) {
-  char spec[80] = "D:\\DOCS\\*.STY";
-  ASSERT_TRUE(DlgDirList(dlg_, spec, 30, 50, DDL_READWRITE));
+  char pattern[80] = "D:\\DOCS\\*.STY";
+  ASSERT_TRUE(DlgDirList(dlg_, pattern, 30, 50, DDL_READWRITE));
   EXPECT_EQ(Entries(30), (std::vector<std::string>{"PLAIN.STY"}));
   char sty[80] = "*.STY";
   ASSERT_TRUE(DlgDirList(dlg_, sty, 30, 50, DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM));
@@ -143,8 +143,8 @@ TEST_F(DirListTest, ABadPathFailsAndChangesNothingAndReadOnlyFilesNeedTheirAttri
 }
 
 TEST_F(DirListTest, AComboBoxListsStyleSheetsSelectsAndDropsDown) {
-  char spec[80] = "D:\\DOCS\\*.STY";
-  ASSERT_TRUE(DlgDirListComboBox(dlg_, spec, 60, 0, DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM));
+  char pattern[80] = "D:\\DOCS\\*.STY";
+  ASSERT_TRUE(DlgDirListComboBox(dlg_, pattern, 60, 0, DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM));
   HWND combo = GetDlgItem(dlg_, 60);
   ASSERT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), 2);
   EXPECT_EQ(SendMessage(combo, CB_SELECTSTRING, WORD(-1), reinterpret_cast<LPARAM>("plain")), 1);

@@ -1,0 +1,135 @@
+// The benchmarks' document: about 1.3 MB of real prose, the licence texts
+// of the host concatenated, held as the main text of a document in a
+// private Velmora root formatted for the PostScript printer.
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/charfont.h"
+#include "engine/document.h"
+#include "engine/paragraphs.h"
+#include "engine/pools.h"
+#include "engine/streams.h"
+#include "engine/swapstore.h"
+#include "platform/dospath.h"
+#include "platform/module.h"
+#include "view/formatdev.h"
+
+namespace bench_prose {
+
+constexpr std::size_t kDocumentBytes = 1300 * 1024;
+
+// Paragraphs are the blank-line separated blocks of the texts, their
+// lines joined by blanks, as prose reads.
+inline std::vector<std::string> LoadParagraphs() {
+  namespace fs = std::filesystem;
+  std::string all;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator("/usr/share/common-licenses"))
+    if (e.is_regular_file()) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> paragraphs;
+  std::size_t total = 0;
+  while (total < kDocumentBytes && !files.empty()) {
+    for (const fs::path& p : files) {
+      std::ifstream in(p);
+      std::string line, para;
+      auto flush = [&] {
+        if (!para.empty()) {
+          total += para.size() + 1;
+          paragraphs.push_back(para);
+        }
+        para.clear();
+      };
+      while (std::getline(in, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        std::size_t first = line.find_first_not_of(" \t\f");
+        if (first == std::string::npos) {
+          flush();
+          continue;
+        }
+        if (!para.empty()) para += ' ';
+        para += line.substr(first);
+      }
+      flush();
+      if (total >= kDocumentBytes) break;
+    }
+  }
+  return paragraphs;
+}
+
+// The document for the length of one benchmark run. Open is false when the
+// swap store library cannot be loaded; Close undoes what Open did.
+struct ProseDocument {
+  std::filesystem::path dir;
+  HLOCAL style = 0;
+  RecordHandle head = kNoRecord;
+  std::size_t chars = 0;
+  std::size_t paragraphs = 0;
+
+  bool Open(bool kerning) {
+    namespace fs = std::filesystem;
+    // The host's temporary directory, before TEMP names the private one.
+    static const fs::path base = fs::temp_directory_path();
+    dir = base / ("vlm-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir / "root" / "WINDOWS");
+    fs::create_directories(dir / "temp");
+    setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
+    setenv("TEMP", (dir / "temp").c_str(), 1);
+    setenv("VELMORA_DISPLAY", "headless", 1);
+    std::ofstream(dir / "root" / "WINDOWS" / "WIN.INI")
+        << "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n";
+    DosDrivesInit();
+    SetProgramDirectory(VLM_PROGRAM_DIR);
+    if (!LoadHookLibrary(0x4321)) return false;
+    InitRecordPools();
+    DocumentOptions = kerning ? kDocKerning : 0;
+    OpenFormatDevice(0);
+    style = NewDefaultStyle();
+    RecordHandle tail = kNoRecord;
+    for (const std::string& text : LoadParagraphs()) {
+      RecordHandle h = NewParagraph(WORD(text.size() + 1));
+      ParagraphRecord* p = LockParagraph(h);
+      SetParagraphLength(p, WORD(text.size() + 1));
+      std::memcpy(LockTextBlock(p), text.c_str(), text.size() + 1);
+      UnlockTextBlock(p);
+      p->style = style;
+      UnlockParagraph(h, true);
+      if (tail != kNoRecord) {
+        ParagraphRecord* t = LockParagraph(tail);
+        t->next = h;
+        UnlockParagraph(tail, true);
+      } else {
+        head = h;
+      }
+      tail = h;
+      chars += text.size();
+      ++paragraphs;
+    }
+    return true;
+  }
+
+  void Close() {
+    CloseFormatDevice();
+    FreeParagraphChain(head);
+    head = kNoRecord;
+    FreeStyles();
+    ResetRecordPools();
+    FreeHookLibrary();
+  }
+
+  ~ProseDocument() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+}  // namespace bench_prose
