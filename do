@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The one entry point: ./do test | build | run [document] | bench | disks | fuzz SECONDS
+# The one entry point: ./do test | build | run [document] | bench | disks | fuzz SECONDS|check
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 cd "$top"
@@ -78,9 +78,15 @@ case "$cmd" in
     for f in samples/docs/*; do
       [ -f "$f" ] && { printf '\000'; cat "$f"; } > "build-fuzz/corpus/$(basename "$f")"
     done
+    # A number of seconds explores afresh each time; "check" makes the same
+    # 4,000 inputs from the seeds every time, for CI, whose outcome must not
+    # depend on luck.
+    if [ "${1:-60}" = check ]; then
+      exec build-fuzz/bin/docfile_fuzz -seed=1 -runs=4000 -print_final_stats=1 build-fuzz/corpus
+    fi
     exec build-fuzz/bin/docfile_fuzz -max_total_time="${1:-60}" -print_final_stats=1 \
       build-fuzz/corpus ;;
   *)
-    echo "usage: ./do test|build|run [document]|bench|disks|fuzz SECONDS" >&2
+    echo "usage: ./do test|build|run [document]|bench|disks|fuzz SECONDS|check" >&2
     exit 2 ;;
 esac

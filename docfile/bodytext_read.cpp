@@ -275,6 +275,9 @@ bool DecodeObject(Decoder& d) {
       DWORD n = ParseFieldNumber(contents.c_str());
       if (n < AnchoredFrameTable.size() && AnchoredFrameTable[n]) {
         PutField(out, 'A', 0, WORD(AnchoredFrameTable[n]));
+        // A frame has one anchor: a second code naming it is dropped, or
+        // deleting both would free the frame twice.
+        AnchoredFrameTable[n] = 0;
         d.special = true;
       }
       return true;

@@ -305,9 +305,13 @@ void FreeDocumentRecords() {
     LayoutList = next;
   }
   FreeStyles();
-  FreeFrameList(PageFrames);
-  FreeFrameList(AnchoredFrames);
-  PageFrames = AnchoredFrames = 0;
+  // Each frame leaves its list before it is freed: a text frame's codes may
+  // anchor another frame of the list, which deleting them frees.
+  for (HLOCAL* list : {&PageFrames, &AnchoredFrames})
+    while (HLOCAL f = *list) {
+      *list = Rec<FrameRecord>(f)->next;
+      FreeFrame(f);
+    }
   while (FootnoteList) RemoveFootnote(FootnoteList);
   while (NoteList) RemoveNote(NoteList);
   if (DescriptionHandle != kNoRecord) FreeParagraph(DescriptionHandle);

@@ -239,8 +239,9 @@ BOOL DeleteObjectCode(RecordHandle p, WORD offset, BYTE letter, bool notify, boo
   WORD kind;
   switch (letter) {
     case 'A':
-      UnlinkFloatingFrame(ref);
-      if (!keep && ref) FreeFrame(ref);
+      // Only a frame still on the anchored list is this code's to free;
+      // one freed with the document's frames is gone already.
+      if (ref && UnlinkFloatingFrame(ref) && !keep) FreeFrame(ref);
       kind = kKindFrameAnchor;
       break;
     case 'F':

@@ -247,3 +247,24 @@ TEST_F(Reader, ADocumentKeepsItsPrinterAndANewOneTakesTheDefault) {
   ASSERT_TRUE(LoadDocumentFile("", nullptr));
   EXPECT_STREQ(PrinterName, "Default Printer");
 }
+
+// A floating frame named by two anchor codes, or by one inside a footnote
+// (the frame section as the fuzzer cut it down): the frame is anchored once
+// and freed once when the document closes.
+TEST_F(Reader, AFrameAnchoredTwiceOrFromAFootnoteIsFreedOnce) {
+  const std::string head =
+      "[ver]\n4\n\n0\n[frm]\r\n\n524808\n\n\n3\n\n\n\n\r\n\n\r\n\n\n\n\n\n[frmlay]\n\r\n\n\n\n\n\t\n\n\t\n\n\n\r\n"
+      "\n\n\n1\r\n\n\xff\x08\n\t\n[txt]\n>\n[edoc]\r\n";
+  for (const char* body : {"<:A>a<:A>b\r\n\r\n", "<:F\n<:A>", "a<:F\r\nfoot<:A>\r\n\r\n>\r\n<:A>\r\n\r\n"}) {
+    SCOPED_TRACE(body);
+    WriteHost("ANCHOR.VLM", head + body);
+    Open(Dos("ANCHOR.VLM"));
+    ASSERT_NE(AnchoredFrames, 0);
+    int codes = 0;
+    for (const std::string& t : Texts())
+      for (size_t i = 0; i + 1 < t.size(); ++i) codes += t[i] == char(kFieldCode) && t[i + 1] == 'A';
+    EXPECT_LE(codes, 1);
+    CloseDocument();
+    EXPECT_EQ(AnchoredFrames, 0);
+  }
+}
