@@ -358,7 +358,8 @@ bool DecodeObject(Decoder& d) {
     case '?':
       break;
     default:
-      contents.insert(contents.begin(), char(letter));
+      // The unknown letter is kept as text, unless it is a code byte.
+      if (!ForgesCode(letter)) contents.insert(contents.begin(), char(letter));
       letter = '?';
       break;
   }

@@ -92,6 +92,31 @@ TEST_F(DocumentFiles, ForgedCodeBytesAndBadRulersAreDropped) {
   EXPECT_EQ(Texts()[0], "abcdefghijkl");
 }
 
+// An object of unknown letter keeps its letter as text, but a code byte as
+// the letter would have made a code of its own: the saved file read back.
+TEST_F(DocumentFiles, UnknownObjectsWithCodeByteLettersSaveAndReadBack) {
+  for (char letter : {'z', '\x02', '\x03', '\x04', '\x1b', '\x1c'}) {
+    SCOPED_TRACE(int(letter));
+    WriteHost("ODD.VLM", std::string("[ver]\r\n\t4\r\n[sty]\r\n\t\r\n[lay]\r\n\tStandard\r\n\t513\r\n\t[rght]\r\n"
+                                         "\t\t15840\r\n\t\t12240\r\n\t\t1\r\n\t\t1440\r\n\t\t1440\r\n\t\t1\r\n"
+                                         "\t\t1440\r\n\t\t1440\r\n\t\t0\r\n\t\t1\r\n\t\t0\r\n\t\t1\r\n\t\t1\r\n"
+                                         "\t\t1\r\n\t\t1\r\n\t\t1440\r\n\t\t10800\r\n\t\t0\r\n[elay]\r\n[edoc]\r\na<:") +
+                                 letter +
+                             ">b<:F\r\nnote\r\n\r\n>c\r\n\r\n");
+    ASSERT_TRUE(Open(Dos("ODD.VLM")));
+    std::vector<std::string> first = Texts();
+    ASSERT_TRUE(Save("ODD2.VLM"));
+    ASSERT_TRUE(Open(Dos("ODD2.VLM")));
+    std::vector<std::string> again = Texts();
+    ASSERT_EQ(again.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      // The footnote code's handle differs between the two loads.
+      EXPECT_EQ(again[i].size(), first[i].size()) << i;
+      EXPECT_EQ(again[i].substr(0, 4), first[i].substr(0, 4)) << i;
+    }
+  }
+}
+
 TEST_F(DocumentFiles, ColumnCountZeroOrAboveEightIsRefused) {
   for (const char* count : {"0", "9"}) {
     WriteHost("COLS.VLM", std::string("[ver]\r\n\t4\r\n[sty]\r\n\t\r\n[lay]\r\n\tStandard\r\n\t513\r\n\t[rght]\r\n") +
