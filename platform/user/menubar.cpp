@@ -2,7 +2,9 @@
 // window manager draws the frame, and the way into the menu by mouse and by
 // keyboard (Alt, F10, Alt+mnemonic).
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "platform/font.h"
 #include "platform/gdi.h"
@@ -173,6 +175,15 @@ int LayOutTitles(MenuRecord* m, HWND owner, int left, int top, int right) {
   return line + 1;
 }
 
+// The bar's height at a width, leaving the titles where they were laid out.
+int HeightAt(MenuRecord* m, HWND owner, int width) {
+  std::vector<RECT> kept;
+  for (const MenuItem& it : m->items) kept.push_back(it.rect);
+  int lines = LayOutTitles(m, owner, 0, 0, width);
+  for (std::size_t i = 0; i < kept.size() && i < m->items.size(); ++i) m->items[i].rect = kept[i];
+  return lines * GetSystemMetrics(SM_CYMENU);
+}
+
 }  // namespace
 
 // The window manager asks this when it lays the frame out; the slot it
@@ -180,7 +191,7 @@ int LayOutTitles(MenuRecord* m, HWND owner, int left, int top, int right) {
 int MenuBarHeight(HMENU bar, int width) {
   MenuRecord* m = MenuFromHandle(bar);
   if (!m) return GetSystemMetrics(SM_CYMENU);
-  m->slotHeight = LayOutTitles(m, m->window, 0, 0, width) * GetSystemMetrics(SM_CYMENU);
+  m->slotHeight = HeightAt(m, m->window, width);
   return m->slotHeight;
 }
 
@@ -283,7 +294,7 @@ BOOL DrawMenuBar(HWND hwnd) {
   // Titles added or changed may take another line: the frame follows.
   RECT bar = MenuBarRect(hwnd);
   MenuRecord* m = MenuFromHandle(GetMenu(hwnd));
-  if (m && m->slotHeight != LayOutTitles(m, hwnd, 0, 0, bar.right - bar.left) * GetSystemMetrics(SM_CYMENU))
+  if (m && m->slotHeight != HeightAt(m, hwnd, bar.right - bar.left))
     SetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   AttachMenuBar(hwnd);
   return TRUE;
