@@ -167,8 +167,7 @@ int NextTabStop(const ListState& s, int pen, int avgWidth, int spaceWidth) {
   return pen + spaceWidth;
 }
 
-void DrawTabbedText(HDC dc, int x, int y, const std::string& text, const ListState& s) {
-  int avg = FontBaseUnits(s.font).x;
+void DrawTabbedText(HDC dc, int x, int y, const std::string& text, const ListState& s, int avg) {
   int space = LOWORD(GetTextExtent(dc, " ", 1));
   int pen = 0;
   std::size_t start = 0;
@@ -207,6 +206,7 @@ void DrawItems(HWND h, HDC dc) {
   HBRUSH back = ControlColors(h, dc, CTLCOLOR_LISTBOX);
   FillRect(dc, &client, back);
   COLORREF text = GetTextColor(dc);
+  int avg = (StyleOf(h) & LBS_USETABSTOPS) ? FontBaseUnits(s.font).x : 0;  // the tab stops' unit
   for (int i = s.top; i < int(s.items.size()); ++i) {
     RECT r = ItemRect(h, i);
     if (r.top >= client.bottom) break;
@@ -229,7 +229,7 @@ void DrawItems(HWND h, HDC dc) {
     SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : IsWindowEnabled(h) ? text : GetSysColor(COLOR_GRAYTEXT));
     int mode = SetBkMode(dc, TRANSPARENT);
     if (StyleOf(h) & LBS_USETABSTOPS)
-      DrawTabbedText(dc, 2, r.top, it.text, s);
+      DrawTabbedText(dc, 2, r.top, it.text, s, avg);
     else
       TextOut(dc, 2, r.top, it.text.c_str(), int(it.text.size()));
     SetBkMode(dc, mode);

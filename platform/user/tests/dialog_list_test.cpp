@@ -323,6 +323,7 @@ TEST_F(ListTest, AVariableOwnerDrawnListMeasuresEachItemAndLaysOutHitTestsAndScr
   // The pixels of item 2 (rows 60..69) are its own colour: green.
   EXPECT_EQ(PixelOf(frame_, w.left + 20 - fw.left, w.top + 65 - fw.top), 0x0000FF00u);
   EXPECT_EQ(PixelOf(frame_, w.left + 20 - fw.left, w.top + 55 - fw.top), 0x00FF0000u);
+  SaveWindowPng(frame_, PngPath("list_variable_heights").c_str());
   ClickAt({w.left + 20, w.top + 65});
   Drain();
   EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 2) << "a click finds the item by the heights above it";
@@ -407,6 +408,13 @@ TEST_F(ListTest, TabStopsInDialogUnitsPlaceTheTextAfterATab) {
     EXPECT_GE(x, 2 + c.at) << c.stops.size() << " stops, " << std::string_view(c.text).size();
     EXPECT_LE(x, 2 + c.at + 3) << c.stops.size() << " stops, " << std::string_view(c.text).size();
   }
+  // Columns, for the picture.
+  std::int16_t columns[] = {56, 96};
+  SendMessage(list, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(columns));
+  SendMessage(list, LB_RESETCONTENT, 0, 0);
+  for (const char* row : {"LETTER.VLM\t12,288\t03-04-92", "A\t4\t12-31-91", "REPORT.VLM\t120,832\t01-15-92"})
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+  Drain();
   SaveWindowPng(frame_, PngPath("list_tabstops").c_str());
   DestroyWindow(list);
   DestroyWindow(plain);
