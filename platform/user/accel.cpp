@@ -33,6 +33,7 @@ int TranslateAccelerator(HWND hwnd, HACCEL accel, MSG* msg) {
     HMENU sys = ExistingSystemMenu(hwnd);
     bool system = FindMenuItem(sys, e.cmd, MF_BYCOMMAND) && !FindMenuItem(bar, e.cmd, MF_BYCOMMAND);
     HMENU menu = system ? sys : bar;
+    int flash = -1;  // the bar title shown selected while the command runs
     if (FindMenuItem(menu, e.cmd, MF_BYCOMMAND) && !IsIconic(hwnd) && !GetCapture()) {
       SendMessage(hwnd, WM_INITMENU, menu, 0);
       int position = 0;
@@ -40,12 +41,21 @@ int TranslateAccelerator(HWND hwnd, HACCEL accel, MSG* msg) {
         SendMessage(hwnd, WM_INITMENUPOPUP, sys, MAKELPARAM(0, 1));
       } else if (HMENU popup = PopupHoldingCommand(bar, e.cmd, &position)) {
         SendMessage(hwnd, WM_INITMENUPOPUP, popup, MAKELPARAM(WORD(position), 0));
+        flash = position;
+      } else {
+        HMENU holder = 0;
+        FindMenuItem(bar, e.cmd, MF_BYCOMMAND, &holder, &flash);
+        if (holder != bar) flash = -1;
       }
       if (!IsWindow(hwnd)) return TRUE;
       UINT state = GetMenuState(menu, e.cmd, MF_BYCOMMAND);
       if (state != 0xFFFF && (state & (MF_GRAYED | MF_DISABLED))) return TRUE;
     }
+    // The title of the command's popup flashes, unless the entry says NOINVERT.
+    if (e.flags & kAccelNoInvert) flash = -1;
+    if (flash >= 0) PaintMenuBarSelected(hwnd, flash);
     SendMessage(hwnd, system ? WM_SYSCOMMAND : WM_COMMAND, e.cmd, system ? 0 : CommandFromAccelerator());
+    if (flash >= 0 && IsWindow(hwnd) && GetMenu(hwnd) == bar) PaintMenuBar(hwnd);
     return TRUE;
   }
   return FALSE;

@@ -309,6 +309,8 @@ void MapDialogRect(HWND hDlg, RECT* rect) {
   rect->bottom = rect->bottom * d->base.y / 8;
 }
 
+POINT FontBaseUnits(HFONT font) { return BaseUnits(font); }
+
 LONG GetDialogBaseUnits() {
   static POINT units = BaseUnits(0);
   return LONG(MAKELONG(WORD(units.x), WORD(units.y)));

@@ -18,6 +18,10 @@ struct DialogRecord {
 
 DialogRecord* DialogFromHandle(HWND hwnd);
 
+// The base units of a font (0: the system font): the average width of its
+// letters and its height; a dialog unit is a quarter and an eighth of them.
+POINT FontBaseUnits(HFONT font);
+
 // Sets the control's default colours into dc, asks its parent with
 // WM_CTLCOLOR, and returns the brush to paint its background with.
 HBRUSH ControlColors(HWND control, HDC dc, WORD type);

@@ -140,7 +140,7 @@ void ComputeClientRect(Window* w) {
     inset = GetSystemMetrics(SM_CXBORDER);
   InflateRect(&c, -inset, -inset);
   if (HasCaption(w->style)) c.top += GetSystemMetrics(SM_CYCAPTION) - 1;
-  if (!(w->style & WS_CHILD) && w->menu) c.top += GetSystemMetrics(SM_CYMENU);
+  if (!(w->style & WS_CHILD) && w->menu) c.top += MenuBarHeight(w->menu, c.right - c.left);
   if (w->style & WS_VSCROLL) c.right -= GetSystemMetrics(SM_CXVSCROLL) - 1;
   if (w->style & WS_HSCROLL) c.bottom -= GetSystemMetrics(SM_CYHSCROLL) - 1;
   c.right = std::max(c.right, c.left);

@@ -18,6 +18,7 @@ struct ListItem {
   std::string text;
   DWORD data = 0;
   bool selected = false;
+  int height = 0;  // measured, in an LBS_OWNERDRAWVARIABLE list
 };
 
 struct ListState {
@@ -28,6 +29,10 @@ struct ListState {
   HFONT font = 0;
   bool focus = false;
   int anchor = -1;  // where an extended selection's range starts
+  bool addMode = false;  // Shift+F8: the keys move the caret and leave the selection
+  // LBS_USETABSTOPS, in dialog units: one stop repeated, or these stops.
+  std::vector<int> tabs{32};
+  bool tabsRepeat = true;
 };
 
 std::map<HWND, ListState> g_lists;
@@ -52,6 +57,7 @@ void SelectExtended(HWND h, int i, bool shift, bool ctrl) {
   s.cur = i;
 }
 bool OwnerDrawn(HWND h) { return StyleOf(h) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE); }
+bool Variable(HWND h) { return StyleOf(h) & LBS_OWNERDRAWVARIABLE; }
 bool HasStrings(HWND h) { return !OwnerDrawn(h) || (StyleOf(h) & LBS_HASSTRINGS); }
 
 void Notify(HWND h, WORD code) {
@@ -94,25 +100,93 @@ int ItemHeight(HWND h) {
   return std::max<int>(1, tm.tmHeight);
 }
 
-int Visible(HWND h) {
+int HeightOf(HWND h, int i) {
+  if (Variable(h)) return g_lists[h].items[std::size_t(i)].height;
+  return ItemHeight(h);
+}
+
+int ClientHeight(HWND h) {
   RECT r;
   GetClientRect(h, &r);
-  return std::max(1, r.bottom / ItemHeight(h));
+  return r.bottom;
+}
+
+// How many items from the top one fit whole (at least one).
+int Visible(HWND h) {
+  if (!Variable(h)) return std::max(1, ClientHeight(h) / ItemHeight(h));
+  ListState& s = g_lists[h];
+  int y = 0, n = 0;
+  for (int i = s.top; i < int(s.items.size()); ++i, ++n) {
+    y += HeightOf(h, i);
+    if (y > ClientHeight(h)) break;
+  }
+  return std::max(1, n);
+}
+
+// The greatest top index: the one that shows the last item at the bottom.
+int LastTop(HWND h) {
+  ListState& s = g_lists[h];
+  int n = int(s.items.size());
+  if (!Variable(h)) return std::max(0, n - Visible(h));
+  int y = 0, i = n;
+  while (i > 0 && y + HeightOf(h, i - 1) <= ClientHeight(h)) y += HeightOf(h, --i);
+  return std::min(i, std::max(0, n - 1));
+}
+
+// An item's rectangle in the client area as the list stands scrolled.
+RECT ItemRect(HWND h, int i) {
+  ListState& s = g_lists[h];
+  RECT client;
+  GetClientRect(h, &client);
+  int y = 0;
+  for (int k = s.top; k < i; ++k) y += HeightOf(h, k);
+  for (int k = i; k < s.top; ++k) y -= HeightOf(h, k);
+  return {0, y, client.right, y + HeightOf(h, i)};
 }
 
 void EnsureVisible(HWND h, int i) {
   ListState& s = g_lists[h];
-  int n = Visible(h);
   if (i < s.top) s.top = i;
-  if (i >= s.top + n) s.top = i - n + 1;
+  if (Variable(h)) {
+    while (s.top < i && ItemRect(h, i).bottom > ClientHeight(h)) ++s.top;
+  } else {
+    int n = Visible(h);
+    if (i >= s.top + n) s.top = i - n + 1;
+  }
   s.top = std::max(0, s.top);
+}
+
+// LBS_USETABSTOPS: a tab moves the pen to the next stop after it.
+int NextTabStop(const ListState& s, int pen, int avgWidth, int spaceWidth) {
+  if (s.tabsRepeat) {
+    int step = std::max(1, s.tabs.front() * avgWidth / 4);
+    return (pen / step + 1) * step;
+  }
+  for (int units : s.tabs)
+    if (units * avgWidth / 4 > pen) return units * avgWidth / 4;
+  return pen + spaceWidth;
+}
+
+void DrawTabbedText(HDC dc, int x, int y, const std::string& text, const ListState& s, int avg) {
+  int space = LOWORD(GetTextExtent(dc, " ", 1));
+  int pen = 0;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t tab = text.find('\t', start);
+    int n = int((tab == std::string::npos ? text.size() : tab) - start);
+    TextOut(dc, x + pen, y, text.c_str() + start, n);
+    pen += LOWORD(GetTextExtent(dc, text.c_str() + start, n));
+    if (tab == std::string::npos) break;
+    pen = NextTabStop(s, pen, avg, space);
+    start = tab + 1;
+  }
 }
 
 // The list's own scroll bar shows the top index among the tops possible.
 void SyncScrollBar(HWND h) {
   if (!(StyleOf(h) & WS_VSCROLL)) return;
   ListState& s = g_lists[h];
-  int last = std::max(0, int(s.items.size()) - Visible(h));
+  int last = LastTop(h);
   BOOL show = !(StyleOf(h) & LBS_NOREDRAW);
   SetScrollRange(h, SB_VERT, 0, last, FALSE);
   SetScrollPos(h, SB_VERT, std::min(s.top, last), show);
@@ -120,7 +194,7 @@ void SyncScrollBar(HWND h) {
 
 void ScrollTo(HWND h, int top) {
   ListState& s = g_lists[h];
-  s.top = std::clamp(top, 0, std::max(0, int(s.items.size()) - Visible(h)));
+  s.top = std::clamp(top, 0, LastTop(h));
   Redraw(h);
 }
 
@@ -131,10 +205,10 @@ void DrawItems(HWND h, HDC dc) {
   HGDIOBJ oldFont = s.font ? SelectObject(dc, s.font) : 0;
   HBRUSH back = ControlColors(h, dc, CTLCOLOR_LISTBOX);
   FillRect(dc, &client, back);
-  int ih = ItemHeight(h);
   COLORREF text = GetTextColor(dc);
+  int avg = (StyleOf(h) & LBS_USETABSTOPS) ? FontBaseUnits(s.font).x : 0;  // the tab stops' unit
   for (int i = s.top; i < int(s.items.size()); ++i) {
-    RECT r{0, (i - s.top) * ih, client.right, (i - s.top + 1) * ih};
+    RECT r = ItemRect(h, i);
     if (r.top >= client.bottom) break;
     const ListItem& it = s.items[std::size_t(i)];
     bool selected = Multi(h) ? it.selected : i == s.cur;
@@ -154,7 +228,10 @@ void DrawItems(HWND h, HDC dc) {
     }
     SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : IsWindowEnabled(h) ? text : GetSysColor(COLOR_GRAYTEXT));
     int mode = SetBkMode(dc, TRANSPARENT);
-    TextOut(dc, 2, r.top, it.text.c_str(), int(it.text.size()));
+    if (StyleOf(h) & LBS_USETABSTOPS)
+      DrawTabbedText(dc, 2, r.top, it.text, s, avg);
+    else
+      TextOut(dc, 2, r.top, it.text.c_str(), int(it.text.size()));
     SetBkMode(dc, mode);
     if (caret) DrawFocusRect(dc, &r);
   }
@@ -183,6 +260,17 @@ int Insert(HWND h, int at, LPARAM lParam) {
   if (at < 0 || at > int(s.items.size())) at = int(s.items.size());
   s.items.insert(s.items.begin() + at, std::move(it));
   if (s.cur >= at) ++s.cur;
+  if (Variable(h)) {
+    // Measured once it is in the list, so that the owner can read its text.
+    RECT client;
+    GetClientRect(h, &client);
+    MEASUREITEMSTRUCT m{ODT_LISTBOX, UINT(GetDlgCtrlID(h)), UINT(at), UINT(client.right), UINT(ItemHeight(h)),
+                        s.items[std::size_t(at)].data};
+    SendMessage(GetParent(h), WM_MEASUREITEM, WPARAM(m.CtlID), reinterpret_cast<LPARAM>(&m));
+    if (!IsWindow(h)) return LB_ERR;
+    ListState& after = g_lists[h];
+    if (at < int(after.items.size())) after.items[std::size_t(at)].height = std::clamp<int>(int(m.itemHeight), 1, 255);
+  }
   Redraw(h);
   return at;
 }
@@ -213,8 +301,13 @@ void Select(HWND h, int i, bool notify) {
 
 int IndexAt(HWND h, POINT pt) {
   ListState& s = g_lists[h];
-  int i = s.top + pt.y / ItemHeight(h);
-  return i >= 0 && i < int(s.items.size()) ? i : -1;
+  if (pt.y < 0) return -1;
+  int y = 0;
+  for (int i = s.top; i < int(s.items.size()); ++i) {
+    y += HeightOf(h, i);
+    if (pt.y < y) return i;
+  }
+  return -1;
 }
 
 LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -310,6 +403,21 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case LB_GETCURSEL:
       return g_lists[h].cur;
+    case LB_GETCARETINDEX:
+      return g_lists[h].cur;
+    case LB_SETCARETINDEX: {
+      ListState& s = g_lists[h];
+      int i = std::int16_t(wParam);
+      if (i < 0 || i >= int(s.items.size())) return LB_ERR;
+      if (!Multi(h)) {
+        Select(h, i, false);
+        return 0;
+      }
+      s.cur = i;
+      EnsureVisible(h, i);
+      Redraw(h);
+      return 0;
+    }
     case LB_SETSEL: {
       ListState& s = g_lists[h];
       if (!Multi(h)) return LB_ERR;
@@ -386,14 +494,41 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       int i = std::int16_t(wParam);
       auto* r = reinterpret_cast<RECT*>(lParam);
       if (i < 0 || i >= int(s.items.size()) || !r) return LB_ERR;
-      RECT client;
-      GetClientRect(h, &client);
-      int ih = ItemHeight(h);
-      *r = {0, (i - s.top) * ih, client.right, (i - s.top + 1) * ih};
+      *r = ItemRect(h, i);
       return 0;
     }
     case LB_GETITEMHEIGHT:
-      return ItemHeight(h);
+    case LB_SETITEMHEIGHT: {
+      ListState& s = g_lists[h];
+      int i = std::int16_t(wParam);
+      if (Variable(h) && (i < 0 || i >= int(s.items.size()))) return LB_ERR;
+      if (msg == LB_GETITEMHEIGHT) return HeightOf(h, i);
+      int height = LOWORD(LPARAM_LONG(lParam));
+      if (height < 1 || height > 255) return LB_ERR;
+      if (Variable(h))
+        s.items[std::size_t(i)].height = height;
+      else
+        s.itemHeight = height;
+      Redraw(h);
+      return 0;
+    }
+    case LB_SETTABSTOPS: {
+      ListState& s = g_lists[h];
+      if (!(StyleOf(h) & LBS_USETABSTOPS)) return FALSE;
+      const auto* stops = reinterpret_cast<const std::int16_t*>(lParam);
+      int count = std::int16_t(wParam);
+      if (count < 0 || (count > 0 && !stops)) return FALSE;
+      if (count == 0) {
+        s.tabs = {2};
+      } else {
+        std::vector<int> tabs(stops, stops + count);
+        if (std::any_of(tabs.begin(), tabs.end(), [](int u) { return u <= 0; })) return FALSE;
+        s.tabs = std::move(tabs);
+      }
+      s.tabsRepeat = count <= 1;
+      Redraw(h);
+      return TRUE;
+    }
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(h, &ps);
@@ -430,6 +565,7 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (n == 0) return 0;
       int page = Visible(h);
       int to = s.cur;
+      bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0, shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
       switch (wParam) {
         case VK_UP: to = std::max(0, s.cur - 1); break;
         case VK_DOWN: to = std::min(n - 1, s.cur + 1); break;
@@ -437,8 +573,21 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         case VK_NEXT: to = std::min(n - 1, s.cur + page); break;
         case VK_HOME: to = 0; break;
         case VK_END: to = n - 1; break;
+        case VK_F8:
+          // Shift+F8 turns the add mode on and off: the caret moves alone.
+          if (Extended(h) && shift && !ctrl) s.addMode = !s.addMode;
+          return 0;
         case VK_SPACE:
-          if (Multi(h) && !Extended(h) && s.cur >= 0) {
+          if (Extended(h) && s.cur >= 0) {
+            if ((ctrl || s.addMode) && !shift) {
+              s.items[std::size_t(s.cur)].selected = !s.items[std::size_t(s.cur)].selected;
+              s.anchor = s.cur;
+            } else {
+              SelectExtended(h, s.cur, shift, ctrl || s.addMode);
+            }
+            Redraw(h);
+            Notify(h, LBN_SELCHANGE);
+          } else if (Multi(h) && s.cur >= 0) {
             s.items[std::size_t(s.cur)].selected = !s.items[std::size_t(s.cur)].selected;
             Redraw(h);
             Notify(h, LBN_SELCHANGE);
@@ -447,9 +596,15 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         default: return 0;
       }
       if (to < 0) to = 0;
-      if (Extended(h)) {
-        // The arrows select as they move; with Shift they extend from the anchor.
-        SelectExtended(h, to, (GetKeyState(VK_SHIFT) & 0x8000) != 0, false);
+      if (Extended(h) && (ctrl || s.addMode) && !shift) {
+        // Ctrl (or the add mode) moves the caret and leaves the selection.
+        s.cur = to;
+        EnsureVisible(h, to);
+        Redraw(h);
+      } else if (Extended(h)) {
+        // The arrows select as they move; with Shift they extend from the
+        // anchor, keeping the rest too with Ctrl or in the add mode.
+        SelectExtended(h, to, shift, shift && (ctrl || s.addMode));
         EnsureVisible(h, to);
         Redraw(h);
         Notify(h, LBN_SELCHANGE);

@@ -220,6 +220,7 @@ BOOL ModifyMenu(HMENU menu, UINT position, UINT flags, UINT idOrPopup, LPCSTR te
     it.flags = (flags & kStateBits & ~MF_HILITE) | MF_POPUP;
     it.text = text && !(flags & (MF_BITMAP | MF_OWNERDRAW)) ? text : "";
     it.data = (flags & (MF_BITMAP | MF_OWNERDRAW)) ? reinterpret_cast<std::uintptr_t>(text) : 0;
+    it.measured = {-1, -1};  // the owner measures the changed item afresh
   } else if (!MakeItem(owner, flags, idOrPopup, text, it)) {
     return FALSE;
   }

@@ -14,6 +14,7 @@ struct MenuItem {
   std::string text;    // MF_STRING
   std::uintptr_t data = 0;  // MF_BITMAP: the bitmap; MF_OWNERDRAW: the item data
   RECT rect{};         // laid out: in the bar's window or the popup's client coordinates
+  POINT measured{-1, -1};  // MF_OWNERDRAW: the owner's WM_MEASUREITEM answer, once asked
 };
 
 struct MenuRecord {
@@ -22,6 +23,7 @@ struct MenuRecord {
   bool held = false;   // a popup that hangs in a menu
   std::vector<MenuItem> items;
   HWND window = 0;     // the frame whose bar this is
+  int slotHeight = 0;  // a bar: the height the frame leaves it (its lines)
 };
 
 MenuRecord* MenuFromHandle(HMENU menu);
@@ -47,13 +49,21 @@ struct MenuText {
 MenuText SplitMenuText(const std::string& text);
 BYTE MenuMnemonic(const std::string& text);
 
+// A bitmap or owner-drawn item: its size (the owner is asked once), and
+// its drawing in the place given (the bitmap inverted while selected; the
+// owner gets WM_DRAWITEM with the item's rectangle). PictureItemSize is
+// false for a text item.
+bool PictureItemSize(HWND owner, MenuItem& it, POINT* size);
+void DrawPictureItem(HWND owner, HMENU menu, HDC dc, const MenuItem& it, RECT place, bool selected);
+
 // The bar: installed on the frame by SetMenu and DrawMenuBar.
 void AttachMenuBar(HWND hwnd);
 void PaintMenuBar(HWND hwnd);
 // Draws the bar with one title selected (-1 none).
 void PaintMenuBarSelected(HWND hwnd, int selected);
-// The bar's rectangle in window coordinates; the titles' rectangles are
-// laid out in the same coordinates.
+// The bar's rectangle in window coordinates (as many lines as its titles
+// need at the frame's width); the titles' rectangles are laid out in the
+// same coordinates.
 RECT MenuBarRect(HWND hwnd);
 void LayOutMenuBar(HWND hwnd);
 int MenuBarItemAt(HWND hwnd, POINT screenPt);

@@ -2,7 +2,9 @@
 // window manager draws the frame, and the way into the menu by mouse and by
 // keyboard (Alt, F10, Alt+mnemonic).
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "platform/font.h"
 #include "platform/gdi.h"
@@ -128,7 +130,70 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return r;
 }
 
+// Lays the titles out in lines from (left, top) that wrap before right: a
+// title that does not fit where the line stands, or one that says
+// MF_MENUBREAK or MF_MENUBARBREAK, starts a line. On each line the titles
+// from the one whose text starts with "\b" stand at its right end. Returns
+// the number of lines (one for an empty bar).
+int LayOutTitles(MenuRecord* m, HWND owner, int left, int top, int right) {
+  int lineHeight = GetSystemMetrics(SM_CYMENU);
+  HDC dc = CreateCompatibleDC(0);
+  std::size_t n = m->items.size(), rightFrom = n, lineStart = 0;
+  int x = left, line = 0;
+  auto alignLine = [&](std::size_t end) {
+    std::size_t from = std::max(rightFrom, lineStart);
+    if (from >= end) return;
+    int shift = right - m->items[end - 1].rect.right;
+    if (shift > 0)
+      for (std::size_t k = from; k < end; ++k) OffsetRect(&m->items[k].rect, shift, 0);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    MenuItem& it = m->items[i];
+    MenuText t = SplitMenuText(it.text);
+    POINT picture{};
+    int w = 0;
+    if (it.flags & MF_SEPARATOR)
+      w = 0;
+    else if (PictureItemSize(owner, it, &picture))
+      w = picture.x + ((it.flags & MF_BITMAP) ? 2 * kBarPad : 0);
+    else
+      w = LOWORD(GetTextExtent(dc, t.label.c_str(), int(t.label.size()))) + 2 * kBarPad;
+    bool breaks = (it.flags & (MF_MENUBREAK | MF_MENUBARBREAK)) || (x > left && x + w > right);
+    if (i > 0 && breaks) {
+      alignLine(i);
+      ++line;
+      x = left;
+      lineStart = i;
+    }
+    if (t.right && rightFrom == n) rightFrom = i;
+    int y = top + line * lineHeight;
+    it.rect = {x, y, x + w, y + lineHeight - 1};
+    x += w;
+  }
+  alignLine(n);
+  DeleteDC(dc);
+  return line + 1;
+}
+
+// The bar's height at a width, leaving the titles where they were laid out.
+int HeightAt(MenuRecord* m, HWND owner, int width) {
+  std::vector<RECT> kept;
+  for (const MenuItem& it : m->items) kept.push_back(it.rect);
+  int lines = LayOutTitles(m, owner, 0, 0, width);
+  for (std::size_t i = 0; i < kept.size() && i < m->items.size(); ++i) m->items[i].rect = kept[i];
+  return lines * GetSystemMetrics(SM_CYMENU);
+}
+
 }  // namespace
+
+// The window manager asks this when it lays the frame out; the slot it
+// leaves is the height kept here.
+int MenuBarHeight(HMENU bar, int width) {
+  MenuRecord* m = MenuFromHandle(bar);
+  if (!m) return GetSystemMetrics(SM_CYMENU);
+  m->slotHeight = HeightAt(m, m->window, width);
+  return m->slotHeight;
+}
 
 RECT MenuBarRect(HWND hwnd) {
   Window* w = WindowFromHandle(hwnd);
@@ -138,7 +203,8 @@ RECT MenuBarRect(HWND hwnd) {
   r.left = w->client.left;
   r.right = width - w->client.left;
   r.bottom = w->client.top - 1;
-  r.top = w->client.top - GetSystemMetrics(SM_CYMENU);
+  MenuRecord* m = MenuFromHandle(GetMenu(hwnd));
+  r.top = w->client.top - (m && m->slotHeight > 0 ? m->slotHeight : GetSystemMetrics(SM_CYMENU));
   return r;
 }
 
@@ -146,24 +212,7 @@ void LayOutMenuBar(HWND hwnd) {
   MenuRecord* m = MenuFromHandle(GetMenu(hwnd));
   if (!m) return;
   RECT bar = MenuBarRect(hwnd);
-  HDC dc = GetWindowDC(hwnd);
-  int x = bar.left;
-  std::size_t rightFrom = m->items.size();
-  for (std::size_t i = 0; i < m->items.size(); ++i) {
-    MenuText t = SplitMenuText(m->items[i].text);
-    if (t.right && rightFrom == m->items.size()) rightFrom = i;
-    int w = LOWORD(GetTextExtent(dc, t.label.c_str(), int(t.label.size()))) + 2 * kBarPad;
-    if (m->items[i].flags & MF_SEPARATOR) w = 0;
-    m->items[i].rect = {x, bar.top, x + w, bar.bottom};
-    x += w;
-  }
-  // "\b" puts a title and those after it at the right end of the bar.
-  if (rightFrom < m->items.size()) {
-    int shift = bar.right - m->items.back().rect.right;
-    if (shift > 0)
-      for (std::size_t i = rightFrom; i < m->items.size(); ++i) OffsetRect(&m->items[i].rect, shift, 0);
-  }
-  ReleaseDC(hwnd, dc);
+  LayOutTitles(m, hwnd, bar.left, bar.top, bar.right);
 }
 
 int MenuBarItemAt(HWND hwnd, POINT screenPt) {
@@ -208,6 +257,12 @@ void PaintMenuBarSelected(HWND hwnd, int selected) {
   for (std::size_t i = 0; i < m->items.size(); ++i) {
     const MenuItem& it = m->items[i];
     if (it.flags & MF_SEPARATOR) continue;
+    if (it.flags & (MF_BITMAP | MF_OWNERDRAW)) {
+      RECT place = it.rect;
+      if (it.flags & MF_BITMAP) place.left += kBarPad;
+      DrawPictureItem(hwnd, GetMenu(hwnd), dc, it, place, int(i) == selected);
+      continue;
+    }
     MenuText t = SplitMenuText(it.text);
     COLORREF color = GetSysColor((it.flags & MF_GRAYED) ? COLOR_GRAYTEXT : COLOR_MENUTEXT);
     if (int(i) == selected) {
@@ -236,6 +291,11 @@ void AttachMenuBar(HWND hwnd) {
 
 BOOL DrawMenuBar(HWND hwnd) {
   if (!GetMenu(hwnd)) return FALSE;
+  // Titles added or changed may take another line: the frame follows.
+  RECT bar = MenuBarRect(hwnd);
+  MenuRecord* m = MenuFromHandle(GetMenu(hwnd));
+  if (m && m->slotHeight != HeightAt(m, hwnd, bar.right - bar.left))
+    SetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   AttachMenuBar(hwnd);
   return TRUE;
 }

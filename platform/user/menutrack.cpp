@@ -55,11 +55,20 @@ POINT LayOutPopup(HMENU menu) {
     int label, accel;
   };
   std::vector<Column> columns{{0, 0, 0, 0}};
+  std::vector<int> heights(m->items.size(), itemHeight);
+  HWND owner = g_track ? g_track->owner : 0;
   for (std::size_t i = 0; i < m->items.size(); ++i) {
-    const MenuItem& it = m->items[i];
+    MenuItem& it = m->items[i];
     if (i > 0 && (it.flags & (MF_MENUBREAK | MF_MENUBARBREAK))) columns.push_back({i, i, 0, 0});
     Column& c = columns.back();
     c.last = i + 1;
+    if (it.flags & MF_SEPARATOR) heights[i] = kSeparatorHeight;
+    POINT picture{};
+    if (PictureItemSize(owner, it, &picture)) {
+      c.label = std::max<int>(c.label, picture.x);
+      heights[i] = picture.y;
+      continue;
+    }
     MenuText t = SplitMenuText(it.text);
     c.label = std::max<int>(c.label, LOWORD(GetTextExtent(dc, t.label.c_str(), int(t.label.size()))));
     if (!t.accel.empty())
@@ -71,7 +80,7 @@ POINT LayOutPopup(HMENU menu) {
     int width = kCheckColumn + c.label + (c.accel ? kAccelGap + c.accel : 0) + kRightPad;
     int y = 1;
     for (std::size_t i = c.first; i < c.last; ++i) {
-      int h = (m->items[i].flags & MF_SEPARATOR) ? kSeparatorHeight : itemHeight;
+      int h = heights[i];
       m->items[i].rect = {x, y, x + width, y + h};
       y += h;
     }
@@ -111,14 +120,24 @@ void PaintPopup(HWND hwnd, HDC dc) {
     }
     bool selected = int(i) == level->sel;
     bool grayed = it.flags & MF_GRAYED;
+    if (it.flags & MF_OWNERDRAW) {
+      DrawPictureItem(g_track->owner, level->menu, dc, it, it.rect, selected);
+      continue;
+    }
     COLORREF text = GetSysColor(grayed ? COLOR_GRAYTEXT : COLOR_MENUTEXT);
-    if (selected) {
+    if (selected && !(it.flags & MF_BITMAP)) {
       Fill(dc, it.rect, GetSysColor(COLOR_HIGHLIGHT));
       if (!grayed) text = GetSysColor(COLOR_HIGHLIGHTTEXT);
     }
     int y = it.rect.top + (it.rect.bottom - it.rect.top - tm.tmHeight) / 2;
     MenuText t = SplitMenuText(it.text);
-    DrawMenuLabel(dc, it.rect.left + kCheckColumn, y, t, text);
+    if (it.flags & MF_BITMAP) {
+      RECT place = it.rect;
+      place.left += kCheckColumn;
+      DrawPictureItem(g_track->owner, level->menu, dc, it, place, selected);
+    } else {
+      DrawMenuLabel(dc, it.rect.left + kCheckColumn, y, t, text);
+    }
     if (!t.accel.empty()) {
       int w = LOWORD(GetTextExtent(dc, t.accel.c_str(), int(t.accel.size())));
       MenuText accel{t.accel, "", -1, false};

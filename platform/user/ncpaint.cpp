@@ -118,7 +118,7 @@ void DrawNonClient(HWND hwnd, int active) {
     y += ch;
   }
   if (!(w->style & WS_CHILD) && w->menu) {
-    int mh = GetSystemMetrics(SM_CYMENU);
+    int mh = w->client.top - y;  // the bar's lines, as many as its titles need
     Fill(cr, inner, y, innerW, mh - 1, GetSysColor(COLOR_MENU));
     Fill(cr, inner, y + mh - 1, innerW, 1, frameLine);
   }

@@ -75,6 +75,9 @@ RECT WindowScreenRect(const Window* w);
 bool IsShownOnScreen(const Window* w);
 // Non-client metrics from the style.
 void ComputeClientRect(Window* w);
+// The height of a menu bar whose titles wrap at the width given: a line
+// of SM_CYMENU for each line they take (the menu units lay the bar out).
+int MenuBarHeight(HMENU bar, int width);
 
 // The retained image: the window's top-level image and the offset of the
 // window's own top-left corner in it.

@@ -146,10 +146,21 @@ constexpr UINT LB_GETTOPINDEX = WM_USER + 15;
 constexpr UINT LB_FINDSTRING = WM_USER + 16;
 constexpr UINT LB_GETSELCOUNT = WM_USER + 17;
 constexpr UINT LB_GETSELITEMS = WM_USER + 18;
+// LBS_USETABSTOPS: wParam the count, lParam the stops (std::int16_t, in
+// dialog units of the list's font). 0 stops: one every 2 units; 1: one
+// every so many; more: those, then a tab past the last is a space. A list
+// never given any has one every 32 units. FALSE without the style.
+constexpr UINT LB_SETTABSTOPS = WM_USER + 19;
 constexpr UINT LB_SETTOPINDEX = WM_USER + 24;
 constexpr UINT LB_GETITEMRECT = WM_USER + 25;
 constexpr UINT LB_GETITEMDATA = WM_USER + 26;
 constexpr UINT LB_SETITEMDATA = WM_USER + 27;
+// The item with the focus rectangle (a multiple-selection list's caret).
+constexpr UINT LB_SETCARETINDEX = WM_USER + 31;
+constexpr UINT LB_GETCARETINDEX = WM_USER + 32;
+// wParam the item of an LBS_OWNERDRAWVARIABLE list (else ignored);
+// LB_SETITEMHEIGHT takes the height (1..255) in lParam's low word.
+constexpr UINT LB_SETITEMHEIGHT = WM_USER + 33;
 constexpr UINT LB_GETITEMHEIGHT = WM_USER + 34;
 constexpr UINT LB_FINDSTRINGEXACT = WM_USER + 35;
 constexpr int LB_OKAY = 0;

@@ -5,6 +5,7 @@
 #include "dialog_fixture.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/font.h"
 #include "platform/resource.h"
 
 namespace {
@@ -281,4 +282,186 @@ TEST_F(ListTest, ASortedOwnerDrawnListWithoutStringsIsOrderedByItsParent) {
   for (int i = 0; i < 4; ++i) order.push_back(SendMessage(list, LB_GETITEMDATA, WPARAM(i), 0));
   EXPECT_EQ(order, (std::vector<LRESULT>{10, 10, 20, 30}));
   g_listProc = base;
+}
+
+TEST_F(ListTest, AVariableOwnerDrawnListMeasuresEachItemAndLaysOutHitTestsAndScrollsByTheirHeights) {
+  ShowWindow(dlg_, SW_HIDE);
+  std::vector<UINT> measured;
+  g_handlers[frame_] = [&measured](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (msg == WM_MEASUREITEM) {
+      auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+      measured.push_back(m->itemID);
+      m->itemHeight = m->itemData;  // each item says its own height
+      return TRUE;
+    }
+    if (msg == WM_DRAWITEM) {
+      auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+      HBRUSH b = CreateSolidBrush(d->itemID % 2 ? 0x00FF0000 : 0x0000FF00);
+      FillRect(d->hDC, &d->rcItem, b);
+      DeleteObject(b);
+      return TRUE;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+  };
+  HWND list = CreateWindow("listbox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_OWNERDRAWVARIABLE | LBS_NOTIFY, 10,
+                           10, 150, 100, frame_, HMENU(79), 0, nullptr);
+  ASSERT_NE(list, 0);
+  for (LPARAM height : {20, 40, 10, 30, 25, 15}) SendMessage(list, LB_ADDSTRING, 0, height);
+  EXPECT_EQ(measured, (std::vector<UINT>{0, 1, 2, 3, 4, 5})) << "each item measured as it comes, by its index";
+  Drain();
+  auto rect = [&](int i) {
+    RECT r{};
+    SendMessage(list, LB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&r));
+    return std::pair{int(r.top), int(r.bottom)};
+  };
+  EXPECT_EQ(SendMessage(list, LB_GETITEMHEIGHT, 1, 0), 40);
+  EXPECT_EQ(rect(3), (std::pair{70, 100}));
+  RECT w;
+  GetWindowRect(list, &w);
+  RECT fw;
+  GetWindowRect(frame_, &fw);
+  // The pixels of item 2 (rows 60..69) are its own colour: green.
+  EXPECT_EQ(PixelOf(frame_, w.left + 20 - fw.left, w.top + 65 - fw.top), 0x0000FF00u);
+  EXPECT_EQ(PixelOf(frame_, w.left + 20 - fw.left, w.top + 55 - fw.top), 0x00FF0000u);
+  SaveWindowPng(frame_, PngPath("list_variable_heights").c_str());
+  ClickAt({w.left + 20, w.top + 65});
+  Drain();
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 2) << "a click finds the item by the heights above it";
+
+  // The last top index shows 2..5 (10+30+25+15 = 80 of 100 pixels); 1..5 would not fit.
+  int lo = -1, hi = -1;
+  GetScrollRange(list, SB_VERT, &lo, &hi);
+  EXPECT_EQ(hi, 2);
+  TapKey(VK_END);
+  Drain();
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 2) << "scrolled just far enough to show the last item whole";
+  EXPECT_EQ(rect(5), (std::pair{65, 80}));
+  ClickAt({w.left + 20, w.top + 5});
+  Drain();
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 2) << "the top item, now 2";
+
+  SendMessage(list, LB_SETTOPINDEX, 0, 0);
+  EXPECT_EQ(SendMessage(list, LB_SETITEMHEIGHT, 0, MAKELPARAM(50, 0)), 0);
+  EXPECT_EQ(rect(1), (std::pair{50, 90}));
+  EXPECT_EQ(SendMessage(list, LB_SETITEMHEIGHT, 0, MAKELPARAM(256, 0)), LB_ERR);
+  EXPECT_EQ(SendMessage(list, LB_SETITEMHEIGHT, 9, MAKELPARAM(20, 0)), LB_ERR);
+  EXPECT_EQ(SendMessage(list, LB_GETITEMHEIGHT, 9, 0), LB_ERR);
+  measured.clear();
+  SendMessage(list, LB_INSERTSTRING, 1, 12);
+  EXPECT_EQ(measured, (std::vector<UINT>{1}));
+  EXPECT_EQ(rect(2), (std::pair{62, 102}));
+  DestroyWindow(list);
+}
+
+TEST_F(ListTest, TabStopsInDialogUnitsPlaceTheTextAfterATab) {
+  ShowWindow(dlg_, SW_HIDE);
+  HWND list = CreateWindow("listbox", "", WS_CHILD | WS_VISIBLE | LBS_USETABSTOPS, 10, 10, 300, 100, frame_, HMENU(80),
+                           0, nullptr);
+  HWND plain = CreateWindow("listbox", "", WS_CHILD | WS_VISIBLE, 320, 10, 50, 50, frame_, HMENU(81), 0, nullptr);
+  ASSERT_NE(list, 0);
+  std::int16_t one = 20;
+  EXPECT_FALSE(SendMessage(plain, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&one))) << "no stops without the style";
+  std::int16_t bad = 0;
+  EXPECT_FALSE(SendMessage(list, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&bad)));
+  int avg = LOWORD(GetDialogBaseUnits());  // the list has the system font
+  int space = 0;
+  {
+    HDC dc = GetDC(list);
+    space = LOWORD(GetTextExtent(dc, " ", 1));
+    ReleaseDC(list, dc);
+  }
+  // Where the first dark pixel of the item's row lies, from the list's left.
+  auto firstInk = [&]() {
+    Drain();
+    RECT w, fw;
+    GetWindowRect(list, &w);
+    GetWindowRect(frame_, &fw);
+    int ih = int(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+    for (int x = 0; x < 300; ++x)
+      for (int y = 0; y < ih; ++y) {
+        COLORREF c = PixelOf(frame_, w.left - fw.left + x, w.top - fw.top + y);
+        if ((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF) < 300) return x;
+      }
+    return -1;
+  };
+  struct Case {
+    std::vector<std::int16_t> stops;  // empty with set false: never set
+    bool set;
+    const char* text;
+    int at;  // pixels from the text's start
+  };
+  const Case cases[] = {
+      {{}, false, "\t|", 32 * avg / 4},
+      {{}, true, "\t\t|", 2 * (2 * avg / 4)},
+      {{20}, true, "\t\t|", 2 * (20 * avg / 4)},
+      {{10, 40}, true, "\t\t|", 40 * avg / 4},
+      {{10, 40}, true, "\t\t\t|", 40 * avg / 4 + space},
+  };
+  for (const Case& c : cases) {
+    if (c.set) {
+      EXPECT_TRUE(SendMessage(list, LB_SETTABSTOPS, WPARAM(c.stops.size()),
+                              c.stops.empty() ? 0 : reinterpret_cast<LPARAM>(c.stops.data())));
+    }
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c.text));
+    int x = firstInk();
+    EXPECT_GE(x, 2 + c.at) << c.stops.size() << " stops, " << std::string_view(c.text).size();
+    EXPECT_LE(x, 2 + c.at + 3) << c.stops.size() << " stops, " << std::string_view(c.text).size();
+  }
+  // Columns, for the picture.
+  std::int16_t columns[] = {56, 96};
+  SendMessage(list, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(columns));
+  SendMessage(list, LB_RESETCONTENT, 0, 0);
+  for (const char* row : {"LETTER.VLM\t12,288\t03-04-92", "A\t4\t12-31-91", "REPORT.VLM\t120,832\t01-15-92"})
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+  Drain();
+  SaveWindowPng(frame_, PngPath("list_tabstops").c_str());
+  DestroyWindow(list);
+  DestroyWindow(plain);
+}
+
+TEST_F(ListTest, AnExtendedListMovesItsCaretAloneWithCtrlAndInAddMode) {
+  ShowWindow(dlg_, SW_HIDE);
+  HWND list = CreateWindow("listbox", "", WS_CHILD | WS_VISIBLE | LBS_EXTENDEDSEL | LBS_NOTIFY, 10, 10, 150, 200,
+                           frame_, HMENU(82), 0, nullptr);
+  ASSERT_NE(list, 0);
+  for (int i = 0; i < 8; ++i)
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("entry " + std::to_string(i)).c_str()));
+  Drain();
+  int ih = int(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+  RECT w;
+  GetWindowRect(list, &w);
+  auto selected = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < 8; ++i)
+      if (SendMessage(list, LB_GETSEL, WPARAM(i), 0) > 0) out.push_back(i);
+    return out;
+  };
+  auto withKey = [](BYTE modifier, std::vector<BYTE> keys) {
+    if (modifier) InputKey(modifier, TRUE);
+    for (BYTE k : keys) TapKey(k);
+    if (modifier) InputKey(modifier, FALSE);
+    Drain();
+  };
+  ClickAt({w.left + 20, w.top + 2 * ih + ih / 2});
+  Drain();
+  g_received.clear();
+  withKey(VK_CONTROL, {VK_DOWN, VK_DOWN});
+  EXPECT_EQ(selected(), (std::vector<int>{2})) << "Ctrl+Down moves the caret only";
+  EXPECT_EQ(SendMessage(list, LB_GETCARETINDEX, 0, 0), 4);
+  EXPECT_TRUE(ReceivedOf(frame_, WM_COMMAND).empty()) << "no selection changed";
+  withKey(VK_CONTROL, {VK_SPACE});
+  EXPECT_EQ(selected(), (std::vector<int>{2, 4})) << "Ctrl+Space toggles the caret's item";
+  withKey(VK_SHIFT, {VK_F8});
+  withKey(0, {VK_DOWN, VK_SPACE, VK_DOWN, VK_DOWN});
+  EXPECT_EQ(selected(), (std::vector<int>{2, 4, 5})) << "in add mode the keys move the caret and Space toggles";
+  EXPECT_EQ(SendMessage(list, LB_GETCARETINDEX, 0, 0), 7);
+  withKey(VK_SHIFT, {VK_UP});
+  EXPECT_EQ(selected(), (std::vector<int>{2, 4, 5, 6})) << "Shift extends from the anchor (5), keeping the rest";
+  withKey(VK_SHIFT, {VK_F8});
+  withKey(0, {VK_UP});
+  EXPECT_EQ(selected(), (std::vector<int>{5})) << "out of add mode an arrow selects again";
+  withKey(VK_CONTROL, {VK_HOME, VK_SPACE});
+  EXPECT_EQ(selected(), (std::vector<int>{0, 5}));
+  DestroyWindow(list);
 }
