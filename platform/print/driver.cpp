@@ -20,29 +20,10 @@ namespace {
 
 using namespace gdi;
 
-enum class Kind { PostScript, Pdf, Recording };
-
 FilePortHook gFilePortHook = nullptr;
 
-struct Bin {
-  int number;
-  const char* name;
-};
 constexpr Bin kPostScriptBins[] = {{1, "Upper Tray"}, {2, "Lower Tray"}, {4, "Manual Feed"}};
 constexpr Bin kPdfBins[] = {{1, "Default"}};
-
-Paper PaperFor(Kind kind, const std::string& device) {
-  Paper p;
-  if (strcasestr(device.c_str(), "A4")) {
-    p.width = 2480;
-    p.height = 3508;
-  }
-  // Neither driver prints the outer quarter inch: both devices are the
-  // same, so that a document breaks its lines alike on either.
-  (void)kind;
-  p.offsetX = p.offsetY = p.dpi / 4;
-  return p;
-}
 
 Device DeviceFor(Kind kind, const Paper& p) {
   Device d;
@@ -61,16 +42,6 @@ Device DeviceFor(Kind kind, const Paper& p) {
                TC_IA_ABLE | TC_UA_ABLE | TC_SO_ABLE;
   d.printerFaces = true;
   return d;
-}
-
-bool KindOf(LPCSTR driver, Kind& kind) {
-  std::string d = driver;
-  if (d.size() > 4 && strcasecmp(d.c_str() + d.size() - 4, ".DRV") == 0) d.resize(d.size() - 4);
-  if (strcasecmp(d.c_str(), kPostScriptDriver) == 0) kind = Kind::PostScript;
-  else if (strcasecmp(d.c_str(), kPdfDriver) == 0) kind = Kind::Pdf;
-  else if (strcasecmp(d.c_str(), kRecordingDriver) == 0) kind = Kind::Recording;
-  else return false;
-  return true;
 }
 
 WORD InWord(const void* in, int inSize, bool& ok) {
@@ -163,6 +134,7 @@ struct Job : DcExtension, VectorSink {
 
   // Leaves no partial output behind.
   void Discard() {
+    if (started) JobLeftQueue();
     writer.reset();
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -232,6 +204,7 @@ struct Job : DcExtension, VectorSink {
     }
     started = true;
     band = -1;
+    JobQueued();
     return true;
   }
 
@@ -292,12 +265,9 @@ struct Job : DcExtension, VectorSink {
   }
 
   const Bin* Bins(int& count) const {
-    if (kind == Kind::Pdf) {
-      count = 1;
-      return kPdfBins;
-    }
-    count = 3;
-    return kPostScriptBins;
+    std::span<const Bin> bins = BinsOf(kind);
+    count = static_cast<int>(bins.size());
+    return bins.data();
   }
 
   bool Supports(int escape) const {
@@ -471,11 +441,14 @@ struct Job : DcExtension, VectorSink {
   }
 };
 
-HDC CreatePrinter(LPCSTR driver, LPCSTR device, LPCSTR port, const void*, bool infoOnly) {
+HDC CreatePrinter(LPCSTR driver, LPCSTR device, LPCSTR port, const void* initData, bool infoOnly) {
   Kind kind;
   if (!KindOf(driver, kind)) return 0;
   std::string dev = device ? device : "";
-  Paper paper = PaperFor(kind, dev);
+  std::string prt = port ? port : "";
+  Settings settings = ReadSettings(kind, dev, prt, nullptr);
+  if (initData && !MergeDevMode(kind, initData, settings)) return 0;
+  Paper paper = PaperOf(settings);
   // An information context measures exactly as the printer prints: the
   // same device record.
   Dc* dc = DcNew(infoOnly ? DcKind::Info : DcKind::Printer, DeviceFor(kind, paper));
@@ -484,8 +457,11 @@ HDC CreatePrinter(LPCSTR driver, LPCSTR device, LPCSTR port, const void*, bool i
     auto* job = new Job;
     job->kind = kind;
     job->device = dev;
-    job->port = port ? port : "";
+    job->port = prt;
     job->paper = paper;
+    // The PDF driver makes no copies itself (SETCOPYCOUNT is not there).
+    if (kind != Kind::Pdf) job->copies = settings.copies;
+    job->bin = settings.source;
     dc->ext = job;
   }
   return dc->handle;
@@ -496,6 +472,22 @@ struct Registration {
 } gRegistration;
 
 }  // namespace
+
+bool KindOf(const char* driver, Kind& kind) {
+  if (!driver) return false;
+  std::string d = driver;
+  if (d.size() > 4 && strcasecmp(d.c_str() + d.size() - 4, ".DRV") == 0) d.resize(d.size() - 4);
+  if (strcasecmp(d.c_str(), kPostScriptDriver) == 0) kind = Kind::PostScript;
+  else if (strcasecmp(d.c_str(), kPdfDriver) == 0) kind = Kind::Pdf;
+  else if (strcasecmp(d.c_str(), kRecordingDriver) == 0) kind = Kind::Recording;
+  else return false;
+  return true;
+}
+
+std::span<const Bin> BinsOf(Kind kind) {
+  if (kind == Kind::Pdf) return kPdfBins;
+  return kPostScriptBins;
+}
 
 bool WriteAll(int fd, const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
