@@ -5,6 +5,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -108,6 +110,10 @@ struct Job : DcExtension, VectorSink {
 
   void Text(RealFont* f, int x, int baseline, const std::vector<int>& origins, const BYTE* s, int n,
             std::uint32_t color, const Rects& clip) override {
+    if (!f->face || !FT_IS_SCALABLE(f->face)) {
+      GlyphMask(f, x, baseline, origins, s, n, color, clip);
+      return;
+    }
     PageOp op;
     op.type = PageOp::Text;
     TextRun& t = op.text;
@@ -129,6 +135,65 @@ struct Job : DcExtension, VectorSink {
     }
     t.color = color;
     t.clip = clip;
+    page.push_back(std::move(op));
+  }
+
+  // A bitmap face has no outlines to embed: its glyphs go on paper as a
+  // mask of device pixels, the same glyphs at the same places as on the
+  // screen (scaled strikes and synthesised bold included), clipped.
+  void GlyphMask(RealFont* f, int x, int baseline, const std::vector<int>& origins, const BYTE* s, int n,
+                 std::uint32_t color, const Rects& clip) {
+    struct Placed {
+      const Glyph* g;
+      int x, y;  // top-left pixel
+    };
+    std::vector<Placed> placed;
+    double angle = (f->request.lfEscapement % 3600) * M_PI / 1800.0;
+    RECT box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (int i = 0; i < n; ++i) {
+      const Glyph& g = GlyphOf(f, s[i]);
+      if (g.width <= 0 || g.rows <= 0) continue;
+      double o = origins[static_cast<size_t>(i)];
+      int ox = angle == 0 ? x + origins[static_cast<size_t>(i)] : static_cast<int>(std::lround(x + o * std::cos(angle)));
+      int oy = angle == 0 ? baseline : static_cast<int>(std::lround(baseline - o * std::sin(angle)));
+      Placed p{&g, ox + g.left, oy - g.top};
+      placed.push_back(p);
+      box = RECT{std::min<int>(box.left, p.x), std::min<int>(box.top, p.y),
+                 std::max<int>(box.right, p.x + g.width + (f->synthBold ? 1 : 0)), std::max<int>(box.bottom, p.y + g.rows)};
+    }
+    RECT limit = RegionBox(clip);
+    box = RECT{std::max(box.left, limit.left), std::max(box.top, limit.top), std::min(box.right, limit.right),
+               std::min(box.bottom, limit.bottom)};
+    if (placed.empty() || box.left >= box.right || box.top >= box.bottom) return;
+    const long w = box.right - box.left, h = box.bottom - box.top;
+    if (w * h > (1L << 26)) return;  // beyond any page
+    std::vector<std::uint8_t> allowed(static_cast<size_t>(w * h), 0);
+    for (const RECT& r : clip) {
+      for (int y = std::max(r.top, box.top); y < std::min(r.bottom, box.bottom); ++y)
+        for (int xx = std::max(r.left, box.left); xx < std::min(r.right, box.right); ++xx)
+          allowed[static_cast<size_t>((y - box.top) * w + (xx - box.left))] = 1;
+    }
+    PageOp op;
+    op.type = PageOp::Mask;
+    op.box = box;
+    op.color = color;
+    op.valid.assign(allowed.size(), 0);
+    for (const Placed& p : placed) {
+      for (int pass = 0; pass < (f->synthBold ? 2 : 1); ++pass) {
+        for (int row = 0; row < p.g->rows; ++row) {
+          const BYTE* bits = p.g->bits.data() + static_cast<std::ptrdiff_t>(row) * p.g->pitch;
+          int y = p.y + row;
+          if (y < box.top || y >= box.bottom) continue;
+          for (int col = 0; col < p.g->width; ++col) {
+            int xx = p.x + col + pass;
+            if (xx < box.left || xx >= box.right || !(bits[col / 8] & (0x80 >> (col % 8)))) continue;
+            size_t k = static_cast<size_t>((y - box.top) * w + (xx - box.left));
+            op.valid[k] = allowed[k];
+          }
+        }
+      }
+    }
+    log.push_back("GLYPHS " + f->entry.name + " " + std::string(reinterpret_cast<const char*>(s), static_cast<size_t>(n)));
     page.push_back(std::move(op));
   }
 

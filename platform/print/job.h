@@ -35,7 +35,9 @@ struct TextRun {
 };
 
 struct PageOp {
-  enum Type { Fill, Image, Text, Raw, Pattern } type = Fill;
+  // Mask: the pixels of box whose valid byte is set take color (the
+  // glyphs of a bitmap face, at device pixels).
+  enum Type { Fill, Image, Text, Raw, Pattern, Mask } type = Fill;
   Rects rects;
   std::uint32_t color = 0;
   RECT box{};

@@ -845,3 +845,106 @@ TEST(Spooler, WindowsHearOfEveryJobThatStartsAndEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bitmap face of the program's kind: a 10-pixel strike, charset 38.
+std::string WriteBitmapFont(const std::string& dir) {
+  std::string path = dir + "/vlmtest.bdf";
+  std::ofstream(path) << "STARTFONT 2.1\nFONT -vlm-VLMTest-Medium-R-Normal--10-100-75-75-C-60-ISO8859-1\n"
+                         "SIZE 10 75 75\nFONTBOUNDINGBOX 6 10 0 -2\nSTARTPROPERTIES 8\nFAMILY_NAME \"VLMTest\"\n"
+                         "WEIGHT_NAME \"Medium\"\nPIXEL_SIZE 10\nFONT_ASCENT 8\nFONT_DESCENT 2\n"
+                         "CHARSET_REGISTRY \"ISO8859\"\nCHARSET_ENCODING \"1\"\nWINDOWS_CHARSET 38\nENDPROPERTIES\n"
+                         "CHARS 3\n"
+                         "STARTCHAR space\nENCODING 32\nSWIDTH 600 0\nDWIDTH 6 0\nBBX 1 1 0 0\nBITMAP\n00\nENDCHAR\n"
+                         "STARTCHAR A\nENCODING 65\nSWIDTH 600 0\nDWIDTH 6 0\nBBX 5 8 0 0\nBITMAP\n"
+                         "20\n50\n88\n88\nF8\n88\n88\n88\nENDCHAR\n"
+                         "STARTCHAR B\nENCODING 66\nSWIDTH 600 0\nDWIDTH 7 0\nBBX 5 8 0 -1\nBITMAP\n"
+                         "F0\n88\n88\nF0\n88\n88\n88\nF0\nENDCHAR\nENDFONT\n";
+  return path;
+}
+
+HFONT BitmapFace(int height, int weight) {
+  LOGFONT lf{};
+  lf.lfHeight = static_cast<std::int16_t>(height);
+  lf.lfWeight = static_cast<std::int16_t>(weight);
+  lf.lfCharSet = 38;
+  lf.lfPitchAndFamily = 2;
+  std::strcpy(lf.lfFaceName, "VLMTest");
+  return CreateFontIndirect(&lf);
+}
+
+TEST_F(Printing, BitmapFacesPrintTheirGlyphsWhereTheInformationContextPutsThem) {
+  std::string font = Dos("vlmtest.bdf");
+  WriteBitmapFont(dir_);
+  ASSERT_EQ(AddFontResource(font.c_str()), 1);
+  const char text[] = "AB BAB";
+  const int n = static_cast<int>(std::strlen(text));
+  // 40 pixels: the 10-pixel strike four times over, on every device.
+  for (int weight : {FW_NORMAL, FW_BOLD}) {
+    HDC mem = CreateCompatibleDC(0);
+    HBITMAP bm = CreateBitmap(300, 80, 1, 32, nullptr);
+    SelectObject(mem, bm);
+    PatBlt(mem, 0, 0, 300, 80, WHITENESS);
+    HFONT screenFont = BitmapFace(-40, weight);
+    SelectObject(mem, screenFont);
+    SetBkMode(mem, TRANSPARENT);
+    TextOut(mem, 20, 20, text, n);
+    int screenWidth = LOWORD(GetTextExtent(mem, text, n));
+
+    HDC ic = CreateIC(kPostScriptDriver, "Printer", "LPT1:", nullptr);
+    HFONT icFont = BitmapFace(-40, weight);
+    SelectObject(ic, icFont);
+    char face[40] = {};
+    GetTextFace(ic, sizeof face, face);
+    EXPECT_STREQ(face, "VLMTest");
+    EXPECT_EQ(LOWORD(GetTextExtent(ic, text, n)), screenWidth);
+    EXPECT_EQ(screenWidth, (6 + 7 + 6 + 7 + 6 + 7) * 4 + (weight == FW_BOLD ? 7 : 0));
+
+    for (const char* driver : {kPostScriptDriver, kPdfDriver, kRecordingDriver}) {
+      bool file = driver != kRecordingDriver;
+      std::string name = std::string("bitmap.") + (driver == kPdfDriver ? "pdf" : "ps");
+      HDC dc = CreateDC(driver, "Printer", file ? Dos(name).c_str() : "LPT1:", nullptr);
+      ASSERT_GT(Escape(dc, STARTDOC, 4, "Job", nullptr), 0);
+      POINT offset{};
+      Escape(dc, GETPRINTINGOFFSET, 0, nullptr, &offset);
+      HFONT printerFont = BitmapFace(-40, weight);
+      SelectObject(dc, printerFont);
+      SetBkMode(dc, TRANSPARENT);
+      TextOut(dc, 300, 300, text, n);
+      EXPECT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+      std::vector<std::string> log = PrintRecordedLog(dc);
+      EXPECT_NE(std::find(log.begin(), log.end(), "GLYPHS VLMTest AB BAB"), log.end()) << driver;
+      EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+      SelectObject(dc, GetStockObject(SYSTEM_FONT));
+      DeleteDC(dc);
+      DeleteObject(printerFont);
+      if (!file) continue;
+
+      // Pixel for pixel what the screen drew from the same strike.
+      Raster page = Render(dir_ + "/" + name);
+      ASSERT_GT(page.width, 500) << driver;
+      int ink = 0, differ = 0;
+      for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 300; ++x) {
+          bool want = GetPixel(mem, x, y) == RGB(0, 0, 0);
+          bool got = page.At(300 - 20 + offset.x + x, 300 - 20 + offset.y + y) == 0;
+          ink += want;
+          differ += want != got;
+        }
+      }
+      EXPECT_GT(ink, 500) << driver;
+      EXPECT_EQ(differ, 0) << driver << " weight " << weight;
+    }
+    SelectObject(ic, GetStockObject(SYSTEM_FONT));
+    SelectObject(mem, GetStockObject(SYSTEM_FONT));
+    DeleteDC(ic);
+    DeleteDC(mem);
+    DeleteObject(bm);
+    DeleteObject(screenFont);
+    DeleteObject(icFont);
+  }
+  RemoveFontResource(font.c_str());
+}
+
+}  // namespace
