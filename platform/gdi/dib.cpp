@@ -102,7 +102,7 @@ BOOL BlitRecord(HDC hdc, Bitmap* record, int devX, int devY, int devW, int devH,
 
 }  // namespace
 
-bool DibLayoutOf(const BITMAPINFO* info, UINT usage, size_t available, DibLayout& out) {
+bool DibLayoutOf(const BITMAPINFO* info, UINT usage, size_t available, DibLayout& out, const Dc* dc) {
   if (!info || available < sizeof(BITMAPCOREHEADER)) return false;
   DWORD size;
   std::memcpy(&size, info, sizeof size);
@@ -153,7 +153,9 @@ bool DibLayoutOf(const BITMAPINFO* info, UINT usage, size_t available, DibLayout
     if (usage == DIB_PAL_COLORS) {
       WORD idx;
       std::memcpy(&idx, table + i * 2, 2);
-      out.palette.push_back(idx < 16 ? PaletteColor(4, idx) : PaletteColor(8, idx));
+      std::uint32_t px;
+      if (!DcPaletteEntry(dc, idx, px)) px = idx < 16 ? PaletteColor(4, idx) : PaletteColor(8, idx);
+      out.palette.push_back(px);
     } else {
       const BYTE* q = table + i * static_cast<int>(entry);
       out.palette.push_back((static_cast<std::uint32_t>(q[2]) << 16) | (static_cast<std::uint32_t>(q[1]) << 8) | q[0]);
@@ -439,7 +441,7 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanCount, const voi
               const BITMAPINFO* info, UINT usage) {
   Bitmap* bm = HandleObject<Bitmap>(bitmap, HandleKind::Bitmap);
   DibLayout l;
-  if (!DcGet(hdc) || !bm || !bits || !DibLayoutOf(info, usage, SIZE_MAX, l)) return 0;
+  if (!DcGet(hdc) || !bm || !bits || !DibLayoutOf(info, usage, SIZE_MAX, l, DcGet(hdc))) return 0;
   int scans = static_cast<int>(std::min<long>(scanCount, l.height - static_cast<long>(startScan)));
   if (scans <= 0) return 0;
   Bitmap* tmp = DibToBitmap(l, static_cast<const BYTE*>(bits), static_cast<int>(startScan), scans);
@@ -463,7 +465,7 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanCount, const voi
 int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int ySrc, int widthSrc,
                   int heightSrc, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
   DibLayout l;
-  if (!DcGet(hdc) || !bits || !DibLayoutOf(info, usage, SIZE_MAX, l)) return 0;
+  if (!DcGet(hdc) || !bits || !DibLayoutOf(info, usage, SIZE_MAX, l, DcGet(hdc))) return 0;
   Bitmap* tmp = DibToBitmap(l, static_cast<const BYTE*>(bits), 0, l.height);
   if (!tmp) return 0;
   // A bottom-up DIB counts its source rows from the bottom.
@@ -476,7 +478,7 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, int width, int height, int xSrc, in
                       UINT scanCount, const void* bits, const BITMAPINFO* info, UINT usage) {
   Dc* dc = DcGet(hdc);
   DibLayout l;
-  if (!dc || !bits || !DibLayoutOf(info, usage, SIZE_MAX, l) || width <= 0 || height <= 0) return 0;
+  if (!dc || !bits || !DibLayoutOf(info, usage, SIZE_MAX, l, dc) || width <= 0 || height <= 0) return 0;
   int first = static_cast<int>(startScan);
   int scans = static_cast<int>(std::min<long>(scanCount, l.height - static_cast<long>(startScan)));
   if (scans <= 0) return 0;

@@ -223,6 +223,9 @@ Rects EffectiveClip(const Dc* dc);
 std::uint32_t ColorToPixel(COLORREF c, bool mono);
 // The same, with a palette index taken from the palette selected in dc.
 std::uint32_t DcColor(const Dc* dc, COLORREF c, bool mono);
+// Entry index of the palette selected in dc, when dc has one of its own
+// (not the default palette); an index past its end takes entry 0.
+bool DcPaletteEntry(const Dc* dc, unsigned index, std::uint32_t& pixel);
 // The default palette (a stock object), made with the other stock objects.
 HPALETTE NewDefaultPalette();
 COLORREF PixelToColor(std::uint32_t p);

@@ -710,7 +710,7 @@ struct Player {
     size_t avail = a.BytesFrom(at);
     if (avail < sizeof(BITMAPINFOHEADER)) return nullptr;
     std::vector<BYTE> copy(a.Bytes(at), a.Bytes(at) + avail);
-    if (!DibLayoutOf(reinterpret_cast<const BITMAPINFO*>(copy.data()), usage, avail, l)) return nullptr;
+    if (!DibLayoutOf(reinterpret_cast<const BITMAPINFO*>(copy.data()), usage, avail, l, DcGet(hdc))) return nullptr;
     if (l.headerBytes + static_cast<size_t>(l.imageBytes) > avail) return nullptr;
     const BYTE* bits = a.Bytes(at) + l.headerBytes;
     if (bitsOut) *bitsOut = bits;
@@ -1015,7 +1015,8 @@ struct Player {
         DibLayout l;
         size_t avail = a.BytesFrom(9);
         std::vector<BYTE> copy(a.Bytes(9), a.Bytes(9) + avail);
-        if (!DibLayoutOf(reinterpret_cast<const BITMAPINFO*>(copy.data()), static_cast<UINT>(usage), avail, l) ||
+        if (!DibLayoutOf(reinterpret_cast<const BITMAPINFO*>(copy.data()), static_cast<UINT>(usage), avail, l,
+                         DcGet(hdc)) ||
             scans < 0 ||
             l.headerBytes + (l.compression != BI_RGB ? static_cast<size_t>(l.imageBytes)
                                                      : static_cast<size_t>(l.stride) * static_cast<size_t>(scans)) >

@@ -52,14 +52,18 @@ HPALETTE NewDefaultPalette() {
   return NewPalette(std::move(p));
 }
 
+bool DcPaletteEntry(const Dc* dc, unsigned index, std::uint32_t& pixel) {
+  const Palette* p = dc ? PaletteOf(dc->s.palette) : nullptr;
+  if (!p || p->stock || p->entries.empty()) return false;
+  const PALETTEENTRY& e = p->entries[index < p->entries.size() ? index : 0];
+  pixel = (static_cast<std::uint32_t>(e.peRed) << 16) | (static_cast<std::uint32_t>(e.peGreen) << 8) | e.peBlue;
+  return true;
+}
+
 std::uint32_t DcColor(const Dc* dc, COLORREF c, bool mono) {
-  if ((c >> 24) == 0x01 && dc) {
-    const Palette* p = PaletteOf(dc->s.palette);
-    if (p && !p->stock && !p->entries.empty()) {
-      size_t i = c & 0xFFFF;
-      const PALETTEENTRY& e = p->entries[i < p->entries.size() ? i : 0];
-      c = RGB(e.peRed, e.peGreen, e.peBlue);
-    }
+  std::uint32_t px;
+  if ((c >> 24) == 0x01 && DcPaletteEntry(dc, c & 0xFFFF, px)) {
+    c = RGB(static_cast<BYTE>(px >> 16), static_cast<BYTE>(px >> 8), static_cast<BYTE>(px));
   }
   return ColorToPixel(c, mono);
 }

@@ -340,3 +340,33 @@ TEST(Dib, MalformedRunsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Dib, PaletteIndexTablesTakeTheSelectedPalette) {
+  // Two pixels whose table names palette entries 2 and 5 (past the end of
+  // the palette: entry 0).
+  struct {
+    BITMAPINFOHEADER h;
+    WORD table[2];
+  } info{{sizeof(BITMAPINFOHEADER), 2, 1, 1, 8, BI_RGB, 0, 0, 0, 2, 0}, {2, 5}};
+  const BYTE bits[4] = {0, 1, 0, 0};
+  struct {
+    WORD version, count;
+    PALETTEENTRY e[3];
+  } lp{0x0300, 3, {{10, 20, 30, 0}, {0, 0, 0, 0}, {200, 100, 50, 0}}};
+  HPALETTE pal = CreatePalette(reinterpret_cast<const LOGPALETTE*>(&lp));
+  TestSurface plain(2, 1), through(2, 1);
+  auto* bi = reinterpret_cast<const BITMAPINFO*>(&info);
+  ASSERT_EQ(SetDIBitsToDevice(plain.dc, 0, 0, 2, 1, 0, 0, 0, 1, bits, bi, DIB_PAL_COLORS), 1);
+  HPALETTE old = SelectPalette(through.dc, pal, FALSE);
+  ASSERT_EQ(SetDIBitsToDevice(through.dc, 0, 0, 2, 1, 0, 0, 0, 1, bits, bi, DIB_PAL_COLORS), 1);
+  EXPECT_EQ(through.At(0, 0), Px(RGB(200, 100, 50)));
+  EXPECT_EQ(through.At(1, 0), Px(RGB(10, 20, 30)));
+  // Without a palette of its own, the fixed colours: 2 is dark green.
+  EXPECT_EQ(plain.At(0, 0), Px(RGB(0, 128, 0)));
+  SelectPalette(through.dc, old, FALSE);
+  DeleteObject(pal);
+}
+
+}  // namespace
