@@ -3,6 +3,7 @@
 // spooler's count of jobs.
 #include <strings.h>
 
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <string>
@@ -269,9 +270,12 @@ Settings ReadSettings(Kind kind, const std::string& device, const std::string& p
 }
 
 bool MergeDevMode(Kind kind, const void* devMode, Settings& settings) {
-  DEVMODE dm;
-  std::memcpy(&dm, devMode, sizeof dm);
+  // The fixed part first: the rest is read only from a record that says
+  // it is that long.
+  DEVMODE dm{};
+  std::memcpy(&dm, devMode, offsetof(DEVMODE, dmFields));
   if (dm.dmSpecVersion < DM_SPECVERSION || dm.dmSize < sizeof(DEVMODE)) return false;
+  std::memcpy(&dm, devMode, sizeof dm);
   Settings s = settings;
   if (dm.dmFields & DM_ORIENTATION) {
     if (!ValidOrientation(dm.dmOrientation)) return false;

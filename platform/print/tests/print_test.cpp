@@ -711,6 +711,14 @@ TEST_F(DeviceModes, ValuesThePrinterLacksAreRefusedAndChangeNothing) {
     EXPECT_EQ(ext(0, 0, nullptr, "Laser", "LPT1:", &c.dm, nullptr, DM_MODIFY | DM_UPDATE), -1) << c.what;
     EXPECT_EQ(CreateDC("VLMPS", "Laser", "LPT1:", &c.dm), 0) << c.what;
   }
+  // A record that ends where its size says is read no further.
+  DEVMODE shortOne = Wanted(DM_ORIENTATION, DMORIENT_LANDSCAPE, 0, 0, 0);
+  shortOne.dmSize = 40;
+  std::vector<BYTE> fortyBytes(40);
+  std::memcpy(fortyBytes.data(), &shortOne, fortyBytes.size());
+  EXPECT_EQ(ext(0, 0, nullptr, "Laser", "LPT1:", reinterpret_cast<const DEVMODE*>(fortyBytes.data()), nullptr,
+                DM_MODIFY | DM_UPDATE),
+            -1);
   EXPECT_EQ(Section("Laser,LPT1:"), "");
   DEVMODE out{};
   EXPECT_EQ(ext(0, 0, nullptr, "Laser", "LPT1:", nullptr, nullptr, DM_COPY), -1);  // nowhere to copy to
