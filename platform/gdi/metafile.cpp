@@ -1066,7 +1066,11 @@ BOOL PlayMetaFile(HDC hdc, HMETAFILE metafile) {
     SelectObject(hdc, pen);
     SelectObject(hdc, brush);
     SelectObject(hdc, font);
-    if (Dc* after = DcGet(hdc)) after->s.palette = palette;
+    if (Dc* after = DcGet(hdc); after && after->s.palette != palette) {
+      // A metafile DC records the change like any other selection.
+      if (IsMeta(after)) SelectPalette(hdc, palette ? palette : Stock(DEFAULT_PALETTE), FALSE);
+      else after->s.palette = palette;
+    }
   }
   for (size_t i = 0; i < player.table.size(); ++i) {
     if (player.used[i] && player.table[i]) DeleteObject(player.table[i]);
