@@ -418,7 +418,7 @@ COLORREF GetNearestColor(HDC hdc, COLORREF color) {
     mono = bm && bm->mono;
   }
   if (dc->device.numColors == 2) mono = true;
-  return PixelToColor(ColorToPixel(color, mono));
+  return PixelToColor(DcColor(dc, color, mono));
 }
 
 int SelectClipRgn(HDC hdc, HRGN region) {

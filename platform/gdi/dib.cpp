@@ -102,7 +102,7 @@ BOOL BlitRecord(HDC hdc, Bitmap* record, int devX, int devY, int devW, int devH,
 
 }  // namespace
 
-bool DibLayoutOf(const BITMAPINFO* info, UINT usage, size_t available, DibLayout& out) {
+bool DibLayoutOf(const BITMAPINFO* info, UINT usage, size_t available, DibLayout& out, const Dc* dc) {
   if (!info || available < sizeof(BITMAPCOREHEADER)) return false;
   DWORD size;
   std::memcpy(&size, info, sizeof size);
@@ -153,7 +153,9 @@ bool DibLayoutOf(const BITMAPINFO* info, UINT usage, size_t available, DibLayout
     if (usage == DIB_PAL_COLORS) {
       WORD idx;
       std::memcpy(&idx, table + i * 2, 2);
-      out.palette.push_back(idx < 16 ? PaletteColor(4, idx) : PaletteColor(8, idx));
+      std::uint32_t px;
+      if (!DcPaletteEntry(dc, idx, px)) px = idx < 16 ? PaletteColor(4, idx) : PaletteColor(8, idx);
+      out.palette.push_back(px);
     } else {
       const BYTE* q = table + i * static_cast<int>(entry);
       out.palette.push_back((static_cast<std::uint32_t>(q[2]) << 16) | (static_cast<std::uint32_t>(q[1]) << 8) | q[0]);
@@ -166,7 +168,10 @@ namespace {
 
 // Decodes run-length coded rows into bm (bottom-up). Every read is checked
 // against the coded bytes; pixels outside the bitmap are dropped.
+DWORD g_rleReport = 0;
+
 bool DecodeRle(const DibLayout& l, const BYTE* bits, Bitmap& bm) {
+  g_rleReport = 0;
   const size_t n = static_cast<size_t>(l.imageBytes);
   const bool four = l.compression == BI_RLE4;
   auto pal = [&](unsigned i) { return i < l.palette.size() ? l.palette[i] : 0u; };
@@ -179,13 +184,17 @@ bool DecodeRle(const DibLayout& l, const BYTE* bits, Bitmap& bm) {
     if (row < l.height) Row(bm, l.height - 1 - row)[x] = pal(index);
     ++x;
   };
+  auto clipped = [&](int wanted) {
+    if (wanted > l.width - x) g_rleReport |= RLE_PAST_LINE_END;
+    return std::min(wanted, l.width - x);
+  };
   size_t at = 0;
   while (at < n) {
     if (n - at < 2) return false;
     BYTE count = bits[at], value = bits[at + 1];
     at += 2;
     if (count > 0) {  // a run; only what lies inside the row costs anything
-      int shown = std::min<int>(count, l.width - x);
+      int shown = clipped(count);
       for (int i = 0; i < shown; ++i) put(four ? ((i & 1) ? value & 15 : value >> 4) : value);
       continue;
     }
@@ -198,7 +207,7 @@ bool DecodeRle(const DibLayout& l, const BYTE* bits, Bitmap& bm) {
         return true;
       case 2: {  // move right and up
         if (n - at < 2) return false;
-        x = std::min(x + bits[at], l.width);
+        x += clipped(bits[at]);
         row += bits[at + 1];
         at += 2;
         break;
@@ -207,7 +216,7 @@ bool DecodeRle(const DibLayout& l, const BYTE* bits, Bitmap& bm) {
         size_t bytes = four ? (value + 1u) / 2 : value;
         size_t padded = (bytes + 1) & ~size_t{1};
         if (n - at < bytes) return false;
-        int shown = std::min<int>(value, l.width - x);
+        int shown = clipped(value);
         for (int i = 0; i < shown; ++i) {
           BYTE b = bits[at + (four ? static_cast<size_t>(i / 2) : static_cast<size_t>(i))];
           put(four ? ((i & 1) ? b & 15 : b >> 4) : b);
@@ -216,33 +225,88 @@ bool DecodeRle(const DibLayout& l, const BYTE* bits, Bitmap& bm) {
         break;
       }
     }
-    if (row >= l.height) return true;  // nothing more can show
+    if (row >= l.height) {  // nothing more can show
+      if (!(count == 0 && value == 0 && row == l.height && at + 2 <= n && bits[at] == 0 && bits[at + 1] == 1))
+        g_rleReport |= RLE_PAST_PICTURE_END;
+      return true;
+    }
   }
-  return true;  // the bytes ended cleanly between codes
+  g_rleReport |= RLE_NO_END_MARK;
+  return true;  // the bytes ended between codes
 }
 
-// Run-length codes of an image of indices (bottom row first): runs of one
-// index (RLE4: of one nibble pair), an end of line after each row, the end
-// of the picture last.
+// The length of the run that starts at x: one index (RLE8), or two
+// indices alternating (RLE4, where a code holds a nibble pair).
+int RunAt(const BYTE* row, int x, int width, bool four) {
+  int run = 1;
+  if (four) {
+    while (x + run < width && run < 255 && row[x + run] == row[x + (run & 1)]) ++run;
+  } else {
+    while (x + run < width && run < 255 && row[x + run] == row[x]) ++run;
+  }
+  return run;
+}
+
+// Runs shorter than this are cheaper inside a literal stretch: a literal
+// costs 2 bytes plus its indices (RLE4: two to a byte), padded to a word.
+int WorthwhileRun(bool four) { return four ? 6 : 3; }
+
+void PutRun(std::vector<BYTE>& out, const BYTE* row, int x, int run, int width, bool four) {
+  out.push_back(static_cast<BYTE>(run));
+  if (four) {
+    BYTE second = run > 1 && x + 1 < width ? row[x + 1] : 0;
+    out.push_back(static_cast<BYTE>((row[x] << 4) | second));
+  } else {
+    out.push_back(row[x]);
+  }
+}
+
+// An absolute stretch of count (3..255) indices, padded to a word.
+void PutLiteral(std::vector<BYTE>& out, const BYTE* row, int x, int count, bool four) {
+  out.push_back(0);
+  out.push_back(static_cast<BYTE>(count));
+  size_t first = out.size();
+  if (four) {
+    for (int i = 0; i < count; i += 2)
+      out.push_back(static_cast<BYTE>((row[x + i] << 4) | (i + 1 < count ? row[x + i + 1] : 0)));
+  } else {
+    out.insert(out.end(), row + x, row + x + count);
+  }
+  if ((out.size() - first) & 1) out.push_back(0);
+}
+
+// Run-length codes of an image of indices (bottom row first): runs where
+// they pay, absolute stretches between them, an end of line after each
+// row, the end of the picture last.
 std::vector<BYTE> EncodeRle(const std::vector<BYTE>& indices, int width, int height, bool four) {
   std::vector<BYTE> out;
+  const int worthwhile = WorthwhileRun(four);
   for (int r = 0; r < height; ++r) {
     const BYTE* row = indices.data() + static_cast<size_t>(r) * static_cast<size_t>(width);
     int x = 0;
     while (x < width) {
-      int run = 1;
-      if (four) {
-        // Pixels alternate between the two nibbles of the value.
-        while (x + run < width && run < 255 && row[x + run] == row[x + (run & 1)]) ++run;
-        BYTE second = x + 1 < width ? row[x + 1] : 0;
-        out.push_back(static_cast<BYTE>(run));
-        out.push_back(static_cast<BYTE>((row[x] << 4) | (run > 1 ? second : 0)));
-      } else {
-        while (x + run < width && run < 255 && row[x + run] == row[x]) ++run;
-        out.push_back(static_cast<BYTE>(run));
-        out.push_back(row[x]);
+      int run = RunAt(row, x, width, four);
+      if (run >= worthwhile) {
+        PutRun(out, row, x, run, width, four);
+        x += run;
+        continue;
       }
-      x += run;
+      // Gather indices up to the next run that pays.
+      int end = x;
+      while (end < width && end - x < 255) {
+        int next = RunAt(row, end, width, four);
+        if (next >= worthwhile) break;
+        end += std::min(next, 255 - (end - x));
+      }
+      if (end - x >= 3) {
+        PutLiteral(out, row, x, end - x, four);
+        x = end;
+      } else {  // too short for an absolute stretch (codes 0..2 are escapes)
+        for (; x < end; x += run) {
+          run = std::min(RunAt(row, x, width, four), end - x);
+          PutRun(out, row, x, run, width, four);
+        }
+      }
     }
     out.push_back(0);
     out.push_back(r + 1 < height ? 0 : 1);
@@ -274,6 +338,8 @@ Bitmap* DibToBitmap(const DibLayout& l, const BYTE* bits, int firstScan, int sca
 }
 
 }  // namespace gdi
+
+DWORD GdiLastRleReport() { return gdi::g_rleReport; }
 
 using namespace gdi;
 
@@ -375,7 +441,7 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanCount, const voi
               const BITMAPINFO* info, UINT usage) {
   Bitmap* bm = HandleObject<Bitmap>(bitmap, HandleKind::Bitmap);
   DibLayout l;
-  if (!DcGet(hdc) || !bm || !bits || !DibLayoutOf(info, usage, SIZE_MAX, l)) return 0;
+  if (!DcGet(hdc) || !bm || !bits || !DibLayoutOf(info, usage, SIZE_MAX, l, DcGet(hdc))) return 0;
   int scans = static_cast<int>(std::min<long>(scanCount, l.height - static_cast<long>(startScan)));
   if (scans <= 0) return 0;
   Bitmap* tmp = DibToBitmap(l, static_cast<const BYTE*>(bits), static_cast<int>(startScan), scans);
@@ -399,7 +465,7 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanCount, const voi
 int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int ySrc, int widthSrc,
                   int heightSrc, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
   DibLayout l;
-  if (!DcGet(hdc) || !bits || !DibLayoutOf(info, usage, SIZE_MAX, l)) return 0;
+  if (!DcGet(hdc) || !bits || !DibLayoutOf(info, usage, SIZE_MAX, l, DcGet(hdc))) return 0;
   Bitmap* tmp = DibToBitmap(l, static_cast<const BYTE*>(bits), 0, l.height);
   if (!tmp) return 0;
   // A bottom-up DIB counts its source rows from the bottom.
@@ -412,7 +478,7 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, int width, int height, int xSrc, in
                       UINT scanCount, const void* bits, const BITMAPINFO* info, UINT usage) {
   Dc* dc = DcGet(hdc);
   DibLayout l;
-  if (!dc || !bits || !DibLayoutOf(info, usage, SIZE_MAX, l) || width <= 0 || height <= 0) return 0;
+  if (!dc || !bits || !DibLayoutOf(info, usage, SIZE_MAX, l, dc) || width <= 0 || height <= 0) return 0;
   int first = static_cast<int>(startScan);
   int scans = static_cast<int>(std::min<long>(scanCount, l.height - static_cast<long>(startScan)));
   if (scans <= 0) return 0;

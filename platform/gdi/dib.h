@@ -25,7 +25,9 @@ struct DibLayout {
 
 // Validates a header (and, when available is not SIZE_MAX, that the header,
 // its colour table and usedScans rows fit in available bytes).
-bool DibLayoutOf(const BITMAPINFO* info, UINT usage, size_t available, DibLayout& out);
+// DIB_PAL_COLORS tables index the palette selected in dc when it has one
+// of its own, else the fixed tables.
+bool DibLayoutOf(const BITMAPINFO* info, UINT usage, size_t available, DibLayout& out, const Dc* dc = nullptr);
 // Decodes rows [firstScan, firstScan + scans) (counted from the bottom for
 // bottom-up DIBs) into a bitmap record of the DIB's size; an RLE DIB is
 // decoded whole. nullptr when the codes are malformed.

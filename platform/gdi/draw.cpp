@@ -92,7 +92,7 @@ void StrokePoints(Dc* dc, Canvas& c, const std::vector<POINT>& pts, bool closed)
   PaintSpans(c, pen, on);
   if (!gaps.empty() && dc->s.bkMode == OPAQUE) {
     Paint back = pen;
-    back.color = ColorToPixel(dc->s.bkColor, c.mono());
+    back.color = DcColor(dc, dc->s.bkColor, c.mono());
     PaintSpans(c, back, gaps);
   }
 }

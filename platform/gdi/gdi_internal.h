@@ -61,6 +61,11 @@ struct Brush {
   bool stock = false;
 };
 
+struct Palette {
+  std::vector<PALETTEENTRY> entries;
+  bool stock = false;
+};
+
 struct Bitmap {
   int width = 1;
   int height = 1;
@@ -109,6 +114,7 @@ struct DcState {
   HBRUSH brush = 0;
   HFONT font = 0;
   HBITMAP bitmap = 0;
+  HPALETTE palette = 0;  // 0: the default palette
   COLORREF textColor = RGB(0, 0, 0);
   COLORREF bkColor = RGB(255, 255, 255);
   int bkMode = OPAQUE;
@@ -215,6 +221,13 @@ Rects DeviceArea(const Dc* dc);
 Rects EffectiveClip(const Dc* dc);
 
 std::uint32_t ColorToPixel(COLORREF c, bool mono);
+// The same, with a palette index taken from the palette selected in dc.
+std::uint32_t DcColor(const Dc* dc, COLORREF c, bool mono);
+// Entry index of the palette selected in dc, when dc has one of its own
+// (not the default palette); an index past its end takes entry 0.
+bool DcPaletteEntry(const Dc* dc, unsigned index, std::uint32_t& pixel);
+// The default palette (a stock object), made with the other stock objects.
+HPALETTE NewDefaultPalette();
 COLORREF PixelToColor(std::uint32_t p);
 
 // Pixel access to a DC's target for one drawing call.

@@ -257,9 +257,37 @@ bool EmitCreation(Recorder* r, HGDIOBJ object) {
       Emit(r, META_CREATEFONTINDIRECT, p);
       return true;
     }
+    case HandleKind::Palette: {
+      // The palette as it is now: later changes follow as their records.
+      const Palette* pal = HandleObject<Palette>(object, HandleKind::Palette);
+      p = {0x0300, static_cast<WORD>(pal->entries.size())};
+      AddBytes(p, pal->entries.data(), pal->entries.size() * sizeof(PALETTEENTRY));
+      Emit(r, META_CREATEPALETTE, p);
+      return true;
+    }
     default:
       return false;
   }
+}
+
+// The object's slot, its creation recorded the first time it is used.
+bool SlotOf(Recorder* r, HGDIOBJ object, size_t& index) {
+  auto it = std::find(r->slots.begin(), r->slots.end(), object);
+  if (it != r->slots.end()) {
+    index = static_cast<size_t>(it - r->slots.begin());
+    return true;
+  }
+  if (!EmitCreation(r, object)) return false;
+  // Playback puts a created object into the lowest free slot.
+  auto freeSlot = std::find(r->slots.begin(), r->slots.end(), HGDIOBJ{0});
+  if (freeSlot != r->slots.end()) {
+    *freeSlot = object;
+    index = static_cast<size_t>(freeSlot - r->slots.begin());
+  } else {
+    r->slots.push_back(object);
+    index = r->slots.size() - 1;
+  }
+  return true;
 }
 
 }  // namespace
@@ -328,6 +356,23 @@ bool MetaBlit(Dc* dc, int x, int y, int w, int h, Dc* src, int xs, int ys, int w
   return true;
 }
 
+HPALETTE MetaSelectPalette(Dc* dc, HPALETTE palette) {
+  Recorder* r = RecorderOf(dc);
+  size_t index;
+  if (!r || !SlotOf(r, palette, index)) return 0;
+  Emit(r, META_SELECTPALETTE, {static_cast<WORD>(index)});
+  HPALETTE old = dc->s.palette ? dc->s.palette : Stock(DEFAULT_PALETTE);
+  dc->s.palette = palette;
+  return old;
+}
+
+void MetaPaletteChanged(HPALETTE palette, WORD function, const std::vector<WORD>& params) {
+  for (Dc* dc : AllDcs()) {
+    Recorder* r = RecorderOf(dc);
+    if (r && dc->s.palette == palette) Emit(r, function, params);
+  }
+}
+
 HGDIOBJ MetaSelectObject(Dc* dc, HGDIOBJ object) {
   Recorder* r = RecorderOf(dc);
   HandleKind kind = HandleKindOf(object);
@@ -336,22 +381,8 @@ HGDIOBJ MetaSelectObject(Dc* dc, HGDIOBJ object) {
     return result == ERROR ? 0 : static_cast<HGDIOBJ>(result);
   }
   if (!r || (kind != HandleKind::Pen && kind != HandleKind::Brush && kind != HandleKind::Font)) return 0;
-  auto it = std::find(r->slots.begin(), r->slots.end(), object);
   size_t index;
-  if (it != r->slots.end()) {
-    index = static_cast<size_t>(it - r->slots.begin());
-  } else {
-    if (!EmitCreation(r, object)) return 0;
-    // Playback puts a created object into the lowest free slot.
-    auto freeSlot = std::find(r->slots.begin(), r->slots.end(), HGDIOBJ{0});
-    if (freeSlot != r->slots.end()) {
-      *freeSlot = object;
-      index = static_cast<size_t>(freeSlot - r->slots.begin());
-    } else {
-      r->slots.push_back(object);
-      index = r->slots.size() - 1;
-    }
-  }
+  if (!SlotOf(r, object, index)) return 0;
   Emit(r, META_SELECTOBJECT, {static_cast<WORD>(index)});
   HGDIOBJ* held = kind == HandleKind::Pen ? &dc->s.pen : kind == HandleKind::Brush ? &dc->s.brush : &dc->s.font;
   HGDIOBJ old = *held;
@@ -679,7 +710,7 @@ struct Player {
     size_t avail = a.BytesFrom(at);
     if (avail < sizeof(BITMAPINFOHEADER)) return nullptr;
     std::vector<BYTE> copy(a.Bytes(at), a.Bytes(at) + avail);
-    if (!DibLayoutOf(reinterpret_cast<const BITMAPINFO*>(copy.data()), usage, avail, l)) return nullptr;
+    if (!DibLayoutOf(reinterpret_cast<const BITMAPINFO*>(copy.data()), usage, avail, l, DcGet(hdc))) return nullptr;
     if (l.headerBytes + static_cast<size_t>(l.imageBytes) > avail) return nullptr;
     const BYTE* bits = a.Bytes(at) + l.headerBytes;
     if (bitsOut) *bitsOut = bits;
@@ -723,6 +754,15 @@ struct Player {
     return brush != 0;
   }
 
+  // The palette selected in the target when the metafile made it.
+  HPALETTE OwnPalette() {
+    Dc* dc = DcGet(hdc);
+    if (!dc || !dc->s.palette) return 0;
+    for (size_t i = 0; i < table.size(); ++i)
+      if (used[i] && table[i] == dc->s.palette) return dc->s.palette;
+    return 0;
+  }
+
   bool Select(int index) {
     if (index < 0 || static_cast<size_t>(index) >= table.size() || !used[static_cast<size_t>(index)]) return false;
     HGDIOBJ h = table[static_cast<size_t>(index)];
@@ -740,6 +780,7 @@ struct Player {
       if (dc && dc->s.pen == h) SelectObject(hdc, GetStockObject(BLACK_PEN));
       if (dc && dc->s.brush == h) SelectObject(hdc, GetStockObject(WHITE_BRUSH));
       if (dc && dc->s.font == h) SelectObject(hdc, GetStockObject(SYSTEM_FONT));
+      if (dc && dc->s.palette == h) SelectPalette(hdc, GetStockObject(DEFAULT_PALETTE), FALSE);
       DeleteObject(h);
     }
     table[static_cast<size_t>(index)] = 0;
@@ -905,7 +946,43 @@ struct Player {
       case META_CREATEREGION: return CreateRegion(a);
       case META_SELECTCLIPREGION: return a.Has(1) && SelectClip(a.S(0));
       case META_ESCAPE: return PlayEscape(a);
-      case META_CREATEPALETTE:
+      case META_CREATEPALETTE: {
+        if (!a.Has(2) || a.U(1) == 0 || a.U(1) > kMaxPaletteEntries || a.BytesFrom(2) < 4u * a.U(1)) return false;
+        std::vector<BYTE> rec(4 + 4 * static_cast<size_t>(a.U(1)));
+        std::memcpy(rec.data(), a.Bytes(0), rec.size());
+        HPALETTE pal = CreatePalette(reinterpret_cast<const LOGPALETTE*>(rec.data()));
+        if (!pal) return false;
+        Store(pal);
+        break;
+      }
+      case META_SELECTPALETTE: {
+        if (!a.Has(1)) return false;
+        int index = a.S(0);
+        if (index < 0 || static_cast<size_t>(index) >= table.size() || !used[static_cast<size_t>(index)]) return false;
+        HGDIOBJ h = table[static_cast<size_t>(index)];
+        if (HandleKindOf(h) != HandleKind::Palette) return false;
+        SelectPalette(hdc, h, FALSE);
+        break;
+      }
+      case META_REALIZEPALETTE:
+        RealizePalette(hdc);
+        break;
+      case META_SETPALENTRIES:
+      case META_ANIMATEPALETTE: {
+        if (!a.Has(2) || a.BytesFrom(2) < 4u * a.U(1)) return false;
+        HPALETTE pal = OwnPalette();
+        if (!pal) break;  // never the caller's own palette
+        std::vector<PALETTEENTRY> entries(a.U(1));
+        std::memcpy(entries.data(), a.Bytes(2), entries.size() * sizeof(PALETTEENTRY));
+        if (fn == META_SETPALENTRIES) SetPaletteEntries(pal, a.U(0), a.U(1), entries.data());
+        else AnimatePalette(pal, a.U(0), a.U(1), entries.data());
+        break;
+      }
+      case META_RESIZEPALETTE: {
+        if (!a.Has(1)) return false;
+        if (HPALETTE pal = OwnPalette()) ResizePalette(pal, a.U(0));
+        break;
+      }
       case META_CREATEPATTERNBRUSH:
         Store(0);  // keeps the numbering of the objects after it
         break;
@@ -938,7 +1015,8 @@ struct Player {
         DibLayout l;
         size_t avail = a.BytesFrom(9);
         std::vector<BYTE> copy(a.Bytes(9), a.Bytes(9) + avail);
-        if (!DibLayoutOf(reinterpret_cast<const BITMAPINFO*>(copy.data()), static_cast<UINT>(usage), avail, l) ||
+        if (!DibLayoutOf(reinterpret_cast<const BITMAPINFO*>(copy.data()), static_cast<UINT>(usage), avail, l,
+                         DcGet(hdc)) ||
             scans < 0 ||
             l.headerBytes + (l.compression != BI_RGB ? static_cast<size_t>(l.imageBytes)
                                                      : static_cast<size_t>(l.stride) * static_cast<size_t>(scans)) >
@@ -969,6 +1047,7 @@ BOOL PlayMetaFile(HDC hdc, HMETAFILE metafile) {
   player.table.assign(objects, 0);
   player.used.assign(objects, false);
   HGDIOBJ pen = dc->s.pen, brush = dc->s.brush, font = dc->s.font;
+  HPALETTE palette = dc->s.palette;
   bool ok = true;
   size_t at = 18;
   while (at + 6 <= b.size()) {
@@ -987,6 +1066,11 @@ BOOL PlayMetaFile(HDC hdc, HMETAFILE metafile) {
     SelectObject(hdc, pen);
     SelectObject(hdc, brush);
     SelectObject(hdc, font);
+    if (Dc* after = DcGet(hdc); after && after->s.palette != palette) {
+      // A metafile DC records the change like any other selection.
+      if (IsMeta(after)) SelectPalette(hdc, palette ? palette : Stock(DEFAULT_PALETTE), FALSE);
+      else after->s.palette = palette;
+    }
   }
   for (size_t i = 0; i < player.table.size(); ++i) {
     if (player.used[i] && player.table[i]) DeleteObject(player.table[i]);

@@ -56,6 +56,9 @@ enum : WORD {
   META_SETDIBTODEV = 0x0D33,
   META_SELECTPALETTE = 0x0234,
   META_REALIZEPALETTE = 0x0035,
+  META_ANIMATEPALETTE = 0x0436,
+  META_SETPALENTRIES = 0x0037,
+  META_RESIZEPALETTE = 0x0139,
   META_POLYPOLYGON = 0x0538,
   META_DIBBITBLT = 0x0940,
   META_DIBSTRETCHBLT = 0x0B41,
@@ -76,6 +79,11 @@ void MetaRecord(Dc* dc, WORD function, std::initializer_list<int> params);
 void MetaRecordWords(Dc* dc, WORD function, const std::vector<WORD>& params);
 void MetaRecordText(Dc* dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
                     const int* dx);
+// SelectPalette on a metafile DC: the palette's creation the first time,
+// then its selection. Returns the palette selected before.
+HPALETTE MetaSelectPalette(Dc* dc, HPALETTE palette);
+// A change to a palette, recorded in every metafile DC it is selected in.
+void MetaPaletteChanged(HPALETTE palette, WORD function, const std::vector<WORD>& params);
 // A blit on a metafile DC: a pattern blit, or the source's pixels as a DIB.
 bool MetaBlit(Dc* dc, int x, int y, int w, int h, Dc* src, int xs, int ys, int ws, int hs, DWORD rop);
 HGDIOBJ MetaSelectObject(Dc* dc, HGDIOBJ object);

@@ -50,7 +50,7 @@ bool Hatched(int hatch, int x, int y) {
 // Held by any DC, in its current state or a saved one.
 bool InUse(HGDIOBJ h) {
   auto holds = [h](const DcState& s) {
-    return s.pen == h || s.brush == h || s.font == h || s.bitmap == h;
+    return s.pen == h || s.brush == h || s.font == h || s.bitmap == h || s.palette == h;
   };
   for (const Dc* dc : AllDcs()) {
     if (holds(dc->s)) return true;
@@ -81,6 +81,7 @@ void EnsureStockObjects() {
                     SYSTEM_FIXED_FONT}) {
     gStock[index] = MakeStockFont(index);
   }
+  gStock[DEFAULT_PALETTE] = NewDefaultPalette();
   auto* bm = NewBitmapRecord(1, 1, 1, 1);
   bm->stock = true;
   gDefaultBitmap = HandleAlloc(HandleKind::Bitmap, bm);
@@ -326,6 +327,15 @@ BOOL DeleteObject(HGDIOBJ object) {
       delete r;
       return TRUE;
     }
+    case HandleKind::Palette: {
+      Palette* p = HandleObject<Palette>(object, kind);
+      if (p->stock) return TRUE;
+      if (InUse(object)) return FALSE;
+      MetaForgetObject(object);
+      HandleFree(object, kind);
+      delete p;
+      return TRUE;
+    }
     case HandleKind::Font:
       if (FontIsStock(object)) return TRUE;
       if (InUse(object)) return FALSE;
@@ -365,6 +375,11 @@ int GetObject(HGDIOBJ object, int size, void* buffer) {
     }
     case HandleKind::Font:
       return FontGetObject(object, size, buffer);
+    case HandleKind::Palette: {
+      // The number of entries, as a WORD.
+      WORD count = static_cast<WORD>(HandleObject<Palette>(object, HandleKind::Palette)->entries.size());
+      return copy(&count, sizeof count);
+    }
     default:
       return 0;
   }

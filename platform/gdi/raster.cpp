@@ -153,7 +153,7 @@ bool PenPaint(const Dc* dc, const Canvas& c, Paint& paint) {
   if (!pen || pen->lp.lopnStyle == PS_NULL) return false;
   paint = Paint{};
   paint.rop2 = dc->s.rop2;
-  paint.color = ColorToPixel(pen->lp.lopnColor, c.mono());
+  paint.color = DcColor(dc, pen->lp.lopnColor, c.mono());
   return true;
 }
 
@@ -167,12 +167,12 @@ bool BrushPaint(const Dc* dc, const Canvas& c, HBRUSH brush, Paint& paint, bool 
   bool mono = c.mono();
   switch (b->style) {
     case BS_SOLID:
-      paint.color = ColorToPixel(b->color, mono);
+      paint.color = DcColor(dc, b->color, mono);
       return true;
     case BS_HATCHED: {
       paint.usePattern = true;
-      std::uint32_t line = ColorToPixel(b->color, mono);
-      std::uint32_t gap = ColorToPixel(dc->s.bkColor, mono);
+      std::uint32_t line = DcColor(dc, b->color, mono);
+      std::uint32_t gap = DcColor(dc, dc->s.bkColor, mono);
       bool gaps = forBlit || dc->s.bkMode == OPAQUE;
       paint.drawn = 0;
       for (int i = 0; i < 64; ++i) {
@@ -186,8 +186,8 @@ bool BrushPaint(const Dc* dc, const Canvas& c, HBRUSH brush, Paint& paint, bool 
       paint.usePattern = true;
       // A monochrome pattern: 0 bits take the text colour, 1 bits the
       // background colour.
-      std::uint32_t fore = ColorToPixel(dc->s.textColor, mono);
-      std::uint32_t back = ColorToPixel(dc->s.bkColor, mono);
+      std::uint32_t fore = DcColor(dc, dc->s.textColor, mono);
+      std::uint32_t back = DcColor(dc, dc->s.bkColor, mono);
       for (int i = 0; i < 64; ++i) {
         std::uint32_t p = b->pattern[i];
         if (b->monoPattern) {
@@ -231,9 +231,9 @@ bool GatherSource(Dc* dst, bool dstMono, Dc* src, POINT s0, POINT s1, int dw, in
   int mode = dst->s.stretchMode;
   bool combine = (mode == BLACKONWHITE || mode == WHITEONBLACK);
   bool srcMono = sc.mono();
-  std::uint32_t fore = ColorToPixel(dst->s.textColor, dstMono);
-  std::uint32_t back = ColorToPixel(dst->s.bkColor, dstMono);
-  std::uint32_t srcBack = ColorToPixel(src->s.bkColor, false);
+  std::uint32_t fore = DcColor(dst, dst->s.textColor, dstMono);
+  std::uint32_t back = DcColor(dst, dst->s.bkColor, dstMono);
+  std::uint32_t srcBack = DcColor(src, src->s.bkColor, false);
 
   // Source pixel ranges along each axis, for destination pixel t counted
   // from the destination's starting corner.
@@ -471,11 +471,11 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   if (!RegionContains(c.clip(), sx, sy)) return 0xFFFFFFFFu;
   if (c.sink()) {
     Paint dot;
-    dot.color = ColorToPixel(color, false);
+    dot.color = DcColor(dc, color, false);
     PaintRect(c, dot, RECT{p.x, p.y, p.x + 1, p.y + 1});
     return color;
   }
-  std::uint32_t px = ColorToPixel(color, c.mono());
+  std::uint32_t px = DcColor(dc, color, c.mono());
   c.row(sy)[sx] = px;
   return PixelToColor(px);
 }

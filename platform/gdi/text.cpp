@@ -312,17 +312,17 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
       return clipped ? ClipSpans(spans, box) : spans;
     };
     Paint back;
-    back.color = ColorToPixel(dc->s.bkColor, c.mono());
+    back.color = DcColor(dc, dc->s.bkColor, c.mono());
     if ((options & ETO_OPAQUE) && rect) {
       PaintRect(c, back, box);
     } else if (dc->s.bkMode == OPAQUE) {
       PaintSpans(c, back, turned(-0.5, l.width + f->overhang - 0.5, -f->ascent - 0.5, f->descent - 0.5));
     }
     Paint ink;
-    ink.color = ColorToPixel(dc->s.textColor, c.mono());
+    ink.color = DcColor(dc, dc->s.textColor, c.mono());
     if (c.sink()) {
       c.sink()->Text(f, static_cast<int>(std::lround(bx)), static_cast<int>(std::lround(by)), l.origin, s, n,
-                     ColorToPixel(dc->s.textColor, false), clip);
+                     DcColor(dc, dc->s.textColor, false), clip);
     } else {
       Spans spans;
       for (int i = 0; i < n; ++i) {
@@ -359,7 +359,7 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
   RECT box{};
   if (rect) box = RectToDevice(dc->s, rect->left, rect->top, rect->right, rect->bottom);
   Paint back;
-  back.color = ColorToPixel(dc->s.bkColor, c.mono());
+  back.color = DcColor(dc, dc->s.bkColor, c.mono());
   if ((options & ETO_OPAQUE) && rect) {
     PaintRect(c, back, box);
   } else if (dc->s.bkMode == OPAQUE && n > 0) {
@@ -375,7 +375,7 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
   if (c.sink() && n > 0) {
     Rects clip = c.clip();
     if (clipped) clip = RegionCombine(clip, RegionFromRect(box.left, box.top, box.right, box.bottom), RGN_AND);
-    c.sink()->Text(f, startX, baseline, l.origin, s, n, ColorToPixel(dc->s.textColor, false), clip);
+    c.sink()->Text(f, startX, baseline, l.origin, s, n, DcColor(dc, dc->s.textColor, false), clip);
     n = 0;  // no glyph spans; underline and strike-out below still are
   }
   RECT seen = c.seen();
@@ -402,7 +402,7 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
   }
   if (clipped) spans = ClipSpans(spans, box);
   Paint ink;
-  ink.color = ColorToPixel(dc->s.textColor, c.mono());
+  ink.color = DcColor(dc, dc->s.textColor, c.mono());
   PaintSpans(c, ink, spans);
 
   if (align & TA_UPDATECP) {

@@ -3,6 +3,7 @@
 #include "kernel/module_records.h"
 #include "platform/memory.h"
 #include "platform/module.h"
+#include "platform/print.h"
 #include "platform/timever.h"
 
 namespace {
@@ -16,4 +17,5 @@ void RegisterPlatformBuiltinExports() {
   ModuleRegisterBuiltin("KERNEL", "GETFREESPACE", 0, reinterpret_cast<FARPROC>(&GetFreeSpace));
   ModuleRegisterBuiltin("KERNEL", nullptr, 157, reinterpret_cast<FARPROC>(&GetEmsFlags));
   ModuleRegisterBuiltin("KEYBOARD", "GETKEYBOARDTYPE", 0, reinterpret_cast<FARPROC>(&GetKeyboardType));
+  RegisterPrinterDriverModules();
 }

@@ -5,6 +5,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,29 +22,10 @@ namespace {
 
 using namespace gdi;
 
-enum class Kind { PostScript, Pdf, Recording };
-
 FilePortHook gFilePortHook = nullptr;
 
-struct Bin {
-  int number;
-  const char* name;
-};
 constexpr Bin kPostScriptBins[] = {{1, "Upper Tray"}, {2, "Lower Tray"}, {4, "Manual Feed"}};
 constexpr Bin kPdfBins[] = {{1, "Default"}};
-
-Paper PaperFor(Kind kind, const std::string& device) {
-  Paper p;
-  if (strcasestr(device.c_str(), "A4")) {
-    p.width = 2480;
-    p.height = 3508;
-  }
-  // Neither driver prints the outer quarter inch: both devices are the
-  // same, so that a document breaks its lines alike on either.
-  (void)kind;
-  p.offsetX = p.offsetY = p.dpi / 4;
-  return p;
-}
 
 Device DeviceFor(Kind kind, const Paper& p) {
   Device d;
@@ -61,16 +44,6 @@ Device DeviceFor(Kind kind, const Paper& p) {
                TC_IA_ABLE | TC_UA_ABLE | TC_SO_ABLE;
   d.printerFaces = true;
   return d;
-}
-
-bool KindOf(LPCSTR driver, Kind& kind) {
-  std::string d = driver;
-  if (d.size() > 4 && strcasecmp(d.c_str() + d.size() - 4, ".DRV") == 0) d.resize(d.size() - 4);
-  if (strcasecmp(d.c_str(), kPostScriptDriver) == 0) kind = Kind::PostScript;
-  else if (strcasecmp(d.c_str(), kPdfDriver) == 0) kind = Kind::Pdf;
-  else if (strcasecmp(d.c_str(), kRecordingDriver) == 0) kind = Kind::Recording;
-  else return false;
-  return true;
 }
 
 WORD InWord(const void* in, int inSize, bool& ok) {
@@ -137,6 +110,10 @@ struct Job : DcExtension, VectorSink {
 
   void Text(RealFont* f, int x, int baseline, const std::vector<int>& origins, const BYTE* s, int n,
             std::uint32_t color, const Rects& clip) override {
+    if (!f->face || !FT_IS_SCALABLE(f->face)) {
+      GlyphMask(f, x, baseline, origins, s, n, color, clip);
+      return;
+    }
     PageOp op;
     op.type = PageOp::Text;
     TextRun& t = op.text;
@@ -161,8 +138,68 @@ struct Job : DcExtension, VectorSink {
     page.push_back(std::move(op));
   }
 
+  // A bitmap face has no outlines to embed: its glyphs go on paper as a
+  // mask of device pixels, the same glyphs at the same places as on the
+  // screen (scaled strikes and synthesised bold included), clipped.
+  void GlyphMask(RealFont* f, int x, int baseline, const std::vector<int>& origins, const BYTE* s, int n,
+                 std::uint32_t color, const Rects& clip) {
+    struct Placed {
+      const Glyph* g;
+      int x, y;  // top-left pixel
+    };
+    std::vector<Placed> placed;
+    double angle = (f->request.lfEscapement % 3600) * M_PI / 1800.0;
+    RECT box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (int i = 0; i < n; ++i) {
+      const Glyph& g = GlyphOf(f, s[i]);
+      if (g.width <= 0 || g.rows <= 0) continue;
+      double o = origins[static_cast<size_t>(i)];
+      int ox = angle == 0 ? x + origins[static_cast<size_t>(i)] : static_cast<int>(std::lround(x + o * std::cos(angle)));
+      int oy = angle == 0 ? baseline : static_cast<int>(std::lround(baseline - o * std::sin(angle)));
+      Placed p{&g, ox + g.left, oy - g.top};
+      placed.push_back(p);
+      box = RECT{std::min<int>(box.left, p.x), std::min<int>(box.top, p.y),
+                 std::max<int>(box.right, p.x + g.width + (f->synthBold ? 1 : 0)), std::max<int>(box.bottom, p.y + g.rows)};
+    }
+    RECT limit = RegionBox(clip);
+    box = RECT{std::max(box.left, limit.left), std::max(box.top, limit.top), std::min(box.right, limit.right),
+               std::min(box.bottom, limit.bottom)};
+    if (placed.empty() || box.left >= box.right || box.top >= box.bottom) return;
+    const long w = box.right - box.left, h = box.bottom - box.top;
+    if (w * h > (1L << 26)) return;  // beyond any page
+    std::vector<std::uint8_t> allowed(static_cast<size_t>(w * h), 0);
+    for (const RECT& r : clip) {
+      for (int y = std::max(r.top, box.top); y < std::min(r.bottom, box.bottom); ++y)
+        for (int xx = std::max(r.left, box.left); xx < std::min(r.right, box.right); ++xx)
+          allowed[static_cast<size_t>((y - box.top) * w + (xx - box.left))] = 1;
+    }
+    PageOp op;
+    op.type = PageOp::Mask;
+    op.box = box;
+    op.color = color;
+    op.valid.assign(allowed.size(), 0);
+    for (const Placed& p : placed) {
+      for (int pass = 0; pass < (f->synthBold ? 2 : 1); ++pass) {
+        for (int row = 0; row < p.g->rows; ++row) {
+          const BYTE* bits = p.g->bits.data() + static_cast<std::ptrdiff_t>(row) * p.g->pitch;
+          int y = p.y + row;
+          if (y < box.top || y >= box.bottom) continue;
+          for (int col = 0; col < p.g->width; ++col) {
+            int xx = p.x + col + pass;
+            if (xx < box.left || xx >= box.right || !(bits[col / 8] & (0x80 >> (col % 8)))) continue;
+            size_t k = static_cast<size_t>((y - box.top) * w + (xx - box.left));
+            op.valid[k] = allowed[k];
+          }
+        }
+      }
+    }
+    log.push_back("GLYPHS " + f->entry.name + " " + std::string(reinterpret_cast<const char*>(s), static_cast<size_t>(n)));
+    page.push_back(std::move(op));
+  }
+
   // Leaves no partial output behind.
   void Discard() {
+    if (started) JobLeftQueue();
     writer.reset();
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -232,6 +269,7 @@ struct Job : DcExtension, VectorSink {
     }
     started = true;
     band = -1;
+    JobQueued();
     return true;
   }
 
@@ -292,12 +330,9 @@ struct Job : DcExtension, VectorSink {
   }
 
   const Bin* Bins(int& count) const {
-    if (kind == Kind::Pdf) {
-      count = 1;
-      return kPdfBins;
-    }
-    count = 3;
-    return kPostScriptBins;
+    std::span<const Bin> bins = BinsOf(kind);
+    count = static_cast<int>(bins.size());
+    return bins.data();
   }
 
   bool Supports(int escape) const {
@@ -471,11 +506,14 @@ struct Job : DcExtension, VectorSink {
   }
 };
 
-HDC CreatePrinter(LPCSTR driver, LPCSTR device, LPCSTR port, const void*, bool infoOnly) {
+HDC CreatePrinter(LPCSTR driver, LPCSTR device, LPCSTR port, const void* initData, bool infoOnly) {
   Kind kind;
   if (!KindOf(driver, kind)) return 0;
   std::string dev = device ? device : "";
-  Paper paper = PaperFor(kind, dev);
+  std::string prt = port ? port : "";
+  Settings settings = ReadSettings(kind, dev, prt, nullptr);
+  if (initData && !MergeDevMode(kind, initData, settings)) return 0;
+  Paper paper = PaperOf(settings);
   // An information context measures exactly as the printer prints: the
   // same device record.
   Dc* dc = DcNew(infoOnly ? DcKind::Info : DcKind::Printer, DeviceFor(kind, paper));
@@ -484,8 +522,11 @@ HDC CreatePrinter(LPCSTR driver, LPCSTR device, LPCSTR port, const void*, bool i
     auto* job = new Job;
     job->kind = kind;
     job->device = dev;
-    job->port = port ? port : "";
+    job->port = prt;
     job->paper = paper;
+    // The PDF driver makes no copies itself (SETCOPYCOUNT is not there).
+    if (kind != Kind::Pdf) job->copies = settings.copies;
+    job->bin = settings.source;
     dc->ext = job;
   }
   return dc->handle;
@@ -496,6 +537,22 @@ struct Registration {
 } gRegistration;
 
 }  // namespace
+
+bool KindOf(const char* driver, Kind& kind) {
+  if (!driver) return false;
+  std::string d = driver;
+  if (d.size() > 4 && strcasecmp(d.c_str() + d.size() - 4, ".DRV") == 0) d.resize(d.size() - 4);
+  if (strcasecmp(d.c_str(), kPostScriptDriver) == 0) kind = Kind::PostScript;
+  else if (strcasecmp(d.c_str(), kPdfDriver) == 0) kind = Kind::Pdf;
+  else if (strcasecmp(d.c_str(), kRecordingDriver) == 0) kind = Kind::Recording;
+  else return false;
+  return true;
+}
+
+std::span<const Bin> BinsOf(Kind kind) {
+  if (kind == Kind::Pdf) return kPdfBins;
+  return kPostScriptBins;
+}
 
 bool WriteAll(int fd, const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);

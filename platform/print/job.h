@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,9 @@ struct TextRun {
 };
 
 struct PageOp {
-  enum Type { Fill, Image, Text, Raw, Pattern } type = Fill;
+  // Mask: the pixels of box whose valid byte is set take color (the
+  // glyphs of a bitmap face, at device pixels).
+  enum Type { Fill, Image, Text, Raw, Pattern, Mask } type = Fill;
   Rects rects;
   std::uint32_t color = 0;
   RECT box{};
@@ -65,6 +68,41 @@ class Writer {
   virtual bool Page(const std::vector<PageOp>& ops) = 0;
   virtual bool End() = 0;
 };
+
+enum class Kind { PostScript, Pdf, Recording };
+
+// The driver a WIN.INI name ("VLMPS", "vlmps.drv") stands for.
+bool KindOf(const char* driver, Kind& kind);
+
+struct Bin {
+  int number;
+  const char* name;
+};
+// The paper bins the driver has.
+std::span<const Bin> BinsOf(Kind kind);
+
+// What a printer's set-up holds, as DEVMODE codes.
+struct Settings {
+  int orientation = 1;  // DMORIENT_
+  int paperSize = 1;    // DMPAPER_
+  int copies = 1;
+  int source = 1;  // bin
+};
+
+// The settings of a device on a port: its defaults (A4 when the device name
+// says so), then what the profile section "Device,Port" of WIN.INI
+// (profile NULL) or of that private file holds, where the values are ones
+// the driver has.
+Settings ReadSettings(Kind kind, const std::string& device, const std::string& port, const char* profile);
+// Merges the fields a DEVMODE sets; false, with settings unchanged, for a
+// record that is not a DEVMODE or a value the driver does not have.
+bool MergeDevMode(Kind kind, const void* devMode, Settings& settings);
+// Paper and printable area of the settings.
+Paper PaperOf(const Settings& settings);
+
+// The spooler's count of jobs, with WM_SPOOLERSTATUS on every change.
+void JobQueued();
+void JobLeftQueue();
 
 std::unique_ptr<Writer> NewPostScriptWriter();
 std::unique_ptr<Writer> NewPdfWriter();

@@ -168,6 +168,27 @@ class PdfWriter : public Writer {
         cairo_restore(cr);
         break;
       }
+      case PageOp::Mask: {
+        int w = op.box.right - op.box.left, h = op.box.bottom - op.box.top;
+        if (w <= 0 || h <= 0) break;
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+        unsigned char* data = cairo_image_surface_get_data(mask);
+        int stride = cairo_image_surface_get_stride(mask);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            data[y * stride + x] = op.valid[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] ? 255 : 0;
+        cairo_surface_mark_dirty(mask);
+        cairo_pattern_t* p = cairo_pattern_create_for_surface(mask);
+        cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+        cairo_matrix_t m;
+        cairo_matrix_init_translate(&m, -op.box.left, -op.box.top);
+        cairo_pattern_set_matrix(p, &m);
+        SetColor(cr, op.color);
+        cairo_mask(cr, p);
+        cairo_pattern_destroy(p);
+        cairo_surface_destroy(mask);
+        break;
+      }
       case PageOp::Raw:
         break;  // PostScript has no place in a PDF
     }

@@ -249,6 +249,31 @@ class PostScriptWriter : public Writer {
         o << "grestore\n";
         break;
       }
+      case PageOp::Mask: {
+        int w = op.box.right - op.box.left, h = op.box.bottom - op.box.top;
+        if (w <= 0 || h <= 0) break;
+        o << "gsave\n";
+        Color(o, op.color);
+        o << op.box.left << ' ' << op.box.top << " translate " << w << ' ' << h << " scale\n"
+          << w << ' ' << h << " true [" << w << " 0 0 " << h << " 0 0] currentfile /ASCIIHexDecode filter imagemask\n";
+        static const char* kHex = "0123456789ABCDEF";
+        std::string line;
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < w; x += 8) {
+            unsigned bits = 0;
+            for (int b = 0; b < 8 && x + b < w; ++b)
+              if (op.valid[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x + b)]) bits |= 0x80u >> b;
+            line += kHex[bits >> 4];
+            line += kHex[bits & 15];
+            if (line.size() >= 72) {
+              o << line << '\n';
+              line.clear();
+            }
+          }
+        }
+        o << line << ">\ngrestore\n";
+        break;
+      }
       case PageOp::Raw:
         // Verbatim, where it was sent.
         o << "\n" << op.raw << "\n";

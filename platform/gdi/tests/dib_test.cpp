@@ -220,6 +220,92 @@ TEST(Dib, BitmapsEncodeAsRunsAndCoreHeaders) {
   DeleteObject(bm);
 }
 
+// Walks run-length codes as a reader would: the number of absolute
+// stretches, or -1 when a code is cut short.
+int AbsoluteStretches(const std::vector<BYTE>& codes, bool four) {
+  int stretches = 0;
+  for (size_t at = 0; at + 1 < codes.size();) {
+    BYTE count = codes[at], value = codes[at + 1];
+    at += 2;
+    if (count || value < 2) continue;
+    if (value == 2) {
+      at += 2;
+      continue;
+    }
+    size_t bytes = four ? (value + 1u) / 2 : value;
+    at += (bytes + 1) & ~size_t{1};
+    if (at > codes.size()) return -1;
+    ++stretches;
+  }
+  return stretches;
+}
+
+TEST(Dib, NoisyPicturesCodeAsAbsoluteStretches) {
+  // 40 x 4: a noisy left half (no two neighbours alike), a plain right one,
+  // and one row of odd length stretches between short runs.
+  static const COLORREF kColors[] = {RGB(0, 0, 0), RGB(255, 255, 255), RGB(255, 0, 0), RGB(0, 0, 255),
+                                     RGB(128, 128, 128), RGB(0, 128, 0), RGB(255, 255, 0)};
+  HDC mem = CreateCompatibleDC(0);
+  HBITMAP bm = CreateBitmap(40, 4, 1, 32, nullptr);
+  SelectObject(mem, bm);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 40; ++x) {
+      int i = x < 20 ? (x * 3 + y + x / 7) % 7 : 4;
+      if (y == 3) i = (x % 9 < 2) ? 1 : (x * 5) % 7;
+      SetPixel(mem, x, y, kColors[i]);
+    }
+  for (DWORD compression : {BI_RLE8, BI_RLE4}) {
+    bool four = compression == BI_RLE4;
+    Info info = Header(40, 4, four ? 4 : 8);
+    info.h.biCompression = compression;
+    auto* bi = reinterpret_cast<BITMAPINFO*>(&info);
+    ASSERT_EQ(GetDIBits(mem, bm, 0, 4, nullptr, bi, DIB_RGB_COLORS), 4);
+    std::vector<BYTE> codes(info.h.biSizeImage);
+    ASSERT_EQ(GetDIBits(mem, bm, 0, 4, codes.data(), bi, DIB_RGB_COLORS), 4);
+    EXPECT_GE(AbsoluteStretches(codes, four), 4) << compression;
+    // Smaller than a code for every pixel (RLE8) or every pair (RLE4).
+    EXPECT_LT(codes.size(), four ? 4u * (40 + 2) : 4u * (80 + 2)) << compression;
+    HBITMAP copy = CreateDIBitmap(mem, &info.h, CBM_INIT, codes.data(), bi, DIB_RGB_COLORS);
+    ASSERT_NE(copy, 0);
+    EXPECT_EQ(GdiLastRleReport(), 0u);
+    HDC other = CreateCompatibleDC(0);
+    SelectObject(other, copy);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 40; ++x) ASSERT_EQ(GetPixel(other, x, y), GetPixel(mem, x, y)) << compression << " " << x << "," << y;
+    DeleteDC(other);
+    DeleteObject(copy);
+  }
+  DeleteDC(mem);
+  DeleteObject(bm);
+}
+
+TEST(Dib, RunsOutsideThePictureAreReported) {
+  HDC mem = CreateCompatibleDC(0);
+  HBITMAP bm = CreateBitmap(6, 3, 1, 32, nullptr);
+  struct Case {
+    const char* what;
+    DWORD compression;
+    std::vector<BYTE> codes;
+    DWORD report;
+  } cases[] = {
+      {"clean, end of line before the end mark", BI_RLE8, {6, 1, 0, 0, 6, 2, 0, 0, 6, 3, 0, 0, 0, 1}, 0},
+      {"run past the line", BI_RLE8, {7, 1, 0, 1}, RLE_PAST_LINE_END},
+      {"literal past the line", BI_RLE4, {0, 3, 0x12, 0x30, 0, 7, 0x12, 0x34, 0x50, 0, 0, 1}, RLE_PAST_LINE_END},
+      {"move past the line", BI_RLE8, {3, 1, 0, 2, 4, 0, 0, 1}, RLE_PAST_LINE_END},
+      {"move above the picture", BI_RLE8, {0, 2, 0, 5, 1, 1, 0, 1}, RLE_PAST_PICTURE_END},
+      {"rows beyond the top", BI_RLE8, {0, 0, 0, 0, 0, 0, 2, 1, 0, 1}, RLE_PAST_PICTURE_END},
+      {"no end mark", BI_RLE8, {6, 1}, RLE_NO_END_MARK},
+  };
+  for (auto& c : cases) {
+    RleDib d = Rle(6, 3, c.compression, c.codes);
+    EXPECT_EQ(SetDIBits(mem, bm, 0, 3, d.codes.data(), reinterpret_cast<BITMAPINFO*>(&d.info), DIB_RGB_COLORS), 3)
+        << c.what;
+    EXPECT_EQ(GdiLastRleReport(), c.report) << c.what;
+  }
+  DeleteDC(mem);
+  DeleteObject(bm);
+}
+
 TEST(Dib, MalformedRunsAreRefused) {
   HDC mem = CreateCompatibleDC(0);
   HBITMAP bm = CreateBitmap(6, 3, 1, 32, nullptr);
@@ -251,6 +337,36 @@ TEST(Dib, MalformedRunsAreRefused) {
   EXPECT_EQ(SetDIBits(mem, bm, 0, 3, wrong.codes.data(), reinterpret_cast<BITMAPINFO*>(&wrong.info), DIB_RGB_COLORS), 0);
   DeleteDC(mem);
   DeleteObject(bm);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Dib, PaletteIndexTablesTakeTheSelectedPalette) {
+  // Two pixels whose table names palette entries 2 and 5 (past the end of
+  // the palette: entry 0).
+  struct {
+    BITMAPINFOHEADER h;
+    WORD table[2];
+  } info{{sizeof(BITMAPINFOHEADER), 2, 1, 1, 8, BI_RGB, 0, 0, 0, 2, 0}, {2, 5}};
+  const BYTE bits[4] = {0, 1, 0, 0};
+  struct {
+    WORD version, count;
+    PALETTEENTRY e[3];
+  } lp{0x0300, 3, {{10, 20, 30, 0}, {0, 0, 0, 0}, {200, 100, 50, 0}}};
+  HPALETTE pal = CreatePalette(reinterpret_cast<const LOGPALETTE*>(&lp));
+  TestSurface plain(2, 1), through(2, 1);
+  auto* bi = reinterpret_cast<const BITMAPINFO*>(&info);
+  ASSERT_EQ(SetDIBitsToDevice(plain.dc, 0, 0, 2, 1, 0, 0, 0, 1, bits, bi, DIB_PAL_COLORS), 1);
+  HPALETTE old = SelectPalette(through.dc, pal, FALSE);
+  ASSERT_EQ(SetDIBitsToDevice(through.dc, 0, 0, 2, 1, 0, 0, 0, 1, bits, bi, DIB_PAL_COLORS), 1);
+  EXPECT_EQ(through.At(0, 0), Px(RGB(200, 100, 50)));
+  EXPECT_EQ(through.At(1, 0), Px(RGB(10, 20, 30)));
+  // Without a palette of its own, the fixed colours: 2 is dark green.
+  EXPECT_EQ(plain.At(0, 0), Px(RGB(0, 128, 0)));
+  SelectPalette(through.dc, old, FALSE);
+  DeleteObject(pal);
 }
 
 }  // namespace

@@ -178,6 +178,123 @@ TEST_F(MetaFiles, RecordedWrittenReadAndPlayedEqualsDrawnDirectly) {
   DeleteObject(bm);
 }
 
+// A picture in colours of its own palette, changed while it is drawn.
+void PalettePicture(HDC dc, HPALETTE pal) {
+  HPALETTE old = SelectPalette(dc, pal, FALSE);
+  RealizePalette(dc);
+  HBRUSH third = CreateSolidBrush(PALETTEINDEX(2));
+  HPEN first = CreatePen(PS_SOLID, 3, PALETTEINDEX(0));
+  SelectObject(dc, third);
+  SelectObject(dc, first);
+  Rectangle(dc, 5, 5, 40, 30);
+  const PALETTEENTRY yellow{255, 255, 0, 0}, cyan{0, 200, 200, PC_RESERVED};
+  SetPaletteEntries(pal, 2, 1, &yellow);
+  Rectangle(dc, 45, 5, 80, 30);
+  AnimatePalette(pal, 1, 1, &cyan);  // entry 1 is reserved: it changes
+  ResizePalette(pal, 2);             // entry 2 goes: index 2 is entry 0 now
+  Rectangle(dc, 5, 35, 40, 60);
+  HBRUSH second = CreateSolidBrush(PALETTEINDEX(1));
+  SelectObject(dc, second);
+  Rectangle(dc, 45, 35, 80, 60);
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  SelectPalette(dc, old, FALSE);
+  DeleteObject(third);
+  DeleteObject(second);
+  DeleteObject(first);
+}
+
+HPALETTE ThreeColours() {
+  struct {
+    WORD version, count;
+    PALETTEENTRY e[3];
+  } lp{0x0300, 3, {{200, 0, 0, 0}, {0, 150, 0, PC_RESERVED}, {0, 0, 220, 0}}};
+  return CreatePalette(reinterpret_cast<const LOGPALETTE*>(&lp));
+}
+
+TEST(MetaFilePalettes, PalettesAreRecordedAndPlayedWithTheirChanges) {
+  HPALETTE pal = ThreeColours();
+  ASSERT_NE(pal, 0);
+  TestSurface direct(90, 70);
+  PalettePicture(direct.dc, pal);
+  EXPECT_EQ(direct.At(20, 15), Px(RGB(0, 0, 220)));   // entry 2 as it was
+  EXPECT_EQ(direct.At(60, 15), Px(RGB(255, 255, 0)));  // after SetPaletteEntries
+  EXPECT_EQ(direct.At(20, 45), Px(RGB(200, 0, 0)));    // past the end: entry 0
+  EXPECT_EQ(direct.At(60, 45), Px(RGB(0, 200, 200)));  // animated
+  EXPECT_EQ(direct.At(5, 5), Px(RGB(200, 0, 0)));      // the pen
+
+  DeleteObject(pal);
+  pal = ThreeColours();
+  HDC meta = CreateMetaFile(nullptr);
+  PalettePicture(meta, pal);
+  HMETAFILE mf = CloseMetaFile(meta);
+  ASSERT_NE(mf, 0);
+  LONG n = GdiGetMetaFileBits(mf, nullptr, 0);
+  std::vector<BYTE> bits(static_cast<size_t>(n));
+  GdiGetMetaFileBits(mf, bits.data(), n);
+  std::vector<WORD> functions;
+  for (size_t at = 18; at + 6 <= bits.size();) {
+    DWORD size = bits[at] | (bits[at + 1] << 8) | (bits[at + 2] << 16);
+    WORD fn = static_cast<WORD>(bits[at + 4] | (bits[at + 5] << 8));
+    if ((fn & 0xFF) == 0xF7 || fn == 0x0234 || fn == 0x0035 || fn == 0x0037 || fn == 0x0436 || fn == 0x0139)
+      functions.push_back(fn);
+    at += size * 2;
+  }
+  // Created and selected, realised, set, animated, resized, selected away.
+  EXPECT_EQ(functions, (std::vector<WORD>{0x00F7, 0x0234, 0x0035, 0x0037, 0x0436, 0x0139, 0x00F7, 0x0234}));
+
+  // The caller's own palette is selected again afterwards and never changed.
+  HPALETTE mine = ThreeColours();
+  TestSurface played(90, 70);
+  HPALETTE before = SelectPalette(played.dc, mine, FALSE);
+  EXPECT_TRUE(PlayMetaFile(played.dc, mf));
+  EXPECT_EQ(played.Block(0, 0, 90, 70), direct.Block(0, 0, 90, 70));
+  EXPECT_EQ(SelectPalette(played.dc, before, FALSE), mine);
+  PALETTEENTRY e[3]{};
+  EXPECT_EQ(GetPaletteEntries(mine, 0, 3, e), 3);
+  EXPECT_EQ(e[2].peBlue, 220);
+
+  // A change with no palette of the metafile's own selected is passed
+  // over: the caller's palette stays as it is.
+  HDC alone = CreateMetaFile(nullptr);
+  const PALETTEENTRY white{255, 255, 255, 0};
+  HPALETTE other = ThreeColours();
+  SelectPalette(alone, other, FALSE);
+  HMETAFILE setOnly = CloseMetaFile(alone);
+  std::vector<BYTE> raw(static_cast<size_t>(GdiGetMetaFileBits(setOnly, nullptr, 0)));
+  GdiGetMetaFileBits(setOnly, raw.data(), static_cast<LONG>(raw.size()));
+  // Keep the header, replace the records by META_SETPALENTRIES(0, 1, white).
+  raw.resize(18);
+  const BYTE record[] = {7, 0, 0, 0, 0x37, 0x00, 0, 0, 1, 0, white.peRed, white.peGreen, white.peBlue, 0};
+  raw.insert(raw.end(), std::begin(record), std::end(record));
+  const BYTE end[] = {3, 0, 0, 0, 0, 0};
+  raw.insert(raw.end(), std::begin(end), std::end(end));
+  DWORD words = static_cast<DWORD>(raw.size() / 2);
+  std::memcpy(&raw[6], &words, 4);
+  HMETAFILE hostile = GdiSetMetaFileBits(raw.data(), static_cast<LONG>(raw.size()));
+  ASSERT_NE(hostile, 0);
+  SelectPalette(played.dc, mine, FALSE);
+  EXPECT_TRUE(PlayMetaFile(played.dc, hostile));
+  GetPaletteEntries(mine, 0, 1, e);
+  EXPECT_EQ(e[0].peRed, 200);
+  EXPECT_EQ(e[0].peBlue, 0);
+  SelectPalette(played.dc, before, FALSE);
+
+  // Palettes a DC holds are not deleted; the stock one never is.
+  WORD count = 0;
+  EXPECT_EQ(GetObject(mine, sizeof count, &count), 2);
+  EXPECT_EQ(count, 3);
+  HPALETTE stock = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+  EXPECT_EQ(GetPaletteEntries(stock, 0, 0, nullptr), 20u);
+  EXPECT_EQ(GetNearestPaletteIndex(stock, RGB(250, 250, 250)), 19u);
+  SelectPalette(played.dc, mine, FALSE);
+  EXPECT_FALSE(DeleteObject(mine));
+  SelectPalette(played.dc, stock, FALSE);
+  for (HPALETTE h : {pal, mine, other, stock}) EXPECT_TRUE(DeleteObject(h));
+  EXPECT_EQ(GetPaletteEntries(stock, 0, 0, nullptr), 20u);
+  for (HMETAFILE h : {mf, setOnly, hostile}) DeleteMetaFile(h);
+}
+
 TEST(MetaFileBits, GlobalBlocksCarryTheBitsBothWays) {
   HDC meta = CreateMetaFile(nullptr);
   SelectObject(meta, GetStockObject(BLACK_PEN));

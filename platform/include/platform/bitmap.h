@@ -74,5 +74,14 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int yS
                   int heightSrc, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 int SetDIBitsToDevice(HDC hdc, int x, int y, int width, int height, int xSrc, int ySrc, UINT startScan,
                       UINT scanCount, const void* bits, const BITMAPINFO* info, UINT usage);
+// What the last RLE decode met and passed over: codes running or moving
+// past the right edge (their pixels dropped), codes beyond the top row or
+// a move out of the picture (dropped), bytes ending without the end mark
+// (taken as they are). 0 for a clean stream. The bitmap was never written
+// outside; a stream cut inside a code fails the call instead.
+constexpr DWORD RLE_PAST_LINE_END = 0x01;
+constexpr DWORD RLE_PAST_PICTURE_END = 0x02;
+constexpr DWORD RLE_NO_END_MARK = 0x04;
+DWORD GdiLastRleReport();
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage);

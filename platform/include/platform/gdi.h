@@ -78,6 +78,43 @@ constexpr int DEVICE_DEFAULT_FONT = 14;
 constexpr int DEFAULT_PALETTE = 15;
 constexpr int SYSTEM_FIXED_FONT = 16;
 
+// Logical palettes. On this 32-bit device nothing is mapped into a
+// system palette (RealizePalette answers 0); a palette selected into a DC
+// gives PALETTEINDEX colours their entries (an index past the end takes
+// entry 0). Without one, PALETTEINDEX indexes the 16 colours.
+struct PALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+};
+static_assert(sizeof(PALETTEENTRY) == 4);
+struct LOGPALETTE {
+  WORD palVersion;  // 0x0300
+  WORD palNumEntries;
+  PALETTEENTRY palPalEntry[1];
+};
+constexpr BYTE PC_RESERVED = 0x01;  // entries AnimatePalette may change
+constexpr BYTE PC_EXPLICIT = 0x02;
+constexpr BYTE PC_NOCOLLAPSE = 0x04;
+constexpr int kMaxPaletteEntries = 1024;
+
+// 0 for a null record, a version other than 0x0300, or no entries or more
+// than kMaxPaletteEntries.
+HPALETTE CreatePalette(const LOGPALETTE* palette);
+// The palette selected before (the stock DEFAULT_PALETTE when there was none).
+HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL forceBackground);
+UINT RealizePalette(HDC hdc);
+// Entries copied; with entries NULL, GetPaletteEntries gives the count.
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
+UINT SetPaletteEntries(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries);
+// Changes only the entries marked PC_RESERVED.
+BOOL AnimatePalette(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries);
+// New entries are black.
+BOOL ResizePalette(HPALETTE palette, UINT count);
+// 0xFFFF for a bad handle.
+UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color);
+
 // Pen styles.
 constexpr int PS_SOLID = 0;
 constexpr int PS_DASH = 1;

@@ -86,3 +86,85 @@ std::string PrintStartDocFailure(HDC hdc);
 
 // The recording printer's log: one line an escape or page event.
 std::vector<std::string> PrintRecordedLog(HDC hdc);
+
+// ---- Device modes ----------------------------------------------------------
+// Each driver is a module of its own name ("VLMPS"; LoadLibrary("VLMPS.DRV")
+// gives it) with the entries "DEVICEMODE" and "EXTDEVICEMODE". A printer's
+// settings live in the WIN.INI section "[Device,Port]" (or that section of
+// the private profile named to ExtDeviceMode); CreateDC and CreateIC start
+// from them, and from a DEVMODE passed as their init data over that.
+struct DEVMODE {
+  char dmDeviceName[32];
+  WORD dmSpecVersion;  // 0x0300
+  WORD dmDriverVersion;
+  WORD dmSize;         // sizeof(DEVMODE)
+  WORD dmDriverExtra;  // 0: no private part
+  DWORD dmFields;      // DM_ bits of the fields that are set
+  std::int16_t dmOrientation;
+  std::int16_t dmPaperSize;
+  std::int16_t dmPaperLength;  // tenths of a millimetre
+  std::int16_t dmPaperWidth;
+  std::int16_t dmScale;
+  std::int16_t dmCopies;
+  std::int16_t dmDefaultSource;
+  std::int16_t dmPrintQuality;
+  std::int16_t dmColor;
+  std::int16_t dmDuplex;
+};
+static_assert(sizeof(DEVMODE) == 64);
+constexpr WORD DM_SPECVERSION = 0x0300;
+
+// dmFields.
+constexpr DWORD DM_ORIENTATION = 0x0001;
+constexpr DWORD DM_PAPERSIZE = 0x0002;
+constexpr DWORD DM_PAPERLENGTH = 0x0004;
+constexpr DWORD DM_PAPERWIDTH = 0x0008;
+constexpr DWORD DM_COPIES = 0x0100;
+constexpr DWORD DM_DEFAULTSOURCE = 0x0200;
+constexpr std::int16_t DMORIENT_PORTRAIT = 1;
+constexpr std::int16_t DMORIENT_LANDSCAPE = 2;
+constexpr std::int16_t DMPAPER_LETTER = 1;
+constexpr std::int16_t DMPAPER_LEGAL = 5;
+constexpr std::int16_t DMPAPER_A4 = 9;
+
+// ExtDeviceMode's modes: 0 asks for the size of the DEVMODE; DM_MODIFY
+// merges the fields the input sets into the printer's settings, DM_PROMPT
+// shows the set-up dialog over them, DM_COPY writes them to the output,
+// DM_UPDATE writes them to the profile.
+constexpr WORD DM_UPDATE = 1;
+constexpr WORD DM_COPY = 2;
+constexpr WORD DM_PROMPT = 4;
+constexpr WORD DM_MODIFY = 8;
+constexpr WORD DM_IN_BUFFER = DM_MODIFY;
+constexpr WORD DM_OUT_BUFFER = DM_COPY;
+constexpr WORD DM_IN_PROMPT = DM_PROMPT;
+constexpr WORD DM_OUT_DEFAULT = DM_UPDATE;
+
+// Returns IDOK (1), IDCANCEL (2) when the user cancelled the dialog (then
+// nothing is copied or written), or -1: no device name, an input that is no
+// DEVMODE or sets a value the printer does not have, no output buffer for
+// DM_COPY, a profile that could not be written.
+using EXTDEVICEMODEPROC = int (*)(HWND hwnd, HINSTANCE hDriver, DEVMODE* out, LPCSTR device, LPCSTR port,
+                                  const DEVMODE* in, LPCSTR profile, WORD mode);
+// The set-up dialog for the printer, its settings written to WIN.INI when
+// the user chooses OK: non-zero then, 0 on Cancel or failure.
+using DEVICEMODEPROC = int (*)(HWND hwnd, HINSTANCE hDriver, LPCSTR device, LPCSTR port);
+
+// Control ids of the set-up dialog, for programs and tests that drive it.
+constexpr int kSetupLetter = 101;
+constexpr int kSetupLegal = 102;
+constexpr int kSetupA4 = 103;
+constexpr int kSetupPortrait = 111;
+constexpr int kSetupLandscape = 112;
+constexpr int kSetupCopies = 121;
+constexpr int kSetupSource = 131;
+
+// Makes the driver modules known to the module loader (called by it).
+void RegisterPrinterDriverModules();
+
+// ---- The spooler's queue -----------------------------------------------
+// Jobs started and not yet ended or aborted, on every printer of the
+// process. Each change posts WM_SPOOLERSTATUS to every top-level window:
+// wParam PR_JOBSTATUS, lParam's low word the jobs left.
+constexpr WPARAM PR_JOBSTATUS = 0;
+int PrintJobsQueued();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -563,6 +564,395 @@ TEST(PrinterList, WinIniDeviceEntries) {
   EXPECT_NE(dc, 0);
   DeleteDC(dc);
   std::filesystem::remove_all(root);
+}
+
+}  // namespace
+
+#include "platform/controls.h"
+#include "platform/dialog.h"
+#include "platform/module.h"
+#include "platform/profile.h"
+#include "platform/queue.h"
+
+namespace {
+
+// A WIN.INI of its own and the drivers' entries as a program finds them.
+class DeviceModes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vdXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    std::filesystem::create_directories(root_ + "/WINDOWS");
+    std::ofstream(root_ + "/WINDOWS/WIN.INI") << "[devices]\r\nLaser=VLMPS,LPT1:\r\n";
+    setenv("VELMORA_ROOT", root_.c_str(), 1);
+    DosDrivesInit();
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  EXTDEVICEMODEPROC Ext(const char* driver) {
+    HINSTANCE h = LoadLibrary(driver);
+    EXPECT_FALSE(ModuleLoadFailed(h)) << driver;
+    return GetProcAs<EXTDEVICEMODEPROC>(h, "ExtDeviceMode");
+  }
+  std::string Section(const char* section) {
+    char buf[256] = {};
+    GetProfileString(section, nullptr, "", buf, sizeof buf);
+    std::string keys;
+    for (const char* k = buf; *k; k += std::strlen(k) + 1) {
+      char value[32] = {};
+      GetProfileString(section, k, "", value, sizeof value);
+      keys += std::string(k) + "=" + value + ";";
+    }
+    return keys;
+  }
+  std::string root_;
+};
+
+DEVMODE Wanted(DWORD fields, std::int16_t orientation, std::int16_t paper, std::int16_t copies, std::int16_t source) {
+  DEVMODE dm{};
+  std::strcpy(dm.dmDeviceName, "Laser");
+  dm.dmSpecVersion = DM_SPECVERSION;
+  dm.dmSize = sizeof dm;
+  dm.dmFields = fields;
+  dm.dmOrientation = orientation;
+  dm.dmPaperSize = paper;
+  dm.dmCopies = copies;
+  dm.dmDefaultSource = source;
+  return dm;
+}
+
+POINT PageSize(HDC dc) {
+  POINT p{};
+  Escape(dc, GETPHYSPAGESIZE, 0, nullptr, &p);
+  return p;
+}
+
+TEST_F(DeviceModes, SettingsAreReadMergedCopiedAndWrittenToTheProfile) {
+  EXTDEVICEMODEPROC ext = Ext("VLMPS.DRV");
+  ASSERT_NE(ext, nullptr);
+  EXPECT_EQ(ext(0, 0, nullptr, "Laser", "LPT1:", nullptr, nullptr, 0), static_cast<int>(sizeof(DEVMODE)));
+  DEVMODE out{};
+  ASSERT_EQ(ext(0, 0, &out, "Laser", "LPT1:", nullptr, nullptr, DM_COPY), IDOK);
+  EXPECT_STREQ(out.dmDeviceName, "Laser");
+  EXPECT_EQ(out.dmOrientation, DMORIENT_PORTRAIT);
+  EXPECT_EQ(out.dmPaperSize, DMPAPER_LETTER);
+  EXPECT_EQ(out.dmCopies, 1);
+  EXPECT_EQ(out.dmPaperWidth, 2159);  // 8.5 inches in tenths of a millimetre
+
+  // Merged and copied only: the profile, and so a new DC, stay as they were.
+  DEVMODE in = Wanted(DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_DEFAULTSOURCE, DMORIENT_LANDSCAPE, DMPAPER_A4,
+                      3, 4);
+  ASSERT_EQ(ext(0, 0, &out, "Laser", "LPT1:", &in, nullptr, DM_MODIFY | DM_COPY), IDOK);
+  EXPECT_EQ(out.dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(out.dmPaperSize, DMPAPER_A4);
+  EXPECT_EQ(out.dmCopies, 3);
+  EXPECT_EQ(out.dmDefaultSource, 4);
+  EXPECT_EQ(Section("Laser,LPT1:"), "");
+  HDC dc = CreateDC("VLMPS", "Laser", "LPT1:", nullptr);
+  EXPECT_EQ(PageSize(dc).x, 2550);
+  DeleteDC(dc);
+
+  // Written: CreateDC and CreateIC start from the profile.
+  ASSERT_EQ(ext(0, 0, nullptr, "Laser", "LPT1:", &in, nullptr, DM_MODIFY | DM_UPDATE), IDOK);
+  EXPECT_EQ(Section("Laser,LPT1:"), "Orientation=2;Paper Size=9;Paper Source=4;Copies=3;");
+  dc = CreateDC("VLMPS", "Laser", "LPT1:", nullptr);
+  HDC ic = CreateIC("VLMPS", "Laser", "LPT1:", nullptr);
+  EXPECT_EQ(PageSize(dc).x, 3508);
+  EXPECT_EQ(PageSize(dc).y, 2480);
+  EXPECT_EQ(GetDeviceCaps(ic, HORZRES), GetDeviceCaps(dc, HORZRES));
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 3508 - 150);
+  PAPERBININFO bins{};
+  Escape(dc, GETSETPAPERBINS, 0, nullptr, &bins);
+  EXPECT_EQ(bins.binNumber, 4);
+  WORD copies = 0;
+  EXPECT_EQ(Esc(dc, SETCOPYCOUNT, 0, &copies), 1);  // clamped to 1; the set count comes back
+  DeleteDC(dc);
+  DeleteDC(ic);
+  // A DEVMODE as init data goes over the profile's settings.
+  DEVMODE portrait = Wanted(DM_ORIENTATION, DMORIENT_PORTRAIT, 0, 0, 0);
+  dc = CreateDC("VLMPS", "Laser", "LPT1:", &portrait);
+  EXPECT_EQ(PageSize(dc).x, 2480);
+  DeleteDC(dc);
+
+  // A private profile keeps its own section.
+  std::ofstream(root_ + "/WINDOWS/PRINTERS.INI") << "";
+  DEVMODE legal = Wanted(DM_PAPERSIZE, 0, DMPAPER_LEGAL, 0, 0);
+  ASSERT_EQ(ext(0, 0, &out, "Laser", "LPT1:", &legal, "C:\\WINDOWS\\PRINTERS.INI", DM_MODIFY | DM_UPDATE | DM_COPY),
+            IDOK);
+  EXPECT_EQ(out.dmOrientation, DMORIENT_PORTRAIT);  // that profile had no orientation
+  EXPECT_EQ(GetPrivateProfileInt("Laser,LPT1:", "Paper Size", 0, "C:\\WINDOWS\\PRINTERS.INI"), DMPAPER_LEGAL);
+  EXPECT_EQ(GetProfileInt("Laser,LPT1:", "Paper Size", 0), DMPAPER_A4);
+}
+
+TEST_F(DeviceModes, ValuesThePrinterLacksAreRefusedAndChangeNothing) {
+  EXTDEVICEMODEPROC ext = Ext("VLMPS.DRV");
+  ASSERT_NE(ext, nullptr);
+  struct Case {
+    const char* what;
+    DEVMODE dm;
+  } cases[] = {
+      {"orientation", Wanted(DM_ORIENTATION, 3, 0, 0, 0)},
+      {"paper size", Wanted(DM_PAPERSIZE, 0, 77, 0, 0)},
+      {"no copies", Wanted(DM_COPIES, 0, 0, 0, 0)},
+      {"too many copies", Wanted(DM_COPIES, 0, 0, 1000, 0)},
+      {"a bin it lacks", Wanted(DM_DEFAULTSOURCE, 0, 0, 0, 3)},
+      {"short record", [] {
+         DEVMODE d = Wanted(DM_ORIENTATION, DMORIENT_LANDSCAPE, 0, 0, 0);
+         d.dmSize = 40;
+         return d;
+       }()},
+      {"older record", [] {
+         DEVMODE d = Wanted(DM_ORIENTATION, DMORIENT_LANDSCAPE, 0, 0, 0);
+         d.dmSpecVersion = 0x0200;
+         return d;
+       }()},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(ext(0, 0, nullptr, "Laser", "LPT1:", &c.dm, nullptr, DM_MODIFY | DM_UPDATE), -1) << c.what;
+    EXPECT_EQ(CreateDC("VLMPS", "Laser", "LPT1:", &c.dm), 0) << c.what;
+  }
+  // A record that ends where its size says is read no further.
+  DEVMODE shortOne = Wanted(DM_ORIENTATION, DMORIENT_LANDSCAPE, 0, 0, 0);
+  shortOne.dmSize = 40;
+  std::vector<BYTE> fortyBytes(40);
+  std::memcpy(fortyBytes.data(), &shortOne, fortyBytes.size());
+  EXPECT_EQ(ext(0, 0, nullptr, "Laser", "LPT1:", reinterpret_cast<const DEVMODE*>(fortyBytes.data()), nullptr,
+                DM_MODIFY | DM_UPDATE),
+            -1);
+  EXPECT_EQ(Section("Laser,LPT1:"), "");
+  DEVMODE out{};
+  EXPECT_EQ(ext(0, 0, nullptr, "Laser", "LPT1:", nullptr, nullptr, DM_COPY), -1);  // nowhere to copy to
+  EXPECT_EQ(ext(0, 0, &out, nullptr, "LPT1:", nullptr, nullptr, DM_COPY), -1);
+  // Values in the profile that the printer lacks are passed over.
+  WriteProfileString("Laser,LPT1:", "Paper Size", "12");
+  WriteProfileString("Laser,LPT1:", "Copies", "-4");
+  ASSERT_EQ(ext(0, 0, &out, "Laser", "LPT1:", nullptr, nullptr, DM_COPY), IDOK);
+  EXPECT_EQ(out.dmPaperSize, DMPAPER_LETTER);
+  EXPECT_EQ(out.dmCopies, 1);
+  // The PDF driver makes no copies: it does not offer the field.
+  EXTDEVICEMODEPROC pdf = Ext("vlmpdf.drv");
+  ASSERT_NE(pdf, nullptr);
+  ASSERT_EQ(pdf(0, 0, &out, "Writer", "C:\\OUT.PDF", nullptr, nullptr, DM_COPY), IDOK);
+  EXPECT_FALSE(out.dmFields & DM_COPIES);
+  EXPECT_TRUE(out.dmFields & DM_DEFAULTSOURCE);
+}
+
+// Steps run one a tick from a window-less timer, inside the dialog's loop.
+struct DialogScript {
+  static inline std::vector<std::function<void(HWND)>> steps;
+  static inline size_t next = 0;
+  static inline UINT timer = 0;
+  static void Tick(HWND, UINT, UINT, DWORD) {
+    if (next >= steps.size()) {
+      KillTimer(0, timer);
+      timer = 0;
+      return;
+    }
+    steps[next++](GetActiveWindow());
+  }
+  static void Start(std::vector<std::function<void(HWND)>> s) {
+    steps = std::move(s);
+    next = 0;
+    timer = SetTimer(0, 0, 2, Tick);
+  }
+};
+
+TEST_F(DeviceModes, TheSetUpDialogShowsTheSettingsAndOkWritesThem) {
+  HINSTANCE driver = LoadLibrary("VLMPS.DRV");
+  auto ext = GetProcAs<EXTDEVICEMODEPROC>(driver, "EXTDEVICEMODE");
+  auto setup = GetProcAs<DEVICEMODEPROC>(driver, "DEVICEMODE");
+  ASSERT_NE(ext, nullptr);
+  ASSERT_NE(setup, nullptr);
+  std::string caption;
+  UINT letterShown = 0;
+  int copiesShown = 0;
+  bool refusedBadCopies = false;
+  DialogScript::Start({
+      [&](HWND dlg) {
+        char text[64] = {};
+        GetWindowText(dlg, text, sizeof text);
+        caption = text;
+        letterShown = IsDlgButtonChecked(dlg, kSetupLetter);
+        copiesShown = static_cast<int>(GetDlgItemInt(dlg, kSetupCopies, nullptr, FALSE));
+        CheckRadioButton(dlg, kSetupLetter, kSetupA4, kSetupLegal);
+        CheckRadioButton(dlg, kSetupPortrait, kSetupLandscape, kSetupLandscape);
+        SendDlgItemMessage(dlg, kSetupSource, LB_SETCURSEL, 1, 0);
+        SetDlgItemText(dlg, kSetupCopies, "0");
+        PostMessage(dlg, WM_COMMAND, IDOK, 0);
+      },
+      [&](HWND dlg) {
+        refusedBadCopies = IsWindow(dlg) && GetDlgItem(dlg, kSetupCopies) != 0;
+        SetDlgItemText(dlg, kSetupCopies, "2");
+        PostMessage(dlg, WM_COMMAND, IDOK, 0);
+      },
+  });
+  DEVMODE out{};
+  ASSERT_EQ(ext(0, driver, &out, "Laser", "LPT1:", nullptr, nullptr, DM_PROMPT | DM_COPY | DM_UPDATE), IDOK);
+  EXPECT_EQ(caption, "Laser on LPT1:");
+  EXPECT_EQ(letterShown, 1u);
+  EXPECT_EQ(copiesShown, 1);
+  EXPECT_TRUE(refusedBadCopies);
+  EXPECT_EQ(out.dmPaperSize, DMPAPER_LEGAL);
+  EXPECT_EQ(out.dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(out.dmCopies, 2);
+  EXPECT_EQ(out.dmDefaultSource, 2);
+  EXPECT_EQ(Section("Laser,LPT1:"), "Orientation=2;Paper Size=5;Paper Source=2;Copies=2;");
+
+  // The old entry: Cancel writes nothing and answers 0; the dialog showed
+  // what the profile holds.
+  UINT landscapeShown = 0;
+  DialogScript::Start({[&](HWND dlg) {
+    landscapeShown = IsDlgButtonChecked(dlg, kSetupLandscape);
+    CheckRadioButton(dlg, kSetupPortrait, kSetupLandscape, kSetupPortrait);
+    PostMessage(dlg, WM_COMMAND, IDCANCEL, 0);
+  }});
+  EXPECT_EQ(setup(0, driver, "Laser", "LPT1:"), 0);
+  EXPECT_EQ(landscapeShown, 1u);
+  EXPECT_EQ(GetProfileInt("Laser,LPT1:", "Orientation", 0), DMORIENT_LANDSCAPE);
+  DialogScript::Start({[&](HWND dlg) { PostMessage(dlg, WM_COMMAND, IDOK, 0); }});
+  EXPECT_NE(setup(0, driver, "Laser", "LPT1:"), 0);
+  FreeLibrary(driver);
+}
+
+std::vector<LPARAM> g_spoolerStatus;
+LRESULT SpoolerWatcher(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_SPOOLERSTATUS && wParam == PR_JOBSTATUS) g_spoolerStatus.push_back(lParam);
+  return DefWindowProc(h, msg, wParam, lParam);
+}
+
+TEST(Spooler, WindowsHearOfEveryJobThatStartsAndEnds) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = SpoolerWatcher;
+  wc.lpszClassName = "SpoolerWatcher";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND top = CreateWindow("SpoolerWatcher", "w", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0, nullptr);
+  ASSERT_NE(top, 0);
+  auto pump = [] {
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  };
+  HDC a = CreateDC(kRecordingDriver, "A", "LPT1:", nullptr);
+  HDC b = CreateDC(kRecordingDriver, "B", "LPT2:", nullptr);
+  ASSERT_GT(Escape(a, STARTDOC, 2, "a", nullptr), 0);
+  ASSERT_GT(Escape(b, STARTDOC, 2, "b", nullptr), 0);
+  EXPECT_EQ(PrintJobsQueued(), 2);
+  pump();
+  Escape(a, ENDDOC, 0, nullptr, nullptr);
+  Escape(b, ABORTDOC, 0, nullptr, nullptr);
+  Escape(b, ENDDOC, 0, nullptr, nullptr);  // nothing left to end
+  pump();
+  EXPECT_EQ(g_spoolerStatus, (std::vector<LPARAM>{1, 2, 1, 0}));
+  // A DC deleted inside its job takes the job with it.
+  ASSERT_GT(Escape(a, STARTDOC, 2, "a", nullptr), 0);
+  DeleteDC(a);
+  pump();
+  EXPECT_EQ(PrintJobsQueued(), 0);
+  EXPECT_EQ(g_spoolerStatus.back(), 0);
+  DeleteDC(b);
+  DestroyWindow(top);
+}
+
+}  // namespace
+
+namespace {
+
+// A bitmap face of the program's kind: a 10-pixel strike, charset 38.
+std::string WriteBitmapFont(const std::string& dir) {
+  std::string path = dir + "/vlmtest.bdf";
+  std::ofstream(path) << "STARTFONT 2.1\nFONT -vlm-VLMTest-Medium-R-Normal--10-100-75-75-C-60-ISO8859-1\n"
+                         "SIZE 10 75 75\nFONTBOUNDINGBOX 6 10 0 -2\nSTARTPROPERTIES 8\nFAMILY_NAME \"VLMTest\"\n"
+                         "WEIGHT_NAME \"Medium\"\nPIXEL_SIZE 10\nFONT_ASCENT 8\nFONT_DESCENT 2\n"
+                         "CHARSET_REGISTRY \"ISO8859\"\nCHARSET_ENCODING \"1\"\nWINDOWS_CHARSET 38\nENDPROPERTIES\n"
+                         "CHARS 3\n"
+                         "STARTCHAR space\nENCODING 32\nSWIDTH 600 0\nDWIDTH 6 0\nBBX 1 1 0 0\nBITMAP\n00\nENDCHAR\n"
+                         "STARTCHAR A\nENCODING 65\nSWIDTH 600 0\nDWIDTH 6 0\nBBX 5 8 0 0\nBITMAP\n"
+                         "20\n50\n88\n88\nF8\n88\n88\n88\nENDCHAR\n"
+                         "STARTCHAR B\nENCODING 66\nSWIDTH 600 0\nDWIDTH 7 0\nBBX 5 8 0 -1\nBITMAP\n"
+                         "F0\n88\n88\nF0\n88\n88\n88\nF0\nENDCHAR\nENDFONT\n";
+  return path;
+}
+
+HFONT BitmapFace(int height, int weight) {
+  LOGFONT lf{};
+  lf.lfHeight = static_cast<std::int16_t>(height);
+  lf.lfWeight = static_cast<std::int16_t>(weight);
+  lf.lfCharSet = 38;
+  lf.lfPitchAndFamily = 2;
+  std::strcpy(lf.lfFaceName, "VLMTest");
+  return CreateFontIndirect(&lf);
+}
+
+TEST_F(Printing, BitmapFacesPrintTheirGlyphsWhereTheInformationContextPutsThem) {
+  std::string font = Dos("vlmtest.bdf");
+  WriteBitmapFont(dir_);
+  ASSERT_EQ(AddFontResource(font.c_str()), 1);
+  const char text[] = "AB BAB";
+  const int n = static_cast<int>(std::strlen(text));
+  // 40 pixels: the 10-pixel strike four times over, on every device.
+  for (int weight : {FW_NORMAL, FW_BOLD}) {
+    HDC mem = CreateCompatibleDC(0);
+    HBITMAP bm = CreateBitmap(300, 80, 1, 32, nullptr);
+    SelectObject(mem, bm);
+    PatBlt(mem, 0, 0, 300, 80, WHITENESS);
+    HFONT screenFont = BitmapFace(-40, weight);
+    SelectObject(mem, screenFont);
+    SetBkMode(mem, TRANSPARENT);
+    TextOut(mem, 20, 20, text, n);
+    int screenWidth = LOWORD(GetTextExtent(mem, text, n));
+
+    HDC ic = CreateIC(kPostScriptDriver, "Printer", "LPT1:", nullptr);
+    HFONT icFont = BitmapFace(-40, weight);
+    SelectObject(ic, icFont);
+    char face[40] = {};
+    GetTextFace(ic, sizeof face, face);
+    EXPECT_STREQ(face, "VLMTest");
+    EXPECT_EQ(LOWORD(GetTextExtent(ic, text, n)), screenWidth);
+    EXPECT_EQ(screenWidth, (6 + 7 + 6 + 7 + 6 + 7) * 4 + (weight == FW_BOLD ? 7 : 0));
+
+    for (const char* driver : {kPostScriptDriver, kPdfDriver, kRecordingDriver}) {
+      bool file = driver != kRecordingDriver;
+      std::string name = std::string("bitmap.") + (driver == kPdfDriver ? "pdf" : "ps");
+      HDC dc = CreateDC(driver, "Printer", file ? Dos(name).c_str() : "LPT1:", nullptr);
+      ASSERT_GT(Escape(dc, STARTDOC, 4, "Job", nullptr), 0);
+      POINT offset{};
+      Escape(dc, GETPRINTINGOFFSET, 0, nullptr, &offset);
+      HFONT printerFont = BitmapFace(-40, weight);
+      SelectObject(dc, printerFont);
+      SetBkMode(dc, TRANSPARENT);
+      TextOut(dc, 300, 300, text, n);
+      EXPECT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+      std::vector<std::string> log = PrintRecordedLog(dc);
+      EXPECT_NE(std::find(log.begin(), log.end(), "GLYPHS VLMTest AB BAB"), log.end()) << driver;
+      EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+      SelectObject(dc, GetStockObject(SYSTEM_FONT));
+      DeleteDC(dc);
+      DeleteObject(printerFont);
+      if (!file) continue;
+
+      // Pixel for pixel what the screen drew from the same strike.
+      Raster page = Render(dir_ + "/" + name);
+      ASSERT_GT(page.width, 500) << driver;
+      int ink = 0, differ = 0;
+      for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 300; ++x) {
+          bool want = GetPixel(mem, x, y) == RGB(0, 0, 0);
+          bool got = page.At(300 - 20 + offset.x + x, 300 - 20 + offset.y + y) == 0;
+          ink += want;
+          differ += want != got;
+        }
+      }
+      EXPECT_GT(ink, 500) << driver;
+      EXPECT_EQ(differ, 0) << driver << " weight " << weight;
+    }
+    SelectObject(ic, GetStockObject(SYSTEM_FONT));
+    SelectObject(mem, GetStockObject(SYSTEM_FONT));
+    DeleteDC(ic);
+    DeleteDC(mem);
+    DeleteObject(bm);
+    DeleteObject(screenFont);
+    DeleteObject(icFont);
+  }
+  RemoveFontResource(font.c_str());
 }
 
 }  // namespace
