@@ -34,6 +34,12 @@ constexpr WORD kStyleFirstLineBold = 0x1000;
 constexpr WORD kCaseBits = kRunUppercase | kRunSmallCaps | kRunLowercase | kRunInitialCaps;
 // Toggles whose off state falls back to the style's own.
 constexpr WORD kStyleFallbackBits = kRunBold | kRunItalic | kRunUnderline | kRunWordUnderline | kRunDoubleUnderline;
+// StyleRecord break bits.
+constexpr WORD kBreakBefore = 0x01;
+constexpr WORD kBreakAfter = 0x02;
+constexpr WORD kBreakWithin = 0x04;
+constexpr WORD kKeepWithPrevious = 0x08;
+constexpr WORD kKeepWithNext = 0x10;
 constexpr int kGatherBytes = 128;
 constexpr int kRightEdgeSnap = 280;
 
@@ -445,13 +451,14 @@ bool HandleTab(Layout& L, Cursor& c, bool firstLine) {
 }
 
 // Measures a word character by character up to the limit (a word wider
-// than the line); at least one character is taken.
+// than the line). Nothing is taken when not even its first character fits:
+// the line stays empty and page flow moves on to the next rectangle.
 void BreakLongWord(Layout& L, Cursor& c, WORD end) {
   const Source& src = *L.src;
   WORD first = c.pos;
   while (c.pos < end) {
     int w = MeasurePlain(c, src, src.text + c.pos, 1, c.pos == first);
-    if (c.x + w > L.limit && c.pos > first) break;
+    if (c.x + w > L.limit) break;
     c.x += w;
     ++c.pos;
   }
@@ -747,7 +754,7 @@ int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startS
       }
       BreakLongWord(L, c, wend);
       end = LineEnd::Wrapped;
-      any = true;
+      any = c.pos > line->start;
       lastBreak = Take(L, c, 0);
       break;
     }
@@ -814,6 +821,11 @@ int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startS
   if (line->start + line->length >= last) line->flagsA |= kLineLastOfParagraph;
   if (plain && !(endState.attributes & kRunWordUnderline) && !endState.overstrike) line->flagsB |= kLinePlain;
   CloseSource(src);
+  if (line->length == 0 && !(line->flagsA & kLineLastOfParagraph)) {
+    // Not one character fits: like an indent that leaves no room.
+    line->flagsA &= BYTE(~kLineFirstOfParagraph);
+    return 0;
+  }
   return 1;
 }
 
@@ -898,14 +910,24 @@ int FormatNextLine(RecordHandle previous, LineRecord* line, WORD frameWidth) {
         line->height = WORD(line->height + s->ruleSpacingBelow);
         line->flagsC |= kLineDecorations;
       }
-      if (s->breaks & 0x02)
+      if (s->breaks & kBreakAfter) {
         line->flagsC |= kLineBreakAfter;
-      else if (s->breaks & 0x10)
+      } else if (s->breaks & kKeepWithNext) {
         line->flagsC |= kLineKeepWithNext;
-    } else if (!(s->breaks & 0x04)) {
+      } else if (RecordHandle next = NextParagraph(para); next != kNoRecord) {
+        WORD nextBreaks = StyleOf(ParagraphStyle(next)) ? StyleOf(ParagraphStyle(next))->breaks : 0;
+        if (nextBreaks & kBreakBefore)
+          line->flagsC |= kLineBreakAfter;
+        else if (nextBreaks & kKeepWithPrevious)
+          line->flagsC |= kLineKeepWithNext;
+      }
+    } else if (!(s->breaks & kBreakWithin)) {
       line->flagsC |= kLineKeepWithNext;
     }
   }
+  // A line kept with the next one is a link of the chain that the flow
+  // rules carry whole into a new column.
+  if (line->flagsC & kLineKeepWithNext) line->flagsC |= kLineKeepChain;
   return 1;
 }
 
