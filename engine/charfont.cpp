@@ -3,6 +3,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/codes.h"
 #include "engine/document.h"
@@ -44,6 +47,18 @@ struct Realisation {
   COLORREF color = 0;
 };
 
+// Widths of pieces measured with pair kerning, remembered for each font
+// realised on the printer's information context: the same word after the
+// same character is measured once instead of with two width calls each
+// time it is met. Nothing draws on the context, so no justification or
+// other state can make a measurement differ from the one remembered.
+struct KernedWidths {
+  std::string font;  // the realised request, width percentage and extra
+  std::unordered_map<std::string, int> widths;
+};
+constexpr std::size_t kKernedFonts = 8;
+constexpr std::size_t kKernedPiecesPerFont = 32768;
+
 struct FontStateRecord {
   HFONT pending = 0;   // what the format device should have selected
   HFONT selected = 0;  // what it has selected
@@ -56,6 +71,10 @@ struct FontStateRecord {
   bool errorShown = false;
   int previewNesting = 0;
   HFONT stack[kFontStackDepth] = {};
+  // Most recently realised first; the front one is the format font's
+  // while kernedCurrent is set.
+  std::vector<KernedWidths> kerned;
+  bool kernedCurrent = false;
   int depth = 0;
   WORD replaced = 0;
 } g;
@@ -355,6 +374,56 @@ int TextRunWidth(HDC hdc, const char* text, int length) {
   return LOWORD(GetTextWidth(hdc, text, length));
 }
 
+namespace {
+
+// The remembered widths of the font just realised on the format device
+// become the front ones.
+void NoteKernedFont(const LOGFONT& created, WORD percent, bool failed) {
+  g.kernedCurrent = false;
+  if (failed || !FormatDevice.device || !FormatDevice.isInformationContext || PrintingDC) return;
+  LOGFONT key = created;
+  std::size_t n = strnlen(key.lfFaceName, LF_FACESIZE);
+  std::memset(key.lfFaceName + n, 0, LF_FACESIZE - n);
+  std::string id(reinterpret_cast<const char*>(&key), sizeof key);
+  id.append(reinterpret_cast<const char*>(&percent), sizeof percent);
+  id.append(reinterpret_cast<const char*>(&FormatCharExtra), sizeof FormatCharExtra);
+  auto it = g.kerned.begin();
+  while (it != g.kerned.end() && it->font != id) ++it;
+  if (it == g.kerned.end()) {
+    if (g.kerned.size() >= kKernedFonts) g.kerned.pop_back();
+    g.kerned.insert(g.kerned.begin(), KernedWidths{std::move(id), {}});
+  } else if (it != g.kerned.begin()) {
+    KernedWidths moved = std::move(*it);
+    g.kerned.erase(it);
+    g.kerned.insert(g.kerned.begin(), std::move(moved));
+  }
+  g.kernedCurrent = true;
+}
+
+int MeasureAfter(BYTE previous, const char* text, int length) {
+  std::string pair(1, char(previous));
+  pair.append(text, std::size_t(length));
+  HDC dc = FormatDevice.device;
+  return TextRunWidth(dc, pair.data(), length + 1) - TextRunWidth(dc, pair.data(), 1);
+}
+
+}  // namespace
+
+int KernedRunWidth(BYTE previous, const char* text, int length) {
+  if (length <= 0) return 0;
+  bool remembered = g.kernedCurrent && !g.kerned.empty() && g.previewNesting == 0 && !PrintingDC &&
+                    (FontFlags & kFontKernOn);
+  if (!remembered) return MeasureAfter(previous, text, length);
+  std::string key(1, char(previous));
+  key.append(text, std::size_t(length));
+  auto& widths = g.kerned.front().widths;
+  if (auto it = widths.find(key); it != widths.end()) return it->second;
+  int w = MeasureAfter(previous, text, length);
+  if (widths.size() >= kKernedPiecesPerFont) widths.clear();
+  widths.emplace(std::move(key), w);
+  return w;
+}
+
 void SelectFormatFont(const RunState* run, RecordHandle paragraph, const CharFormat* format, HLOCAL style) {
   HDC target = FormatTarget();
   if (!target) return;
@@ -449,7 +518,9 @@ void SelectFormatFont(const RunState* run, RecordHandle paragraph, const CharFor
   SendKerning(target);
   if (FormatDevice.device && FormatDevice.device != target) SendKerning(FormatDevice.device);
   FontFlags &= BYTE(~(kFontReselect | kFontForget));
+  bool failed = g.errorShown;
   ReportFontError(shownBefore);
+  NoteKernedFont(created, percent, failed);
 }
 
 void SelectPrintFont(const RunState* run, RecordHandle paragraph, const CharFormat* format, HLOCAL style) {
@@ -611,6 +682,9 @@ void BalanceScreenMetrics(TEXTMETRIC* s, const TEXTMETRIC& f) {
 void ResetFontState() {
   g.format.valid = false;
   g.screen.valid = false;
+  // A new device or kerning decision: no remembered width holds.
+  g.kerned.clear();
+  g.kernedCurrent = false;
   FontFlags |= kFontForget;
   ReleaseCachedScreenFonts();
 }

@@ -156,10 +156,7 @@ int MeasurePlain(Cursor& c, const Source& src, const BYTE* chars, int n, bool at
     } else {
       if (bits) ConvertCaseForDisplay(buf, k, bits, atWordStart && done == 0);
       if ((FontFlags & kFontKernOn) && c.prevChar >= 0) {
-        char pair[kGatherBytes + 1];
-        pair[0] = char(c.prevChar);
-        std::memcpy(pair + 1, buf, std::size_t(k));
-        total += TextRunWidth(FormatDevice.device, pair, k + 1) - TextRunWidth(FormatDevice.device, pair, 1);
+        total += KernedRunWidth(BYTE(c.prevChar), buf, k);
       } else {
         total += TextRunWidth(FormatDevice.device, buf, k) - FormatMetrics.tmOverhang;
       }
@@ -333,10 +330,10 @@ void CloseSegment(Layout& L, const Cursor& c) {
 
 struct Snapshot {
   Cursor cursor;
-  int segIndex;
-  TabSegment seg;
-  int segStart, segSpaces, pendingType, pendingStop, decimalDigits;
-  int hidden;  // trailing spaces that are neither shown nor measured
+  int segIndex = 0;
+  TabSegment seg{};
+  int segStart = 0, segSpaces = 0, pendingType = 0, pendingStop = 0, decimalDigits = 0;
+  int hidden = 0;  // trailing spaces that are neither shown nor measured
   bool valid = false;
 };
 

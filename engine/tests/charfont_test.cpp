@@ -241,3 +241,49 @@ TEST_F(FontTest, AnEvictedEntryTakesItsScreenFontAlong) {
   DeleteDC(screen);
   for (HLOCAL s : styles) LocalFree(s);
 }
+
+TEST_F(FontTest, KernedWidthsOnThePrinterAreRememberedAsMeasured) {
+  CloseFormatDevice();
+  std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string())
+      << "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n";
+  ResetFormatDeviceHost();
+  lstrcpyn(PrinterName, "PostScript Printer", sizeof PrinterName);
+  OpenFormatDevice(0);
+  ASSERT_TRUE(FormatDevice.isInformationContext);
+  DocumentOptions = kDocKerning;
+  ApplyPairKerning();
+  ASSERT_TRUE(FontFlags & kFontKernOn);
+  auto measured = [](BYTE previous, const std::string& s) {
+    std::string pair = char(previous) + s;
+    return TextRunWidth(FormatDevice.device, pair.data(), int(pair.size())) -
+           TextRunWidth(FormatDevice.device, pair.data(), 1);
+  };
+  struct {
+    BYTE previous;
+    const char* text;
+  } pieces[] = {{'A', "V"}, {' ', "Wavy"}, {'y', " "}, {'T', "o"}, {'.', " Yellow"}};
+  for (WORD attributes : {WORD(0), kRunBold, WORD(kRunItalic | kRunBold)}) {
+    for (WORD percent : {WORD(100), WORD(80)}) {
+      Style().tightness = percent;
+      RunState r = Run(attributes);
+      SelectFormatFont(&r, kNoRecord, nullptr, style);
+      for (int pass = 0; pass < 2; ++pass)
+        for (auto& p : pieces)
+          EXPECT_EQ(KernedRunWidth(p.previous, p.text, int(std::strlen(p.text))), measured(p.previous, p.text))
+              << p.previous << p.text << " " << attributes << " " << percent;
+    }
+  }
+  // The pair kerns: V after A sits closer than V alone.
+  Style().tightness = 100;
+  RunState r = Run(0);
+  SelectFormatFont(&r, kNoRecord, nullptr, style);
+  EXPECT_LT(KernedRunWidth('A', "V", 1), TextRunWidth(FormatDevice.device, "V", 1));
+  // Kerning off and on again: nothing remembered under the other setting.
+  DocumentOptions = 0;
+  ApplyPairKerning();
+  DocumentOptions = kDocKerning;
+  ApplyPairKerning();
+  SelectFormatFont(&r, kNoRecord, nullptr, style);
+  EXPECT_EQ(KernedRunWidth('A', "V", 1), measured('A', "V"));
+  PrinterName[0] = 0;
+}

@@ -97,6 +97,10 @@ BOOL ReleaseFont(HFONT font);
 // font is selected first.
 int TextRunWidth(HDC hdc, const char* text, int length);
 void EnsureFormatFontSelected();
+// Width on the format device of text[0..length) set after the character
+// previous in the format font, pair kerning included: the pair's width less
+// previous's own. Remembered for each font realised on a printer.
+int KernedRunWidth(BYTE previous, const char* text, int length);
 
 void RepairTextMetrics(TEXTMETRIC* tm);
 // Moves ascent and descent of the screen metrics towards the format
