@@ -10,10 +10,13 @@
 #include "engine/charfont.h"
 #include "engine/codes.h"
 #include "engine/fontcache.h"
+#include "engine/footarea.h"
 #include "engine/linerec.h"
+#include "engine/paginate.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
+#include "engine/tfp.h"
 #include "platform/profile.h"
 #include "platform/strings.h"
 #include "view/dcwrap.h"
@@ -496,6 +499,15 @@ bool TryHyphenation(Layout& L, Cursor& c, WORD wordEnd, const Snapshot& lastBrea
   return true;
 }
 
+// A line holding only a frame anchor is as high as the frame; a frame
+// that the text wraps around, or that keeps text from its sides, stands
+// wholly below the baseline.
+void AnchorLineHeight(LineRecord* line, const FrameRecord& f) {
+  int height = std::max(0, f.bottom - f.top);
+  line->height = WORD(height);
+  line->descent = WORD((f.flags & (kFrameWrapAround | kFrameNoTextBeside)) ? height : 0);
+}
+
 void ApplySpacing(LineRecord* line, int h, int d, short spacing) {
   int height = h, descent = d;
   switch (spacing) {
@@ -786,8 +798,7 @@ int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startS
     HLOCAL frame = 0;
     if (line->length >= 5 && code[0] == kFieldCode) std::memcpy(&frame, code + 3, sizeof frame);
     if (const FrameRecord* f = frame ? Rec<FrameRecord>(frame) : nullptr) {
-      line->height = WORD(std::max(0, f->bottom - f->top));
-      line->descent = 0;
+      AnchorLineHeight(line, *f);
     } else {
       line->height = WORD(h);
       line->descent = WORD(d);
@@ -926,6 +937,38 @@ int FormatNextLine(RecordHandle previous, LineRecord* line, WORD frameWidth) {
   // rules carry whole into a new column.
   if (line->flagsC & kLineKeepWithNext) line->flagsC |= kLineKeepChain;
   return 1;
+}
+
+int FormatFootnoteLine(RecordHandle previous, RecordHandle handle, WORD number, HLOCAL tfp) {
+  RecordHandle* stream = FootnoteStream(number);
+  LineRecord* line = LockLine(handle);
+  if (!stream || !line || !tfp) {
+    if (line) UnlockLine(handle, false);
+    return 0;
+  }
+  // The saved last footnote line of the previous page is no line of this
+  // area: the footnote starts afresh, unless that line is of this very
+  // footnote, whose text then goes on after it.
+  if (previous != kNoRecord && previous == CurrentPageStart.footnoteLine) {
+    const LineRecord* saved = LockLine(previous);
+    bool continues = saved && saved->paragraph != kNoRecord && saved->footnoteNumber == number;
+    if (saved) UnlockLine(previous, false);
+    if (!continues) previous = kNoRecord;
+  }
+  RecordHandle* savedStream = CurrentStream;
+  HLOCAL* savedList = CurrentTfpList;
+  CurrentStream = stream;
+  CurrentTfpList = &FootnoteTfpList;
+  const Tfp* area = CheckedTfp(tfp);
+  int made = FormatNextLine(previous, line, WORD(std::max(0, area->right - area->left)));
+  CurrentStream = savedStream;
+  CurrentTfpList = savedList;
+  if (made) {
+    line->footnoteNumber = number;
+    line->flagsC |= kLineFootnoteArea;
+  }
+  UnlockLine(handle, made != 0);
+  return made;
 }
 
 void AlignSegment(const LineRecord* line, const TabSegment* s, int* left, int* rightGap, int* spare) {

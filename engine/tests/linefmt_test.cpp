@@ -8,6 +8,7 @@
 #include "engine/linerec.h"
 #include "engine/pagebreak.h"
 #include "engine/streams.h"
+#include "engine/tfp.h"
 #include "platform/strings.h"
 
 namespace {
@@ -537,4 +538,31 @@ TEST_F(Formatter, KeepsAndBreaksFollowTheStylesOfTheParagraphAndTheNext) {
   ASSERT_FALSE(ls.empty());
   EXPECT_EQ(ls.back().flagsC & (kLineKeepWithNext | kLineBreakAfter), 0);
   LocalFree(nextStyle);
+}
+
+TEST_F(Formatter, ALineHoldingOnlyAnAnchorIsAsHighAsItsFrame) {
+  HLOCAL frame = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(FrameRecord));
+  FrameRecord* f = Rec<FrameRecord>(frame);
+  f->left = 0, f->top = 1000, f->right = 2000, f->bottom = 2440;
+  std::string code = {char(kFieldCode), 'A', 0, char(frame & 0xFF), char(frame >> 8)};
+  struct {
+    DWORD flags;
+    int descent;
+  } cases[] = {{0, 0}, {kFrameWrapAround, 1440}, {kFrameNoTextBeside, 1440}};
+  for (auto& c : cases) {
+    f->flags = c.flags;
+    Paragraph(code);
+    std::vector<LineRecord> ls = Lines(5000);
+    ASSERT_EQ(ls.size(), 1u);
+    EXPECT_TRUE(ls[0].flagsD & kLineAnchor);
+    EXPECT_EQ(ls[0].height, 1440);
+    EXPECT_EQ(ls[0].descent, c.descent) << c.flags;
+  }
+  // Beside text the anchor goes on to a line of its own.
+  Paragraph("text " + code);
+  std::vector<LineRecord> ls = Lines(5000);
+  ASSERT_EQ(ls.size(), 2u);
+  EXPECT_EQ(ls[1].start, 5);
+  EXPECT_EQ(ls[1].height, 1440);
+  LocalFree(frame);
 }
