@@ -10,6 +10,7 @@
 #include "engine/codes.h"
 #include "engine/document.h"
 #include "engine/fontcache.h"
+#include "engine/linefmt.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/screenfont.h"
@@ -75,6 +76,9 @@ struct FontStateRecord {
   // while kernedCurrent is set.
   std::vector<KernedWidths> kerned;
   bool kernedCurrent = false;
+  // Dialog previews: the fonts realised on the format device for them.
+  HFONT previewFonts[kFontStackDepth] = {};
+  bool previewSaved[kFontStackDepth] = {};
   int depth = 0;
   WORD replaced = 0;
 } g;
@@ -769,3 +773,105 @@ void PopFontState(HDC hdc) {
   }
   g.replaced &= WORD(~bit);
 }
+
+HFONT SelectPreviewFont(LOGFONT* font, HDC previewDC, HLOCAL style) {
+  HDC device = FormatDevice.device;
+  if (g.previewNesting >= kFontStackDepth) return 0;
+  // The caller's EndPreviewFont gives the device back as it was.
+  int level = g.previewNesting++;
+  g.previewFonts[level] = 0;
+  g.previewSaved[level] = device && SaveDC(device) != 0;
+  if (!font || !previewDC || !g.previewSaved[level]) return 0;
+  if (FormattingForScreen()) SetMapMode(device, MM_TWIPS);
+  const LOGFONT asked = *font;
+  CharSetAndFamily(font, StyleOf(style));
+  HFONT made = CreateFontIndirect(font);
+  if (!made || !SelectObject(device, made)) {
+    if (made) DeleteObject(made);
+    ShowResMessage(FrameWindow, kMsgOutOfSystemMemory, kMbOk | kMbIconInformation, kHelpOutOfMemory);
+    return 0;
+  }
+  g.previewFonts[level] = made;
+  TEXTMETRIC tm;
+  GetTextMetrics(device, &tm);
+  RepairTextMetrics(&tm);
+  char face[LF_FACESIZE + 1] = {};
+  GetTextFace(device, sizeof face, face);
+  // What the device made of the request is what the preview shows.
+  *font = ScreenRequestFromMetrics(tm, face, asked, 100, device);
+  DeviceFontEntry* e = FindDeviceFace(face);
+  int viewScale = FormatHost.viewScale ? FormatHost.viewScale() : 1440;
+  int threshold = LayoutViewDC == device ? 620 : int(WORD(viewScale * 31 / 72));
+  bool deviceFont = e && (e->fontType & DEVICE_FONTTYPE);
+  font->lfQuality = (std::abs(asked.lfHeight) < threshold && deviceFont) ? PROOF_QUALITY : DRAFT_QUALITY;
+  if (FormattingForScreen()) lstrcpyn(font->lfFaceName, asked.lfFaceName, LF_FACESIZE);
+  HFONT shown = MatchScreenFont(previewDC, font);
+  if (!shown || font->lfHeight == 0) {
+    if (shown) DeleteObject(shown);
+    font->lfHeight = asked.lfHeight;
+    return 0;
+  }
+  return HFONT(SelectObject(previewDC, shown));
+}
+
+void EndPreviewFont() {
+  if (g.previewNesting == 0) return;
+  HDC device = FormatDevice.device;
+  int level = --g.previewNesting;
+  if (device && g.previewSaved[level]) RestoreDC(device, -1);
+  if (g.previewFonts[level]) DeleteObject(g.previewFonts[level]);
+  g.previewFonts[level] = 0;
+  g.previewSaved[level] = false;
+}
+
+void GetStyleFontMetrics(HLOCAL style, char* face, TEXTMETRIC* metrics) {
+  HDC device = FormatDevice.device;
+  if (face) face[0] = 0;
+  if (metrics) *metrics = TEXTMETRIC{};
+  if (!device) return;
+  RunState run;
+  RunStateFromStyle(style, &run);
+  run.attributes &= kRunBold | kRunItalic | kRunUnderline;
+  LOGFONT request;
+  COLORREF color = 0;
+  LogFontFromRunState(&request, run, kNoRecord, style, &color);
+  request.lfStrikeOut = 0;
+  HFONT made = CreateFontIndirect(&request);
+  if (!made) return;
+  int saved = SaveDC(device);
+  if (SelectObject(device, made)) {
+    if (face) GetTextFace(device, LF_FACESIZE, face);
+    if (metrics) {
+      GetTextMetrics(device, metrics);
+      RepairTextMetrics(metrics);
+    }
+  }
+  RestoreDC(device, saved);
+  DeleteObject(made);
+}
+
+void DefaultStyleCaretMetrics(HDC hdc) {
+  HLOCAL style = DefaultStyle();
+  const StyleRecord* s = StyleOf(style);
+  if (!hdc || !s) return;
+  RunState run;
+  RunStateFromStyle(style, &run);
+  SelectScreenFont(&run, kNoRecord, hdc, style, nullptr);
+  int height = ScreenMetrics.tmHeight;
+  int drop = 0;
+  if (run.attributes & kRunSubscript) drop = ScreenMetrics.tmAscent / 2;
+  if (s->ruleFlags & 0x01) drop += s->ruleSpacingAbove;
+  switch (run.lineSpacing) {
+    case -1: break;
+    case -2: drop += height / 4; break;
+    case -3: drop += height / 2; break;
+    default:
+      if (run.lineSpacing > 0) drop += (run.lineSpacing - height) / 2;
+      break;
+  }
+  if (s->spacingFlags & 0x10) drop += s->spaceAbove;
+  LineCaretHeight = height;
+  LineCaretDrop = drop;
+}
+
+void SetCaretFromDefaultStyle() { DefaultStyleCaretMetrics(LayoutViewDC); }

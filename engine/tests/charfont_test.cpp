@@ -4,6 +4,9 @@
 
 #include "charfont_fixture.h"
 #include "engine/codes.h"
+#include "engine/linefmt.h"
+#include "engine/screenfont.h"
+#include "shell/launcher.h"
 #include "platform/strings.h"
 
 namespace {
@@ -286,4 +289,97 @@ TEST_F(FontTest, KernedWidthsOnThePrinterAreRememberedAsMeasured) {
   SelectFormatFont(&r, kNoRecord, nullptr, style);
   EXPECT_EQ(KernedRunWidth('A', "V", 1), measured('A', "V"));
   PrinterName[0] = 0;
+}
+
+TEST_F(FontTest, ADialogPreviewShowsWhatTheDeviceRealisesAndLeavesItAsItWas) {
+  HDC preview = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  SetMapMode(preview, MM_TWIPS);
+  RunState r = Run(0);
+  SelectFormatFont(&r, kNoRecord, nullptr, style);
+  EnsureFormatFontSelected();
+  char before[40];
+  GetTextFace(FormatDevice.device, sizeof before, before);
+
+  LOGFONT font{};
+  font.lfHeight = -240;
+  font.lfWeight = FW_BOLD;
+  std::strcpy(font.lfFaceName, "Helv");
+  HFONT old = SelectPreviewFont(&font, preview, style);
+  ASSERT_NE(old, HFONT(0));
+  // The numbers are the format device's realisation of the request.
+  TEXTMETRIC tm;
+  GetTextMetrics(FormatDevice.device, &tm);
+  EXPECT_EQ(font.lfHeight, tm.tmInternalLeading - tm.tmHeight);
+  EXPECT_EQ(font.lfWeight, tm.tmWeight);
+  char realised[40];
+  GetTextFace(FormatDevice.device, sizeof realised, realised);
+  EXPECT_STREQ(font.lfFaceName, realised);
+  char shown[40];
+  GetTextFace(preview, sizeof shown, shown);
+  EXPECT_STRNE(shown, "");
+  DeleteObject(SelectObject(preview, old));
+  EndPreviewFont();
+  char after[40];
+  GetTextFace(FormatDevice.device, sizeof after, after);
+  EXPECT_STREQ(after, before);
+
+  // Nothing on the screen can show it: 0, and the height asked stays.
+  char program[kDosPathMax + 1];
+  GetProgramDirectory(program);
+  for (const char* file : kGreekFaceFiles) RemoveFontResource((std::string(program) + file).c_str());
+  SetProgramDirectory((dir / "temp").string());  // no greeking face there
+  FreeScreenFontList();
+  LOGFONT tiny{};
+  tiny.lfHeight = -20;
+  std::strcpy(tiny.lfFaceName, "Helv");
+  EXPECT_EQ(SelectPreviewFont(&tiny, preview, style), HFONT(0));
+  EXPECT_EQ(tiny.lfHeight, -20);
+  EndPreviewFont();
+  GetTextFace(FormatDevice.device, sizeof after, after);
+  EXPECT_STREQ(after, before);
+  DeleteDC(preview);
+  FreeScreenFontList();
+}
+
+TEST_F(FontTest, StyleMetricsAndTheEmptyStreamsCaret) {
+  Style().attributes = kRunBold | kRunItalic;
+  Style().size = 480;
+  char face[LF_FACESIZE + 1] = {};
+  TEXTMETRIC tm;
+  char before[40];
+  GetTextFace(FormatDevice.device, sizeof before, before);
+  GetStyleFontMetrics(style, face, &tm);
+  EXPECT_STRNE(face, "");
+  EXPECT_EQ(tm.tmWeight, FW_BOLD);
+  EXPECT_TRUE(tm.tmItalic);
+  EXPECT_GE(tm.tmHeight - tm.tmInternalLeading, 440);
+  char after[40];
+  GetTextFace(FormatDevice.device, sizeof after, after);
+  EXPECT_STREQ(after, before);
+
+  ASSERT_EQ(AddStyle(style), style);
+  ASSERT_EQ(DefaultStyle(), style);
+  Style().attributes = 0;
+  Style().size = 240;
+  HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  SetMapMode(screen, MM_TWIPS);
+  struct {
+    BYTE spacing;
+    WORD rules;
+    int extra;  // beyond the line spacing's share
+  } cases[] = {{0x01, 0, 0}, {0x04, 0, 0}, {0x02 | 0x10, 0x01, 100 + 60}};
+  for (auto& c : cases) {
+    Style().spacingFlags = c.spacing;
+    Style().ruleFlags = c.rules;
+    Style().ruleSpacingAbove = 100;
+    Style().spaceAbove = 60;
+    ResetFontState();
+    DefaultStyleCaretMetrics(screen);
+    int h = ScreenMetrics.tmHeight;
+    int share = (c.spacing & 0x04) ? h / 2 : (c.spacing & 0x02) ? h / 4 : 0;
+    EXPECT_EQ(LineCaretHeight, h);
+    EXPECT_EQ(LineCaretDrop, share + c.extra) << int(c.spacing);
+  }
+  ReleaseCachedScreenFonts();
+  DeleteDC(screen);
 }
