@@ -76,7 +76,12 @@ class InstallationDisks : public ::testing::Test {
       if (std::string(archive) != "vlmprog.zip") {
         EXPECT_FALSE(names.empty()) << archive;
       }
-      for (const auto& name : names) EXPECT_TRUE(fs::is_regular_file(into / name)) << archive << ": " << name;
+      for (const auto& name : names) {
+        EXPECT_TRUE(fs::is_regular_file(into / name)) << archive << ": " << name;
+        // The tests' own modules stay off the disks.
+        EXPECT_NE(name.substr(0, 4), "VLMT") << archive << ": " << name;
+        EXPECT_NE(name.substr(0, 4), "vlmt") << archive << ": " << name;
+      }
     }
     EXPECT_TRUE(fs::is_directory(installDir / "dict"));
     EXPECT_FALSE(fs::exists(installDir / "pkunzip.exe"));  // the unpacker's copy goes at the end
