@@ -145,19 +145,12 @@ int WriteFrameSection(Stream* stream, HLOCAL frame, bool topLevel, const char* t
   return 1;
 }
 
-int WriteStyleSection(Stream* stream, HLOCAL style) {
-  const StyleRecord& s = *Rec<StyleRecord>(style);
+int WriteStyleLayoutRuns(Stream* stream, const StyleRecord& s, WORD version) {
   Out o{stream};
-  o.Tag(0, "[tag]");
-  o.Str(1, s.name);
-  o.Num(1, s.functionKey);
-  o.Tag(1, "[fnt]");
-  o.Str(2, s.face);
-  o.Num(2, s.size);
-  o.Long(2, s.color);
-  o.Num(2, s.attributes);
+  // Version 3 knows neither paragraph flag 0x02 nor the tightness.
+  BYTE paragraphFlags = version >= 4 ? s.paragraphFlags : BYTE(s.paragraphFlags & 0xFD);
   o.Tag(1, "[algn]");
-  o.Num(2, WORD((s.alignment & 0x1F) | (s.paragraphFlags << 8)));
+  o.Num(2, WORD((s.alignment & 0x1F) | (paragraphFlags << 8)));
   o.Num(2, s.indentUnit);
   o.Num(2, WORD(s.indentAll));
   o.Num(2, WORD(s.indentFirst));
@@ -169,7 +162,7 @@ int WriteStyleSection(Stream* stream, HLOCAL style) {
   o.Num(2, WORD(s.spaceAbove));
   o.Num(2, WORD(s.spaceBelow));
   o.Num(2, s.paragraphSpacingUnit);
-  o.Num(2, s.tightness);
+  if (version >= 4) o.Num(2, s.tightness);
   o.Tag(1, "[brk]");
   o.Num(2, s.breaks);
   o.Tag(1, "[line]");
@@ -180,6 +173,21 @@ int WriteStyleSection(Stream* stream, HLOCAL style) {
   const WORD rules[] = {s.ruleByteA, s.ruleStyleAbove, s.ruleStyleBelow, WORD(s.ruleSpacingAbove),
                         WORD(s.ruleSpacingBelow), s.ruleByteB};
   for (WORD v : rules) o.Num(2, v);
+  return o.ok ? 1 : 0;
+}
+
+int WriteStyleSection(Stream* stream, HLOCAL style) {
+  const StyleRecord& s = *Rec<StyleRecord>(style);
+  Out o{stream};
+  o.Tag(0, "[tag]");
+  o.Str(1, s.name);
+  o.Num(1, s.functionKey);
+  o.Tag(1, "[fnt]");
+  o.Str(2, s.face);
+  o.Num(2, s.size);
+  o.Long(2, s.color);
+  o.Num(2, s.attributes);
+  o.ok = o.ok && WriteStyleLayoutRuns(stream, s, 4) > 0;
   o.Tag(1, "[spec]");
   o.Num(2, 0);
   o.Num(2, s.numberingLevel);

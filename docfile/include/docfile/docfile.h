@@ -123,6 +123,9 @@ std::vector<HLOCAL> FramesInWritingOrder();
 int WriteFilesSection(Stream* stream, const char* target);
 int WriteHeaderSections(Stream* stream, const char* target, bool takeOver);
 int WriteStyleSection(Stream* stream, HLOCAL style);
+// The "[algn]", "[spc]", "[brk]" and "[line]" runs of a style as the given
+// format version writes them.
+int WriteStyleLayoutRuns(Stream* stream, const StyleRecord& style, WORD version);
 int WriteLayoutSection(Stream* stream, HLOCAL layout, const char* target, bool withContents);
 // The header in the version-3 form.
 int WriteVersion3Header(Stream* stream, bool takeOver);
