@@ -7,6 +7,8 @@
 #include "docfile/bodytext.h"
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
+#include "docfile/links.h"
+#include "engine/ddelinks.h"
 #include "docfile/pictures.h"
 #include "docfile/sidefiles.h"
 #include "engine/codes.h"
@@ -244,6 +246,7 @@ void ResetFrameContents(HLOCAL frame) {
   f.textAreas = 0;
   if (f.strings != kNoRecord) FreeParagraph(f.strings);
   f.strings = kNoRecord;
+  if ((f.flags >> 16) & 0x0020) RemoveFrameLink(frame);
   f.flags &= ~(DWORD(0x04) | (DWORD(0xF000) << 16));
   f.flags |= kFrameText;
   f.text = kNoRecord;
@@ -336,6 +339,7 @@ int ReadSections(Stream* stream, const char* sheetPath, bool readFrames, bool me
   // A style sheet being merged fails alone: the document keeps its records.
   if (!merge) {
     FreeDocumentRecords();
+    FreeDdeLinkTable();
     AnchoredFrameTable.clear();
     TruncatePageTable(0);
   }

@@ -8,7 +8,9 @@
 #include "docfile/bodytext.h"
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
+#include "docfile/links.h"
 #include "docfile/pictures.h"
+#include "engine/ddelinks.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
@@ -74,6 +76,15 @@ void WriteFileLines(Out& o, const char* target) {
   WriteFrameFiles(o, PageFrames, target);
   WriteFrameFiles(o, AnchoredFrames, target);
   for (HLOCAL l = LayoutList; l; l = Rec<PageLayout>(l)->next) WriteFrameFiles(o, Rec<PageLayout>(l)->frames, target);
+  // Each link's source: application and topic.
+  ForEachDdeLink(
+      [](WORD id, LPARAM arg) -> BOOL {
+        Out& out = *reinterpret_cast<Out*>(arg);
+        DdeLinkNames names;
+        if (GetLinkNames(id, &names)) out.Plain(1, NoTag(names.application + "!" + names.topic));
+        return out.ok;
+      },
+      reinterpret_cast<LPARAM>(&o));
 }
 
 WORD AnchorNumber(HLOCAL frame) {
@@ -107,6 +118,10 @@ int WriteFrameSection(Stream* stream, HLOCAL frame, bool topLevel, const char* t
   Out o{stream};
   int in = topLevel ? 1 : 2;
   FrameRecord& f = *Rec<FrameRecord>(frame);
+  // A frame whose link is gone loses its link bit, here and in the file.
+  DdeLinkNames link;
+  if (((f.flags >> 16) & 0x0020) && !GetLinkNames(FindDdeLink(kDdePictureLink, WORD(frame)), &link))
+    f.flags &= ~(DWORD(0x0020) << 16);
   if (topLevel) o.Tag(0, "[frm]");
   o.Num(in, f.page);
   // Transient states are not stored.
@@ -128,9 +143,9 @@ int WriteFrameSection(Stream* stream, HLOCAL frame, bool topLevel, const char* t
     o.Num(in, WORD(f.floatingWidth));
   }
   if ((f.flags >> 16) & 0x0020) {
-    o.Plain(in, "");
-    o.Plain(in, "");
-    o.Plain(in, "");
+    o.Plain(in, NoTag(link.application));
+    o.Plain(in, NoTag(link.topic));
+    o.Plain(in, NoTag(link.item));
   }
   o.Tag(in, "[frmlay]");
   if (f.description) WriteDescription(o, in + 1, f.description);

@@ -81,6 +81,7 @@ void CloseDocument() {
   FreeParagraphChain(MainTextHead);
   MainTextHead = kNoRecord;
   FreeDocumentRecords();
+  FreeDdeLinkTable();
   TruncatePageTable(0);
   AnchoredFrameTable.clear();
 }
