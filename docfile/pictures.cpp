@@ -186,7 +186,14 @@ int ReadPictureBlock(Stream* stream, FrameRecord& f, const char* sheetPath, bool
   // have none.
   if (IsSideFileExtension(snapshot) && !(f.flags & kFrameEps)) {
     MarkSideFileNumber(DecodeSideFileNumber(snapshot + 2));
-    SetFrameString(f, kSnapshotFile, SideFileName(owner, snapshot).c_str());
+    std::string snap = SideFileName(owner, snapshot);
+    // A snapshot older than a data file of the user's is stale: it is
+    // dropped (its side file goes at the next save) and made again when
+    // the picture is painted.
+    DosFileStatus ofData, ofSnapshot;
+    bool stale = !IsSideFileExtension(data) && DosStat(source, &ofData) == 0 &&
+                 DosStat(snap, &ofSnapshot) == 0 && ofSnapshot.modifyTime < ofData.modifyTime;
+    if (!stale) SetFrameString(f, kSnapshotFile, snap.c_str());
   }
   return 1;
 }

@@ -333,6 +333,40 @@ TEST_F(DocumentFiles, SavesDeleteOnlyTheirOwnStaleSideFiles) {
     EXPECT_TRUE(std::filesystem::exists(Host(f))) << f;
 }
 
+TEST_F(DocumentFiles, ASnapshotOlderThanItsPicturesFileIsDroppedAndGoesAtTheNextSave) {
+  struct Case {
+    int snapshotAge;  // seconds before the data file's time
+    bool kept;
+  } cases[] = {{3600, false}, {0, true}, {-3600, true}};
+  Build({"x"});
+  for (const Case& c : cases) {
+    while (PageFrames) PageFrames = FreeFrame(PageFrames);
+    WriteHost("PHOTO.DAT", "the user's picture");
+    WriteHost("REPORT.G02", "snapshot");
+    HLOCAL h = NearAlloc(sizeof(FrameRecord));
+    FrameRecord& f = *Rec<FrameRecord>(h);
+    f = FrameRecord{};
+    f.flags = kFramePicture;
+    f.text = f.strings = kNoRecord;
+    f.description = NewPageDescription(100, 100, 0, 0, 0, 0);
+    LinkFrame(h);
+    SetFrameString(f, kSourceFile, Dos("PHOTO.DAT").c_str());
+    std::string report = Dos("REPORT.VLM");
+    SetFrameString(f, kSnapshotFile, (report.substr(0, report.size() - 4) + ".G02").c_str());
+    ASSERT_TRUE(Save("REPORT.VLM"));
+    auto data = std::filesystem::last_write_time(Host("PHOTO.DAT"));
+    std::filesystem::last_write_time(Host("REPORT.G02"), data - std::chrono::seconds(c.snapshotAge));
+    ASSERT_TRUE(Open(Dos("REPORT.VLM")));
+    ASSERT_TRUE(PageFrames);
+    char snapshot[80];
+    GetFrameString(*Rec<FrameRecord>(PageFrames), kSnapshotFile, snapshot, sizeof snapshot);
+    EXPECT_EQ(snapshot[0] != 0, c.kept) << c.snapshotAge;
+    ASSERT_TRUE(Save("REPORT.VLM"));
+    EXPECT_EQ(std::filesystem::exists(Host("REPORT.G02")), c.kept) << c.snapshotAge;
+    EXPECT_EQ(ReadHost("PHOTO.DAT"), "the user's picture");
+  }
+}
+
 TEST_F(DocumentFiles, NoFreeSideFileNumberFailsTheSaveAndKeepsTheNames) {
   Build({"x"});
   ASSERT_TRUE(Save("MANY.VLM"));
