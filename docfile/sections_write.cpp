@@ -58,10 +58,10 @@ void WriteDescription(Out& o, int indent, HLOCAL description) {
 
 // One line per picture's data file (a side file by its extension alone),
 // and one for a snapshot kept in a side file.
-void WriteFrameFiles(Out& o, HLOCAL list, const char* target) {
+void WriteFrameFiles(Out& o, HLOCAL list, const char* target, bool sheetFramesOnly = false) {
   for (HLOCAL f = list; f; f = Rec<FrameRecord>(f)->next) {
     const FrameRecord& fr = *Rec<FrameRecord>(f);
-    if (!(fr.flags & kFramePicture)) continue;
+    if (!(fr.flags & kFramePicture) || (sheetFramesOnly && !(fr.flags & 0x08))) continue;
     char data[80], snapshot[80];
     GetFrameString(fr, kSourceFile, data, sizeof data);
     GetFrameString(fr, kSnapshotFile, snapshot, sizeof snapshot);
@@ -72,10 +72,19 @@ void WriteFrameFiles(Out& o, HLOCAL list, const char* target) {
   }
 }
 
-void WriteFileLines(Out& o, const char* target) {
-  WriteFrameFiles(o, PageFrames, target);
-  WriteFrameFiles(o, AnchoredFrames, target);
-  for (HLOCAL l = LayoutList; l; l = Rec<PageLayout>(l)->next) WriteFrameFiles(o, Rec<PageLayout>(l)->frames, target);
+void WriteFileLines(Out& o, const char* target, bool sheetWithoutContents) {
+  // A sheet without its contents holds no page or anchored frames, and of
+  // the layouts' frames only the sheet's own: those marked as the sheet's
+  // and those of the standard layout, which the sheet writer marks so.
+  if (!sheetWithoutContents) {
+    WriteFrameFiles(o, PageFrames, target);
+    WriteFrameFiles(o, AnchoredFrames, target);
+  }
+  if (!DefaultLayoutName[0]) LoadDefaultNames();
+  for (HLOCAL l = LayoutList; l; l = Rec<PageLayout>(l)->next) {
+    bool standard = std::strcmp(Rec<PageLayout>(l)->name, DefaultLayoutName) == 0;
+    WriteFrameFiles(o, Rec<PageLayout>(l)->frames, target, sheetWithoutContents && !standard);
+  }
   // Each link's source: application and topic.
   ForEachDdeLink(
       [](WORD id, LPARAM arg) -> BOOL {
@@ -107,10 +116,10 @@ std::vector<HLOCAL> FramesInWritingOrder() {
   return frames;
 }
 
-int WriteFilesSection(Stream* stream, const char* target) {
+int WriteFilesSection(Stream* stream, const char* target, bool sheetWithoutContents) {
   Out o{stream};
   o.Tag(0, "[files]");
-  WriteFileLines(o, target);
+  WriteFileLines(o, target, sheetWithoutContents);
   return o.ok ? 1 : 0;
 }
 
@@ -302,7 +311,7 @@ int WriteHeaderSections(Stream* stream, const char* target, bool takeOver) {
   o.Num(1, 4);
   o.Tag(0, "[sty]");
   o.Str(1, StyleSheetName);
-  o.ok = o.ok && WriteFilesSection(stream, target) > 0;
+  o.ok = o.ok && WriteFilesSection(stream, target, false) > 0;
   if (DocumentMergeSettings) {
     const MergeSettings& m = *Rec<MergeSettings>(DocumentMergeSettings);
     o.Tag(0, "[recfile]");
