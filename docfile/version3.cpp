@@ -9,6 +9,7 @@
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
 #include "docfile/pictures.h"
+#include "engine/pageframes.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 
@@ -92,6 +93,8 @@ void WriteFrame3(Out& o, HLOCAL frame, bool topLevel, bool takeOver) {
     high &= ~DWORD(0x2000 | 0x4000 | 0x0400);
     low |= kFrameText;
   }
+  // A floating frame becomes a page frame on the page where it stands.
+  if ((f.flags >> 16) & 0x0008) f.page = GetFloatingFramePage(frame);
   if (topLevel) o.Tag(0, "[frm]");
   o.Num(in, f.page);
   o.Long(in, (high << 16) | low);

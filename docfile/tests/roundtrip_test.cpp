@@ -323,3 +323,33 @@ TEST_F(RoundTrip, LinkNamesOfFramesAndTextMarksReadBackAndGoneLinksAreDropped) {
   ResetFrameContents(back);
   EXPECT_EQ(FindDdeLink(kDdePictureLink, WORD(back)), 0);
 }
+
+TEST_F(RoundTrip, AFloatingFrameSavedInVersionThreeStandsOnItsAnchorsPage) {
+  HLOCAL anchored = NewFrame(kFrameText | kFrameFloating, 7);
+  LinkFrame(anchored);
+  HLOCAL unanchored = NewFrame(kFrameText | kFrameFloating, 7);
+  LinkFrame(unanchored);
+  Build({"one", "two", "the anchor " + Field('A', 0, WORD(anchored))});
+  ASSERT_TRUE(SetPageTableCount(2));
+  for (WORD i = 0; i < 2; ++i) {
+    PageRecord& e = *PageEntry(i);
+    e = PageRecord{};
+    e.mainParagraph = Chain()[i * 2];
+    e.mainLength = WORD(ParagraphLength(Chain()[i * 2]) - 1);
+    e.mainRuler = e.footnoteParagraph = e.footnoteRuler = kNoRecord;
+    e.layout = LayoutList;
+  }
+  PageEntry(1)->flags = kPageLast;
+  ASSERT_TRUE(SaveAs("OLD.VLM", true));
+  // The open document's frames take the pages too.
+  EXPECT_EQ(Rec<FrameRecord>(anchored)->page, 2);
+  EXPECT_EQ(Rec<FrameRecord>(unanchored)->page, 1);
+  ASSERT_TRUE(Open(Dos("OLD.VLM")));
+  EXPECT_EQ(AnchoredFrames, 0);
+  std::vector<WORD> pages;
+  for (HLOCAL f = PageFrames; f; f = Rec<FrameRecord>(f)->next) {
+    EXPECT_FALSE(Rec<FrameRecord>(f)->flags & kFrameFloating);
+    pages.push_back(Rec<FrameRecord>(f)->page);
+  }
+  EXPECT_EQ(pages, (std::vector<WORD>{1, 2}));
+}
