@@ -1,8 +1,13 @@
 // Picture objects of frames on reading and writing, and side files.
 #include "docfile/pictures.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <set>
+#include <vector>
 
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
@@ -200,9 +205,64 @@ int ReadPictureBlock(Stream* stream, FrameRecord& f, const char* sheetPath, bool
 
 namespace {
 
-// What the older forms share once their values are read.
+// The directory part of a DOS name, with its backslash.
+std::string DirectoryOf(const std::string& name) {
+  std::size_t sep = name.find_last_of("\\/:");
+  return sep == std::string::npos ? std::string() : name.substr(0, sep + 1);
+}
+
+// The extension of a name (from its last dot after the last separator).
+std::string ExtensionOf(const std::string& name) {
+  std::size_t sep = name.find_last_of("\\/:");
+  std::size_t dot = name.rfind('.');
+  return dot != std::string::npos && (sep == std::string::npos || dot > sep) ? name.substr(dot) : std::string();
+}
+
+// Opens a file for reading unless its name is a symbolic link.
+HFILE OpenNoLink(const std::string& name) {
+  std::string host;
+  struct stat link, opened;
+  if (DosToHost(name, host) != 0 || lstat(host.c_str(), &link) != 0 || !S_ISREG(link.st_mode)) return HFILE_ERROR;
+  HFILE h = DosOpen(name, OF_READ);
+  if (h == HFILE_ERROR) return h;
+  if (fstat(DosHostDescriptor(h), &opened) != 0 || opened.st_dev != link.st_dev || opened.st_ino != link.st_ino) {
+    _lclose(h);
+    return HFILE_ERROR;
+  }
+  return h;
+}
+
+// A new file "~<prefix><4 hex digits>.TMP" in directory, created
+// exclusively with mode 0600 (an existing name or link is never opened).
+HFILE CreateTemporaryIn(const std::string& directory, const char* prefix, std::string* name) {
+  static unsigned next = 0;
+  if (!next) next = unsigned(std::time(nullptr)) & 0xFFFF;
+  for (int tries = 0; tries < 256; ++tries) {
+    char file[16];
+    std::snprintf(file, sizeof file, "~%.3s%04X.TMP", prefix, (next++ & 0xFFFF));
+    *name = directory + file;
+    HFILE h = DosOpen(*name, OF_WRITE | DOS_OPEN_CREATE | DOS_OPEN_EXCLUSIVE | DOS_OPEN_PRIVATE);
+    if (h != HFILE_ERROR) {
+      RegisterOwnTemporaryFile(name->c_str());
+      return h;
+    }
+    if (DosGetLastError() != DOS_FILE_EXISTS) break;
+  }
+  name->clear();
+  return HFILE_ERROR;
+}
+
+void PutWord(BYTE* at, WORD v) {
+  at[0] = BYTE(v & 0xFF);
+  at[1] = BYTE(v >> 8);
+}
+
+// What the older forms share once their values are read. source is the
+// source file, data the data file; a bitmap gives its values, a metafile
+// its fixed type.
 int FinishOldPicture(FrameRecord& f, const char* sheetPath, WORD scaling, short left, short top, short width,
-                     short height, const char* dataFile, const char* sourceType) {
+                     short height, const char* source, const char* dataFile, const char* fixedType,
+                     const OldBitmapValues* bitmap) {
   f.flags &= ~DWORD(0x01) & ~(DWORD(0x0004) << 16) & ~kFrameText;
   f.flags |= kFramePicture;
   if (scaling & 0x0400) f.flags |= kFrameEps;
@@ -218,24 +278,34 @@ int FinishOldPicture(FrameRecord& f, const char* sheetPath, WORD scaling, short 
   f.pictureState = 0;
   f.libraryType[0] = 0;
   const char* owner = sheetPath && TemplateContents ? sheetPath : DocumentName;
-  std::string name = dataFile;
-  std::string extension = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
-  if (IsSideFileExtension(extension.c_str())) {
+  // A data file without a drive lies beside the document (beside the
+  // style sheet while no document is being opened).
+  std::string data = dataFile;
+  if (!data.empty() && (data.size() < 2 || data[1] != ':') && data[0] != '\\')
+    data = DirectoryOf(DocumentName[0] ? DocumentName : sheetPath ? sheetPath : "") + data;
+  std::string extension = ExtensionOf(source);
+  bool fromSideFile = IsSideFileExtension(extension.c_str());
+  std::string name;
+  if (fromSideFile) {
     MarkSideFileNumber(DecodeSideFileNumber(extension.c_str() + 2));
     name = SideFileName(owner, extension.c_str());
-    lstrcpyn(f.sourceType, sourceType ? sourceType : ".hvp", sizeof f.sourceType);
-  } else if (sourceType) {
-    lstrcpyn(f.sourceType, sourceType, sizeof f.sourceType);
-  } else if (!(f.flags & kFrameEps)) {
-    // The type is the data file's extension; a directory after the last
-    // dot makes the frame unreadable.
-    std::size_t dot = name.rfind('.'), sep = name.find_last_of("\\/:");
-    if (dot == std::string::npos || (sep != std::string::npos && sep > dot)) return 0;
-    lstrcpyn(f.sourceType, name.c_str() + dot, sizeof f.sourceType);
+    lstrcpyn(f.sourceType, fixedType ? fixedType : ".hvp", sizeof f.sourceType);
+  } else {
+    name = data;
+    if (fixedType) {
+      lstrcpyn(f.sourceType, fixedType, sizeof f.sourceType);
+    } else if (!(f.flags & kFrameEps)) {
+      // The type is the data file's extension; a directory after the
+      // last dot makes the frame unreadable.
+      std::size_t dot = name.rfind('.'), sep = name.find_last_of("\\/:");
+      if (dot == std::string::npos || (sep != std::string::npos && sep > dot)) return 0;
+      lstrcpyn(f.sourceType, name.c_str() + dot, sizeof f.sourceType);
+    }
   }
   if (!SetFrameString(f, kSourceFile, name.c_str())) return 0;
   // A file named by the document is the user's own: never deleted.
   if ((f.flags & kFrameEps) && !IsSideFileOf(name.c_str(), owner)) f.flags |= kFrameUserFile;
+  if (fromSideFile && bitmap && !(f.flags & kFrameEps)) WriteBitmapDataFile(f, *bitmap, DirectoryOf(owner));
   return 1;
 }
 
@@ -252,6 +322,54 @@ bool OptionalWord(Stream* stream, WORD* out, WORD otherwise, bool* pending) {
 }
 
 }  // namespace
+
+bool WriteBitmapDataFile(FrameRecord& f, const OldBitmapValues& v, const std::string& directory) {
+  lstrcpyn(f.sourceType, ".hvp", sizeof f.sourceType);
+  char old[kFrameStringBytes];
+  GetFrameString(f, kSourceFile, old, sizeof old);
+  HFILE in = OpenNoLink(old);
+  if (in == HFILE_ERROR) return false;
+  std::string temp;
+  HFILE out = CreateTemporaryIn(directory, "RAZ", &temp);
+  if (out == HFILE_ERROR) {
+    _lclose(in);
+    return false;
+  }
+  // The header; bytes per row in the 16-bit arithmetic of the format.
+  BYTE header[kBitmapHeaderBytes] = {'H', 'V'};
+  short product = short(v.width * v.bitsPerPixel);
+  short row = short(short(short(product + 15) / 16) * 2);
+  PutWord(header + 2, v.width);
+  PutWord(header + 4, v.height);
+  PutWord(header + 6, WORD(row));
+  header[8] = BYTE(v.planes);
+  header[9] = BYTE(v.bitsPerPixel);
+  PutWord(header + 10, v.twipsWidth);
+  PutWord(header + 12, WORD(-short(v.twipsHeight)));
+  PutWord(header + 14, 0x1102);
+  bool ok = _lwrite(out, header, sizeof header) == sizeof header;
+  // The bits through one buffer of bounded size.
+  std::vector<BYTE> buffer(kBitmapCopyBytes);
+  while (ok) {
+    UINT got = _lread(in, buffer.data(), UINT(buffer.size()));
+    if (got == kFileIoError) ok = false;
+    if (!ok || got == 0) break;
+    ok = _lwrite(out, buffer.data(), got) == got;
+  }
+  _lclose(in);
+  if (_lclose(out) == HFILE_ERROR) ok = false;
+  if (!ok) {
+    DeleteOwnTemporaryFile(temp.c_str());
+    return false;
+  }
+  // The picture now lives in the new file; the old one stays as it is.
+  SetFrameString(f, kTempDataFile, temp.c_str());
+  SetFrameString(f, kLibraryName, "");
+  SetFrameString(f, kSourceFile, "");
+  f.flags |= kFramePicture;
+  f.flags &= ~kFrameText;
+  return true;
+}
 
 int ConvertOldBitmapFrame(Stream* stream, FrameRecord& f, const char* sheetPath, bool* pending) {
   char tag[16];
@@ -279,7 +397,9 @@ int ConvertOldBitmapFrame(Stream* stream, FrameRecord& f, const char* sheetPath,
       return 0;
     if (OptionalWord(stream, &f.percentage, 100, pending) && ReadFieldWord(stream, &f.rotation) <= 0) return 0;
   }
-  return FinishOldPicture(f, sheetPath, scaling, left, top, pictureWidth, pictureHeight, data, nullptr);
+  OldBitmapValues bitmap{width, height, planes, bits, twipsWidth, twipsHeight};
+  return FinishOldPicture(f, sheetPath, scaling, left, top, pictureWidth, pictureHeight, source, data, nullptr,
+                          &bitmap);
 }
 
 int ConvertOldMetafileFrame(Stream* stream, FrameRecord& f, const char* sheetPath, bool* pending) {
@@ -299,7 +419,7 @@ int ConvertOldMetafileFrame(Stream* stream, FrameRecord& f, const char* sheetPat
   *pending = false;
   f.rotation = 0;
   OptionalWord(stream, &f.percentage, 100, pending);
-  return FinishOldPicture(f, sheetPath, scaling, left, top, width, height, data, ".wmf");
+  return FinishOldPicture(f, sheetPath, scaling, left, top, width, height, source, data, ".wmf", nullptr);
 }
 
 int WritePictureBlock(Stream* stream, const FrameRecord& f, const char* target) {
