@@ -17,6 +17,7 @@
 #include "platform/dosfile.h"
 #include "platform/memory.h"
 #include "platform/strings.h"
+#include "platform/tempfile.h"
 
 namespace {
 
@@ -126,12 +127,90 @@ int DecodeSideFileNumber(const char* two) {
 
 void RegisterOwnTemporaryFile(const char* name) { OwnTemporaries().insert(Upper(name)); }
 
+bool IsOwnTemporaryFile(const char* name) { return name[0] && OwnTemporaries().count(Upper(name)) > 0; }
+
 bool DeleteOwnTemporaryFile(const char* name) {
   auto it = OwnTemporaries().find(Upper(name));
   if (it == OwnTemporaries().end()) return false;
   OwnTemporaries().erase(it);
   return DosDelete(name) == 0;
 }
+
+BOOL WriteHugeBlock(HFILE file, const BYTE* data, DWORD length) {
+  for (DWORD at = 0; at < length;) {
+    DWORD piece = at % 0x10000 == 0 ? 0x8000 : 0x10000 - at % 0x10000;
+    if (piece > length - at) piece = length - at;
+    if (_lwrite(file, data + at, UINT(piece)) != piece) return FALSE;
+    at += piece;
+  }
+  return TRUE;
+}
+
+BOOL ReadHugeBlock(HFILE file, BYTE* data, DWORD length) {
+  for (DWORD at = 0; at < length;) {
+    DWORD piece = at % 0x10000 == 0 ? 0x8000 : 0x10000 - at % 0x10000;
+    if (piece > length - at) piece = length - at;
+    if (_lread(file, data + at, UINT(piece)) != piece) return FALSE;
+    at += piece;
+  }
+  return TRUE;
+}
+
+namespace {
+
+// The end of a picture block in the clipboard form: the source type again,
+// the data length and the data bytes, written back into a new temporary
+// file: an EPS file of its own (string kind 4), or the temporary data
+// file (kind 1). An EPS picture naming the user's own file keeps the name
+// and its bytes are passed over. False makes the frame unreadable.
+bool ReadClipboardPictureData(Stream* stream, FrameRecord& f) {
+  DWORD length;
+  if (ReadFieldInto(stream, f.sourceType) <= 0 || ReadFieldLong(stream, &length) <= 0) return false;
+  MemoryTransfer& m = *FieldMemory;
+  if (length > m.size - m.position) return false;
+  const BYTE* bytes = reinterpret_cast<const BYTE*>(m.data + m.position);
+  m.position += length;
+  bool eps = f.flags & kFrameEps;
+  if (eps && (f.flags & kFrameUserFile)) return true;
+  char temp[kTempNameMax];
+  if (!GetTempFileName(0, eps ? "EPS" : "RAZ", 0, temp)) return false;
+  RegisterOwnTemporaryFile(temp);
+  HFILE out = DosOpen(temp, OF_WRITE);
+  bool ok = out != HFILE_ERROR && WriteHugeBlock(out, bytes, length);
+  if (out != HFILE_ERROR && _lclose(out) == HFILE_ERROR) ok = false;
+  if (!ok || !SetFrameString(f, eps ? kSourceFile : kTempDataFile, temp)) {
+    DeleteOwnTemporaryFile(temp);
+    return false;
+  }
+  return true;
+}
+
+// The bytes that travel with a picture in the clipboard form.
+bool WriteClipboardPictureData(Stream* stream, const FrameRecord& f) {
+  char file[kFrameStringBytes] = "";
+  bool eps = f.flags & kFrameEps;
+  if (eps) {
+    if (!(f.flags & kFrameUserFile)) GetFrameString(f, kSourceFile, file, sizeof file);
+  } else {
+    GetFrameString(f, kTempDataFile, file, sizeof file);
+    if (!file[0]) GetFrameString(f, kSourceFile, file, sizeof file);
+  }
+  std::vector<BYTE> bytes;
+  if (file[0]) {
+    HFILE in = DosOpen(file, OF_READ);
+    if (in == HFILE_ERROR) return false;
+    LONG length = DosFileLength(in);
+    bool ok = length >= 0;
+    if (ok) bytes.resize(std::size_t(length));
+    ok = ok && ReadHugeBlock(in, bytes.data(), DWORD(bytes.size()));
+    _lclose(in);
+    if (!ok) return false;
+  }
+  return WriteFieldString(stream, 2, f.sourceType) > 0 && WriteFieldLong(stream, 2, DWORD(bytes.size())) > 0 &&
+         WriteRaw(stream, bytes.data(), bytes.size()) == 0;
+}
+
+}  // namespace
 
 int ReadPictureBlock(Stream* stream, FrameRecord& f, const char* sheetPath, bool* pending) {
   char tag[16];
@@ -178,6 +257,8 @@ int ReadPictureBlock(Stream* stream, FrameRecord& f, const char* sheetPath, bool
     } else {
       UnescapeInto(field, f.libraryType, sizeof f.libraryType);
       if (ReadFieldShort(stream, &f.originX) <= 0 || ReadFieldShort(stream, &f.originY) <= 0) return 0;
+      // The clipboard form writes an empty type rather than none.
+      if (!f.libraryType[0]) f.pictureState |= 0x08;
     }
   }
   // The data file: a side-file extension names the document's own file;
@@ -186,7 +267,10 @@ int ReadPictureBlock(Stream* stream, FrameRecord& f, const char* sheetPath, bool
   std::string source = IsSideFileExtension(data) ? SideFileName(owner, data) : std::string(data);
   if (!SetFrameString(f, kSourceFile, source.c_str())) return 0;
   if (IsSideFileExtension(data)) MarkSideFileNumber(DecodeSideFileNumber(data + 2));
-  if ((f.flags & kFrameEps) && !IsSideFileOf(source.c_str(), owner)) f.flags |= kFrameUserFile;
+  // From a file, an EPS file that is no side file is the user's own; the
+  // clipboard form brings its bytes, or its flag says the name is the user's.
+  if (!FieldMemory && (f.flags & kFrameEps) && !IsSideFileOf(source.c_str(), owner)) f.flags |= kFrameUserFile;
+  if (FieldMemory && !ReadClipboardPictureData(stream, f)) return 0;
   // A snapshot is only ever a side file of the document; EPS pictures
   // have none.
   if (IsSideFileExtension(snapshot) && !(f.flags & kFrameEps)) {
@@ -445,8 +529,11 @@ int WritePictureBlock(Stream* stream, const FrameRecord& f, const char* target) 
     for (DWORD i = 0; i < words && ok; ++i) ok = WriteFieldWord(stream, 2, w[i]) > 0;
     GlobalUnlock(f.pictureData);
   }
-  if (ok && f.libraryType[0])
+  // The clipboard form always has the library type, so that the data
+  // after it is not taken for it.
+  if (ok && (f.libraryType[0] || FieldMemory))
     ok = WriteFieldString(stream, 2, f.libraryType) > 0 && WriteFieldWord(stream, 2, WORD(f.originX)) > 0 &&
          WriteFieldWord(stream, 2, WORD(f.originY)) > 0;
+  if (ok && FieldMemory) ok = WriteClipboardPictureData(stream, f);
   return ok ? 1 : 0;
 }

@@ -95,15 +95,17 @@ BOOL PrepareSideFiles(const char* target, bool sameName, SideFileSave* save) {
     char data[kFrameStringBytes], temp[kFrameStringBytes];
     GetFrameString(f, kSourceFile, data, sizeof data);
     GetFrameString(f, kTempDataFile, temp, sizeof temp);
-    // Data only in a temporary file (a converted picture) goes into a new
-    // side file of the target, under either name.
-    if (temp[0] && !data[0]) {
+    // Data only in a temporary file (a converted picture, or an EPS file
+    // pasted from the clipboard) goes into a new side file of the target,
+    // under either name.
+    bool epsCopy = (f.flags & kFrameEps) && !(f.flags & kFrameUserFile) && IsOwnTemporaryFile(data);
+    if ((temp[0] && !data[0]) || epsCopy) {
       std::string copy;
-      if (!freshSideFile(&copy) || !copyTo(temp, copy)) {
+      if (!freshSideFile(&copy) || !copyTo(epsCopy ? data : temp, copy)) {
         ok = FALSE;
         return;
       }
-      save->renamed.push_back({h, "", copy});
+      save->renamed.push_back({h, epsCopy ? data : "", copy});
       SetFrameString(f, kSourceFile, copy.c_str());
       return;
     }

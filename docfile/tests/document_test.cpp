@@ -8,6 +8,7 @@
 #include "docfile/pictures.h"
 #include "docfile/save.h"
 #include "docfile/sidefiles.h"
+#include "docfile/fields.h"
 #include "docfile_fixture.h"
 #include "engine/codes.h"
 #include "engine/document.h"
@@ -365,6 +366,94 @@ TEST_F(DocumentFiles, ASnapshotOlderThanItsPicturesFileIsDroppedAndGoesAtTheNext
     EXPECT_EQ(std::filesystem::exists(Host("REPORT.G02")), c.kept) << c.snapshotAge;
     EXPECT_EQ(ReadHost("PHOTO.DAT"), "the user's picture");
   }
+}
+
+TEST_F(DocumentFiles, TheClipboardFormCarriesPictureBytesIntoNewTemporaryFiles) {
+  std::string big(70000, 'x');
+  for (std::size_t i = 0; i < big.size(); i += 7) big[i] = char(i % 256);
+  big.replace(100, 4, std::string("\r\n\0[", 4));
+  WriteHost("DATA.TMP", big);
+  WriteHost("PHOTO.EPS", "%!PS the user's");
+  struct Case {
+    DWORD flags;
+    int kind;  // where the file is named
+    std::string file, bytes;
+    bool copied;
+  } cases[] = {{kFramePicture, kTempDataFile, "DATA.TMP", big, true},
+               {kFramePicture | kFrameEps, kSourceFile, "PHOTO.EPS", "%!PS the user's", true},
+               {kFramePicture | kFrameEps | kFrameUserFile, kSourceFile, "PHOTO.EPS", "", false}};
+  for (const Case& c : cases) {
+    HLOCAL h = NearAlloc(sizeof(FrameRecord));
+    FrameRecord& f = *Rec<FrameRecord>(h);
+    f = FrameRecord{};
+    f.flags = c.flags;
+    f.text = f.strings = kNoRecord;
+    f.borderSides = 1;
+    f.description = NewPageDescription(100, 100, 0, 0, 0, 0);
+    lstrcpyn(f.sourceType, ".pic", 5);
+    SetFrameString(f, c.kind, Dos(c.file).c_str());
+    std::string bytes;
+    MemoryTransfer transfer;
+    transfer.out = &bytes;
+    FieldMemory = &transfer;
+    ASSERT_EQ(WriteFrameSection(nullptr, h, true, "", true), 1) << c.flags;
+    WriteFieldTag(nullptr, 0, "[edoc]");
+    FreeFrame(h);
+    // Read back, and cut short.
+    for (std::size_t cut : {std::size_t(0), std::size_t(30)}) {
+      transfer = MemoryTransfer{bytes.data(), bytes.size() - (c.copied ? cut : 0), 0, nullptr};
+      char tag[16];
+      ASSERT_EQ(ReadFieldLine(nullptr, tag, sizeof tag), 1);
+      bool pending = false;
+      HLOCAL back = ReadFrameSection(nullptr, nullptr, &pending);
+      if (cut && c.copied) {
+        EXPECT_EQ(back, 0) << c.flags;
+        continue;
+      }
+      ASSERT_TRUE(back) << c.flags;
+      char name[80];
+      GetFrameString(*Rec<FrameRecord>(back), c.kind, name, sizeof name);
+      std::string host;
+      ASSERT_EQ(DosToHost(name, host), 0) << name;
+      if (c.copied) {
+        EXPECT_NE(std::string(name), Dos(c.file));
+        std::ifstream in(host, std::ios::binary);
+        std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(got, c.bytes) << c.flags;
+        struct stat st;
+        ASSERT_EQ(stat(host.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        if (c.kind == kSourceFile) {
+          // Pasted into a document, a save gives the EPS file a side file.
+          Build({"x"});
+          LinkFrame(back);
+          FieldMemory = nullptr;
+          ASSERT_TRUE(Save("PASTE.VLM"));
+          FieldMemory = &transfer;
+          EXPECT_NE(ReadHost("PASTE.VLM").find("[raz]"), std::string::npos);
+          char side[80];
+          GetFrameString(*Rec<FrameRecord>(back), kSourceFile, side, sizeof side);
+          ASSERT_TRUE(IsSideFileOf(side, Dos("PASTE.VLM").c_str())) << side;
+          EXPECT_EQ(ReadHost(std::string("PASTE") + (side + std::strlen(side) - 4)), c.bytes);
+          UnlinkPageFrame(back);
+        }
+        ResetFrameContents(back);
+        SetFrameString(*Rec<FrameRecord>(back), kTempDataFile, name);
+        Rec<FrameRecord>(back)->flags |= kFramePicture;
+        ResetFrameContents(back);  // its own temporary file: deleted
+        EXPECT_FALSE(std::filesystem::exists(host));
+      } else {
+        EXPECT_EQ(std::string(name), Dos(c.file));
+      }
+      // The line after the bytes reads as it was written.
+      EXPECT_EQ(ReadFieldLine(nullptr, tag, sizeof tag), 1);
+      EXPECT_STREQ(tag, "[edoc]");
+      FreeFrame(back);
+    }
+    FieldMemory = nullptr;
+  }
+  EXPECT_EQ(ReadHost("PHOTO.EPS"), "%!PS the user's");
+  EXPECT_EQ(ReadHost("DATA.TMP"), big);
 }
 
 TEST_F(DocumentFiles, NoFreeSideFileNumberFailsTheSaveAndKeepsTheNames) {

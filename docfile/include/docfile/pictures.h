@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/document.h"
+#include "platform/dosfile.h"
 #include "platform/types.h"
 
 struct Stream;
@@ -34,8 +35,16 @@ int DecodeSideFileNumber(const char* two);
 // its own.
 void RegisterOwnTemporaryFile(const char* name);
 bool DeleteOwnTemporaryFile(const char* name);
+bool IsOwnTemporaryFile(const char* name);
 
-// "[raz]" and "[raz2]" blocks; 1, or 0 when unreadable.
+// Writes or reads length bytes in pieces that never cross a 64 KB
+// boundary of the block; TRUE when every byte went.
+BOOL WriteHugeBlock(HFILE file, const BYTE* data, DWORD length);
+BOOL ReadHugeBlock(HFILE file, BYTE* data, DWORD length);
+
+// "[raz]" and "[raz2]" blocks; 1, or 0 when unreadable. In the clipboard
+// form (FieldMemory set) the picture's data bytes follow the block and
+// are written back into a temporary file of this instance.
 int ReadPictureBlock(Stream* stream, FrameRecord& frame, const char* sheetPath, bool* pending);
 // The older forms "[btmap]" and "[mf]", made picture objects. A bitmap
 // whose source is a side file gets a new data file (WriteBitmapDataFile);
