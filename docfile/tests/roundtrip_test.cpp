@@ -212,7 +212,7 @@ TEST_F(RoundTrip, ADraftViewEditDropsThePageTableFromTheFileALayoutViewEditKeeps
 }
 
 TEST_F(RoundTrip, FixtureDocumentsReadAndWriteBackUnchanged) {
-  for (const char* name : {"full.vlm"}) {
+  for (const char* name : {"full.vlm", "links.vlm"}) {
     std::string fixture = std::string(VLM_SOURCE_DIR) + "/samples/docs/" + name;
     std::filesystem::copy_file(fixture, Host("FIX.VLM"), std::filesystem::copy_options::overwrite_existing);
     WriteHost("FIX.G01", "picture data");
