@@ -303,11 +303,11 @@ int ReadSections(Stream* stream, const char* sheetPath, bool readFrames, bool me
     } else if (!merge && IsTag(tag, "[fopts]")) {
       failed = !ReadFootnoteOptions(stream, &pending);
     } else if (!merge && IsTag(tag, "[lnopts]")) {
-      BYTE options;
+      BYTE options = 0;
       failed = ReadFieldByte(stream, &options) <= 0 || ReadFieldInto(stream, LineOptionsStyle) <= 0;
       LineOptions = options;
     } else if (!merge && IsTag(tag, "[docopts]")) {
-      BYTE zone, options;
+      BYTE zone = 0, options = 0;
       failed = ReadFieldByte(stream, &zone) <= 0 || ReadFieldByte(stream, &options) <= 0;
       HyphenationZone = zone;
       DocumentOptions = options;
