@@ -360,6 +360,8 @@ bool DecodeObject(Decoder& d) {
     case '?':
       break;
     default:
+      // A code byte for a letter would forge a code inside the bracket.
+      if (ForgesCode(letter)) return true;
       contents.insert(contents.begin(), char(letter));
       letter = '?';
       break;

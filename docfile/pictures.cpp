@@ -389,7 +389,9 @@ int FinishOldPicture(FrameRecord& f, const char* sheetPath, WORD scaling, short 
   if (!SetFrameString(f, kSourceFile, name.c_str())) return 0;
   // A file named by the document is the user's own: never deleted.
   if ((f.flags & kFrameEps) && !IsSideFileOf(name.c_str(), owner)) f.flags |= kFrameUserFile;
-  if (fromSideFile && bitmap && !(f.flags & kFrameEps)) WriteBitmapDataFile(f, *bitmap, DirectoryOf(owner));
+  // Without a document (or sheet) name there is no directory of its own.
+  if (fromSideFile && bitmap && !(f.flags & kFrameEps) && owner && owner[0])
+    WriteBitmapDataFile(f, *bitmap, DirectoryOf(owner));
   return 1;
 }
 

@@ -87,10 +87,12 @@ TEST_F(DocumentFiles, ForgedCodeBytesAndBadRulersAreDropped) {
             "\t\t15840\r\n\t\t12240\r\n\t\t1\r\n\t\t1440\r\n\t\t1440\r\n\t\t1\r\n\t\t1440\r\n\t\t1440\r\n"
             "\t\t0\r\n\t\t1\r\n\t\t0\r\n\t\t1\r\n\t\t1\r\n\t\t1\r\n\t\t1\r\n\t\t1440\r\n\t\t10800\r\n\t\t0\r\n"
             "[elay]\r\n[edoc]\r\n"
-            "a<* >b<*\">c<*#>d<*$>e<*;>f<*<>g<:R0>h<:R1,2,1,0>i<:R9>j\x02\x03k\x04\x1b\x1cl\r\n\r\n");
+            "a<* >b<*\">c<*#>d<*$>e<*;>f<*<>g<:R0>h<:R1,2,1,0>i<:R9>j\x02\x03k\x04\x1b\x1cl"
+            "<:\x04" "A>m<:\x1b>n<:\x03" "xy>o\r\n\r\n");
   ASSERT_TRUE(Open(Dos("FORGED.VLM")));
   ASSERT_EQ(Texts().size(), 1u);
-  EXPECT_EQ(Texts()[0], "abcdefghijkl");
+  // An object whose letter is a code byte goes whole.
+  EXPECT_EQ(Texts()[0], "abcdefghijklmno");
 }
 
 TEST_F(DocumentFiles, ColumnCountZeroOrAboveEightIsRefused) {
