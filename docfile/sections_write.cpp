@@ -58,10 +58,13 @@ void WriteDescription(Out& o, int indent, HLOCAL description) {
 
 // One line per picture's data file (a side file by its extension alone),
 // and one for a snapshot kept in a side file.
-void WriteFrameFiles(Out& o, HLOCAL list, const char* target, bool sheetFramesOnly = false) {
+void WriteFrameFiles(Out& o, HLOCAL list, const char* target, std::vector<WORD>* held,
+                     bool sheetFramesOnly = false) {
   for (HLOCAL f = list; f; f = Rec<FrameRecord>(f)->next) {
     const FrameRecord& fr = *Rec<FrameRecord>(f);
-    if (!(fr.flags & kFramePicture) || (sheetFramesOnly && !(fr.flags & 0x08))) continue;
+    if (sheetFramesOnly && !(fr.flags & 0x08)) continue;
+    held->push_back(WORD(f));
+    if (!(fr.flags & kFramePicture)) continue;
     char data[80], snapshot[80];
     GetFrameString(fr, kSourceFile, data, sizeof data);
     GetFrameString(fr, kSnapshotFile, snapshot, sizeof snapshot);
@@ -76,24 +79,38 @@ void WriteFileLines(Out& o, const char* target, bool sheetWithoutContents) {
   // A sheet without its contents holds no page or anchored frames, and of
   // the layouts' frames only the sheet's own: those marked as the sheet's
   // and those of the standard layout, which the sheet writer marks so.
+  struct Links {
+    Out* o;
+    bool sheetWithoutContents;
+    std::vector<WORD> held;
+  } links{&o, sheetWithoutContents, {}};
   if (!sheetWithoutContents) {
-    WriteFrameFiles(o, PageFrames, target);
-    WriteFrameFiles(o, AnchoredFrames, target);
+    WriteFrameFiles(o, PageFrames, target, &links.held);
+    WriteFrameFiles(o, AnchoredFrames, target, &links.held);
   }
   if (!DefaultLayoutName[0]) LoadDefaultNames();
   for (HLOCAL l = LayoutList; l; l = Rec<PageLayout>(l)->next) {
     bool standard = std::strcmp(Rec<PageLayout>(l)->name, DefaultLayoutName) == 0;
-    WriteFrameFiles(o, Rec<PageLayout>(l)->frames, target, sheetWithoutContents && !standard);
+    WriteFrameFiles(o, Rec<PageLayout>(l)->frames, target, &links.held, sheetWithoutContents && !standard);
   }
-  // Each link's source: application and topic.
+  // Each link's source: application and topic; a sheet without its
+  // contents has only the links of the frames it holds.
   ForEachDdeLink(
       [](WORD id, LPARAM arg) -> BOOL {
-        Out& out = *reinterpret_cast<Out*>(arg);
+        Links& l = *reinterpret_cast<Links*>(arg);
+        if (l.sheetWithoutContents) {
+          DdeLink* e = LockDdeLink(id);
+          if (!e) return TRUE;
+          bool held = e->kind == kDdePictureLink &&
+                      std::find(l.held.begin(), l.held.end(), e->owner) != l.held.end();
+          UnlockDdeLinkTable();
+          if (!held) return TRUE;
+        }
         DdeLinkNames names;
-        if (GetLinkNames(id, &names)) out.Plain(1, NoTag(names.application + "!" + names.topic));
-        return out.ok;
+        if (GetLinkNames(id, &names)) l.o->Plain(1, NoTag(names.application + "!" + names.topic));
+        return l.o->ok;
       },
-      reinterpret_cast<LPARAM>(&o));
+      reinterpret_cast<LPARAM>(&links));
 }
 
 WORD AnchorNumber(HLOCAL frame) {

@@ -1,6 +1,10 @@
+#include <cstring>
+
+#include "docfile/links.h"
 #include "docfile/pictures.h"
 #include "docfile/save.h"
 #include "docfile_fixture.h"
+#include "engine/ddelinks.h"
 #include "engine/document.h"
 #include "platform/strings.h"
 #include "shell/streams.h"
@@ -94,16 +98,23 @@ TEST_F(StyleSheets, ASheetWithoutItsContentsListsOnlyTheFilesOfFramesItHolds) {
   Rec<PageLayout>(wide)->rightDescription = NewPageDescription(12240, 15840, 720, 720, 720, 720);
   Rec<PageLayout>(wide)->frames = picture("WIDE.PIC", 0, picture("MARKED.PIC", 0x08, 0));
   AddLayout(wide, false);
+  // Links of a held frame, of a page frame and of the text.
+  Rec<FrameRecord>(standard.frames)->flags |= DWORD(0x0020) << 16;
+  ASSERT_TRUE(AddLinkWithNames(kDdePictureLink, WORD(standard.frames), {"Held", "One", ""}));
+  Rec<FrameRecord>(PageFrames)->flags |= DWORD(0x0020) << 16;
+  ASSERT_TRUE(AddLinkWithNames(kDdePictureLink, WORD(PageFrames), {"Page", "Two", ""}));
+  ASSERT_TRUE(AddLinkWithNames(kDdeTextLink, 0, {"Text", "Three", ""}));
   struct Case {
     bool contents;
     std::vector<const char*> listed, left;
-  } cases[] = {{false, {"STD.PIC", "MARKED.PIC"}, {"PAGE.PIC", "WIDE.PIC"}},
-               {true, {"STD.PIC", "MARKED.PIC", "PAGE.PIC", "WIDE.PIC"}, {}}};
+  } cases[] = {{false, {"STD.PIC", "MARKED.PIC", "Held!One"}, {"PAGE.PIC", "WIDE.PIC", "Page!Two", "Text!Three"}},
+               {true, {"STD.PIC", "MARKED.PIC", "PAGE.PIC", "WIDE.PIC", "Held!One", "Page!Two", "Text!Three"}, {}}};
   for (const Case& c : cases) {
     ASSERT_TRUE(WriteStyleSheet(Dos("S.STY").c_str(), c.contents));
     std::string sheet = ReadHost("S.STY");
     std::string files = sheet.substr(0, sheet.find("[prn]"));
-    for (const char* f : c.listed) EXPECT_NE(files.find(Dos(f)), std::string::npos) << f << c.contents;
-    for (const char* f : c.left) EXPECT_EQ(files.find(Dos(f)), std::string::npos) << f << c.contents;
+    auto named = [&](const char* f) { return std::strchr(f, '!') ? std::string(f) : Dos(f); };
+    for (const char* f : c.listed) EXPECT_NE(files.find(named(f)), std::string::npos) << f << c.contents;
+    for (const char* f : c.left) EXPECT_EQ(files.find(named(f)), std::string::npos) << f << c.contents;
   }
 }
