@@ -135,6 +135,9 @@ std::vector<HLOCAL> FramesInWritingOrder() {
 
 int WriteFilesSection(Stream* stream, const char* target, bool sheetWithoutContents) {
   Out o{stream};
+  // "[files]" names the links of the whole text: the rest of the body is
+  // read first, as writing the body would read it anyway.
+  if (BodyLoading && !sheetWithoutContents) LoadWholeBody();
   o.Tag(0, "[files]");
   WriteFileLines(o, target, sheetWithoutContents);
   return o.ok ? 1 : 0;
@@ -328,9 +331,6 @@ int WriteHeaderSections(Stream* stream, const char* target, bool takeOver) {
   o.Num(1, 4);
   o.Tag(0, "[sty]");
   o.Str(1, StyleSheetName);
-  // "[files]" names the links of the whole text: the rest of the body is
-  // read first, as writing the body would read it anyway.
-  if (BodyLoading) LoadWholeBody();
   o.ok = o.ok && WriteFilesSection(stream, target, false) > 0;
   if (DocumentMergeSettings) {
     const MergeSettings& m = *Rec<MergeSettings>(DocumentMergeSettings);

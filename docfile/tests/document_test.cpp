@@ -9,6 +9,8 @@
 #include "docfile/save.h"
 #include "docfile/sidefiles.h"
 #include "docfile/fields.h"
+#include "docfile/links.h"
+#include "engine/ddelinks.h"
 #include "docfile_fixture.h"
 #include "engine/codes.h"
 #include "engine/document.h"
@@ -79,6 +81,25 @@ TEST_F(DocumentFiles, TextCodesStylesAndLayoutsReadBackTheSame) {
   EXPECT_EQ(Rec<StyleRecord>(q->style)->size, 333);
   UnlockParagraph(Chain()[1], false);
   EXPECT_EQ(Rec<PageDescription>(Rec<PageLayout>(wide)->rightDescription)->width, 11905);
+}
+
+TEST_F(DocumentFiles, ASaveWhileTheBodyLoadsNamesTheLinksOfItsLastParagraphs) {
+  std::vector<std::string> texts(200, "text");
+  WORD id = AddLinkWithNames(kDdeTextLink, 0, {"Late", "Topic", "Item"});
+  texts.back() = std::string{char(kFieldCode), 'e', 0, char(id & 0xFF), char(id >> 8)} + "linked";
+  Build(texts);
+  ASSERT_TRUE(Save("LATE.VLM"));
+  CloseDocument();
+  Stream* body = nullptr;
+  ASSERT_TRUE(LoadDocumentFile(Dos("LATE.VLM").c_str(), &body));
+  BodyStream = body;
+  CurrentStream = &MainTextHead;
+  StartBackgroundLoad();
+  ASSERT_TRUE(BodyLoading);
+  ASSERT_TRUE(Save("LATE.VLM"));
+  std::string file = ReadHost("LATE.VLM");
+  EXPECT_NE(file.substr(0, file.find("[prn]")).find("\tLate!Topic\r\n"), std::string::npos);
+  EXPECT_NE(file.find("<:eLate,Topic,Item>linked"), std::string::npos);
 }
 
 TEST_F(DocumentFiles, ForgedCodeBytesAndBadRulersAreDropped) {
