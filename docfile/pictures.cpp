@@ -207,7 +207,7 @@ bool WriteClipboardPictureData(Stream* stream, const FrameRecord& f) {
     if (!ok) return false;
   }
   return WriteFieldString(stream, 2, f.sourceType) > 0 && WriteFieldLong(stream, 2, DWORD(bytes.size())) > 0 &&
-         WriteRaw(stream, bytes.data(), bytes.size()) == 0;
+         (bytes.empty() || WriteRaw(stream, bytes.data(), bytes.size()) == 0);
 }
 
 }  // namespace

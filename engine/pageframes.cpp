@@ -6,10 +6,10 @@
 #include "engine/codes.h"
 #include "engine/colbalance.h"
 #include "engine/document.h"
-#include "engine/paragraphs.h"
-#include "engine/pools.h"
 #include "engine/pageflow.h"
 #include "engine/paginate.h"
+#include "engine/paragraphs.h"
+#include "engine/pools.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
 
@@ -119,7 +119,8 @@ WORD GetFloatingFramePage(HLOCAL frame) {
     if (p->flags & kParaSpecialCodes) {
       if (BYTE* t = LockTextBlock(p)) {
         for (WORD a = 0; a < p->length && t[a] != 0 && anchor == 0xFFFF; a = StepOverCode(t, a, p->length))
-          if (t[a] == kFieldCode && a + 4 < p->length && t[a + 1] == 'A' && WORD(t[a + 3] | (t[a + 4] << 8)) == WORD(frame))
+          if (t[a] == kFieldCode && a + 4 < p->length && t[a + 1] == 'A' &&
+              WORD(t[a + 3] | (t[a + 4] << 8)) == WORD(frame))
             anchor = a;
         UnlockTextBlock(p);
       }

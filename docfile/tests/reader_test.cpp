@@ -232,7 +232,8 @@ TEST_F(Reader, AnOldBitmapInASideFileGetsANewDataFileAndALinkIsNeverRead) {
   for (const char* v : {"0", "32", "16", "256", "1", "4", "10", "20", "300", "200", "600", "400", "2", "1"})
     bitmap += std::string("\t\t") + v + "\r\n";
   bitmap += "\t\tOLD.G05\r\n\t\tOLD.G05\r\n";
-  std::string doc = "[ver]\r\n\t3\r\n[sty]\r\n\t\r\n" + Layout("Standard") + OldFrame("1", bitmap) + "[edoc]\r\nx\r\n\r\n";
+  std::string doc =
+      "[ver]\r\n\t3\r\n[sty]\r\n\t\r\n" + Layout("Standard") + OldFrame("1", bitmap) + "[edoc]\r\nx\r\n\r\n";
   const std::string bits(300, '\x5A');
   const std::string header = {'H', 'V', 32, 0, 16, 0, 16, 0, 1, 4, 0x58, 0x02, 0x70, char(0xFE), 0x02, 0x11};
   auto files = [&] {
