@@ -8,6 +8,8 @@
 #include "docfile/bodytext.h"
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
+#include "docfile/links.h"
+#include "engine/ddelinks.h"
 #include "engine/codes.h"
 #include "engine/document.h"
 #include "engine/paragraphs.h"
@@ -313,8 +315,8 @@ bool DecodeObject(Decoder& d) {
       d.clean = true;
       return true;
     case 'e':
-      // The link table belongs to the link code: the marks stay, closed.
-      PutField(out, 'e', 0, 0);
+      // A start mark names its link; the closing mark has none.
+      PutField(out, 'e', 0, contents.empty() ? 0 : AddLinkWithNames(kDdeTextLink, 0, SplitLinkMark(contents)));
       d.special = true;
       return true;
     case 'p': {
@@ -358,8 +360,9 @@ bool DecodeObject(Decoder& d) {
     case '?':
       break;
     default:
-      // The unknown letter is kept as text, unless it is a code byte.
-      if (!ForgesCode(letter)) contents.insert(contents.begin(), char(letter));
+      // A code byte for a letter would forge a code inside the bracket.
+      if (ForgesCode(letter)) return true;
+      contents.insert(contents.begin(), char(letter));
       letter = '?';
       break;
   }

@@ -6,6 +6,7 @@
 #include "docfile/bodytext.h"
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
+#include "docfile/links.h"
 #include "engine/codes.h"
 #include "engine/document.h"
 #include "engine/paragraphs.h"
@@ -119,8 +120,16 @@ std::string ObjectText(const BYTE* t, WORD at, WORD length, bool version3, WORD*
       case 'S':
         if (t[at + 2] == '+') return "<:S+" + std::to_string(short(ref)) + ">";
         return "<:S->";
-      case 'e':
-        return version3 ? "" : "<:e>";
+      case 'e': {
+        if (version3) return "";
+        // A mark whose link is gone is written closed.
+        DdeLinkNames names;
+        if (!ref || !GetLinkNames(ref, &names)) return "<:e>";
+        std::string joined = JoinLinkMark(names);
+        o = "<:e";
+        AppendContents(o, reinterpret_cast<const BYTE*>(joined.data()), joined.size());
+        return o + ">";
+      }
       case 'p': {
         if (version3) return "<:p>";
         BYTE flags = t[at + 2];

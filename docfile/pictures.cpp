@@ -1,8 +1,13 @@
 // Picture objects of frames on reading and writing, and side files.
 #include "docfile/pictures.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <set>
+#include <vector>
 
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
@@ -12,6 +17,7 @@
 #include "platform/dosfile.h"
 #include "platform/memory.h"
 #include "platform/strings.h"
+#include "platform/tempfile.h"
 
 namespace {
 
@@ -121,12 +127,90 @@ int DecodeSideFileNumber(const char* two) {
 
 void RegisterOwnTemporaryFile(const char* name) { OwnTemporaries().insert(Upper(name)); }
 
+bool IsOwnTemporaryFile(const char* name) { return name[0] && OwnTemporaries().count(Upper(name)) > 0; }
+
 bool DeleteOwnTemporaryFile(const char* name) {
   auto it = OwnTemporaries().find(Upper(name));
   if (it == OwnTemporaries().end()) return false;
   OwnTemporaries().erase(it);
   return DosDelete(name) == 0;
 }
+
+BOOL WriteHugeBlock(HFILE file, const BYTE* data, DWORD length) {
+  for (DWORD at = 0; at < length;) {
+    DWORD piece = at % 0x10000 == 0 ? 0x8000 : 0x10000 - at % 0x10000;
+    if (piece > length - at) piece = length - at;
+    if (_lwrite(file, data + at, UINT(piece)) != piece) return FALSE;
+    at += piece;
+  }
+  return TRUE;
+}
+
+BOOL ReadHugeBlock(HFILE file, BYTE* data, DWORD length) {
+  for (DWORD at = 0; at < length;) {
+    DWORD piece = at % 0x10000 == 0 ? 0x8000 : 0x10000 - at % 0x10000;
+    if (piece > length - at) piece = length - at;
+    if (_lread(file, data + at, UINT(piece)) != piece) return FALSE;
+    at += piece;
+  }
+  return TRUE;
+}
+
+namespace {
+
+// The end of a picture block in the clipboard form: the source type again,
+// the data length and the data bytes, written back into a new temporary
+// file: an EPS file of its own (string kind 4), or the temporary data
+// file (kind 1). An EPS picture naming the user's own file keeps the name
+// and its bytes are passed over. False makes the frame unreadable.
+bool ReadClipboardPictureData(Stream* stream, FrameRecord& f) {
+  DWORD length;
+  if (ReadFieldInto(stream, f.sourceType) <= 0 || ReadFieldLong(stream, &length) <= 0) return false;
+  MemoryTransfer& m = *FieldMemory;
+  if (length > m.size - m.position) return false;
+  const BYTE* bytes = reinterpret_cast<const BYTE*>(m.data + m.position);
+  m.position += length;
+  bool eps = f.flags & kFrameEps;
+  if (eps && (f.flags & kFrameUserFile)) return true;
+  char temp[kTempNameMax];
+  if (!GetTempFileName(0, eps ? "EPS" : "RAZ", 0, temp)) return false;
+  RegisterOwnTemporaryFile(temp);
+  HFILE out = DosOpen(temp, OF_WRITE);
+  bool ok = out != HFILE_ERROR && WriteHugeBlock(out, bytes, length);
+  if (out != HFILE_ERROR && _lclose(out) == HFILE_ERROR) ok = false;
+  if (!ok || !SetFrameString(f, eps ? kSourceFile : kTempDataFile, temp)) {
+    DeleteOwnTemporaryFile(temp);
+    return false;
+  }
+  return true;
+}
+
+// The bytes that travel with a picture in the clipboard form.
+bool WriteClipboardPictureData(Stream* stream, const FrameRecord& f) {
+  char file[kFrameStringBytes] = "";
+  bool eps = f.flags & kFrameEps;
+  if (eps) {
+    if (!(f.flags & kFrameUserFile)) GetFrameString(f, kSourceFile, file, sizeof file);
+  } else {
+    GetFrameString(f, kTempDataFile, file, sizeof file);
+    if (!file[0]) GetFrameString(f, kSourceFile, file, sizeof file);
+  }
+  std::vector<BYTE> bytes;
+  if (file[0]) {
+    HFILE in = DosOpen(file, OF_READ);
+    if (in == HFILE_ERROR) return false;
+    LONG length = DosFileLength(in);
+    bool ok = length >= 0;
+    if (ok) bytes.resize(std::size_t(length));
+    ok = ok && ReadHugeBlock(in, bytes.data(), DWORD(bytes.size()));
+    _lclose(in);
+    if (!ok) return false;
+  }
+  return WriteFieldString(stream, 2, f.sourceType) > 0 && WriteFieldLong(stream, 2, DWORD(bytes.size())) > 0 &&
+         (bytes.empty() || WriteRaw(stream, bytes.data(), bytes.size()) == 0);
+}
+
+}  // namespace
 
 int ReadPictureBlock(Stream* stream, FrameRecord& f, const char* sheetPath, bool* pending) {
   char tag[16];
@@ -173,6 +257,8 @@ int ReadPictureBlock(Stream* stream, FrameRecord& f, const char* sheetPath, bool
     } else {
       UnescapeInto(field, f.libraryType, sizeof f.libraryType);
       if (ReadFieldShort(stream, &f.originX) <= 0 || ReadFieldShort(stream, &f.originY) <= 0) return 0;
+      // The clipboard form writes an empty type rather than none.
+      if (!f.libraryType[0]) f.pictureState |= 0x08;
     }
   }
   // The data file: a side-file extension names the document's own file;
@@ -181,21 +267,86 @@ int ReadPictureBlock(Stream* stream, FrameRecord& f, const char* sheetPath, bool
   std::string source = IsSideFileExtension(data) ? SideFileName(owner, data) : std::string(data);
   if (!SetFrameString(f, kSourceFile, source.c_str())) return 0;
   if (IsSideFileExtension(data)) MarkSideFileNumber(DecodeSideFileNumber(data + 2));
-  if ((f.flags & kFrameEps) && !IsSideFileOf(source.c_str(), owner)) f.flags |= kFrameUserFile;
+  // From a file, an EPS file that is no side file is the user's own; the
+  // clipboard form brings its bytes, or its flag says the name is the user's.
+  if (!FieldMemory && (f.flags & kFrameEps) && !IsSideFileOf(source.c_str(), owner)) f.flags |= kFrameUserFile;
+  if (FieldMemory && !ReadClipboardPictureData(stream, f)) return 0;
   // A snapshot is only ever a side file of the document; EPS pictures
   // have none.
   if (IsSideFileExtension(snapshot) && !(f.flags & kFrameEps)) {
     MarkSideFileNumber(DecodeSideFileNumber(snapshot + 2));
-    SetFrameString(f, kSnapshotFile, SideFileName(owner, snapshot).c_str());
+    std::string snap = SideFileName(owner, snapshot);
+    // A snapshot older than a data file of the user's is stale: it is
+    // dropped (its side file goes at the next save) and made again when
+    // the picture is painted.
+    DosFileStatus ofData, ofSnapshot;
+    bool stale = !IsSideFileExtension(data) && DosStat(source, &ofData) == 0 &&
+                 DosStat(snap, &ofSnapshot) == 0 && ofSnapshot.modifyTime < ofData.modifyTime;
+    if (!stale) SetFrameString(f, kSnapshotFile, snap.c_str());
   }
   return 1;
 }
 
 namespace {
 
-// What the older forms share once their values are read.
+// The directory part of a DOS name, with its backslash.
+std::string DirectoryOf(const std::string& name) {
+  std::size_t sep = name.find_last_of("\\/:");
+  return sep == std::string::npos ? std::string() : name.substr(0, sep + 1);
+}
+
+// The extension of a name (from its last dot after the last separator).
+std::string ExtensionOf(const std::string& name) {
+  std::size_t sep = name.find_last_of("\\/:");
+  std::size_t dot = name.rfind('.');
+  return dot != std::string::npos && (sep == std::string::npos || dot > sep) ? name.substr(dot) : std::string();
+}
+
+// Opens a file for reading unless its name is a symbolic link.
+HFILE OpenNoLink(const std::string& name) {
+  std::string host;
+  struct stat link, opened;
+  if (DosToHost(name, host) != 0 || lstat(host.c_str(), &link) != 0 || !S_ISREG(link.st_mode)) return HFILE_ERROR;
+  HFILE h = DosOpen(name, OF_READ);
+  if (h == HFILE_ERROR) return h;
+  if (fstat(DosHostDescriptor(h), &opened) != 0 || opened.st_dev != link.st_dev || opened.st_ino != link.st_ino) {
+    _lclose(h);
+    return HFILE_ERROR;
+  }
+  return h;
+}
+
+// A new file "~<prefix><4 hex digits>.TMP" in directory, created
+// exclusively with mode 0600 (an existing name or link is never opened).
+HFILE CreateTemporaryIn(const std::string& directory, const char* prefix, std::string* name) {
+  static unsigned next = 0;
+  if (!next) next = unsigned(std::time(nullptr)) & 0xFFFF;
+  for (int tries = 0; tries < 256; ++tries) {
+    char file[16];
+    std::snprintf(file, sizeof file, "~%.3s%04X.TMP", prefix, (next++ & 0xFFFF));
+    *name = directory + file;
+    HFILE h = DosOpen(*name, OF_WRITE | DOS_OPEN_CREATE | DOS_OPEN_EXCLUSIVE | DOS_OPEN_PRIVATE);
+    if (h != HFILE_ERROR) {
+      RegisterOwnTemporaryFile(name->c_str());
+      return h;
+    }
+    if (DosGetLastError() != DOS_FILE_EXISTS) break;
+  }
+  name->clear();
+  return HFILE_ERROR;
+}
+
+void PutWord(BYTE* at, WORD v) {
+  at[0] = BYTE(v & 0xFF);
+  at[1] = BYTE(v >> 8);
+}
+
+// What the older forms share once their values are read. source is the
+// source file, data the data file; a bitmap gives its values, a metafile
+// its fixed type.
 int FinishOldPicture(FrameRecord& f, const char* sheetPath, WORD scaling, short left, short top, short width,
-                     short height, const char* dataFile, const char* sourceType) {
+                     short height, const char* source, const char* dataFile, const char* fixedType,
+                     const OldBitmapValues* bitmap) {
   f.flags &= ~DWORD(0x01) & ~(DWORD(0x0004) << 16) & ~kFrameText;
   f.flags |= kFramePicture;
   if (scaling & 0x0400) f.flags |= kFrameEps;
@@ -211,24 +362,36 @@ int FinishOldPicture(FrameRecord& f, const char* sheetPath, WORD scaling, short 
   f.pictureState = 0;
   f.libraryType[0] = 0;
   const char* owner = sheetPath && TemplateContents ? sheetPath : DocumentName;
-  std::string name = dataFile;
-  std::string extension = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
-  if (IsSideFileExtension(extension.c_str())) {
+  // A data file without a drive lies beside the document (beside the
+  // style sheet while no document is being opened).
+  std::string data = dataFile;
+  if (!data.empty() && (data.size() < 2 || data[1] != ':') && data[0] != '\\')
+    data = DirectoryOf(DocumentName[0] ? DocumentName : sheetPath ? sheetPath : "") + data;
+  std::string extension = ExtensionOf(source);
+  bool fromSideFile = IsSideFileExtension(extension.c_str());
+  std::string name;
+  if (fromSideFile) {
     MarkSideFileNumber(DecodeSideFileNumber(extension.c_str() + 2));
     name = SideFileName(owner, extension.c_str());
-    lstrcpyn(f.sourceType, sourceType ? sourceType : ".hvp", sizeof f.sourceType);
-  } else if (sourceType) {
-    lstrcpyn(f.sourceType, sourceType, sizeof f.sourceType);
-  } else if (!(f.flags & kFrameEps)) {
-    // The type is the data file's extension; a directory after the last
-    // dot makes the frame unreadable.
-    std::size_t dot = name.rfind('.'), sep = name.find_last_of("\\/:");
-    if (dot == std::string::npos || (sep != std::string::npos && sep > dot)) return 0;
-    lstrcpyn(f.sourceType, name.c_str() + dot, sizeof f.sourceType);
+    lstrcpyn(f.sourceType, fixedType ? fixedType : ".hvp", sizeof f.sourceType);
+  } else {
+    name = data;
+    if (fixedType) {
+      lstrcpyn(f.sourceType, fixedType, sizeof f.sourceType);
+    } else if (!(f.flags & kFrameEps)) {
+      // The type is the data file's extension; a directory after the
+      // last dot makes the frame unreadable.
+      std::size_t dot = name.rfind('.'), sep = name.find_last_of("\\/:");
+      if (dot == std::string::npos || (sep != std::string::npos && sep > dot)) return 0;
+      lstrcpyn(f.sourceType, name.c_str() + dot, sizeof f.sourceType);
+    }
   }
   if (!SetFrameString(f, kSourceFile, name.c_str())) return 0;
   // A file named by the document is the user's own: never deleted.
   if ((f.flags & kFrameEps) && !IsSideFileOf(name.c_str(), owner)) f.flags |= kFrameUserFile;
+  // Without a document (or sheet) name there is no directory of its own.
+  if (fromSideFile && bitmap && !(f.flags & kFrameEps) && owner && owner[0])
+    WriteBitmapDataFile(f, *bitmap, DirectoryOf(owner));
   return 1;
 }
 
@@ -245,6 +408,54 @@ bool OptionalWord(Stream* stream, WORD* out, WORD otherwise, bool* pending) {
 }
 
 }  // namespace
+
+bool WriteBitmapDataFile(FrameRecord& f, const OldBitmapValues& v, const std::string& directory) {
+  lstrcpyn(f.sourceType, ".hvp", sizeof f.sourceType);
+  char old[kFrameStringBytes];
+  GetFrameString(f, kSourceFile, old, sizeof old);
+  HFILE in = OpenNoLink(old);
+  if (in == HFILE_ERROR) return false;
+  std::string temp;
+  HFILE out = CreateTemporaryIn(directory, "RAZ", &temp);
+  if (out == HFILE_ERROR) {
+    _lclose(in);
+    return false;
+  }
+  // The header; bytes per row in the 16-bit arithmetic of the format.
+  BYTE header[kBitmapHeaderBytes] = {'H', 'V'};
+  short product = short(v.width * v.bitsPerPixel);
+  short row = short(short(short(product + 15) / 16) * 2);
+  PutWord(header + 2, v.width);
+  PutWord(header + 4, v.height);
+  PutWord(header + 6, WORD(row));
+  header[8] = BYTE(v.planes);
+  header[9] = BYTE(v.bitsPerPixel);
+  PutWord(header + 10, v.twipsWidth);
+  PutWord(header + 12, WORD(-short(v.twipsHeight)));
+  PutWord(header + 14, 0x1102);
+  bool ok = _lwrite(out, header, sizeof header) == sizeof header;
+  // The bits through one buffer of bounded size.
+  std::vector<BYTE> buffer(kBitmapCopyBytes);
+  while (ok) {
+    UINT got = _lread(in, buffer.data(), UINT(buffer.size()));
+    if (got == kFileIoError) ok = false;
+    if (!ok || got == 0) break;
+    ok = _lwrite(out, buffer.data(), got) == got;
+  }
+  _lclose(in);
+  if (_lclose(out) == HFILE_ERROR) ok = false;
+  if (!ok) {
+    DeleteOwnTemporaryFile(temp.c_str());
+    return false;
+  }
+  // The picture now lives in the new file; the old one stays as it is.
+  SetFrameString(f, kTempDataFile, temp.c_str());
+  SetFrameString(f, kLibraryName, "");
+  SetFrameString(f, kSourceFile, "");
+  f.flags |= kFramePicture;
+  f.flags &= ~kFrameText;
+  return true;
+}
 
 int ConvertOldBitmapFrame(Stream* stream, FrameRecord& f, const char* sheetPath, bool* pending) {
   char tag[16];
@@ -272,7 +483,9 @@ int ConvertOldBitmapFrame(Stream* stream, FrameRecord& f, const char* sheetPath,
       return 0;
     if (OptionalWord(stream, &f.percentage, 100, pending) && ReadFieldWord(stream, &f.rotation) <= 0) return 0;
   }
-  return FinishOldPicture(f, sheetPath, scaling, left, top, pictureWidth, pictureHeight, data, nullptr);
+  OldBitmapValues bitmap{width, height, planes, bits, twipsWidth, twipsHeight};
+  return FinishOldPicture(f, sheetPath, scaling, left, top, pictureWidth, pictureHeight, source, data, nullptr,
+                          &bitmap);
 }
 
 int ConvertOldMetafileFrame(Stream* stream, FrameRecord& f, const char* sheetPath, bool* pending) {
@@ -292,7 +505,7 @@ int ConvertOldMetafileFrame(Stream* stream, FrameRecord& f, const char* sheetPat
   *pending = false;
   f.rotation = 0;
   OptionalWord(stream, &f.percentage, 100, pending);
-  return FinishOldPicture(f, sheetPath, scaling, left, top, width, height, data, ".wmf");
+  return FinishOldPicture(f, sheetPath, scaling, left, top, width, height, source, data, ".wmf", nullptr);
 }
 
 int WritePictureBlock(Stream* stream, const FrameRecord& f, const char* target) {
@@ -318,8 +531,11 @@ int WritePictureBlock(Stream* stream, const FrameRecord& f, const char* target) 
     for (DWORD i = 0; i < words && ok; ++i) ok = WriteFieldWord(stream, 2, w[i]) > 0;
     GlobalUnlock(f.pictureData);
   }
-  if (ok && f.libraryType[0])
+  // The clipboard form always has the library type, so that the data
+  // after it is not taken for it.
+  if (ok && (f.libraryType[0] || FieldMemory))
     ok = WriteFieldString(stream, 2, f.libraryType) > 0 && WriteFieldWord(stream, 2, WORD(f.originX)) > 0 &&
          WriteFieldWord(stream, 2, WORD(f.originY)) > 0;
+  if (ok && FieldMemory) ok = WriteClipboardPictureData(stream, f);
   return ok ? 1 : 0;
 }

@@ -7,6 +7,8 @@
 #include "docfile/bodytext.h"
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
+#include "docfile/links.h"
+#include "engine/ddelinks.h"
 #include "docfile/pictures.h"
 #include "docfile/sidefiles.h"
 #include "engine/codes.h"
@@ -244,6 +246,7 @@ void ResetFrameContents(HLOCAL frame) {
   f.textAreas = 0;
   if (f.strings != kNoRecord) FreeParagraph(f.strings);
   f.strings = kNoRecord;
+  if ((f.flags >> 16) & 0x0020) RemoveFrameLink(frame);
   f.flags &= ~(DWORD(0x04) | (DWORD(0xF000) << 16));
   f.flags |= kFrameText;
   f.text = kNoRecord;
@@ -300,11 +303,11 @@ int ReadSections(Stream* stream, const char* sheetPath, bool readFrames, bool me
     } else if (!merge && IsTag(tag, "[fopts]")) {
       failed = !ReadFootnoteOptions(stream, &pending);
     } else if (!merge && IsTag(tag, "[lnopts]")) {
-      BYTE options;
+      BYTE options = 0;
       failed = ReadFieldByte(stream, &options) <= 0 || ReadFieldInto(stream, LineOptionsStyle) <= 0;
       LineOptions = options;
     } else if (!merge && IsTag(tag, "[docopts]")) {
-      BYTE zone, options;
+      BYTE zone = 0, options = 0;
       failed = ReadFieldByte(stream, &zone) <= 0 || ReadFieldByte(stream, &options) <= 0;
       HyphenationZone = zone;
       DocumentOptions = options;
@@ -336,6 +339,7 @@ int ReadSections(Stream* stream, const char* sheetPath, bool readFrames, bool me
   // A style sheet being merged fails alone: the document keeps its records.
   if (!merge) {
     FreeDocumentRecords();
+    FreeDdeLinkTable();
     AnchoredFrameTable.clear();
     TruncatePageTable(0);
   }

@@ -5,6 +5,8 @@
 #include "docfile/bodytext.h"
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
+#include "docfile/links.h"
+#include "engine/ddelinks.h"
 #include "docfile/pictures.h"
 #include "engine/errors.h"
 #include "engine/paragraphs.h"
@@ -143,7 +145,7 @@ bool ReadStyleValues(Stream* stream, StyleRecord& s, bool* pending) {
 }
 
 // Frame strings of a picture: the four kinds at their places.
-bool ReadFrameValues(Stream* stream, FrameRecord& f, const char* sheetPath, bool* pending) {
+bool ReadFrameValues(Stream* stream, FrameRecord& f, const char* sheetPath, bool* pending, DdeLinkNames* link) {
   bool ok = ReadFieldWord(stream, &f.page) > 0 && ReadFieldLong(stream, &f.flags) > 0;
   ok = ok && ReadFieldShort(stream, &f.left) > 0 && ReadFieldShort(stream, &f.top) > 0 &&
        ReadFieldShort(stream, &f.right) > 0 && ReadFieldShort(stream, &f.bottom) > 0;
@@ -168,10 +170,13 @@ bool ReadFrameValues(Stream* stream, FrameRecord& f, const char* sheetPath, bool
     if (!ok) return false;
   }
   if (high & 0x0020) {
-    // The link's names; the links themselves belong to the link code.
+    // The link's names: the frame's link is entered once the frame stands.
     char name[80];
-    for (int i = 0; i < 3; ++i)
+    std::string* parts[] = {&link->application, &link->topic, &link->item};
+    for (std::string* part : parts) {
       if (ReadFieldString(stream, name, sizeof name, true) <= 0) return false;
+      *part = name;
+    }
   }
   // Lines up to "[frmlay]"; the end of the header first is a damaged file.
   char field[32];
@@ -331,9 +336,14 @@ HLOCAL ReadFrameSection(Stream* stream, const char* sheetPath, bool* pending, in
   f.text = kNoRecord;
   f.strings = kNoRecord;
   *pending = false;
-  bool ok = ReadFrameValues(stream, f, sheetPath, pending);
+  DdeLinkNames link;
+  bool ok = ReadFrameValues(stream, f, sheetPath, pending, &link);
   *Rec<FrameRecord>(h) = f;
   if (!ok) {
+    FreeFrame(h);
+    return 0;
+  }
+  if (((f.flags >> 16) & 0x0020) && !AddLinkWithNames(kDdePictureLink, WORD(h), link)) {
     FreeFrame(h);
     return 0;
   }

@@ -8,7 +8,9 @@
 #include "docfile/bodytext.h"
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
+#include "docfile/links.h"
 #include "docfile/pictures.h"
+#include "engine/ddelinks.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
@@ -56,9 +58,12 @@ void WriteDescription(Out& o, int indent, HLOCAL description) {
 
 // One line per picture's data file (a side file by its extension alone),
 // and one for a snapshot kept in a side file.
-void WriteFrameFiles(Out& o, HLOCAL list, const char* target) {
+void WriteFrameFiles(Out& o, HLOCAL list, const char* target, std::vector<WORD>* held,
+                     bool sheetFramesOnly = false) {
   for (HLOCAL f = list; f; f = Rec<FrameRecord>(f)->next) {
     const FrameRecord& fr = *Rec<FrameRecord>(f);
+    if (sheetFramesOnly && !(fr.flags & 0x08)) continue;
+    held->push_back(WORD(f));
     if (!(fr.flags & kFramePicture)) continue;
     char data[80], snapshot[80];
     GetFrameString(fr, kSourceFile, data, sizeof data);
@@ -70,10 +75,42 @@ void WriteFrameFiles(Out& o, HLOCAL list, const char* target) {
   }
 }
 
-void WriteFileLines(Out& o, const char* target) {
-  WriteFrameFiles(o, PageFrames, target);
-  WriteFrameFiles(o, AnchoredFrames, target);
-  for (HLOCAL l = LayoutList; l; l = Rec<PageLayout>(l)->next) WriteFrameFiles(o, Rec<PageLayout>(l)->frames, target);
+void WriteFileLines(Out& o, const char* target, bool sheetWithoutContents) {
+  // A sheet without its contents holds no page or anchored frames, and of
+  // the layouts' frames only the sheet's own: those marked as the sheet's
+  // and those of the standard layout, which the sheet writer marks so.
+  struct Links {
+    Out* o;
+    bool sheetWithoutContents;
+    std::vector<WORD> held;
+  } links{&o, sheetWithoutContents, {}};
+  if (!sheetWithoutContents) {
+    WriteFrameFiles(o, PageFrames, target, &links.held);
+    WriteFrameFiles(o, AnchoredFrames, target, &links.held);
+  }
+  if (!DefaultLayoutName[0]) LoadDefaultNames();
+  for (HLOCAL l = LayoutList; l; l = Rec<PageLayout>(l)->next) {
+    bool standard = std::strcmp(Rec<PageLayout>(l)->name, DefaultLayoutName) == 0;
+    WriteFrameFiles(o, Rec<PageLayout>(l)->frames, target, &links.held, sheetWithoutContents && !standard);
+  }
+  // Each link's source: application and topic; a sheet without its
+  // contents has only the links of the frames it holds.
+  ForEachDdeLink(
+      [](WORD id, LPARAM arg) -> BOOL {
+        Links& l = *reinterpret_cast<Links*>(arg);
+        if (l.sheetWithoutContents) {
+          DdeLink* e = LockDdeLink(id);
+          if (!e) return TRUE;
+          bool held = e->kind == kDdePictureLink &&
+                      std::find(l.held.begin(), l.held.end(), e->owner) != l.held.end();
+          UnlockDdeLinkTable();
+          if (!held) return TRUE;
+        }
+        DdeLinkNames names;
+        if (GetLinkNames(id, &names)) l.o->Plain(1, NoTag(names.application + "!" + names.topic));
+        return l.o->ok;
+      },
+      reinterpret_cast<LPARAM>(&links));
 }
 
 WORD AnchorNumber(HLOCAL frame) {
@@ -96,10 +133,13 @@ std::vector<HLOCAL> FramesInWritingOrder() {
   return frames;
 }
 
-int WriteFilesSection(Stream* stream, const char* target) {
+int WriteFilesSection(Stream* stream, const char* target, bool sheetWithoutContents) {
   Out o{stream};
+  // "[files]" names the links of the whole text: the rest of the body is
+  // read first, as writing the body would read it anyway.
+  if (BodyLoading && !sheetWithoutContents) LoadWholeBody();
   o.Tag(0, "[files]");
-  WriteFileLines(o, target);
+  WriteFileLines(o, target, sheetWithoutContents);
   return o.ok ? 1 : 0;
 }
 
@@ -107,6 +147,10 @@ int WriteFrameSection(Stream* stream, HLOCAL frame, bool topLevel, const char* t
   Out o{stream};
   int in = topLevel ? 1 : 2;
   FrameRecord& f = *Rec<FrameRecord>(frame);
+  // A frame whose link is gone loses its link bit, here and in the file.
+  DdeLinkNames link;
+  if (((f.flags >> 16) & 0x0020) && !GetLinkNames(FindDdeLink(kDdePictureLink, WORD(frame)), &link))
+    f.flags &= ~(DWORD(0x0020) << 16);
   if (topLevel) o.Tag(0, "[frm]");
   o.Num(in, f.page);
   // Transient states are not stored.
@@ -128,9 +172,9 @@ int WriteFrameSection(Stream* stream, HLOCAL frame, bool topLevel, const char* t
     o.Num(in, WORD(f.floatingWidth));
   }
   if ((f.flags >> 16) & 0x0020) {
-    o.Plain(in, "");
-    o.Plain(in, "");
-    o.Plain(in, "");
+    o.Plain(in, NoTag(link.application));
+    o.Plain(in, NoTag(link.topic));
+    o.Plain(in, NoTag(link.item));
   }
   o.Tag(in, "[frmlay]");
   if (f.description) WriteDescription(o, in + 1, f.description);
@@ -145,19 +189,12 @@ int WriteFrameSection(Stream* stream, HLOCAL frame, bool topLevel, const char* t
   return 1;
 }
 
-int WriteStyleSection(Stream* stream, HLOCAL style) {
-  const StyleRecord& s = *Rec<StyleRecord>(style);
+int WriteStyleLayoutRuns(Stream* stream, const StyleRecord& s, WORD version) {
   Out o{stream};
-  o.Tag(0, "[tag]");
-  o.Str(1, s.name);
-  o.Num(1, s.functionKey);
-  o.Tag(1, "[fnt]");
-  o.Str(2, s.face);
-  o.Num(2, s.size);
-  o.Long(2, s.color);
-  o.Num(2, s.attributes);
+  // Version 3 knows neither paragraph flag 0x02 nor the tightness.
+  BYTE paragraphFlags = version >= 4 ? s.paragraphFlags : BYTE(s.paragraphFlags & 0xFD);
   o.Tag(1, "[algn]");
-  o.Num(2, WORD((s.alignment & 0x1F) | (s.paragraphFlags << 8)));
+  o.Num(2, WORD((s.alignment & 0x1F) | (paragraphFlags << 8)));
   o.Num(2, s.indentUnit);
   o.Num(2, WORD(s.indentAll));
   o.Num(2, WORD(s.indentFirst));
@@ -169,7 +206,7 @@ int WriteStyleSection(Stream* stream, HLOCAL style) {
   o.Num(2, WORD(s.spaceAbove));
   o.Num(2, WORD(s.spaceBelow));
   o.Num(2, s.paragraphSpacingUnit);
-  o.Num(2, s.tightness);
+  if (version >= 4) o.Num(2, s.tightness);
   o.Tag(1, "[brk]");
   o.Num(2, s.breaks);
   o.Tag(1, "[line]");
@@ -180,6 +217,21 @@ int WriteStyleSection(Stream* stream, HLOCAL style) {
   const WORD rules[] = {s.ruleByteA, s.ruleStyleAbove, s.ruleStyleBelow, WORD(s.ruleSpacingAbove),
                         WORD(s.ruleSpacingBelow), s.ruleByteB};
   for (WORD v : rules) o.Num(2, v);
+  return o.ok ? 1 : 0;
+}
+
+int WriteStyleSection(Stream* stream, HLOCAL style) {
+  const StyleRecord& s = *Rec<StyleRecord>(style);
+  Out o{stream};
+  o.Tag(0, "[tag]");
+  o.Str(1, s.name);
+  o.Num(1, s.functionKey);
+  o.Tag(1, "[fnt]");
+  o.Str(2, s.face);
+  o.Num(2, s.size);
+  o.Long(2, s.color);
+  o.Num(2, s.attributes);
+  o.ok = o.ok && WriteStyleLayoutRuns(stream, s, 4) > 0;
   o.Tag(1, "[spec]");
   o.Num(2, 0);
   o.Num(2, s.numberingLevel);
@@ -279,7 +331,7 @@ int WriteHeaderSections(Stream* stream, const char* target, bool takeOver) {
   o.Num(1, 4);
   o.Tag(0, "[sty]");
   o.Str(1, StyleSheetName);
-  o.ok = o.ok && WriteFilesSection(stream, target) > 0;
+  o.ok = o.ok && WriteFilesSection(stream, target, false) > 0;
   if (DocumentMergeSettings) {
     const MergeSettings& m = *Rec<MergeSettings>(DocumentMergeSettings);
     o.Tag(0, "[recfile]");

@@ -68,11 +68,47 @@ BOOL PrepareSideFiles(const char* target, bool sameName, SideFileSave* save) {
   save->sameName = sameName;
   if (!sameName) FreeSideFileNumbers();
   BOOL ok = TRUE;
+  // A fresh number whose file does not exist beside the target.
+  auto freshSideFile = [&](std::string* copy) {
+    while (true) {
+      int n = AllocSideFileNumber();
+      char code[3];
+      if (n < 0 || !EncodeSideFileNumber(n, code)) {
+        ShowWithName(kMsgUnableToCreate, SideFileName(target, ".G??").c_str());
+        return false;
+      }
+      *copy = SideFileName(target, (std::string(".G") + code).c_str());
+      WORD attributes;
+      if (DosGetFileAttributes(*copy, &attributes) != 0) return true;
+    }
+  };
+  auto copyTo = [&](const char* from, const std::string& copy) {
+    int error = 0;
+    if (DuplicateFile(from, copy.c_str(), &error)) return true;
+    DosDelete(copy);
+    ShowWithName(kMsgUnableToCreate, copy.c_str());
+    return false;
+  };
   ForEachPicture([&](HLOCAL h) {
     if (!ok) return;
     FrameRecord& f = *Rec<FrameRecord>(h);
-    char data[kFrameStringBytes];
+    char data[kFrameStringBytes], temp[kFrameStringBytes];
     GetFrameString(f, kSourceFile, data, sizeof data);
+    GetFrameString(f, kTempDataFile, temp, sizeof temp);
+    // Data only in a temporary file (a converted picture, or an EPS file
+    // pasted from the clipboard) goes into a new side file of the target,
+    // under either name.
+    bool epsCopy = (f.flags & kFrameEps) && !(f.flags & kFrameUserFile) && IsOwnTemporaryFile(data);
+    if ((temp[0] && !data[0]) || epsCopy) {
+      std::string copy;
+      if (!freshSideFile(&copy) || !copyTo(epsCopy ? data : temp, copy)) {
+        ok = FALSE;
+        return;
+      }
+      save->renamed.push_back({h, epsCopy ? data : "", copy});
+      SetFrameString(f, kSourceFile, copy.c_str());
+      return;
+    }
     // The user's own files are named, never copied.
     if (sameName) {
       char snapshot[kFrameStringBytes];
@@ -82,24 +118,8 @@ BOOL PrepareSideFiles(const char* target, bool sameName, SideFileSave* save) {
       return;
     }
     if (!IsSideFileOf(data, DocumentName)) return;
-    // A fresh number whose file does not exist beside the target.
     std::string copy;
-    while (true) {
-      int n = AllocSideFileNumber();
-      char code[3];
-      if (n < 0 || !EncodeSideFileNumber(n, code)) {
-        ShowWithName(kMsgUnableToCreate, SideFileName(target, ".G??").c_str());
-        ok = FALSE;
-        return;
-      }
-      copy = SideFileName(target, (std::string(".G") + code).c_str());
-      WORD attributes;
-      if (DosGetFileAttributes(copy, &attributes) != 0) break;
-    }
-    int error = 0;
-    if (!DuplicateFile(data, copy.c_str(), &error)) {
-      DosDelete(copy);
-      ShowWithName(kMsgUnableToCreate, copy.c_str());
+    if (!freshSideFile(&copy) || !copyTo(data, copy)) {
       ok = FALSE;
       return;
     }

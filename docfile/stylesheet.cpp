@@ -48,7 +48,8 @@ BOOL WriteStyleSheet(const char* target, bool withContents) {
   Stream* s = CreateSaveTempFile(target, &temp);
   if (!s) return FALSE;
   Marks marks;
-  bool ok = WriteFieldTag(s, 0, "[ver]") > 0 && WriteFieldWord(s, 1, 4) > 0 && WriteFilesSection(s, target) > 0;
+  bool ok = WriteFieldTag(s, 0, "[ver]") > 0 && WriteFieldWord(s, 1, 4) > 0 &&
+            WriteFilesSection(s, target, !withContents) > 0;
   ok = ok && WriteFieldTag(s, 0, "[prn]") > 0 && WriteFieldString(s, 1, PrinterName) > 0;
   ok = ok && WriteFieldTag(s, 0, "[lang]") > 0 && WriteFieldWord(s, 1, DocumentLanguage) > 0;
   ok = ok && WriteFieldTag(s, 0, "[fopts]") > 0 && WriteFieldWord(s, 1, FootnoteOptions) > 0 &&

@@ -9,6 +9,7 @@
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
 #include "docfile/pictures.h"
+#include "engine/pageframes.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 
@@ -56,29 +57,7 @@ void WriteStyle3(Out& o, const StyleRecord& s) {
   o.Num(2, s.size);
   o.Long(2, s.color);
   o.Num(2, WORD(s.attributes & 0xE31F));
-  o.Tag(1, "[algn]");
-  o.Num(2, WORD((s.alignment & 0x1F) | ((s.paragraphFlags & 0xFD) << 8)));
-  o.Num(2, s.indentUnit);
-  o.Num(2, WORD(s.indentAll));
-  o.Num(2, WORD(s.indentFirst));
-  o.Num(2, WORD(s.indentRest));
-  o.Tag(1, "[spc]");
-  o.Num(2, s.spacingFlags);
-  o.Num(2, WORD(s.customLineSpacing));
-  o.Num(2, s.customSpacingUnit);
-  o.Num(2, WORD(s.spaceAbove));
-  o.Num(2, WORD(s.spaceBelow));
-  o.Num(2, s.paragraphSpacingUnit);
-  o.Tag(1, "[brk]");
-  o.Num(2, s.breaks);
-  o.Tag(1, "[line]");
-  o.Num(2, s.ruleFlags);
-  o.Num(2, WORD(s.ruleLength));
-  o.Num(2, s.ruleLengthUnit);
-  o.Long(2, s.ruleColor);
-  const WORD rules[] = {s.ruleByteA, s.ruleStyleAbove, s.ruleStyleBelow, WORD(s.ruleSpacingAbove),
-                        WORD(s.ruleSpacingBelow), s.ruleByteB};
-  for (WORD v : rules) o.Num(2, v);
+  o.ok = o.ok && WriteStyleLayoutRuns(o.s, s, 3) > 0;
   // The notation as the older bullet kinds.
   BYTE first = BYTE(s.notationText[0]);
   WORD kind = 0;
@@ -114,6 +93,8 @@ void WriteFrame3(Out& o, HLOCAL frame, bool topLevel, bool takeOver) {
     high &= ~DWORD(0x2000 | 0x4000 | 0x0400);
     low |= kFrameText;
   }
+  // A floating frame becomes a page frame on the page where it stands.
+  if ((f.flags >> 16) & 0x0008) f.page = GetFloatingFramePage(frame);
   if (topLevel) o.Tag(0, "[frm]");
   o.Num(in, f.page);
   o.Long(in, (high << 16) | low);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/ddelinks.h"
 #include "engine/errors.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
@@ -256,6 +257,10 @@ HLOCAL FreeFrame(HLOCAL frame) {
   if (!frame) return 0;
   FrameRecord& f = *Rec<FrameRecord>(frame);
   HLOCAL next = f.next;
+  // A picture link goes with its frame: a later frame of the same handle
+  // must not find it.
+  if ((f.flags >> 16) & 0x0020)
+    if (WORD id = FindDdeLink(kDdePictureLink, WORD(frame))) RemoveDdeLink(id);
   FreePageDescription(f.description);
   // A text frame's chain goes with the objects its codes own.
   if (f.text != kNoRecord && (f.flags & kFrameText)) DestroyParagraphChain(f.text, true);

@@ -3,10 +3,13 @@
 // that lie above it.
 #include "engine/pageframes.h"
 
+#include "engine/codes.h"
 #include "engine/colbalance.h"
 #include "engine/document.h"
 #include "engine/pageflow.h"
 #include "engine/paginate.h"
+#include "engine/paragraphs.h"
+#include "engine/pools.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
 
@@ -106,4 +109,30 @@ void FreeLayoutFrameRects() {
   const PageLayout* l = Rec<PageLayout>(CurrentPageLayout);
   for (HLOCAL h = l ? l->frames : 0; h; h = Rec<FrameRecord>(h)->next)
     if (Rec<FrameRecord>(h)->flags & kFrameText) FreeFlowRects(&Rec<FrameRecord>(h)->textAreas);
+}
+
+WORD GetFloatingFramePage(HLOCAL frame) {
+  for (RecordHandle q = MainTextHead; q != kNoRecord; q = NextParagraph(q)) {
+    ParagraphRecord* p = LockParagraph(q);
+    if (!p) break;
+    WORD anchor = 0xFFFF;
+    if (p->flags & kParaSpecialCodes) {
+      if (BYTE* t = LockTextBlock(p)) {
+        for (WORD a = 0; a < p->length && t[a] != 0 && anchor == 0xFFFF; a = StepOverCode(t, a, p->length))
+          if (t[a] == kFieldCode && a + 4 < p->length && t[a + 1] == 'A' &&
+              WORD(t[a + 3] | (t[a + 4] << 8)) == WORD(frame))
+            anchor = a;
+        UnlockTextBlock(p);
+      }
+    }
+    UnlockParagraph(q, false);
+    if (anchor != 0xFFFF) {
+      // Where the table is not current, the page to compose from is the
+      // best that is known.
+      WORD page = 1;
+      PageOfPosition(q, anchor, &page);
+      return page ? page : 1;
+    }
+  }
+  return 1;
 }

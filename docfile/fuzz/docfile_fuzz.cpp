@@ -13,6 +13,7 @@
 #include "docfile/docfile.h"
 #include "docfile/save.h"
 #include "platform/strings.h"
+#include "engine/ddelinks.h"
 #include "engine/document.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
@@ -81,6 +82,7 @@ void CloseDocument() {
   FreeParagraphChain(MainTextHead);
   MainTextHead = kNoRecord;
   FreeDocumentRecords();
+  FreeDdeLinkTable();
   TruncatePageTable(0);
   AnchoredFrameTable.clear();
 }

@@ -9,6 +9,7 @@
 #include "docfile/bodytext.h"
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
+#include "engine/ddelinks.h"
 #include "engine_fixture.h"
 #include "platform/dospath.h"
 
@@ -54,6 +55,7 @@ class DocTest : public EditorTest {
     FreeParagraphChain(MainTextHead);
     MainTextHead = kNoRecord;
     FreeDocumentRecords();
+    FreeDdeLinkTable();
     TruncatePageTable(0);
   }
   // Opens a document and reads its whole body.

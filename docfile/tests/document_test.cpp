@@ -8,6 +8,9 @@
 #include "docfile/pictures.h"
 #include "docfile/save.h"
 #include "docfile/sidefiles.h"
+#include "docfile/fields.h"
+#include "docfile/links.h"
+#include "engine/ddelinks.h"
 #include "docfile_fixture.h"
 #include "engine/codes.h"
 #include "engine/document.h"
@@ -80,16 +83,37 @@ TEST_F(DocumentFiles, TextCodesStylesAndLayoutsReadBackTheSame) {
   EXPECT_EQ(Rec<PageDescription>(Rec<PageLayout>(wide)->rightDescription)->width, 11905);
 }
 
+TEST_F(DocumentFiles, ASaveWhileTheBodyLoadsNamesTheLinksOfItsLastParagraphs) {
+  std::vector<std::string> texts(200, "text");
+  WORD id = AddLinkWithNames(kDdeTextLink, 0, {"Late", "Topic", "Item"});
+  texts.back() = std::string{char(kFieldCode), 'e', 0, char(id & 0xFF), char(id >> 8)} + "linked";
+  Build(texts);
+  ASSERT_TRUE(Save("LATE.VLM"));
+  CloseDocument();
+  Stream* body = nullptr;
+  ASSERT_TRUE(LoadDocumentFile(Dos("LATE.VLM").c_str(), &body));
+  BodyStream = body;
+  CurrentStream = &MainTextHead;
+  StartBackgroundLoad();
+  ASSERT_TRUE(BodyLoading);
+  ASSERT_TRUE(Save("LATE.VLM"));
+  std::string file = ReadHost("LATE.VLM");
+  EXPECT_NE(file.substr(0, file.find("[prn]")).find("\tLate!Topic\r\n"), std::string::npos);
+  EXPECT_NE(file.find("<:eLate,Topic,Item>linked"), std::string::npos);
+}
+
 TEST_F(DocumentFiles, ForgedCodeBytesAndBadRulersAreDropped) {
   WriteHost("FORGED.VLM",
             "[ver]\r\n\t4\r\n[sty]\r\n\t\r\n[lay]\r\n\tStandard\r\n\t513\r\n\t[rght]\r\n"
             "\t\t15840\r\n\t\t12240\r\n\t\t1\r\n\t\t1440\r\n\t\t1440\r\n\t\t1\r\n\t\t1440\r\n\t\t1440\r\n"
             "\t\t0\r\n\t\t1\r\n\t\t0\r\n\t\t1\r\n\t\t1\r\n\t\t1\r\n\t\t1\r\n\t\t1440\r\n\t\t10800\r\n\t\t0\r\n"
             "[elay]\r\n[edoc]\r\n"
-            "a<* >b<*\">c<*#>d<*$>e<*;>f<*<>g<:R0>h<:R1,2,1,0>i<:R9>j\x02\x03k\x04\x1b\x1cl\r\n\r\n");
+            "a<* >b<*\">c<*#>d<*$>e<*;>f<*<>g<:R0>h<:R1,2,1,0>i<:R9>j\x02\x03k\x04\x1b\x1cl"
+            "<:\x04" "A>m<:\x1b>n<:\x03" "xy>o\r\n\r\n");
   ASSERT_TRUE(Open(Dos("FORGED.VLM")));
   ASSERT_EQ(Texts().size(), 1u);
-  EXPECT_EQ(Texts()[0], "abcdefghijkl");
+  // An object whose letter is a code byte goes whole.
+  EXPECT_EQ(Texts()[0], "abcdefghijklmno");
 }
 
 // An object of unknown letter keeps its letter as text, but a code byte as
@@ -356,6 +380,128 @@ TEST_F(DocumentFiles, SavesDeleteOnlyTheirOwnStaleSideFiles) {
   EXPECT_FALSE(std::filesystem::exists(Host("REPORT.G02")));
   for (const char* f : {"REPORT.GIF", "REPORT.GZ", "REPORT.G05", "COPY.G00", "COPY.G01"})
     EXPECT_TRUE(std::filesystem::exists(Host(f))) << f;
+}
+
+TEST_F(DocumentFiles, ASnapshotOlderThanItsPicturesFileIsDroppedAndGoesAtTheNextSave) {
+  struct Case {
+    int snapshotAge;  // seconds before the data file's time
+    bool kept;
+  } cases[] = {{3600, false}, {0, true}, {-3600, true}};
+  Build({"x"});
+  for (const Case& c : cases) {
+    while (PageFrames) PageFrames = FreeFrame(PageFrames);
+    WriteHost("PHOTO.DAT", "the user's picture");
+    WriteHost("REPORT.G02", "snapshot");
+    HLOCAL h = NearAlloc(sizeof(FrameRecord));
+    FrameRecord& f = *Rec<FrameRecord>(h);
+    f = FrameRecord{};
+    f.flags = kFramePicture;
+    f.text = f.strings = kNoRecord;
+    f.description = NewPageDescription(100, 100, 0, 0, 0, 0);
+    LinkFrame(h);
+    SetFrameString(f, kSourceFile, Dos("PHOTO.DAT").c_str());
+    std::string report = Dos("REPORT.VLM");
+    SetFrameString(f, kSnapshotFile, (report.substr(0, report.size() - 4) + ".G02").c_str());
+    ASSERT_TRUE(Save("REPORT.VLM"));
+    auto data = std::filesystem::last_write_time(Host("PHOTO.DAT"));
+    std::filesystem::last_write_time(Host("REPORT.G02"), data - std::chrono::seconds(c.snapshotAge));
+    ASSERT_TRUE(Open(Dos("REPORT.VLM")));
+    ASSERT_TRUE(PageFrames);
+    char snapshot[80];
+    GetFrameString(*Rec<FrameRecord>(PageFrames), kSnapshotFile, snapshot, sizeof snapshot);
+    EXPECT_EQ(snapshot[0] != 0, c.kept) << c.snapshotAge;
+    ASSERT_TRUE(Save("REPORT.VLM"));
+    EXPECT_EQ(std::filesystem::exists(Host("REPORT.G02")), c.kept) << c.snapshotAge;
+    EXPECT_EQ(ReadHost("PHOTO.DAT"), "the user's picture");
+  }
+}
+
+TEST_F(DocumentFiles, TheClipboardFormCarriesPictureBytesIntoNewTemporaryFiles) {
+  std::string big(70000, 'x');
+  for (std::size_t i = 0; i < big.size(); i += 7) big[i] = char(i % 256);
+  big.replace(100, 4, std::string("\r\n\0[", 4));
+  WriteHost("DATA.TMP", big);
+  WriteHost("PHOTO.EPS", "%!PS the user's");
+  struct Case {
+    DWORD flags;
+    int kind;  // where the file is named
+    std::string file, bytes;
+    bool copied;
+  } cases[] = {{kFramePicture, kTempDataFile, "DATA.TMP", big, true},
+               {kFramePicture | kFrameEps, kSourceFile, "PHOTO.EPS", "%!PS the user's", true},
+               {kFramePicture | kFrameEps | kFrameUserFile, kSourceFile, "PHOTO.EPS", "", false}};
+  for (const Case& c : cases) {
+    HLOCAL h = NearAlloc(sizeof(FrameRecord));
+    FrameRecord& f = *Rec<FrameRecord>(h);
+    f = FrameRecord{};
+    f.flags = c.flags;
+    f.text = f.strings = kNoRecord;
+    f.borderSides = 1;
+    f.description = NewPageDescription(100, 100, 0, 0, 0, 0);
+    lstrcpyn(f.sourceType, ".pic", 5);
+    SetFrameString(f, c.kind, Dos(c.file).c_str());
+    std::string bytes;
+    MemoryTransfer transfer;
+    transfer.out = &bytes;
+    FieldMemory = &transfer;
+    ASSERT_EQ(WriteFrameSection(nullptr, h, true, "", true), 1) << c.flags;
+    WriteFieldTag(nullptr, 0, "[edoc]");
+    FreeFrame(h);
+    // Read back, and cut short.
+    for (std::size_t cut : {std::size_t(0), std::size_t(30)}) {
+      transfer = MemoryTransfer{bytes.data(), bytes.size() - (c.copied ? cut : 0), 0, nullptr};
+      char tag[16];
+      ASSERT_EQ(ReadFieldLine(nullptr, tag, sizeof tag), 1);
+      bool pending = false;
+      HLOCAL back = ReadFrameSection(nullptr, nullptr, &pending);
+      if (cut && c.copied) {
+        EXPECT_EQ(back, 0) << c.flags;
+        continue;
+      }
+      ASSERT_TRUE(back) << c.flags;
+      char name[80];
+      GetFrameString(*Rec<FrameRecord>(back), c.kind, name, sizeof name);
+      std::string host;
+      ASSERT_EQ(DosToHost(name, host), 0) << name;
+      if (c.copied) {
+        EXPECT_NE(std::string(name), Dos(c.file));
+        std::ifstream in(host, std::ios::binary);
+        std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(got, c.bytes) << c.flags;
+        struct stat st;
+        ASSERT_EQ(stat(host.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        if (c.kind == kSourceFile) {
+          // Pasted into a document, a save gives the EPS file a side file.
+          Build({"x"});
+          LinkFrame(back);
+          FieldMemory = nullptr;
+          ASSERT_TRUE(Save("PASTE.VLM"));
+          FieldMemory = &transfer;
+          EXPECT_NE(ReadHost("PASTE.VLM").find("[raz]"), std::string::npos);
+          char side[80];
+          GetFrameString(*Rec<FrameRecord>(back), kSourceFile, side, sizeof side);
+          ASSERT_TRUE(IsSideFileOf(side, Dos("PASTE.VLM").c_str())) << side;
+          EXPECT_EQ(ReadHost(std::string("PASTE") + (side + std::strlen(side) - 4)), c.bytes);
+          UnlinkPageFrame(back);
+        }
+        ResetFrameContents(back);
+        SetFrameString(*Rec<FrameRecord>(back), kTempDataFile, name);
+        Rec<FrameRecord>(back)->flags |= kFramePicture;
+        ResetFrameContents(back);  // its own temporary file: deleted
+        EXPECT_FALSE(std::filesystem::exists(host));
+      } else {
+        EXPECT_EQ(std::string(name), Dos(c.file));
+      }
+      // The line after the bytes reads as it was written.
+      EXPECT_EQ(ReadFieldLine(nullptr, tag, sizeof tag), 1);
+      EXPECT_STREQ(tag, "[edoc]");
+      FreeFrame(back);
+    }
+    FieldMemory = nullptr;
+  }
+  EXPECT_EQ(ReadHost("PHOTO.EPS"), "%!PS the user's");
+  EXPECT_EQ(ReadHost("DATA.TMP"), big);
 }
 
 TEST_F(DocumentFiles, NoFreeSideFileNumberFailsTheSaveAndKeepsTheNames) {

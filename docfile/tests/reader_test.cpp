@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "docfile/pictures.h"
@@ -223,6 +225,65 @@ TEST_F(Reader, OldPictureFormsBecomePictureObjectsWithoutReadingTheirFiles) {
   // The side file is bound to the document's own name.
   EXPECT_EQ(std::string(name), Dos("OLDPIC.G03"));
   EXPECT_EQ(frames[1]->percentage, 100);
+}
+
+TEST_F(Reader, AnOldBitmapInASideFileGetsANewDataFileAndALinkIsNeverRead) {
+  std::string bitmap = "\t[btmap]\r\n";
+  for (const char* v : {"0", "32", "16", "256", "1", "4", "10", "20", "300", "200", "600", "400", "2", "1"})
+    bitmap += std::string("\t\t") + v + "\r\n";
+  bitmap += "\t\tOLD.G05\r\n\t\tOLD.G05\r\n";
+  std::string doc =
+      "[ver]\r\n\t3\r\n[sty]\r\n\t\r\n" + Layout("Standard") + OldFrame("1", bitmap) + "[edoc]\r\nx\r\n\r\n";
+  const std::string bits(300, '\x5A');
+  const std::string header = {'H', 'V', 32, 0, 16, 0, 16, 0, 1, 4, 0x58, 0x02, 0x70, char(0xFE), 0x02, 0x11};
+  auto files = [&] {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(Host("")))
+      if (e.path().filename().string().rfind("~RAZ", 0) == 0) names.push_back(e.path().filename().string());
+    return names;
+  };
+  // The old side file as a link to a file of the user's: nothing is read
+  // or made, and the frame keeps naming it.
+  WriteHost("VICTIM.TXT", "keep me");
+  std::filesystem::create_symlink(Host("VICTIM.TXT"), Host("LINKED.G05"));
+  WriteHost("LINKED.VLM", doc);
+  ASSERT_TRUE(Open(Dos("LINKED.VLM")));
+  ASSERT_TRUE(PageFrames);
+  char name[80];
+  GetFrameString(*Rec<FrameRecord>(PageFrames), kTempDataFile, name, sizeof name);
+  EXPECT_STREQ(name, "");
+  GetFrameString(*Rec<FrameRecord>(PageFrames), kSourceFile, name, sizeof name);
+  EXPECT_EQ(std::string(name), Dos("LINKED.G05"));
+  EXPECT_TRUE(files().empty());
+  EXPECT_EQ(ReadHost("VICTIM.TXT"), "keep me");
+
+  WriteHost("OLDPIC.G05", bits);
+  WriteHost("OLDPIC.VLM", doc);
+  ASSERT_TRUE(Open(Dos("OLDPIC.VLM")));
+  ASSERT_TRUE(PageFrames);
+  const FrameRecord& f = *Rec<FrameRecord>(PageFrames);
+  EXPECT_STREQ(f.sourceType, ".hvp");
+  EXPECT_TRUE(f.flags & kFramePicture);
+  EXPECT_FALSE(f.flags & kFrameText);
+  GetFrameString(f, kSourceFile, name, sizeof name);
+  EXPECT_STREQ(name, "");
+  GetFrameString(f, kTempDataFile, name, sizeof name);
+  ASSERT_EQ(files().size(), 1u);
+  EXPECT_EQ(std::string(name), Dos(files()[0]));
+  EXPECT_EQ(ReadHost(files()[0]), header + bits);
+  struct stat st;
+  ASSERT_EQ(stat(Host(files()[0]).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(ReadHost("OLDPIC.G05"), bits);
+  // Saved, the new data goes into a side file of its own and reads back.
+  lstrcpyn(SaveTargetName, Dos("OLDPIC.VLM").c_str(), sizeof SaveTargetName);
+  ASSERT_TRUE(SaveDocument(false, false));
+  ASSERT_TRUE(Open(Dos("OLDPIC.VLM")));
+  ASSERT_TRUE(PageFrames);
+  GetFrameString(*Rec<FrameRecord>(PageFrames), kSourceFile, name, sizeof name);
+  ASSERT_TRUE(IsSideFileOf(name, Dos("OLDPIC.VLM").c_str())) << name;
+  EXPECT_EQ(ReadHost(std::string("OLDPIC") + (name + std::strlen(name) - 4)), header + bits);
+  EXPECT_STREQ(Rec<FrameRecord>(PageFrames)->sourceType, ".hvp");
 }
 
 TEST_F(Reader, APageEntryFollowsItsLayoutWhenALaterSectionReplacesIt) {

@@ -1,9 +1,11 @@
 #include <cstring>
 
+#include "docfile/links.h"
 #include "docfile/pictures.h"
 #include "docfile/save.h"
 #include "docfile_fixture.h"
 #include "engine/codes.h"
+#include "engine/ddelinks.h"
 #include "engine/document.h"
 #include "platform/memory.h"
 #include "platform/profile.h"
@@ -210,7 +212,7 @@ TEST_F(RoundTrip, ADraftViewEditDropsThePageTableFromTheFileALayoutViewEditKeeps
 }
 
 TEST_F(RoundTrip, FixtureDocumentsReadAndWriteBackUnchanged) {
-  for (const char* name : {"full.vlm"}) {
+  for (const char* name : {"full.vlm", "links.vlm"}) {
     std::string fixture = std::string(VLM_SOURCE_DIR) + "/samples/docs/" + name;
     std::filesystem::copy_file(fixture, Host("FIX.VLM"), std::filesystem::copy_options::overwrite_existing);
     WriteHost("FIX.G01", "picture data");
@@ -281,4 +283,73 @@ TEST_F(RoundTrip, SheetWithItsContentsMakesANewDocumentThatWritesTheSameSheet) {
     previous = ReadHost("FULL.STY");
   }
   TemplateContents = false;
+}
+
+TEST_F(RoundTrip, LinkNamesOfFramesAndTextMarksReadBackAndGoneLinksAreDropped) {
+  constexpr DWORD kLinked = DWORD(0x0020) << 16;
+  HLOCAL linked = NewFrame(kFrameText | kLinked, 1);
+  LinkFrame(linked);
+  ASSERT_TRUE(AddLinkWithNames(kDdePictureLink, WORD(linked), {"Sheet", "Book1", "R1C1:R2C2"}));
+  HLOCAL orphan = NewFrame(kFrameText | kLinked, 2);  // its link is gone
+  LinkFrame(orphan);
+  WORD mark = AddLinkWithNames(kDdeTextLink, 0, {"Calc", "Sales<1>", "A1,B2"});
+  ASSERT_TRUE(mark);
+  Build({"before " + Field('e', 0, mark) + "linked" + Field('e', 0, 0) + " after"});
+  ASSERT_TRUE(SaveAs("LINKS.VLM"));
+  std::string file = ReadHost("LINKS.VLM");
+  EXPECT_NE(file.find("<:eCalc,Sales<<1<*^>,A1,B2>linked<:e>"), std::string::npos);
+  std::string files = file.substr(0, file.find("[prn]"));
+  EXPECT_NE(files.find("\tSheet!Book1\r\n\tCalc!Sales<1>\r\n"), std::string::npos) << files;
+  EXPECT_FALSE(Rec<FrameRecord>(orphan)->flags & kLinked);
+
+  ASSERT_TRUE(Open(Dos("LINKS.VLM")));
+  ASSERT_TRUE(PageFrames);
+  HLOCAL back = PageFrames;
+  ASSERT_TRUE(Rec<FrameRecord>(back)->flags & kLinked);
+  DdeLinkNames names;
+  ASSERT_TRUE(GetLinkNames(FindDdeLink(kDdePictureLink, WORD(back)), &names));
+  EXPECT_EQ(names.application + "|" + names.topic + "|" + names.item, "Sheet|Book1|R1C1:R2C2");
+  HLOCAL second = Rec<FrameRecord>(back)->next;
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(Rec<FrameRecord>(second)->flags & kLinked);
+  std::string text = Texts()[0];
+  std::size_t at = text.find(std::string{char(kFieldCode), 'e', 0});
+  ASSERT_NE(at, std::string::npos);
+  WORD id = WORD(BYTE(text[at + 3]) | (BYTE(text[at + 4]) << 8));
+  ASSERT_TRUE(GetLinkNames(id, &names));
+  EXPECT_EQ(names.application + "|" + names.topic + "|" + names.item, "Calc|Sales<1>|A1,B2");
+  EXPECT_EQ(text.substr(at + 5), "linked" + Field('e', 0, 0) + " after");
+  // Emptying the frame drops its link.
+  ResetFrameContents(back);
+  EXPECT_EQ(FindDdeLink(kDdePictureLink, WORD(back)), 0);
+}
+
+TEST_F(RoundTrip, AFloatingFrameSavedInVersionThreeStandsOnItsAnchorsPage) {
+  HLOCAL anchored = NewFrame(kFrameText | kFrameFloating, 7);
+  LinkFrame(anchored);
+  HLOCAL unanchored = NewFrame(kFrameText | kFrameFloating, 7);
+  LinkFrame(unanchored);
+  Build({"one", "two", "the anchor " + Field('A', 0, WORD(anchored))});
+  ASSERT_TRUE(SetPageTableCount(2));
+  for (WORD i = 0; i < 2; ++i) {
+    PageRecord& e = *PageEntry(i);
+    e = PageRecord{};
+    e.mainParagraph = Chain()[i * 2];
+    e.mainLength = WORD(ParagraphLength(Chain()[i * 2]) - 1);
+    e.mainRuler = e.footnoteParagraph = e.footnoteRuler = kNoRecord;
+    e.layout = LayoutList;
+  }
+  PageEntry(1)->flags = kPageLast;
+  ASSERT_TRUE(SaveAs("OLD.VLM", true));
+  // The open document's frames take the pages too.
+  EXPECT_EQ(Rec<FrameRecord>(anchored)->page, 2);
+  EXPECT_EQ(Rec<FrameRecord>(unanchored)->page, 1);
+  ASSERT_TRUE(Open(Dos("OLD.VLM")));
+  EXPECT_EQ(AnchoredFrames, 0);
+  std::vector<WORD> pages;
+  for (HLOCAL f = PageFrames; f; f = Rec<FrameRecord>(f)->next) {
+    EXPECT_FALSE(Rec<FrameRecord>(f)->flags & kFrameFloating);
+    pages.push_back(Rec<FrameRecord>(f)->page);
+  }
+  EXPECT_EQ(pages, (std::vector<WORD>{1, 2}));
 }

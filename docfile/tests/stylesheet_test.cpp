@@ -1,5 +1,10 @@
+#include <cstring>
+
+#include "docfile/links.h"
+#include "docfile/pictures.h"
 #include "docfile/save.h"
 #include "docfile_fixture.h"
+#include "engine/ddelinks.h"
 #include "engine/document.h"
 #include "platform/strings.h"
 #include "shell/streams.h"
@@ -67,4 +72,49 @@ TEST_F(StyleSheets, RewritingASheetWithoutLayoutsStillGivesItTheStyles) {
   ASSERT_EQ(LoadStyleSheet(Dos("BARE.STY").c_str(), nullptr, false, nullptr, false), 0);
   EXPECT_TRUE(FindStyle("Renamed"));
   EXPECT_FALSE(FindStyle("Mine"));
+}
+
+TEST_F(StyleSheets, ASheetWithoutItsContentsListsOnlyTheFilesOfFramesItHolds) {
+  Build({"text"});
+  auto picture = [&](const char* file, DWORD flags, HLOCAL next) {
+    HLOCAL h = NearAlloc(sizeof(FrameRecord));
+    FrameRecord& f = *Rec<FrameRecord>(h);
+    f = FrameRecord{};
+    f.flags = kFramePicture | flags;
+    f.text = f.strings = kNoRecord;
+    f.borderSides = 1;
+    f.description = NewPageDescription(100, 100, 0, 0, 0, 0);
+    f.next = next;
+    SetFrameString(f, kSourceFile, Dos(file).c_str());
+    return h;
+  };
+  LinkFrame(picture("PAGE.PIC", 0, 0));
+  PageLayout& standard = *Rec<PageLayout>(LayoutList);
+  standard.frames = picture("STD.PIC", 0, standard.frames);
+  HLOCAL wide = NearAlloc(sizeof(PageLayout));
+  *Rec<PageLayout>(wide) = PageLayout{};
+  lstrcpyn(Rec<PageLayout>(wide)->name, "Wide", 13);
+  Rec<PageLayout>(wide)->options = kLayoutOneDescription;
+  Rec<PageLayout>(wide)->rightDescription = NewPageDescription(12240, 15840, 720, 720, 720, 720);
+  Rec<PageLayout>(wide)->frames = picture("WIDE.PIC", 0, picture("MARKED.PIC", 0x08, 0));
+  AddLayout(wide, false);
+  // Links of a held frame, of a page frame and of the text.
+  Rec<FrameRecord>(standard.frames)->flags |= DWORD(0x0020) << 16;
+  ASSERT_TRUE(AddLinkWithNames(kDdePictureLink, WORD(standard.frames), {"Held", "One", ""}));
+  Rec<FrameRecord>(PageFrames)->flags |= DWORD(0x0020) << 16;
+  ASSERT_TRUE(AddLinkWithNames(kDdePictureLink, WORD(PageFrames), {"Page", "Two", ""}));
+  ASSERT_TRUE(AddLinkWithNames(kDdeTextLink, 0, {"Text", "Three", ""}));
+  struct Case {
+    bool contents;
+    std::vector<const char*> listed, left;
+  } cases[] = {{false, {"STD.PIC", "MARKED.PIC", "Held!One"}, {"PAGE.PIC", "WIDE.PIC", "Page!Two", "Text!Three"}},
+               {true, {"STD.PIC", "MARKED.PIC", "PAGE.PIC", "WIDE.PIC", "Held!One", "Page!Two", "Text!Three"}, {}}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteStyleSheet(Dos("S.STY").c_str(), c.contents));
+    std::string sheet = ReadHost("S.STY");
+    std::string files = sheet.substr(0, sheet.find("[prn]"));
+    auto named = [&](const char* f) { return std::strchr(f, '!') ? std::string(f) : Dos(f); };
+    for (const char* f : c.listed) EXPECT_NE(files.find(named(f)), std::string::npos) << f << c.contents;
+    for (const char* f : c.left) EXPECT_EQ(files.find(named(f)), std::string::npos) << f << c.contents;
+  }
 }

@@ -119,10 +119,14 @@ int WriteFrameSection(Stream* stream, HLOCAL frame, bool topLevel, const char* t
                       bool withContents);
 // Page frames, then anchored frames in the order reading gives them.
 std::vector<HLOCAL> FramesInWritingOrder();
-// The picture files of the document, for the mail code.
-int WriteFilesSection(Stream* stream, const char* target);
+// The picture files of the document, for the mail code; a style sheet
+// written without its contents lists only the frames it holds.
+int WriteFilesSection(Stream* stream, const char* target, bool sheetWithoutContents);
 int WriteHeaderSections(Stream* stream, const char* target, bool takeOver);
 int WriteStyleSection(Stream* stream, HLOCAL style);
+// The "[algn]", "[spc]", "[brk]" and "[line]" runs of a style as the given
+// format version writes them.
+int WriteStyleLayoutRuns(Stream* stream, const StyleRecord& style, WORD version);
 int WriteLayoutSection(Stream* stream, HLOCAL layout, const char* target, bool withContents);
 // The header in the version-3 form.
 int WriteVersion3Header(Stream* stream, bool takeOver);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/document.h"
+#include "platform/dosfile.h"
 #include "platform/types.h"
 
 struct Stream;
@@ -34,11 +35,34 @@ int DecodeSideFileNumber(const char* two);
 // its own.
 void RegisterOwnTemporaryFile(const char* name);
 bool DeleteOwnTemporaryFile(const char* name);
+bool IsOwnTemporaryFile(const char* name);
 
-// "[raz]" and "[raz2]" blocks; 1, or 0 when unreadable.
+// Writes or reads length bytes in pieces that never cross a 64 KB
+// boundary of the block; TRUE when every byte went.
+BOOL WriteHugeBlock(HFILE file, const BYTE* data, DWORD length);
+BOOL ReadHugeBlock(HFILE file, BYTE* data, DWORD length);
+
+// "[raz]" and "[raz2]" blocks; 1, or 0 when unreadable. In the clipboard
+// form (FieldMemory set) the picture's data bytes follow the block and
+// are written back into a temporary file of this instance.
 int ReadPictureBlock(Stream* stream, FrameRecord& frame, const char* sheetPath, bool* pending);
-// The older forms "[btmap]" and "[mf]", made picture objects. The data
-// file stays where it is named: it is not read or rewritten here.
+// The older forms "[btmap]" and "[mf]", made picture objects. A bitmap
+// whose source is a side file gets a new data file (WriteBitmapDataFile);
+// the files the document names are only ever read.
 int ConvertOldBitmapFrame(Stream* stream, FrameRecord& frame, const char* sheetPath, bool* pending);
 int ConvertOldMetafileFrame(Stream* stream, FrameRecord& frame, const char* sheetPath, bool* pending);
+// The values of an old bitmap that go into the header of its new data
+// file: 16 bytes, "HV", width, height, bytes per row, planes (8 bits),
+// bits per pixel (8 bits), width in twips, minus height in twips, 0x1102.
+struct OldBitmapValues {
+  WORD width, height, planes, bitsPerPixel, twipsWidth, twipsHeight;
+};
+constexpr int kBitmapHeaderBytes = 16;
+constexpr int kBitmapCopyBytes = 32767;
+// The header and the bytes of the old bitmap file (string kind 4, never
+// opened through a link) into a new file of directory, created
+// exclusively; on success it becomes the temporary data file (kind 1) and
+// kinds 2 and 4 are cleared. On failure only the new file is deleted and
+// kind 4 still names the old file.
+bool WriteBitmapDataFile(FrameRecord& frame, const OldBitmapValues& values, const std::string& directory);
 int WritePictureBlock(Stream* stream, const FrameRecord& frame, const char* target);
