@@ -8,6 +8,7 @@
 #include "engine/footarea.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
+#include "engine/pageframes.h"
 #include "engine/paragraphs.h"
 #include "engine/paginate.h"
 #include "engine/pools.h"
@@ -350,6 +351,11 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
   LastPlacedRect = CurrentFlowRect;
   FlowY += total;
   bool pageBreak = line->flagsC & kLineBreakAfter;
+  HLOCAL anchored = AnchoredFrameOfLine(line);
+  if (anchored) {
+    rect->flags2 |= kTfpFloatingPlaced;
+    PlaceFloatingFrame(anchored, line, CurrentFlowRect);
+  }
   UnlockLine(handle, true);
   if (pageBreak && (CurrentTfpList == &PageTfpList || FootnoteOnlyChain)) return PlacePageBreak;
   return PlaceDone;

@@ -3,8 +3,16 @@
 // that lie above it.
 #include "engine/pageframes.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "engine/changes.h"
+#include "engine/codes.h"
 #include "engine/colbalance.h"
 #include "engine/document.h"
+#include "engine/linerec.h"
+#include "engine/paragraphs.h"
+#include "engine/pools.h"
 #include "engine/pageflow.h"
 #include "engine/paginate.h"
 #include "engine/streams.h"
@@ -41,6 +49,16 @@ short FlowTextFrame(HLOCAL frame) {
 int FormatTextFrame(HLOCAL frame) {
   FrameRecord* f = Rec<FrameRecord>(frame);
   if (!f || !(f->flags & kFrameText)) return 1;
+  if (IsHeaderOrFooter(*f)) {
+    // A header or footer that begins on the second page leaves the first
+    // page of its layout bare.
+    const PageLayout* l = Rec<PageLayout>(CurrentPageLayout);
+    BYTE second = (f->flags & kFrameHeader) ? kLayoutHeaderOnSecondPage : kLayoutFooterOnSecondPage;
+    if (l && (l->options & second) && IsFirstPageOfLayout(ShownPage)) {
+      FreeFlowRects(&f->textAreas);
+      return 1;
+    }
+  }
   // The formatting context and the flow of the page are the frame's for
   // the length of the call.
   RecordHandle* savedStream = CurrentStream;
@@ -49,6 +67,11 @@ int FormatTextFrame(HLOCAL frame) {
   HLOCAL savedRect = CurrentFlowRect, savedLastRect = LastPlacedRect;
   int savedY = FlowY, savedAllowance = OverhangAllowance;
   RecordHandle savedLast = LastPlacedLineHandle, savedStart = PageStartLine;
+  // A frame placed from a line of the page keeps the page's lines for reuse.
+  RecordHandle savedReusable = ReusableLines;
+  bool savedAppending = AppendingLines, savedFootnoteOnly = FootnoteOnlyChain;
+  ReusableLines = kNoRecord;
+  FootnoteOnlyChain = false;
   CurrentStream = &f->text;
   CurrentTfpList = &f->textAreas;
   CurrentPageDescription = &f->description;
@@ -67,6 +90,9 @@ int FormatTextFrame(HLOCAL frame) {
   OverhangAllowance = savedAllowance;
   LastPlacedLineHandle = savedLast;
   PageStartLine = savedStart;
+  ReusableLines = savedReusable;
+  AppendingLines = savedAppending;
+  FootnoteOnlyChain = savedFootnoteOnly;
   return result;
 }
 
@@ -75,6 +101,11 @@ int FormatPlacedFrames() {
     const FrameRecord* f = Rec<FrameRecord>(h);
     if (f->page > ShownPage) break;
     if (f->page != ShownPage) continue;
+    ++FramesOnPageCount;
+    if (FormatTextFrame(h) < 0) return -1;
+  }
+  for (HLOCAL h = AnchoredFrames; h; h = Rec<FrameRecord>(h)->next) {
+    if (!IsFrameAnchoredOnPage(h)) continue;
     ++FramesOnPageCount;
     if (FormatTextFrame(h) < 0) return -1;
   }
@@ -93,17 +124,164 @@ int FormatLayoutFrames() {
 
 int FormatPageFrames() {
   FramesOnPageCount = 0;
-  if (PageFrames && FormatPlacedFrames() < 0) return -1;
+  if ((PageFrames || AnchoredFrames) && FormatPlacedFrames() < 0) return -1;
   return FormatLayoutFrames();
 }
 
 void FreePageFrameRects() {
-  for (HLOCAL h = PageFrames; h; h = Rec<FrameRecord>(h)->next)
-    if (Rec<FrameRecord>(h)->flags & kFrameText) FreeFlowRects(&Rec<FrameRecord>(h)->textAreas);
+  for (HLOCAL list : {PageFrames, AnchoredFrames})
+    for (HLOCAL h = list; h; h = Rec<FrameRecord>(h)->next)
+      if (Rec<FrameRecord>(h)->flags & kFrameText) FreeFlowRects(&Rec<FrameRecord>(h)->textAreas);
 }
 
 void FreeLayoutFrameRects() {
   const PageLayout* l = Rec<PageLayout>(CurrentPageLayout);
   for (HLOCAL h = l ? l->frames : 0; h; h = Rec<FrameRecord>(h)->next)
     if (Rec<FrameRecord>(h)->flags & kFrameText) FreeFlowRects(&Rec<FrameRecord>(h)->textAreas);
+}
+
+HLOCAL AnchoredFrameOfLine(const LineRecord* line) {
+  if (!(line->flagsD & kLineAnchor) || line->paragraph == kNoRecord || line->length < 5) return 0;
+  ParagraphRecord* p = LockParagraph(line->paragraph);
+  HLOCAL frame = 0;
+  if (const BYTE* t = LockTextBlock(p)) {
+    if (line->start + 5 <= p->length && t[line->start] == kFieldCode && t[line->start + 1] == 'A')
+      std::memcpy(&frame, t + line->start + 3, sizeof frame);
+    UnlockTextBlock(p);
+  }
+  UnlockParagraph(line->paragraph, false);
+  // Only a frame of the anchored list: the code's word is outside input.
+  for (HLOCAL h = AnchoredFrames; h; h = Rec<FrameRecord>(h)->next)
+    if (h == frame) return frame;
+  return 0;
+}
+
+RecordHandle FindAnchorLine(HLOCAL frame, HLOCAL* rect) {
+  for (HLOCAL r = PageTfpList; r; r = TfpOf(r)->next)
+    for (RecordHandle l = TfpOf(r)->firstLine; l != kNoRecord;) {
+      const LineRecord* line = LockLine(l);
+      bool anchors = (line->flagsD & kLineAnchor) && AnchoredFrameOfLine(line) == frame;
+      RecordHandle next = line->next;
+      UnlockLine(l, false);
+      if (anchors) {
+        if (rect) *rect = r;
+        return l;
+      }
+      if (l == TfpOf(r)->lastLine) break;
+      l = next;
+    }
+  if (rect) *rect = 0;
+  return kNoRecord;
+}
+
+bool IsFrameAnchoredOnPage(HLOCAL frame) { return FindAnchorLine(frame, nullptr) != kNoRecord; }
+
+WORD GetFloatingFramePage(HLOCAL frame) {
+  if (IsFrameAnchoredOnPage(frame)) return ShownPage;
+  // The paragraph of the main text that holds the frame's anchor code.
+  for (RecordHandle p = MainTextHead; p != kNoRecord; p = NextParagraph(p)) {
+    ParagraphRecord* para = LockParagraph(p);
+    bool special = para->flags & kParaSpecialCodes;
+    WORD found = kNoOffset;
+    if (special)
+      if (const BYTE* t = LockTextBlock(para)) {
+        for (WORD at = 0; at + 5 <= para->length && t[at];) {
+          HLOCAL named = 0;
+          if (t[at] == kFieldCode && t[at + 1] == 'A') {
+            std::memcpy(&named, t + at + 3, sizeof named);
+            if (named == frame) {
+              found = at;
+              break;
+            }
+          }
+          at = StepOverCode(t, at, para->length);
+        }
+        UnlockTextBlock(para);
+      }
+    UnlockParagraph(p, false);
+    if (found != kNoOffset) {
+      WORD page = 1;
+      return PageOfPosition(p, found, &page) ? page : WORD(1);
+    }
+  }
+  return 1;
+}
+
+namespace {
+
+// A text frame's laid-out rectangles and lines moved with the frame.
+void ShiftFlowRects(HLOCAL chain, int dx, int dy) {
+  for (HLOCAL h = chain; h; h = TfpOf(h)->next) {
+    Tfp* r = CheckedTfp(h);
+    r->left = short(r->left + dx);
+    r->right = short(r->right + dx);
+    r->top = short(r->top + dy);
+    r->bottom = short(r->bottom + dy);
+    r->initialTop = short(r->initialTop + dy);
+    r->initialBottom = short(r->initialBottom + dy);
+    for (RecordHandle l = r->firstLine; l != kNoRecord;) {
+      LineRecord* line = LockLine(l);
+      line->top = WORD(line->top + dy);
+      RecordHandle next = line->next;
+      UnlockLine(l, true);
+      if (l == r->lastLine) break;
+      l = next;
+    }
+  }
+}
+
+// The frame's own description follows the frame: its margins are page
+// twips, its columns stretch with the frame's width.
+void MoveFrameDescription(FrameRecord* f, int dx, int dy, int oldLeft, int oldWidth, int newWidth) {
+  PageDescription* d = Rec<PageDescription>(f->description);
+  if (!d) return;
+  d->topMargin = WORD(d->topMargin + dy);
+  d->bottomMargin = WORD(d->bottomMargin - dy);
+  ColumnEntry* c = d->columns ? NearPtrAs<ColumnEntry>(d->columns) : nullptr;
+  for (WORD i = 0; c && i < d->columnCount; ++i) {
+    auto place = [&](WORD x) {
+      long within = long(x) - oldLeft;
+      if (oldWidth > 0 && newWidth != oldWidth) within = within * newWidth / oldWidth;
+      return WORD(std::max(0L, oldLeft + dx + within));
+    };
+    c[i].left = place(c[i].left);
+    c[i].right = place(c[i].right);
+  }
+}
+
+}  // namespace
+
+void PlaceFloatingFrame(HLOCAL frame, const LineRecord* line, HLOCAL rect) {
+  FrameRecord* f = Rec<FrameRecord>(frame);
+  const Tfp* r = rect ? CheckedTfp(rect) : nullptr;
+  if (!f || !r || !line) return;
+  int top = line->top;
+  if ((line->flagsA & kLineFirstOfParagraph) && (line->flagsB & kLineSpaceBeforeCounted))
+    if (const StyleRecord* s = Rec<StyleRecord>(ParagraphStyle(line->paragraph))) top += s->spaceAbove;
+  int width = f->floatingWidth;
+  int left = r->left;
+  if (!(WORD(f->floatingOffset) & 0x8000)) {
+    left = r->left + f->floatingOffset;
+    left = std::min(left, std::max(0, r->right - width));
+    left = std::max(left, int(r->left));
+  }
+  int right = std::min(left + width, int(r->right));
+  int height = f->bottom - f->top;
+  int oldWidth = f->right - f->left;
+  bool laidOut = f->textAreas != 0;
+  bool textFrame = f->flags & kFrameText;
+  if (left == f->left && top == f->top && right == f->right && (!textFrame || laidOut)) return;
+  int dx = left - f->left, dy = top - f->top;
+  MoveFrameDescription(f, dx, dy, f->left, oldWidth, right - left);
+  f->left = short(left);
+  f->top = short(top);
+  f->right = short(right);
+  f->bottom = short(top + height);
+  if (!textFrame) return;
+  if (laidOut && right - left == oldWidth) {
+    ShiftFlowRects(f->textAreas, dx, dy);
+    return;
+  }
+  FreeFlowRects(&f->textAreas);
+  FormatTextFrame(frame);
 }

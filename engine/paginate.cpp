@@ -444,6 +444,20 @@ void MarkPreviousPageStale() {
   }
 }
 
+bool HasFramesAfterPage(WORD page) {
+  for (HLOCAL h = PageFrames; h; h = Rec<FrameRecord>(h)->next)
+    if (Rec<FrameRecord>(h)->page > page) return true;
+  return false;
+}
+
+bool HasFramesOnShownPage() {
+  for (HLOCAL h = PageFrames; h; h = Rec<FrameRecord>(h)->next)
+    if (Rec<FrameRecord>(h)->page == ShownPage) return true;
+  for (HLOCAL h = AnchoredFrames; h; h = Rec<FrameRecord>(h)->next)
+    if (IsFrameAnchoredOnPage(h)) return true;
+  return false;
+}
+
 bool IsPaginationComplete() {
   if (!PageTableBlock || PageTableCount == 0 || PageTableCount >= kMaxPageRecords) return false;
   for (WORD i = 0; i < PageTableCount; ++i)
@@ -482,9 +496,7 @@ short ComposeRects(bool invalidate) {
         CurrentPageEnd.flags &= BYTE(~kPageLast);
         if (s == PlaceEndOfText) {
           CurrentPageEnd.flags2 |= kPageTextEnded;
-          bool last = true;
-          for (HLOCAL h = PageFrames; h; h = Rec<FrameRecord>(h)->next)
-            if (Rec<FrameRecord>(h)->page > ShownPage) last = false;
+          bool last = !HasFramesAfterPage(ShownPage);
           // Footnote text that goes on opens the next page's area.
           if (last && DocumentHasFootnotes() && !(FootnoteOptions & kFootnotesAtEnd) &&
               CurrentPageEnd.footnoteLine != kNoRecord) {
@@ -502,7 +514,7 @@ short ComposeRects(bool invalidate) {
           if (FootnoteOnlyChain) CapturePageEndState();
           if (last && FootnoteOnlyChain && FootnoteTextRemains(CurrentPageEnd)) last = false;
           if (last) CurrentPageEnd.flags |= kPageLast;
-          if (!last) CurrentPageStart.flags &= BYTE(~kPageLast);
+          if (!last || HasFramesOnShownPage()) CurrentPageStart.flags &= BYTE(~kPageLast);
         } else {
           CurrentPageStart.flags &= BYTE(~kPageLast);
         }

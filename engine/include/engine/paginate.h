@@ -92,6 +92,10 @@ int PageOfPosition(RecordHandle paragraph, WORD offset, WORD* page);
 int LayoutOfPage(WORD page, HLOCAL* layout, HLOCAL* description, bool fromStartState);
 bool IsFirstPageOfLayout(WORD page);
 bool IsPaginationComplete();
+// Frames placed on a page after page; frames placed or anchored on the
+// shown page.
+bool HasFramesAfterPage(WORD page);
+bool HasFramesOnShownPage();
 void MarkPageStale(WORD page);
 void MarkPreviousPageStale();
 int PageEndPosition(WORD index, RecordHandle* paragraph, WORD* offset);
