@@ -278,22 +278,26 @@ int MoveToFootnoteCutRect() {
   return 0;
 }
 
+WORD LastReferencedFootnote(HLOCAL chain) {
+  WORD last = CurrentPageStart.footnotesReferenced;
+  for (HLOCAL h = chain; h; h = TfpOf(h)->next)
+    for (RecordHandle l = TfpOf(h)->firstLine; l != kNoRecord;) {
+      const LineRecord* line = LockLine(l);
+      if (line->footnoteRefs) last = WORD(line->footnoteNumber + line->footnoteRefs - 1);
+      RecordHandle next = line->next;
+      bool end = l == TfpOf(h)->lastLine;
+      UnlockLine(l, false);
+      if (end) break;
+      l = next;
+    }
+  return last;
+}
+
 void TrimFootnotesToPage() {
   if (!FootnoteTfpList) return;
   Tfp* area = CheckedTfp(FootnoteTfpList);
   if (area->firstLine == kNoRecord) return;
-  // The last footnote the page's main text references.
-  WORD lastRef = CurrentPageStart.footnotesReferenced;
-  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next)
-    for (RecordHandle l = TfpOf(h)->firstLine; l != kNoRecord;) {
-      const LineRecord* line = LockLine(l);
-      if (line->footnoteRefs) lastRef = WORD(line->footnoteNumber + line->footnoteRefs - 1);
-      RecordHandle next = line->next;
-      bool last = l == TfpOf(h)->lastLine;
-      UnlockLine(l, false);
-      if (last) break;
-      l = next;
-    }
+  WORD lastRef = LastReferencedFootnote(PageTfpList);
   const short oldTop = area->top;
   bool trimmed = false;
   while (area->lastLine != kNoRecord) {

@@ -599,14 +599,22 @@ short ComposePage(WORD page) {
   return ComposeRects(false);
 }
 
-int FormatToPage(WORD n, bool placeCaret, bool rebuild) {
-  (void)placeCaret;
-  RecordHandle* savedStream = CurrentStream;
-  HLOCAL* savedList = CurrentTfpList;
-  HLOCAL* savedDescription = CurrentPageDescription;
+MainTextContext::MainTextContext()
+    : stream(CurrentStream), list(CurrentTfpList), description(CurrentPageDescription) {
   CurrentStream = &MainTextHead;
   CurrentTfpList = &PageTfpList;
   CurrentPageDescription = &PageDescriptionInForce;
+}
+
+MainTextContext::~MainTextContext() {
+  CurrentStream = stream;
+  CurrentTfpList = list;
+  CurrentPageDescription = description;
+}
+
+int FormatToPage(WORD n, bool placeCaret, bool rebuild) {
+  (void)placeCaret;
+  MainTextContext context;
   short status = 1;
   bool first = true;
   if (n != ShownPage || rebuild) {
@@ -660,9 +668,6 @@ int FormatToPage(WORD n, bool placeCaret, bool rebuild) {
     if (n == kComposeToEnd && CheckTextFits()) break;
   }
   if (rebuild && status != PlaceFailed && FormatPageFrames() < 0) status = PlaceFailed;
-  CurrentStream = savedStream;
-  CurrentTfpList = savedList;
-  CurrentPageDescription = savedDescription;
   if (status == PlaceFailed) return -1;
   return (CurrentPageEnd.flags & kPageLast) ? 2 : 1;
 }
@@ -788,4 +793,5 @@ void FreeComposerState() {
       }
   TruncatePageTable(0);
   ShownPage = 0;
+  ClearChangedFrames();
 }

@@ -7,44 +7,11 @@ namespace {
 
 class FootnoteArea : public ComposeTest {
  protected:
-  void TearDown() override {
-    while (FootnoteList) {
-      HLOCAL next = Rec<FootnoteEntry>(FootnoteList)->next;
-      FreeParagraphChain(Rec<FootnoteEntry>(FootnoteList)->text);
-      LocalFree(FootnoteList);
-      FootnoteList = next;
-    }
-    ComposeTest::TearDown();
-  }
   static std::string Lines(int n, int words = 13) {
     std::string t;
     for (int i = 0; i < words * n; ++i) t += "abcd ";
     t.pop_back();
     return t;
-  }
-  void Footnote(const std::string& text) {
-    RecordHandle h = MakeParagraph(text);
-    ParagraphRecord* p = LockParagraph(h);
-    p->style = style;
-    p->next = kNoRecord;
-    UnlockParagraph(h, true);
-    AppendFootnote(h);
-  }
-  // The footnote area's lines: footnote number, start, length, top.
-  std::vector<std::array<int, 4>> AreaLines() const {
-    std::vector<std::array<int, 4>> out;
-    if (!FootnoteTfpList) return out;
-    const Tfp* a = TfpOf(FootnoteTfpList);
-    for (RecordHandle l = a->firstLine; l != kNoRecord;) {
-      const LineRecord* line = LockLine(l);
-      out.push_back({line->paragraph == kNoRecord ? 0 : line->footnoteNumber, line->start, line->length, line->top});
-      RecordHandle next = line->next;
-      bool last = l == a->lastLine;
-      UnlockLine(l, false);
-      if (last) break;
-      l = next;
-    }
-    return out;
   }
 };
 

@@ -27,6 +27,9 @@ int MoveToFootnoteCutRect();
 // on the page references go back, with their room, to the page of their
 // reference.
 void TrimFootnotesToPage();
+// The last footnote the main-text lines of the chain reference, or the
+// page start's count when none does.
+WORD LastReferencedFootnote(HLOCAL chain);
 // The text head of footnote n (1-based), null when there is none.
 RecordHandle* FootnoteStream(WORD number);
 bool DocumentHasFootnotes();

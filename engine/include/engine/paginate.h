@@ -78,6 +78,17 @@ constexpr WORD kFlowWidowOrphan = 0x02;
 // The entry of page n's end (index n - 1); null beyond the table.
 PageRecord* PageEntry(WORD index);
 
+// The formatting context made the main text's for a scope, and given back.
+struct MainTextContext {
+  MainTextContext();
+  ~MainTextContext();
+  MainTextContext(const MainTextContext&) = delete;
+  MainTextContext& operator=(const MainTextContext&) = delete;
+  RecordHandle* stream;
+  HLOCAL* list;
+  HLOCAL* description;
+};
+
 int FormatToPage(WORD page, bool placeCaret, bool rebuild);
 short ComposePage(WORD page);
 short ComposeRects(bool invalidate);
