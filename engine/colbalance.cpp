@@ -162,13 +162,22 @@ int BalancedRuleBottom(int bottom, HLOCAL chain) {
   return bottom;
 }
 
-void ResetRectsForReflow() {
+void ResetRectsForReflow() { ResetRectsAfter(0); }
+
+void ResetRectsAfter(HLOCAL keepMovesThrough) {
   const bool main = CurrentTfpList == &PageTfpList;
+  // The rectangles up to the flow's keep the marks of the moves that
+  // brought their lines; later ones are filled anew.
+  bool keepMoves = keepMovesThrough != 0;
   for (HLOCAL h = Chain(); h; h = TfpOf(h)->next) {
     Tfp* r = CheckedTfp(h);
-    r->flags &= BYTE(~(kTfpBalanceLowered | kTfpWidowMove | kTfpOrphanMove | kTfpRuleMove));
+    r->flags &= BYTE(~kTfpBalanceLowered);
+    if (!keepMoves) {
+      r->flags &= BYTE(~(kTfpWidowMove | kTfpOrphanMove | kTfpRuleMove));
+      r->movedLines = 0;
+    }
+    if (h == keepMovesThrough) keepMoves = false;
     r->topAdjust = 0;
-    r->movedLines = 0;
     r->bottom = r->initialBottom;
     if (main && FootnoteTfpList && TfpOf(FootnoteTfpList)->top < r->bottom)
       r->bottom = std::max(TfpOf(FootnoteTfpList)->top, r->top);
@@ -274,22 +283,25 @@ int ReflowFromPosition(RecordHandle paragraph, WORD offset, RecordHandle endPara
     const LineRecord* l = LockLine(line);
     restartAfter = l->previous;
     UnlockLine(line, false);
-    HLOCAL rect = RectOfLine(line);
-    if (rect) TruncateFrameLines(rect, line);
   }
-  if (paragraph != kNoRecord) DropChangedReusableLines(paragraph, endParagraph);
-  ResetRectsForReflow();
-  if (restartAfter == kNoRecord) {
-    StartFlow(chain, ChainStartLine());
-  } else {
-    HLOCAL rect = RectOfLine(restartAfter);
+  HLOCAL restartRect = restartAfter == kNoRecord ? 0 : RectOfLine(restartAfter);
+  // A flow rule's move at the restart that the text may no longer need
+  // is undone: its lines flow again from before them.
+  bool undone = false;
+  if (restartRect) {
     const LineRecord* l = LockLine(restartAfter);
-    CurrentFlowRect = rect;
+    CurrentFlowRect = restartRect;
     FlowY = l->top + l->height + LineExtraSpace(l);
     UnlockLine(restartAfter, false);
     LastPlacedLineHandle = restartAfter;
-    LastPlacedRect = rect;
+    LastPlacedRect = restartRect;
     OverhangAllowance = 0;
+    undone = UndoFlowRuleMove();
   }
+  if (!undone && line != kNoRecord)
+    if (HLOCAL rect = RectOfLine(line)) TruncateFrameLines(rect, line);
+  if (paragraph != kNoRecord) DropChangedReusableLines(paragraph, endParagraph);
+  if (!restartRect) StartFlow(chain, ChainStartLine());
+  ResetRectsAfter(CurrentFlowRect);
   return ComposeOn();
 }
