@@ -245,8 +245,13 @@ short RecomposeCurrentRects(bool keepReusable) {
 }
 
 int ReflowFromPosition(RecordHandle paragraph, WORD offset, RecordHandle endParagraph, DWORD flags) {
+  if (CurrentTfpList == &FootnoteTfpList && !FootnoteOnlyChain) return ReflowFootnoteText(paragraph, offset);
   HLOCAL chain = Chain();
   if (!chain) return 1;
+  if (CurrentTfpList == &PageTfpList && FootnotesNeedWholePage()) {
+    int r = FormatToPage(ShownPage, false, true);
+    return r < 0 ? -1 : r;
+  }
   if (TfpOf(chain)->flags & kTfpBalanced) {
     DropReusableLines();
     short s = RecomposeCurrentRects(false);
@@ -289,19 +294,19 @@ int ReflowFromPosition(RecordHandle paragraph, WORD offset, RecordHandle endPara
   // is undone: its lines flow again from before them.
   bool undone = false;
   if (restartRect) {
-    const LineRecord* l = LockLine(restartAfter);
-    CurrentFlowRect = restartRect;
-    FlowY = l->top + l->height + LineExtraSpace(l);
-    UnlockLine(restartAfter, false);
-    LastPlacedLineHandle = restartAfter;
-    LastPlacedRect = restartRect;
-    OverhangAllowance = 0;
+    ResumeAfterLine(restartAfter);
     undone = UndoFlowRuleMove();
   }
   if (!undone && line != kNoRecord)
     if (HLOCAL rect = RectOfLine(line)) TruncateFrameLines(rect, line);
   if (paragraph != kNoRecord) DropChangedReusableLines(paragraph, endParagraph);
   if (!restartRect) StartFlow(chain, ChainStartLine());
+  // The footnotes of the lines to be placed again go with them; the lines
+  // lay them out again as they are placed.
+  if (CurrentTfpList == &PageTfpList && FootnoteTfpList && DocumentHasFootnotes() &&
+      !(FootnoteOptions & kFootnotesAtEnd))
+    if (WORD last = LastReferencedFootnote(chain); last >= CurrentPageStart.footnotesLaidOut)
+      CutFootnotesFrom(WORD(last + 1));
   ResetRectsAfter(CurrentFlowRect);
   return ComposeOn();
 }

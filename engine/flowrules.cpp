@@ -261,18 +261,11 @@ int UndoMove(HLOCAL rect, BYTE flags) {
   if (first == kNoRecord) return 0;
   RecordHandle before = View(first).previous;
   if (before == kNoRecord) return 0;
-  HLOCAL beforeRect = RectOfLine(before);
-  if (!beforeRect) return 0;  // on the previous page
+  if (!RectOfLine(before)) return 0;  // on the previous page
   r->flags &= BYTE(~flags);
   r->movedLines = 0;
   MoveFrom(first);
-  CurrentFlowRect = beforeRect;
-  const LineRecord* b = LockLine(before);
-  FlowY = b->top + b->height + LineExtraSpace(b);
-  UnlockLine(before, false);
-  LastPlacedLineHandle = before;
-  LastPlacedRect = beforeRect;
-  OverhangAllowance = 0;
+  ResumeAfterLine(before);
   return 1;
 }
 

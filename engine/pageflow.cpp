@@ -450,6 +450,19 @@ void ResumeAfterLastPlacedLine() {
   UnlockLine(last, false);
 }
 
+bool ResumeAfterLine(RecordHandle line) {
+  HLOCAL rect = RectOfLine(line);
+  if (!rect) return false;
+  const LineRecord* l = LockLine(line);
+  CurrentFlowRect = rect;
+  FlowY = l->top + l->height + LineExtraSpace(l);
+  UnlockLine(line, false);
+  LastPlacedLineHandle = line;
+  LastPlacedRect = rect;
+  OverhangAllowance = 0;
+  return true;
+}
+
 void StartFlow(HLOCAL list, RecordHandle after) {
   CurrentFlowRect = list;
   FlowY = list ? TfpOf(list)->top - TfpOf(list)->topAdjust : 0;

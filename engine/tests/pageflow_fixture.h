@@ -5,6 +5,7 @@
 
 #include <array>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct Placed {
   int top;
   bool operator==(const Placed&) const = default;
 };
+inline void PrintTo(const Placed& p, std::ostream* os) {
+  *os << "{" << p.rect << ", " << p.paragraph << ", " << p.start << "+" << p.length << " @" << p.top << "}";
+}
 
 class ComposeTest : public FontTest {
  protected:
