@@ -188,16 +188,6 @@ namespace {
 
 RecordHandle ChainStartLine() { return CurrentTfpList == &PageTfpList ? PageStartLine : kNoRecord; }
 
-// The placed line that holds the position, or -1.
-RecordHandle FindLineOfPosition(RecordHandle paragraph, WORD offset) {
-  RecordHandle found = kNoRecord;
-  ForEachLine(Chain(), [&](HLOCAL, RecordHandle h, const LineRecord* l) {
-    if (found != kNoRecord || l->paragraph != paragraph || offset < l->start) return;
-    if (offset < l->start + l->length || (l->flagsA & kLineLastOfParagraph)) found = h;
-  });
-  return found;
-}
-
 // Lines kept for reuse that belong to the changed paragraphs are freed:
 // they are formatted anew.
 void DropChangedReusableLines(RecordHandle from, RecordHandle through) {
@@ -260,11 +250,11 @@ int ReflowFromPosition(RecordHandle paragraph, WORD offset, RecordHandle endPara
   if (endParagraph == kNoRecord) endParagraph = paragraph;
   RecordHandle line = kNoRecord;
   if (paragraph != kNoRecord) {
-    line = FindLineOfPosition(paragraph, offset);
+    line = PlacedLineOfPosition(paragraph, offset);
     bool after = flags & 0xFFFF;
     if (line == kNoRecord) {
       RecordHandle before = PrevParagraph(paragraph);
-      if (before != kNoRecord) line = FindLineOfPosition(before, WORD(ParagraphLength(before) - 1));
+      if (before != kNoRecord) line = PlacedLineOfPosition(before, WORD(ParagraphLength(before) - 1));
       after = line != kNoRecord;
     }
     if (line != kNoRecord && after) {

@@ -450,6 +450,21 @@ void ResumeAfterLastPlacedLine() {
   UnlockLine(last, false);
 }
 
+RecordHandle PlacedLineOfPosition(RecordHandle paragraph, WORD offset) {
+  for (HLOCAL h = CurrentTfpList ? *CurrentTfpList : 0; h; h = TfpOf(h)->next)
+    for (RecordHandle l = CheckedTfp(h)->firstLine; l != kNoRecord;) {
+      const LineRecord* line = LockLine(l);
+      bool holds = line->paragraph == paragraph && offset >= line->start &&
+                   (offset < line->start + line->length || (line->flagsA & kLineLastOfParagraph));
+      RecordHandle next = line->next;
+      UnlockLine(l, false);
+      if (holds) return l;
+      if (l == TfpOf(h)->lastLine) break;
+      l = next;
+    }
+  return kNoRecord;
+}
+
 bool ResumeAfterLine(RecordHandle line) {
   HLOCAL rect = RectOfLine(line);
   if (!rect) return false;

@@ -613,7 +613,6 @@ MainTextContext::~MainTextContext() {
 }
 
 int FormatToPage(WORD n, bool placeCaret, bool rebuild) {
-  (void)placeCaret;
   MainTextContext context;
   short status = 1;
   bool first = true;
@@ -668,6 +667,7 @@ int FormatToPage(WORD n, bool placeCaret, bool rebuild) {
     if (n == kComposeToEnd && CheckTextFits()) break;
   }
   if (rebuild && status != PlaceFailed && FormatPageFrames() < 0) status = PlaceFailed;
+  if (placeCaret && status != PlaceFailed) PlaceCaretAtPageStart();
   if (status == PlaceFailed) return -1;
   return (CurrentPageEnd.flags & kPageLast) ? 2 : 1;
 }
@@ -794,4 +794,121 @@ void FreeComposerState() {
   TruncatePageTable(0);
   ShownPage = 0;
   ClearChangedFrames();
+}
+
+CaretPlace Caret{0, kNoRecord, 0, 0, 0, true, 0};
+
+namespace {
+
+// The top of a line's text: below the paragraph's space above when the
+// line counted it.
+int LineTextTop(const LineRecord* line) {
+  int y = line->top;
+  if ((line->flagsA & kLineFirstOfParagraph) && (line->flagsB & kLineSpaceBeforeCounted))
+    if (const StyleRecord* s = Rec<StyleRecord>(ParagraphStyle(line->paragraph))) y += s->spaceAbove;
+  return y;
+}
+
+void PutCaretOnLine(RecordHandle h, HLOCAL rect, WORD offset) {
+  const LineRecord* line = LockLine(h);
+  const Tfp* r = TfpOf(rect);
+  Caret.line = h;
+  Caret.rect = rect;
+  Caret.x = LineOffsetToX(line, r->left, r->right, offset);
+  Caret.y = LineTextTop(line);
+  Caret.hidden = false;
+  UnlockLine(h, false);
+}
+
+// At the first rectangle's corner, or hidden without one.
+void PutCaretAtChainStart() {
+  HLOCAL first = CurrentTfpList ? *CurrentTfpList : 0;
+  Caret.line = kNoRecord;
+  Caret.rect = first;
+  Caret.hidden = !first;
+  Caret.x = first ? TfpOf(first)->left : 0;
+  Caret.y = first ? TfpOf(first)->top : 0;
+  Caret.page = first ? ShownPage : 0;
+}
+
+void ShowCaret() {
+  Caret.rememberedX = Caret.x;
+  if (PageView.placeCaret) PageView.placeCaret();
+}
+
+}  // namespace
+
+void PlaceCaretAtPageStart() {
+  HLOCAL rect = 0;
+  RecordHandle first = FirstPlacedLine(&rect);
+  if (first == kNoRecord) {
+    PutCaretAtChainStart();
+  } else {
+    const LineRecord* line = LockLine(first);
+    WORD offset = LineStartOffset(line);
+    CaretParagraph = line->paragraph;
+    UnlockLine(first, false);
+    CaretOffset = offset;
+    PutCaretOnLine(first, rect, offset);
+    Caret.page = ShownPage;
+  }
+  ShowCaret();
+}
+
+void LocateCaret() {
+  RecordHandle h = CaretParagraph == kNoRecord ? kNoRecord : PlacedLineOfPosition(CaretParagraph, CaretOffset);
+  if (h != kNoRecord) {
+    PutCaretOnLine(h, RectOfLine(h), CaretOffset);
+    Caret.page = ShownPage;
+    TextWontFit = false;
+    return;
+  }
+  if (CurrentTfpList == &PageTfpList) {
+    Caret.line = kNoRecord;
+    if (CaretParagraph == kNoRecord) {
+      PutCaretAtChainStart();
+      return;
+    }
+    WORD page = 0;
+    Caret.page = PageOfPosition(CaretParagraph, CaretOffset, &page) ? page : 0;
+    return;
+  }
+  // A frame's or a footnote's text: the end of what is laid out.
+  HLOCAL rect = 0;
+  RecordHandle last = LastPlacedLine(&rect);
+  if (last == kNoRecord) {
+    PutCaretAtChainStart();
+    return;
+  }
+  const LineRecord* line = LockLine(last);
+  WORD end = LineEndOffset(line);
+  UnlockLine(last, false);
+  PutCaretOnLine(last, rect, end);
+  Caret.page = ShownPage;
+}
+
+int AdvanceToCaretPage(int status, bool* composed) {
+  *composed = false;
+  const bool main = CurrentTfpList == &PageTfpList;
+  for (;;) {
+    if (CaretParagraph == kNoRecord || PlacedLineOfPosition(CaretParagraph, CaretOffset) != kNoRecord) break;
+    if (status == 2 || (CurrentPageEnd.flags & kPageLast)) break;
+    if (main && CheckTextFits()) return status;
+    WORD shown = ShownPage;
+    status = FormatToPage(WORD(shown + 1), false, !main);
+    *composed = true;
+    if (status < 0 || ShownPage == shown) break;
+  }
+  if (*composed && main && FormatPageFrames() < 0) status = -1;
+  LocateCaret();
+  Caret.rememberedX = Caret.x;
+  return status;
+}
+
+int ShowCaretPage(WORD page) {
+  int status = FormatToPage(page ? page : 1, false, true);
+  if (status < 0) return status;
+  if (CurrentTfpList == &PageTfpList && CheckTextFits()) return status;
+  bool composed = false;
+  return AdvanceToCaretPage(status, &composed);
 }

@@ -55,6 +55,8 @@ struct PageViewHooks {
   // Frames became selected: rulers, status bar and caret line follow.
   void (*framesSelected)();
   void (*setReformat)();
+  // The caret was placed: the view shows it where Caret says.
+  void (*placeCaret)();
 };
 extern PageViewHooks PageView;
 

@@ -90,6 +90,27 @@ struct MainTextContext {
 };
 
 int FormatToPage(WORD page, bool placeCaret, bool rebuild);
+
+// Where the caret stands after composition (the caret's paragraph and
+// offset are the text engine's CaretParagraph and CaretOffset): its page
+// (0 unknown), line and rectangle on the shown page (-1 and 0 when it is
+// not there), page twips, and the x that vertical moves keep.
+struct CaretPlace {
+  WORD page;
+  RecordHandle line;
+  HLOCAL rect;
+  int x, y;
+  bool hidden;
+  int rememberedX;
+};
+extern CaretPlace Caret;
+// The caret at the first caret position of the chain's first line.
+void PlaceCaretAtPageStart();
+// The caret's line, rectangle and place on the shown page, or its page.
+void LocateCaret();
+// Page n composed again, then the pages after it up to the caret's.
+int ShowCaretPage(WORD page);
+int AdvanceToCaretPage(int status, bool* composed);
 short ComposePage(WORD page);
 short ComposeRects(bool invalidate);
 void LoadPageStartState(WORD page, WORD* startPage, PageStartState* state);
