@@ -181,6 +181,25 @@ TEST_F(FlowRules, ReflowUndoesColumnStartMovesTheTextNoLongerNeeds) {
   }
 }
 
+// An edit in the paragraph that opens a page a widow move decided may
+// change where the page before ends: that page is recomposed for print.
+TEST_F(FlowRules, EditAtAPageStartThatAFlowRuleDecidedMarksThePageBefore) {
+  FlowOptions = kFlowWidowOrphan;
+  Text({Lines(93), Lines(2), Lines(10)});
+  ASSERT_GE(FormatToPage(3, false, false), 1);
+  ASSERT_TRUE(CurrentPageStart.flags & kPageFlowRuleEnd);
+  ASSERT_EQ(PageLines()[0], (Placed{0, 1, 0, 65, 1440}));
+  MarkStaleIfEditAtPageStart(handles[2], kNoRecord);
+  EXPECT_FALSE(PageEntry(1)->flags & kPagePrintStale);
+  MarkStaleIfEditAtPageStart(handles[1], kNoRecord);
+  EXPECT_TRUE(PageEntry(1)->flags & kPagePrintStale);
+  // A page whose start no rule decided is left alone.
+  PageEntry(1)->flags &= BYTE(~kPagePrintStale);
+  CurrentPageStart.flags &= BYTE(~kPageFlowRuleEnd);
+  MarkStaleIfEditAtPageStart(handles[1], kNoRecord);
+  EXPECT_FALSE(PageEntry(1)->flags & kPagePrintStale);
+}
+
 }  // namespace
 
 namespace {
