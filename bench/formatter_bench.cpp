@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,19 +54,31 @@ struct Document {
   }
 };
 
-// Every line of the document, two line records taking turns.
-long BreakIntoLines() {
+// Every line of the document, two line records taking turns; *breaks
+// gets a checksum of where the lines break, so that a change that should
+// only be faster can show that no break moved.
+long BreakIntoLines(std::uint32_t* breaks) {
   RecordHandle lines[2] = {NewLine(), NewLine()};
   long count = 0;
+  std::uint32_t sum = 2166136261u;
+  auto mix = [&sum](std::uint32_t v) { sum = (sum ^ v) * 16777619u; };
   RecordHandle previous = kNoRecord;
   for (int i = 0;; i ^= 1) {
     LineRecord* line = LockLine(lines[i]);
     int made = FormatNextLine(previous, line, kColumnWidth);
+    if (made) {
+      mix(line->start);
+      mix(line->length);
+      mix(line->height);
+      mix(std::uint32_t(line->flagsA) << 8 | line->flagsB);
+      for (const TabSegment* s = &line->firstSegment; s; s = NextSegment(s)) mix(s->formatWidth);
+    }
     UnlockLine(lines[i], true);
     if (!made) break;
     ++count;
     previous = lines[i];
   }
+  *breaks = sum;
   FreeLine(lines[0]);
   FreeLine(lines[1]);
   return count;
@@ -79,12 +92,14 @@ void BM_BreakDocumentIntoLines(benchmark::State& state) {
     return;
   }
   long lines = 0;
-  for (auto _ : state) lines = BreakIntoLines();
+  std::uint32_t breaks = 0;
+  for (auto _ : state) lines = BreakIntoLines(&breaks);
   state.SetItemsProcessed(state.iterations() * long(doc.chars));
   state.counters["chars_per_second"] =
       benchmark::Counter(double(doc.chars) * double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["characters"] = double(doc.chars);
   state.counters["lines"] = double(lines);
+  state.counters["breaks"] = double(breaks);
   state.SetLabel(std::string(FormatDevice.isInformationContext ? "printer " : "screen ") +
                  FormatDevice.printerName);
 }

@@ -3,10 +3,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/codes.h"
 #include "engine/document.h"
 #include "engine/fontcache.h"
+#include "engine/linefmt.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/screenfont.h"
@@ -44,6 +48,18 @@ struct Realisation {
   COLORREF color = 0;
 };
 
+// Widths of pieces measured with pair kerning, remembered for each font
+// realised on the printer's information context: the same word after the
+// same character is measured once instead of with two width calls each
+// time it is met. Nothing draws on the context, so no justification or
+// other state can make a measurement differ from the one remembered.
+struct KernedWidths {
+  std::string font;  // the realised request, width percentage and extra
+  std::unordered_map<std::string, int> widths;
+};
+constexpr std::size_t kKernedFonts = 8;
+constexpr std::size_t kKernedPiecesPerFont = 32768;
+
 struct FontStateRecord {
   HFONT pending = 0;   // what the format device should have selected
   HFONT selected = 0;  // what it has selected
@@ -56,6 +72,13 @@ struct FontStateRecord {
   bool errorShown = false;
   int previewNesting = 0;
   HFONT stack[kFontStackDepth] = {};
+  // Most recently realised first; the front one is the format font's
+  // while kernedCurrent is set.
+  std::vector<KernedWidths> kerned;
+  bool kernedCurrent = false;
+  // Dialog previews: the fonts realised on the format device for them.
+  HFONT previewFonts[kFontStackDepth] = {};
+  bool previewSaved[kFontStackDepth] = {};
   int depth = 0;
   WORD replaced = 0;
 } g;
@@ -355,6 +378,56 @@ int TextRunWidth(HDC hdc, const char* text, int length) {
   return LOWORD(GetTextWidth(hdc, text, length));
 }
 
+namespace {
+
+// The remembered widths of the font just realised on the format device
+// become the front ones.
+void NoteKernedFont(const LOGFONT& created, WORD percent, bool failed) {
+  g.kernedCurrent = false;
+  if (failed || !FormatDevice.device || !FormatDevice.isInformationContext || PrintingDC) return;
+  LOGFONT key = created;
+  std::size_t n = strnlen(key.lfFaceName, LF_FACESIZE);
+  std::memset(key.lfFaceName + n, 0, LF_FACESIZE - n);
+  std::string id(reinterpret_cast<const char*>(&key), sizeof key);
+  id.append(reinterpret_cast<const char*>(&percent), sizeof percent);
+  id.append(reinterpret_cast<const char*>(&FormatCharExtra), sizeof FormatCharExtra);
+  auto it = g.kerned.begin();
+  while (it != g.kerned.end() && it->font != id) ++it;
+  if (it == g.kerned.end()) {
+    if (g.kerned.size() >= kKernedFonts) g.kerned.pop_back();
+    g.kerned.insert(g.kerned.begin(), KernedWidths{std::move(id), {}});
+  } else if (it != g.kerned.begin()) {
+    KernedWidths moved = std::move(*it);
+    g.kerned.erase(it);
+    g.kerned.insert(g.kerned.begin(), std::move(moved));
+  }
+  g.kernedCurrent = true;
+}
+
+int MeasureAfter(BYTE previous, const char* text, int length) {
+  std::string pair(1, char(previous));
+  pair.append(text, std::size_t(length));
+  HDC dc = FormatDevice.device;
+  return TextRunWidth(dc, pair.data(), length + 1) - TextRunWidth(dc, pair.data(), 1);
+}
+
+}  // namespace
+
+int KernedRunWidth(BYTE previous, const char* text, int length) {
+  if (length <= 0) return 0;
+  bool remembered = g.kernedCurrent && !g.kerned.empty() && g.previewNesting == 0 && !PrintingDC &&
+                    (FontFlags & kFontKernOn);
+  if (!remembered) return MeasureAfter(previous, text, length);
+  std::string key(1, char(previous));
+  key.append(text, std::size_t(length));
+  auto& widths = g.kerned.front().widths;
+  if (auto it = widths.find(key); it != widths.end()) return it->second;
+  int w = MeasureAfter(previous, text, length);
+  if (widths.size() >= kKernedPiecesPerFont) widths.clear();
+  widths.emplace(std::move(key), w);
+  return w;
+}
+
 void SelectFormatFont(const RunState* run, RecordHandle paragraph, const CharFormat* format, HLOCAL style) {
   HDC target = FormatTarget();
   if (!target) return;
@@ -449,7 +522,9 @@ void SelectFormatFont(const RunState* run, RecordHandle paragraph, const CharFor
   SendKerning(target);
   if (FormatDevice.device && FormatDevice.device != target) SendKerning(FormatDevice.device);
   FontFlags &= BYTE(~(kFontReselect | kFontForget));
+  bool failed = g.errorShown;
   ReportFontError(shownBefore);
+  NoteKernedFont(created, percent, failed);
 }
 
 void SelectPrintFont(const RunState* run, RecordHandle paragraph, const CharFormat* format, HLOCAL style) {
@@ -611,6 +686,9 @@ void BalanceScreenMetrics(TEXTMETRIC* s, const TEXTMETRIC& f) {
 void ResetFontState() {
   g.format.valid = false;
   g.screen.valid = false;
+  // A new device or kerning decision: no remembered width holds.
+  g.kerned.clear();
+  g.kernedCurrent = false;
   FontFlags |= kFontForget;
   ReleaseCachedScreenFonts();
 }
@@ -695,3 +773,105 @@ void PopFontState(HDC hdc) {
   }
   g.replaced &= WORD(~bit);
 }
+
+HFONT SelectPreviewFont(LOGFONT* font, HDC previewDC, HLOCAL style) {
+  HDC device = FormatDevice.device;
+  if (g.previewNesting >= kFontStackDepth) return 0;
+  // The caller's EndPreviewFont gives the device back as it was.
+  int level = g.previewNesting++;
+  g.previewFonts[level] = 0;
+  g.previewSaved[level] = device && SaveDC(device) != 0;
+  if (!font || !previewDC || !g.previewSaved[level]) return 0;
+  if (FormattingForScreen()) SetMapMode(device, MM_TWIPS);
+  const LOGFONT asked = *font;
+  CharSetAndFamily(font, StyleOf(style));
+  HFONT made = CreateFontIndirect(font);
+  if (!made || !SelectObject(device, made)) {
+    if (made) DeleteObject(made);
+    ShowResMessage(FrameWindow, kMsgOutOfSystemMemory, kMbOk | kMbIconInformation, kHelpOutOfMemory);
+    return 0;
+  }
+  g.previewFonts[level] = made;
+  TEXTMETRIC tm;
+  GetTextMetrics(device, &tm);
+  RepairTextMetrics(&tm);
+  char face[LF_FACESIZE + 1] = {};
+  GetTextFace(device, sizeof face, face);
+  // What the device made of the request is what the preview shows.
+  *font = ScreenRequestFromMetrics(tm, face, asked, 100, device);
+  DeviceFontEntry* e = FindDeviceFace(face);
+  int viewScale = FormatHost.viewScale ? FormatHost.viewScale() : 1440;
+  int threshold = LayoutViewDC == device ? 620 : int(WORD(viewScale * 31 / 72));
+  bool deviceFont = e && (e->fontType & DEVICE_FONTTYPE);
+  font->lfQuality = (std::abs(asked.lfHeight) < threshold && deviceFont) ? PROOF_QUALITY : DRAFT_QUALITY;
+  if (FormattingForScreen()) lstrcpyn(font->lfFaceName, asked.lfFaceName, LF_FACESIZE);
+  HFONT shown = MatchScreenFont(previewDC, font);
+  if (!shown || font->lfHeight == 0) {
+    if (shown) DeleteObject(shown);
+    font->lfHeight = asked.lfHeight;
+    return 0;
+  }
+  return HFONT(SelectObject(previewDC, shown));
+}
+
+void EndPreviewFont() {
+  if (g.previewNesting == 0) return;
+  HDC device = FormatDevice.device;
+  int level = --g.previewNesting;
+  if (device && g.previewSaved[level]) RestoreDC(device, -1);
+  if (g.previewFonts[level]) DeleteObject(g.previewFonts[level]);
+  g.previewFonts[level] = 0;
+  g.previewSaved[level] = false;
+}
+
+void GetStyleFontMetrics(HLOCAL style, char* face, TEXTMETRIC* metrics) {
+  HDC device = FormatDevice.device;
+  if (face) face[0] = 0;
+  if (metrics) *metrics = TEXTMETRIC{};
+  if (!device) return;
+  RunState run;
+  RunStateFromStyle(style, &run);
+  run.attributes &= kRunBold | kRunItalic | kRunUnderline;
+  LOGFONT request;
+  COLORREF color = 0;
+  LogFontFromRunState(&request, run, kNoRecord, style, &color);
+  request.lfStrikeOut = 0;
+  HFONT made = CreateFontIndirect(&request);
+  if (!made) return;
+  int saved = SaveDC(device);
+  if (SelectObject(device, made)) {
+    if (face) GetTextFace(device, LF_FACESIZE, face);
+    if (metrics) {
+      GetTextMetrics(device, metrics);
+      RepairTextMetrics(metrics);
+    }
+  }
+  RestoreDC(device, saved);
+  DeleteObject(made);
+}
+
+void DefaultStyleCaretMetrics(HDC hdc) {
+  HLOCAL style = DefaultStyle();
+  const StyleRecord* s = StyleOf(style);
+  if (!hdc || !s) return;
+  RunState run;
+  RunStateFromStyle(style, &run);
+  SelectScreenFont(&run, kNoRecord, hdc, style, nullptr);
+  int height = ScreenMetrics.tmHeight;
+  int drop = 0;
+  if (run.attributes & kRunSubscript) drop = ScreenMetrics.tmAscent / 2;
+  if (s->ruleFlags & 0x01) drop += s->ruleSpacingAbove;
+  switch (run.lineSpacing) {
+    case -1: break;
+    case -2: drop += height / 4; break;
+    case -3: drop += height / 2; break;
+    default:
+      if (run.lineSpacing > 0) drop += (run.lineSpacing - height) / 2;
+      break;
+  }
+  if (s->spacingFlags & 0x10) drop += s->spaceAbove;
+  LineCaretHeight = height;
+  LineCaretDrop = drop;
+}
+
+void SetCaretFromDefaultStyle() { DefaultStyleCaretMetrics(LayoutViewDC); }

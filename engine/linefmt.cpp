@@ -10,10 +10,13 @@
 #include "engine/charfont.h"
 #include "engine/codes.h"
 #include "engine/fontcache.h"
+#include "engine/footarea.h"
 #include "engine/linerec.h"
+#include "engine/paginate.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
+#include "engine/tfp.h"
 #include "platform/profile.h"
 #include "platform/strings.h"
 #include "view/dcwrap.h"
@@ -34,6 +37,12 @@ constexpr WORD kStyleFirstLineBold = 0x1000;
 constexpr WORD kCaseBits = kRunUppercase | kRunSmallCaps | kRunLowercase | kRunInitialCaps;
 // Toggles whose off state falls back to the style's own.
 constexpr WORD kStyleFallbackBits = kRunBold | kRunItalic | kRunUnderline | kRunWordUnderline | kRunDoubleUnderline;
+// StyleRecord break bits.
+constexpr WORD kBreakBefore = 0x01;
+constexpr WORD kBreakAfter = 0x02;
+constexpr WORD kBreakWithin = 0x04;
+constexpr WORD kKeepWithPrevious = 0x08;
+constexpr WORD kKeepWithNext = 0x10;
 constexpr int kGatherBytes = 128;
 constexpr int kRightEdgeSnap = 280;
 
@@ -150,10 +159,7 @@ int MeasurePlain(Cursor& c, const Source& src, const BYTE* chars, int n, bool at
     } else {
       if (bits) ConvertCaseForDisplay(buf, k, bits, atWordStart && done == 0);
       if ((FontFlags & kFontKernOn) && c.prevChar >= 0) {
-        char pair[kGatherBytes + 1];
-        pair[0] = char(c.prevChar);
-        std::memcpy(pair + 1, buf, std::size_t(k));
-        total += TextRunWidth(FormatDevice.device, pair, k + 1) - TextRunWidth(FormatDevice.device, pair, 1);
+        total += KernedRunWidth(BYTE(c.prevChar), buf, k);
       } else {
         total += TextRunWidth(FormatDevice.device, buf, k) - FormatMetrics.tmOverhang;
       }
@@ -327,10 +333,10 @@ void CloseSegment(Layout& L, const Cursor& c) {
 
 struct Snapshot {
   Cursor cursor;
-  int segIndex;
-  TabSegment seg;
-  int segStart, segSpaces, pendingType, pendingStop, decimalDigits;
-  int hidden;  // trailing spaces that are neither shown nor measured
+  int segIndex = 0;
+  TabSegment seg{};
+  int segStart = 0, segSpaces = 0, pendingType = 0, pendingStop = 0, decimalDigits = 0;
+  int hidden = 0;  // trailing spaces that are neither shown nor measured
   bool valid = false;
 };
 
@@ -445,13 +451,14 @@ bool HandleTab(Layout& L, Cursor& c, bool firstLine) {
 }
 
 // Measures a word character by character up to the limit (a word wider
-// than the line); at least one character is taken.
+// than the line). Nothing is taken when not even its first character fits:
+// the line stays empty and page flow moves on to the next rectangle.
 void BreakLongWord(Layout& L, Cursor& c, WORD end) {
   const Source& src = *L.src;
   WORD first = c.pos;
   while (c.pos < end) {
     int w = MeasurePlain(c, src, src.text + c.pos, 1, c.pos == first);
-    if (c.x + w > L.limit && c.pos > first) break;
+    if (c.x + w > L.limit) break;
     c.x += w;
     ++c.pos;
   }
@@ -490,6 +497,15 @@ bool TryHyphenation(Layout& L, Cursor& c, WORD wordEnd, const Snapshot& lastBrea
   c.run.attributes &= WORD(~kPlainMarker);
   *flags = result;
   return true;
+}
+
+// A line holding only a frame anchor is as high as the frame; a frame
+// that the text wraps around, or that keeps text from its sides, stands
+// wholly below the baseline.
+void AnchorLineHeight(LineRecord* line, const FrameRecord& f) {
+  int height = std::max(0, f.bottom - f.top);
+  line->height = WORD(height);
+  line->descent = WORD((f.flags & (kFrameWrapAround | kFrameNoTextBeside)) ? height : 0);
 }
 
 void ApplySpacing(LineRecord* line, int h, int d, short spacing) {
@@ -747,7 +763,7 @@ int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startS
       }
       BreakLongWord(L, c, wend);
       end = LineEnd::Wrapped;
-      any = true;
+      any = c.pos > line->start;
       lastBreak = Take(L, c, 0);
       break;
     }
@@ -782,8 +798,7 @@ int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startS
     HLOCAL frame = 0;
     if (line->length >= 5 && code[0] == kFieldCode) std::memcpy(&frame, code + 3, sizeof frame);
     if (const FrameRecord* f = frame ? Rec<FrameRecord>(frame) : nullptr) {
-      line->height = WORD(std::max(0, f->bottom - f->top));
-      line->descent = 0;
+      AnchorLineHeight(line, *f);
     } else {
       line->height = WORD(h);
       line->descent = WORD(d);
@@ -814,6 +829,11 @@ int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startS
   if (line->start + line->length >= last) line->flagsA |= kLineLastOfParagraph;
   if (plain && !(endState.attributes & kRunWordUnderline) && !endState.overstrike) line->flagsB |= kLinePlain;
   CloseSource(src);
+  if (line->length == 0 && !(line->flagsA & kLineLastOfParagraph)) {
+    // Not one character fits: like an indent that leaves no room.
+    line->flagsA &= BYTE(~kLineFirstOfParagraph);
+    return 0;
+  }
   return 1;
 }
 
@@ -898,15 +918,57 @@ int FormatNextLine(RecordHandle previous, LineRecord* line, WORD frameWidth) {
         line->height = WORD(line->height + s->ruleSpacingBelow);
         line->flagsC |= kLineDecorations;
       }
-      if (s->breaks & 0x02)
+      if (s->breaks & kBreakAfter) {
         line->flagsC |= kLineBreakAfter;
-      else if (s->breaks & 0x10)
+      } else if (s->breaks & kKeepWithNext) {
         line->flagsC |= kLineKeepWithNext;
-    } else if (!(s->breaks & 0x04)) {
+      } else if (RecordHandle next = NextParagraph(para); next != kNoRecord) {
+        WORD nextBreaks = StyleOf(ParagraphStyle(next)) ? StyleOf(ParagraphStyle(next))->breaks : 0;
+        if (nextBreaks & kBreakBefore)
+          line->flagsC |= kLineBreakAfter;
+        else if (nextBreaks & kKeepWithPrevious)
+          line->flagsC |= kLineKeepWithNext;
+      }
+    } else if (!(s->breaks & kBreakWithin)) {
       line->flagsC |= kLineKeepWithNext;
     }
   }
+  // A line kept with the next one is a link of the chain that the flow
+  // rules carry whole into a new column.
+  if (line->flagsC & kLineKeepWithNext) line->flagsC |= kLineKeepChain;
   return 1;
+}
+
+int FormatFootnoteLine(RecordHandle previous, RecordHandle handle, WORD number, HLOCAL tfp) {
+  RecordHandle* stream = FootnoteStream(number);
+  LineRecord* line = LockLine(handle);
+  if (!stream || !line || !tfp) {
+    if (line) UnlockLine(handle, false);
+    return 0;
+  }
+  // The saved last footnote line of the previous page is no line of this
+  // area: the footnote starts afresh, unless that line is of this very
+  // footnote, whose text then goes on after it.
+  if (previous != kNoRecord && previous == CurrentPageStart.footnoteLine) {
+    const LineRecord* saved = LockLine(previous);
+    bool continues = saved && saved->paragraph != kNoRecord && saved->footnoteNumber == number;
+    if (saved) UnlockLine(previous, false);
+    if (!continues) previous = kNoRecord;
+  }
+  RecordHandle* savedStream = CurrentStream;
+  HLOCAL* savedList = CurrentTfpList;
+  CurrentStream = stream;
+  CurrentTfpList = &FootnoteTfpList;
+  const Tfp* area = CheckedTfp(tfp);
+  int made = FormatNextLine(previous, line, WORD(std::max(0, area->right - area->left)));
+  CurrentStream = savedStream;
+  CurrentTfpList = savedList;
+  if (made) {
+    line->footnoteNumber = number;
+    line->flagsC |= kLineFootnoteArea;
+  }
+  UnlockLine(handle, made != 0);
+  return made;
 }
 
 void AlignSegment(const LineRecord* line, const TabSegment* s, int* left, int* rightGap, int* spare) {

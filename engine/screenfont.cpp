@@ -6,11 +6,15 @@
 
 #include "engine/charfont.h"
 #include "engine/swapstore.h"
+#include <string>
+
+#include "platform/dosfile.h"
 #include "platform/memory.h"
 #include "platform/module.h"
 #include "platform/profile.h"
 #include "platform/strings.h"
 #include "platform/timever.h"
+#include "shell/launcher.h"
 #include "shell/messages.h"
 
 namespace {
@@ -213,7 +217,18 @@ int ENUMALLFACES(const LOGFONT* font, const TEXTMETRIC*, int, LPARAM data) {
   return build->stopped ? 0 : 1;
 }
 
+void AddGreekingFace() {
+  char dir[kDosPathMax + 1];
+  GetProgramDirectory(dir);
+  if (!dir[0]) return;
+  for (const char* name : kGreekFaceFiles) {
+    std::string file = std::string(dir) + name;
+    if (file.size() <= std::size_t(kDosPathMax) && DosIsFile(file)) AddFontResource(file.c_str());
+  }
+}
+
 void BuildScreenFontList() {
+  AddGreekingFace();
   if (!g_list) g_list = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(WORD));
   else GlobalReAlloc(g_list, sizeof(WORD), GMEM_MOVEABLE);
   if (!g_list) return;

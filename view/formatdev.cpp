@@ -8,6 +8,7 @@
 #include "engine/charfont.h"
 #include "engine/document.h"
 #include "engine/errors.h"
+#include "engine/screenfont.h"
 #include "platform/atoms.h"
 #include "platform/module.h"
 #include "platform/profile.h"
@@ -200,6 +201,9 @@ LONG OpenFormatDevice(int warn) {
       result = -2;
     }
   }
+  // Text too small to read is realised in the greeking face on this
+  // device too.
+  AddGreekingFace();
   HDC hdc = 0;
   if (!driver.empty()) hdc = CreateIC(driver.c_str(), working.c_str(), port.c_str(), nullptr);
   if (hdc) {

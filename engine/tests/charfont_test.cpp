@@ -4,6 +4,9 @@
 
 #include "charfont_fixture.h"
 #include "engine/codes.h"
+#include "engine/linefmt.h"
+#include "engine/screenfont.h"
+#include "shell/launcher.h"
 #include "platform/strings.h"
 
 namespace {
@@ -240,4 +243,143 @@ TEST_F(FontTest, AnEvictedEntryTakesItsScreenFontAlong) {
   SelectObject(screen, GetStockObject(SYSTEM_FONT));
   DeleteDC(screen);
   for (HLOCAL s : styles) LocalFree(s);
+}
+
+TEST_F(FontTest, KernedWidthsOnThePrinterAreRememberedAsMeasured) {
+  CloseFormatDevice();
+  std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string())
+      << "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n";
+  ResetFormatDeviceHost();
+  lstrcpyn(PrinterName, "PostScript Printer", sizeof PrinterName);
+  OpenFormatDevice(0);
+  ASSERT_TRUE(FormatDevice.isInformationContext);
+  DocumentOptions = kDocKerning;
+  ApplyPairKerning();
+  ASSERT_TRUE(FontFlags & kFontKernOn);
+  auto measured = [](BYTE previous, const std::string& s) {
+    std::string pair = char(previous) + s;
+    return TextRunWidth(FormatDevice.device, pair.data(), int(pair.size())) -
+           TextRunWidth(FormatDevice.device, pair.data(), 1);
+  };
+  struct {
+    BYTE previous;
+    const char* text;
+  } pieces[] = {{'A', "V"}, {' ', "Wavy"}, {'y', " "}, {'T', "o"}, {'.', " Yellow"}};
+  for (WORD attributes : {WORD(0), kRunBold, WORD(kRunItalic | kRunBold)}) {
+    for (WORD percent : {WORD(100), WORD(80)}) {
+      Style().tightness = percent;
+      RunState r = Run(attributes);
+      SelectFormatFont(&r, kNoRecord, nullptr, style);
+      for (int pass = 0; pass < 2; ++pass)
+        for (auto& p : pieces)
+          EXPECT_EQ(KernedRunWidth(p.previous, p.text, int(std::strlen(p.text))), measured(p.previous, p.text))
+              << p.previous << p.text << " " << attributes << " " << percent;
+    }
+  }
+  // The pair kerns: V after A sits closer than V alone.
+  Style().tightness = 100;
+  RunState r = Run(0);
+  SelectFormatFont(&r, kNoRecord, nullptr, style);
+  EXPECT_LT(KernedRunWidth('A', "V", 1), TextRunWidth(FormatDevice.device, "V", 1));
+  // Kerning off and on again: nothing remembered under the other setting.
+  DocumentOptions = 0;
+  ApplyPairKerning();
+  DocumentOptions = kDocKerning;
+  ApplyPairKerning();
+  SelectFormatFont(&r, kNoRecord, nullptr, style);
+  EXPECT_EQ(KernedRunWidth('A', "V", 1), measured('A', "V"));
+  PrinterName[0] = 0;
+}
+
+TEST_F(FontTest, ADialogPreviewShowsWhatTheDeviceRealisesAndLeavesItAsItWas) {
+  HDC preview = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  SetMapMode(preview, MM_TWIPS);
+  RunState r = Run(0);
+  SelectFormatFont(&r, kNoRecord, nullptr, style);
+  EnsureFormatFontSelected();
+  char before[40];
+  GetTextFace(FormatDevice.device, sizeof before, before);
+
+  LOGFONT font{};
+  font.lfHeight = -240;
+  font.lfWeight = FW_BOLD;
+  std::strcpy(font.lfFaceName, "Helv");
+  HFONT old = SelectPreviewFont(&font, preview, style);
+  ASSERT_NE(old, HFONT(0));
+  // The numbers are the format device's realisation of the request.
+  TEXTMETRIC tm;
+  GetTextMetrics(FormatDevice.device, &tm);
+  EXPECT_EQ(font.lfHeight, tm.tmInternalLeading - tm.tmHeight);
+  EXPECT_EQ(font.lfWeight, tm.tmWeight);
+  char realised[40];
+  GetTextFace(FormatDevice.device, sizeof realised, realised);
+  EXPECT_STREQ(font.lfFaceName, realised);
+  char shown[40];
+  GetTextFace(preview, sizeof shown, shown);
+  EXPECT_STRNE(shown, "");
+  DeleteObject(SelectObject(preview, old));
+  EndPreviewFont();
+  char after[40];
+  GetTextFace(FormatDevice.device, sizeof after, after);
+  EXPECT_STREQ(after, before);
+
+  // Nothing on the screen can show it: 0, and the height asked stays.
+  char program[kDosPathMax + 1];
+  GetProgramDirectory(program);
+  for (const char* file : kGreekFaceFiles) RemoveFontResource((std::string(program) + file).c_str());
+  SetProgramDirectory((dir / "temp").string());  // no greeking face there
+  FreeScreenFontList();
+  LOGFONT tiny{};
+  tiny.lfHeight = -20;
+  std::strcpy(tiny.lfFaceName, "Helv");
+  EXPECT_EQ(SelectPreviewFont(&tiny, preview, style), HFONT(0));
+  EXPECT_EQ(tiny.lfHeight, -20);
+  EndPreviewFont();
+  GetTextFace(FormatDevice.device, sizeof after, after);
+  EXPECT_STREQ(after, before);
+  DeleteDC(preview);
+  FreeScreenFontList();
+}
+
+TEST_F(FontTest, StyleMetricsAndTheEmptyStreamsCaret) {
+  Style().attributes = kRunBold | kRunItalic;
+  Style().size = 480;
+  char face[LF_FACESIZE + 1] = {};
+  TEXTMETRIC tm;
+  char before[40];
+  GetTextFace(FormatDevice.device, sizeof before, before);
+  GetStyleFontMetrics(style, face, &tm);
+  EXPECT_STRNE(face, "");
+  EXPECT_EQ(tm.tmWeight, FW_BOLD);
+  EXPECT_TRUE(tm.tmItalic);
+  EXPECT_GE(tm.tmHeight - tm.tmInternalLeading, 440);
+  char after[40];
+  GetTextFace(FormatDevice.device, sizeof after, after);
+  EXPECT_STREQ(after, before);
+
+  ASSERT_EQ(AddStyle(style), style);
+  ASSERT_EQ(DefaultStyle(), style);
+  Style().attributes = 0;
+  Style().size = 240;
+  HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  SetMapMode(screen, MM_TWIPS);
+  struct {
+    BYTE spacing;
+    WORD rules;
+    int extra;  // beyond the line spacing's share
+  } cases[] = {{0x01, 0, 0}, {0x04, 0, 0}, {0x02 | 0x10, 0x01, 100 + 60}};
+  for (auto& c : cases) {
+    Style().spacingFlags = c.spacing;
+    Style().ruleFlags = c.rules;
+    Style().ruleSpacingAbove = 100;
+    Style().spaceAbove = 60;
+    ResetFontState();
+    DefaultStyleCaretMetrics(screen);
+    int h = ScreenMetrics.tmHeight;
+    int share = (c.spacing & 0x04) ? h / 2 : (c.spacing & 0x02) ? h / 4 : 0;
+    EXPECT_EQ(LineCaretHeight, h);
+    EXPECT_EQ(LineCaretDrop, share + c.extra) << int(c.spacing);
+  }
+  ReleaseCachedScreenFonts();
+  DeleteDC(screen);
 }

@@ -6,7 +6,9 @@
 #include "engine/codes.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
+#include "engine/pagebreak.h"
 #include "engine/streams.h"
+#include "engine/tfp.h"
 #include "platform/strings.h"
 
 namespace {
@@ -462,4 +464,105 @@ TEST_F(Formatter, TheCaretAtAParagraphEndStandsApart) {
   EXPECT_EQ(LineOffsetToX(&ls[0], 1000, 6000, 1), 1000 + OffsetXInLine(&ls[0], 1));
   // Never beyond the rectangle.
   EXPECT_EQ(LineOffsetToX(&ls[0], 1000, 1000 + last + 20, 3), 1000 + last + 20);
+}
+
+TEST_F(Formatter, APageBreakCodeEndsItsLineAndCountsInItsLength) {
+  const std::string code = {char(kFieldCode), char(kPageBreakLetter), 0, 0, 0};
+  for (const std::string& text : {"one two" + code + "three", "one two " + code + "three", code + "x",
+                                  "aaaa bbbb cccc dddd eeee ffff gggg" + code + "zz", "abc" + code}) {
+    for (int width : {600, 1200, 9000}) {
+      Paragraph(text);
+      int breaks = 0;
+      for (const LineRecord& l : Lines(WORD(width))) {
+        if (!(l.flagsC & kLinePageBreak)) continue;
+        ++breaks;
+        EXPECT_TRUE(ReadPageBreakCode(head, WORD(l.start + l.length - kPageBreakCodeBytes), nullptr, nullptr))
+            << width << ": line at " << l.start << " of " << l.length;
+      }
+      EXPECT_EQ(breaks, 1) << width;
+    }
+  }
+}
+
+TEST_F(Formatter, ARectangleNarrowerThanACharacterTakesNothing) {
+  Paragraph("Wide words");
+  for (WORD width : {WORD(1), WORD(TextWidth("W") - 1)}) {
+    std::vector<LineRecord> ls = Lines(width);
+    ASSERT_FALSE(ls.empty());
+    // Empty and no first line: page flow gives it up and moves on.
+    EXPECT_EQ(ls[0].length, 0);
+    EXPECT_FALSE(ls[0].flagsA & kLineFirstOfParagraph);
+  }
+  std::vector<LineRecord> ls = Lines(WORD(TextWidth("W")));
+  ASSERT_FALSE(ls.empty());
+  EXPECT_EQ(ls[0].length, 1);
+}
+
+TEST_F(Formatter, KeepsAndBreaksFollowTheStylesOfTheParagraphAndTheNext) {
+  RecordHandle second = MakeParagraph(kProse);
+  HLOCAL nextStyle = NearAlloc(sizeof(StyleRecord));
+  ASSERT_TRUE(nextStyle);
+  *Rec<StyleRecord>(nextStyle) = Style();
+  ParagraphRecord* p = LockParagraph(second);
+  p->style = nextStyle;
+  UnlockParagraph(second, true);
+  struct {
+    WORD own, next;
+    BYTE inside, last;  // flags C of a line within and of the last line
+  } cases[] = {
+      {0x04, 0x00, 0, 0},
+      {0x00, 0x00, kLineKeepWithNext | kLineKeepChain, 0},
+      {0x04 | 0x10, 0x00, 0, kLineKeepWithNext | kLineKeepChain},
+      {0x04, 0x08, 0, kLineKeepWithNext | kLineKeepChain},
+      {0x04, 0x01, 0, kLineBreakAfter},
+      {0x04 | 0x02, 0x08, 0, kLineBreakAfter},
+  };
+  for (auto& c : cases) {
+    RecordHandle first = Paragraph(kProse);
+    LinkParagraphAfter(first, second);
+    Style().breaks = c.own;
+    Rec<StyleRecord>(nextStyle)->breaks = c.next;
+    std::vector<LineRecord> ls = Lines(2880);
+    std::size_t end = 0;
+    while (end < ls.size() && !(ls[end].flagsA & kLineLastOfParagraph)) ++end;
+    ASSERT_GT(end, 0u);
+    ASSERT_LT(end, ls.size());
+    constexpr BYTE kBits = kLineKeepWithNext | kLineKeepChain | kLineBreakAfter;
+    EXPECT_EQ(ls[0].flagsC & kBits, c.inside) << c.own << "/" << c.next;
+    EXPECT_EQ(ls[end].flagsC & kBits, c.last) << c.own << "/" << c.next;
+  }
+  // The last paragraph of the stream has no next style to follow.
+  Paragraph(kProse);
+  Style().breaks = 0x04;
+  std::vector<LineRecord> ls = Lines(2880);
+  ASSERT_FALSE(ls.empty());
+  EXPECT_EQ(ls.back().flagsC & (kLineKeepWithNext | kLineBreakAfter), 0);
+  LocalFree(nextStyle);
+}
+
+TEST_F(Formatter, ALineHoldingOnlyAnAnchorIsAsHighAsItsFrame) {
+  HLOCAL frame = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(FrameRecord));
+  FrameRecord* f = Rec<FrameRecord>(frame);
+  f->left = 0, f->top = 1000, f->right = 2000, f->bottom = 2440;
+  std::string code = {char(kFieldCode), 'A', 0, char(frame & 0xFF), char(frame >> 8)};
+  struct {
+    DWORD flags;
+    int descent;
+  } cases[] = {{0, 0}, {kFrameWrapAround, 1440}, {kFrameNoTextBeside, 1440}};
+  for (auto& c : cases) {
+    f->flags = c.flags;
+    Paragraph(code);
+    std::vector<LineRecord> ls = Lines(5000);
+    ASSERT_EQ(ls.size(), 1u);
+    EXPECT_TRUE(ls[0].flagsD & kLineAnchor);
+    EXPECT_EQ(ls[0].height, 1440);
+    EXPECT_EQ(ls[0].descent, c.descent) << c.flags;
+  }
+  // Beside text the anchor goes on to a line of its own.
+  Paragraph("text " + code);
+  std::vector<LineRecord> ls = Lines(5000);
+  ASSERT_EQ(ls.size(), 2u);
+  EXPECT_EQ(ls[1].start, 5);
+  EXPECT_EQ(ls[1].height, 1440);
+  LocalFree(frame);
 }

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -61,6 +62,8 @@ TEST_F(EngineRoot, ViewFontScaleIsBounded) {
 }
 
 TEST_F(EngineRoot, TinyRequestsFallToTheGreekingFace) {
+  // A program directory without the greeking face.
+  SetProgramDirectory((dir / "temp").string());
   HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
   SetMapMode(screen, MM_TEXT);
   LOGFONT request{};
@@ -148,5 +151,44 @@ TEST_F(FontTest, TinyTextIsGreekedWithTheGreekingFace) {
   EXPECT_STRNE(FormatFace, "VLMGreek");
   CloseFormatDevice();
   RemoveFontResource("C:\\VLMGREEK.BDF");
+  FreeScreenFontList();
+}
+
+TEST_F(FontTest, TheGreekingFaceTheBuildInstallsGreeksTinyText) {
+  for (const char* file : kGreekFaceFiles)
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(VLM_PROGRAM_DIR) / file)) << file;
+  FreeScreenFontList();
+  HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  SetMapMode(screen, MM_TEXT);
+  for (int height : {-1, -2, -3, -4, -5}) {
+    LOGFONT request{};
+    request.lfHeight = std::int16_t(height);
+    request.lfWeight = 400;
+    std::strcpy(request.lfFaceName, "Tms Rmn");
+    HFONT f = MatchScreenFont(screen, &request);
+    EXPECT_NE(request.lfHeight, 0) << height;
+    HGDIOBJ old = SelectObject(screen, f);
+    char face[40];
+    GetTextFace(screen, sizeof face, face);
+    EXPECT_STREQ(face, "VLMGreek") << height;
+    // Its characters are inked bars, its blanks are not.
+    TEXTMETRIC tm;
+    GetTextMetrics(screen, &tm);
+    EXPECT_EQ(tm.tmCharSet, kGreekCharSet);
+    EXPECT_GT(LOWORD(GetTextExtent(screen, "abc", 3)), 0);
+    SelectObject(screen, old);
+    DeleteObject(f);
+  }
+  DeleteDC(screen);
+
+  FormatHost.formatForScreen = ForScreen;
+  CloseFormatDevice();
+  OpenFormatDevice(0);
+  Style().size = 40;
+  ResetFontState();
+  RunState r = Run(0);
+  SelectFormatFont(&r, kNoRecord, nullptr, style);
+  EXPECT_STREQ(FormatFace, "VLMGreek");
+  CloseFormatDevice();
   FreeScreenFontList();
 }

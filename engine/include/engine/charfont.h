@@ -97,6 +97,10 @@ BOOL ReleaseFont(HFONT font);
 // font is selected first.
 int TextRunWidth(HDC hdc, const char* text, int length);
 void EnsureFormatFontSelected();
+// Width on the format device of text[0..length) set after the character
+// previous in the format font, pair kerning included: the pair's width less
+// previous's own. Remembered for each font realised on a printer.
+int KernedRunWidth(BYTE previous, const char* text, int length);
 
 void RepairTextMetrics(TEXTMETRIC* tm);
 // Moves ascent and descent of the screen metrics towards the format
@@ -121,3 +125,23 @@ BOOL IsSentenceEndOrCloser(BYTE c);
 extern HDC LayoutViewDC;
 // Display As Printed is off: text is formatted for the screen.
 bool FormattingForScreen();
+
+// Dialog previews. SelectPreviewFont realises font on the format device
+// (its state saved until EndPreviewFont; cached metrics are not used
+// meanwhile), puts the realised numbers and face into font and selects the
+// matching screen font into previewDC: the font previewDC had before, for
+// the caller to select back (deleting the screen font it takes out), or 0
+// when nothing could be shown (font's
+// height is then the one asked; message 739 when the device refused the
+// font). Each call is paired with one EndPreviewFont, after drawing.
+HFONT SelectPreviewFont(LOGFONT* font, HDC previewDC, HLOCAL style);
+void EndPreviewFont();
+// The face (LF_FACESIZE bytes) and repaired metrics of the style's font
+// (size, bold, italic, underline) on the format device, which is left as
+// it was.
+void GetStyleFontMetrics(HLOCAL style, char* face, TEXTMETRIC* metrics);
+// The caret of an empty stream: the default style's screen font realised
+// in hdc gives LineCaretHeight and LineCaretDrop (with the style's
+// subscript, rule above, line spacing and space above always added).
+void DefaultStyleCaretMetrics(HDC hdc);
+void SetCaretFromDefaultStyle();

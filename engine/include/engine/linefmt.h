@@ -38,6 +38,11 @@ void RunStateFromStyle(HLOCAL style, RunState* run);
 // stream) for a rectangle of frameWidth twips. 1 when a line was made, 0
 // at the end of the stream.
 int FormatNextLine(RecordHandle previous, LineRecord* line, WORD frameWidth);
+// The next line of footnote number's text after previous, for the
+// footnote area's rectangle tfp (the edited stream and the chain are the
+// footnote's and the area's for the call); the line is marked as a line of
+// the footnote area with the footnote's number. 1 when a line was made.
+int FormatFootnoteLine(RecordHandle previous, RecordHandle line, WORD number, HLOCAL tfp);
 // One line from line->paragraph / start with the start state given; 1, or
 // 0 when the indentation leaves no room.
 int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startState, bool firstLine);

@@ -24,6 +24,14 @@ constexpr WORD kPenaltyFamilyUnknown = 0x0400;
 // suitable exists the request's height becomes 0 (the caller then works
 // with the format metrics) and a font made from the request is returned.
 HFONT MatchScreenFont(HDC hdc, LOGFONT* request);
+// The greeking face's files, one a strike of 1 to 5 pixels, made by the
+// build and installed in the program directory.
+constexpr const char* kGreekFaceFiles[] = {"VLMGRK1.BDF", "VLMGRK2.BDF", "VLMGRK3.BDF", "VLMGRK4.BDF",
+                                           "VLMGRK5.BDF"};
+// Adds the program directory's greeking face to the fonts (a file added
+// before is not added again; a missing one is left out, and text too small
+// for the strikes there is matched as though there were no greeking face).
+void AddGreekingFace();
 void BuildScreenFontList();
 void MakeFontListDiscardable();
 // Forgets the list (tests, a change of the display's fonts).
