@@ -11,6 +11,7 @@
 #include "engine/colbalance.h"
 #include "engine/document.h"
 #include "engine/linerec.h"
+#include "engine/linerec_frames.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/pageflow.h"
@@ -209,27 +210,6 @@ WORD GetFloatingFramePage(HLOCAL frame) {
 
 namespace {
 
-// A text frame's laid-out rectangles and lines moved with the frame.
-void ShiftFlowRects(HLOCAL chain, int dx, int dy) {
-  for (HLOCAL h = chain; h; h = TfpOf(h)->next) {
-    Tfp* r = CheckedTfp(h);
-    r->left = short(r->left + dx);
-    r->right = short(r->right + dx);
-    r->top = short(r->top + dy);
-    r->bottom = short(r->bottom + dy);
-    r->initialTop = short(r->initialTop + dy);
-    r->initialBottom = short(r->initialBottom + dy);
-    for (RecordHandle l = r->firstLine; l != kNoRecord;) {
-      LineRecord* line = LockLine(l);
-      line->top = WORD(line->top + dy);
-      RecordHandle next = line->next;
-      UnlockLine(l, true);
-      if (l == r->lastLine) break;
-      l = next;
-    }
-  }
-}
-
 // The frame's own description follows the frame: its margins are page
 // twips, its columns stretch with the frame's width.
 void MoveFrameDescription(FrameRecord* f, int dx, int dy, int oldLeft, int oldWidth, int newWidth) {
@@ -279,7 +259,7 @@ void PlaceFloatingFrame(HLOCAL frame, const LineRecord* line, HLOCAL rect) {
   f->bottom = short(top + height);
   if (!textFrame) return;
   if (laidOut && right - left == oldWidth) {
-    ShiftFlowRects(f->textAreas, dx, dy);
+    for (HLOCAL h = f->textAreas; h; h = TfpOf(h)->next) MoveFlowRect(h, dx, dy);
     return;
   }
   FreeFlowRects(&f->textAreas);

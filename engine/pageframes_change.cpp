@@ -7,6 +7,7 @@
 #include "engine/document.h"
 #include "engine/footarea.h"
 #include "engine/linerec.h"
+#include "engine/linerec_frames.h"
 #include "engine/pageflow.h"
 #include "engine/pageframes.h"
 #include "engine/paginate.h"
@@ -28,7 +29,7 @@ struct ChangedFrameNode {
 };
 
 void Invalidate(int left, int top, int right, int bottom) {
-  if (PageView.invalidate && left < right && top < bottom) PageView.invalidate(left, top, right, bottom);
+  if (InvalidatePageArea && left < right && top < bottom) InvalidatePageArea(left, top, right, bottom);
 }
 
 // The frame with the handles that stand just outside it.

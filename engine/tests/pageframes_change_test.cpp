@@ -2,6 +2,7 @@
 
 #include "engine/codes.h"
 #include "engine/document.h"
+#include "engine/linerec_frames.h"
 #include "engine/pageframes.h"
 #include "pageflow_fixture.h"
 
@@ -21,7 +22,7 @@ class FrameChanges : public ComposeTest {
     ComposeTest::SetUp();
     View = ViewLog{};
     PageView = PageViewHooks{};
-    PageView.invalidate = [](int l, int t, int r, int b) { View.invalidated.push_back({l, t, r, b}); };
+    InvalidatePageArea = [](int l, int t, int r, int b) { View.invalidated.push_back({l, t, r, b}); };
     PageView.windowSize = [](int* w, int* h) { *w = View.width, *h = View.height; };
     PageView.origin = [](int* x, int* y) { *x = View.x, *y = View.y; };
     PageView.setOrigin = [](int x, int y) { View.x = x, View.y = y; };
@@ -31,6 +32,7 @@ class FrameChanges : public ComposeTest {
   }
   void TearDown() override {
     PageView = PageViewHooks{};
+    InvalidatePageArea = nullptr;
     ComposeTest::TearDown();
   }
   // Drags a frame to a new place: selected, its previous rectangle kept.

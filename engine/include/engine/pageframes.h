@@ -42,9 +42,9 @@ constexpr DWORD kFrameSelected = 0x00000020;
 constexpr DWORD kFrameTextEdited = 0x00000400;
 
 // What the layout view does for the page code; each may be null while
-// there is no view. Rectangles and positions are page twips, y down.
+// there is no view. Positions are page twips, y down; areas are redrawn
+// through InvalidatePageArea.
 struct PageViewHooks {
-  void (*invalidate)(int left, int top, int right, int bottom);
   void (*update)();
   void (*windowSize)(int* width, int* height);
   void (*origin)(int* x, int* y);
