@@ -425,6 +425,17 @@ void ApplyFrameChanges(bool scroll) {
   ClearChangedFrames();
 }
 
+void ShowChangedFramePage(bool scroll) {
+  WORD caretPage = 0;
+  bool known = CaretParagraph != kNoRecord && PageOfPosition(CaretParagraph, CaretOffset, &caretPage);
+  if (known && caretPage == FrameChangePage) {
+    ShowCaretPage(FrameChangePage);
+  } else if (FrameChangePage) {
+    FormatToPage(FrameChangePage, true, true);
+  }
+  if (scroll && PageView.scrollCaretIntoView) PageView.scrollCaretIntoView();
+}
+
 void ScrollToFrame(HLOCAL frame, bool repaintAll) {
   const FrameRecord* f = Rec<FrameRecord>(frame);
   const PageDescription* d = Rec<PageDescription>(PageDescriptionInForce);

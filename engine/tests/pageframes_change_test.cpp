@@ -197,6 +197,20 @@ TEST_F(FrameChanges, AppliedChangesShowAndSelectTheFrame) {
     EXPECT_EQ(View.x, c.wantX) << c.width << "x" << c.height;
     EXPECT_EQ(View.y, c.wantY) << c.width << "x" << c.height;
   }
+  // An undone change shows the frame's page with the caret at its start.
+  static int scrolled = 0;
+  PageView.scrollCaretIntoView = [] { ++scrolled; };
+  CaretParagraph = kNoRecord;
+  ASSERT_GE(FormatToPage(1, false, false), 1);
+  NoteFrameChangeForUndo(frame);
+  EXPECT_EQ(FrameChangeScope, kFrameChangeScope);
+  EXPECT_EQ(FrameChangePage, 2);
+  EXPECT_TRUE(PageEntry(1)->flags2 & kPageStale);
+  ShowChangedFramePage(true);
+  EXPECT_EQ(ShownPage, 2);
+  EXPECT_EQ(Caret.page, 2);
+  EXPECT_EQ(CaretParagraph, handles[0]);
+  EXPECT_EQ(scrolled, 1);
   // Near the page's end the origin stops at the largest one.
   Rec<FrameRecord>(frame)->top = 15000, Rec<FrameRecord>(frame)->bottom = 15800;
   View = ViewLog{};

@@ -57,6 +57,7 @@ struct PageViewHooks {
   void (*setReformat)();
   // The caret was placed: the view shows it where Caret says.
   void (*placeCaret)();
+  void (*scrollCaretIntoView)();
 };
 extern PageViewHooks PageView;
 
@@ -97,5 +98,8 @@ void NoteFrameChangeForUndo(HLOCAL frame);
 // scrolled to the first when asked.
 void ApplyFrameChanges(bool scroll);
 void ClearChangedFrames();
+// After an undone frame change: the page of the change shown, the caret's
+// page when the caret is on it, else with the caret at its start.
+void ShowChangedFramePage(bool scroll);
 // Scrolls the view so that the frame is visible, centred when it was not.
 void ScrollToFrame(HLOCAL frame, bool repaintAll);
