@@ -342,6 +342,7 @@ int RefreshTextFrame(HLOCAL frame) {
 }
 
 int ReflowAroundFrames(bool withOldRect, bool force) {
+  if (!ShownPage) return 0;  // no page is laid out
   int result = 1;
   {
     MainTextContext context;
