@@ -11,6 +11,7 @@
 #include "engine/footarea.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
+#include "engine/linerec_frames.h"
 #include "engine/pagebreak.h"
 #include "engine/pageframes.h"
 #include "engine/pageflow.h"
@@ -809,15 +810,22 @@ int LineTextTop(const LineRecord* line) {
   return y;
 }
 
-void PutCaretOnLine(RecordHandle h, HLOCAL rect, WORD offset) {
+void PutCaretOnLine(RecordHandle h, HLOCAL rect, int x) {
   const LineRecord* line = LockLine(h);
-  const Tfp* r = TfpOf(rect);
   Caret.line = h;
   Caret.rect = rect;
-  Caret.x = LineOffsetToX(line, r->left, r->right, offset);
+  Caret.x = x;
   Caret.y = LineTextTop(line);
   Caret.hidden = false;
   UnlockLine(h, false);
+}
+
+// The line of the chain that shows the caret's position, -1.
+RecordHandle CaretLine(HLOCAL* rect) {
+  RecordHandle line = kNoRecord;
+  *rect = 0;
+  if (CaretParagraph != kNoRecord) FindLineOfPosition(CaretParagraph, CaretOffset, &line, rect);
+  return line;
 }
 
 // At the first rectangle's corner, or hidden without one.
@@ -844,21 +852,24 @@ void PlaceCaretAtPageStart() {
   if (first == kNoRecord) {
     PutCaretAtChainStart();
   } else {
-    const LineRecord* line = LockLine(first);
-    WORD offset = LineStartOffset(line);
-    CaretParagraph = line->paragraph;
+    int x = 0;
+    CaretOffset = LineStartPosition(first, rect, &x);
+    CaretParagraph = LockLine(first)->paragraph;
     UnlockLine(first, false);
-    CaretOffset = offset;
-    PutCaretOnLine(first, rect, offset);
+    PutCaretOnLine(first, rect, x);
     Caret.page = ShownPage;
   }
   ShowCaret();
 }
 
 void LocateCaret() {
-  RecordHandle h = CaretParagraph == kNoRecord ? kNoRecord : PlacedLineOfPosition(CaretParagraph, CaretOffset);
+  HLOCAL rect = 0;
+  RecordHandle h = CaretLine(&rect);
   if (h != kNoRecord) {
-    PutCaretOnLine(h, RectOfLine(h), CaretOffset);
+    const LineRecord* line = LockLine(h);
+    int x = LineOffsetToX(line, rect, CaretOffset);
+    UnlockLine(h, false);
+    PutCaretOnLine(h, rect, x);
     Caret.page = ShownPage;
     TextWontFit = false;
     return;
@@ -874,16 +885,14 @@ void LocateCaret() {
     return;
   }
   // A frame's or a footnote's text: the end of what is laid out.
-  HLOCAL rect = 0;
   RecordHandle last = LastPlacedLine(&rect);
   if (last == kNoRecord) {
     PutCaretAtChainStart();
     return;
   }
-  const LineRecord* line = LockLine(last);
-  WORD end = LineEndOffset(line);
-  UnlockLine(last, false);
-  PutCaretOnLine(last, rect, end);
+  int x = 0;
+  LineEndPosition(last, rect, &x);
+  PutCaretOnLine(last, rect, x);
   Caret.page = ShownPage;
 }
 
@@ -891,7 +900,8 @@ int AdvanceToCaretPage(int status, bool* composed) {
   *composed = false;
   const bool main = CurrentTfpList == &PageTfpList;
   for (;;) {
-    if (CaretParagraph == kNoRecord || PlacedLineOfPosition(CaretParagraph, CaretOffset) != kNoRecord) break;
+    HLOCAL rect = 0;
+    if (CaretParagraph == kNoRecord || CaretLine(&rect) != kNoRecord) break;
     if (status == 2 || (CurrentPageEnd.flags & kPageLast)) break;
     if (main && CheckTextFits()) return status;
     WORD shown = ShownPage;
