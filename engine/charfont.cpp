@@ -384,7 +384,8 @@ namespace {
 // become the front ones.
 void NoteKernedFont(const LOGFONT& created, WORD percent, bool failed) {
   g.kernedCurrent = false;
-  if (failed || !FormatDevice.device || !FormatDevice.isInformationContext || PrintingDC) return;
+  if (failed || !(FontFlags & kFontKernOn) || !FormatDevice.device || !FormatDevice.isInformationContext || PrintingDC)
+    return;
   LOGFONT key = created;
   std::size_t n = strnlen(key.lfFaceName, LF_FACESIZE);
   std::memset(key.lfFaceName + n, 0, LF_FACESIZE - n);

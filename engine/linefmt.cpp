@@ -24,6 +24,7 @@
 
 FormatColumn CurrentColumn;
 HyphenateProc HyphenateOverflowWord = nullptr;
+ParagraphNumberProc ParagraphNumberOf = nullptr;
 int LineCaretHeight = 0;
 int LineCaretDrop = 0;
 
@@ -89,6 +90,7 @@ struct Cursor {
   int descent = 0;
   RecordHandle ruler = kNoRecord;
   int footnotes = 0;
+  WORD footnoteBase = 0;  // the number of the last footnote referenced before the line
   bool anchor = false;
   bool decorations = false;
   bool sentenceEnd = false;  // the last character was a sentence end (or closer after one)
@@ -177,7 +179,7 @@ WORD StyleBits(HLOCAL style) {
 
 // Applies the code at c.pos and steps over it. Returns the text it shows
 // (dates, fields) in out/outLength, and whether it ends the line.
-enum class CodeResult { Continue, PageBreak, Anchor };
+enum class CodeResult { Continue, PageBreak, Anchor, Footnote };
 
 CodeResult ApplyInlineCode(Cursor& c, const Source& src, char* out, int* outLength) {
   *outLength = 0;
@@ -221,6 +223,7 @@ CodeResult ApplyInlineCode(Cursor& c, const Source& src, char* out, int* outLeng
       case 'F':
         ++c.footnotes;
         c.decorations = true;
+        result = CodeResult::Footnote;
         break;
       case 'O':
         c.run.overstrike = t[at + 2] == '+' ? t[at + 3] : 0;
@@ -499,6 +502,22 @@ bool TryHyphenation(Layout& L, Cursor& c, WORD wordEnd, const Snapshot& lastBrea
   return true;
 }
 
+// The number shown for footnote n (1-based in the footnote list).
+WORD ShownFootnoteNumber(WORD n) { return WORD(n - 1 + FootnoteStartNumber); }
+
+// A footnote reference's number, measured in the notation of the style of
+// its footnote's first paragraph; 0 for a footnote that does not exist.
+int MeasureFootnoteNumber(WORD n) {
+  RecordHandle* text = FootnoteStream(n);
+  if (!text || *text == kNoRecord) return 0;
+  HLOCAL style = ParagraphStyle(*text);
+  const StyleRecord* s = StyleOf(style);
+  if (!s || !s->notationText[0]) return 0;
+  SelectNotationFont(style);
+  bool glyph = false;
+  return MeasureNotation(s->notationText, kNoRecord, style, ShownFootnoteNumber(n), &glyph);
+}
+
 // A line holding only a frame anchor is as high as the frame; a frame
 // that the text wraps around, or that keeps text from its sides, stands
 // wholly below the baseline.
@@ -548,6 +567,53 @@ void RunStateFromStyle(HLOCAL style, RunState* run) {
     run->lineSpacing = -3;
   else
     run->lineSpacing = s->customLineSpacing > 0 ? s->customLineSpacing : -1;
+}
+
+void SelectNotationFont(HLOCAL style) {
+  const StyleRecord* s = StyleOf(style);
+  RunState r;
+  RunStateFromStyle(style, &r);
+  if (s) r.attributes |= WORD(s->notationOptions & kRunFontBits);
+  SelectFormatFont(&r, kNoRecord, nullptr, style);
+}
+
+int MeasureNotation(const char* notation, RecordHandle paragraph, HLOCAL style, WORD number, bool* glyph) {
+  const StyleRecord* s = StyleOf(style);
+  int a = FormatMetrics.tmAscent;
+  int width = 0;
+  if (glyph) *glyph = false;
+  int level = s ? s->numberingLevel : 0;
+  char text[kGatherBytes];
+  const BYTE* p = reinterpret_cast<const BYTE*>(notation);
+  const BYTE* end = p + strnlen(notation, sizeof s->notationText);
+  while (p < end) {
+    if (*p >= 32) {
+      int n = 0;
+      while (p < end && *p >= 32 && n < kGatherBytes) text[n++] = char(*p++);
+      width += TextRunWidth(FormatDevice.device, text, n) - FormatMetrics.tmOverhang;
+      continue;
+    }
+    BYTE code = *p++;
+    if (code >= kNotationNumber) {
+      WORD shown = number;
+      if (paragraph != kNoRecord) shown = ParagraphNumberOf ? ParagraphNumberOf(paragraph, BYTE(level)) : 1;
+      ++level;
+      int n = wsprintf(text, "%u", unsigned(shown));
+      width += TextRunWidth(FormatDevice.device, text, n) - FormatMetrics.tmOverhang;
+    } else if (code >= kNotationFirstGlyph && code <= kNotationLastGlyph) {
+      if (glyph) *glyph = true;
+      switch (code) {
+        case 16: width += a / 4; break;
+        case 18: width += a / 3; break;
+        case 20: width += a; break;
+        case 22:
+        case 24: width += 3 * a / 4; break;
+        case 25: width += FormatMetrics.tmAveCharWidth; break;
+        default: width += a / 2; break;
+      }
+    }
+  }
+  return std::max(width, 0);
 }
 
 int FindTabStop(int x, int* position, WORD* type, RecordHandle rulerParagraph) {
@@ -637,6 +703,8 @@ int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startS
   L.seg->x = WORD(c.x);
   L.seg->start = 0;
 
+  c.footnoteBase = line->footnoteNumber;
+
   Snapshot lastBreak;
   WORD hyphenFlags = 0;
   LineEnd end = LineEnd::Paragraph;
@@ -721,7 +789,17 @@ int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startS
         lastBreak = Take(L, c, 0);
         break;
       }
-      if (n > 0) {
+      if (r == CodeResult::Footnote) {
+        // A footnote reference shows its number in its footnote's notation.
+        int w = MeasureFootnoteNumber(WORD(c.footnoteBase + c.footnotes));
+        c.fontDirty = true;
+        if (c.x + w > L.limit && lastBreak.valid) {
+          end = LineEnd::Wrapped;
+          break;
+        }
+        c.x += w;
+        any = true;
+      } else if (n > 0) {
         int w = MeasurePlain(c, src, reinterpret_cast<const BYTE*>(shown), n, true);
         if (c.x + w > L.limit && lastBreak.valid) {
           end = LineEnd::Wrapped;
@@ -1073,6 +1151,8 @@ int MeasureToOffset(const LineRecord* line, WORD offset, RunState* stateOut) {
   Cursor c;
   c.run = start;
   c.pos = line->start;
+  // The line's number is its first reference's once it has references.
+  c.footnoteBase = line->footnoteRefs ? WORD(line->footnoteNumber - 1) : line->footnoteNumber;
   WORD end = WORD(line->start + line->length);
   if (offset > end) offset = end;
   const TabSegment* seg = &line->firstSegment;
@@ -1096,7 +1176,10 @@ int MeasureToOffset(const LineRecord* line, WORD offset, RunState* stateOut) {
     }
     if (b < 32) {
       int n = 0;
-      ApplyInlineCode(c, src, shown, &n);
+      if (ApplyInlineCode(c, src, shown, &n) == CodeResult::Footnote) {
+        segX += MeasureFootnoteNumber(WORD(c.footnoteBase + c.footnotes));
+        c.fontDirty = true;
+      }
       if (n > 0) segX += MeasurePlain(c, src, reinterpret_cast<const BYTE*>(shown), n, true);
       continue;
     }

@@ -126,10 +126,11 @@ RecordHandle RunStateSourceLine(RecordHandle line) {
   if (line == kNoRecord) return kNoRecord;
   LineRecord l = View(line);
   const bool footnoteArea = l.flagsC & kLineFootnoteArea;
+  // In the footnote area a line after the separator (which has no
+  // footnote number) goes on from the page before.
   if (l.previous != kNoRecord && (!footnoteArea || View(l.previous).footnoteNumber != 0)) return l.previous;
   RecordHandle saved = footnoteArea ? CurrentPageStart.footnoteLine : CurrentPageStart.mainLine;
-  if (l.previous == kNoRecord || footnoteArea) return HoldsParagraph(saved) ? saved : kNoRecord;
-  return kNoRecord;
+  return HoldsParagraph(saved) ? saved : kNoRecord;
 }
 
 bool MoreTextAfterLine(RecordHandle line) {

@@ -566,3 +566,70 @@ TEST_F(Formatter, ALineHoldingOnlyAnAnchorIsAsHighAsItsFrame) {
   EXPECT_EQ(ls[1].height, 1440);
   LocalFree(frame);
 }
+
+TEST_F(Formatter, NotationsAreMeasuredInTheNotationFont) {
+  Style().notationOptions = kRunSuperscript;
+  SelectNotationFont(style);
+  int a = FormatMetrics.tmAscent;
+  auto width = [](const char* s) {
+    return TextRunWidth(FormatDevice.device, s, int(std::strlen(s))) - FormatMetrics.tmOverhang;
+  };
+  ParagraphNumberOf = [](RecordHandle, BYTE) -> WORD { return 12; };
+  RecordHandle para = Paragraph("text");
+  struct {
+    const char* notation;
+    RecordHandle paragraph;
+    int width;
+    bool glyph;
+  } cases[] = {
+      {"\x10", para, a / 4, true},       {"\x13", para, a / 2, true},
+      {"\x14", para, a, true},           {"\x16", para, 3 * a / 4, true},
+      {"\x19", para, FormatMetrics.tmAveCharWidth, true},
+      {"(a) ", para, width("(a) "), false}, {"\x1A.", para, width("12") + width("."), false},
+      {"\x1A - ", kNoRecord, width("3") + width(" - "), false},
+  };
+  for (auto& c : cases) {
+    bool glyph = false;
+    EXPECT_EQ(MeasureNotation(c.notation, c.paragraph, style, 3, &glyph), c.width) << c.notation;
+    EXPECT_EQ(glyph, c.glyph) << c.notation;
+  }
+  ParagraphNumberOf = nullptr;
+  bool glyph = false;
+  EXPECT_EQ(MeasureNotation("\x1A", para, style, 0, &glyph), width("1"));
+  // The notation font is the style's with the notation's attributes:
+  // superscript text is smaller.
+  Style().notationOptions = 0;
+  SelectNotationFont(style);
+  int full = width("(a) ");
+  Style().notationOptions = kRunSuperscript;
+  SelectNotationFont(style);
+  EXPECT_LT(width("(a) "), full);
+}
+
+TEST_F(Formatter, AFootnoteReferenceTakesTheWidthOfItsNumber) {
+  HLOCAL noteStyle = NearAlloc(sizeof(StyleRecord));
+  ASSERT_TRUE(noteStyle);
+  *Rec<StyleRecord>(noteStyle) = Style();
+  lstrcpyn(Rec<StyleRecord>(noteStyle)->notationText, "\x1A", sizeof Style().notationText);
+  RecordHandle note = MakeParagraph("the note");
+  ParagraphRecord* p = LockParagraph(note);
+  p->style = noteStyle;
+  UnlockParagraph(note, true);
+  HLOCAL entry = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(FootnoteEntry));
+  Rec<FootnoteEntry>(entry)->text = note;
+  FootnoteList = entry;
+  WORD savedStart = FootnoteStartNumber;
+  FootnoteStartNumber = 7;
+
+  const std::string text = std::string("ab") + char(kFieldCode) + "F\x01\x00\x00" + "cd";
+  Paragraph(text);
+  std::vector<LineRecord> ls = Lines(9000);
+  ASSERT_EQ(ls.size(), 1u);
+  EXPECT_EQ(ls[0].footnoteRefs, 1);
+  EXPECT_EQ(OffsetXInLine(&ls[0], 7) - OffsetXInLine(&ls[0], 2), TextWidth("7"));
+
+  FootnoteStartNumber = savedStart;
+  FootnoteList = 0;
+  LocalFree(entry);
+  LocalFree(noteStyle);
+}

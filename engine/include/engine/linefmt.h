@@ -32,6 +32,26 @@ extern HyphenateProc HyphenateOverflowWord;
 constexpr WORD kHyphenRepeatLetter = 0x0200;
 constexpr WORD kHyphenLetterToK = 0x0400;
 
+// The number a numbered paragraph shows at a numbering level. Null while
+// the paragraph numbering is not connected: a number is then measured as
+// 1 (one digit).
+using ParagraphNumberProc = WORD (*)(RecordHandle paragraph, BYTE level);
+extern ParagraphNumberProc ParagraphNumberOf;
+
+// Notation codes of a style's notation text.
+constexpr BYTE kNotationFirstGlyph = 16;
+constexpr BYTE kNotationLastGlyph = 25;
+constexpr BYTE kNotationNumber = 26;
+// Width on the format device, in the font realised last, of a bullet or
+// number text: literal text measured, glyph bullets by the font's ascent,
+// number codes as the paragraph's number at the style's level (paragraph
+// -1: number in every number code). *glyph tells whether a glyph bullet
+// is among them.
+int MeasureNotation(const char* notation, RecordHandle paragraph, HLOCAL style, WORD number, bool* glyph);
+// Realises the style's font with the notation's own attributes on the
+// format device.
+void SelectNotationFont(HLOCAL style);
+
 // The RunState a paragraph starts with.
 void RunStateFromStyle(HLOCAL style, RunState* run);
 // The next line after previous (kNoRecord: the first of the edited
