@@ -162,13 +162,22 @@ int BalancedRuleBottom(int bottom, HLOCAL chain) {
   return bottom;
 }
 
-void ResetRectsForReflow() {
+void ResetRectsForReflow() { ResetRectsAfter(0); }
+
+void ResetRectsAfter(HLOCAL keepMovesThrough) {
   const bool main = CurrentTfpList == &PageTfpList;
+  // The rectangles up to the flow's keep the marks of the moves that
+  // brought their lines; later ones are filled anew.
+  bool keepMoves = keepMovesThrough != 0;
   for (HLOCAL h = Chain(); h; h = TfpOf(h)->next) {
     Tfp* r = CheckedTfp(h);
-    r->flags &= BYTE(~(kTfpBalanceLowered | kTfpWidowMove | kTfpOrphanMove | kTfpRuleMove));
+    r->flags &= BYTE(~kTfpBalanceLowered);
+    if (!keepMoves) {
+      r->flags &= BYTE(~(kTfpWidowMove | kTfpOrphanMove | kTfpRuleMove));
+      r->movedLines = 0;
+    }
+    if (h == keepMovesThrough) keepMoves = false;
     r->topAdjust = 0;
-    r->movedLines = 0;
     r->bottom = r->initialBottom;
     if (main && FootnoteTfpList && TfpOf(FootnoteTfpList)->top < r->bottom)
       r->bottom = std::max(TfpOf(FootnoteTfpList)->top, r->top);
@@ -178,16 +187,6 @@ void ResetRectsForReflow() {
 namespace {
 
 RecordHandle ChainStartLine() { return CurrentTfpList == &PageTfpList ? PageStartLine : kNoRecord; }
-
-// The placed line that holds the position, or -1.
-RecordHandle FindLineOfPosition(RecordHandle paragraph, WORD offset) {
-  RecordHandle found = kNoRecord;
-  ForEachLine(Chain(), [&](HLOCAL, RecordHandle h, const LineRecord* l) {
-    if (found != kNoRecord || l->paragraph != paragraph || offset < l->start) return;
-    if (offset < l->start + l->length || (l->flagsA & kLineLastOfParagraph)) found = h;
-  });
-  return found;
-}
 
 // Lines kept for reuse that belong to the changed paragraphs are freed:
 // they are formatted anew.
@@ -236,8 +235,13 @@ short RecomposeCurrentRects(bool keepReusable) {
 }
 
 int ReflowFromPosition(RecordHandle paragraph, WORD offset, RecordHandle endParagraph, DWORD flags) {
+  if (CurrentTfpList == &FootnoteTfpList && !FootnoteOnlyChain) return ReflowFootnoteText(paragraph, offset);
   HLOCAL chain = Chain();
   if (!chain) return 1;
+  if (CurrentTfpList == &PageTfpList && FootnotesNeedWholePage()) {
+    int r = FormatToPage(ShownPage, false, true);
+    return r < 0 ? -1 : r;
+  }
   if (TfpOf(chain)->flags & kTfpBalanced) {
     DropReusableLines();
     short s = RecomposeCurrentRects(false);
@@ -246,11 +250,11 @@ int ReflowFromPosition(RecordHandle paragraph, WORD offset, RecordHandle endPara
   if (endParagraph == kNoRecord) endParagraph = paragraph;
   RecordHandle line = kNoRecord;
   if (paragraph != kNoRecord) {
-    line = FindLineOfPosition(paragraph, offset);
+    line = PlacedLineOfPosition(paragraph, offset);
     bool after = flags & 0xFFFF;
     if (line == kNoRecord) {
       RecordHandle before = PrevParagraph(paragraph);
-      if (before != kNoRecord) line = FindLineOfPosition(before, WORD(ParagraphLength(before) - 1));
+      if (before != kNoRecord) line = PlacedLineOfPosition(before, WORD(ParagraphLength(before) - 1));
       after = line != kNoRecord;
     }
     if (line != kNoRecord && after) {
@@ -274,22 +278,25 @@ int ReflowFromPosition(RecordHandle paragraph, WORD offset, RecordHandle endPara
     const LineRecord* l = LockLine(line);
     restartAfter = l->previous;
     UnlockLine(line, false);
-    HLOCAL rect = RectOfLine(line);
-    if (rect) TruncateFrameLines(rect, line);
   }
+  HLOCAL restartRect = restartAfter == kNoRecord ? 0 : RectOfLine(restartAfter);
+  // A flow rule's move at the restart that the text may no longer need
+  // is undone: its lines flow again from before them.
+  bool undone = false;
+  if (restartRect) {
+    ResumeAfterLine(restartAfter);
+    undone = UndoFlowRuleMove();
+  }
+  if (!undone && line != kNoRecord)
+    if (HLOCAL rect = RectOfLine(line)) TruncateFrameLines(rect, line);
   if (paragraph != kNoRecord) DropChangedReusableLines(paragraph, endParagraph);
-  ResetRectsForReflow();
-  if (restartAfter == kNoRecord) {
-    StartFlow(chain, ChainStartLine());
-  } else {
-    HLOCAL rect = RectOfLine(restartAfter);
-    const LineRecord* l = LockLine(restartAfter);
-    CurrentFlowRect = rect;
-    FlowY = l->top + l->height + LineExtraSpace(l);
-    UnlockLine(restartAfter, false);
-    LastPlacedLineHandle = restartAfter;
-    LastPlacedRect = rect;
-    OverhangAllowance = 0;
-  }
+  if (!restartRect) StartFlow(chain, ChainStartLine());
+  // The footnotes of the lines to be placed again go with them; the lines
+  // lay them out again as they are placed.
+  if (CurrentTfpList == &PageTfpList && FootnoteTfpList && DocumentHasFootnotes() &&
+      !(FootnoteOptions & kFootnotesAtEnd))
+    if (WORD last = LastReferencedFootnote(chain); last >= CurrentPageStart.footnotesLaidOut)
+      CutFootnotesFrom(WORD(last + 1));
+  ResetRectsAfter(CurrentFlowRect);
   return ComposeOn();
 }

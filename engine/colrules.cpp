@@ -1,13 +1,21 @@
 // Column rules.
 #include "engine/colrules.h"
 
+#include <algorithm>
+#include <array>
+
 #include "engine/colbalance.h"
 #include "engine/document.h"
 #include "engine/paginate.h"
 #include "engine/tfp.h"
 #include "platform/user.h"
 
-LineStyleWidthProc LineStyleWidth = nullptr;
+int LineStyleWidth(BYTE style) {
+  // Styles 1 to 12 have weights of their own; any other counts its
+  // number less one (style 0, no line, gives a hairline).
+  static constexpr std::array<short, 13> kWidths{-1, 10, 20, 40, 80, 120, 160, 240, 60, 100, 120, 100, 100};
+  return style < kWidths.size() ? kWidths[style] : style - 1;
+}
 
 void CutRuleAroundFrame(std::vector<RuleSegment>* segments, HLOCAL frame, HLOCAL frameWhoseRulesAreCut) {
   const FrameRecord* f = Rec<FrameRecord>(frame);
@@ -51,7 +59,7 @@ bool ColumnRulePieces(HLOCAL description, HLOCAL frame, bool invalidating, bool 
   const FrameRecord* f = Rec<FrameRecord>(frame);
   bool footnotesOnly =
       ((CurrentPageEnd.flags2 & kPageKindMask) >> kPageKindShift) == kPageFootnotesOnly && !f;
-  int half = LineStyleWidth ? LineStyleWidth(d->columnRuleStyle) / 2 : 0;
+  int half = LineStyleWidth(d->columnRuleStyle) / 2;
   for (WORD i = 0; i + 1 < d->columnCount; ++i) {
     int left, right;
     if (invalidating) {
@@ -90,10 +98,23 @@ void DrawColumnRules(HDC hdc, HLOCAL description, HLOCAL frame, bool invalidate,
       if (hwnd) InvalidateRect(hwnd, &r, TRUE);
       continue;
     }
+    // A rule as thick as its style, from its left x rightward; one
+    // thinner than a device pixel is a hairline down its middle.
+    int width = std::max(LineStyleWidth(d->columnRuleStyle), 0);
+    POINT across[2] = {{s.left, 0}, {s.left + width, 0}};
+    LPtoDP(hdc, across, 2);
+    if (across[1].x - across[0].x > 1) {
+      HBRUSH brush = CreateSolidBrush(d->lineColor);
+      RECT r{s.left, -s.top, s.left + width, -s.bottom};
+      FillRect(hdc, &r, brush);
+      DeleteObject(brush);
+      continue;
+    }
+    int x = (s.left + s.right) / 2;
     HPEN pen = CreatePen(PS_SOLID, 0, d->lineColor);
     HGDIOBJ old = SelectObject(hdc, pen);
-    MoveTo(hdc, s.left, -s.top);
-    LineTo(hdc, s.left, -s.bottom);
+    MoveTo(hdc, x, -s.top);
+    LineTo(hdc, x, -s.bottom);
     SelectObject(hdc, old);
     DeleteObject(pen);
   }

@@ -218,6 +218,132 @@ int MoveKeepChainToColumn(bool) {
   return 1;
 }
 
+namespace {
+
+// The lines from rect's first line through line, in chain order; 0 when
+// line is not reached.
+int CountLinesThrough(HLOCAL rect, RecordHandle line, bool* stopped) {
+  int count = 0;
+  bool paragraphEnded = false;
+  *stopped = false;
+  for (HLOCAL h = rect; h; h = TfpOf(h)->next)
+    for (RecordHandle l = TfpOf(h)->firstLine; l != kNoRecord;) {
+      LineView v = View(l);
+      const LineRecord* rec = LockLine(l);
+      RecordHandle next = rec->next;
+      UnlockLine(l, false);
+      if (paragraphEnded && !(v.flagsC & kLineKeepChain)) *stopped = true;
+      ++count;
+      if (l == line) return count;
+      if (v.flagsA & kLineLastOfParagraph) paragraphEnded = true;
+      if (l == TfpOf(h)->lastLine) break;
+      l = next;
+    }
+  return 0;
+}
+
+// The rectangle of the column holding line whose first lines a flow rule
+// brought there, going back through the column.
+HLOCAL FindMoveRect(RecordHandle line, BYTE flag) {
+  HLOCAL rect = RectOfLine(line);
+  if (!rect) return 0;
+  BYTE column = TfpOf(rect)->column;
+  for (HLOCAL h = rect; h && TfpOf(h)->column == column; h = TfpOf(h)->previous)
+    if (TfpOf(h)->flags & flag) return h;
+  return 0;
+}
+
+// Gives up the moved lines of rect: they flow again after the line before
+// them, from where that line stands.
+int UndoMove(HLOCAL rect, BYTE flags) {
+  Tfp* r = CheckedTfp(rect);
+  RecordHandle first = r->firstLine;
+  if (first == kNoRecord) return 0;
+  RecordHandle before = View(first).previous;
+  if (before == kNoRecord) return 0;
+  if (!RectOfLine(before)) return 0;  // on the previous page
+  r->flags &= BYTE(~flags);
+  r->movedLines = 0;
+  MoveFrom(first);
+  ResumeAfterLine(before);
+  return 1;
+}
+
+}  // namespace
+
+int UndoOrphanMove() {
+  RecordHandle last = LastPlacedLineHandle;
+  if (last == kNoRecord) return 0;
+  LineView v = View(last);
+  if (!(v.flagsA & kLineFirstOfParagraph) || !(v.flagsA & kLineLastOfParagraph)) return 0;
+  HLOCAL rect = FindMoveRect(last, kTfpOrphanMove);
+  if (!rect || TfpOf(rect)->firstLine != last) return 0;
+  return UndoMove(rect, kTfpWidowMove | kTfpOrphanMove | kTfpRuleMove);
+}
+
+int UndoWidowMove() {
+  RecordHandle last = LastPlacedLineHandle;
+  if (last == kNoRecord) return 0;
+  HLOCAL rect = FindMoveRect(last, kTfpWidowMove);
+  if (!rect) return 0;
+  bool stopped = false;
+  int n = CountLinesThrough(rect, last, &stopped);
+  if (!n) return 0;
+  bool ends = View(last).flagsA & kLineLastOfParagraph;
+  bool undo = (TfpOf(rect)->flags & kTfpOrphanMove) ? n >= 2 : n > 2 || (n == 2 && !ends) || (n < 2 && ends);
+  if (!undo) return 0;
+  return UndoMove(rect, kTfpWidowMove | kTfpOrphanMove | kTfpRuleMove);
+}
+
+int UndoMoveAtColumnStart() {
+  RecordHandle last = LastPlacedLineHandle;
+  HLOCAL lastRect = last == kNoRecord ? 0 : RectOfLine(last);
+  if (!lastRect || TfpOf(lastRect)->column <= 1) return 0;
+  HLOCAL rect = FindMoveRect(last, kTfpRuleMove);
+  if (!rect) return 0;
+  bool stopped = false;
+  int n = CountLinesThrough(rect, last, &stopped);
+  if (!n || stopped || n > TfpOf(rect)->movedLines) return 0;
+  return UndoMove(rect, kTfpWidowMove | kTfpOrphanMove | kTfpRuleMove);
+}
+
+int UndoFlowRuleMove() {
+  if (WidowOrphanOption() && (UndoOrphanMove() || UndoWidowMove())) return 1;
+  return UndoMoveAtColumnStart();
+}
+
+void MarkStaleIfEditAtPageStart(RecordHandle caretParagraph, RecordHandle caretLine) {
+  if (CurrentTfpList != &PageTfpList || !(CurrentPageStart.flags & kPageFlowRuleEnd)) return;
+  RecordHandle first = FirstPlacedLine(nullptr);
+  if (first == kNoRecord) return;
+  const LineRecord* f = LockLine(first);
+  RecordHandle firstParagraph = f->paragraph;
+  bool keeps = f->flagsC & kLineKeepWithNext;
+  UnlockLine(first, false);
+  if (caretParagraph == firstParagraph) {
+    MarkPreviousPageStale();
+    return;
+  }
+  if (!keeps || caretLine == kNoRecord) return;
+  // Back from the caret's line through its paragraph, then through the
+  // lines kept with the next: reaching the page's first line means the
+  // edit may change where the previous page ends.
+  RecordHandle l = caretLine;
+  LineView v = View(l);
+  bool passedEnd = (v.flagsA & kLineLastOfParagraph) && !(v.flagsA & kLineFirstOfParagraph);
+  for (;;) {
+    if (l == first) {
+      MarkPreviousPageStale();
+      return;
+    }
+    if (v.previous == kNoRecord) return;
+    l = v.previous;
+    v = View(l);
+    if (v.flagsA & kLineLastOfParagraph) passedEnd = true;
+    if (passedEnd && !(v.flagsC & kLineKeepWithNext)) return;
+  }
+}
+
 void ApplyColumnStartRules(bool invalidate) {
   if (WidowOrphanOption() && PreventWidowAtColumnStart(invalidate)) return;
   for (bool moved = true; moved;) {

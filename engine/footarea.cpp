@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/changes.h"
+#include "engine/colbalance.h"
 #include "engine/document.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
@@ -278,22 +279,26 @@ int MoveToFootnoteCutRect() {
   return 0;
 }
 
+WORD LastReferencedFootnote(HLOCAL chain) {
+  WORD last = CurrentPageStart.footnotesReferenced;
+  for (HLOCAL h = chain; h; h = TfpOf(h)->next)
+    for (RecordHandle l = TfpOf(h)->firstLine; l != kNoRecord;) {
+      const LineRecord* line = LockLine(l);
+      if (line->footnoteRefs) last = WORD(line->footnoteNumber + line->footnoteRefs - 1);
+      RecordHandle next = line->next;
+      bool end = l == TfpOf(h)->lastLine;
+      UnlockLine(l, false);
+      if (end) break;
+      l = next;
+    }
+  return last;
+}
+
 void TrimFootnotesToPage() {
   if (!FootnoteTfpList) return;
   Tfp* area = CheckedTfp(FootnoteTfpList);
   if (area->firstLine == kNoRecord) return;
-  // The last footnote the page's main text references.
-  WORD lastRef = CurrentPageStart.footnotesReferenced;
-  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next)
-    for (RecordHandle l = TfpOf(h)->firstLine; l != kNoRecord;) {
-      const LineRecord* line = LockLine(l);
-      if (line->footnoteRefs) lastRef = WORD(line->footnoteNumber + line->footnoteRefs - 1);
-      RecordHandle next = line->next;
-      bool last = l == TfpOf(h)->lastLine;
-      UnlockLine(l, false);
-      if (last) break;
-      l = next;
-    }
+  WORD lastRef = LastReferencedFootnote(PageTfpList);
   const short oldTop = area->top;
   bool trimmed = false;
   while (area->lastLine != kNoRecord) {
@@ -345,4 +350,142 @@ void TrimFootnotesToPage() {
     if (r->bottom == oldTop) r->bottom = std::min(area->top, r->initialBottom);
   }
   PositionFootnoteLines();
+}
+
+WORD FootnoteOfParagraph(RecordHandle paragraph) {
+  WORD n = 1;
+  for (HLOCAL f = FootnoteList; f; f = Rec<FootnoteEntry>(f)->next, ++n)
+    for (RecordHandle p = Rec<FootnoteEntry>(f)->text; p != kNoRecord; p = NextParagraph(p))
+      if (p == paragraph) return n;
+  return 0;
+}
+
+RecordHandle FindFootnoteReferenceLine(WORD number, HLOCAL* rect) {
+  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next)
+    for (RecordHandle l = TfpOf(h)->firstLine; l != kNoRecord;) {
+      const LineRecord* line = LockLine(l);
+      bool reaches = line->footnoteRefs && WORD(line->footnoteNumber + line->footnoteRefs - 1) >= number;
+      RecordHandle next = line->next;
+      UnlockLine(l, false);
+      if (reaches) {
+        if (rect) *rect = h;
+        return l;
+      }
+      if (l == TfpOf(h)->lastLine) break;
+      l = next;
+    }
+  if (rect) *rect = 0;
+  return kNoRecord;
+}
+
+void CutFootnotesFrom(WORD number) {
+  if (!FootnoteTfpList) return;
+  Tfp* area = CheckedTfp(FootnoteTfpList);
+  const short oldTop = area->top;
+  // The first line of a footnote from number on, and the last one kept.
+  RecordHandle cut = kNoRecord, kept = kNoRecord;
+  for (RecordHandle l = area->firstLine; l != kNoRecord;) {
+    const LineRecord* line = LockLine(l);
+    bool from = line->paragraph != kNoRecord && line->footnoteNumber >= number;
+    RecordHandle next = line->next;
+    UnlockLine(l, false);
+    if (from) {
+      cut = l;
+      break;
+    }
+    kept = l;
+    if (l == area->lastLine) break;
+    l = next;
+  }
+  if (cut != kNoRecord) {
+    // The separator goes when nothing stays below it.
+    if (kept == area->firstLine) {
+      const LineRecord* k = LockLine(kept);
+      bool separator = k->paragraph == kNoRecord;
+      UnlockLine(kept, false);
+      if (separator) {
+        cut = kept;
+        kept = kNoRecord;
+      }
+    }
+    for (RecordHandle l = cut; l != kNoRecord;) {
+      const LineRecord* line = LockLine(l);
+      RecordHandle next = line->next;
+      int height = line->height + LineExtraSpace(line);
+      bool last = l == area->lastLine;
+      UnlockLine(l, false);
+      FreeLine(l);
+      area->top = short(area->top + height);
+      if (last) break;
+      l = next;
+    }
+    if (kept == kNoRecord) {
+      area->firstLine = area->lastLine = kNoRecord;
+      area->top = area->bottom;
+    } else {
+      area->lastLine = kept;
+      LineRecord* k = LockLine(kept);
+      k->next = kNoRecord;
+      k->flagsA |= kLineLastOfRect;
+      UnlockLine(kept, true);
+    }
+    area->flags &= BYTE(~kTfpFootnoteFull);
+    const PageDescription* d = Rec<PageDescription>(PageDescriptionInForce);
+    if (d && d->columnCount > 1 && PageTfpList) TfpOf(PageTfpList)->flags2 |= kTfpRefitColumns;
+  }
+  // The counters and the page's footnote line follow the new last line.
+  CurrentPageEnd.footnotesLaidOut = CurrentPageStart.footnotesLaidOut;
+  if (kept != kNoRecord) {
+    const LineRecord* k = LockLine(kept);
+    if (k->paragraph != kNoRecord) CurrentPageEnd.footnotesLaidOut = k->footnoteNumber;
+    UnlockLine(kept, false);
+    NoteFootnoteEnd(area);
+  } else if (CurrentPageEnd.footnoteLine != kNoRecord && CurrentPageStart.footnoteLine != kNoRecord) {
+    LineRecord copy = *LockLine(CurrentPageStart.footnoteLine);
+    UnlockLine(CurrentPageStart.footnoteLine, false);
+    copy.firstSegment.next = 0;
+    LineRecord* d = LockLine(CurrentPageEnd.footnoteLine);
+    FreeExtraSegments(d);
+    *d = copy;
+    UnlockLine(CurrentPageEnd.footnoteLine, true);
+  }
+  if (CurrentPageEnd.footnotesReferenced >= number) CurrentPageEnd.footnotesReferenced = WORD(number - 1);
+  // The columns take back the room.
+  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next) {
+    Tfp* r = CheckedTfp(h);
+    if (r->bottom == oldTop) r->bottom = std::min(area->top, r->initialBottom);
+  }
+  PositionFootnoteLines();
+}
+
+bool FootnotesNeedWholePage() {
+  if (!FootnoteTfpList) return false;
+  const Tfp* area = TfpOf(FootnoteTfpList);
+  if (area->flags & kTfpFootnoteFull) return true;
+  const PageDescription* d = Rec<PageDescription>(PageDescriptionInForce);
+  return d && d->columnCount > 1 && DocumentHasFootnotes() && !(FootnoteOptions & kFootnotesAtEnd);
+}
+
+int ReflowFootnoteText(RecordHandle paragraph, WORD) {
+  WORD n = FootnoteOfParagraph(paragraph);
+  if (!n || n > CurrentPageEnd.footnotesLaidOut) return 1;  // not on this page
+  MainTextContext context;
+  HLOCAL rect = 0;
+  RecordHandle reference = FindFootnoteReferenceLine(n, &rect);
+  // Text carried from the page before opens the area before any line.
+  if (n <= CurrentPageStart.footnotesLaidOut || reference == kNoRecord || FootnotesNeedWholePage()) {
+    int r = FormatToPage(ShownPage, false, true);
+    return r < 0 ? -1 : r;
+  }
+  // The footnotes from the edited one on go, and the main text flows
+  // again from the line that references it: it lays them out anew.
+  const LineRecord* l = LockLine(reference);
+  RecordHandle before = l->previous;
+  UnlockLine(reference, false);
+  TruncateFrameLines(rect, reference);
+  if (before == kNoRecord || !ResumeAfterLine(before)) StartFlow(PageTfpList, PageStartLine);
+  CutFootnotesFrom(n);
+  ResetRectsAfter(CurrentFlowRect);
+  short s = ComposeRects(true);
+  return s == PlaceFailed ? -1 : s == PlaceEndOfText ? 2 : 1;
 }

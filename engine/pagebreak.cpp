@@ -32,13 +32,11 @@ bool ReadPageBreakCode(RecordHandle paragraph, WORD offset, BYTE* kind, HLOCAL* 
 
 WORD PageBreakOffsetOfLine(const LineRecord* line) {
   if (!(line->flagsC & kLinePageBreak)) return kNoOffset;
+  // The code ends the line, within its length.
   WORD end = WORD(line->start + line->length);
-  // The code ends the line; a line whose length stops short of the code
-  // has it right after its text.
   if (line->length >= kPageBreakCodeBytes && ReadPageBreakCode(line->paragraph, WORD(end - kPageBreakCodeBytes),
                                                                  nullptr, nullptr))
     return WORD(end - kPageBreakCodeBytes);
-  if (ReadPageBreakCode(line->paragraph, end, nullptr, nullptr)) return end;
   return kNoOffset;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/footarea.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
+#include "engine/pageframes.h"
 #include "engine/paragraphs.h"
 #include "engine/paginate.h"
 #include "engine/pools.h"
@@ -350,6 +351,11 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
   LastPlacedRect = CurrentFlowRect;
   FlowY += total;
   bool pageBreak = line->flagsC & kLineBreakAfter;
+  HLOCAL anchored = AnchoredFrameOfLine(line);
+  if (anchored) {
+    rect->flags2 |= kTfpFloatingPlaced;
+    PlaceFloatingFrame(anchored, line, CurrentFlowRect);
+  }
   UnlockLine(handle, true);
   if (pageBreak && (CurrentTfpList == &PageTfpList || FootnoteOnlyChain)) return PlacePageBreak;
   return PlaceDone;
@@ -442,6 +448,34 @@ void ResumeAfterLastPlacedLine() {
   LineRecord* l = LockLine(last);
   FlowY = l->top + l->height + LineExtraSpace(l);
   UnlockLine(last, false);
+}
+
+RecordHandle PlacedLineOfPosition(RecordHandle paragraph, WORD offset) {
+  for (HLOCAL h = CurrentTfpList ? *CurrentTfpList : 0; h; h = TfpOf(h)->next)
+    for (RecordHandle l = CheckedTfp(h)->firstLine; l != kNoRecord;) {
+      const LineRecord* line = LockLine(l);
+      bool holds = line->paragraph == paragraph && offset >= line->start &&
+                   (offset < line->start + line->length || (line->flagsA & kLineLastOfParagraph));
+      RecordHandle next = line->next;
+      UnlockLine(l, false);
+      if (holds) return l;
+      if (l == TfpOf(h)->lastLine) break;
+      l = next;
+    }
+  return kNoRecord;
+}
+
+bool ResumeAfterLine(RecordHandle line) {
+  HLOCAL rect = RectOfLine(line);
+  if (!rect) return false;
+  const LineRecord* l = LockLine(line);
+  CurrentFlowRect = rect;
+  FlowY = l->top + l->height + LineExtraSpace(l);
+  UnlockLine(line, false);
+  LastPlacedLineHandle = line;
+  LastPlacedRect = rect;
+  OverhangAllowance = 0;
+  return true;
 }
 
 void StartFlow(HLOCAL list, RecordHandle after) {

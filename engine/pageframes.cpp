@@ -3,9 +3,15 @@
 // that lie above it.
 #include "engine/pageframes.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "engine/changes.h"
 #include "engine/codes.h"
 #include "engine/colbalance.h"
 #include "engine/document.h"
+#include "engine/linerec.h"
+#include "engine/linerec_frames.h"
 #include "engine/pageflow.h"
 #include "engine/paginate.h"
 #include "engine/paragraphs.h"
@@ -44,6 +50,16 @@ short FlowTextFrame(HLOCAL frame) {
 int FormatTextFrame(HLOCAL frame) {
   FrameRecord* f = Rec<FrameRecord>(frame);
   if (!f || !(f->flags & kFrameText)) return 1;
+  if (IsHeaderOrFooter(*f)) {
+    // A header or footer that begins on the second page leaves the first
+    // page of its layout bare.
+    const PageLayout* l = Rec<PageLayout>(CurrentPageLayout);
+    BYTE second = (f->flags & kFrameHeader) ? kLayoutHeaderOnSecondPage : kLayoutFooterOnSecondPage;
+    if (l && (l->options & second) && IsFirstPageOfLayout(ShownPage)) {
+      FreeFlowRects(&f->textAreas);
+      return 1;
+    }
+  }
   // The formatting context and the flow of the page are the frame's for
   // the length of the call.
   RecordHandle* savedStream = CurrentStream;
@@ -52,6 +68,11 @@ int FormatTextFrame(HLOCAL frame) {
   HLOCAL savedRect = CurrentFlowRect, savedLastRect = LastPlacedRect;
   int savedY = FlowY, savedAllowance = OverhangAllowance;
   RecordHandle savedLast = LastPlacedLineHandle, savedStart = PageStartLine;
+  // A frame placed from a line of the page keeps the page's lines for reuse.
+  RecordHandle savedReusable = ReusableLines;
+  bool savedAppending = AppendingLines, savedFootnoteOnly = FootnoteOnlyChain;
+  ReusableLines = kNoRecord;
+  FootnoteOnlyChain = false;
   CurrentStream = &f->text;
   CurrentTfpList = &f->textAreas;
   CurrentPageDescription = &f->description;
@@ -70,6 +91,9 @@ int FormatTextFrame(HLOCAL frame) {
   OverhangAllowance = savedAllowance;
   LastPlacedLineHandle = savedLast;
   PageStartLine = savedStart;
+  ReusableLines = savedReusable;
+  AppendingLines = savedAppending;
+  FootnoteOnlyChain = savedFootnoteOnly;
   return result;
 }
 
@@ -78,6 +102,11 @@ int FormatPlacedFrames() {
     const FrameRecord* f = Rec<FrameRecord>(h);
     if (f->page > ShownPage) break;
     if (f->page != ShownPage) continue;
+    ++FramesOnPageCount;
+    if (FormatTextFrame(h) < 0) return -1;
+  }
+  for (HLOCAL h = AnchoredFrames; h; h = Rec<FrameRecord>(h)->next) {
+    if (!IsFrameAnchoredOnPage(h)) continue;
     ++FramesOnPageCount;
     if (FormatTextFrame(h) < 0) return -1;
   }
@@ -96,13 +125,14 @@ int FormatLayoutFrames() {
 
 int FormatPageFrames() {
   FramesOnPageCount = 0;
-  if (PageFrames && FormatPlacedFrames() < 0) return -1;
+  if ((PageFrames || AnchoredFrames) && FormatPlacedFrames() < 0) return -1;
   return FormatLayoutFrames();
 }
 
 void FreePageFrameRects() {
-  for (HLOCAL h = PageFrames; h; h = Rec<FrameRecord>(h)->next)
-    if (Rec<FrameRecord>(h)->flags & kFrameText) FreeFlowRects(&Rec<FrameRecord>(h)->textAreas);
+  for (HLOCAL list : {PageFrames, AnchoredFrames})
+    for (HLOCAL h = list; h; h = Rec<FrameRecord>(h)->next)
+      if (Rec<FrameRecord>(h)->flags & kFrameText) FreeFlowRects(&Rec<FrameRecord>(h)->textAreas);
 }
 
 void FreeLayoutFrameRects() {
@@ -111,28 +141,127 @@ void FreeLayoutFrameRects() {
     if (Rec<FrameRecord>(h)->flags & kFrameText) FreeFlowRects(&Rec<FrameRecord>(h)->textAreas);
 }
 
-WORD GetFloatingFramePage(HLOCAL frame) {
-  for (RecordHandle q = MainTextHead; q != kNoRecord; q = NextParagraph(q)) {
-    ParagraphRecord* p = LockParagraph(q);
-    if (!p) break;
-    WORD anchor = 0xFFFF;
-    if (p->flags & kParaSpecialCodes) {
-      if (BYTE* t = LockTextBlock(p)) {
-        for (WORD a = 0; a < p->length && t[a] != 0 && anchor == 0xFFFF; a = StepOverCode(t, a, p->length))
-          if (t[a] == kFieldCode && a + 4 < p->length && t[a + 1] == 'A' &&
-              WORD(t[a + 3] | (t[a + 4] << 8)) == WORD(frame))
-            anchor = a;
-        UnlockTextBlock(p);
+HLOCAL AnchoredFrameOfLine(const LineRecord* line) {
+  if (!(line->flagsD & kLineAnchor) || line->paragraph == kNoRecord || line->length < 5) return 0;
+  ParagraphRecord* p = LockParagraph(line->paragraph);
+  HLOCAL frame = 0;
+  if (const BYTE* t = LockTextBlock(p)) {
+    if (line->start + 5 <= p->length && t[line->start] == kFieldCode && t[line->start + 1] == 'A')
+      std::memcpy(&frame, t + line->start + 3, sizeof frame);
+    UnlockTextBlock(p);
+  }
+  UnlockParagraph(line->paragraph, false);
+  // Only a frame of the anchored list: the code's word is outside input.
+  for (HLOCAL h = AnchoredFrames; h; h = Rec<FrameRecord>(h)->next)
+    if (h == frame) return frame;
+  return 0;
+}
+
+RecordHandle FindAnchorLine(HLOCAL frame, HLOCAL* rect) {
+  for (HLOCAL r = PageTfpList; r; r = TfpOf(r)->next)
+    for (RecordHandle l = TfpOf(r)->firstLine; l != kNoRecord;) {
+      const LineRecord* line = LockLine(l);
+      bool anchors = (line->flagsD & kLineAnchor) && AnchoredFrameOfLine(line) == frame;
+      RecordHandle next = line->next;
+      UnlockLine(l, false);
+      if (anchors) {
+        if (rect) *rect = r;
+        return l;
       }
+      if (l == TfpOf(r)->lastLine) break;
+      l = next;
     }
-    UnlockParagraph(q, false);
-    if (anchor != 0xFFFF) {
-      // Where the table is not current, the page to compose from is the
-      // best that is known.
+  if (rect) *rect = 0;
+  return kNoRecord;
+}
+
+bool IsFrameAnchoredOnPage(HLOCAL frame) { return FindAnchorLine(frame, nullptr) != kNoRecord; }
+
+WORD GetFloatingFramePage(HLOCAL frame) {
+  if (IsFrameAnchoredOnPage(frame)) return ShownPage;
+  // The paragraph of the main text that holds the frame's anchor code.
+  for (RecordHandle p = MainTextHead; p != kNoRecord; p = NextParagraph(p)) {
+    ParagraphRecord* para = LockParagraph(p);
+    bool special = para->flags & kParaSpecialCodes;
+    WORD found = kNoOffset;
+    if (special)
+      if (const BYTE* t = LockTextBlock(para)) {
+        for (WORD at = 0; at + 5 <= para->length && t[at];) {
+          HLOCAL named = 0;
+          if (t[at] == kFieldCode && t[at + 1] == 'A') {
+            std::memcpy(&named, t + at + 3, sizeof named);
+            if (named == frame) {
+              found = at;
+              break;
+            }
+          }
+          at = StepOverCode(t, at, para->length);
+        }
+        UnlockTextBlock(para);
+      }
+    UnlockParagraph(p, false);
+    if (found != kNoOffset) {
       WORD page = 1;
-      PageOfPosition(q, anchor, &page);
-      return page ? page : 1;
+      return PageOfPosition(p, found, &page) ? page : WORD(1);
     }
   }
   return 1;
+}
+
+namespace {
+
+// The frame's own description follows the frame: its margins are page
+// twips, its columns stretch with the frame's width.
+void MoveFrameDescription(FrameRecord* f, int dx, int dy, int oldLeft, int oldWidth, int newWidth) {
+  PageDescription* d = Rec<PageDescription>(f->description);
+  if (!d) return;
+  d->topMargin = WORD(d->topMargin + dy);
+  d->bottomMargin = WORD(d->bottomMargin - dy);
+  ColumnEntry* c = d->columns ? NearPtrAs<ColumnEntry>(d->columns) : nullptr;
+  for (WORD i = 0; c && i < d->columnCount; ++i) {
+    auto place = [&](WORD x) {
+      long within = long(x) - oldLeft;
+      if (oldWidth > 0 && newWidth != oldWidth) within = within * newWidth / oldWidth;
+      return WORD(std::max(0L, oldLeft + dx + within));
+    };
+    c[i].left = place(c[i].left);
+    c[i].right = place(c[i].right);
+  }
+}
+
+}  // namespace
+
+void PlaceFloatingFrame(HLOCAL frame, const LineRecord* line, HLOCAL rect) {
+  FrameRecord* f = Rec<FrameRecord>(frame);
+  const Tfp* r = rect ? CheckedTfp(rect) : nullptr;
+  if (!f || !r || !line) return;
+  int top = line->top;
+  if ((line->flagsA & kLineFirstOfParagraph) && (line->flagsB & kLineSpaceBeforeCounted))
+    if (const StyleRecord* s = Rec<StyleRecord>(ParagraphStyle(line->paragraph))) top += s->spaceAbove;
+  int width = f->floatingWidth;
+  int left = r->left;
+  if (!(WORD(f->floatingOffset) & 0x8000)) {
+    left = r->left + f->floatingOffset;
+    left = std::min(left, std::max(0, r->right - width));
+    left = std::max(left, int(r->left));
+  }
+  int right = std::min(left + width, int(r->right));
+  int height = f->bottom - f->top;
+  int oldWidth = f->right - f->left;
+  bool laidOut = f->textAreas != 0;
+  bool textFrame = f->flags & kFrameText;
+  if (left == f->left && top == f->top && right == f->right && (!textFrame || laidOut)) return;
+  int dx = left - f->left, dy = top - f->top;
+  MoveFrameDescription(f, dx, dy, f->left, oldWidth, right - left);
+  f->left = short(left);
+  f->top = short(top);
+  f->right = short(right);
+  f->bottom = short(top + height);
+  if (!textFrame) return;
+  if (laidOut && right - left == oldWidth) {
+    for (HLOCAL h = f->textAreas; h; h = TfpOf(h)->next) MoveFlowRect(h, dx, dy);
+    return;
+  }
+  FreeFlowRects(&f->textAreas);
+  FormatTextFrame(frame);
 }

@@ -11,6 +11,7 @@
 #include "engine/footarea.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
+#include "engine/linerec_frames.h"
 #include "engine/pagebreak.h"
 #include "engine/pageframes.h"
 #include "engine/pageflow.h"
@@ -444,6 +445,20 @@ void MarkPreviousPageStale() {
   }
 }
 
+bool HasFramesAfterPage(WORD page) {
+  for (HLOCAL h = PageFrames; h; h = Rec<FrameRecord>(h)->next)
+    if (Rec<FrameRecord>(h)->page > page) return true;
+  return false;
+}
+
+bool HasFramesOnShownPage() {
+  for (HLOCAL h = PageFrames; h; h = Rec<FrameRecord>(h)->next)
+    if (Rec<FrameRecord>(h)->page == ShownPage) return true;
+  for (HLOCAL h = AnchoredFrames; h; h = Rec<FrameRecord>(h)->next)
+    if (IsFrameAnchoredOnPage(h)) return true;
+  return false;
+}
+
 bool IsPaginationComplete() {
   if (!PageTableBlock || PageTableCount == 0 || PageTableCount >= kMaxPageRecords) return false;
   for (WORD i = 0; i < PageTableCount; ++i)
@@ -482,9 +497,7 @@ short ComposeRects(bool invalidate) {
         CurrentPageEnd.flags &= BYTE(~kPageLast);
         if (s == PlaceEndOfText) {
           CurrentPageEnd.flags2 |= kPageTextEnded;
-          bool last = true;
-          for (HLOCAL h = PageFrames; h; h = Rec<FrameRecord>(h)->next)
-            if (Rec<FrameRecord>(h)->page > ShownPage) last = false;
+          bool last = !HasFramesAfterPage(ShownPage);
           // Footnote text that goes on opens the next page's area.
           if (last && DocumentHasFootnotes() && !(FootnoteOptions & kFootnotesAtEnd) &&
               CurrentPageEnd.footnoteLine != kNoRecord) {
@@ -502,7 +515,7 @@ short ComposeRects(bool invalidate) {
           if (FootnoteOnlyChain) CapturePageEndState();
           if (last && FootnoteOnlyChain && FootnoteTextRemains(CurrentPageEnd)) last = false;
           if (last) CurrentPageEnd.flags |= kPageLast;
-          if (!last) CurrentPageStart.flags &= BYTE(~kPageLast);
+          if (!last || HasFramesOnShownPage()) CurrentPageStart.flags &= BYTE(~kPageLast);
         } else {
           CurrentPageStart.flags &= BYTE(~kPageLast);
         }
@@ -587,14 +600,21 @@ short ComposePage(WORD page) {
   return ComposeRects(false);
 }
 
-int FormatToPage(WORD n, bool placeCaret, bool rebuild) {
-  (void)placeCaret;
-  RecordHandle* savedStream = CurrentStream;
-  HLOCAL* savedList = CurrentTfpList;
-  HLOCAL* savedDescription = CurrentPageDescription;
+MainTextContext::MainTextContext()
+    : stream(CurrentStream), list(CurrentTfpList), description(CurrentPageDescription) {
   CurrentStream = &MainTextHead;
   CurrentTfpList = &PageTfpList;
   CurrentPageDescription = &PageDescriptionInForce;
+}
+
+MainTextContext::~MainTextContext() {
+  CurrentStream = stream;
+  CurrentTfpList = list;
+  CurrentPageDescription = description;
+}
+
+int FormatToPage(WORD n, bool placeCaret, bool rebuild) {
+  MainTextContext context;
   short status = 1;
   bool first = true;
   if (n != ShownPage || rebuild) {
@@ -648,9 +668,7 @@ int FormatToPage(WORD n, bool placeCaret, bool rebuild) {
     if (n == kComposeToEnd && CheckTextFits()) break;
   }
   if (rebuild && status != PlaceFailed && FormatPageFrames() < 0) status = PlaceFailed;
-  CurrentStream = savedStream;
-  CurrentTfpList = savedList;
-  CurrentPageDescription = savedDescription;
+  if (placeCaret && status != PlaceFailed) PlaceCaretAtPageStart();
   if (status == PlaceFailed) return -1;
   return (CurrentPageEnd.flags & kPageLast) ? 2 : 1;
 }
@@ -776,4 +794,131 @@ void FreeComposerState() {
       }
   TruncatePageTable(0);
   ShownPage = 0;
+  ClearChangedFrames();
+}
+
+CaretPlace Caret{0, kNoRecord, 0, 0, 0, true, 0};
+
+namespace {
+
+// The top of a line's text: below the paragraph's space above when the
+// line counted it.
+int LineTextTop(const LineRecord* line) {
+  int y = line->top;
+  if ((line->flagsA & kLineFirstOfParagraph) && (line->flagsB & kLineSpaceBeforeCounted))
+    if (const StyleRecord* s = Rec<StyleRecord>(ParagraphStyle(line->paragraph))) y += s->spaceAbove;
+  return y;
+}
+
+void PutCaretOnLine(RecordHandle h, HLOCAL rect, int x) {
+  const LineRecord* line = LockLine(h);
+  Caret.line = h;
+  Caret.rect = rect;
+  Caret.x = x;
+  Caret.y = LineTextTop(line);
+  Caret.hidden = false;
+  UnlockLine(h, false);
+}
+
+// The line of the chain that shows the caret's position, -1.
+RecordHandle CaretLine(HLOCAL* rect) {
+  RecordHandle line = kNoRecord;
+  *rect = 0;
+  if (CaretParagraph != kNoRecord) FindLineOfPosition(CaretParagraph, CaretOffset, &line, rect);
+  return line;
+}
+
+// At the first rectangle's corner, or hidden without one.
+void PutCaretAtChainStart() {
+  HLOCAL first = CurrentTfpList ? *CurrentTfpList : 0;
+  Caret.line = kNoRecord;
+  Caret.rect = first;
+  Caret.hidden = !first;
+  Caret.x = first ? TfpOf(first)->left : 0;
+  Caret.y = first ? TfpOf(first)->top : 0;
+  Caret.page = first ? ShownPage : 0;
+}
+
+void ShowCaret() {
+  Caret.rememberedX = Caret.x;
+  if (PageView.placeCaret) PageView.placeCaret();
+}
+
+}  // namespace
+
+void PlaceCaretAtPageStart() {
+  HLOCAL rect = 0;
+  RecordHandle first = FirstPlacedLine(&rect);
+  if (first == kNoRecord) {
+    PutCaretAtChainStart();
+  } else {
+    int x = 0;
+    CaretOffset = LineStartPosition(first, rect, &x);
+    CaretParagraph = LockLine(first)->paragraph;
+    UnlockLine(first, false);
+    PutCaretOnLine(first, rect, x);
+    Caret.page = ShownPage;
+  }
+  ShowCaret();
+}
+
+void LocateCaret() {
+  HLOCAL rect = 0;
+  RecordHandle h = CaretLine(&rect);
+  if (h != kNoRecord) {
+    const LineRecord* line = LockLine(h);
+    int x = LineOffsetToX(line, rect, CaretOffset);
+    UnlockLine(h, false);
+    PutCaretOnLine(h, rect, x);
+    Caret.page = ShownPage;
+    TextWontFit = false;
+    return;
+  }
+  if (CurrentTfpList == &PageTfpList) {
+    Caret.line = kNoRecord;
+    if (CaretParagraph == kNoRecord) {
+      PutCaretAtChainStart();
+      return;
+    }
+    WORD page = 0;
+    Caret.page = PageOfPosition(CaretParagraph, CaretOffset, &page) ? page : 0;
+    return;
+  }
+  // A frame's or a footnote's text: the end of what is laid out.
+  RecordHandle last = LastPlacedLine(&rect);
+  if (last == kNoRecord) {
+    PutCaretAtChainStart();
+    return;
+  }
+  int x = 0;
+  LineEndPosition(last, rect, &x);
+  PutCaretOnLine(last, rect, x);
+  Caret.page = ShownPage;
+}
+
+int AdvanceToCaretPage(int status, bool* composed) {
+  *composed = false;
+  const bool main = CurrentTfpList == &PageTfpList;
+  for (;;) {
+    HLOCAL rect = 0;
+    if (CaretParagraph == kNoRecord || CaretLine(&rect) != kNoRecord) break;
+    if (status == 2 || (CurrentPageEnd.flags & kPageLast)) break;
+    if (main && CheckTextFits()) return status;
+    WORD shown = ShownPage;
+    status = FormatToPage(WORD(shown + 1), false, !main);
+    *composed = true;
+    if (status < 0 || ShownPage == shown) break;
+  }
+  if (*composed && main && FormatPageFrames() < 0) status = -1;
+  LocateCaret();
+  Caret.rememberedX = Caret.x;
+  return status;
+}
+
+int ShowCaretPage(WORD page) {
+  int status = FormatToPage(page ? page : 1, false, true);
+  if (status < 0) return status;
+  if (CurrentTfpList == &PageTfpList && CheckTextFits()) return status;
+  bool composed = false;
+  return AdvanceToCaretPage(status, &composed);
 }

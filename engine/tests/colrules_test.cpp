@@ -31,7 +31,8 @@ TEST_F(ColumnRules, RulesRunDownTheGapsAroundFramesAndStopAtTheFootnoteArea) {
   PlaceFrame(1, 4000, 5000, 5000, 8000);
   PlaceFrame(1, 7300, 0, 8000, 15840);
   ASSERT_GE(FormatToPage(1, false, false), 1);
-  EXPECT_EQ(Pieces(), (std::vector<RuleSegment>{{4460, 1440, 4460, 5000}, {4460, 8000, 4460, 14400}}));
+  // A rule of the first line style is ten twips thick.
+  EXPECT_EQ(Pieces(), (std::vector<RuleSegment>{{4455, 1440, 4465, 5000}, {4455, 8000, 4465, 14400}}));
   RuleBounds b{false, -1, -1, 0, 0};
   GetColumnRulesBounds(description, 0, &b);
   EXPECT_TRUE(b.found);
@@ -62,6 +63,29 @@ TEST_F(ColumnRules, BalancedColumnsEndTheirRules) {
   ASSERT_EQ(p.size(), 2u);
   EXPECT_LT(p[0].bottom, 14400);
   EXPECT_EQ(p[0].bottom, TfpOf(PageTfpList)->bottom);
+}
+
+// A rule is as thick as its line style and centred in its gap.
+TEST_F(ColumnRules, RulesTakeTheThicknessOfTheirLineStyle) {
+  struct Case {
+    BYTE style;
+    int width;
+  };
+  for (Case c : {Case{0, -1}, Case{1, 10}, Case{4, 80}, Case{7, 240}, Case{8, 60}, Case{10, 120}, Case{12, 100},
+                 Case{13, 12}, Case{200, 199}})
+    EXPECT_EQ(LineStyleWidth(c.style), c.width) << int(c.style);
+  Text({std::string(4000, 'x')});
+  Rec<PageDescription>(description)->columnRuleStyle = 7;
+  ASSERT_GE(FormatToPage(1, false, false), 1);
+  auto p = Pieces();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0], (RuleSegment{4340, 1440, 4580, 14400}));
+  PageImage image(12240, 15840);
+  image.Page(description);
+  EXPECT_TRUE(image.Dark(4360, 3000));
+  EXPECT_TRUE(image.Dark(4560, 3000));
+  EXPECT_FALSE(image.Dark(4300, 3000));
+  Keep(image);
 }
 
 }  // namespace

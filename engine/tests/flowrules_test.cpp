@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/colbalance.h"
+
 #include "pageflow_fixture.h"
 
 namespace {
@@ -126,6 +128,76 @@ TEST_F(FlowRules, ColumnStartsKeepWidowsAndOrphansToo) {
   ASSERT_EQ(lines.size(), 48u);
   EXPECT_EQ(lines[46], (Placed{1, 1, 60, 30, 1440}));
   EXPECT_TRUE(TfpOf(TfpOf(PageTfpList)->next)->flags & kTfpWidowMove);
+}
+
+// Edits in a paragraph that a column-start rule moved: the reflow gives
+// the column back what the rule no longer needs, as composing afresh does.
+TEST_F(FlowRules, ReflowUndoesColumnStartMovesTheTextNoLongerNeeds) {
+  Layout({{1440, 5940}, {6300, 10800}});
+  FlowOptions = kFlowWidowOrphan;
+  CurrentPageDescription = &PageDescriptionInForce;
+  auto words = [](int lines) {
+    std::string t;
+    for (int i = 0; i < 6 * lines; ++i) t += "abcd ";
+    t.pop_back();
+    return t;
+  };
+  struct Case {
+    int before, moved;  // lines of the paragraphs
+    int edited;         // the paragraph edited
+    WORD from, to;      // the text deleted, or with to 0 a line inserted
+    Placed first;       // where the moved paragraph then starts
+  } cases[] = {
+      // The orphan shortened to a one-line paragraph goes back up.
+      {46, 3, 1, 30, 89, {0, 1, 0, 30, 1440 + 46 * 274}},
+      // A widow move over a paragraph that now ends in the first column.
+      {44, 4, 1, 30, 90, {0, 1, 0, 30, 1440 + 44 * 274}},
+      // The paragraph grew a line.
+      {44, 4, 1, 119, 0, {0, 1, 0, 30, 1440 + 44 * 274}},
+      // An edit after the moved lines restarts among them: the move is
+      // undone and made again.
+      {44, 4, 2, 0, 0, {0, 1, 0, 30, 1440 + 44 * 274}},
+      {46, 3, 2, 0, 0, {1, 1, 0, 30, 1440}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    Text({words(c.before), words(c.moved), words(2)});
+    ASSERT_GE(FormatToPage(1, false, false), 1);
+    ASSERT_TRUE(TfpOf(TfpOf(PageTfpList)->next)->flags & (kTfpOrphanMove | kTfpWidowMove));
+    RecordHandle edited = handles[std::size_t(c.edited)];
+    if (c.to > c.from) {
+      DeleteText(edited, c.from, c.to, 0, false, false, false);
+    } else {
+      std::string more = words(1) + " ";
+      ASSERT_TRUE(InsertText(edited, c.from, reinterpret_cast<const BYTE*>(more.data()), WORD(more.size()), 0, false,
+                             false, false));
+    }
+    ASSERT_GE(ReflowFromPosition(edited, c.from, edited, 0), 1);
+    auto reflowed = PageLines();
+    EXPECT_EQ(reflowed[std::size_t(c.before)], c.first);
+    FreeComposerState();
+    ASSERT_GE(FormatToPage(1, false, false), 1);
+    EXPECT_EQ(reflowed, PageLines());
+  }
+}
+
+// An edit in the paragraph that opens a page a widow move decided may
+// change where the page before ends: that page is recomposed for print.
+TEST_F(FlowRules, EditAtAPageStartThatAFlowRuleDecidedMarksThePageBefore) {
+  FlowOptions = kFlowWidowOrphan;
+  Text({Lines(93), Lines(2), Lines(10)});
+  ASSERT_GE(FormatToPage(3, false, false), 1);
+  ASSERT_TRUE(CurrentPageStart.flags & kPageFlowRuleEnd);
+  ASSERT_EQ(PageLines()[0], (Placed{0, 1, 0, 65, 1440}));
+  MarkStaleIfEditAtPageStart(handles[2], kNoRecord);
+  EXPECT_FALSE(PageEntry(1)->flags & kPagePrintStale);
+  MarkStaleIfEditAtPageStart(handles[1], kNoRecord);
+  EXPECT_TRUE(PageEntry(1)->flags & kPagePrintStale);
+  // A page whose start no rule decided is left alone.
+  PageEntry(1)->flags &= BYTE(~kPagePrintStale);
+  CurrentPageStart.flags &= BYTE(~kPageFlowRuleEnd);
+  MarkStaleIfEditAtPageStart(handles[1], kNoRecord);
+  EXPECT_FALSE(PageEntry(1)->flags & kPagePrintStale);
 }
 
 }  // namespace

@@ -1,50 +1,20 @@
 #include "engine/footarea.h"
 
+#include <random>
+
 #include "engine/codes.h"
+#include "engine/colbalance.h"
 #include "pageflow_fixture.h"
 
 namespace {
 
 class FootnoteArea : public ComposeTest {
  protected:
-  void TearDown() override {
-    while (FootnoteList) {
-      HLOCAL next = Rec<FootnoteEntry>(FootnoteList)->next;
-      FreeParagraphChain(Rec<FootnoteEntry>(FootnoteList)->text);
-      LocalFree(FootnoteList);
-      FootnoteList = next;
-    }
-    ComposeTest::TearDown();
-  }
   static std::string Lines(int n, int words = 13) {
     std::string t;
     for (int i = 0; i < words * n; ++i) t += "abcd ";
     t.pop_back();
     return t;
-  }
-  void Footnote(const std::string& text) {
-    RecordHandle h = MakeParagraph(text);
-    ParagraphRecord* p = LockParagraph(h);
-    p->style = style;
-    p->next = kNoRecord;
-    UnlockParagraph(h, true);
-    AppendFootnote(h);
-  }
-  // The footnote area's lines: footnote number, start, length, top.
-  std::vector<std::array<int, 4>> AreaLines() const {
-    std::vector<std::array<int, 4>> out;
-    if (!FootnoteTfpList) return out;
-    const Tfp* a = TfpOf(FootnoteTfpList);
-    for (RecordHandle l = a->firstLine; l != kNoRecord;) {
-      const LineRecord* line = LockLine(l);
-      out.push_back({line->paragraph == kNoRecord ? 0 : line->footnoteNumber, line->start, line->length, line->top});
-      RecordHandle next = line->next;
-      bool last = l == a->lastLine;
-      UnlockLine(l, false);
-      if (last) break;
-      l = next;
-    }
-    return out;
   }
 };
 
@@ -158,6 +128,100 @@ TEST_F(FootnoteArea, GatheredFootnotesFollowTheTextOnPagesOfTheirOwn) {
   EXPECT_EQ(count + 1, 13);
   EXPECT_EQ(last, 29 * 65);
   FootnoteOptions = 0;
+}
+
+// Deleting the only reference of a page takes its footnote and the
+// separator away, and the columns grow back.
+TEST_F(FootnoteArea, DeletingTheOnlyReferenceEmptiesTheArea) {
+  Layout({{1440, 5940}, {6300, 10800}});
+  Footnote(Lines(3));
+  Text({Lines(20, 6) + kReference + " " + Lines(100, 6)});
+  ASSERT_GE(FormatToPage(1, false, false), 1);
+  ASSERT_EQ(AreaLines().size(), 4u);
+  WORD at = WORD(Lines(20, 6).size());
+  DeleteText(handles[0], at, WORD(at + 5), 0, false, false, false);
+  ASSERT_GE(ReflowFromPosition(handles[0], at, handles[0], 0), 1);
+  EXPECT_TRUE(AreaLines().empty());
+  EXPECT_EQ(TfpOf(FootnoteTfpList)->top, 14400);
+  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next) EXPECT_EQ(TfpOf(h)->bottom, 14400);
+  EXPECT_EQ(PageLines().size(), 2u * 47u);
+  EXPECT_EQ(PageEntry(0)->footnotesLaidOut, 0);
+}
+
+// Edits of the main text and of footnote text on the shown page reflowed
+// from the change give the page that composing it afresh gives.
+TEST_F(FootnoteArea, ReflowAfterEditsEqualsComposingAfresh) {
+  UseFace("Times", 240);
+  FlowOptions = kFlowWidowOrphan;
+  std::mt19937 rng(31);
+  auto words = [&](int n, char c) {
+    std::string t;
+    for (int w = 0; w < n; ++w) t += std::string(1 + rng() % 9, c) + " ";
+    return t;
+  };
+  std::vector<std::string> paragraphs;
+  for (int p = 0; p < 30; ++p) {
+    std::string t = words(5 + int(rng() % 50), 'n');
+    if (p % 2 == 0) {
+      t.insert(t.size() / 2, kReference);
+      Footnote(words(3 + int(rng() % 70), 'f'));
+    }
+    paragraphs.push_back(t);
+  }
+  Text(paragraphs);
+  CurrentPageDescription = &PageDescriptionInForce;
+  for (int round = 0; round < 160; ++round) {
+    SCOPED_TRACE(round);
+    // One column, then two, whose pages are composed again whole.
+    if (round % 80 == 0) {
+      FreeComposerState();
+      if (round)
+        Layout({{1440, 5940}, {6300, 10800}});
+      else
+        Layout({{1440, 10800}});
+    }
+    ASSERT_GE(FormatToPage(2, false, true), 1);
+    // A footnote laid out on the page, or a paragraph of the page.
+    bool inFootnote = round % 2 && CurrentPageEnd.footnotesLaidOut > CurrentPageStart.footnotesLaidOut;
+    RecordHandle edited = kNoRecord;
+    if (inFootnote) {
+      WORD n = WORD(CurrentPageStart.footnotesLaidOut + 1 +
+                    rng() % (CurrentPageEnd.footnotesLaidOut - CurrentPageStart.footnotesLaidOut));
+      edited = *FootnoteStream(n);
+    } else {
+      auto lines = PageLines();
+      edited = handles[std::size_t(lines[rng() % lines.size()].paragraph)];
+    }
+    WORD at = WORD(rng() % ParagraphLength(edited));
+    std::string text = TextOf(edited);
+    // Never into a reference code.
+    for (std::size_t r = text.find(kReference); r != std::string::npos; r = text.find(kReference, r + 1))
+      if (r < at && at < r + 5) at = WORD(r);
+    if (rng() % 2) {
+      std::string more = words(1 + int(rng() % 20), 'w');
+      ASSERT_TRUE(InsertText(edited, at, reinterpret_cast<const BYTE*>(more.data()), WORD(more.size()), 0, false,
+                             false, false));
+    } else {
+      WORD to = WORD(std::min<int>(at + 1 + int(rng() % 60), ParagraphLength(edited) - 1));
+      for (std::size_t r = text.find(kReference); r != std::string::npos; r = text.find(kReference, r + 1))
+        if (r < to && r + 5 > at) to = WORD(r > at ? r : at);
+      if (to > at) DeleteText(edited, at, to, 0, false, false, false);
+    }
+    CurrentTfpList = inFootnote ? &FootnoteTfpList : &PageTfpList;
+    CurrentStream = inFootnote ? FootnoteStream(FootnoteOfParagraph(edited)) : &MainTextHead;
+    ASSERT_GE(ReflowFromPosition(edited, at, edited, 0), 1);
+    CurrentTfpList = &PageTfpList;
+    CurrentStream = &MainTextHead;
+    auto main = PageLines();
+    auto area = AreaLines();
+    auto end = std::pair{ParagraphIndex(PageEntry(1)->mainParagraph), int(PageEntry(1)->mainOffset)};
+    auto laidOut = PageEntry(1)->footnotesLaidOut;
+    ASSERT_GE(FormatToPage(2, false, true), 1);
+    EXPECT_EQ(main, PageLines());
+    EXPECT_EQ(area, AreaLines());
+    EXPECT_EQ(end, (std::pair{ParagraphIndex(PageEntry(1)->mainParagraph), int(PageEntry(1)->mainOffset)}));
+    EXPECT_EQ(laidOut, PageEntry(1)->footnotesLaidOut);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // in one style, one page layout, its description's columns.
 #pragma once
 
+#include <array>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,9 @@ struct Placed {
   int top;
   bool operator==(const Placed&) const = default;
 };
+inline void PrintTo(const Placed& p, std::ostream* os) {
+  *os << "{" << p.rect << ", " << p.paragraph << ", " << p.start << "+" << p.length << " @" << p.top << "}";
+}
 
 class ComposeTest : public FontTest {
  protected:
@@ -47,6 +52,7 @@ class ComposeTest : public FontTest {
   }
   void TearDown() override {
     FreeComposerState();
+    FreeFootnotes();
     FreePlacedFrames();
     FreeDocument();
     FreeLayout();
@@ -128,6 +134,39 @@ class ComposeTest : public FontTest {
       if (r == 2 || ShownPage != n) break;
     }
     return pages;
+  }
+  // A footnote of one paragraph in the style, appended to the list.
+  void Footnote(const std::string& text) {
+    RecordHandle h = MakeParagraph(text);
+    ParagraphRecord* p = LockParagraph(h);
+    p->style = style;
+    p->next = kNoRecord;
+    UnlockParagraph(h, true);
+    AppendFootnote(h);
+  }
+  void FreeFootnotes() {
+    while (FootnoteList) {
+      HLOCAL next = Rec<FootnoteEntry>(FootnoteList)->next;
+      FreeParagraphChain(Rec<FootnoteEntry>(FootnoteList)->text);
+      LocalFree(FootnoteList);
+      FootnoteList = next;
+    }
+  }
+  // The footnote area's lines: footnote number, start, length, top.
+  static std::vector<std::array<int, 4>> AreaLines() {
+    std::vector<std::array<int, 4>> out;
+    if (!FootnoteTfpList) return out;
+    const Tfp* a = TfpOf(FootnoteTfpList);
+    for (RecordHandle l = a->firstLine; l != kNoRecord;) {
+      const LineRecord* line = LockLine(l);
+      out.push_back({line->paragraph == kNoRecord ? 0 : line->footnoteNumber, line->start, line->length, line->top});
+      RecordHandle next = line->next;
+      bool last = l == a->lastLine;
+      UnlockLine(l, false);
+      if (last) break;
+      l = next;
+    }
+    return out;
   }
   std::vector<std::string> texts;
   std::vector<RecordHandle> handles;

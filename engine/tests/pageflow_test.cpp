@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "engine/pageframes.h"
 #include "pageflow_fixture.h"
 
 namespace {
@@ -208,6 +209,58 @@ TEST_F(PageFlow, IncrementalCompositionEqualsComposingAfresh) {
     EXPECT_EQ(incremental, fresh);
     EXPECT_EQ(count, PageTableCount);
   }
+}
+
+// After composition the caret stands at the page's first caret position,
+// or on the line that holds it, composing on to the page of that line.
+TEST_F(PageFlow, CaretFollowsCompositionToItsPage) {
+  Layout({{1440, 10800}});
+  auto lines = [](int n) {
+    std::string t;
+    for (int i = 0; i < 13 * n; ++i) t += "abcd ";
+    return t;
+  };
+  // Page 1: 47 lines of the first paragraph; page 2: its last 13 and 34
+  // of the second; page 3 the rest.
+  Text({lines(60), lines(60)});
+  static int placed = 0;
+  placed = 0;
+  PageView.placeCaret = [] { ++placed; };
+  ASSERT_GE(FormatToPage(2, true, false), 1);
+  EXPECT_EQ(Caret.page, 2);
+  EXPECT_EQ(CaretParagraph, handles[0]);
+  EXPECT_EQ(CaretOffset, 47 * 65);
+  EXPECT_EQ(Caret.x, 1440);
+  EXPECT_EQ(Caret.y, 1440);
+  EXPECT_EQ(placed, 1);
+  // A caret on page 3, seen from page 1: its page is known once the
+  // table records the end of page 3; then it is shown.
+  CaretParagraph = handles[1];
+  CaretOffset = 40 * 65 + 10;
+  ASSERT_GE(FormatToPage(1, false, false), 1);
+  LocateCaret();
+  EXPECT_EQ(Caret.line, kNoRecord);
+  EXPECT_EQ(Caret.page, 0);
+  ASSERT_EQ(FormatToPage(kComposeToEnd, false, false), 2);
+  ASSERT_GE(FormatToPage(1, false, false), 1);
+  LocateCaret();
+  EXPECT_EQ(Caret.page, 3);
+  ASSERT_GE(ShowCaretPage(1), 1);
+  EXPECT_EQ(ShownPage, 3);
+  EXPECT_NE(Caret.line, kNoRecord);
+  EXPECT_EQ(Caret.page, 3);
+  EXPECT_EQ(Caret.x, 1440 + 10 * 144);
+  EXPECT_EQ(Caret.y, 1440 + 6 * 274);
+  EXPECT_EQ(Caret.rememberedX, Caret.x);
+  // An empty text: the caret at the corner of the page's text area.
+  Text({});
+  ASSERT_GE(FormatToPage(1, true, false), 1);
+  EXPECT_EQ(Caret.line, kNoRecord);
+  EXPECT_FALSE(Caret.hidden);
+  EXPECT_EQ(Caret.page, 1);
+  EXPECT_EQ(Caret.x, 1440);
+  EXPECT_EQ(Caret.y, 1440);
+  PageView = PageViewHooks{};
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/pageframes.h"
 
+#include "engine/changes.h"
 #include "engine/document.h"
 #include "pageflow_fixture.h"
 
@@ -8,13 +9,35 @@ namespace {
 class FramesOnPage : public ComposeTest {
  protected:
   void TearDown() override {
-    for (HLOCAL h = PageFrames; h; h = Rec<FrameRecord>(h)->next) {
-      FrameRecord* f = Rec<FrameRecord>(h);
-      FreeFlowRects(&f->textAreas);
-      if (f->description) FreePageDescription(f->description);
-      FreeParagraphChain(f->text);
-    }
+    FreeComposerState();
+    HLOCAL* layoutFrames = LayoutList ? &Rec<PageLayout>(LayoutList)->frames : nullptr;
+    for (HLOCAL* list : {&PageFrames, &AnchoredFrames, layoutFrames})
+      for (HLOCAL h = list ? *list : 0; h; h = Rec<FrameRecord>(h)->next) {
+        FrameRecord* f = Rec<FrameRecord>(h);
+        FreeFlowRects(&f->textAreas);
+        if (f->description) FreePageDescription(f->description);
+        FreeParagraphChain(f->text);
+      }
+    for (HLOCAL* list : {&AnchoredFrames, layoutFrames})
+      while (list && *list) {
+        HLOCAL next = Rec<FrameRecord>(*list)->next;
+        LocalFree(*list);
+        *list = next;
+      }
     ComposeTest::TearDown();
+  }
+  // Takes the frame off the page-frame list onto another list's head.
+  static void MoveToList(HLOCAL frame, HLOCAL* list) {
+    UnlinkListEntry<FrameRecord>(&PageFrames, frame);
+    Rec<FrameRecord>(frame)->next = *list;
+    *list = frame;
+  }
+  // The paragraph that holds only the anchor code of a frame.
+  static std::string AnchorCode(HLOCAL frame) {
+    std::string code = "\x03" "A";
+    code += '\0';
+    code.append(reinterpret_cast<const char*>(&frame), sizeof frame);
+    return code;
   }
   // A text frame with its own columns and one paragraph of text.
   HLOCAL TextFrame(short l, short t, short r, short b, std::vector<std::pair<WORD, WORD>> columns,
@@ -97,6 +120,82 @@ TEST_F(FramesOnPage, FreeingATextFrameFreesEveryFlowRectangle) {
   Rec<FrameRecord>(frame)->next = 0;
   FreeFrame(frame);
   for (HLOCAL r : rects) EXPECT_EQ(LocalSize(r), 0);
+}
+
+TEST_F(FramesOnPage, HeaderThatBeginsOnTheSecondPageLeavesTheFirstBare) {
+  Layout({{1440, 10800}});
+  Text({Words(1500)});
+  HLOCAL header = TextFrame(1440, 360, 10800, 1200, {{1440, 10800}}, Words(4), kFrameHeader);
+  HLOCAL footer = TextFrame(1440, 14600, 10800, 15400, {{1440, 10800}}, Words(4), kFrameFooter);
+  PageLayout* layout = Rec<PageLayout>(LayoutList);
+  MoveToList(header, &layout->frames);
+  MoveToList(footer, &layout->frames);
+  struct Case {
+    BYTE options;
+    WORD page;
+    bool header, footer;
+  } cases[] = {
+      {0, 1, true, true},
+      {kLayoutHeaderOnSecondPage, 1, false, true},
+      {kLayoutHeaderOnSecondPage, 2, true, true},
+      {kLayoutFooterOnSecondPage, 1, true, false},
+      {kLayoutHeaderOnSecondPage | kLayoutFooterOnSecondPage, 3, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    layout->options = BYTE(kLayoutOneDescription | c.options);
+    ASSERT_GE(FormatToPage(c.page, false, true), 1);
+    EXPECT_EQ(!FrameLines(header).empty(), c.header);
+    EXPECT_EQ(!FrameLines(footer).empty(), c.footer);
+  }
+}
+
+// A floating frame stands at the line that anchors it, at its offset in
+// the line's column and inside it; its text goes with it.
+TEST_F(FramesOnPage, AnchoredFrameStandsAtItsAnchorLine) {
+  Layout({{1440, 10800}});
+  HLOCAL frame = TextFrame(0, 0, 2880, 1000, {{0, 2880}}, Words(6), kFrameFloating);
+  MoveToList(frame, &AnchoredFrames);
+  Text({Words(26), AnchorCode(frame), Words(26)});
+  UpdateSpecialCodeFlag(handles[1]);
+  FrameRecord* f = Rec<FrameRecord>(frame);
+  f->floatingWidth = 2880;
+  struct Case {
+    short offset;
+    short left;
+  } cases[] = {{720, 2160}, {9000, 7920}, {short(0x8000), 1440}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    f->floatingOffset = c.offset;
+    ASSERT_GE(FormatToPage(1, false, true), 1);
+    // The anchor line follows the first paragraph's two lines and takes
+    // the frame's height; the next paragraph comes below it.
+    auto lines = PageLines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[2], (Placed{0, 1, 0, 5, 1440 + 2 * 274}));
+    EXPECT_EQ(lines[3].top, 1440 + 2 * 274 + 1000);
+    EXPECT_EQ(f->top, 1440 + 2 * 274);
+    EXPECT_EQ(f->bottom, f->top + 1000);
+    EXPECT_EQ(f->left, c.left);
+    EXPECT_EQ(f->right, c.left + 2880);
+    EXPECT_TRUE(TfpOf(PageTfpList)->flags2 & kTfpFloatingPlaced);
+    EXPECT_TRUE(IsFrameAnchoredOnPage(frame));
+    EXPECT_EQ(GetFloatingFramePage(frame), 1);
+    // The frame's text flows inside the frame where it now stands.
+    ASSERT_TRUE(f->textAreas);
+    EXPECT_EQ(TfpOf(f->textAreas)->left, c.left);
+    EXPECT_EQ(FrameLines(frame), (std::vector<std::array<int, 4>>{{0, 0, 20, f->top}, {0, 20, 9, f->top + 274}}));
+  }
+  EXPECT_EQ(FramesOnPageCount, 1);
+  // Seen from a later page the frame is on the page of its anchor.
+  Text({Words(26 * 60), AnchorCode(frame)});
+  UpdateSpecialCodeFlag(handles[1]);
+  ASSERT_EQ(FormatToPage(kComposeToEnd, false, true), 2);
+  WORD last = ShownPage;
+  EXPECT_TRUE(IsFrameAnchoredOnPage(frame));
+  ASSERT_GE(FormatToPage(1, false, true), 1);
+  EXPECT_FALSE(IsFrameAnchoredOnPage(frame));
+  EXPECT_EQ(GetFloatingFramePage(frame), last);
 }
 
 TEST_F(FramesOnPage, LayoutFramesShowOnTheirPages) {

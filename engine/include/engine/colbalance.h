@@ -24,3 +24,6 @@ int ReflowFromPosition(RecordHandle paragraph, WORD offset, RecordHandle endPara
 // reuse so far. The ComposeRects status.
 short RecomposeCurrentRects(bool keepReusable);
 void ResetRectsForReflow();
+// The same, but the rectangles through keepMovesThrough keep the marks of
+// the flow-rule moves that brought their lines.
+void ResetRectsAfter(HLOCAL keepMovesThrough);

@@ -18,10 +18,8 @@ struct RuleBounds {
   int left, top, right, bottom;  // -1: no left or top yet
 };
 
-// The width of a line style in twips (a service of the frame and border
-// code); null counts every style as a hairline.
-using LineStyleWidthProc = int (*)(BYTE style);
-extern LineStyleWidthProc LineStyleWidth;
+// The thickness of a border or rule line style in twips.
+int LineStyleWidth(BYTE style);
 
 // The rule pieces of every gap of the description (the page's, or the
 // text frame's), cut around frames, for drawing (centred, as thick as the

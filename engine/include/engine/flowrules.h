@@ -20,6 +20,19 @@ int PreventOrphanAtColumnStart(bool invalidate);
 int MoveKeepChainToColumn(bool invalidate);
 void ApplyColumnStartRules(bool invalidate);
 
+// Reflow: a move made at a column start that the text no longer needs is
+// undone, its lines released and the flow put back before them. 1 when a
+// move was undone.
+int UndoOrphanMove();
+int UndoWidowMove();
+int UndoMoveAtColumnStart();
+// The undo that applies, as a reflow tries them.
+int UndoFlowRuleMove();
+// After an edit at the top of the shown page whose start a flow rule
+// decided: the previous page is stale for printing when the edit may move
+// that page's end.
+void MarkStaleIfEditAtPageStart(RecordHandle caretParagraph, RecordHandle caretLine);
+
 RecordHandle LastLineOfPreviousColumn(HLOCAL* rect);
 bool IsColumnTopRect(HLOCAL rect);
 

@@ -27,6 +27,28 @@ int MoveToFootnoteCutRect();
 // on the page references go back, with their room, to the page of their
 // reference.
 void TrimFootnotesToPage();
+// The last footnote the main-text lines of the chain reference, or the
+// page start's count when none does.
+WORD LastReferencedFootnote(HLOCAL chain);
 // The text head of footnote n (1-based), null when there is none.
 RecordHandle* FootnoteStream(WORD number);
 bool DocumentHasFootnotes();
+// The number of the footnote whose text holds the paragraph, 0 none.
+WORD FootnoteOfParagraph(RecordHandle paragraph);
+// The first main-text line of the page whose references reach footnote
+// number; -1 when none does.
+RecordHandle FindFootnoteReferenceLine(WORD number, HLOCAL* rect);
+// Frees the area's lines of footnote number and later ones (the separator
+// too when nothing else stays); the counters and the page's footnote line
+// follow what stays, the columns take the room back.
+void CutFootnotesFrom(WORD number);
+// Reflow after an edit of footnote text on the shown page: the footnotes
+// from the edited one on are laid out again, with the main text from the
+// line that references it. -1 failure, 2 the text ended on the page, 1
+// otherwise.
+int ReflowFootnoteText(RecordHandle paragraph, WORD offset);
+// Whether a reflow of the page's text must compose the page again from
+// its start: a full area may have split a footnote whose reference stays
+// above the change, and on a page of several columns a footnote
+// referenced in a later column cuts the columns before it.
+bool FootnotesNeedWholePage();

@@ -50,6 +50,11 @@ void TruncateFrameLines(HLOCAL rect, RecordHandle line);
 void DropReusableLines();
 // The rectangle of the chain holding the line; 0 when none does.
 HLOCAL RectOfLine(RecordHandle line);
+// The line of the chain being formatted that holds the position, -1.
+RecordHandle PlacedLineOfPosition(RecordHandle paragraph, WORD offset);
+// The flow goes on after a placed line of the chain, in its rectangle;
+// false when the chain does not hold the line.
+bool ResumeAfterLine(RecordHandle line);
 // Starts the flow at the top of the chain's first rectangle.
 void StartFlow(HLOCAL list, RecordHandle after);
 // A rectangle continues the column of the one before it.

@@ -78,7 +78,39 @@ constexpr WORD kFlowWidowOrphan = 0x02;
 // The entry of page n's end (index n - 1); null beyond the table.
 PageRecord* PageEntry(WORD index);
 
+// The formatting context made the main text's for a scope, and given back.
+struct MainTextContext {
+  MainTextContext();
+  ~MainTextContext();
+  MainTextContext(const MainTextContext&) = delete;
+  MainTextContext& operator=(const MainTextContext&) = delete;
+  RecordHandle* stream;
+  HLOCAL* list;
+  HLOCAL* description;
+};
+
 int FormatToPage(WORD page, bool placeCaret, bool rebuild);
+
+// Where the caret stands after composition (the caret's paragraph and
+// offset are the text engine's CaretParagraph and CaretOffset): its page
+// (0 unknown), line and rectangle on the shown page (-1 and 0 when it is
+// not there), page twips, and the x that vertical moves keep.
+struct CaretPlace {
+  WORD page;
+  RecordHandle line;
+  HLOCAL rect;
+  int x, y;
+  bool hidden;
+  int rememberedX;
+};
+extern CaretPlace Caret;
+// The caret at the first caret position of the chain's first line.
+void PlaceCaretAtPageStart();
+// The caret's line, rectangle and place on the shown page, or its page.
+void LocateCaret();
+// Page n composed again, then the pages after it up to the caret's.
+int ShowCaretPage(WORD page);
+int AdvanceToCaretPage(int status, bool* composed);
 short ComposePage(WORD page);
 short ComposeRects(bool invalidate);
 void LoadPageStartState(WORD page, WORD* startPage, PageStartState* state);
@@ -92,6 +124,10 @@ int PageOfPosition(RecordHandle paragraph, WORD offset, WORD* page);
 int LayoutOfPage(WORD page, HLOCAL* layout, HLOCAL* description, bool fromStartState);
 bool IsFirstPageOfLayout(WORD page);
 bool IsPaginationComplete();
+// Frames placed on a page after page; frames placed or anchored on the
+// shown page.
+bool HasFramesAfterPage(WORD page);
+bool HasFramesOnShownPage();
 void MarkPageStale(WORD page);
 void MarkPreviousPageStale();
 int PageEndPosition(WORD index, RecordHandle* paragraph, WORD* offset);

@@ -1,0 +1,462 @@
+// Frames moved or changed: the page's rectangles built again around the
+// frames keeping every line that can stay, the text frames the change
+// touched laid out again, the frame changes of an edit turned into stale
+// pages, and the view scrolled to a frame.
+#include <algorithm>
+
+#include "engine/document.h"
+#include "engine/footarea.h"
+#include "engine/linerec.h"
+#include "engine/linerec_frames.h"
+#include "engine/pageflow.h"
+#include "engine/pageframes.h"
+#include "engine/paginate.h"
+#include "engine/pools.h"
+#include "engine/streams.h"
+#include "engine/tfp.h"
+
+PageViewHooks PageView{};
+HLOCAL ChangedFrames = 0;
+WORD FrameChangePage = 0;
+WORD FrameChangeScope = 0;
+WORD SelectedFrameCount = 0;
+
+namespace {
+
+struct ChangedFrameNode {
+  HLOCAL frame;
+  HLOCAL next;
+};
+
+void Invalidate(int left, int top, int right, int bottom) {
+  if (InvalidatePageArea && left < right && top < bottom) InvalidatePageArea(left, top, right, bottom);
+}
+
+// The frame with the handles that stand just outside it.
+void InvalidateFrame(const FrameRecord* f) {
+  constexpr int kHandleMargin = 120;
+  Invalidate(f->left - kHandleMargin, f->top - kHandleMargin, f->right + kHandleMargin, f->bottom + kHandleMargin);
+}
+
+void InvalidateRects(HLOCAL chain) {
+  for (HLOCAL h = chain; h; h = TfpOf(h)->next) {
+    const Tfp* r = TfpOf(h);
+    Invalidate(r->left, std::min(r->top, r->initialTop), r->right, std::max(r->bottom, r->initialBottom));
+  }
+}
+
+bool Intersects(int l, int t, int r, int b, int l2, int t2, int r2, int b2) {
+  return l < r2 && l2 < r && t < b2 && t2 < b;
+}
+
+bool Selected(const FrameRecord* f) { return f->flags & kFrameSelected; }
+
+// The frames shown on the page: placed and anchored frames, then the
+// current layout's frames that the page shows. A nonzero answer of visit
+// ends the walk with it.
+template <class Visit>
+int ForEachFrameOnPage(Visit visit) {
+  for (HLOCAL h = PageFrames; h; h = Rec<FrameRecord>(h)->next) {
+    if (Rec<FrameRecord>(h)->page > ShownPage) break;
+    if (Rec<FrameRecord>(h)->page == ShownPage)
+      if (int r = visit(h)) return r;
+  }
+  for (HLOCAL h = AnchoredFrames; h; h = Rec<FrameRecord>(h)->next)
+    if (IsFrameAnchoredOnPage(h))
+      if (int r = visit(h)) return r;
+  const PageLayout* l = Rec<PageLayout>(CurrentPageLayout);
+  for (HLOCAL h = l ? l->frames : 0; h; h = Rec<FrameRecord>(h)->next)
+    if (FrameShownOnPage(h, ShownPage, CurrentPageLayout))
+      if (int r = visit(h)) return r;
+  return 0;
+}
+
+// Rectangles built alike: the edges they had when their chain was built.
+bool SameEdges(const Tfp* a, const Tfp* b) {
+  return a->left == b->left && a->right == b->right && a->initialTop == b->initialTop &&
+         a->initialBottom == b->initialBottom;
+}
+
+int LineBottom(RecordHandle h) {
+  const LineRecord* l = LockLine(h);
+  int bottom = l->top + l->height + LineExtraSpace(l);
+  UnlockLine(h, false);
+  return bottom;
+}
+
+bool LastLineOverhangs(const Tfp* r) { return r->lastLine != kNoRecord && LineBottom(r->lastLine) > r->bottom; }
+
+void TakeOverRect(Tfp* to, Tfp* from) {
+  to->firstLine = from->firstLine;
+  to->lastLine = from->lastLine;
+  to->flags = from->flags;
+  to->flags2 = from->flags2;
+  to->topAdjust = from->topAdjust;
+  to->movedLines = from->movedLines;
+  to->bottom = from->bottom;
+  from->firstLine = from->lastLine = kNoRecord;
+}
+
+// Ends the chain's lines after its last line: the next word of that line
+// may still name a line of a rectangle thrown away.
+void EndLinesAtLastPlaced(HLOCAL chain) {
+  for (HLOCAL h = chain; h; h = TfpOf(h)->next) {
+    const Tfp* r = TfpOf(h);
+    if (r->lastLine == kNoRecord) continue;
+    bool later = false;
+    for (HLOCAL n = r->next; n; n = TfpOf(n)->next) later |= TfpOf(n)->firstLine != kNoRecord;
+    if (later) continue;
+    LineRecord* l = LockLine(r->lastLine);
+    l->next = kNoRecord;
+    UnlockLine(r->lastLine, true);
+    return;
+  }
+}
+
+// Whether the frame's chain as built now differs from the one it holds.
+bool FrameChainChanged(HLOCAL frame) {
+  FrameRecord* f = Rec<FrameRecord>(frame);
+  HLOCAL* savedList = CurrentTfpList;
+  RecordHandle* savedStream = CurrentStream;
+  HLOCAL fresh = 0;
+  CurrentTfpList = &fresh;
+  CurrentStream = &f->text;
+  bool changed = true;
+  if (BuildFlowRects(&fresh, nullptr, ShownPage, f->description, frame, false, false, nullptr) == 0) {
+    changed = false;
+    HLOCAL a = fresh, b = f->textAreas;
+    for (; a && b; a = TfpOf(a)->next, b = TfpOf(b)->next)
+      if (!SameEdges(TfpOf(a), TfpOf(b))) changed = true;
+    if (a || b) changed = true;
+  }
+  FreeFlowRects(&fresh);
+  CurrentTfpList = savedList;
+  CurrentStream = savedStream;
+  return changed;
+}
+
+// The first page of the run of pages that use the layout and end at page.
+WORD LayoutRunStart(HLOCAL layout, WORD page) {
+  if (!LayoutList || !Rec<PageLayout>(LayoutList)->next || page <= 1 || !PageTableCount) return 1;
+  WORD p = page;
+  // The entry of page n - 1's end names the layout of page n.
+  while (p > 2) {
+    const PageRecord* e = PageEntry(WORD(p - 3));
+    if (!e || e->layout != layout) return p;
+    --p;
+  }
+  return layout == LayoutList || layout == StartingLayout ? 1 : 2;
+}
+
+bool IsLayoutFrame(const FrameRecord* f) { return f->flags & (kFrameRepeating | kFrameHeader | kFrameFooter); }
+
+// The page a frame of the page-frame or anchored list stands on.
+WORD PageOfFrame(HLOCAL frame) {
+  const FrameRecord* f = Rec<FrameRecord>(frame);
+  return (f->flags & kFrameFloating) ? GetFloatingFramePage(frame) : f->page;
+}
+
+// The page's chains built again, keeping what can stay: 1, or 0 when
+// nothing was kept or the chains could not be built (the page was then
+// composed again or left as it was).
+int RebuildPageAroundFrames() {
+  HLOCAL fresh = 0, freshArea = 0;
+  WORD ceiling = 0;
+  if (BuildFlowRects(&fresh, &freshArea, ShownPage, PageDescriptionInForce, 0, false, false, &ceiling) < 0) return 0;
+  HLOCAL o = PageTfpList, n = fresh;
+  while (o && n && SameEdges(TfpOf(o), TfpOf(n)) && !LastLineOverhangs(TfpOf(o))) {
+    o = TfpOf(o)->next;
+    n = TfpOf(n)->next;
+  }
+  if (!o && !n) {
+    FreeFlowRects(&fresh);
+    FreeFlowRects(&freshArea);
+    return 1;
+  }
+  // A balanced chain, or footnotes that the new frames would overlap, are
+  // composed again whole.
+  const Tfp* area = FootnoteTfpList ? TfpOf(FootnoteTfpList) : nullptr;
+  bool whole = !PageTfpList || (TfpOf(PageTfpList)->flags & kTfpBalanced) ||
+               (area && area->firstLine != kNoRecord &&
+                (WORD(area->top) < ceiling || (area->flags & kTfpFootnoteFull)));
+  bool kept = false;
+  if (!whole) {
+    for (HLOCAL a = PageTfpList, b = fresh; a != o; a = TfpOf(a)->next, b = TfpOf(b)->next) {
+      kept |= TfpOf(a)->firstLine != kNoRecord;
+      TakeOverRect(TfpOf(b), CheckedTfp(a));
+    }
+    if (o && n) kept |= KeepLinesOfChangedRect(o, n);
+  }
+  if (!kept) {
+    InvalidateRects(PageTfpList);
+    InvalidateRects(fresh);
+    FreeFlowRects(&fresh);
+    FreeFlowRects(&freshArea);
+    FormatToPage(ShownPage, false, true);
+    return 0;
+  }
+  HLOCAL old = PageTfpList;
+  PageTfpList = fresh;
+  EndLinesAtLastPlaced(PageTfpList);
+  InvalidateRects(o);
+  FreeFlowRects(&old);
+  FootnoteCeiling = ceiling;
+  TakeOverFootnoteLines(freshArea);
+  // A kept line whose footnote did not fit the old area: its footnote
+  // may fit now, before the lines that follow it.
+  if (CurrentPageEnd.footnotesReferenced > CurrentPageEnd.footnotesLaidOut && DocumentHasFootnotes() &&
+      !(FootnoteOptions & kFootnotesAtEnd)) {
+    FormatToPage(ShownPage, false, true);
+    return 0;
+  }
+  PageStartLine = kNoRecord;
+  if (RecordHandle start = CurrentPageStart.mainLine; start != kNoRecord) {
+    if (LockLine(start)->paragraph != kNoRecord) PageStartLine = start;
+    UnlockLine(start, false);
+  }
+  ResumeAfterLastPlacedLine();
+  bool pageBreak = false;
+  if (LastPlacedLineHandle != kNoRecord && LastPlacedLineHandle != PageStartLine) {
+    pageBreak = LockLine(LastPlacedLineHandle)->flagsC & kLineBreakAfter;
+    UnlockLine(LastPlacedLineHandle, false);
+  }
+  if (!pageBreak) ComposeRects(true);
+  Invalidate(0, FlowY, 32767, 32767);
+  return 1;
+}
+
+void RefreshFrameAfterFrameChange(HLOCAL frame, bool withOldRect, bool force) {
+  FrameRecord* f = Rec<FrameRecord>(frame);
+  if (Selected(f)) {
+    if (withOldRect) Invalidate(f->dragLeft, f->dragTop, f->dragRight, f->dragBottom);
+    RefreshTextFrame(frame);
+    InvalidateFrame(f);
+    return;
+  }
+  if (!(f->flags & kFrameText)) return;
+  if (force || FrameTouchesSelectedFrames(frame) || !f->textAreas || FrameChainChanged(frame)) {
+    FreeFlowRects(&f->textAreas);
+    FormatTextFrame(frame);
+    InvalidateFrame(f);
+  }
+}
+
+}  // namespace
+
+bool KeepLinesOfChangedRect(HLOCAL oldRect, HLOCAL newRect) {
+  Tfp* o = CheckedTfp(oldRect);
+  Tfp* n = CheckedTfp(newRect);
+  if (o->firstLine == kNoRecord || o->top != n->top || o->left != n->left || o->right != n->right) return false;
+  // The lines that still end above the new bottom stay where they are.
+  RecordHandle lastKept = kNoRecord, firstCut = kNoRecord;
+  bool anchors = false;
+  for (RecordHandle l = o->firstLine; l != kNoRecord;) {
+    const LineRecord* line = LockLine(l);
+    bool fits = line->top + line->height + LineExtraSpace(line) <= n->bottom;
+    bool anchor = line->flagsD & kLineAnchor;
+    RecordHandle next = line->next;
+    UnlockLine(l, false);
+    if (!fits) {
+      firstCut = l;
+      break;
+    }
+    lastKept = l;
+    anchors |= anchor;
+    if (l == o->lastLine) break;
+    l = next;
+  }
+  if (lastKept == kNoRecord) return false;
+  n->firstLine = o->firstLine;
+  n->lastLine = lastKept;
+  n->topAdjust = o->topAdjust;
+  if (anchors) n->flags2 |= kTfpFloatingPlaced;
+  LineRecord* k = LockLine(lastKept);
+  k->flagsA |= kLineLastOfRect;
+  if (firstCut != kNoRecord) k->flagsB &= BYTE(~kLineSpaceAfterCounted);
+  k->next = kNoRecord;
+  UnlockLine(lastKept, true);
+  // What was cut off is freed with the old rectangle.
+  if (firstCut == kNoRecord) {
+    o->firstLine = o->lastLine = kNoRecord;
+  } else {
+    o->firstLine = firstCut;
+  }
+  return true;
+}
+
+void TakeOverFootnoteLines(HLOCAL newArea) {
+  HLOCAL area = FootnoteTfpList;
+  CurrentPageEnd.footnotesReferenced = LastReferencedFootnote(PageTfpList);
+  // The area spans the columns whatever the frames: the old one stays,
+  // with the footnotes the kept lines still reference.
+  if (!area) {
+    FootnoteTfpList = newArea;
+    return;
+  }
+  FreeFlowRects(&newArea);
+  TfpOf(area)->flags &= BYTE(~kTfpFootnoteFull);
+  TrimFootnotesToPage();
+  if (TfpOf(area)->firstLine == kNoRecord) {
+    CurrentPageEnd.footnotesLaidOut = CurrentPageStart.footnotesLaidOut;
+    TfpOf(area)->top = TfpOf(area)->bottom;
+  }
+  FitColumnsToFootnoteArea(false);
+}
+
+bool SelectedFramesTouchText(bool withOldRect) {
+  const PageDescription* d = Rec<PageDescription>(PageDescriptionInForce);
+  if (!d) return false;
+  int l = d->leftMargin, t = d->topMargin, r = d->width - d->rightMargin, b = d->height - d->bottomMargin;
+  return ForEachFrameOnPage([&](HLOCAL h) {
+    const FrameRecord* f = Rec<FrameRecord>(h);
+    if (!Selected(f)) return 0;
+    if (Intersects(f->left, f->top, f->right, f->bottom, l, t, r, b)) return 1;
+    return withOldRect && Intersects(f->dragLeft, f->dragTop, f->dragRight, f->dragBottom, l, t, r, b) ? 1 : 0;
+  });
+}
+
+bool FrameTouchesSelectedFrames(HLOCAL frame) {
+  const FrameRecord* f = Rec<FrameRecord>(frame);
+  return ForEachFrameOnPage([&](HLOCAL h) {
+    const FrameRecord* s = Rec<FrameRecord>(h);
+    if (h == frame || !Selected(s)) return 0;
+    return Intersects(f->left, f->top, f->right, f->bottom, s->left, s->top, s->right, s->bottom) ||
+                   Intersects(f->left, f->top, f->right, f->bottom, s->dragLeft, s->dragTop, s->dragRight,
+                              s->dragBottom)
+               ? 1
+               : 0;
+  });
+}
+
+int RefreshTextFrame(HLOCAL frame) {
+  FrameRecord* f = Rec<FrameRecord>(frame);
+  if (!f) return 0;
+  f->flags &= ~kFrameFromStyleSheet;
+  if (f->flags & kFrameText) {
+    FreeFlowRects(&f->textAreas);
+    if (FormatTextFrame(frame) < 0) return 0;
+    if ((f->flags & kFrameTextEdited) && PageView.recomputeCaret) PageView.recomputeCaret(frame);
+  }
+  InvalidateFrame(f);
+  return 1;
+}
+
+int ReflowAroundFrames(bool withOldRect, bool force) {
+  if (!ShownPage) return 0;  // no page is laid out
+  int result = 1;
+  {
+    MainTextContext context;
+    if (force || SelectedFramesTouchText(withOldRect)) result = RebuildPageAroundFrames();
+    ForEachFrameOnPage([&](HLOCAL h) {
+      RefreshFrameAfterFrameChange(h, withOldRect, force);
+      return 0;
+    });
+  }
+  if (PageView.update) PageView.update();
+  return result;
+}
+
+void NoteChangedFrame(HLOCAL frame) {
+  HLOCAL node = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(ChangedFrameNode));
+  if (node) {
+    NearPtrAs<ChangedFrameNode>(node)->frame = frame;
+    HLOCAL* link = &ChangedFrames;
+    while (*link) link = &NearPtrAs<ChangedFrameNode>(*link)->next;
+    *link = node;
+  }
+  const FrameRecord* f = Rec<FrameRecord>(frame);
+  if (IsLayoutFrame(f)) {
+    FrameChangePage = 1;
+    if (CurrentPageLayout != StartingLayout) {
+      FrameChangePage = LayoutRunStart(CurrentPageLayout, ShownPage);
+      if (f->flags & kFrameLeftOnly) ++FrameChangePage;
+    }
+    TruncatePageTable(std::min<WORD>(WORD(FrameChangePage - 1), PageTableCount));
+    return;
+  }
+  FrameChangePage = PageOfFrame(frame);
+  MarkPageStale(FrameChangePage);
+}
+
+void NoteFrameChangeForUndo(HLOCAL frame) {
+  FrameChangeScope = kFrameChangeScope;
+  if (PageView.setReformat) PageView.setReformat();
+  if (IsLayoutFrame(Rec<FrameRecord>(frame))) {
+    FrameChangePage = ShownPage;
+    TruncatePageTable(0);
+    return;
+  }
+  FrameChangePage = PageOfFrame(frame);
+  MarkPageStale(FrameChangePage);
+}
+
+void ClearChangedFrames() {
+  while (ChangedFrames) {
+    HLOCAL next = NearPtrAs<ChangedFrameNode>(ChangedFrames)->next;
+    LocalFree(ChangedFrames);
+    ChangedFrames = next;
+  }
+}
+
+void ApplyFrameChanges(bool scroll) {
+  if (FrameChangeScope == kFrameTextScope && ShownPage == FrameChangePage) {
+    for (HLOCAL n = ChangedFrames; n; n = NearPtrAs<ChangedFrameNode>(n)->next) {
+      FrameRecord* f = Rec<FrameRecord>(NearPtrAs<ChangedFrameNode>(n)->frame);
+      if (!(f->flags & kFrameText)) continue;
+      FreeFlowRects(&f->textAreas);
+      FormatTextFrame(NearPtrAs<ChangedFrameNode>(n)->frame);
+      InvalidateFrame(f);
+    }
+  } else if (FrameChangePage) {
+    // The first call may stop short of the page: a page composed before
+    // it ended where the text could not go on.
+    if (FormatToPage(FrameChangePage, false, true) >= 0 && ShownPage != FrameChangePage)
+      FormatToPage(FrameChangePage, false, true);
+  }
+  if (PageView.hideCaret) PageView.hideCaret();
+  if (SelectedFrameCount == 0 && PageView.rememberMainCaret) PageView.rememberMainCaret();
+  for (HLOCAL n = ChangedFrames; n; n = NearPtrAs<ChangedFrameNode>(n)->next) {
+    FrameRecord* f = Rec<FrameRecord>(NearPtrAs<ChangedFrameNode>(n)->frame);
+    if (Selected(f)) continue;
+    f->flags |= kFrameSelected;
+    ++SelectedFrameCount;
+  }
+  if (PageView.framesSelected) PageView.framesSelected();
+  if (scroll && ChangedFrames) ScrollToFrame(NearPtrAs<ChangedFrameNode>(ChangedFrames)->frame, false);
+  ClearChangedFrames();
+}
+
+void ShowChangedFramePage(bool scroll) {
+  WORD caretPage = 0;
+  bool known = CaretParagraph != kNoRecord && PageOfPosition(CaretParagraph, CaretOffset, &caretPage);
+  if (known && caretPage == FrameChangePage) {
+    ShowCaretPage(FrameChangePage);
+  } else if (FrameChangePage) {
+    FormatToPage(FrameChangePage, true, true);
+  }
+  if (scroll && PageView.scrollCaretIntoView) PageView.scrollCaretIntoView();
+}
+
+void ScrollToFrame(HLOCAL frame, bool repaintAll) {
+  const FrameRecord* f = Rec<FrameRecord>(frame);
+  const PageDescription* d = Rec<PageDescription>(PageDescriptionInForce);
+  if (!f || !d || !PageView.windowSize || !PageView.origin || !PageView.setOrigin) return;
+  int width = 0, height = 0, x = 0, y = 0;
+  PageView.windowSize(&width, &height);
+  PageView.origin(&x, &y);
+  // Centred on the frame when the page is larger than the window and the
+  // frame's centre is not in view; the page centred when it fits.
+  auto axis = [](int origin, int window, int page, int centre) {
+    if (page <= window) return -(window - page) / 2;
+    if (origin < 0 || centre < origin || centre >= origin + window)
+      return std::clamp(centre - window / 2, 0, page - window);
+    return origin;
+  };
+  y = axis(y, height, d->height, (f->top + f->bottom) / 2);
+  x = axis(x, width, d->width, (f->left + f->right) / 2);
+  PageView.setOrigin(x, y);
+  if (repaintAll)
+    Invalidate(-32767, -32767, 32767, 32767);
+  else
+    InvalidateFrame(f);
+}
