@@ -56,6 +56,15 @@ cairo_surface_t* ScreenSurface() {
 
 Dc* DcGet(HDC hdc) { return HandleObject<Dc>(hdc, HandleKind::DeviceContext); }
 
+int DcSwapAttribute(HDC hdc, int DcState::*field, int value, WORD metaFunction, bool valid, int refused) {
+  Dc* dc = DcGet(hdc);
+  if (!dc || !valid) return refused;
+  if (IsMeta(dc)) MetaRecord(dc, metaFunction, {value});
+  int old = dc->s.*field;
+  dc->s.*field = value;
+  return old;
+}
+
 Dc* DcNew(DcKind kind, const Device& device) {
   EnsureStockObjects();
   auto* dc = new Dc;
@@ -340,12 +349,7 @@ COLORREF GetBkColor(HDC hdc) {
 }
 
 int SetBkMode(HDC hdc, int mode) {
-  Dc* dc = DcGet(hdc);
-  if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-  if (IsMeta(dc)) MetaRecord(dc, META_SETBKMODE, {mode});
-  int old = dc->s.bkMode;
-  dc->s.bkMode = mode;
-  return old;
+  return DcSwapAttribute(hdc, &DcState::bkMode, mode, META_SETBKMODE, mode == TRANSPARENT || mode == OPAQUE);
 }
 
 int GetBkMode(HDC hdc) {
@@ -354,12 +358,7 @@ int GetBkMode(HDC hdc) {
 }
 
 int SetROP2(HDC hdc, int rop2) {
-  Dc* dc = DcGet(hdc);
-  if (!dc || rop2 < R2_BLACK || rop2 > R2_WHITE) return 0;
-  if (IsMeta(dc)) MetaRecord(dc, META_SETROP2, {rop2});
-  int old = dc->s.rop2;
-  dc->s.rop2 = rop2;
-  return old;
+  return DcSwapAttribute(hdc, &DcState::rop2, rop2, META_SETROP2, rop2 >= R2_BLACK && rop2 <= R2_WHITE);
 }
 
 int GetROP2(HDC hdc) {
@@ -368,12 +367,7 @@ int GetROP2(HDC hdc) {
 }
 
 int SetPolyFillMode(HDC hdc, int mode) {
-  Dc* dc = DcGet(hdc);
-  if (!dc || (mode != ALTERNATE && mode != WINDING)) return 0;
-  if (IsMeta(dc)) MetaRecord(dc, META_SETPOLYFILLMODE, {mode});
-  int old = dc->s.polyFillMode;
-  dc->s.polyFillMode = mode;
-  return old;
+  return DcSwapAttribute(hdc, &DcState::polyFillMode, mode, META_SETPOLYFILLMODE, mode == ALTERNATE || mode == WINDING);
 }
 
 int GetPolyFillMode(HDC hdc) {
@@ -382,12 +376,7 @@ int GetPolyFillMode(HDC hdc) {
 }
 
 int SetStretchBltMode(HDC hdc, int mode) {
-  Dc* dc = DcGet(hdc);
-  if (!dc || mode < BLACKONWHITE || mode > 4) return 0;
-  if (IsMeta(dc)) MetaRecord(dc, META_SETSTRETCHBLTMODE, {mode});
-  int old = dc->s.stretchMode;
-  dc->s.stretchMode = mode;
-  return old;
+  return DcSwapAttribute(hdc, &DcState::stretchMode, mode, META_SETSTRETCHBLTMODE, mode >= BLACKONWHITE && mode <= 4);
 }
 
 int GetStretchBltMode(HDC hdc) {

@@ -185,6 +185,9 @@ using PrinterDCFactory = HDC (*)(LPCSTR driver, LPCSTR device, LPCSTR port, cons
 void SetPrinterDCFactory(PrinterDCFactory factory);
 
 Dc* DcGet(HDC hdc);
+// Sets one integer attribute of a DC (and records it into a metafile DC);
+// the old value, or `refused` when hdc is no DC or the value is not valid.
+int DcSwapAttribute(HDC hdc, int DcState::*field, int value, WORD metaFunction, bool valid = true, int refused = 0);
 const std::vector<Dc*>& AllDcs();
 Dc* DcNew(DcKind kind, const Device& device);
 void DcFree(Dc* dc);
