@@ -387,7 +387,7 @@ int GetStretchBltMode(HDC hdc) {
 DWORD SetBrushOrg(HDC hdc, int x, int y) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0;
-  DWORD old = MAKELONG(static_cast<WORD>(dc->s.brushOrg.x), static_cast<WORD>(dc->s.brushOrg.y));
+  DWORD old = PackPoint(dc->s.brushOrg);
   dc->s.brushOrg = POINT{x, y};
   return old;
 }
@@ -395,7 +395,7 @@ DWORD SetBrushOrg(HDC hdc, int x, int y) {
 DWORD GetBrushOrg(HDC hdc) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0;
-  return MAKELONG(static_cast<WORD>(dc->s.brushOrg.x), static_cast<WORD>(dc->s.brushOrg.y));
+  return PackPoint(dc->s.brushOrg);
 }
 
 COLORREF GetNearestColor(HDC hdc, COLORREF color) {

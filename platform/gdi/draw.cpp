@@ -263,7 +263,7 @@ DWORD MoveTo(HDC hdc, int x, int y) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0;
   if (IsMeta(dc)) MetaRecord(dc, META_MOVETO, {y, x});
-  DWORD old = MAKELONG(static_cast<WORD>(dc->s.pos.x), static_cast<WORD>(dc->s.pos.y));
+  DWORD old = PackPoint(dc->s.pos);
   dc->s.pos = POINT{x, y};
   return old;
 }
@@ -280,7 +280,7 @@ BOOL MoveToEx(HDC hdc, int x, int y, POINT* old) {
 DWORD GetCurrentPosition(HDC hdc) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0;
-  return MAKELONG(static_cast<WORD>(dc->s.pos.x), static_cast<WORD>(dc->s.pos.y));
+  return PackPoint(dc->s.pos);
 }
 
 BOOL LineTo(HDC hdc, int x, int y) {

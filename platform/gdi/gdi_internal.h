@@ -212,6 +212,8 @@ BOOL FontDelete(HFONT font);
 int FontGetObject(HFONT font, int size, void* buffer);
 
 // Mapping.
+// A point as the 16-bit x (low word) and y (high word) the calls return.
+inline DWORD PackPoint(POINT p) { return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); }
 POINT ToDevice(const DcState& s, POINT p);
 POINT ToLogical(const DcState& s, POINT p);
 int RoundDiv(std::int64_t num, std::int64_t den);
