@@ -292,27 +292,29 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   }
 }
 
+namespace {
+
+// Pens, brushes and palettes: a stock one stays, one selected into a DC is
+// refused, any other is forgotten by the metafiles and freed.
+template <typename Object>
+BOOL DeleteOwnObject(Object* o, HGDIOBJ object, HandleKind kind) {
+  if (o->stock) return TRUE;
+  if (InUse(object)) return FALSE;
+  MetaForgetObject(object);
+  HandleFree(object, kind);
+  delete o;
+  return TRUE;
+}
+
+}  // namespace
+
 BOOL DeleteObject(HGDIOBJ object) {
   HandleKind kind = HandleKindOf(object);
   switch (kind) {
-    case HandleKind::Pen: {
-      Pen* p = HandleObject<Pen>(object, kind);
-      if (p->stock) return TRUE;
-      if (InUse(object)) return FALSE;
-      MetaForgetObject(object);
-      HandleFree(object, kind);
-      delete p;
-      return TRUE;
-    }
-    case HandleKind::Brush: {
-      Brush* b = HandleObject<Brush>(object, kind);
-      if (b->stock) return TRUE;
-      if (InUse(object)) return FALSE;
-      MetaForgetObject(object);
-      HandleFree(object, kind);
-      delete b;
-      return TRUE;
-    }
+    case HandleKind::Pen:
+      return DeleteOwnObject(HandleObject<Pen>(object, kind), object, kind);
+    case HandleKind::Brush:
+      return DeleteOwnObject(HandleObject<Brush>(object, kind), object, kind);
     case HandleKind::Bitmap: {
       Bitmap* bm = HandleObject<Bitmap>(object, kind);
       if (bm->stock) return TRUE;
@@ -327,15 +329,8 @@ BOOL DeleteObject(HGDIOBJ object) {
       delete r;
       return TRUE;
     }
-    case HandleKind::Palette: {
-      Palette* p = HandleObject<Palette>(object, kind);
-      if (p->stock) return TRUE;
-      if (InUse(object)) return FALSE;
-      MetaForgetObject(object);
-      HandleFree(object, kind);
-      delete p;
-      return TRUE;
-    }
+    case HandleKind::Palette:
+      return DeleteOwnObject(HandleObject<Palette>(object, kind), object, kind);
     case HandleKind::Font:
       if (FontIsStock(object)) return TRUE;
       if (InUse(object)) return FALSE;
