@@ -2,6 +2,7 @@
 // objects.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "gdi/gdi_internal.h"
 #include "gdi/metarecords.h"
@@ -258,21 +259,12 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   if (!dc) return 0;
   if (IsMeta(dc)) return MetaSelectObject(dc, object);
   switch (HandleKindOf(object)) {
-    case HandleKind::Pen: {
-      HGDIOBJ old = dc->s.pen;
-      dc->s.pen = object;
-      return old;
-    }
-    case HandleKind::Brush: {
-      HGDIOBJ old = dc->s.brush;
-      dc->s.brush = object;
-      return old;
-    }
-    case HandleKind::Font: {
-      HGDIOBJ old = dc->s.font;
-      dc->s.font = object;
-      return old;
-    }
+    case HandleKind::Pen:
+      return std::exchange(dc->s.pen, object);
+    case HandleKind::Brush:
+      return std::exchange(dc->s.brush, object);
+    case HandleKind::Font:
+      return std::exchange(dc->s.font, object);
     case HandleKind::Bitmap: {
       if (dc->kind != DcKind::Memory) return 0;
       Bitmap* bm = HandleObject<Bitmap>(object, HandleKind::Bitmap);
