@@ -320,13 +320,23 @@ int GetDeviceCaps(HDC hdc, int index) {
   }
 }
 
-COLORREF SetTextColor(HDC hdc, COLORREF color) {
+namespace {
+
+// Sets the text or background colour (and records it into a metafile DC);
+// the old colour, or `refused` when hdc is no DC.
+COLORREF SwapColor(HDC hdc, COLORREF DcState::*field, COLORREF color, WORD metaFunction, COLORREF refused) {
   Dc* dc = DcGet(hdc);
-  if (!dc) return 0;
-  if (IsMeta(dc)) MetaRecord(dc, META_SETTEXTCOLOR, {static_cast<int>(color & 0xFFFF), static_cast<int>(color >> 16)});
-  COLORREF old = dc->s.textColor;
-  dc->s.textColor = color;
+  if (!dc) return refused;
+  if (IsMeta(dc)) MetaRecord(dc, metaFunction, {static_cast<int>(color & 0xFFFF), static_cast<int>(color >> 16)});
+  COLORREF old = dc->s.*field;
+  dc->s.*field = color;
   return old;
+}
+
+}  // namespace
+
+COLORREF SetTextColor(HDC hdc, COLORREF color) {
+  return SwapColor(hdc, &DcState::textColor, color, META_SETTEXTCOLOR, 0);
 }
 
 COLORREF GetTextColor(HDC hdc) {
@@ -335,12 +345,7 @@ COLORREF GetTextColor(HDC hdc) {
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color) {
-  Dc* dc = DcGet(hdc);
-  if (!dc) return 0x80000000u;
-  if (IsMeta(dc)) MetaRecord(dc, META_SETBKCOLOR, {static_cast<int>(color & 0xFFFF), static_cast<int>(color >> 16)});
-  COLORREF old = dc->s.bkColor;
-  dc->s.bkColor = color;
-  return old;
+  return SwapColor(hdc, &DcState::bkColor, color, META_SETBKCOLOR, 0x80000000u);
 }
 
 COLORREF GetBkColor(HDC hdc) {
