@@ -63,11 +63,8 @@ std::uint32_t* Row(const Bitmap& bm, int y) {
 // Blits a bitmap record at device position through a memory DC.
 BOOL BlitRecord(HDC hdc, Bitmap* record, int devX, int devY, int devW, int devH, int sx, int sy, int sw,
                 int sh, DWORD rop, bool deviceUnits) {
-  HBITMAP hbm = HandleAlloc(HandleKind::Bitmap, record);
-  if (!hbm) {
-    DeleteBitmapRecord(record);
-    return FALSE;
-  }
+  HBITMAP hbm = BitmapHandle(record);
+  if (!hbm) return FALSE;
   HDC mem = CreateCompatibleDC(0);
   SelectObject(mem, hbm);
   BOOL ok;

@@ -204,6 +204,8 @@ void EnsureStockObjects();
 Bitmap* NewBitmapRecord(int width, int height, int planes, int bpp);
 void DeleteBitmapRecord(Bitmap* bm);
 HBITMAP NewBitmap(int width, int height, int planes, int bpp);
+// A handle for a bitmap record; 0, with the record freed, when there is none.
+HBITMAP BitmapHandle(Bitmap* record);
 
 // Font objects (font.cpp).
 HFONT MakeStockFont(int index);

@@ -127,9 +127,12 @@ HBITMAP NewBitmap(int width, int height, int planes, int bpp) {
   if (width < 0 || height < 0 || width > 32767 || height > 32767) return 0;
   if (static_cast<long long>(width) * height * 4 > (256ll << 20)) return 0;
   Bitmap* bm = NewBitmapRecord(std::max(width, 1), std::max(height, 1), planes, bpp);
-  if (!bm) return 0;
-  HBITMAP h = HandleAlloc(HandleKind::Bitmap, bm);
-  if (!h) DeleteBitmapRecord(bm);
+  return bm ? BitmapHandle(bm) : 0;
+}
+
+HBITMAP BitmapHandle(Bitmap* record) {
+  HBITMAP h = HandleAlloc(HandleKind::Bitmap, record);
+  if (!h) DeleteBitmapRecord(record);
   return h;
 }
 
