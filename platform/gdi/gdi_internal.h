@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -193,6 +194,15 @@ Dc* DcNew(DcKind kind, const Device& device);
 void DcFree(Dc* dc);
 const Device& ScreenDevice();
 cairo_surface_t* ScreenSurface();
+
+// Gives a new object a handle; 0 (and the object dropped) when there is none.
+template <typename Object>
+HANDLE NewObjectHandle(HandleKind kind, Object object) {
+  auto* o = new Object(std::move(object));
+  HANDLE h = HandleAlloc(kind, o);
+  if (!h) delete o;
+  return h;
+}
 
 // Stock objects, made on first use.
 HGDIOBJ Stock(int index);

@@ -14,19 +14,9 @@ namespace {
 std::array<HGDIOBJ, 17> gStock{};
 HBITMAP gDefaultBitmap = 0;
 
-HPEN NewPen(const LOGPEN& lp, bool stock) {
-  auto* p = new Pen{lp, stock};
-  HPEN h = HandleAlloc(HandleKind::Pen, p);
-  if (!h) delete p;
-  return h;
-}
+HPEN NewPen(const LOGPEN& lp, bool stock) { return NewObjectHandle(HandleKind::Pen, Pen{lp, stock}); }
 
-HBRUSH NewBrush(Brush b) {
-  auto* p = new Brush(b);
-  HBRUSH h = HandleAlloc(HandleKind::Brush, p);
-  if (!h) delete p;
-  return h;
-}
+HBRUSH NewBrush(Brush b) { return NewObjectHandle(HandleKind::Brush, std::move(b)); }
 
 Brush SolidBrush(COLORREF c, bool stock) {
   Brush b;
