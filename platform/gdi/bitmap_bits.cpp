@@ -107,16 +107,8 @@ void EncodeRow(const std::uint32_t* px, int width, int bitsPerPixel, BYTE* out) 
       case 8:
         out[x] = static_cast<BYTE>(NearestIndex(8, p));
         break;
-      case 24:
-        out[x * 3] = static_cast<BYTE>(p);
-        out[x * 3 + 1] = static_cast<BYTE>(p >> 8);
-        out[x * 3 + 2] = static_cast<BYTE>(p >> 16);
-        break;
-      default:
-        out[x * 4] = static_cast<BYTE>(p);
-        out[x * 4 + 1] = static_cast<BYTE>(p >> 8);
-        out[x * 4 + 2] = static_cast<BYTE>(p >> 16);
-        break;
+      case 24: PutTrueColor(out, x, 3, p); break;
+      default: PutTrueColor(out, x, 4, p); break;
     }
   }
 }
@@ -133,14 +125,8 @@ void DecodeRow(const BYTE* in, int width, int bitsPerPixel, std::uint32_t* px) {
       case 8:
         px[x] = Color256(in[x]);
         break;
-      case 24:
-        px[x] = static_cast<std::uint32_t>(in[x * 3]) | (static_cast<std::uint32_t>(in[x * 3 + 1]) << 8) |
-                (static_cast<std::uint32_t>(in[x * 3 + 2]) << 16);
-        break;
-      default:
-        px[x] = static_cast<std::uint32_t>(in[x * 4]) | (static_cast<std::uint32_t>(in[x * 4 + 1]) << 8) |
-                (static_cast<std::uint32_t>(in[x * 4 + 2]) << 16);
-        break;
+      case 24: px[x] = TrueColorAt(in, x, 3); break;
+      default: px[x] = TrueColorAt(in, x, 4); break;
     }
   }
 }

@@ -56,6 +56,15 @@ cairo_surface_t* ScreenSurface() {
 
 Dc* DcGet(HDC hdc) { return HandleObject<Dc>(hdc, HandleKind::DeviceContext); }
 
+int DcSwapAttribute(HDC hdc, int DcState::*field, int value, WORD metaFunction, bool valid, int refused) {
+  Dc* dc = DcGet(hdc);
+  if (!dc || !valid) return refused;
+  if (IsMeta(dc)) MetaRecord(dc, metaFunction, {value});
+  int old = dc->s.*field;
+  dc->s.*field = value;
+  return old;
+}
+
 Dc* DcNew(DcKind kind, const Device& device) {
   EnsureStockObjects();
   auto* dc = new Dc;
@@ -311,13 +320,23 @@ int GetDeviceCaps(HDC hdc, int index) {
   }
 }
 
-COLORREF SetTextColor(HDC hdc, COLORREF color) {
+namespace {
+
+// Sets the text or background colour (and records it into a metafile DC);
+// the old colour, or `refused` when hdc is no DC.
+COLORREF SwapColor(HDC hdc, COLORREF DcState::*field, COLORREF color, WORD metaFunction, COLORREF refused) {
   Dc* dc = DcGet(hdc);
-  if (!dc) return 0;
-  if (IsMeta(dc)) MetaRecord(dc, META_SETTEXTCOLOR, {static_cast<int>(color & 0xFFFF), static_cast<int>(color >> 16)});
-  COLORREF old = dc->s.textColor;
-  dc->s.textColor = color;
+  if (!dc) return refused;
+  if (IsMeta(dc)) MetaRecord(dc, metaFunction, {static_cast<int>(color & 0xFFFF), static_cast<int>(color >> 16)});
+  COLORREF old = dc->s.*field;
+  dc->s.*field = color;
   return old;
+}
+
+}  // namespace
+
+COLORREF SetTextColor(HDC hdc, COLORREF color) {
+  return SwapColor(hdc, &DcState::textColor, color, META_SETTEXTCOLOR, 0);
 }
 
 COLORREF GetTextColor(HDC hdc) {
@@ -326,12 +345,7 @@ COLORREF GetTextColor(HDC hdc) {
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color) {
-  Dc* dc = DcGet(hdc);
-  if (!dc) return 0x80000000u;
-  if (IsMeta(dc)) MetaRecord(dc, META_SETBKCOLOR, {static_cast<int>(color & 0xFFFF), static_cast<int>(color >> 16)});
-  COLORREF old = dc->s.bkColor;
-  dc->s.bkColor = color;
-  return old;
+  return SwapColor(hdc, &DcState::bkColor, color, META_SETBKCOLOR, 0x80000000u);
 }
 
 COLORREF GetBkColor(HDC hdc) {
@@ -340,12 +354,7 @@ COLORREF GetBkColor(HDC hdc) {
 }
 
 int SetBkMode(HDC hdc, int mode) {
-  Dc* dc = DcGet(hdc);
-  if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-  if (IsMeta(dc)) MetaRecord(dc, META_SETBKMODE, {mode});
-  int old = dc->s.bkMode;
-  dc->s.bkMode = mode;
-  return old;
+  return DcSwapAttribute(hdc, &DcState::bkMode, mode, META_SETBKMODE, mode == TRANSPARENT || mode == OPAQUE);
 }
 
 int GetBkMode(HDC hdc) {
@@ -354,12 +363,7 @@ int GetBkMode(HDC hdc) {
 }
 
 int SetROP2(HDC hdc, int rop2) {
-  Dc* dc = DcGet(hdc);
-  if (!dc || rop2 < R2_BLACK || rop2 > R2_WHITE) return 0;
-  if (IsMeta(dc)) MetaRecord(dc, META_SETROP2, {rop2});
-  int old = dc->s.rop2;
-  dc->s.rop2 = rop2;
-  return old;
+  return DcSwapAttribute(hdc, &DcState::rop2, rop2, META_SETROP2, rop2 >= R2_BLACK && rop2 <= R2_WHITE);
 }
 
 int GetROP2(HDC hdc) {
@@ -368,12 +372,7 @@ int GetROP2(HDC hdc) {
 }
 
 int SetPolyFillMode(HDC hdc, int mode) {
-  Dc* dc = DcGet(hdc);
-  if (!dc || (mode != ALTERNATE && mode != WINDING)) return 0;
-  if (IsMeta(dc)) MetaRecord(dc, META_SETPOLYFILLMODE, {mode});
-  int old = dc->s.polyFillMode;
-  dc->s.polyFillMode = mode;
-  return old;
+  return DcSwapAttribute(hdc, &DcState::polyFillMode, mode, META_SETPOLYFILLMODE, mode == ALTERNATE || mode == WINDING);
 }
 
 int GetPolyFillMode(HDC hdc) {
@@ -382,12 +381,7 @@ int GetPolyFillMode(HDC hdc) {
 }
 
 int SetStretchBltMode(HDC hdc, int mode) {
-  Dc* dc = DcGet(hdc);
-  if (!dc || mode < BLACKONWHITE || mode > 4) return 0;
-  if (IsMeta(dc)) MetaRecord(dc, META_SETSTRETCHBLTMODE, {mode});
-  int old = dc->s.stretchMode;
-  dc->s.stretchMode = mode;
-  return old;
+  return DcSwapAttribute(hdc, &DcState::stretchMode, mode, META_SETSTRETCHBLTMODE, mode >= BLACKONWHITE && mode <= 4);
 }
 
 int GetStretchBltMode(HDC hdc) {
@@ -398,7 +392,7 @@ int GetStretchBltMode(HDC hdc) {
 DWORD SetBrushOrg(HDC hdc, int x, int y) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0;
-  DWORD old = MAKELONG(static_cast<WORD>(dc->s.brushOrg.x), static_cast<WORD>(dc->s.brushOrg.y));
+  DWORD old = PackPoint(dc->s.brushOrg);
   dc->s.brushOrg = POINT{x, y};
   return old;
 }
@@ -406,7 +400,7 @@ DWORD SetBrushOrg(HDC hdc, int x, int y) {
 DWORD GetBrushOrg(HDC hdc) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0;
-  return MAKELONG(static_cast<WORD>(dc->s.brushOrg.x), static_cast<WORD>(dc->s.brushOrg.y));
+  return PackPoint(dc->s.brushOrg);
 }
 
 COLORREF GetNearestColor(HDC hdc, COLORREF color) {

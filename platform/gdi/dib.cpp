@@ -18,14 +18,8 @@ void DecodeDibRow(const DibLayout& l, const BYTE* in, std::uint32_t* px) {
       case 1: px[x] = pal((in[x / 8] >> (7 - x % 8)) & 1); break;
       case 4: px[x] = pal((in[x / 2] >> ((x % 2) ? 0 : 4)) & 15); break;
       case 8: px[x] = pal(in[x]); break;
-      case 24:
-        px[x] = static_cast<std::uint32_t>(in[x * 3]) | (static_cast<std::uint32_t>(in[x * 3 + 1]) << 8) |
-                (static_cast<std::uint32_t>(in[x * 3 + 2]) << 16);
-        break;
-      default:
-        px[x] = static_cast<std::uint32_t>(in[x * 4]) | (static_cast<std::uint32_t>(in[x * 4 + 1]) << 8) |
-                (static_cast<std::uint32_t>(in[x * 4 + 2]) << 16);
-        break;
+      case 24: px[x] = TrueColorAt(in, x, 3); break;
+      default: px[x] = TrueColorAt(in, x, 4); break;
     }
   }
 }
@@ -55,16 +49,8 @@ void EncodeDibRow(int bitCount, const std::uint32_t* px, int width, BYTE* out, l
       case 1: out[x / 8] |= static_cast<BYTE>(index(p) << (7 - x % 8)); break;
       case 4: out[x / 2] |= static_cast<BYTE>(index(p) << ((x % 2) ? 0 : 4)); break;
       case 8: out[x] = static_cast<BYTE>(index(p)); break;
-      case 24:
-        out[x * 3] = static_cast<BYTE>(p);
-        out[x * 3 + 1] = static_cast<BYTE>(p >> 8);
-        out[x * 3 + 2] = static_cast<BYTE>(p >> 16);
-        break;
-      default:
-        out[x * 4] = static_cast<BYTE>(p);
-        out[x * 4 + 1] = static_cast<BYTE>(p >> 8);
-        out[x * 4 + 2] = static_cast<BYTE>(p >> 16);
-        break;
+      case 24: PutTrueColor(out, x, 3, p); break;
+      default: PutTrueColor(out, x, 4, p); break;
     }
   }
 }
@@ -77,11 +63,8 @@ std::uint32_t* Row(const Bitmap& bm, int y) {
 // Blits a bitmap record at device position through a memory DC.
 BOOL BlitRecord(HDC hdc, Bitmap* record, int devX, int devY, int devW, int devH, int sx, int sy, int sw,
                 int sh, DWORD rop, bool deviceUnits) {
-  HBITMAP hbm = HandleAlloc(HandleKind::Bitmap, record);
-  if (!hbm) {
-    DeleteBitmapRecord(record);
-    return FALSE;
-  }
+  HBITMAP hbm = BitmapHandle(record);
+  if (!hbm) return FALSE;
   HDC mem = CreateCompatibleDC(0);
   SelectObject(mem, hbm);
   BOOL ok;

@@ -200,6 +200,36 @@ std::vector<POINT> DevicePoints(const Dc* dc, const POINT* points, int count) {
   return out;
 }
 
+// A metafile record of head words followed by the points, x then y.
+void RecordPoints(Dc* dc, WORD function, std::vector<WORD> head, const POINT* points, long count) {
+  for (long k = 0; k < count; ++k) {
+    head.push_back(static_cast<WORD>(points[k].x));
+    head.push_back(static_cast<WORD>(points[k].y));
+  }
+  MetaRecordWords(dc, function, head);
+}
+
+// Closed polygons of counts[k] device points each, one after the other:
+// filled together by the fill mode, then outlined one by one.
+void FillPolygons(Dc* dc, Canvas& c, const std::vector<POINT>& pts, const int* counts, int polygons) {
+  auto rule = dc->s.polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
+  RECT seen = c.seen();
+  FillSpans(dc, c, Rasterise(BoxOf(pts), true, 0, rule, [&](cairo_t* cr) {
+              size_t at = 0;
+              for (int k = 0; k < polygons; ++k) {
+                cairo_move_to(cr, pts[at].x + 0.5, pts[at].y + 0.5);
+                for (int i = 1; i < counts[k]; ++i) cairo_line_to(cr, pts[at + i].x + 0.5, pts[at + i].y + 0.5);
+                cairo_close_path(cr);
+                at += static_cast<size_t>(counts[k]);
+              }
+            }, &seen));
+  size_t at = 0;
+  for (int k = 0; k < polygons; ++k) {
+    StrokePoints(dc, c, std::vector<POINT>(pts.begin() + static_cast<long>(at), pts.begin() + static_cast<long>(at) + counts[k]), true);
+    at += static_cast<size_t>(counts[k]);
+  }
+}
+
 }  // namespace
 
 void LineSpans(const Dc* dc, POINT a, POINT b, Spans& on, Spans& gaps, int& styleStep, const RECT* limit) {
@@ -263,7 +293,7 @@ DWORD MoveTo(HDC hdc, int x, int y) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0;
   if (IsMeta(dc)) MetaRecord(dc, META_MOVETO, {y, x});
-  DWORD old = MAKELONG(static_cast<WORD>(dc->s.pos.x), static_cast<WORD>(dc->s.pos.y));
+  DWORD old = PackPoint(dc->s.pos);
   dc->s.pos = POINT{x, y};
   return old;
 }
@@ -280,7 +310,7 @@ BOOL MoveToEx(HDC hdc, int x, int y, POINT* old) {
 DWORD GetCurrentPosition(HDC hdc) {
   Dc* dc = DcGet(hdc);
   if (!dc) return 0;
-  return MAKELONG(static_cast<WORD>(dc->s.pos.x), static_cast<WORD>(dc->s.pos.y));
+  return PackPoint(dc->s.pos);
 }
 
 BOOL LineTo(HDC hdc, int x, int y) {
@@ -302,12 +332,7 @@ BOOL Polyline(HDC hdc, const POINT* points, int count) {
   Dc* dc = DcGet(hdc);
   if (!dc || !points || count < 2) return FALSE;
   if (IsMeta(dc)) {
-    std::vector<WORD> p{static_cast<WORD>(count)};
-    for (int k = 0; k < count; ++k) {
-      p.push_back(static_cast<WORD>(points[k].x));
-      p.push_back(static_cast<WORD>(points[k].y));
-    }
-    MetaRecordWords(dc, META_POLYLINE, p);
+    RecordPoints(dc, META_POLYLINE, {static_cast<WORD>(count)}, points, count);
     return TRUE;
   }
   Canvas c(dc);
@@ -320,25 +345,12 @@ BOOL Polygon(HDC hdc, const POINT* points, int count) {
   Dc* dc = DcGet(hdc);
   if (!dc || !points || count < 2) return FALSE;
   if (IsMeta(dc)) {
-    std::vector<WORD> p{static_cast<WORD>(count)};
-    for (int k = 0; k < count; ++k) {
-      p.push_back(static_cast<WORD>(points[k].x));
-      p.push_back(static_cast<WORD>(points[k].y));
-    }
-    MetaRecordWords(dc, META_POLYGON, p);
+    RecordPoints(dc, META_POLYGON, {static_cast<WORD>(count)}, points, count);
     return TRUE;
   }
   Canvas c(dc);
   if (!c.ok()) return FALSE;
-  std::vector<POINT> pts = DevicePoints(dc, points, count);
-  auto rule = dc->s.polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
-  RECT seen = c.seen();
-  FillSpans(dc, c, Rasterise(BoxOf(pts), true, 0, rule, [&](cairo_t* cr) {
-              cairo_move_to(cr, pts[0].x + 0.5, pts[0].y + 0.5);
-              for (size_t k = 1; k < pts.size(); ++k) cairo_line_to(cr, pts[k].x + 0.5, pts[k].y + 0.5);
-              cairo_close_path(cr);
-            }, &seen));
-  StrokePoints(dc, c, pts, true);
+  FillPolygons(dc, c, DevicePoints(dc, points, count), &count, 1);
   return TRUE;
 }
 
@@ -352,34 +364,14 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons) 
     if (total > (1L << 24)) return FALSE;
   }
   if (IsMeta(dc)) {
-    std::vector<WORD> p{static_cast<WORD>(polygons)};
-    for (int k = 0; k < polygons; ++k) p.push_back(static_cast<WORD>(counts[k]));
-    for (long k = 0; k < total; ++k) {
-      p.push_back(static_cast<WORD>(points[k].x));
-      p.push_back(static_cast<WORD>(points[k].y));
-    }
-    MetaRecordWords(dc, META_POLYPOLYGON, p);
+    std::vector<WORD> head{static_cast<WORD>(polygons)};
+    for (int k = 0; k < polygons; ++k) head.push_back(static_cast<WORD>(counts[k]));
+    RecordPoints(dc, META_POLYPOLYGON, std::move(head), points, total);
     return TRUE;
   }
   Canvas c(dc);
   if (!c.ok()) return FALSE;
-  std::vector<POINT> pts = DevicePoints(dc, points, static_cast<int>(total));
-  auto rule = dc->s.polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
-  RECT seen = c.seen();
-  FillSpans(dc, c, Rasterise(BoxOf(pts), true, 0, rule, [&](cairo_t* cr) {
-              size_t at = 0;
-              for (int k = 0; k < polygons; ++k) {
-                cairo_move_to(cr, pts[at].x + 0.5, pts[at].y + 0.5);
-                for (int i = 1; i < counts[k]; ++i) cairo_line_to(cr, pts[at + i].x + 0.5, pts[at + i].y + 0.5);
-                cairo_close_path(cr);
-                at += static_cast<size_t>(counts[k]);
-              }
-            }, &seen));
-  size_t at = 0;
-  for (int k = 0; k < polygons; ++k) {
-    StrokePoints(dc, c, std::vector<POINT>(pts.begin() + static_cast<long>(at), pts.begin() + static_cast<long>(at) + counts[k]), true);
-    at += static_cast<size_t>(counts[k]);
-  }
+  FillPolygons(dc, c, DevicePoints(dc, points, static_cast<int>(total)), counts, polygons);
   return TRUE;
 }
 

@@ -14,12 +14,7 @@ struct Font {
 
 namespace {
 
-HFONT NewFont(const LOGFONT& lf, bool stock) {
-  auto* f = new Font{lf, stock};
-  HFONT h = HandleAlloc(HandleKind::Font, f);
-  if (!h) delete f;
-  return h;
-}
+HFONT NewFont(const LOGFONT& lf, bool stock) { return NewObjectHandle(HandleKind::Font, Font{lf, stock}); }
 
 LOGFONT StockLogFont(int index) {
   LOGFONT lf{};

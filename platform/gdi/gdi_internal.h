@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -185,11 +186,23 @@ using PrinterDCFactory = HDC (*)(LPCSTR driver, LPCSTR device, LPCSTR port, cons
 void SetPrinterDCFactory(PrinterDCFactory factory);
 
 Dc* DcGet(HDC hdc);
+// Sets one integer attribute of a DC (and records it into a metafile DC);
+// the old value, or `refused` when hdc is no DC or the value is not valid.
+int DcSwapAttribute(HDC hdc, int DcState::*field, int value, WORD metaFunction, bool valid = true, int refused = 0);
 const std::vector<Dc*>& AllDcs();
 Dc* DcNew(DcKind kind, const Device& device);
 void DcFree(Dc* dc);
 const Device& ScreenDevice();
 cairo_surface_t* ScreenSurface();
+
+// Gives a new object a handle; 0 (and the object dropped) when there is none.
+template <typename Object>
+HANDLE NewObjectHandle(HandleKind kind, Object object) {
+  auto* o = new Object(std::move(object));
+  HANDLE h = HandleAlloc(kind, o);
+  if (!h) delete o;
+  return h;
+}
 
 // Stock objects, made on first use.
 HGDIOBJ Stock(int index);
@@ -201,6 +214,8 @@ void EnsureStockObjects();
 Bitmap* NewBitmapRecord(int width, int height, int planes, int bpp);
 void DeleteBitmapRecord(Bitmap* bm);
 HBITMAP NewBitmap(int width, int height, int planes, int bpp);
+// A handle for a bitmap record; 0, with the record freed, when there is none.
+HBITMAP BitmapHandle(Bitmap* record);
 
 // Font objects (font.cpp).
 HFONT MakeStockFont(int index);
@@ -209,6 +224,8 @@ BOOL FontDelete(HFONT font);
 int FontGetObject(HFONT font, int size, void* buffer);
 
 // Mapping.
+// A point as the 16-bit x (low word) and y (high word) the calls return.
+inline DWORD PackPoint(POINT p) { return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); }
 POINT ToDevice(const DcState& s, POINT p);
 POINT ToLogical(const DcState& s, POINT p);
 int RoundDiv(std::int64_t num, std::int64_t den);

@@ -68,10 +68,6 @@ namespace {
 int Clamp30(long long v) { return static_cast<int>(std::clamp<long long>(v, -(1 << 30), 1 << 30)); }
 int ClampExtent(int v) { return std::clamp(v, -(1 << 20), 1 << 20); }
 
-DWORD Pack(POINT p) {
-  return MAKELONG(static_cast<WORD>(static_cast<std::int16_t>(p.x)), static_cast<WORD>(static_cast<std::int16_t>(p.y)));
-}
-
 bool Scalable(const DcState& s) { return s.mapMode == MM_ISOTROPIC || s.mapMode == MM_ANISOTROPIC; }
 
 // Units per inch of the fixed modes.
@@ -110,6 +106,35 @@ void SetFixedExtents(Dc* dc, int units) {
   dc->s.vpExt = POINT{dc->device.logPixelsX, -dc->device.logPixelsY};
 }
 
+// Sets an origin to (x, y), or moves it by (x, y); the old origin packed.
+DWORD MoveOrigin(HDC hdc, POINT DcState::*origin, WORD metaFunction, int x, int y, bool by) {
+  Dc* dc = DcGet(hdc);
+  if (!dc) return 0;
+  if (IsMeta(dc)) MetaRecord(dc, metaFunction, {y, x});
+  POINT& o = dc->s.*origin;
+  DWORD old = PackPoint(o);
+  o.x = Clamp30((by ? static_cast<long long>(o.x) : 0) + x);
+  o.y = Clamp30((by ? static_cast<long long>(o.y) : 0) + y);
+  return old;
+}
+
+// A window or viewport extent; the fixed modes record it but keep their own.
+DWORD SetExtent(HDC hdc, POINT DcState::*extent, WORD metaFunction, int x, int y) {
+  Dc* dc = DcGet(hdc);
+  if (!dc || x == 0 || y == 0) return 0;
+  if (IsMeta(dc)) MetaRecord(dc, metaFunction, {y, x});
+  DWORD old = PackPoint(dc->s.*extent);
+  if (!Scalable(dc->s)) return old;
+  dc->s.*extent = POINT{ClampExtent(x), ClampExtent(y)};
+  if (dc->s.mapMode == MM_ISOTROPIC) KeepAspect(dc);
+  return old;
+}
+
+DWORD PackedPoint(HDC hdc, POINT DcState::*field) {
+  Dc* dc = DcGet(hdc);
+  return dc ? PackPoint(dc->s.*field) : 0;
+}
+
 }  // namespace
 
 int SetMapMode(HDC hdc, int mode) {
@@ -135,85 +160,29 @@ int GetMapMode(HDC hdc) {
   return dc ? dc->s.mapMode : 0;
 }
 
-DWORD SetWindowOrg(HDC hdc, int x, int y) {
-  Dc* dc = DcGet(hdc);
-  if (!dc) return 0;
-  if (IsMeta(dc)) MetaRecord(dc, META_SETWINDOWORG, {y, x});
-  DWORD old = Pack(dc->s.winOrg);
-  dc->s.winOrg = POINT{Clamp30(x), Clamp30(y)};
-  return old;
-}
+DWORD SetWindowOrg(HDC hdc, int x, int y) { return MoveOrigin(hdc, &DcState::winOrg, META_SETWINDOWORG, x, y, false); }
 
-DWORD GetWindowOrg(HDC hdc) {
-  Dc* dc = DcGet(hdc);
-  return dc ? Pack(dc->s.winOrg) : 0;
-}
+DWORD GetWindowOrg(HDC hdc) { return PackedPoint(hdc, &DcState::winOrg); }
 
-DWORD SetViewportOrg(HDC hdc, int x, int y) {
-  Dc* dc = DcGet(hdc);
-  if (!dc) return 0;
-  if (IsMeta(dc)) MetaRecord(dc, META_SETVIEWPORTORG, {y, x});
-  DWORD old = Pack(dc->s.vpOrg);
-  dc->s.vpOrg = POINT{Clamp30(x), Clamp30(y)};
-  return old;
-}
+DWORD SetViewportOrg(HDC hdc, int x, int y) { return MoveOrigin(hdc, &DcState::vpOrg, META_SETVIEWPORTORG, x, y, false); }
 
-DWORD GetViewportOrg(HDC hdc) {
-  Dc* dc = DcGet(hdc);
-  return dc ? Pack(dc->s.vpOrg) : 0;
-}
+DWORD GetViewportOrg(HDC hdc) { return PackedPoint(hdc, &DcState::vpOrg); }
 
 DWORD OffsetViewportOrg(HDC hdc, int dx, int dy) {
-  Dc* dc = DcGet(hdc);
-  if (!dc) return 0;
-  if (IsMeta(dc)) MetaRecord(dc, META_OFFSETVIEWPORTORG, {dy, dx});
-  DWORD old = Pack(dc->s.vpOrg);
-  dc->s.vpOrg.x = Clamp30(static_cast<long long>(dc->s.vpOrg.x) + dx);
-  dc->s.vpOrg.y = Clamp30(static_cast<long long>(dc->s.vpOrg.y) + dy);
-  return old;
+  return MoveOrigin(hdc, &DcState::vpOrg, META_OFFSETVIEWPORTORG, dx, dy, true);
 }
 
 DWORD OffsetWindowOrg(HDC hdc, int dx, int dy) {
-  Dc* dc = DcGet(hdc);
-  if (!dc) return 0;
-  if (IsMeta(dc)) MetaRecord(dc, META_OFFSETWINDOWORG, {dy, dx});
-  DWORD old = Pack(dc->s.winOrg);
-  dc->s.winOrg.x = Clamp30(static_cast<long long>(dc->s.winOrg.x) + dx);
-  dc->s.winOrg.y = Clamp30(static_cast<long long>(dc->s.winOrg.y) + dy);
-  return old;
+  return MoveOrigin(hdc, &DcState::winOrg, META_OFFSETWINDOWORG, dx, dy, true);
 }
 
-DWORD SetWindowExt(HDC hdc, int x, int y) {
-  Dc* dc = DcGet(hdc);
-  if (!dc || x == 0 || y == 0) return 0;
-  if (IsMeta(dc)) MetaRecord(dc, META_SETWINDOWEXT, {y, x});
-  DWORD old = Pack(dc->s.winExt);
-  if (!Scalable(dc->s)) return old;  // fixed modes ignore it
-  dc->s.winExt = POINT{ClampExtent(x), ClampExtent(y)};
-  if (dc->s.mapMode == MM_ISOTROPIC) KeepAspect(dc);
-  return old;
-}
+DWORD SetWindowExt(HDC hdc, int x, int y) { return SetExtent(hdc, &DcState::winExt, META_SETWINDOWEXT, x, y); }
 
-DWORD GetWindowExt(HDC hdc) {
-  Dc* dc = DcGet(hdc);
-  return dc ? Pack(dc->s.winExt) : 0;
-}
+DWORD GetWindowExt(HDC hdc) { return PackedPoint(hdc, &DcState::winExt); }
 
-DWORD SetViewportExt(HDC hdc, int x, int y) {
-  Dc* dc = DcGet(hdc);
-  if (!dc || x == 0 || y == 0) return 0;
-  if (IsMeta(dc)) MetaRecord(dc, META_SETVIEWPORTEXT, {y, x});
-  DWORD old = Pack(dc->s.vpExt);
-  if (!Scalable(dc->s)) return old;
-  dc->s.vpExt = POINT{ClampExtent(x), ClampExtent(y)};
-  if (dc->s.mapMode == MM_ISOTROPIC) KeepAspect(dc);
-  return old;
-}
+DWORD SetViewportExt(HDC hdc, int x, int y) { return SetExtent(hdc, &DcState::vpExt, META_SETVIEWPORTEXT, x, y); }
 
-DWORD GetViewportExt(HDC hdc) {
-  Dc* dc = DcGet(hdc);
-  return dc ? Pack(dc->s.vpExt) : 0;
-}
+DWORD GetViewportExt(HDC hdc) { return PackedPoint(hdc, &DcState::vpExt); }
 
 BOOL LPtoDP(HDC hdc, POINT* points, int count) {
   Dc* dc = DcGet(hdc);

@@ -722,11 +722,8 @@ struct Player {
     DibLayout l;
     Bitmap* bm = Dib(a, dibAt, nullptr, l, usage);
     if (!bm) return false;
-    HBITMAP hb = HandleAlloc(HandleKind::Bitmap, bm);
-    if (!hb) {
-      DeleteBitmapRecord(bm);
-      return false;
-    }
+    HBITMAP hb = BitmapHandle(bm);
+    if (!hb) return false;
     HDC mem = CreateCompatibleDC(0);
     SelectObject(mem, hb);
     int top = l.topDown ? ys : l.height - ys - hs;
@@ -740,11 +737,8 @@ struct Player {
     DibLayout l;
     Bitmap* bm = Dib(a, 2, nullptr, l, a.U(1));
     if (!bm) return false;
-    HBITMAP hb = HandleAlloc(HandleKind::Bitmap, bm);
-    if (!hb) {
-      DeleteBitmapRecord(bm);
-      return false;
-    }
+    HBITMAP hb = BitmapHandle(bm);
+    if (!hb) return false;
     // A two-colour black and white pattern plays as a monochrome one.
     bool mono = l.bitCount == 1 && l.palette.size() == 2 && l.palette[0] == 0 && l.palette[1] == 0xFFFFFF;
     if (mono) bm->mono = true;

@@ -2,6 +2,7 @@
 // objects.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "gdi/gdi_internal.h"
 #include "gdi/metarecords.h"
@@ -13,19 +14,9 @@ namespace {
 std::array<HGDIOBJ, 17> gStock{};
 HBITMAP gDefaultBitmap = 0;
 
-HPEN NewPen(const LOGPEN& lp, bool stock) {
-  auto* p = new Pen{lp, stock};
-  HPEN h = HandleAlloc(HandleKind::Pen, p);
-  if (!h) delete p;
-  return h;
-}
+HPEN NewPen(const LOGPEN& lp, bool stock) { return NewObjectHandle(HandleKind::Pen, Pen{lp, stock}); }
 
-HBRUSH NewBrush(Brush b) {
-  auto* p = new Brush(b);
-  HBRUSH h = HandleAlloc(HandleKind::Brush, p);
-  if (!h) delete p;
-  return h;
-}
+HBRUSH NewBrush(Brush b) { return NewObjectHandle(HandleKind::Brush, std::move(b)); }
 
 Brush SolidBrush(COLORREF c, bool stock) {
   Brush b;
@@ -126,9 +117,12 @@ HBITMAP NewBitmap(int width, int height, int planes, int bpp) {
   if (width < 0 || height < 0 || width > 32767 || height > 32767) return 0;
   if (static_cast<long long>(width) * height * 4 > (256ll << 20)) return 0;
   Bitmap* bm = NewBitmapRecord(std::max(width, 1), std::max(height, 1), planes, bpp);
-  if (!bm) return 0;
-  HBITMAP h = HandleAlloc(HandleKind::Bitmap, bm);
-  if (!h) DeleteBitmapRecord(bm);
+  return bm ? BitmapHandle(bm) : 0;
+}
+
+HBITMAP BitmapHandle(Bitmap* record) {
+  HBITMAP h = HandleAlloc(HandleKind::Bitmap, record);
+  if (!h) DeleteBitmapRecord(record);
   return h;
 }
 
@@ -258,21 +252,12 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   if (!dc) return 0;
   if (IsMeta(dc)) return MetaSelectObject(dc, object);
   switch (HandleKindOf(object)) {
-    case HandleKind::Pen: {
-      HGDIOBJ old = dc->s.pen;
-      dc->s.pen = object;
-      return old;
-    }
-    case HandleKind::Brush: {
-      HGDIOBJ old = dc->s.brush;
-      dc->s.brush = object;
-      return old;
-    }
-    case HandleKind::Font: {
-      HGDIOBJ old = dc->s.font;
-      dc->s.font = object;
-      return old;
-    }
+    case HandleKind::Pen:
+      return std::exchange(dc->s.pen, object);
+    case HandleKind::Brush:
+      return std::exchange(dc->s.brush, object);
+    case HandleKind::Font:
+      return std::exchange(dc->s.font, object);
     case HandleKind::Bitmap: {
       if (dc->kind != DcKind::Memory) return 0;
       Bitmap* bm = HandleObject<Bitmap>(object, HandleKind::Bitmap);
@@ -292,27 +277,29 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   }
 }
 
+namespace {
+
+// Pens, brushes and palettes: a stock one stays, one selected into a DC is
+// refused, any other is forgotten by the metafiles and freed.
+template <typename Object>
+BOOL DeleteOwnObject(Object* o, HGDIOBJ object, HandleKind kind) {
+  if (o->stock) return TRUE;
+  if (InUse(object)) return FALSE;
+  MetaForgetObject(object);
+  HandleFree(object, kind);
+  delete o;
+  return TRUE;
+}
+
+}  // namespace
+
 BOOL DeleteObject(HGDIOBJ object) {
   HandleKind kind = HandleKindOf(object);
   switch (kind) {
-    case HandleKind::Pen: {
-      Pen* p = HandleObject<Pen>(object, kind);
-      if (p->stock) return TRUE;
-      if (InUse(object)) return FALSE;
-      MetaForgetObject(object);
-      HandleFree(object, kind);
-      delete p;
-      return TRUE;
-    }
-    case HandleKind::Brush: {
-      Brush* b = HandleObject<Brush>(object, kind);
-      if (b->stock) return TRUE;
-      if (InUse(object)) return FALSE;
-      MetaForgetObject(object);
-      HandleFree(object, kind);
-      delete b;
-      return TRUE;
-    }
+    case HandleKind::Pen:
+      return DeleteOwnObject(HandleObject<Pen>(object, kind), object, kind);
+    case HandleKind::Brush:
+      return DeleteOwnObject(HandleObject<Brush>(object, kind), object, kind);
     case HandleKind::Bitmap: {
       Bitmap* bm = HandleObject<Bitmap>(object, kind);
       if (bm->stock) return TRUE;
@@ -327,15 +314,8 @@ BOOL DeleteObject(HGDIOBJ object) {
       delete r;
       return TRUE;
     }
-    case HandleKind::Palette: {
-      Palette* p = HandleObject<Palette>(object, kind);
-      if (p->stock) return TRUE;
-      if (InUse(object)) return FALSE;
-      MetaForgetObject(object);
-      HandleFree(object, kind);
-      delete p;
-      return TRUE;
-    }
+    case HandleKind::Palette:
+      return DeleteOwnObject(HandleObject<Palette>(object, kind), object, kind);
     case HandleKind::Font:
       if (FontIsStock(object)) return TRUE;
       if (InUse(object)) return FALSE;

@@ -20,12 +20,7 @@ constexpr PALETTEENTRY kDefaultEntries[20] = {
 
 Palette* PaletteOf(HPALETTE h) { return HandleObject<Palette>(h, HandleKind::Palette); }
 
-HPALETTE NewPalette(Palette p) {
-  auto* rec = new Palette(std::move(p));
-  HPALETTE h = HandleAlloc(HandleKind::Palette, rec);
-  if (!h) delete rec;
-  return h;
-}
+HPALETTE NewPalette(Palette p) { return NewObjectHandle(HandleKind::Palette, std::move(p)); }
 
 // The parameters of the palette records: start (or version), count, entries.
 std::vector<WORD> EntryParams(WORD first, const PALETTEENTRY* entries, UINT count) {

@@ -13,13 +13,6 @@
 namespace gdi {
 namespace {
 
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return {};
-  size_t b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
-}
-
 struct Cached {
   std::string path;
   timespec mtime{};
@@ -28,6 +21,13 @@ struct Cached {
 };
 
 }  // namespace
+
+std::string WinIniTrim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return {};
+  size_t b = s.find_last_not_of(" \t\r\n");
+  return s.substr(a, b - a + 1);
+}
 
 std::vector<std::pair<std::string, std::string>> WinIniSection(const char* section) {
   static std::map<std::string, Cached> cache;
@@ -50,7 +50,7 @@ std::vector<std::pair<std::string, std::string>> WinIniSection(const char* secti
   std::string line;
   bool inside = false;
   while (std::getline(in, line)) {
-    std::string t = Trim(line);
+    std::string t = WinIniTrim(line);
     if (t.empty() || t[0] == ';') continue;
     if (t[0] == '[') {
       size_t end = t.find(']');
@@ -58,7 +58,7 @@ std::vector<std::pair<std::string, std::string>> WinIniSection(const char* secti
       continue;
     }
     size_t eq = t.find('=');
-    if (inside && eq != std::string::npos) c.lines.emplace_back(Trim(t.substr(0, eq)), Trim(t.substr(eq + 1)));
+    if (inside && eq != std::string::npos) c.lines.emplace_back(WinIniTrim(t.substr(0, eq)), WinIniTrim(t.substr(eq + 1)));
   }
   return c.lines;
 }

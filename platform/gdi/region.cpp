@@ -219,12 +219,7 @@ namespace {
 
 Region* RegionOf(HRGN h) { return HandleObject<Region>(h, HandleKind::Region); }
 
-HRGN NewRegion(Rects rects) {
-  auto* r = new Region{std::move(rects)};
-  HRGN h = HandleAlloc(HandleKind::Region, r);
-  if (!h) delete r;
-  return h;
-}
+HRGN NewRegion(Rects rects) { return NewObjectHandle(HandleKind::Region, Region{std::move(rects)}); }
 
 }  // namespace
 

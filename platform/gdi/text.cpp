@@ -414,12 +414,7 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
 }
 
 UINT SetTextAlign(HDC hdc, UINT align) {
-  Dc* dc = DcGet(hdc);
-  if (!dc) return 0;
-  if (IsMeta(dc)) MetaRecord(dc, META_SETTEXTALIGN, {static_cast<int>(align)});
-  UINT old = static_cast<UINT>(dc->s.textAlign);
-  dc->s.textAlign = static_cast<int>(align);
-  return old;
+  return static_cast<UINT>(DcSwapAttribute(hdc, &DcState::textAlign, static_cast<int>(align), META_SETTEXTALIGN));
 }
 
 UINT GetTextAlign(HDC hdc) {
@@ -428,12 +423,7 @@ UINT GetTextAlign(HDC hdc) {
 }
 
 int SetTextCharacterExtra(HDC hdc, int extra) {
-  Dc* dc = DcGet(hdc);
-  if (!dc) return 0x8000;
-  if (IsMeta(dc)) MetaRecord(dc, META_SETTEXTCHAREXTRA, {extra});
-  int old = dc->s.charExtra;
-  dc->s.charExtra = extra;
-  return old;
+  return DcSwapAttribute(hdc, &DcState::charExtra, extra, META_SETTEXTCHAREXTRA, true, 0x8000);
 }
 
 int GetTextCharacterExtra(HDC hdc) {

@@ -95,11 +95,10 @@ class AtomFile {
   AtomFile() {
     std::string dir;
     if (!VelmoraRuntimeDir(dir)) return;
-    std::string path = dir + "/atoms";
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = OpenLockedRuntimeFile(dir, "atoms");
     if (fd < 0) return;
     struct stat st{};
-    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
+    if (::fstat(fd, &st) != 0) {
       ::close(fd);
       return;
     }

@@ -1,5 +1,7 @@
 #include "platform/environ.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,6 +175,17 @@ bool VelmoraRuntimeDir(std::string& dir) {
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) return false;
   dir = path;
   return true;
+}
+
+int OpenLockedRuntimeFile(const std::string& dir, const char* name) {
+  int fd = ::open((dir + "/" + name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct stat st{};
+  if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 FatalExitHandler SetFatalExitHandler(FatalExitHandler handler) {

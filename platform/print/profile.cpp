@@ -9,19 +9,12 @@
 
 namespace {
 
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return {};
-  size_t b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
-}
-
 std::vector<std::string> SplitCommas(const std::string& s) {
   std::vector<std::string> out;
   size_t start = 0;
   for (;;) {
     size_t comma = s.find(',', start);
-    out.push_back(Trim(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+    out.push_back(gdi::WinIniTrim(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
     if (comma == std::string::npos) break;
     start = comma + 1;
   }

@@ -105,13 +105,8 @@ class ClipFile {
  public:
   ClipFile() {
     if (!VelmoraRuntimeDir(dir_)) return;
-    int fd = ::open((dir_ + "/clipboard").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = OpenLockedRuntimeFile(dir_, "clipboard");
     if (fd < 0) return;
-    struct stat st{};
-    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
-      ::close(fd);
-      return;
-    }
     fd_ = fd;
     std::memset(&s_, 0, sizeof s_);
     if (::pread(fd_, &s_, sizeof s_, 0) != ssize_t(sizeof s_) || std::memcmp(s_.magic, kMagic, sizeof kMagic) != 0 ||

@@ -140,26 +140,57 @@ std::string Shown(HWND h, const std::string& s) {
   return (StyleOf(h) & ES_PASSWORD) ? std::string(s.size(), '*') : s;
 }
 
+// A DC of the field with its font selected, for measuring; the font's
+// metrics in tm.
+class MeasuringDC {
+ public:
+  explicit MeasuringDC(HWND h) : h_(h), dc_(GetDC(h)) {
+    HFONT font = StateOf(h).font;
+    old_ = font ? SelectObject(dc_, font) : 0;
+    GetTextMetrics(dc_, &tm);
+  }
+  ~MeasuringDC() {
+    if (old_) SelectObject(dc_, old_);
+    ReleaseDC(h_, dc_);
+  }
+  MeasuringDC(const MeasuringDC&) = delete;
+  MeasuringDC& operator=(const MeasuringDC&) = delete;
+  HDC dc() const { return dc_; }
+  TEXTMETRIC tm{};
+
+ private:
+  HWND h_;
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+// Whole lines the client area shows (at least one).
+int RowsShown(const RECT& client, const TEXTMETRIC& tm) {
+  return tm.tmHeight > 0 ? std::max(1, (int(client.bottom) - 1) / tm.tmHeight) : 1;
+}
+
+// The width of the caret's line up to the caret.
+int CaretX(HWND h, HDC dc, const std::vector<std::size_t>& starts, std::size_t line) {
+  const EditState& e = StateOf(h);
+  std::size_t caret = std::min(e.selEnd, e.text.size());
+  return TextWidth(dc, Shown(h, e.text.substr(starts[line], caret - starts[line])));
+}
+
 // Scrolls so that the caret stays inside the client area: sideways by
 // pixels, a multi-line field also by whole lines.
 void KeepCaretVisible(HWND h) {
   EditState& e = StateOf(h);
   RECT r;
   GetClientRect(h, &r);
-  HDC dc = GetDC(h);
-  HGDIOBJ oldFont = e.font ? SelectObject(dc, e.font) : 0;
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
   std::vector<std::size_t> starts = LineStarts(e.text);
   std::size_t line = LineOf(starts, std::min(e.selEnd, e.text.size()));
-  int caretX = TextWidth(dc, Shown(h, e.text.substr(starts[line], std::min(e.selEnd, e.text.size()) - starts[line])));
-  if (oldFont) SelectObject(dc, oldFont);
-  ReleaseDC(h, dc);
+  MeasuringDC m(h);
+  int caretX = CaretX(h, m.dc(), starts, line);
   int width = std::max(1, int(r.right) - 4);
   if (caretX < e.scrollX) e.scrollX = std::max(0, caretX - width / 3);
   else if (caretX > e.scrollX + width) e.scrollX = caretX - width;
   if (!(StyleOf(h) & ES_MULTILINE)) return;
-  std::size_t rows = tm.tmHeight > 0 ? std::size_t(std::max(1, (int(r.bottom) - 1) / tm.tmHeight)) : 1;
+  std::size_t rows = std::size_t(RowsShown(r, m.tm));
   e.topLine = std::min(e.topLine, starts.size() - 1);
   if (line < e.topLine) e.topLine = line;
   else if (line >= e.topLine + rows) e.topLine = line - rows + 1;
@@ -231,18 +262,12 @@ std::size_t PositionInLine(HWND h, HDC dc, const std::vector<std::size_t>& start
 // The position a point of the client area falls on.
 std::size_t PositionAt(HWND h, POINT pt) {
   EditState& e = StateOf(h);
-  HDC dc = GetDC(h);
-  HGDIOBJ oldFont = e.font ? SelectObject(dc, e.font) : 0;
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
+  MeasuringDC m(h);
   bool multi = StyleOf(h) & ES_MULTILINE;
   std::vector<std::size_t> starts = LineStarts(e.text);
-  std::size_t lineNo = multi && tm.tmHeight ? e.topLine + std::size_t(std::max(0, (pt.y - 1) / tm.tmHeight)) : 0;
+  std::size_t lineNo = multi && m.tm.tmHeight ? e.topLine + std::size_t(std::max(0, (pt.y - 1) / m.tm.tmHeight)) : 0;
   lineNo = std::min(lineNo, starts.size() - 1);
-  std::size_t at = PositionInLine(h, dc, starts, lineNo, pt.x + e.scrollX);
-  if (oldFont) SelectObject(dc, oldFont);
-  ReleaseDC(h, dc);
-  return at;
+  return PositionInLine(h, m.dc(), starts, lineNo, pt.x + e.scrollX);
 }
 
 // Up and Down (by a line or a page) keep the caret's x as far as the
@@ -251,20 +276,13 @@ std::size_t PositionLinesAway(HWND h, long delta, bool byPage) {
   EditState& e = StateOf(h);
   RECT r;
   GetClientRect(h, &r);
-  HDC dc = GetDC(h);
-  HGDIOBJ oldFont = e.font ? SelectObject(dc, e.font) : 0;
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
+  MeasuringDC m(h);
   std::vector<std::size_t> starts = LineStarts(e.text);
-  std::size_t caret = std::min(e.selEnd, e.text.size());
-  std::size_t line = LineOf(starts, caret);
-  int x = 2 + TextWidth(dc, Shown(h, e.text.substr(starts[line], caret - starts[line])));
-  if (byPage) delta *= tm.tmHeight > 0 ? std::max(1, (int(r.bottom) - 1) / tm.tmHeight) : 1;
+  std::size_t line = LineOf(starts, std::min(e.selEnd, e.text.size()));
+  int x = 2 + CaretX(h, m.dc(), starts, line);
+  if (byPage) delta *= RowsShown(r, m.tm);
   long target = std::clamp(long(line) + delta, 0L, long(starts.size()) - 1);
-  std::size_t at = PositionInLine(h, dc, starts, std::size_t(target), x);
-  if (oldFont) SelectObject(dc, oldFont);
-  ReleaseDC(h, dc);
-  return at;
+  return PositionInLine(h, m.dc(), starts, std::size_t(target), x);
 }
 
 void MoveCaret(HWND h, std::size_t to, bool extend) {

@@ -51,6 +51,27 @@ bool IsActiveLook(const Window* w, int active) {
   return top && top == GetActiveWindow();
 }
 
+// A window's own scroll bar from (x, y), length long: the trough, the arrow
+// buttons at its ends and the thumb.
+void PaintScrollBar(cairo_t* cr, HWND hwnd, int bar, int x, int y, int length) {
+  int sb = GetSystemMetrics(SM_CXVSCROLL);
+  bool vert = bar == SB_VERT;
+  // A box from `along` on the bar, `size` long and the bar's width across.
+  auto box = [&](int along, int size) {
+    if (vert) Button(cr, x, y + along, sb, size);
+    else Button(cr, x + along, y, size, sb);
+  };
+  Fill(cr, x, y, vert ? sb : length, vert ? length : sb, GetSysColor(COLOR_SCROLLBAR));
+  int firstArrow = vert ? 0 : 2;  // up or left; the second points down or right
+  box(0, sb);
+  Triangle(cr, x + sb / 2.0, y + sb / 2.0, 4, firstArrow);
+  box(length - sb, sb);
+  Triangle(cr, vert ? x + sb / 2.0 : x + length - sb / 2.0, vert ? y + length - sb / 2.0 : y + sb / 2.0, 4,
+           firstArrow + 1);
+  ScrollBarLayout l = WindowScrollBarLayout(hwnd, bar);
+  if (l.thumbStart >= 0) box(l.thumbStart, l.thumb);
+}
+
 }  // namespace
 
 void DrawNonClient(HWND hwnd, int active) {
@@ -122,29 +143,10 @@ void DrawNonClient(HWND hwnd, int active) {
     Fill(cr, inner, y, innerW, mh - 1, GetSysColor(COLOR_MENU));
     Fill(cr, inner, y + mh - 1, innerW, 1, frameLine);
   }
-  int sb = GetSystemMetrics(SM_CXVSCROLL);
-  if (w->style & WS_VSCROLL) {
-    int x = w->client.right - 1, top = w->client.top;
-    int h = w->client.bottom - top;
-    Fill(cr, x, top, sb, h, GetSysColor(COLOR_SCROLLBAR));
-    Button(cr, x, top, sb, sb);
-    Triangle(cr, x + sb / 2.0, top + sb / 2.0, 4, 0);
-    Button(cr, x, top + h - sb, sb, sb);
-    Triangle(cr, x + sb / 2.0, top + h - sb / 2.0, 4, 1);
-    ScrollBarLayout l = WindowScrollBarLayout(hwnd, SB_VERT);
-    if (l.thumbStart >= 0) Button(cr, x, top + l.thumbStart, sb, l.thumb);
-  }
-  if (w->style & WS_HSCROLL) {
-    int yy = w->client.bottom - 1, left = w->client.left;
-    int wd = w->client.right - left;
-    Fill(cr, left, yy, wd, sb, GetSysColor(COLOR_SCROLLBAR));
-    Button(cr, left, yy, sb, sb);
-    Triangle(cr, left + sb / 2.0, yy + sb / 2.0, 4, 2);
-    Button(cr, left + wd - sb, yy, sb, sb);
-    Triangle(cr, left + wd - sb / 2.0, yy + sb / 2.0, 4, 3);
-    ScrollBarLayout l = WindowScrollBarLayout(hwnd, SB_HORZ);
-    if (l.thumbStart >= 0) Button(cr, left + l.thumbStart, yy, l.thumb, sb);
-  }
+  if (w->style & WS_VSCROLL)
+    PaintScrollBar(cr, hwnd, SB_VERT, w->client.right - 1, w->client.top, w->client.bottom - w->client.top);
+  if (w->style & WS_HSCROLL)
+    PaintScrollBar(cr, hwnd, SB_HORZ, w->client.left, w->client.bottom - 1, w->client.right - w->client.left);
   cairo_destroy(cr);
   cairo_surface_mark_dirty(image);
   if (!IsRectEmpty(&title) && !w->text.empty()) {

@@ -48,6 +48,21 @@ LRESULT DesktopProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 std::vector<WNDPROC> g_procTokens;
 constexpr LONG kProcTokenBase = 0x7F000000;
 
+// The extra bytes of a class or a window hold words and longs, low byte
+// first; an index that leaves no room for the value is refused.
+bool ExtraRead(const std::vector<BYTE>& extra, int index, int bytes, DWORD& value) {
+  if (index < 0 || std::size_t(index) + std::size_t(bytes) > extra.size()) return false;
+  value = 0;
+  for (int i = 0; i < bytes; ++i) value |= DWORD(extra[std::size_t(index + i)]) << (8 * i);
+  return true;
+}
+
+bool ExtraWrite(std::vector<BYTE>& extra, int index, int bytes, DWORD value) {
+  if (index < 0 || std::size_t(index) + std::size_t(bytes) > extra.size()) return false;
+  for (int i = 0; i < bytes; ++i) extra[std::size_t(index + i)] = BYTE(value >> (8 * i));
+  return true;
+}
+
 void Unlink(Window* w) {
   if (Window* p = WindowFromHandle(w->parent)) {
     auto& c = p->children;
@@ -167,9 +182,10 @@ WORD GetClassWord(HWND hwnd, int index) {
     case GCW_CBWNDEXTRA: return WORD(c->wndExtra);
     case GCW_CBCLSEXTRA: return WORD(c->clsExtra);
     case GCW_STYLE: return WORD(c->style);
-    default:
-      if (index >= 0 && index + 2 <= c->clsExtra) return WORD(c->extra[std::size_t(index)] | (c->extra[std::size_t(index) + 1] << 8));
-      return 0;
+    default: {
+      DWORD v = 0;
+      return ExtraRead(c->extra, index, 2, v) ? WORD(v) : 0;
+    }
   }
 }
 
@@ -184,12 +200,7 @@ WORD SetClassWord(HWND hwnd, int index, WORD value) {
     case GCW_HICON: c->icon = value; break;
     case GCW_STYLE: c->style = value; break;
     default:
-      if (index >= 0 && index + 2 <= c->clsExtra) {
-        c->extra[std::size_t(index)] = LOBYTE(value);
-        c->extra[std::size_t(index) + 1] = HIBYTE(value);
-      } else {
-        return 0;
-      }
+      if (!ExtraWrite(c->extra, index, 2, value)) return 0;
   }
   return old;
 }
@@ -198,11 +209,8 @@ LONG GetClassLong(HWND hwnd, int index) {
   Window* w = WindowFromHandle(hwnd);
   if (!w || !w->cls) return 0;
   if (index == GCL_WNDPROC) return ProcToken(w->cls->proc);
-  if (index >= 0 && index + 4 <= w->cls->clsExtra) {
-    const BYTE* b = w->cls->extra.data() + index;
-    return LONG(DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24));
-  }
-  return 0;
+  DWORD v = 0;
+  return ExtraRead(w->cls->extra, index, 4, v) ? LONG(v) : 0;
 }
 
 // ---- creation ----
@@ -413,10 +421,10 @@ WORD GetWindowWord(HWND hwnd, int index) {
     case GWW_HINSTANCE: return w->inst;
     case GWW_HWNDPARENT: return GetParent(hwnd);
     case GWW_ID: return w->id;
-    default:
-      if (index >= 0 && std::size_t(index) + 2 <= w->extra.size())
-        return WORD(w->extra[std::size_t(index)] | (w->extra[std::size_t(index) + 1] << 8));
-      return 0;
+    default: {
+      DWORD v = 0;
+      return ExtraRead(w->extra, index, 2, v) ? WORD(v) : 0;
+    }
   }
 }
 
@@ -428,12 +436,7 @@ WORD SetWindowWord(HWND hwnd, int index, WORD value) {
     case GWW_HINSTANCE: w->inst = value; break;
     case GWW_ID: w->id = value; break;
     default:
-      if (index >= 0 && std::size_t(index) + 2 <= w->extra.size()) {
-        w->extra[std::size_t(index)] = LOBYTE(value);
-        w->extra[std::size_t(index) + 1] = HIBYTE(value);
-      } else {
-        return 0;
-      }
+      if (!ExtraWrite(w->extra, index, 2, value)) return 0;
   }
   return old;
 }
@@ -445,12 +448,10 @@ LONG GetWindowLong(HWND hwnd, int index) {
     case GWL_WNDPROC: return ProcToken(w->proc);
     case GWL_STYLE: return LONG(w->style);
     case GWL_EXSTYLE: return LONG(w->exStyle);
-    default:
-      if (index >= 0 && std::size_t(index) + 4 <= w->extra.size()) {
-        const BYTE* b = w->extra.data() + index;
-        return LONG(DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24));
-      }
-      return 0;
+    default: {
+      DWORD v = 0;
+      return ExtraRead(w->extra, index, 4, v) ? LONG(v) : 0;
+    }
   }
 }
 
@@ -470,13 +471,7 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
     case GWL_STYLE: w->style = DWORD(value); break;
     case GWL_EXSTYLE: w->exStyle = DWORD(value); break;
     default:
-      if (index >= 0 && std::size_t(index) + 4 <= w->extra.size()) {
-        BYTE* b = w->extra.data() + index;
-        DWORD v = DWORD(value);
-        for (int i = 0; i < 4; ++i) b[i] = BYTE(v >> (8 * i));
-      } else {
-        return 0;
-      }
+      if (!ExtraWrite(w->extra, index, 4, DWORD(value))) return 0;
   }
   return old;
 }

@@ -2,28 +2,19 @@
 // formatting device closed after every test.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "../../platform/kernel/tests/private_root.h"
 #include "platform/dospath.h"
 #include "platform/profile.h"
 #include "shell/messages.h"
 #include "view/formatdev.h"
 
-class ViewRoot : public ::testing::Test {
+class ViewRoot : public PrivateRoot {
  protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / ("vlm-view-" + std::string(info->name()) + "-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "root" / "WINDOWS");
-    setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
+    MakeRoot("view-", {"WINDOWS"}, false);
     DosDrivesInit();
     ResetFormatDeviceHost();
     MessageCount = 0;
@@ -31,11 +22,9 @@ class ViewRoot : public ::testing::Test {
   void TearDown() override {
     CloseFormatDevice();
     ResetFormatDeviceHost();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    PrivateRoot::TearDown();
   }
   void WinIni(const std::string& text) {
     std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string()) << text;
   }
-  std::filesystem::path dir;
 };

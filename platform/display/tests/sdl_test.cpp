@@ -20,6 +20,7 @@
 #include "platform/display.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
+#include "../../user/tests/xserver.h"
 
 #ifdef VLM_HAVE_XTEST
 #include <X11/Xlib.h>
@@ -33,26 +34,7 @@
 #include "platform/resource.h"
 #endif
 
-extern char** environ;
-
 namespace {
-
-bool FindOnPath(const char* name, std::string* out) {
-  const char* path = std::getenv("PATH");
-  std::string p = path ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= p.size()) {
-    std::size_t end = p.find(':', start);
-    if (end == std::string::npos) end = p.size();
-    std::string candidate = p.substr(start, end - start) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) {
-      *out = candidate;
-      return true;
-    }
-    start = end + 1;
-  }
-  return false;
-}
 
 #ifdef VLM_HAVE_XTEST
 
@@ -248,23 +230,13 @@ int RunOnServer() {
 }  // namespace
 
 TEST(SdlScreen, AWindowOnAnXServerShowsItsPixelsAndTakesInjectedInput) {
-  std::string xvfb;
-  if (!FindOnPath("Xvfb", &xvfb)) GTEST_SKIP() << "Xvfb is not installed";
+  std::string xvfb = OnPath("Xvfb");
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
 #ifndef VLM_HAVE_XTEST
   FAIL() << "Xvfb is there but the test was built without the X test libraries";
 #else
-  // The server picks a free display number and writes it to the pipe.
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  std::string fd = std::to_string(fds[1]);
-  const char* argv[] = {xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
   pid_t server = 0;
-  ASSERT_EQ(posix_spawn(&server, xvfb.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
+  std::string number = StartXServer(xvfb, server);
   ASSERT_FALSE(number.empty()) << "Xvfb did not start";
   char sound[] = "/tmp/vlm_beep_XXXXXX";
   int soundFd = mkstemp(sound);
@@ -279,8 +251,7 @@ TEST(SdlScreen, AWindowOnAnXServerShowsItsPixelsAndTakesInjectedInput) {
   }
   int status = 0;
   waitpid(child, &status, 0);
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
+  StopXServer(server);
   unlink(sound);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that failed";

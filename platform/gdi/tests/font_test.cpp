@@ -13,6 +13,7 @@
 #include "gdi_test_util.h"
 #include "platform/dospath.h"
 #include "platform/font.h"
+#include "win_ini_root.h"
 
 namespace {
 
@@ -522,16 +523,7 @@ TEST(Text, EscapementTurnsTheBaselineCounterClockwise) {
 namespace {
 
 TEST(Fonts, WinIniSubstitutesAFaceTheDeviceLacks) {
-  char tmpl[] = "/tmp/vsXXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string root = tmpl;
-  std::filesystem::create_directories(root + "/WINDOWS");
-  {
-    std::ofstream ini(root + "/WINDOWS/WIN.INI");
-    ini << "[FontSubstitutes]\r\nGaramond=Courier New\r\nHelv=Tms Rmn\r\n";
-  }
-  setenv("VELMORA_ROOT", root.c_str(), 1);
-  DosDrivesInit();
+  WinIniRoot root("[FontSubstitutes]\r\nGaramond=Courier New\r\nHelv=Tms Rmn\r\n");
   HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
   struct Case {
     const char* asked;
@@ -545,7 +537,6 @@ TEST(Fonts, WinIniSubstitutesAFaceTheDeviceLacks) {
     DeleteObject(f);
   }
   DeleteDC(ic);
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ void DosEnvironmentReload();
 // unless it is a real directory (not a symbolic link) owned by the user
 // and closed to others.
 bool VelmoraRuntimeDir(std::string& dir);
+// Opens the state file name of that directory (made with mode 0600 when
+// missing) and locks it for this process alone; -1 unless it is a regular
+// file (not a symbolic link) owned by the user.
+int OpenLockedRuntimeFile(const std::string& dir, const char* name);
 
 // Ends the program with exit code 1 after writing the message to standard
 // error and flushing every open stream. FatalExit does the same with the

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/dospath.h"
 #include "platform/font.h"
 #include "platform/print.h"
+#include "../../gdi/tests/win_ini_root.h"
 
 namespace {
 
@@ -539,17 +541,9 @@ TEST(PrinterMetrics, InformationContextMeasuresAsThePrinterPrints) {
 namespace {
 
 TEST(PrinterList, WinIniDeviceEntries) {
-  char tmpl[] = "/tmp/vwXXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string root = tmpl;
-  std::filesystem::create_directories(root + "/WINDOWS");
-  {
-    std::ofstream ini(root + "/WINDOWS/WIN.INI");
-    ini << "[windows]\r\nload=\r\ndevice=PostScript Printer,VLMPS,FILE:\r\n\r\n[Devices]\r\n"
-           "PostScript Printer=VLMPS,FILE:\r\nPDF Writer = VLMPDF, C:\\OUT.PDF\r\n; a comment\r\nbroken\r\n";
-  }
-  setenv("VELMORA_ROOT", root.c_str(), 1);
-  DosDrivesInit();
+  WinIniRoot root(
+      "[windows]\r\nload=\r\ndevice=PostScript Printer,VLMPS,FILE:\r\n\r\n[Devices]\r\n"
+      "PostScript Printer=VLMPS,FILE:\r\nPDF Writer = VLMPDF, C:\\OUT.PDF\r\n; a comment\r\nbroken\r\n");
   PrinterEntry def;
   ASSERT_TRUE(PrintDefaultPrinter(def));
   EXPECT_EQ(def.device, "PostScript Printer");
@@ -563,7 +557,6 @@ TEST(PrinterList, WinIniDeviceEntries) {
   HDC dc = CreateDC(all[1].driver.c_str(), all[1].device.c_str(), all[1].port.c_str(), nullptr);
   EXPECT_NE(dc, 0);
   DeleteDC(dc);
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace
@@ -580,15 +573,10 @@ namespace {
 class DeviceModes : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vdXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    std::filesystem::create_directories(root_ + "/WINDOWS");
-    std::ofstream(root_ + "/WINDOWS/WIN.INI") << "[devices]\r\nLaser=VLMPS,LPT1:\r\n";
-    setenv("VELMORA_ROOT", root_.c_str(), 1);
-    DosDrivesInit();
+    own_ = std::make_unique<WinIniRoot>("[devices]\r\nLaser=VLMPS,LPT1:\r\n");
+    root_ = own_->path;
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
+  void TearDown() override { own_.reset(); }
   EXTDEVICEMODEPROC Ext(const char* driver) {
     HINSTANCE h = LoadLibrary(driver);
     EXPECT_FALSE(ModuleLoadFailed(h)) << driver;
@@ -605,6 +593,7 @@ class DeviceModes : public ::testing::Test {
     }
     return keys;
   }
+  std::unique_ptr<WinIniRoot> own_;
   std::string root_;
 };
 

@@ -18,23 +18,11 @@
 #include "platform/display.h"
 #include "platform/memory.h"
 #include "platform/user.h"
+#include "xserver.h"
 
 extern char** environ;
 
 namespace {
-
-std::string OnPath(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::string p = path ? path : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= p.size();) {
-    std::size_t end = p.find(':', start);
-    if (end == std::string::npos) end = p.size();
-    std::string candidate = p.substr(start, end - start) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
 
 void Pump(int ms) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -142,17 +130,8 @@ TEST(ClipboardHost, TextCopiedInTheSystemPastesInAnotherHostProgramAndBack) {
   if (xvfb.empty() || xclip.empty()) GTEST_SKIP() << "Xvfb or xclip is not installed";
   char tmpl[] = "/tmp/vlmhostclipXXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  std::string fd = std::to_string(fds[1]);
-  const char* argv[] = {xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
   pid_t server = 0;
-  ASSERT_EQ(posix_spawn(&server, xvfb.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
+  std::string number = StartXServer(xvfb, server);
   ASSERT_FALSE(number.empty()) << "Xvfb did not start";
   pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -163,8 +142,7 @@ TEST(ClipboardHost, TextCopiedInTheSystemPastesInAnotherHostProgramAndBack) {
   }
   int status = 0;
   waitpid(child, &status, 0);
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
+  StopXServer(server);
   std::error_code ec;
   std::filesystem::remove_all(tmpl, ec);
   ASSERT_TRUE(WIFEXITED(status));

@@ -62,6 +62,18 @@ class ListTest : public WindowTest {
     WindowTest::TearDown();
   }
   LRESULT L(int id, UINT msg, WPARAM w = 0, LPARAM l = 0) { return SendDlgItemMessage(dlg_, id, msg, w, l); }
+  // An extended-selection list of "entry 0" to "entry 7" on the frame, with
+  // the dialog hidden.
+  HWND ExtendedList(int id) {
+    ShowWindow(dlg_, SW_HIDE);
+    HWND list = CreateWindow("listbox", "", WS_CHILD | WS_VISIBLE | LBS_EXTENDEDSEL | LBS_NOTIFY, 10, 10, 150, 200,
+                             frame_, HMENU(id), 0, nullptr);
+    if (!list) return 0;
+    for (int i = 0; i < 8; ++i)
+      SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("entry " + std::to_string(i)).c_str()));
+    Drain();
+    return list;
+  }
   std::string TextOf(int id, int i) {
     char buf[100] = {};
     L(id, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(buf));
@@ -218,13 +230,8 @@ TEST_F(ListTest, TheListsScrollBarFollowsItsTopIndexAndMovesIt) {
 }
 
 TEST_F(ListTest, AnExtendedSelectionTakesAClickAloneARangeWithShiftAndTogglesWithCtrl) {
-  ShowWindow(dlg_, SW_HIDE);
-  HWND list = CreateWindow("listbox", "", WS_CHILD | WS_VISIBLE | LBS_EXTENDEDSEL | LBS_NOTIFY, 10, 10, 150, 200,
-                           frame_, HMENU(78), 0, nullptr);
+  HWND list = ExtendedList(78);
   ASSERT_NE(list, 0);
-  for (int i = 0; i < 8; ++i)
-    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("entry " + std::to_string(i)).c_str()));
-  Drain();
   int ih = int(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
   RECT w;
   GetWindowRect(list, &w);
@@ -421,13 +428,8 @@ TEST_F(ListTest, TabStopsInDialogUnitsPlaceTheTextAfterATab) {
 }
 
 TEST_F(ListTest, AnExtendedListMovesItsCaretAloneWithCtrlAndInAddMode) {
-  ShowWindow(dlg_, SW_HIDE);
-  HWND list = CreateWindow("listbox", "", WS_CHILD | WS_VISIBLE | LBS_EXTENDEDSEL | LBS_NOTIFY, 10, 10, 150, 200,
-                           frame_, HMENU(82), 0, nullptr);
+  HWND list = ExtendedList(82);
   ASSERT_NE(list, 0);
-  for (int i = 0; i < 8; ++i)
-    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("entry " + std::to_string(i)).c_str()));
-  Drain();
   int ih = int(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
   RECT w;
   GetWindowRect(list, &w);

@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "bmp_file.h"
 #include "dialog_fixture.h"
 #include "platform/controls.h"
 #include "platform/resource.h"
@@ -8,29 +9,8 @@ namespace {
 
 constexpr HINSTANCE kInst = 0x56;
 
-void Put(std::vector<BYTE>& b, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) b.push_back(BYTE(v >> (8 * i)));
-}
-
-// A 2 x 2 green 24-bit BMP file.
-std::vector<BYTE> GreenBmp() {
-  std::vector<BYTE> b = {'B', 'M'};
-  int stride = 8, offBits = 14 + 40;
-  Put(b, std::uint32_t(offBits + 2 * stride), 4);
-  Put(b, 0, 4);
-  Put(b, std::uint32_t(offBits), 4);
-  for (std::uint32_t v : {40u, 2u, 2u}) Put(b, v, 4);
-  Put(b, 1, 2);
-  Put(b, 24, 2);
-  for (int i = 0; i < 6; ++i) Put(b, 0, 4);
-  for (int row = 0; row < 2; ++row) {
-    for (int x = 0; x < 2; ++x) Put(b, 0x00FF00, 3);
-    Put(b, 0, 2);
-  }
-  return b;
-}
-
-const std::vector<BYTE> g_icon = GreenBmp();
+// A 2 x 2 green BMP file.
+const std::vector<BYTE> g_icon = Bmp24(2, 2, [](int, int) { return RGB(0, 255, 0); });
 const ResourceRecord kRecords[] = {
     {kResIcon, nullptr, 7, nullptr, g_icon.data(), DWORD(g_icon.size())},
     {kResIcon, nullptr, 0, "LOGO", g_icon.data(), DWORD(g_icon.size())},

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bmp_file.h"
 #include "platform/bitmap.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
@@ -14,32 +15,6 @@ namespace {
 constexpr HINSTANCE kInst = 0x55;
 constexpr COLORREF kBmpColors[2][3] = {{RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)},  // top row
                                        {RGB(10, 20, 30), RGB(200, 100, 50), RGB(255, 255, 255)}};
-
-void Put(std::vector<BYTE>& b, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) b.push_back(BYTE(v >> (8 * i)));
-}
-
-// A 3 x 2 24-bit BMP file, bottom row first as the format stores it.
-std::vector<BYTE> Bmp() {
-  std::vector<BYTE> b = {'B', 'M'};
-  int stride = 12, offBits = 14 + 40;
-  Put(b, std::uint32_t(offBits + 2 * stride), 4);
-  Put(b, 0, 4);
-  Put(b, std::uint32_t(offBits), 4);
-  for (std::uint32_t v : {40u, 3u, 2u}) Put(b, v, 4);
-  Put(b, 1, 2);
-  Put(b, 24, 2);
-  for (int i = 0; i < 6; ++i) Put(b, 0, 4);
-  for (int row = 1; row >= 0; --row) {
-    for (COLORREF c : kBmpColors[row]) {
-      b.push_back(BYTE(c >> 16));
-      b.push_back(BYTE(c >> 8));
-      b.push_back(BYTE(c));
-    }
-    Put(b, 0, 3);  // the row padded to four bytes
-  }
-  return b;
-}
 
 // A 4 x 4 PNG: transparent left half, opaque red right half.
 std::vector<BYTE> Png() {
@@ -64,13 +39,14 @@ std::vector<BYTE> Png() {
 
 std::vector<BYTE> WithHotSpot(int x, int y, const std::vector<BYTE>& image) {
   std::vector<BYTE> b;
-  Put(b, std::uint32_t(x), 2);
-  Put(b, std::uint32_t(y), 2);
+  PutLittleEndian(b, std::uint32_t(x), 2);
+  PutLittleEndian(b, std::uint32_t(y), 2);
   b.insert(b.end(), image.begin(), image.end());
   return b;
 }
 
-const std::vector<BYTE> g_bmp = Bmp();
+// A 3 x 2 BMP file of kBmpColors.
+const std::vector<BYTE> g_bmp = Bmp24(3, 2, [](int x, int y) { return kBmpColors[y][x]; });
 const std::vector<BYTE> g_png = Png();
 const std::vector<BYTE> g_pngCursor = WithHotSpot(1, 2, g_png);
 const std::vector<BYTE> g_bmpCursor = WithHotSpot(0, 0, g_bmp);
