@@ -5,6 +5,7 @@
 
 #include "platform/display.h"
 #include "platform/gdi.h"
+#include "platform/timever.h"
 #include "recorder.h"
 
 namespace {
@@ -592,22 +593,26 @@ TEST_F(PaintTest, TheCaretBlinksThroughTheQueueAtTheBlinkTimeWhenAsked) {
   ASSERT_TRUE(CreateCaret(h, 0, 2, 10));
   SetCaretPos(5, 5);
   ShowCaret(h);
-  // Sample the caret's pixel while the queue runs: it alternates, a state
-  // lasting about the blink time.
-  std::vector<std::pair<bool, std::chrono::steady_clock::time_point>> changes;
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-  while (std::chrono::steady_clock::now() < end) {
+  // Sample the caret's pixel while the queue runs on a clock the test steps
+  // 5 ms at a time: it alternates, each state lasting the blink time (a
+  // loaded machine cannot stretch or squeeze the intervals).
+  std::vector<std::pair<bool, DWORD>> changes;
+  DWORD start = GetTickCount();
+  for (DWORD t = start; t < start + 300; t += 5) {
+    FixTickCountForTesting(t);
     Drain();
     uint32_t px = ClientPixel(h, 5, 5);
     ASSERT_TRUE(px == before[5 * 40 + 5] || px == (before[5 * 40 + 5] ^ 0xFFFFFFu));
     bool on = px != before[5 * 40 + 5];
-    if (changes.empty() || changes.back().first != on) changes.push_back({on, std::chrono::steady_clock::now()});
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (changes.empty() || changes.back().first != on) changes.push_back({on, t});
   }
+  ReleaseTickCountForTesting();
   ASSERT_GE(changes.size(), 4u);
   EXPECT_TRUE(changes.front().first);  // it shows at once
-  for (std::size_t i = 1; i + 1 < changes.size(); ++i)
-    EXPECT_GE(changes[i + 1].second - changes[i].second, std::chrono::milliseconds(35));
+  for (std::size_t i = 0; i + 1 < changes.size(); ++i) {
+    EXPECT_GE(changes[i + 1].second - changes[i].second, 40u) << i;
+    EXPECT_LE(changes[i + 1].second - changes[i].second, 45u) << i;
+  }
   // Stopped, it shows steadily; hidden, it leaves the pixels as they were.
   SetCaretBlinking(FALSE);
   EXPECT_EQ(ClientPixel(h, 5, 5), before[5 * 40 + 5] ^ 0xFFFFFFu);
