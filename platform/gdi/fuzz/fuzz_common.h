@@ -16,6 +16,11 @@
 #include "platform/dospath.h"
 #include "platform/gdi.h"
 
+// fontconfig's configuration, loaded on the first font looked up, is held
+// where the leak checker does not see it until FcFini frees it at exit:
+// between inputs it would look lost.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace fuzz {
 
 // A directory of this process, gone at exit; its name fits a DOS name.
