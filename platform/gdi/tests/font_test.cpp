@@ -286,6 +286,33 @@ TEST_F(PrivateFont, FacesByNameAndCharsetAndTheOverhangOfASynthesisedBold) {
   DeleteDC(ic);
 }
 
+// A BDF glyph may give its box and no BITMAP lines: it draws nothing and
+// keeps its advance.
+TEST(PrivateFonts, AGlyphWithoutItsBitmapDrawsNothing) {
+  char tmpl[] = "/tmp/vfXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl, path = dir + "/bare.bdf", dos;
+  std::ofstream(path) << "STARTFONT 2.1\nFONT -vlm-VLMBare-Medium-R-Normal--10-100-75-75-C-60-ISO8859-1\n"
+                         "SIZE 10 75 75\nFONTBOUNDINGBOX 6 10 0 -2\nSTARTPROPERTIES 3\nFAMILY_NAME \"VLMBare\"\n"
+                         "FONT_ASCENT 8\nFONT_DESCENT 2\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\n"
+                         "SWIDTH 600 0\nDWIDTH 6 0\nBBX 5 8 0 0\nENDCHAR\nENDFONT\n";
+  ASSERT_EQ(HostToDos(path, dos), DOS_OK);
+  ASSERT_EQ(AddFontResource(dos.c_str()), 1);
+  HFONT font = Font("VLMBare", 10);
+  {
+    TestSurface s(20, 12);
+    SelectObject(s.dc, font);
+    ASSERT_EQ(Face(s.dc), "VLMBare");
+    EXPECT_TRUE(TextOut(s.dc, 0, 0, "AA", 2));
+    EXPECT_EQ(Width(s.dc, "AA"), 12);
+    EXPECT_EQ(s.Block(0, 0, 20, 12), std::vector<std::uint32_t>(240, 0xFFFFFFu));
+    SelectObject(s.dc, GetStockObject(SYSTEM_FONT));
+  }
+  DeleteObject(font);
+  EXPECT_TRUE(RemoveFontResource(dos.c_str()));
+  std::filesystem::remove_all(dir);
+}
+
 struct EnumLog {
   HDC dc;
   std::vector<std::string> faces;
