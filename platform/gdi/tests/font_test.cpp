@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -514,6 +515,35 @@ TEST(Text, TurnedTextKeepsItsUnderlineStrikeOutAndBox) {
 }  // namespace
 
 namespace {
+
+// A picture may ask for a font thousands of times the surface's size, as
+// the text of a metafile does: drawing it, level or turned, costs what can
+// be seen, not the glyphs' whole size.
+TEST(Text, GlyphsFarBiggerThanTheSurfaceDrawInTime) {
+  // Glyphs set one upon another, each of them over the whole surface, draw
+  // what one of them draws.
+  std::string text(255, 'M');
+  std::vector<int> dx(text.size(), 0);
+  auto start = std::chrono::steady_clock::now();
+  for (int escapement : {0, 1800}) {
+    HFONT huge = CreateFont(30000, 25000, escapement, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Helv");
+    TestSurface one(40, 30), many(40, 30);
+    // The surface shows part of a stem of the M.
+    int x = escapement ? 340 : -300, y = escapement ? 1000 : -1000;
+    for (TestSurface* s : {&one, &many}) {
+      SelectObject(s->dc, huge);
+      SetBkMode(s->dc, TRANSPARENT);
+    }
+    EXPECT_TRUE(TextOut(one.dc, x, y, "M", 1));
+    EXPECT_TRUE(ExtTextOut(many.dc, x, y, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), dx.data()));
+    std::vector<std::uint32_t> seen = one.Block(0, 0, 40, 30);
+    EXPECT_EQ(many.Block(0, 0, 40, 30), seen) << escapement;
+    EXPECT_NE(std::count(seen.begin(), seen.end(), 0u), 0) << escapement;
+    for (TestSurface* s : {&one, &many}) SelectObject(s->dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(huge);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+}
 
 TEST(Text, EscapementTurnsTheBaselineCounterClockwise) {
   HFONT up = CreateFont(-20, 0, 900, 900, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Helv");
