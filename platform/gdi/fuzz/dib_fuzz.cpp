@@ -3,7 +3,8 @@
 // offset parts the info header and colour table from the bits. The
 // operations: SetDIBits, StretchDIBits, SetDIBitsToDevice, CreateDIBitmap
 // (its bitmap then encoded in every format GetDIBits writes), and the BMP
-// file loader behind LoadBitmap, on the whole file.
+// file loader behind LoadBitmap, on the whole file. See
+// docs/platform/fuzzing.md for the layout of the bytes.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -89,9 +90,10 @@ void WriteSeeds() {
     std::vector<BYTE> bits(info.h.biSizeImage);
     GetDIBits(mem, bm, 0, 7, bits.data(), bi, DIB_RGB_COLORS);
     size_t table = f.bits <= 8 ? (size_t{1} << f.bits) * sizeof(RGBQUAD) : 0;
-    for (int variant = 0; variant < 2; ++variant) {
-      // The variant gives the operation the colour table as palette indices.
-      std::vector<std::uint8_t> seed = {static_cast<BYTE>(f.op | (variant ? 0x80 : 0)), 0, 7, 20, 16, 0, 0, 13, 7};
+    for (BYTE variant : {0x00, 0x80, 0xA0}) {
+      // The variants give the operation the colour table as palette
+      // indices, into the fixed colours and into a palette of the DC.
+      std::vector<std::uint8_t> seed = {static_cast<BYTE>(f.op | variant), 0, 7, 20, 16, 0, 0, 13, 7};
       DWORD off = static_cast<DWORD>(kFileHeader + sizeof info.h + table);
       DWORD total = static_cast<DWORD>(off + bits.size());
       std::uint8_t fh[kFileHeader] = {'B', 'M'};
@@ -156,6 +158,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   bits.resize(static_cast<size_t>(layout.imageBytes));
   auto* bi = reinterpret_cast<const BITMAPINFO*>(info.data());
   UINT start = p[0], scans = p[1];
+  // 0x20: palette indices index a palette of the DC's own, shorter than
+  // most tables.
+  HPALETTE palette = 0;
+  if (op & 0x20) {
+    struct {
+      WORD version, count;
+      PALETTEENTRY entries[5];
+    } lp{0x300, 5, {{200, 0, 0, 0}, {0, 200, 0, 0}, {0, 0, 220, 0}, {9, 9, 9, 0}, {250, 250, 0, 0}}};
+    palette = CreatePalette(reinterpret_cast<const LOGPALETTE*>(&lp));
+    SelectPalette(mem.dc, palette, FALSE);
+  }
   int x = static_cast<std::int8_t>(p[2]), y = static_cast<std::int8_t>(p[3]);
   int w = static_cast<std::int8_t>(p[4]), h = static_cast<std::int8_t>(p[5]);
   int sw = static_cast<std::int8_t>(p[6]), sh = static_cast<std::int8_t>(p[7]);
@@ -181,6 +194,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         DeleteObject(bm);
       }
       break;
+  }
+  if (palette) {
+    SelectPalette(mem.dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    DeleteObject(palette);
   }
   return 0;
 }
