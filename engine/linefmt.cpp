@@ -513,10 +513,6 @@ WORD ShownFootnoteNumber(WORD n) {
   return shown;
 }
 
-// The footnote whose area line is being formatted (0: main text or a
-// frame's text); its number is what its notation shows.
-WORD g_footnoteLineNumber = 0;
-
 // A footnote reference's number, measured in the notation of the style of
 // its footnote's first paragraph; 0 for a footnote that does not exist.
 int MeasureFootnoteNumber(WORD n) {
@@ -739,13 +735,14 @@ int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startS
   c.ruler = line->rulerParagraph;
   // In the footnote area only the footnote's first paragraph shows its
   // number; its other paragraphs start as if they had no notation.
-  RecordHandle* footnoteText = g_footnoteLineNumber ? FootnoteStream(g_footnoteLineNumber) : nullptr;
-  bool notation = firstLine && s && s->notationText[0] &&
-                  (!g_footnoteLineNumber || (footnoteText && *footnoteText == line->paragraph));
   int notationCode = 0;
-  if (notation)
-    notationCode = AdvancePastNotation(style, c, line->paragraph,
-                                       g_footnoteLineNumber ? int(ShownFootnoteNumber(g_footnoteLineNumber)) : -1);
+  if (firstLine && s && s->notationText[0]) {
+    WORD footnote = FootnoteOfStream(CurrentStream);
+    if (!footnote)
+      notationCode = AdvancePastNotation(style, c, line->paragraph, -1);
+    else if (*CurrentStream == line->paragraph)
+      notationCode = AdvancePastNotation(style, c, line->paragraph, ShownFootnoteNumber(footnote));
+  }
   RealiseFont(c, src);
 
   Layout L{line, &src, width, &line->firstSegment, c.x, 0};
@@ -1092,9 +1089,7 @@ int FormatFootnoteLine(RecordHandle previous, RecordHandle handle, WORD number, 
   CurrentStream = stream;
   CurrentTfpList = &FootnoteTfpList;
   const Tfp* area = CheckedTfp(tfp);
-  g_footnoteLineNumber = number;
   int made = FormatNextLine(previous, line, WORD(std::max(0, area->right - area->left)));
-  g_footnoteLineNumber = 0;
   CurrentStream = savedStream;
   CurrentTfpList = savedList;
   if (made) {

@@ -34,6 +34,8 @@ void TrimFootnotesToPage();
 WORD LastReferencedFootnote(HLOCAL chain);
 // The text head of footnote n (1-based), null when there is none.
 RecordHandle* FootnoteStream(WORD number);
+// The number of the footnote whose text stream this is; 0 for any other.
+WORD FootnoteOfStream(const RecordHandle* stream);
 bool DocumentHasFootnotes();
 // The number of the footnote whose text holds the paragraph, 0 none.
 WORD FootnoteOfParagraph(RecordHandle paragraph);
