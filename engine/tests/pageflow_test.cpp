@@ -7,7 +7,31 @@
 
 namespace {
 
-class PageFlow : public ComposeTest {};
+class PageFlow : public ComposeTest {
+ protected:
+  // Every third paragraph numbered with a tab after its number (no stops:
+  // the number stands on a line of its own), the next one bulleted in a
+  // fixed space; the rest as they are.
+  void NumberSomeParagraphs() {
+    HLOCAL numbered = NotationStyle("Numbered", "\x1A.", 0);
+    HLOCAL bulleted = NotationStyle("Bulleted", "\x10  ", 1);
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+      if (i % 3 == 0) continue;
+      ParagraphRecord* p = LockParagraph(handles[i]);
+      p->style = i % 3 == 1 ? numbered : bulleted;
+      UnlockParagraph(handles[i], true);
+    }
+  }
+  HLOCAL NotationStyle(const char* name, const char* notation, BYTE spacing) {
+    HLOCAL s = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
+    *Rec<StyleRecord>(s) = Style();
+    Rec<StyleRecord>(s)->next = 0;
+    lstrcpyn(Rec<StyleRecord>(s)->name, name, 14);
+    lstrcpyn(Rec<StyleRecord>(s)->notationText, notation, 31);
+    Rec<StyleRecord>(s)->notationSpacing = spacing;
+    return AddStyle(s);
+  }
+};
 
 // Courier 12 on the printer: 144 twips a character, lines 274 apart.
 constexpr int kLine = 274;
@@ -108,7 +132,8 @@ TEST_F(PageFlow, ProportionalTextIsPlacedOnceInOrderInsideItsRectangles) {
       paragraphs.push_back(t + "end.");
     }
     Text(paragraphs);
-    int paragraph = 0, offset = 0;
+    NumberSomeParagraphs();
+    int paragraph = 0, offset = 0, numberLines = 0;
     for (WORD n = 1; n < 100; ++n) {
       int r = FormatToPage(n, false, false);
       ASSERT_GE(r, 1);
@@ -135,6 +160,7 @@ TEST_F(PageFlow, ProportionalTextIsPlacedOnceInOrderInsideItsRectangles) {
             offset = 0;
           }
           EXPECT_EQ(line->start, offset);
+          if (line->length == 0 && (line->flagsA & kLineFirstOfParagraph) && at % 3 == 1) ++numberLines;
           offset += line->length;
           RecordHandle next = line->next;
           bool last = l == rect->lastLine;
@@ -145,6 +171,7 @@ TEST_F(PageFlow, ProportionalTextIsPlacedOnceInOrderInsideItsRectangles) {
       }
       if (r == 2) break;
     }
+    EXPECT_EQ(numberLines, 20);  // each numbered paragraph's number on its own line
     EXPECT_EQ(paragraph, 59);
     EXPECT_GE(offset, int(texts.back().size()));
     FreePlacedFrames();
@@ -179,6 +206,7 @@ TEST_F(PageFlow, IncrementalCompositionEqualsComposingAfresh) {
     paragraphs.push_back(t);
   }
   Text(paragraphs);
+  NumberSomeParagraphs();
   FormatToPage(kComposeToEnd, false, false);
   for (int round = 0; round < 16; ++round) {
     SCOPED_TRACE(round);
