@@ -318,9 +318,18 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
       return PlaceNoRoom;
     }
   }
+  // A line that only anchors a frame standing over the text takes no room
+  // in the flow; where it does not fit it stands at the rectangle's foot.
+  const bool overlaid = TakesNoFlowSpace(line);
+  bool atFoot = false;
   if (!(WORD(rect->bottom - OverhangAllowance) >= WORD(FlowY + total))) {
-    UndoPlaceLine(handle, line, &saved, replacing);
-    return rect->next ? CarryIntoRectBelow(width, total) : short(PlaceNoRoom);
+    if (overlaid && WORD(rect->bottom - rect->top) >= WORD(total)) {
+      line->top = WORD(rect->bottom - total);
+      atFoot = true;
+    } else {
+      UndoPlaceLine(handle, line, &saved, replacing);
+      return rect->next ? CarryIntoRectBelow(width, total) : short(PlaceNoRoom);
+    }
   }
   // Every footnote the line references is in the area before the line.
   if (CurrentTfpList == &PageTfpList && line->footnoteRefs && LineNeedsFootnotes(line)) {
@@ -349,7 +358,10 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
   }
   LastPlacedLineHandle = handle;
   LastPlacedRect = CurrentFlowRect;
-  FlowY += total;
+  if (overlaid)
+    SetAnchorUsedHeight(line, atFoot ? FlowY - line->top : 0);
+  else
+    FlowY += total;
   bool pageBreak = line->flagsC & kLineBreakAfter;
   HLOCAL anchored = AnchoredFrameOfLine(line);
   if (anchored) {
@@ -431,6 +443,17 @@ RecordHandle FirstPlacedLine(HLOCAL* rect) {
   return kNoRecord;
 }
 
+bool TakesNoFlowSpace(const LineRecord* line) { return (line->flagsD & kLineAnchor) && line->descent == 0; }
+
+WORD AnchorUsedHeight(const LineRecord* line) { return line->firstSegment.formatWidth; }
+
+void SetAnchorUsedHeight(LineRecord* line, int height) { line->firstSegment.formatWidth = WORD(std::max(height, 0)); }
+
+int LineFlowEnd(const LineRecord* line) {
+  if (TakesNoFlowSpace(line)) return line->top + AnchorUsedHeight(line);
+  return line->top + line->height + LineExtraSpace(line);
+}
+
 void ResumeAfterLastPlacedLine() {
   HLOCAL rect = 0;
   RecordHandle last = LastPlacedLine(&rect);
@@ -446,7 +469,7 @@ void ResumeAfterLastPlacedLine() {
   LastPlacedRect = rect;
   CurrentFlowRect = rect;
   LineRecord* l = LockLine(last);
-  FlowY = l->top + l->height + LineExtraSpace(l);
+  FlowY = LineFlowEnd(l);
   UnlockLine(last, false);
 }
 
@@ -470,7 +493,7 @@ bool ResumeAfterLine(RecordHandle line) {
   if (!rect) return false;
   const LineRecord* l = LockLine(line);
   CurrentFlowRect = rect;
-  FlowY = l->top + l->height + LineExtraSpace(l);
+  FlowY = LineFlowEnd(l);
   UnlockLine(line, false);
   LastPlacedLineHandle = line;
   LastPlacedRect = rect;
