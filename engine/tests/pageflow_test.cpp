@@ -1,7 +1,9 @@
 #include "engine/pageflow.h"
 
+#include <algorithm>
 #include <random>
 
+#include "engine/changes.h"
 #include "engine/pageframes.h"
 #include "pageflow_fixture.h"
 
@@ -205,12 +207,43 @@ TEST_F(PageFlow, IncrementalCompositionEqualsComposingAfresh) {
     for (int w = 0, words = 10 + int(rng() % 80); w < words; ++w) t += std::string(1 + rng() % 9, 'm') + " ";
     paragraphs.push_back(t);
   }
+  // Two floating frames anchored in paragraphs of their own: one over the
+  // text, one the text wraps around.
+  std::vector<HLOCAL> floating;
+  for (DWORD flags : {kFrameFloating, kFrameFloating | kFrameWrapAround}) {
+    HLOCAL f = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(FrameRecord));
+    Rec<FrameRecord>(f)->flags = flags;
+    Rec<FrameRecord>(f)->bottom = 1800;
+    Rec<FrameRecord>(f)->floatingWidth = 2000;
+    Rec<FrameRecord>(f)->text = kNoRecord;
+    Rec<FrameRecord>(f)->strings = kNoRecord;
+    Rec<FrameRecord>(f)->next = AnchoredFrames;
+    AnchoredFrames = f;
+    floating.push_back(f);
+  }
+  std::vector<std::size_t> anchors = {7, 23};
+  for (std::size_t i = 0; i < anchors.size(); ++i) {
+    std::string code = "\x03" "A";
+    code += '\0';
+    code.append(reinterpret_cast<const char*>(&floating[i]), sizeof(HLOCAL));
+    paragraphs[anchors[i]] = code;
+  }
   Text(paragraphs);
+  for (std::size_t a : anchors) UpdateSpecialCodeFlag(handles[a]);
   NumberSomeParagraphs();
   FormatToPage(kComposeToEnd, false, false);
+  // Each frame stands on exactly one page, at its anchor.
+  std::vector<int> shown(floating.size());
+  for (WORD n = 1; n <= PageTableCount; ++n) {
+    ASSERT_GE(FormatToPage(n, false, false), 1);
+    for (std::size_t i = 0; i < floating.size(); ++i) shown[i] += IsFrameAnchoredOnPage(floating[i]);
+  }
+  EXPECT_EQ(shown, (std::vector<int>{1, 1}));
   for (int round = 0; round < 16; ++round) {
     SCOPED_TRACE(round);
     std::size_t p = rng() % handles.size();
+    // The anchors stay as they are.
+    while (std::find(anchors.begin(), anchors.end(), p) != anchors.end()) p = (p + 1) % handles.size();
     WORD at = WORD(rng() % ParagraphLength(handles[p]));
     if (rng() % 2) {
       std::string words(1 + rng() % 120, 'w');
@@ -236,6 +269,11 @@ TEST_F(PageFlow, IncrementalCompositionEqualsComposingAfresh) {
     auto fresh = AllPages();
     EXPECT_EQ(incremental, fresh);
     EXPECT_EQ(count, PageTableCount);
+  }
+  FreeComposerState();
+  for (HLOCAL f : floating) {
+    UnlinkListEntry<FrameRecord>(&AnchoredFrames, f);
+    LocalFree(f);
   }
 }
 
