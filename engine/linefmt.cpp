@@ -754,7 +754,11 @@ int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startS
   // A tab after the notation: the text goes on at the next stop; with no
   // stop within the line, the line holds the notation alone.
   bool notationOnly = false;
-  if (notationCode == 3 && NotationTabApplies() && !HandleTab(L, c, firstLine)) notationOnly = true;
+  if (notationCode == 3 && NotationTabApplies() && !HandleTab(L, c, firstLine)) {
+    // A tab of the text standing there goes with the notation.
+    notationOnly = true;
+    if (c.pos < src.length - 1 && src.text[c.pos] == kTab) ++c.pos;
+  }
 
   Snapshot lastBreak;
   WORD hyphenFlags = 0;

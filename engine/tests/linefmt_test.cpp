@@ -671,6 +671,7 @@ TEST_F(Formatter, AParagraphsFirstLineStartsPastItsNotation) {
     short first, rest;    // first-line and following-lines indents
     bool hanging, inRect, noTabRect, withStops;
     int textX;            // where the first line's text starts; -1 the notation stands alone
+    bool tabFirst = false;  // the text starts with a tab
   } cases[] = {
       {"fixed space", 1, 0, 0, false, true, false, true, w},
       {"fixed space within the indent", 1, 2000, 0, false, true, false, true, 2000},
@@ -680,6 +681,7 @@ TEST_F(Formatter, AParagraphsFirstLineStartsPastItsNotation) {
       {"rectangle without the tab", 0, 0, 0, false, true, true, true, w},
       {"hanging indent", 0, 0, 900, true, true, false, false, 900},
       {"no stop: the notation alone", 0, 0, 0, false, true, false, false, -1},
+      {"no stop: the notation alone with the text's tab", 0, 0, 0, false, true, false, false, -1, true},
   };
   const std::string text = "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu";
   for (auto& c : cases) {
@@ -690,14 +692,14 @@ TEST_F(Formatter, AParagraphsFirstLineStartsPastItsNotation) {
     Rec<Tfp>(rect)->flags2 = c.noTabRect ? kTfpNoNotationTab : 0;
     CurrentFlowRect = c.inRect ? rect : 0;
     CurrentColumn = c.withStops ? FormatColumn{stops, 5000} : FormatColumn{};
-    Paragraph(text);
+    Paragraph(c.tabFirst ? "\t" + text : text);
     std::vector<LineRecord> ls = Lines(5000);
     ASSERT_GE(ls.size(), 2u) << c.what;
     EXPECT_TRUE(ls[0].flagsA & kLineFirstOfParagraph) << c.what;
     EXPECT_FALSE(ls[1].flagsA & kLineFirstOfParagraph) << c.what;
     if (c.textX < 0) {
-      EXPECT_EQ(ls[0].length, 0) << c.what;
-      EXPECT_EQ(ls[1].start, 0) << c.what;
+      EXPECT_EQ(ls[0].length, c.tabFirst ? 1 : 0) << c.what;
+      EXPECT_EQ(ls[1].start, ls[0].length) << c.what;
     } else {
       EXPECT_EQ(OffsetXInLine(&ls[0], 0), c.textX) << c.what;
       int left, gap, spare;
