@@ -142,6 +142,7 @@ int AddFootnoteLines(WORD ceiling, RecordHandle previous, bool invalidate) {
       break;
     }
     LineRecord* l = LockLine(h);
+    UseColumnOfRect(FootnoteTfpList);
     if (!FormatNextLine(after, l, width)) {
       UnlockLine(h, false);
       FreeLine(h);

@@ -625,6 +625,8 @@ int MeasureNotation(const char* notation, RecordHandle paragraph, HLOCAL style, 
 }
 
 int FindTabStop(int x, int* position, WORD* type, RecordHandle rulerParagraph) {
+  // Stops count from the column's left bound, x from the rectangle's left.
+  x += CurrentColumn.offset;
   // The inline ruler's stops when the paragraph holds one.
   if (rulerParagraph != kNoRecord) {
     WORD at = FindRulerCode(rulerParagraph);
@@ -677,6 +679,7 @@ mapped:
   *type = WORD(mappedKind | leader);
   if (mappedKind == 3 && CurrentColumn.width > 0 && CurrentColumn.width <= *position + kRightEdgeSnap)
     *position = CurrentColumn.width;
+  *position -= CurrentColumn.offset;
   return 1;
 }
 

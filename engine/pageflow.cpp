@@ -263,6 +263,7 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
       }
       CurrentStream = stream;
     }
+    UseColumnOfRect(CurrentFlowRect);
     int made = FormatNextLine(after, line, width);
     CurrentStream = savedStream;
     if (!made) {
@@ -441,6 +442,19 @@ RecordHandle FirstPlacedLine(HLOCAL* rect) {
     }
   if (rect) *rect = 0;
   return kNoRecord;
+}
+
+void UseColumnOfRect(HLOCAL rect) {
+  CurrentColumn = FormatColumn{};
+  const Tfp* r = rect ? TfpOf(rect) : nullptr;
+  HLOCAL dh = CurrentPageDescription ? *CurrentPageDescription : 0;
+  const PageDescription* d = dh ? Rec<PageDescription>(dh) : nullptr;
+  if (!r || !d || !d->columns || r->column < 1 || r->column > d->columnCount) return;
+  const ColumnEntry& c = NearPtrAs<ColumnEntry>(d->columns)[r->column - 1];
+  int bound = r->column == 1 ? d->leftMargin : c.left;
+  CurrentColumn.width = c.right - c.left;
+  CurrentColumn.offset = r->left - bound;
+  if (c.tabs && c.tabCount) CurrentColumn.tabs = std::span<const TabStop>(NearPtrAs<TabStop>(c.tabs), c.tabCount);
 }
 
 bool TakesNoFlowSpace(const LineRecord* line) { return (line->flagsD & kLineAnchor) && line->descent == 0; }

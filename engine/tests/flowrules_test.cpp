@@ -240,8 +240,7 @@ TEST_F(Numbering, CountersStandAtTheStartOfTheComposedPage) {
   // The tab after the notation goes to the stop at 720, where a first
   // line holds 12 words: ten numbered paragraphs of five lines, nine end
   // on page 1, the tenth starts there and goes on.
-  static constexpr TabStop stops[] = {{1, 720, 0}};
-  CurrentColumn = FormatColumn{stops, 9360};
+  ColumnTabs(1, {{1, 720, 0}});
   std::string five = Lines(5);
   five.erase(five.rfind(' '));
   std::vector<std::string> text(12, five);

@@ -192,6 +192,40 @@ TEST_F(PageFlow, TextThatFitsOnNoPageIsReportedOnce) {
   EXPECT_STREQ(LastMessage.text, "Cannot place your text on any succeeding page with the present settings.");
 }
 
+// Tabs stop at the stops of the column in the page description, counted
+// from the column's left bound also in a piece that a frame cut off it.
+TEST_F(PageFlow, TabsStopAtTheColumnsStopsFromItsLeftBound) {
+  Layout({{1440, 5000}, {5300, 10800}});
+  ColumnTabs(1, {{1, 1000, 0}, {1, 2000, 0}});
+  ColumnTabs(2, {{1, 500, 0}, {3, 5400, 0}});
+  // The frame cuts the top of column 2 to a piece from 6800.
+  PlaceFrame(1, 5300, 1440, 6800, 1440 + 2 * kLine);
+  std::vector<std::string> paragraphs(60, "a\tb\tc");
+  Text(paragraphs);
+  ASSERT_GE(FormatToPage(1, false, false), 1);
+  // x of the text after the tabs, for the line's rectangle.
+  std::vector<std::pair<int, std::vector<int>>> seen;
+  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next)
+    for (RecordHandle l = TfpOf(h)->firstLine; l != kNoRecord;) {
+      const LineRecord* line = LockLine(l);
+      std::vector<int> xs;
+      for (const TabSegment* s = NextSegment(&line->firstSegment); s; s = NextSegment(s)) xs.push_back(s->x);
+      if (seen.empty() || seen.back() != std::pair{int(TfpOf(h)->left), xs}) seen.push_back({TfpOf(h)->left, xs});
+      RecordHandle next = line->next;
+      bool last = l == TfpOf(h)->lastLine;
+      UnlockLine(l, false);
+      if (last) break;
+      l = next;
+    }
+  // In the piece from 6800 (1500 right of the column's bound) "a" ends at
+  // 1644 from the bound: the next stop is the right one at 5400, which
+  // goes to the column's edge, 5500, that is 4000 in the piece; "b" ends
+  // there. No stop follows: "c" goes on a line of its own.
+  const std::vector<std::pair<int, std::vector<int>>> expected = {
+      {1440, {1000, 2000}}, {6800, {4000 - 144}}, {6800, {}}, {5300, {500, 5500 - 144}}};
+  EXPECT_EQ(seen, expected);
+}
+
 // Editing, then composing from the recorded page before the change, gives
 // the pages that composing the whole document afresh gives.
 TEST_F(PageFlow, IncrementalCompositionEqualsComposingAfresh) {

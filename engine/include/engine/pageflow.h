@@ -49,6 +49,9 @@ void ResumeAfterLastPlacedLine();
 bool TakesNoFlowSpace(const LineRecord* line);
 WORD AnchorUsedHeight(const LineRecord* line);
 void SetAnchorUsedHeight(LineRecord* line, int height);
+// The formatter's column (tab stops, width, offset) for the rectangle,
+// from the page description in force.
+void UseColumnOfRect(HLOCAL rect);
 // Where the flow goes on after a placed line.
 int LineFlowEnd(const LineRecord* line);
 RecordHandle FirstPlacedLine(HLOCAL* rect);
