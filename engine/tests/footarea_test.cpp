@@ -169,9 +169,27 @@ TEST_F(FootnoteArea, ReflowAfterEditsEqualsComposingAfresh) {
     paragraphs.push_back(t);
   }
   Text(paragraphs);
+  // The footnotes show their numbers, restarted on each page in every
+  // other run of 40 rounds.
+  HLOCAL noteStyle = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
+  *Rec<StyleRecord>(noteStyle) = Style();
+  Rec<StyleRecord>(noteStyle)->next = 0;
+  lstrcpyn(Rec<StyleRecord>(noteStyle)->name, "Footnote", 14);
+  lstrcpyn(Rec<StyleRecord>(noteStyle)->notationText, "\x1A", 31);
+  Rec<StyleRecord>(noteStyle)->notationSpacing = 1;
+  AddStyle(noteStyle);
+  for (HLOCAL e = FootnoteList; e; e = Rec<FootnoteEntry>(e)->next) {
+    ParagraphRecord* p = LockParagraph(Rec<FootnoteEntry>(e)->text);
+    p->style = noteStyle;
+    UnlockParagraph(Rec<FootnoteEntry>(e)->text, true);
+  }
   CurrentPageDescription = &PageDescriptionInForce;
   for (int round = 0; round < 160; ++round) {
     SCOPED_TRACE(round);
+    if (round % 40 == 0) {
+      FreeComposerState();
+      FootnoteOptions = (round / 40) % 2 ? kFootnotesRestartEachPage : 0;
+    }
     // One column, then two, whose pages are composed again whole.
     if (round % 80 == 0) {
       FreeComposerState();
@@ -222,6 +240,7 @@ TEST_F(FootnoteArea, ReflowAfterEditsEqualsComposingAfresh) {
     EXPECT_EQ(end, (std::pair{ParagraphIndex(PageEntry(1)->mainParagraph), int(PageEntry(1)->mainOffset)}));
     EXPECT_EQ(laidOut, PageEntry(1)->footnotesLaidOut);
   }
+  FootnoteOptions = 0;
 }
 
 }  // namespace
