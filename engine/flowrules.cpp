@@ -95,9 +95,18 @@ int PreventWidowAtPageEnd(bool) {
   if (built < 0) return -1;
   if (!trial) return 3;
   WORD width = WORD(TfpOf(trial)->right - TfpOf(trial)->left);
+  // The next page's first column gives the trial line its tab stops.
+  const FormatColumn savedColumn = CurrentColumn;
+  HLOCAL* savedDescription = CurrentPageDescription;
+  CurrentPageDescription = &description;
+  UseColumnOfRect(trial);
+  CurrentPageDescription = savedDescription;
   FreeFlowRects(&trial);
   RecordHandle probe = NewLine();
-  if (probe == kNoRecord) return -1;
+  if (probe == kNoRecord) {
+    CurrentColumn = savedColumn;
+    return -1;
+  }
   RecordHandle candidate = last;
   bool widow = false, givenUp = false;
   for (;;) {
@@ -116,6 +125,7 @@ int PreventWidowAtPageEnd(bool) {
     if (View(candidate).flagsA & kLineLastOfParagraph) break;
   }
   FreeLine(probe);
+  CurrentColumn = savedColumn;
   if (!widow) return 3;
   RecordHandle from = kNoRecord;
   if (givenUp) {

@@ -70,6 +70,13 @@ RecordHandle* FootnoteStream(WORD number) {
   return nullptr;
 }
 
+WORD FootnoteOfStream(const RecordHandle* stream) {
+  WORD n = 1;
+  for (HLOCAL f = FootnoteList; stream && f; f = Rec<FootnoteEntry>(f)->next, ++n)
+    if (stream == &Rec<FootnoteEntry>(f)->text) return n;
+  return 0;
+}
+
 bool LineNeedsFootnotes(const LineRecord* line) {
   if (FootnoteOptions & kFootnotesAtEnd) return false;
   if (!line->footnoteRefs) return false;
@@ -135,6 +142,7 @@ int AddFootnoteLines(WORD ceiling, RecordHandle previous, bool invalidate) {
       break;
     }
     LineRecord* l = LockLine(h);
+    UseColumnOfRect(FootnoteTfpList);
     if (!FormatNextLine(after, l, width)) {
       UnlockLine(h, false);
       FreeLine(h);

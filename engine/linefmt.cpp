@@ -12,6 +12,7 @@
 #include "engine/fontcache.h"
 #include "engine/footarea.h"
 #include "engine/linerec.h"
+#include "engine/pageflow.h"
 #include "engine/paginate.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
@@ -503,7 +504,14 @@ bool TryHyphenation(Layout& L, Cursor& c, WORD wordEnd, const Snapshot& lastBrea
 }
 
 // The number shown for footnote n (1-based in the footnote list).
-WORD ShownFootnoteNumber(WORD n) { return WORD(n - 1 + FootnoteStartNumber); }
+// The number shown for footnote n (1-based in the footnote list); with
+// numbering restarted on each page the footnotes of earlier pages do not
+// count.
+WORD ShownFootnoteNumber(WORD n) {
+  WORD shown = WORD(n - 1 + FootnoteStartNumber);
+  if (FootnoteOptions & kFootnotesRestartEachPage) shown = WORD(shown - FootnotesOnEarlierPages);
+  return shown;
+}
 
 // A footnote reference's number, measured in the notation of the style of
 // its footnote's first paragraph; 0 for a footnote that does not exist.
@@ -617,6 +625,8 @@ int MeasureNotation(const char* notation, RecordHandle paragraph, HLOCAL style, 
 }
 
 int FindTabStop(int x, int* position, WORD* type, RecordHandle rulerParagraph) {
+  // Stops count from the column's left bound, x from the rectangle's left.
+  x += CurrentColumn.offset;
   // The inline ruler's stops when the paragraph holds one.
   if (rulerParagraph != kNoRecord) {
     WORD at = FindRulerCode(rulerParagraph);
@@ -669,8 +679,38 @@ mapped:
   *type = WORD(mappedKind | leader);
   if (mappedKind == 3 && CurrentColumn.width > 0 && CurrentColumn.width <= *position + kRightEdgeSnap)
     *position = CurrentColumn.width;
+  *position -= CurrentColumn.offset;
   return 1;
 }
+
+namespace {
+
+// The first line of a paragraph whose style has a notation starts past
+// it (the notation stands at the style's indent for all lines): 1 when
+// the style reserves a fixed space for it, 3 when a tab follows it.
+// number -1 measures the paragraph's own numbers.
+int AdvancePastNotation(HLOCAL style, Cursor& c, RecordHandle paragraph, int number) {
+  const StyleRecord* s = StyleOf(style);
+  SelectNotationFont(style);
+  bool glyph = false;
+  int w = MeasureNotation(s->notationText, number < 0 ? paragraph : kNoRecord, style, WORD(std::max(number, 0)),
+                          &glyph);
+  c.x += std::max(0, w - s->indentFirst);
+  c.height = std::max(c.height, FormatMetrics.tmExternalLeading + FormatMetrics.tmHeight);
+  c.descent = std::max(c.descent, int(FormatMetrics.tmDescent));
+  if (glyph) c.decorations = true;
+  c.fontDirty = true;
+  return s->notationSpacing ? 1 : 3;
+}
+
+// Whether the notation's tab is handled: not without a rectangle, nor in
+// one that asks for the notation without it.
+bool NotationTabApplies() {
+  const Tfp* rect = CurrentFlowRect ? TfpOf(CurrentFlowRect) : nullptr;
+  return rect && rect->magic == kTfpMagic && !(rect->flags2 & kTfpNoNotationTab);
+}
+
+}  // namespace
 
 int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startState, bool firstLine) {
   const StyleRecord* s = StyleOf(style);
@@ -696,6 +736,16 @@ int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startS
   c.run = startState;
   c.run.attributes |= kPlainMarker;
   c.ruler = line->rulerParagraph;
+  // In the footnote area only the footnote's first paragraph shows its
+  // number; its other paragraphs start as if they had no notation.
+  int notationCode = 0;
+  if (firstLine && s && s->notationText[0]) {
+    WORD footnote = FootnoteOfStream(CurrentStream);
+    if (!footnote)
+      notationCode = AdvancePastNotation(style, c, line->paragraph, -1);
+    else if (*CurrentStream == line->paragraph)
+      notationCode = AdvancePastNotation(style, c, line->paragraph, ShownFootnoteNumber(footnote));
+  }
   RealiseFont(c, src);
 
   Layout L{line, &src, width, &line->firstSegment, c.x, 0};
@@ -704,6 +754,14 @@ int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startS
   L.seg->start = 0;
 
   c.footnoteBase = line->footnoteNumber;
+  // A tab after the notation: the text goes on at the next stop; with no
+  // stop within the line, the line holds the notation alone.
+  bool notationOnly = false;
+  if (notationCode == 3 && NotationTabApplies() && !HandleTab(L, c, firstLine)) {
+    // A tab of the text standing there goes with the notation.
+    notationOnly = true;
+    if (c.pos < src.length - 1 && src.text[c.pos] == kTab) ++c.pos;
+  }
 
   Snapshot lastBreak;
   WORD hyphenFlags = 0;
@@ -714,7 +772,7 @@ int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startS
   const WORD last = WORD(src.length - 1);
   char shown[kCodeTextBytes];
 
-  while (true) {
+  while (!notationOnly) {
     if (c.pos >= last || t[c.pos] == 0) {
       end = LineEnd::Paragraph;
       break;
@@ -907,7 +965,7 @@ int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startS
   if (line->start + line->length >= last) line->flagsA |= kLineLastOfParagraph;
   if (plain && !(endState.attributes & kRunWordUnderline) && !endState.overstrike) line->flagsB |= kLinePlain;
   CloseSource(src);
-  if (line->length == 0 && !(line->flagsA & kLineLastOfParagraph)) {
+  if (line->length == 0 && !(line->flagsA & kLineLastOfParagraph) && !notationOnly) {
     // Not one character fits: like an indent that leaves no room.
     line->flagsA &= BYTE(~kLineFirstOfParagraph);
     return 0;

@@ -263,6 +263,7 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
       }
       CurrentStream = stream;
     }
+    UseColumnOfRect(CurrentFlowRect);
     int made = FormatNextLine(after, line, width);
     CurrentStream = savedStream;
     if (!made) {
@@ -318,9 +319,18 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
       return PlaceNoRoom;
     }
   }
+  // A line that only anchors a frame standing over the text takes no room
+  // in the flow; where it does not fit it stands at the rectangle's foot.
+  const bool overlaid = TakesNoFlowSpace(line);
+  bool atFoot = false;
   if (!(WORD(rect->bottom - OverhangAllowance) >= WORD(FlowY + total))) {
-    UndoPlaceLine(handle, line, &saved, replacing);
-    return rect->next ? CarryIntoRectBelow(width, total) : short(PlaceNoRoom);
+    if (overlaid && WORD(rect->bottom - rect->top) >= WORD(total)) {
+      line->top = WORD(rect->bottom - total);
+      atFoot = true;
+    } else {
+      UndoPlaceLine(handle, line, &saved, replacing);
+      return rect->next ? CarryIntoRectBelow(width, total) : short(PlaceNoRoom);
+    }
   }
   // Every footnote the line references is in the area before the line.
   if (CurrentTfpList == &PageTfpList && line->footnoteRefs && LineNeedsFootnotes(line)) {
@@ -349,7 +359,10 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
   }
   LastPlacedLineHandle = handle;
   LastPlacedRect = CurrentFlowRect;
-  FlowY += total;
+  if (overlaid)
+    SetAnchorUsedHeight(line, atFoot ? FlowY - line->top : 0);
+  else
+    FlowY += total;
   bool pageBreak = line->flagsC & kLineBreakAfter;
   HLOCAL anchored = AnchoredFrameOfLine(line);
   if (anchored) {
@@ -431,6 +444,30 @@ RecordHandle FirstPlacedLine(HLOCAL* rect) {
   return kNoRecord;
 }
 
+void UseColumnOfRect(HLOCAL rect) {
+  CurrentColumn = FormatColumn{};
+  const Tfp* r = rect ? TfpOf(rect) : nullptr;
+  HLOCAL dh = CurrentPageDescription ? *CurrentPageDescription : 0;
+  const PageDescription* d = dh ? Rec<PageDescription>(dh) : nullptr;
+  if (!r || !d || !d->columns || r->column < 1 || r->column > d->columnCount) return;
+  const ColumnEntry& c = NearPtrAs<ColumnEntry>(d->columns)[r->column - 1];
+  int bound = r->column == 1 ? d->leftMargin : c.left;
+  CurrentColumn.width = c.right - c.left;
+  CurrentColumn.offset = r->left - bound;
+  if (c.tabs && c.tabCount) CurrentColumn.tabs = std::span<const TabStop>(NearPtrAs<TabStop>(c.tabs), c.tabCount);
+}
+
+bool TakesNoFlowSpace(const LineRecord* line) { return (line->flagsD & kLineAnchor) && line->descent == 0; }
+
+WORD AnchorUsedHeight(const LineRecord* line) { return line->firstSegment.formatWidth; }
+
+void SetAnchorUsedHeight(LineRecord* line, int height) { line->firstSegment.formatWidth = WORD(std::max(height, 0)); }
+
+int LineFlowEnd(const LineRecord* line) {
+  if (TakesNoFlowSpace(line)) return line->top + AnchorUsedHeight(line);
+  return line->top + line->height + LineExtraSpace(line);
+}
+
 void ResumeAfterLastPlacedLine() {
   HLOCAL rect = 0;
   RecordHandle last = LastPlacedLine(&rect);
@@ -446,7 +483,7 @@ void ResumeAfterLastPlacedLine() {
   LastPlacedRect = rect;
   CurrentFlowRect = rect;
   LineRecord* l = LockLine(last);
-  FlowY = l->top + l->height + LineExtraSpace(l);
+  FlowY = LineFlowEnd(l);
   UnlockLine(last, false);
 }
 
@@ -470,7 +507,7 @@ bool ResumeAfterLine(RecordHandle line) {
   if (!rect) return false;
   const LineRecord* l = LockLine(line);
   CurrentFlowRect = rect;
-  FlowY = l->top + l->height + LineExtraSpace(l);
+  FlowY = LineFlowEnd(l);
   UnlockLine(line, false);
   LastPlacedLineHandle = line;
   LastPlacedRect = rect;

@@ -235,9 +235,13 @@ void PlaceFloatingFrame(HLOCAL frame, const LineRecord* line, HLOCAL rect) {
   FrameRecord* f = Rec<FrameRecord>(frame);
   const Tfp* r = rect ? CheckedTfp(rect) : nullptr;
   if (!f || !r || !line) return;
+  // Below the paragraph's space above and its rule above, when it has them.
   int top = line->top;
-  if ((line->flagsA & kLineFirstOfParagraph) && (line->flagsB & kLineSpaceBeforeCounted))
-    if (const StyleRecord* s = Rec<StyleRecord>(ParagraphStyle(line->paragraph))) top += s->spaceAbove;
+  if (line->flagsA & kLineFirstOfParagraph)
+    if (const StyleRecord* s = Rec<StyleRecord>(ParagraphStyle(line->paragraph))) {
+      if (line->flagsB & kLineSpaceBeforeCounted) top += s->spaceAbove;
+      if (s->ruleFlags & 0x01) top += s->ruleSpacingAbove;
+    }
   int width = f->floatingWidth;
   int left = r->left;
   if (!(WORD(f->floatingOffset) & 0x8000)) {

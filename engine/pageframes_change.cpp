@@ -151,6 +151,14 @@ WORD LayoutRunStart(HLOCAL layout, WORD page) {
 bool IsLayoutFrame(const FrameRecord* f) { return f->flags & (kFrameRepeating | kFrameHeader | kFrameFooter); }
 
 // The page a frame of the page-frame or anchored list stands on.
+// A frame's page is composed again, and with widow control the page
+// before it too: the widow test at that page's end lays out the first
+// line of the frame's page on trial, in the rectangle its frames cut.
+void MarkFramePageStale(WORD page) {
+  MarkPageStale(page);
+  if (page > 1 && (FlowOptions & kFlowWidowOrphan)) MarkPageStale(WORD(page - 1));
+}
+
 WORD PageOfFrame(HLOCAL frame) {
   const FrameRecord* f = Rec<FrameRecord>(frame);
   return (f->flags & kFrameFloating) ? GetFloatingFramePage(frame) : f->page;
@@ -375,7 +383,7 @@ void NoteChangedFrame(HLOCAL frame) {
     return;
   }
   FrameChangePage = PageOfFrame(frame);
-  MarkPageStale(FrameChangePage);
+  MarkFramePageStale(FrameChangePage);
 }
 
 void NoteFrameChangeForUndo(HLOCAL frame) {
@@ -387,7 +395,7 @@ void NoteFrameChangeForUndo(HLOCAL frame) {
     return;
   }
   FrameChangePage = PageOfFrame(frame);
-  MarkPageStale(FrameChangePage);
+  MarkFramePageStale(FrameChangePage);
 }
 
 void ClearChangedFrames() {

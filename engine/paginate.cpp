@@ -26,6 +26,7 @@ HGLOBAL PageTableBlock = 0;
 WORD PageTableCount = 0;
 bool PageTableValid = false;
 WORD ShownPage = 0;
+WORD FootnotesOnEarlierPages = 0;
 bool TextWontFit = false;
 WORD FlowOptions = 0;
 HLOCAL PageDescriptionInForce = 0;
@@ -634,6 +635,7 @@ int FormatToPage(WORD n, bool placeCaret, bool rebuild) {
     AdvanceNumberingCounters(ShownPage && ShownPage < n, n);
     WORD p = 1;
     LoadPageStartState(n, &p, &CurrentPageStart);
+    FootnotesOnEarlierPages = CurrentPageStart.footnotesReferenced;
     CopyPageState(&CurrentPageEnd, &CurrentPageStart);
     CurrentPageEnd.flags = 0;
     CurrentPageEnd.flags2 = 0;
@@ -794,6 +796,7 @@ void FreeComposerState() {
       }
   TruncatePageTable(0);
   ShownPage = 0;
+  FootnotesOnEarlierPages = 0;
   ClearChangedFrames();
 }
 

@@ -237,14 +237,19 @@ TEST_F(Numbering, LesserLevelRestartsAndGreaterDoesNot) {
 
 TEST_F(Numbering, CountersStandAtTheStartOfTheComposedPage) {
   HLOCAL item = Numbered("Item", 1, 0);
-  // Ten numbered paragraphs of five lines: nine end on page 1, the tenth
-  // starts there and goes on.
-  std::vector<std::string> text(12, Lines(5));
+  // The tab after the notation goes to the stop at 720, where a first
+  // line holds 12 words: ten numbered paragraphs of five lines, nine end
+  // on page 1, the tenth starts there and goes on.
+  ColumnTabs(1, {{1, 720, 0}});
+  std::string five = Lines(5);
+  five.erase(five.rfind(' '));
+  std::vector<std::string> text(12, five);
   Text(text);
   for (int i = 0; i < 12; ++i) SetStyle(i, item);
   ASSERT_EQ(FormatToPage(1, false, false), 1);
   EXPECT_EQ(Rec<StyleRecord>(item)->counter, 0);
   ASSERT_EQ(FormatToPage(2, false, false), 2);
+  EXPECT_EQ(PageLines()[0], (Placed{0, 9, 125, 65, 1440}));
   EXPECT_EQ(Rec<StyleRecord>(item)->counter, 10);
   ASSERT_EQ(FormatToPage(1, false, false), 1);
   EXPECT_EQ(Rec<StyleRecord>(item)->counter, 0);

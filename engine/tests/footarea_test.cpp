@@ -169,9 +169,27 @@ TEST_F(FootnoteArea, ReflowAfterEditsEqualsComposingAfresh) {
     paragraphs.push_back(t);
   }
   Text(paragraphs);
+  // The footnotes show their numbers, restarted on each page in every
+  // other run of 40 rounds.
+  HLOCAL noteStyle = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
+  *Rec<StyleRecord>(noteStyle) = Style();
+  Rec<StyleRecord>(noteStyle)->next = 0;
+  lstrcpyn(Rec<StyleRecord>(noteStyle)->name, "Footnote", 14);
+  lstrcpyn(Rec<StyleRecord>(noteStyle)->notationText, "\x1A", 31);
+  Rec<StyleRecord>(noteStyle)->notationSpacing = 1;
+  AddStyle(noteStyle);
+  for (HLOCAL e = FootnoteList; e; e = Rec<FootnoteEntry>(e)->next) {
+    ParagraphRecord* p = LockParagraph(Rec<FootnoteEntry>(e)->text);
+    p->style = noteStyle;
+    UnlockParagraph(Rec<FootnoteEntry>(e)->text, true);
+  }
   CurrentPageDescription = &PageDescriptionInForce;
   for (int round = 0; round < 160; ++round) {
     SCOPED_TRACE(round);
+    if (round % 40 == 0) {
+      FreeComposerState();
+      FootnoteOptions = (round / 40) % 2 ? kFootnotesRestartEachPage : 0;
+    }
     // One column, then two, whose pages are composed again whole.
     if (round % 80 == 0) {
       FreeComposerState();
@@ -222,6 +240,68 @@ TEST_F(FootnoteArea, ReflowAfterEditsEqualsComposingAfresh) {
     EXPECT_EQ(end, (std::pair{ParagraphIndex(PageEntry(1)->mainParagraph), int(PageEntry(1)->mainOffset)}));
     EXPECT_EQ(laidOut, PageEntry(1)->footnotesLaidOut);
   }
+  FootnoteOptions = 0;
 }
 
 }  // namespace
+
+namespace {
+
+// x where the first footnote line of the shown page's area starts.
+int FirstFootnoteLineX() {
+  const Tfp* a = TfpOf(FootnoteTfpList);
+  RecordHandle separator = a->firstLine;
+  RecordHandle first = LockLine(separator)->next;
+  UnlockLine(separator, false);
+  const LineRecord* line = LockLine(first);
+  int x = OffsetXInLine(line, line->start);
+  UnlockLine(first, false);
+  return x;
+}
+
+}  // namespace
+
+TEST_F(FootnoteArea, NumbersRestartedOnEachPageLeaveOutTheFootnotesOfEarlierPages) {
+  Layout({{1440, 10800}});
+  // Footnotes numbered in a fixed space as wide as their number.
+  HLOCAL noteStyle = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
+  *Rec<StyleRecord>(noteStyle) = Style();
+  Rec<StyleRecord>(noteStyle)->next = 0;
+  lstrcpyn(Rec<StyleRecord>(noteStyle)->name, "Footnote", 14);
+  lstrcpyn(Rec<StyleRecord>(noteStyle)->notationText, "\x1A", 31);
+  Rec<StyleRecord>(noteStyle)->notationSpacing = 1;
+  AddStyle(noteStyle);
+  Footnote(Lines(1));
+  Footnote(Lines(1));
+  for (HLOCAL e = FootnoteList; e; e = Rec<FootnoteEntry>(e)->next) {
+    ParagraphRecord* p = LockParagraph(Rec<FootnoteEntry>(e)->text);
+    p->style = noteStyle;
+    UnlockParagraph(Rec<FootnoteEntry>(e)->text, true);
+  }
+  Text({Lines(1, 12) + kReference, Lines(50), Lines(1, 12) + kReference});
+  WORD savedStart = FootnoteStartNumber;
+  FootnoteStartNumber = 9;
+  // Footnote 2 on page 2 is 10 counted on, 9 restarted after the one of page 1.
+  struct {
+    WORD options;
+    int x;
+    std::size_t areaLines;
+    int firstLength;
+  } cases[] = {{0, 2 * 144, 3, 60}, {kFootnotesRestartEachPage, 144, 2, 64}};
+  for (auto& c : cases) {
+    FootnoteOptions = c.options;
+    ASSERT_EQ(FormatToPage(1, false, true), 1);
+    EXPECT_EQ(FootnotesOnEarlierPages, 0);
+    EXPECT_EQ(FirstFootnoteLineX(), 144);
+    ASSERT_EQ(FormatToPage(2, false, true), 2);
+    EXPECT_EQ(FootnotesOnEarlierPages, 1);
+    // The separator and footnote 2, whose first line holds 13 words after
+    // one digit and 12 after two.
+    ASSERT_EQ(AreaLines().size(), c.areaLines);
+    EXPECT_EQ(AreaLines()[1][2], c.firstLength);
+    EXPECT_EQ(AreaLines()[1][0], 2);
+    EXPECT_EQ(FirstFootnoteLineX(), c.x) << c.options;
+  }
+  FootnoteOptions = 0;
+  FootnoteStartNumber = savedStart;
+}

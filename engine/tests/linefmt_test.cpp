@@ -4,9 +4,13 @@
 
 #include "charfont_fixture.h"
 #include "engine/codes.h"
+#include "engine/footarea.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
+#include "engine/pageflow.h"
+#include "engine/paginate.h"
 #include "engine/pagebreak.h"
+#include "engine/paragraphs.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
 #include "platform/strings.h"
@@ -627,9 +631,96 @@ TEST_F(Formatter, AFootnoteReferenceTakesTheWidthOfItsNumber) {
   ASSERT_EQ(ls.size(), 1u);
   EXPECT_EQ(ls[0].footnoteRefs, 1);
   EXPECT_EQ(OffsetXInLine(&ls[0], 7) - OffsetXInLine(&ls[0], 2), TextWidth("7"));
+  // Numbering that restarts on each page leaves out the footnotes of the
+  // pages before; without the option they count on.
+  struct {
+    WORD options, start, earlier;
+    const char* shown;
+  } cases[] = {{0, 12, 5, "12"}, {kFootnotesRestartEachPage, 12, 5, "7"}, {kFootnotesRestartEachPage, 1, 0, "1"}};
+  WORD savedOptions = FootnoteOptions;
+  for (auto& c : cases) {
+    FootnoteOptions = c.options;
+    FootnoteStartNumber = c.start;
+    FootnotesOnEarlierPages = c.earlier;
+    ResetFontState();
+    std::vector<LineRecord> again = Lines(9000);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(OffsetXInLine(&again[0], 7) - OffsetXInLine(&again[0], 2), TextWidth(c.shown)) << c.shown;
+  }
+  FootnoteOptions = savedOptions;
+  FootnotesOnEarlierPages = 0;
 
   FootnoteStartNumber = savedStart;
   FootnoteList = 0;
   LocalFree(entry);
   LocalFree(noteStyle);
+}
+
+TEST_F(Formatter, AParagraphsFirstLineStartsPastItsNotation) {
+  static constexpr TabStop stops[] = {{1, 1440, 0}};
+  HLOCAL rect = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(Tfp));
+  ASSERT_TRUE(rect);
+  Rec<Tfp>(rect)->magic = kTfpMagic;
+  lstrcpyn(Style().notationText, "#.", sizeof Style().notationText);
+  SelectNotationFont(style);
+  const int w = MeasureNotation("#.", kNoRecord, style, 0, nullptr);
+  ASSERT_GT(w, 0);
+  struct {
+    const char* what;
+    BYTE spacing;         // 0: a tab follows the notation
+    short first, rest;    // first-line and following-lines indents
+    bool hanging, inRect, noTabRect, withStops;
+    int textX;            // where the first line's text starts; -1 the notation stands alone
+    bool tabFirst = false;  // the text starts with a tab
+  } cases[] = {
+      {"fixed space", 1, 0, 0, false, true, false, true, w},
+      {"fixed space within the indent", 1, 2000, 0, false, true, false, true, 2000},
+      {"indent narrower than the notation", 1, short(w / 2), 0, false, true, false, true, w},
+      {"tab to the stop", 0, 0, 0, false, true, false, true, 1440},
+      {"tab without a rectangle", 0, 0, 0, false, false, false, true, w},
+      {"rectangle without the tab", 0, 0, 0, false, true, true, true, w},
+      {"hanging indent", 0, 0, 900, true, true, false, false, 900},
+      {"no stop: the notation alone", 0, 0, 0, false, true, false, false, -1},
+      {"no stop: the notation alone with the text's tab", 0, 0, 0, false, true, false, false, -1, true},
+  };
+  const std::string text = "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu";
+  for (auto& c : cases) {
+    Style().notationSpacing = c.spacing;
+    Style().indentFirst = c.first;
+    Style().indentRest = c.rest;
+    Style().paragraphFlags = BYTE(c.hanging ? 0x02 : 0);
+    Rec<Tfp>(rect)->flags2 = c.noTabRect ? kTfpNoNotationTab : 0;
+    CurrentFlowRect = c.inRect ? rect : 0;
+    CurrentColumn = c.withStops ? FormatColumn{stops, 5000} : FormatColumn{};
+    Paragraph(c.tabFirst ? "\t" + text : text);
+    std::vector<LineRecord> ls = Lines(5000);
+    ASSERT_GE(ls.size(), 2u) << c.what;
+    EXPECT_TRUE(ls[0].flagsA & kLineFirstOfParagraph) << c.what;
+    EXPECT_FALSE(ls[1].flagsA & kLineFirstOfParagraph) << c.what;
+    if (c.textX < 0) {
+      EXPECT_EQ(ls[0].length, c.tabFirst ? 1 : 0) << c.what;
+      EXPECT_EQ(ls[1].start, ls[0].length) << c.what;
+    } else {
+      EXPECT_EQ(OffsetXInLine(&ls[0], 0), c.textX) << c.what;
+      int left, gap, spare;
+      const TabSegment* last = &ls[0].firstSegment;
+      while (NextSegment(last)) last = NextSegment(last);
+      AlignSegment(&ls[0], last, &left, &gap, &spare);
+      EXPECT_LE(left + last->formatWidth, 5000) << c.what;
+      ExpectRoundTrip(ls[0], text);
+    }
+    // The following lines know nothing of the notation.
+    EXPECT_EQ(OffsetXInLine(&ls[1], ls[1].start), c.rest) << c.what;
+    for (RecordHandle h : lines) FreeLine(h);
+    lines.clear();
+    FreeParagraph(head);
+    head = kNoRecord;
+  }
+  // Nor does a paragraph whose style has none.
+  Style().notationText[0] = 0;
+  Style().indentRest = 0;
+  Paragraph(text);
+  EXPECT_EQ(OffsetXInLine(&Lines(5000)[0], 0), 0);
+  CurrentFlowRect = 0;
+  LocalFree(rect);
 }

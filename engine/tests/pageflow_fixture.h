@@ -72,6 +72,15 @@ class ComposeTest : public FontTest {
     Rec<PageLayout>(l)->rightDescription = MakeDescription(std::move(columns), top, bottom);
     LayoutList = l;
   }
+  // Tab stops for a column of the layout's description.
+  void ColumnTabs(WORD column, std::vector<TabStop> stops) {
+    PageDescription* d = Rec<PageDescription>(Rec<PageLayout>(LayoutList)->rightDescription);
+    ColumnEntry& c = NearPtrAs<ColumnEntry>(d->columns)[column - 1];
+    if (c.tabs) LocalFree(c.tabs);
+    c.tabs = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, WORD(sizeof(TabStop) * stops.size()));
+    std::copy(stops.begin(), stops.end(), NearPtrAs<TabStop>(c.tabs));
+    c.tabCount = WORD(stops.size());
+  }
   void FreeLayout() {
     if (!LayoutList) return;
     FreePageDescription(Rec<PageLayout>(LayoutList)->rightDescription);

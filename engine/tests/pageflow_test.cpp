@@ -1,13 +1,39 @@
 #include "engine/pageflow.h"
 
+#include <algorithm>
 #include <random>
 
+#include "engine/changes.h"
 #include "engine/pageframes.h"
 #include "pageflow_fixture.h"
 
 namespace {
 
-class PageFlow : public ComposeTest {};
+class PageFlow : public ComposeTest {
+ protected:
+  // Every third paragraph numbered with a tab after its number (no stops:
+  // the number stands on a line of its own), the next one bulleted in a
+  // fixed space; the rest as they are.
+  void NumberSomeParagraphs() {
+    HLOCAL numbered = NotationStyle("Numbered", "\x1A.", 0);
+    HLOCAL bulleted = NotationStyle("Bulleted", "\x10  ", 1);
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+      if (i % 3 == 0) continue;
+      ParagraphRecord* p = LockParagraph(handles[i]);
+      p->style = i % 3 == 1 ? numbered : bulleted;
+      UnlockParagraph(handles[i], true);
+    }
+  }
+  HLOCAL NotationStyle(const char* name, const char* notation, BYTE spacing) {
+    HLOCAL s = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
+    *Rec<StyleRecord>(s) = Style();
+    Rec<StyleRecord>(s)->next = 0;
+    lstrcpyn(Rec<StyleRecord>(s)->name, name, 14);
+    lstrcpyn(Rec<StyleRecord>(s)->notationText, notation, 31);
+    Rec<StyleRecord>(s)->notationSpacing = spacing;
+    return AddStyle(s);
+  }
+};
 
 // Courier 12 on the printer: 144 twips a character, lines 274 apart.
 constexpr int kLine = 274;
@@ -108,7 +134,8 @@ TEST_F(PageFlow, ProportionalTextIsPlacedOnceInOrderInsideItsRectangles) {
       paragraphs.push_back(t + "end.");
     }
     Text(paragraphs);
-    int paragraph = 0, offset = 0;
+    NumberSomeParagraphs();
+    int paragraph = 0, offset = 0, numberLines = 0;
     for (WORD n = 1; n < 100; ++n) {
       int r = FormatToPage(n, false, false);
       ASSERT_GE(r, 1);
@@ -135,6 +162,7 @@ TEST_F(PageFlow, ProportionalTextIsPlacedOnceInOrderInsideItsRectangles) {
             offset = 0;
           }
           EXPECT_EQ(line->start, offset);
+          if (line->length == 0 && (line->flagsA & kLineFirstOfParagraph) && at % 3 == 1) ++numberLines;
           offset += line->length;
           RecordHandle next = line->next;
           bool last = l == rect->lastLine;
@@ -145,6 +173,7 @@ TEST_F(PageFlow, ProportionalTextIsPlacedOnceInOrderInsideItsRectangles) {
       }
       if (r == 2) break;
     }
+    EXPECT_EQ(numberLines, 20);  // each numbered paragraph's number on its own line
     EXPECT_EQ(paragraph, 59);
     EXPECT_GE(offset, int(texts.back().size()));
     FreePlacedFrames();
@@ -163,6 +192,40 @@ TEST_F(PageFlow, TextThatFitsOnNoPageIsReportedOnce) {
   EXPECT_STREQ(LastMessage.text, "Cannot place your text on any succeeding page with the present settings.");
 }
 
+// Tabs stop at the stops of the column in the page description, counted
+// from the column's left bound also in a piece that a frame cut off it.
+TEST_F(PageFlow, TabsStopAtTheColumnsStopsFromItsLeftBound) {
+  Layout({{1440, 5000}, {5300, 10800}});
+  ColumnTabs(1, {{1, 1000, 0}, {1, 2000, 0}});
+  ColumnTabs(2, {{1, 500, 0}, {3, 5400, 0}});
+  // The frame cuts the top of column 2 to a piece from 6800.
+  PlaceFrame(1, 5300, 1440, 6800, 1440 + 2 * kLine);
+  std::vector<std::string> paragraphs(60, "a\tb\tc");
+  Text(paragraphs);
+  ASSERT_GE(FormatToPage(1, false, false), 1);
+  // x of the text after the tabs, for the line's rectangle.
+  std::vector<std::pair<int, std::vector<int>>> seen;
+  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next)
+    for (RecordHandle l = TfpOf(h)->firstLine; l != kNoRecord;) {
+      const LineRecord* line = LockLine(l);
+      std::vector<int> xs;
+      for (const TabSegment* s = NextSegment(&line->firstSegment); s; s = NextSegment(s)) xs.push_back(s->x);
+      if (seen.empty() || seen.back() != std::pair{int(TfpOf(h)->left), xs}) seen.push_back({TfpOf(h)->left, xs});
+      RecordHandle next = line->next;
+      bool last = l == TfpOf(h)->lastLine;
+      UnlockLine(l, false);
+      if (last) break;
+      l = next;
+    }
+  // In the piece from 6800 (1500 right of the column's bound) "a" ends at
+  // 1644 from the bound: the next stop is the right one at 5400, which
+  // goes to the column's edge, 5500, that is 4000 in the piece; "b" ends
+  // there. No stop follows: "c" goes on a line of its own.
+  const std::vector<std::pair<int, std::vector<int>>> expected = {
+      {1440, {1000, 2000}}, {6800, {4000 - 144}}, {6800, {}}, {5300, {500, 5500 - 144}}};
+  EXPECT_EQ(seen, expected);
+}
+
 // Editing, then composing from the recorded page before the change, gives
 // the pages that composing the whole document afresh gives.
 TEST_F(PageFlow, IncrementalCompositionEqualsComposingAfresh) {
@@ -178,11 +241,43 @@ TEST_F(PageFlow, IncrementalCompositionEqualsComposingAfresh) {
     for (int w = 0, words = 10 + int(rng() % 80); w < words; ++w) t += std::string(1 + rng() % 9, 'm') + " ";
     paragraphs.push_back(t);
   }
+  // Two floating frames anchored in paragraphs of their own: one over the
+  // text, one the text wraps around.
+  std::vector<HLOCAL> floating;
+  for (DWORD flags : {kFrameFloating, kFrameFloating | kFrameWrapAround}) {
+    HLOCAL f = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(FrameRecord));
+    Rec<FrameRecord>(f)->flags = flags;
+    Rec<FrameRecord>(f)->bottom = 1800;
+    Rec<FrameRecord>(f)->floatingWidth = 2000;
+    Rec<FrameRecord>(f)->text = kNoRecord;
+    Rec<FrameRecord>(f)->strings = kNoRecord;
+    Rec<FrameRecord>(f)->next = AnchoredFrames;
+    AnchoredFrames = f;
+    floating.push_back(f);
+  }
+  std::vector<std::size_t> anchors = {7, 23};
+  for (std::size_t i = 0; i < anchors.size(); ++i) {
+    std::string code = "\x03" "A";
+    code += '\0';
+    code.append(reinterpret_cast<const char*>(&floating[i]), sizeof(HLOCAL));
+    paragraphs[anchors[i]] = code;
+  }
   Text(paragraphs);
+  for (std::size_t a : anchors) UpdateSpecialCodeFlag(handles[a]);
+  NumberSomeParagraphs();
   FormatToPage(kComposeToEnd, false, false);
+  // Each frame stands on exactly one page, at its anchor.
+  std::vector<int> shown(floating.size());
+  for (WORD n = 1; n <= PageTableCount; ++n) {
+    ASSERT_GE(FormatToPage(n, false, false), 1);
+    for (std::size_t i = 0; i < floating.size(); ++i) shown[i] += IsFrameAnchoredOnPage(floating[i]);
+  }
+  EXPECT_EQ(shown, (std::vector<int>{1, 1}));
   for (int round = 0; round < 16; ++round) {
     SCOPED_TRACE(round);
     std::size_t p = rng() % handles.size();
+    // The anchors stay as they are.
+    while (std::find(anchors.begin(), anchors.end(), p) != anchors.end()) p = (p + 1) % handles.size();
     WORD at = WORD(rng() % ParagraphLength(handles[p]));
     if (rng() % 2) {
       std::string words(1 + rng() % 120, 'w');
@@ -208,6 +303,11 @@ TEST_F(PageFlow, IncrementalCompositionEqualsComposingAfresh) {
     auto fresh = AllPages();
     EXPECT_EQ(incremental, fresh);
     EXPECT_EQ(count, PageTableCount);
+  }
+  FreeComposerState();
+  for (HLOCAL f : floating) {
+    UnlinkListEntry<FrameRecord>(&AnchoredFrames, f);
+    LocalFree(f);
   }
 }
 

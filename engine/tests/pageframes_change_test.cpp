@@ -164,6 +164,47 @@ TEST_F(FrameChanges, ChangedFramesMakeTheirPagesStale) {
   CurrentPageLayout = 0;
 }
 
+// With widow control the end of page 1 depends on how wide page 2's text
+// starts: a frame moved on page 2 composes page 1 again.
+TEST_F(FrameChanges, AFrameMovedOnAPageComposesTheEndOfThePageBeforeAgain) {
+  Layout({{1440, 10800}});
+  FlowOptions = kFlowWidowOrphan;
+  std::string line;
+  for (int i = 0; i < 13; ++i) line += "abcd ";
+  std::string a, b;
+  for (int i = 0; i < 45; ++i) a += line;
+  for (int i = 0; i < 3; ++i) b += line;
+  a.pop_back();
+  b.pop_back();
+  // Beside the frame the third line of b does not end it: no widow, page 1
+  // ends after 47 lines.
+  HLOCAL frame = PlaceFrame(2, 1440, 1440, 6000, 3000);
+  Text({a, b});
+  auto end = [this] { return std::pair{ParagraphIndex(PageEntry(0)->mainParagraph), int(PageEntry(0)->mainOffset)}; };
+  ASSERT_EQ(FormatToPage(2, false, false), 2);
+  const auto beside = end();
+  EXPECT_EQ(beside, (std::pair{1, 65}));
+  // Moved below the text: a widow there, and the orphan it would leave,
+  // so b goes whole to page 2.
+  Rec<FrameRecord>(frame)->top = 12000, Rec<FrameRecord>(frame)->bottom = 13000;
+  NoteChangedFrame(frame);
+  EXPECT_TRUE(PageEntry(0)->flags2 & kPageStale);
+  ApplyFrameChanges(false);
+  ASSERT_EQ(ShownPage, 2);
+  const auto moved = end();
+  FreeComposerState();
+  ASSERT_EQ(FormatToPage(2, false, false), 2);
+  EXPECT_EQ(moved, end());
+  EXPECT_EQ(moved, (std::pair{0, 44 * 65}));
+  // Without widow control the page before is left alone.
+  FlowOptions = 0;
+  ASSERT_EQ(FormatToPage(2, false, true), 2);
+  NoteChangedFrame(frame);
+  EXPECT_FALSE(PageEntry(0)->flags2 & kPageStale);
+  EXPECT_TRUE(PageEntry(1)->flags2 & kPageStale);
+  ClearChangedFrames();
+}
+
 // The end of an edit that changed a frame: the frame's page composed, the
 // frame selected and scrolled into the middle of the window.
 TEST_F(FrameChanges, AppliedChangesShowAndSelectTheFrame) {

@@ -2,6 +2,7 @@
 
 #include "engine/changes.h"
 #include "engine/document.h"
+#include "engine/pageflow.h"
 #include "pageflow_fixture.h"
 
 namespace {
@@ -150,6 +151,61 @@ TEST_F(FramesOnPage, HeaderThatBeginsOnTheSecondPageLeavesTheFirstBare) {
   }
 }
 
+// An anchor line that does not fit below the flow stands at the foot of
+// its rectangle, and the text goes on where the flow stood; the frame
+// stands below its paragraph's rule above.
+TEST_F(FramesOnPage, AnchorLineWithoutRoomStandsAtTheFootOfItsRectangle) {
+  Layout({{1440, 10800}});
+  HLOCAL frame = TextFrame(0, 0, 2880, 1000, {{0, 2880}}, Words(6), kFrameFloating);
+  MoveToList(frame, &AnchoredFrames);
+  FrameRecord* f = Rec<FrameRecord>(frame);
+  f->floatingWidth = 2880;
+  f->floatingOffset = short(0x8000);
+  HLOCAL ruled = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
+  *Rec<StyleRecord>(ruled) = Style();
+  Rec<StyleRecord>(ruled)->next = 0;
+  lstrcpyn(Rec<StyleRecord>(ruled)->name, "Ruled", 14);
+  AddStyle(ruled);
+  // 46 lines leave 356 twips above the bottom, 14400.
+  Text({Words(13 * 46), AnchorCode(frame), Words(13)});
+  UpdateSpecialCodeFlag(handles[1]);
+  const int flowY = 1440 + 46 * 274;
+  ASSERT_GE(FormatToPage(1, false, true), 1);
+  auto lines = PageLines();
+  ASSERT_EQ(lines.size(), 48u);
+  EXPECT_EQ(lines[46], (Placed{0, 1, 0, 5, 14400 - 1000}));
+  EXPECT_EQ(lines[47], (Placed{0, 2, 0, 64, flowY}));
+  EXPECT_EQ(f->top, 14400 - 1000);
+  // Reflowing after the anchor line resumes at the same place.
+  for (RecordHandle l = TfpOf(PageTfpList)->firstLine; l != kNoRecord;) {
+    const LineRecord* line = LockLine(l);
+    bool anchor = line->paragraph == handles[1];
+    RecordHandle next = line->next;
+    UnlockLine(l, false);
+    if (anchor) {
+      ASSERT_TRUE(ResumeAfterLine(l));
+      EXPECT_EQ(FlowY, flowY);
+      break;
+    }
+    l = next;
+  }
+  // With a rule above, the anchor paragraph's line grows by its spacing
+  // and the frame stands below it.
+  Rec<StyleRecord>(ruled)->ruleFlags = 0x01;
+  Rec<StyleRecord>(ruled)->ruleSpacingAbove = 200;
+  Text({Words(26), AnchorCode(frame), Words(13)});
+  ParagraphRecord* p = LockParagraph(handles[1]);
+  p->style = ruled;
+  UnlockParagraph(handles[1], true);
+  UpdateSpecialCodeFlag(handles[1]);
+  ASSERT_GE(FormatToPage(1, false, true), 1);
+  lines = PageLines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2].top, 1440 + 2 * 274);
+  EXPECT_EQ(f->top, 1440 + 2 * 274 + 200);
+  EXPECT_EQ(lines[3].top, 1440 + 2 * 274);
+}
+
 // A floating frame stands at the line that anchors it, at its offset in
 // the line's column and inside it; its text goes with it.
 TEST_F(FramesOnPage, AnchoredFrameStandsAtItsAnchorLine) {
@@ -168,12 +224,13 @@ TEST_F(FramesOnPage, AnchoredFrameStandsAtItsAnchorLine) {
     SCOPED_TRACE(c.offset);
     f->floatingOffset = c.offset;
     ASSERT_GE(FormatToPage(1, false, true), 1);
-    // The anchor line follows the first paragraph's two lines and takes
-    // the frame's height; the next paragraph comes below it.
+    // The anchor line follows the first paragraph's two lines; the frame
+    // stands over the text, so the next paragraph goes on where the flow
+    // stood.
     auto lines = PageLines();
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[2], (Placed{0, 1, 0, 5, 1440 + 2 * 274}));
-    EXPECT_EQ(lines[3].top, 1440 + 2 * 274 + 1000);
+    EXPECT_EQ(lines[3].top, 1440 + 2 * 274);
     EXPECT_EQ(f->top, 1440 + 2 * 274);
     EXPECT_EQ(f->bottom, f->top + 1000);
     EXPECT_EQ(f->left, c.left);
@@ -187,6 +244,11 @@ TEST_F(FramesOnPage, AnchoredFrameStandsAtItsAnchorLine) {
     EXPECT_EQ(FrameLines(frame), (std::vector<std::array<int, 4>>{{0, 0, 20, f->top}, {0, 20, 9, f->top + 274}}));
   }
   EXPECT_EQ(FramesOnPageCount, 1);
+  // A frame the text wraps around keeps its height in the flow.
+  f->flags |= kFrameWrapAround;
+  ASSERT_GE(FormatToPage(1, false, true), 1);
+  EXPECT_EQ(PageLines()[3].top, 1440 + 2 * 274 + 1000);
+  f->flags &= ~kFrameWrapAround;
   // Seen from a later page the frame is on the page of its anchor.
   Text({Words(26 * 60), AnchorCode(frame)});
   UpdateSpecialCodeFlag(handles[1]);

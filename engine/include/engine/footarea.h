@@ -8,6 +8,8 @@
 constexpr WORD kFootnoteSeparatorHeight = 100;
 // FootnoteOptions: footnotes gathered at the end of the document.
 constexpr WORD kFootnotesAtEnd = 0x01;
+// FootnoteOptions: the numbers start again on each page.
+constexpr WORD kFootnotesRestartEachPage = 0x02;
 
 // Whether a line's footnotes still have to be laid out before it is
 // placed (the referenced counter grows by one when they do).
@@ -32,6 +34,8 @@ void TrimFootnotesToPage();
 WORD LastReferencedFootnote(HLOCAL chain);
 // The text head of footnote n (1-based), null when there is none.
 RecordHandle* FootnoteStream(WORD number);
+// The number of the footnote whose text stream this is; 0 for any other.
+WORD FootnoteOfStream(const RecordHandle* stream);
 bool DocumentHasFootnotes();
 // The number of the footnote whose text holds the paragraph, 0 none.
 WORD FootnoteOfParagraph(RecordHandle paragraph);

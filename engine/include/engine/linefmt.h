@@ -11,11 +11,13 @@
 #include "platform/font.h"
 
 // The tab stops of the column being formatted (positions from the
-// column's left bound) and the column's width: page flow sets them from
-// the page description in force; none means no stops.
+// column's left bound), the column's width and how far right of that
+// bound the rectangle being filled starts: page flow sets them from the
+// page description in force (`UseColumnOfRect`); none means no stops.
 struct FormatColumn {
   std::span<const TabStop> tabs;
   int width = 0;
+  int offset = 0;
 };
 extern FormatColumn CurrentColumn;
 

@@ -41,6 +41,19 @@ void MoveLineUpFromNextRect(LineRecord* line, RecordHandle handle);
 // The last line of the nearest earlier rectangle that holds lines.
 RecordHandle LastLineBeforeRect(HLOCAL rect);
 void ResumeAfterLastPlacedLine();
+// A line holding only the anchor of a frame that stands over the text
+// (neither wrapped around nor keeping text from its sides) takes no room
+// in the flow: the flow goes on where it stood. Placed at a rectangle's
+// foot, its used height is what it overlaps of the flow above (kept in
+// its first segment, which measures no text).
+bool TakesNoFlowSpace(const LineRecord* line);
+WORD AnchorUsedHeight(const LineRecord* line);
+void SetAnchorUsedHeight(LineRecord* line, int height);
+// The formatter's column (tab stops, width, offset) for the rectangle,
+// from the page description in force.
+void UseColumnOfRect(HLOCAL rect);
+// Where the flow goes on after a placed line.
+int LineFlowEnd(const LineRecord* line);
 RecordHandle FirstPlacedLine(HLOCAL* rect);
 RecordHandle LastPlacedLine(HLOCAL* rect);
 // Cuts line and every later line of the chain off the rectangles and

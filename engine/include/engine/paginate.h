@@ -69,6 +69,9 @@ extern WORD PageTableCount;
 extern bool PageTableValid;
 // The page laid out in memory.
 extern WORD ShownPage;
+// The footnotes referenced on the pages before the one composed (or
+// shown): what numbering restarted on each page takes off.
+extern WORD FootnotesOnEarlierPages;
 // Set when CheckTextFits found text that fits on no page.
 extern bool TextWontFit;
 // Words of the document's flow options: 0x02 widow and orphan control.

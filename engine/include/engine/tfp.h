@@ -20,6 +20,9 @@ constexpr BYTE kTfpFootnoteFull = 0x40;
 constexpr BYTE kTfpFootnoteOnly = 0x80;
 // Tfp flags 2.
 constexpr BYTE kTfpRefitColumns = 0x01;
+// The first line of a notation paragraph goes on after the notation
+// without its tab.
+constexpr BYTE kTfpNoNotationTab = 0x02;
 constexpr BYTE kTfpFloatingPlaced = 0x08;
 
 struct Tfp {
