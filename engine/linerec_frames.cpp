@@ -18,9 +18,6 @@ namespace {
 
 // Rectangle flags cleared with its lines: the flow rules' moves.
 constexpr BYTE kTfpMoveFlags = kTfpWidowMove | kTfpOrphanMove | kTfpRuleMove;
-// The caret at a paragraph's end stands this far right of the last
-// character.
-constexpr int kParagraphEndGap = 85;
 
 // A copy of the line's record (a default record for -1 or a bad handle).
 LineRecord View(RecordHandle h) {
