@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The one entry point: ./do test | build | run [document] | bench | disks | fuzz SECONDS|check
+# The one entry point: ./do test | build | run [document] | bench | disks | fuzz [TARGET] SECONDS|check
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 cd "$top"
@@ -62,8 +62,18 @@ case "$cmd" in
     fi
     exec tools/makedisks build-release "${1:-disks}" ;;
   fuzz)
-    # ./do fuzz SECONDS: the document reader on arbitrary bytes, from the
-    # fixture documents.
+    # ./do fuzz [TARGET] SECONDS: one reader of untrusted bytes on arbitrary
+    # input from its seeds (the document reader when no target is named);
+    # arguments after SECONDS go to libFuzzer (-jobs=4 -workers=4).
+    # ./do fuzz check: every target on the same inputs every time.
+    fuzz_targets=(docfile metafile dib font)
+    # Inputs a check makes from seed 1, as many as keep it within a minute
+    # and a half.
+    declare -A fuzz_runs=([docfile]=4000 [metafile]=4000 [dib]=6000 [font]=1500)
+    target=docfile
+    if [ $# -gt 0 ] && [ -n "${fuzz_runs[$1]:-}" ]; then target=$1; shift; fi
+    seconds=${1:-60}
+    [ $# -gt 0 ] && shift
     ensure_packages
     if [ ! -f build-fuzz/build.ninja ]; then
       CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -71,22 +81,49 @@ case "$cmd" in
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
         -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
     fi
-    cmake --build build-fuzz -j "$jobs" --target docfile_fuzz vlmhook
-    # A fresh corpus of the seeds each time, so that the run keeps to its time.
-    rm -rf build-fuzz/corpus
-    mkdir -p build-fuzz/corpus
-    for f in samples/docs/*; do
-      [ -f "$f" ] && { printf '\000'; cat "$f"; } > "build-fuzz/corpus/$(basename "$f")"
-    done
+    cmake --build build-fuzz -j "$jobs" --target vlmhook "${fuzz_targets[@]/%/_fuzz}"
+    # A fresh corpus of the seeds each time, so that a run keeps to its time:
+    # fixtures of the tree and what each target makes itself.
+    seeds() {
+      local t=$1 dir=build-fuzz/corpus/$1 f
+      rm -rf "$dir"
+      mkdir -p "$dir"
+      case "$t" in
+        docfile)
+          for f in samples/docs/*; do
+            [ -f "$f" ] && { printf '\000'; cat "$f"; } > "$dir/$(basename "$f")"
+          done ;;
+        metafile)
+          cp platform/gdi/tests/fixtures/*.wmf "$dir/" ;;
+        dib)
+          # BMP files, read by the loader and by CreateDIBitmap.
+          for f in tests/resources/fixtures/*.bmp; do
+            { printf '\004\000\000\000\000\000\000\000\000'; cat "$f"; } > "$dir/load-$(basename "$f")"
+            { printf '\003\000\000\000\000\000\000\000\000'; cat "$f"; } > "$dir/make-$(basename "$f")"
+          done ;;
+        font) ;;
+      esac
+      [ "$t" = docfile ] || VLM_FUZZ_SEEDS=$dir "build-fuzz/bin/${t}_fuzz" >/dev/null
+      [ "$t" = font ] && bdftopcf -o "$dir/seed.pcf" "$dir/seed.bdf"
+      return 0
+    }
+    mkdir -p build-fuzz/artifacts
     # A number of seconds explores afresh each time; "check" makes the same
-    # 4,000 inputs from the seeds every time, for CI, whose outcome must not
+    # inputs from the seeds every time, for CI, whose outcome must not
     # depend on luck.
-    if [ "${1:-60}" = check ]; then
-      exec build-fuzz/bin/docfile_fuzz -seed=1 -runs=4000 -print_final_stats=1 build-fuzz/corpus
+    if [ "$seconds" = check ]; then
+      for t in "${fuzz_targets[@]}"; do
+        seeds "$t"
+        echo "do: fuzz check $t (${fuzz_runs[$t]} inputs)"
+        "build-fuzz/bin/${t}_fuzz" -seed=1 -runs="${fuzz_runs[$t]}" -timeout=20 \
+          -artifact_prefix="build-fuzz/artifacts/$t-" -print_final_stats=1 "build-fuzz/corpus/$t"
+      done
+      exit 0
     fi
-    exec build-fuzz/bin/docfile_fuzz -max_total_time="${1:-60}" -print_final_stats=1 \
-      build-fuzz/corpus ;;
+    seeds "$target"
+    exec "build-fuzz/bin/${target}_fuzz" -max_total_time="$seconds" -timeout=20 \
+      -artifact_prefix="build-fuzz/artifacts/$target-" -print_final_stats=1 "$@" "build-fuzz/corpus/$target" ;;
   *)
-    echo "usage: ./do test|build|run [document]|bench|disks|fuzz SECONDS|check" >&2
+    echo "usage: ./do test|build|run [document]|bench|disks|fuzz [TARGET] SECONDS|check" >&2
     exit 2 ;;
 esac

@@ -591,7 +591,9 @@ const Glyph& GlyphOf(RealFont* f, BYTE c) {
   g.rows = static_cast<int>(bm.rows);
   g.pitch = (g.width + 7) / 8;
   g.bits.assign(static_cast<size_t>(g.pitch) * g.rows, 0);
-  for (int y = 0; y < g.rows; ++y) {
+  // A glyph may come with its box and no bitmap (a BDF glyph without
+  // BITMAP lines): it stays blank.
+  for (int y = 0; bm.buffer && y < g.rows; ++y) {
     const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
     for (int x = 0; x < g.width; ++x) {
       bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (src[x / 8] & (0x80 >> (x % 8))) != 0 : src[x] >= 128;

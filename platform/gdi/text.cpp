@@ -85,14 +85,19 @@ Layout LayoutText(const Dc* dc, RealFont* f, const BYTE* s, int n, const int* dx
   return out;
 }
 
-void AddGlyphSpans(const Glyph& g, int ox, int oy, Spans& spans) {
-  for (int y = 0; y < g.rows; ++y) {
+// Only the part of the glyph inside seen (the clip's box, outside which
+// nothing is painted): a glyph far bigger than the device costs no more
+// than the device.
+void AddGlyphSpans(const Glyph& g, int ox, int oy, const RECT& seen, Spans& spans) {
+  int top = std::max(0, seen.top - oy), bottom = std::min(g.rows, seen.bottom - oy);
+  int left = std::max(0, seen.left - ox), right = std::min(g.width, seen.right - ox);
+  for (int y = top; y < bottom; ++y) {
     const BYTE* row = g.bits.data() + static_cast<std::ptrdiff_t>(y) * g.pitch;
-    int x = 0;
-    while (x < g.width) {
-      while (x < g.width && !(row[x / 8] & (0x80 >> (x % 8)))) ++x;
+    int x = left;
+    while (x < right) {
+      while (x < right && !(row[x / 8] & (0x80 >> (x % 8)))) ++x;
       int start = x;
-      while (x < g.width && (row[x / 8] & (0x80 >> (x % 8)))) ++x;
+      while (x < right && (row[x / 8] & (0x80 >> (x % 8)))) ++x;
       if (x > start) spans.push_back(Span{oy + y, ox + start, ox + x});
     }
   }
@@ -324,17 +329,17 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
       c.sink()->Text(f, static_cast<int>(std::lround(bx)), static_cast<int>(std::lround(by)), l.origin, s, n,
                      DcColor(dc, dc->s.textColor, false), clip);
     } else {
+      Rects deviceClip = clip;
+      RegionOffset(deviceClip, -c.ox(), -c.oy());
+      RECT all = RegionBox(deviceClip);
       Spans spans;
       for (int i = 0; i < n; ++i) {
         const Glyph& g = GlyphOf(f, s[i]);
         double o = l.origin[static_cast<size_t>(i)];
         int ox = static_cast<int>(std::lround(bx + o * ca)), oy = static_cast<int>(std::lround(by - o * sa));
-        AddGlyphSpans(g, ox + g.left, oy - g.top, spans);
-        if (f->synthBold) AddGlyphSpans(g, ox + g.left + 1, oy - g.top, spans);
+        AddGlyphSpans(g, ox + g.left, oy - g.top, all, spans);
+        if (f->synthBold) AddGlyphSpans(g, ox + g.left + 1, oy - g.top, all, spans);
       }
-      Rects deviceClip = clip;
-      RegionOffset(deviceClip, -c.ox(), -c.oy());
-      RECT all = RegionBox(deviceClip);
       spans = ClipSpans(spans, all);
       Rects inside = RegionFromSpans(std::move(spans));
       for (const RECT& q : RegionCombine(inside, deviceClip, RGN_AND)) PaintRect(c, ink, q);
@@ -386,8 +391,8 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
     if (baseline + f->descent + 2 < seen.top || baseline - f->ascent - 2 > seen.bottom) break;
     const Glyph& g = GlyphOf(f, s[i]);
     int ox = at + g.left;
-    AddGlyphSpans(g, ox, baseline - g.top, spans);
-    if (f->synthBold) AddGlyphSpans(g, ox + 1, baseline - g.top, spans);
+    AddGlyphSpans(g, ox, baseline - g.top, seen, spans);
+    if (f->synthBold) AddGlyphSpans(g, ox + 1, baseline - g.top, seen, spans);
   }
   n = static_cast<int>(count);
   if (n > 0 && f->request.lfUnderline) {

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -287,6 +288,33 @@ TEST_F(PrivateFont, FacesByNameAndCharsetAndTheOverhangOfASynthesisedBold) {
   DeleteDC(ic);
 }
 
+// A BDF glyph may give its box and no BITMAP lines: it draws nothing and
+// keeps its advance.
+TEST(PrivateFonts, AGlyphWithoutItsBitmapDrawsNothing) {
+  char tmpl[] = "/tmp/vfXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl, path = dir + "/bare.bdf", dos;
+  std::ofstream(path) << "STARTFONT 2.1\nFONT -vlm-VLMBare-Medium-R-Normal--10-100-75-75-C-60-ISO8859-1\n"
+                         "SIZE 10 75 75\nFONTBOUNDINGBOX 6 10 0 -2\nSTARTPROPERTIES 3\nFAMILY_NAME \"VLMBare\"\n"
+                         "FONT_ASCENT 8\nFONT_DESCENT 2\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\n"
+                         "SWIDTH 600 0\nDWIDTH 6 0\nBBX 5 8 0 0\nENDCHAR\nENDFONT\n";
+  ASSERT_EQ(HostToDos(path, dos), DOS_OK);
+  ASSERT_EQ(AddFontResource(dos.c_str()), 1);
+  HFONT font = Font("VLMBare", 10);
+  {
+    TestSurface s(20, 12);
+    SelectObject(s.dc, font);
+    ASSERT_EQ(Face(s.dc), "VLMBare");
+    EXPECT_TRUE(TextOut(s.dc, 0, 0, "AA", 2));
+    EXPECT_EQ(Width(s.dc, "AA"), 12);
+    EXPECT_EQ(s.Block(0, 0, 20, 12), std::vector<std::uint32_t>(240, 0xFFFFFFu));
+    SelectObject(s.dc, GetStockObject(SYSTEM_FONT));
+  }
+  DeleteObject(font);
+  EXPECT_TRUE(RemoveFontResource(dos.c_str()));
+  std::filesystem::remove_all(dir);
+}
+
 struct EnumLog {
   HDC dc;
   std::vector<std::string> faces;
@@ -488,6 +516,35 @@ TEST(Text, TurnedTextKeepsItsUnderlineStrikeOutAndBox) {
 }  // namespace
 
 namespace {
+
+// A picture may ask for a font thousands of times the surface's size, as
+// the text of a metafile does: drawing it, level or turned, costs what can
+// be seen, not the glyphs' whole size.
+TEST(Text, GlyphsFarBiggerThanTheSurfaceDrawInTime) {
+  // Glyphs set one upon another, each of them over the whole surface, draw
+  // what one of them draws.
+  std::string text(255, 'M');
+  std::vector<int> dx(text.size(), 0);
+  auto start = std::chrono::steady_clock::now();
+  for (int escapement : {0, 1800}) {
+    HFONT huge = CreateFont(30000, 25000, escapement, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Helv");
+    TestSurface one(40, 30), many(40, 30);
+    // The surface shows part of a stem of the M.
+    int x = escapement ? 340 : -300, y = escapement ? 1000 : -1000;
+    for (TestSurface* s : {&one, &many}) {
+      SelectObject(s->dc, huge);
+      SetBkMode(s->dc, TRANSPARENT);
+    }
+    EXPECT_TRUE(TextOut(one.dc, x, y, "M", 1));
+    EXPECT_TRUE(ExtTextOut(many.dc, x, y, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), dx.data()));
+    std::vector<std::uint32_t> seen = one.Block(0, 0, 40, 30);
+    EXPECT_EQ(many.Block(0, 0, 40, 30), seen) << escapement;
+    EXPECT_NE(std::count(seen.begin(), seen.end(), 0u), 0) << escapement;
+    for (TestSurface* s : {&one, &many}) SelectObject(s->dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(huge);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+}
 
 TEST(Text, EscapementTurnsTheBaselineCounterClockwise) {
   HFONT up = CreateFont(-20, 0, 900, 900, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Helv");
