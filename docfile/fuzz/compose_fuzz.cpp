@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -66,6 +67,21 @@ void Setup() {
   std::atexit([] { std::filesystem::remove_all(g_dir); });
 }
 
+// Line records in use: every record of the pool's pages but the free ones.
+long LiveLines() {
+  RecordPool& pool = RecordPools[kLinePool];
+  long free = 0;
+  for (RecordHandle h = pool.freeHead; h != kNoRecord; ++free) {
+    auto* r = static_cast<BYTE*>(LockItem(h, kLinePool));
+    if (!r) std::abort();
+    RecordHandle next;
+    std::memcpy(&next, r + pool.freeLinkOffset, sizeof next);
+    UnlockItem(h, kLinePool);
+    h = next;
+  }
+  return long(pool.pageCount) * pool.recordsPerPage - free;
+}
+
 bool OpenWhole(const std::string& name) {
   Stream* body = nullptr;
   if (!LoadDocumentFile(name.c_str(), &body)) return false;
@@ -87,6 +103,8 @@ void CloseDocument() {
   FreeDdeLinkTable();
   TruncatePageTable(0);
   AnchoredFrameTable.clear();
+  CaretParagraph = kNoRecord;
+  CaretOffset = 0;
 }
 
 // Pages from the first on, to the last or the limit.
@@ -181,6 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CloseFormatDevice();
   }
   CloseDocument();
+  // Closing gives every line record back but the composer's scratch lines.
+  static const long kept = LiveLines();
+  if (LiveLines() != kept) std::abort();
   MessageCount = 0;
   return 0;
 }
