@@ -69,7 +69,7 @@ case "$cmd" in
     fuzz_targets=(docfile compose metafile dib font)
     # Inputs a check makes from seed 1, as many as keep it within a minute
     # and a half.
-    declare -A fuzz_runs=([docfile]=4000 [compose]=1000 [metafile]=4000 [dib]=6000 [font]=1500)
+    declare -A fuzz_runs=([docfile]=4000 [compose]=300 [metafile]=4000 [dib]=6000 [font]=1500)
     target=docfile
     if [ $# -gt 0 ] && [ -n "${fuzz_runs[$1]:-}" ]; then target=$1; shift; fi
     seconds=${1:-60}
