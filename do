@@ -66,10 +66,10 @@ case "$cmd" in
     # input from its seeds (the document reader when no target is named);
     # arguments after SECONDS go to libFuzzer (-jobs=4 -workers=4).
     # ./do fuzz check: every target on the same inputs every time.
-    fuzz_targets=(docfile metafile dib font)
+    fuzz_targets=(docfile compose metafile dib font)
     # Inputs a check makes from seed 1, as many as keep it within a minute
     # and a half.
-    declare -A fuzz_runs=([docfile]=4000 [metafile]=8000 [dib]=4000 [font]=2500)
+    declare -A fuzz_runs=([docfile]=4000 [compose]=300 [metafile]=8000 [dib]=4000 [font]=2500)
     target=docfile
     if [ $# -gt 0 ] && [ -n "${fuzz_runs[$1]:-}" ]; then target=$1; shift; fi
     seconds=${1:-60}
@@ -93,6 +93,11 @@ case "$cmd" in
           for f in samples/docs/*; do
             [ -f "$f" ] && { printf '\000'; cat "$f"; } > "$dir/$(basename "$f")"
           done ;;
+        compose)
+          # Eight bytes of edits, then the document.
+          for f in samples/docs/*.vlm docfile/fuzz/compose_seeds/*.vlm; do
+            { printf '\001\200\002\100\203\377\004\020'; cat "$f"; } > "$dir/$(basename "$f")"
+          done ;;
         metafile)
           cp platform/gdi/tests/fixtures/*.wmf "$dir/" ;;
         dib)
@@ -103,7 +108,7 @@ case "$cmd" in
           done ;;
         font) ;;
       esac
-      [ "$t" = docfile ] || VLM_FUZZ_SEEDS=$dir "build-fuzz/bin/${t}_fuzz" >/dev/null
+      case "$t" in docfile|compose) ;; *) VLM_FUZZ_SEEDS=$dir "build-fuzz/bin/${t}_fuzz" >/dev/null ;; esac
       [ "$t" = font ] && bdftopcf -o "$dir/seed.pcf" "$dir/seed.bdf"
       return 0
     }
