@@ -788,6 +788,9 @@ void FreeComposerState() {
   FreeFlowRects(&PageTfpList);
   FreeFlowRects(&FootnoteTfpList);
   DropReusableLines();
+  // The flow's places pointed into the rectangles just freed.
+  CurrentFlowRect = LastPlacedRect = 0;
+  LastPlacedLineHandle = PageStartLine = kNoRecord;
   for (PageStartState* s : {&CurrentPageStart, &CurrentPageEnd})
     for (RecordHandle* h : {&s->mainLine, &s->footnoteLine})
       if (*h != kNoRecord) {

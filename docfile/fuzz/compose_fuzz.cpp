@@ -202,6 +202,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Closing gives every line record back but the composer's scratch lines.
   static const long kept = LiveLines();
   if (LiveLines() != kept) std::abort();
+  // Nor may the composer keep a handle into what closing freed: the next
+  // document would start from it.
+  if (ReusableLines != kNoRecord || PageTfpList || FootnoteTfpList || LastPlacedLineHandle != kNoRecord ||
+      PageStartLine != kNoRecord || CurrentFlowRect || LastPlacedRect)
+    std::abort();
   MessageCount = 0;
   return 0;
 }
