@@ -300,6 +300,11 @@ TEST_F(PageFlow, IncrementalCompositionEqualsComposingAfresh) {
     auto incremental = AllPages();
     auto count = PageTableCount;
     FreeComposerState();
+    // Nothing of the flow points into the rectangles just freed: the next
+    // composition (of this or another document) would start from it.
+    EXPECT_EQ(LastPlacedLineHandle, kNoRecord);
+    EXPECT_EQ(PageStartLine, kNoRecord);
+    EXPECT_FALSE(CurrentFlowRect || LastPlacedRect);
     auto fresh = AllPages();
     EXPECT_EQ(incremental, fresh);
     EXPECT_EQ(count, PageTableCount);
