@@ -33,27 +33,7 @@ struct Out {
 };
 
 void WriteDescription(Out& o, int indent, HLOCAL description) {
-  const PageDescription& d = *Rec<PageDescription>(description);
-  const WORD first[] = {d.height, d.width, d.sizeUnit, d.leftMargin, d.bottomMargin, d.marginUnit,
-                        d.topMargin, d.rightMargin, d.columnFlags, d.columnRuleStyle};
-  for (WORD v : first) o.Num(indent, v);
-  o.Long(indent, d.lineColor);
-  o.Num(indent, d.borderStyle);
-  o.Num(indent, d.borderSides);
-  o.Num(indent, d.borderPosition);
-  o.Num(indent, d.columnCount);
-  const ColumnEntry* c = d.columns ? Rec<ColumnEntry>(d.columns) : nullptr;
-  for (WORD i = 0; c && i < d.columnCount; ++i) {
-    o.Num(indent, c[i].left);
-    o.Num(indent, c[i].right);
-    o.Num(indent, c[i].tabCount);
-  }
-  for (WORD i = 0; c && i < d.columnCount; ++i)
-    for (WORD t = 0; t < c[i].tabCount; ++t) {
-      const TabStop& s = Rec<TabStop>(c[i].tabs)[t];
-      o.Num(indent, s.type);
-      o.Num(indent, s.position);
-    }
+  o.ok = o.ok && WriteDescriptionFields(o.s, indent, description, 4) > 0;
 }
 
 // One line per picture's data file (a side file by its extension alone),
@@ -187,6 +167,33 @@ int WriteFrameSection(Stream* stream, HLOCAL frame, bool topLevel, const char* t
   }
   if (f.flags & kFramePicture) return WritePictureBlock(stream, f, target);
   return 1;
+}
+
+int WriteDescriptionFields(Stream* stream, int indent, HLOCAL description, WORD version) {
+  Out o{stream};
+  const PageDescription& d = *Rec<PageDescription>(description);
+  const WORD first[] = {d.height, d.width, d.sizeUnit, d.leftMargin, d.bottomMargin, d.marginUnit,
+                        d.topMargin, d.rightMargin, d.columnFlags, d.columnRuleStyle};
+  for (WORD v : first) o.Num(indent, v);
+  o.Long(indent, d.lineColor);
+  o.Num(indent, d.borderStyle);
+  // Version 3 has one border kind: all sides, at the margins.
+  o.Num(indent, version >= 4 ? d.borderSides : WORD(1));
+  o.Num(indent, version >= 4 ? d.borderPosition : WORD(0));
+  o.Num(indent, d.columnCount);
+  const ColumnEntry* c = d.columns ? Rec<ColumnEntry>(d.columns) : nullptr;
+  for (WORD i = 0; c && i < d.columnCount; ++i) {
+    o.Num(indent, c[i].left);
+    o.Num(indent, c[i].right);
+    o.Num(indent, c[i].tabCount);
+  }
+  for (WORD i = 0; c && i < d.columnCount; ++i)
+    for (WORD t = 0; t < c[i].tabCount; ++t) {
+      const TabStop& s = Rec<TabStop>(c[i].tabs)[t];
+      o.Num(indent, version >= 4 ? s.type : WORD(s.type & 0x3FFF));
+      o.Num(indent, s.position);
+    }
+  return o.ok ? 1 : 0;
 }
 
 int WriteStyleLayoutRuns(Stream* stream, const StyleRecord& s, WORD version) {

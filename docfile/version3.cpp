@@ -26,26 +26,7 @@ struct Out {
 };
 
 void WriteDescription3(Out& o, int in, HLOCAL description) {
-  const PageDescription& d = *Rec<PageDescription>(description);
-  const WORD first[] = {d.height, d.width, d.sizeUnit, d.leftMargin, d.bottomMargin, d.marginUnit,
-                        d.topMargin, d.rightMargin, d.columnFlags, d.columnRuleStyle};
-  for (WORD v : first) o.Num(in, v);
-  o.Long(in, d.lineColor);
-  o.Num(in, d.borderStyle);
-  o.Num(in, 1);
-  o.Num(in, 0);
-  o.Num(in, d.columnCount);
-  const ColumnEntry* c = d.columns ? Rec<ColumnEntry>(d.columns) : nullptr;
-  for (WORD i = 0; c && i < d.columnCount; ++i) {
-    o.Num(in, c[i].left);
-    o.Num(in, c[i].right);
-    o.Num(in, c[i].tabCount);
-  }
-  for (WORD i = 0; c && i < d.columnCount; ++i)
-    for (WORD t = 0; t < c[i].tabCount; ++t) {
-      o.Num(in, WORD(Rec<TabStop>(c[i].tabs)[t].type & 0x3FFF));
-      o.Num(in, Rec<TabStop>(c[i].tabs)[t].position);
-    }
+  o.ok = o.ok && WriteDescriptionFields(o.s, in, description, 3) > 0;
 }
 
 void WriteStyle3(Out& o, const StyleRecord& s) {

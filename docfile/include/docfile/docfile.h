@@ -127,6 +127,8 @@ int WriteStyleSection(Stream* stream, HLOCAL style);
 // The "[algn]", "[spc]", "[brk]" and "[line]" runs of a style as the given
 // format version writes them.
 int WriteStyleLayoutRuns(Stream* stream, const StyleRecord& style, WORD version);
+// A page description's fields as version 3 or 4 writes them.
+int WriteDescriptionFields(Stream* stream, int indent, HLOCAL description, WORD version);
 int WriteLayoutSection(Stream* stream, HLOCAL layout, const char* target, bool withContents);
 // The header in the version-3 form.
 int WriteVersion3Header(Stream* stream, bool takeOver);
