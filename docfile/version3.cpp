@@ -1,6 +1,7 @@
 // The version-3 form of the header: fewer sections, strings without
 // escapes, no pictures, floating frames, links or page table, and only
 // the standard layout.
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -150,7 +151,7 @@ int WriteVersion3Header(Stream* stream, bool takeOver) {
   if (DescriptionHandle != kNoRecord) {
     ParagraphRecord* p = LockParagraph(DescriptionHandle);
     if (BYTE* t = LockTextBlock(p)) {
-      std::memcpy(text, t, kDescriptionTextBytes - 1);
+      std::memcpy(text, t, std::min<int>(p->length, kDescriptionTextBytes - 1));
       UnlockTextBlock(p);
     }
     UnlockParagraph(DescriptionHandle, false);
