@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/module.h"
 #include "platform/profile.h"
 #include "swapstore/swapcalls.h"
+#include "testsupport/scoped_env.h"
 
 namespace fs = std::filesystem;
 
@@ -48,8 +50,8 @@ class SwapStore : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir / "root" / "WINDOWS");
     fs::create_directories(dir / "temp");
-    setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
-    setenv("TEMP", (dir / "temp").c_str(), 1);
+    root.emplace("VELMORA_ROOT", (dir / "root").c_str());
+    temp.emplace("TEMP", (dir / "temp").c_str());
     DosDrivesInit();
     SetProgramDirectory(VLM_PROGRAM_DIR);
     lib = LoadLibrary(kHookLibraryName);
@@ -71,6 +73,10 @@ class SwapStore : public ::testing::Test {
     if (setMax) setMax("Velmora");
     if (!ModuleLoadFailed(lib)) FreeLibrary(lib);
     fs::remove_all(dir);
+    // TEMP named a folder that is gone now: the next test's own temporary
+    // folder must not be looked for there.
+    temp.reset();
+    root.reset();
   }
   template <class F>
   F Proc(WORD ordinal) {
@@ -91,6 +97,7 @@ class SwapStore : public ::testing::Test {
 
   static constexpr WORD kId = 0x1234;
   fs::path dir;
+  std::optional<testsupport::ScopedEnv> root, temp;
   HINSTANCE lib = 0;
   TmpInitFileProc init = nullptr;
   TmpCloseFileProc close = nullptr;

@@ -9,6 +9,7 @@
 
 #include "../../user/tests/recorder.h"
 #include "platform/display.h"
+#include "testsupport/fresh_process.h"
 
 namespace {
 
@@ -281,24 +282,26 @@ TEST_F(WindowTest, AWindowIsSavedAsPngWithItsPixels) {
 }
 
 TEST(HeadlessScreen, SizeComesFromTheEnvironmentAndABadValueFallsBack) {
+  if (testsupport::InFreshProcess()) {
+    // The screen opens on first use, here with the size asked for.
+    bool ok = CurrentScreen() == ScreenKind::Headless &&
+              GetSystemMetrics(SM_CXSCREEN) == atoi(getenv("VLM_EXPECT_W")) &&
+              GetSystemMetrics(SM_CYSCREEN) == atoi(getenv("VLM_EXPECT_H"));
+    _exit(ok ? 0 : 1);
+  }
   struct Case {
     const char* value;
-    int w, h;
+    const char* w;
+    const char* h;
   };
-  for (Case c : {Case{"800x600", 800, 600}, Case{"12x9000000", 1024, 768}, Case{"640x480junk", 1024, 768}}) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      // A fresh process: the screen opens on first use.
-      setenv("VELMORA_SCREEN", c.value, 1);
-      setenv("VELMORA_DISPLAY", "headless", 1);
-      bool ok = CurrentScreen() == ScreenKind::Headless && GetSystemMetrics(SM_CXSCREEN) == c.w &&
-                GetSystemMetrics(SM_CYSCREEN) == c.h;
-      _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.value;
+  for (Case c : {Case{"800x600", "800", "600"}, Case{"12x9000000", "1024", "768"},
+                 Case{"640x480junk", "1024", "768"}}) {
+    EXPECT_EQ(testsupport::RunTestInFreshProcess({{"VELMORA_SCREEN", c.value},
+                                                  {"VELMORA_DISPLAY", "headless"},
+                                                  {"VLM_EXPECT_W", c.w},
+                                                  {"VLM_EXPECT_H", c.h}}),
+              0)
+        << c.value;
   }
 }
 

@@ -21,6 +21,7 @@
 #include "platform/gdi.h"
 #include "platform/user.h"
 #include "../../user/tests/xserver.h"
+#include "testsupport/fresh_process.h"
 
 #ifdef VLM_HAVE_XTEST
 #include <X11/Xlib.h>
@@ -230,6 +231,13 @@ int RunOnServer() {
 }  // namespace
 
 TEST(SdlScreen, AWindowOnAnXServerShowsItsPixelsAndTakesInjectedInput) {
+#ifdef VLM_HAVE_XTEST
+  if (testsupport::InFreshProcess()) {
+    // A process of its own: the screen is chosen once, on first use.
+    g_soundFile = getenv("VLM_SOUND_FILE");
+    _exit(RunOnServer());
+  }
+#endif
   std::string xvfb = OnPath("Xvfb");
   if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
 #ifndef VLM_HAVE_XTEST
@@ -242,18 +250,9 @@ TEST(SdlScreen, AWindowOnAnXServerShowsItsPixelsAndTakesInjectedInput) {
   int soundFd = mkstemp(sound);
   ASSERT_GE(soundFd, 0);
   close(soundFd);
-  g_soundFile = sound;
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    _exit(RunOnServer());
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  int failedStep = testsupport::RunTestInFreshProcess({{"DISPLAY", ":" + number}, {"VLM_SOUND_FILE", sound}});
   StopXServer(server);
   unlink(sound);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that failed";
+  EXPECT_EQ(failedStep, 0) << "the step that failed";
 #endif
 }

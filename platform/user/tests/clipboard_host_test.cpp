@@ -18,6 +18,7 @@
 #include "platform/display.h"
 #include "platform/memory.h"
 #include "platform/user.h"
+#include "testsupport/fresh_process.h"
 #include "xserver.h"
 
 extern char** environ;
@@ -127,24 +128,18 @@ int RunOnServer(const std::string& xclip) {
 
 TEST(ClipboardHost, TextCopiedInTheSystemPastesInAnotherHostProgramAndBack) {
   std::string xvfb = OnPath("Xvfb"), xclip = OnPath("xclip");
+  if (testsupport::InFreshProcess()) _exit(RunOnServer(xclip));
   if (xvfb.empty() || xclip.empty()) GTEST_SKIP() << "Xvfb or xclip is not installed";
   char tmpl[] = "/tmp/vlmhostclipXXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   pid_t server = 0;
   std::string number = StartXServer(xvfb, server);
   ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", tmpl, 1);
-    _exit(RunOnServer(xclip));
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  // A process of its own: the screen is chosen once, on first use.
+  int failedStep =
+      testsupport::RunTestInFreshProcess({{"DISPLAY", ":" + number}, {"XDG_RUNTIME_DIR", tmpl}});
   StopXServer(server);
   std::error_code ec;
   std::filesystem::remove_all(tmpl, ec);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that failed";
+  EXPECT_EQ(failedStep, 0) << "the step that failed";
 }

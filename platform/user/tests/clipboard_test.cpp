@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "platform/handles.h"
 #include "platform/memory.h"
 #include "recorder.h"
+#include "testsupport/scoped_env.h"
 
 namespace {
 
@@ -48,15 +50,17 @@ class ClipboardTest : public WindowTest {
     char tmpl[] = "/tmp/vlmclipXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
-    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    runtime_.emplace("XDG_RUNTIME_DIR", dir_.c_str());
   }
   void TearDown() override {
     CloseClipboard();
     WindowTest::TearDown();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
+    runtime_.reset();
   }
   std::string dir_;
+  std::optional<testsupport::ScopedEnv> runtime_;
 };
 
 }  // namespace

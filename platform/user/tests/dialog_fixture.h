@@ -22,6 +22,8 @@ class InputScript {
  public:
   using Step = std::function<void()>;
   void Start(std::vector<Step> steps, UINT everyMs = 2) {
+    // A second start replaces the first: its timer must not tick on.
+    if (timer_) KillTimer(0, timer_);
     steps_ = std::move(steps);
     next_ = 0;
     self_ = this;
@@ -34,9 +36,14 @@ class InputScript {
   }
 
  private:
-  static void Tick(HWND, UINT, UINT, DWORD) {
+  static void Tick(HWND, UINT, UINT id, DWORD) {
     InputScript* s = self_;
-    if (!s) return;
+    // A timer no live script owns stops, or it would tick through every
+    // later test of the binary.
+    if (!s || id != s->timer_) {
+      KillTimer(0, id);
+      return;
+    }
     if (s->next_ >= s->steps_.size()) {
       KillTimer(0, s->timer_);
       s->timer_ = 0;

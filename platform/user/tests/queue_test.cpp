@@ -330,20 +330,21 @@ TEST_F(WindowTest, TimersDoNotPileUpAndAForgedTimerCallbackIsNotCalled) {
   SetTimer(h, 1, 30, nullptr);
   FixTickCountForTesting(start + 200);
   MSG m;
-  ASSERT_TRUE(PeekMessage(&m, 0, WM_TIMER, WM_TIMER, PM_REMOVE));
+  ASSERT_TRUE(PeekMessage(&m, h, WM_TIMER, WM_TIMER, PM_REMOVE));
   EXPECT_EQ(m.hwnd, h);
   EXPECT_EQ(m.wParam, 1);
-  EXPECT_FALSE(PeekMessage(&m, 0, WM_TIMER, WM_TIMER, PM_REMOVE));  // one tick, not six
+  EXPECT_FALSE(PeekMessage(&m, h, WM_TIMER, WM_TIMER, PM_REMOVE));  // one tick, not six
   ReleaseTickCountForTesting();
   KillTimer(h, 1);
   SleepMs(3);
-  EXPECT_FALSE(PeekMessage(&m, 0, WM_TIMER, WM_TIMER, PM_REMOVE));
+  EXPECT_FALSE(PeekMessage(&m, h, WM_TIMER, WM_TIMER, PM_REMOVE));
   // A timer dies with its window.
   HWND other = Top();
   SetTimer(other, 2, 1, nullptr);
   DestroyWindow(other);
   SleepMs(3);
-  EXPECT_FALSE(PeekMessage(&m, 0, WM_TIMER, WM_TIMER, PM_REMOVE));
+  // Window-less timers of other units (the clipboard's) may tick meanwhile.
+  while (PeekMessage(&m, 0, WM_TIMER, WM_TIMER, PM_REMOVE)) EXPECT_EQ(m.hwnd, HWND(0));
   MSG forged{0, WM_TIMER, 1, reinterpret_cast<LPARAM>(&TickCallback), 0, {}};
   int before = g_callbackTicks;
   DispatchMessage(&forged);
