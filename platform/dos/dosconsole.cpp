@@ -1,3 +1,6 @@
+// The text-mode console: ANSI sequences for the cell screen on a
+// terminal, plain text through a pipe, and lines read and written in the
+// OEM set, converted from and to the host's UTF-8.
 #include "platform/dosconsole.h"
 
 #include <termios.h>

@@ -1,3 +1,6 @@
+// The DOS C-library services of the installers over the host's calls:
+// errno as DOS error codes, 8.3 wildcard matching, copies that keep
+// permissions, DOS text lines and programs started without a shell.
 #include "platform/dosio.h"
 
 #include <dirent.h>

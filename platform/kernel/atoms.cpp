@@ -1,3 +1,6 @@
+// The local atom table of the process, and the global one shared by the
+// system's processes as a locked file of fixed records in the runtime
+// directory, read as untrusted.
 #include "platform/atoms.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// Conversion between the ANSI, OEM and UTF-8 sets through the code-page
+// tables, with a reverse table built once for each set.
 #include "platform/charset.h"
 
 #include <array>

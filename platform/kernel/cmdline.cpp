@@ -1,3 +1,6 @@
+// Building a program's command tail from the host arguments: host paths
+// become DOS names, switches pass as they are, and what cannot be spelled
+// is refused.
 #include "platform/cmdline.h"
 
 #include <sys/stat.h>

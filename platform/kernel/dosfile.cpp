@@ -1,3 +1,6 @@
+// DOS file services on the host: handles over file descriptors, names
+// resolved through the drive table, errno turned into DOS error numbers,
+// and attributes and times as DOS records them.
 #include "platform/dosfile.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// Find first / find next over a host directory: DOS wildcards matched
+// without regard to case, the search state in a small table of slots.
 #include "platform/dosfind.h"
 
 #include <dirent.h>

@@ -1,3 +1,6 @@
+// The drive table: each drive letter's host root and current directory,
+// DOS names resolved to host paths without regard to case, and host paths
+// named back by the shortest mapping.
 #include "platform/dospath.h"
 
 #include <dirent.h>

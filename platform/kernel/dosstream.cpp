@@ -1,3 +1,5 @@
+// Buffered DOS streams over file handles: text-mode line ends, unget,
+// seeking, and write errors reported at the write or at the close.
 #include "platform/dosstream.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The DOS environment, made once from the host's with AUTOEXEC.BAT's SET
+// lines applied over it; the private per-user runtime directory; the fatal
+// exit.
 #include "platform/environ.h"
 
 #include <fcntl.h>

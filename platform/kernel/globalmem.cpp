@@ -1,3 +1,6 @@
+// The global heap: moveable, discardable and fixed blocks held to a memory
+// budget, with the least recently used unlocked discardable blocks thrown
+// away to make room.
 #include <cstdlib>
 #include <cstring>
 #include <string>

@@ -1,3 +1,5 @@
+// The handle table: a fixed array of slots, each with its object and kind,
+// handed out round the table so that a freed value is not reused at once.
 #include "platform/handles.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// What both heaps do to a block: lock counts, resizing within its capacity
+// and finding the block an address points into.
 #include <cstring>
 
 #include "kernel/heap_internal.h"

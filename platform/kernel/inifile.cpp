@@ -1,3 +1,5 @@
+// Parsing INI text into lines and writing it back, and the edits on
+// sections and keys that touch only the lines they change.
 #include "inifile.h"
 
 #include <optional>

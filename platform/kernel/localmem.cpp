@@ -1,3 +1,5 @@
+// The local heap: blocks of the program's data segment up to its ceiling,
+// and private local heaps made over global blocks.
 #include <cstdlib>
 #include <cstring>
 #include <map>

@@ -1,3 +1,6 @@
+// The profile calls: where a profile file is, reading it through a cache
+// checked against the file's identity, and writes made under a lock
+// through a temporary file renamed over the old one.
 #include "platform/profile.h"
 
 #include <fcntl.h>

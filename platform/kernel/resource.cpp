@@ -1,3 +1,6 @@
+// The resources of the loaded modules: found by name or number and type,
+// compiled templates decoded with bounds checks, and the handles of the
+// resource calls.
 #include "platform/resource.h"
 #include "platform/module.h"
 

@@ -1,3 +1,5 @@
+// The ANSI string calls: case and character-class tables built at compile
+// time, comparison, and lstrlen, lstrcpy, lstrcat and lstrcpyn.
 #include "platform/strings.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// Temporary files: the TEMP directory, or else a private directory of the
+// user checked before use, and unique names made there.
 #include "platform/tempfile.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,6 @@
+// The clocks (the time in seconds, milliseconds since the program
+// started; both can be fixed for tests), the version and flags the system
+// reports, and the keyboard type.
 #include "platform/timever.h"
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// wvsprintf: the format directives over a list of arguments that are
+// each a text or a number, written into a bounded buffer.
 #include <algorithm>
 #include <cstring>
 

@@ -1,3 +1,5 @@
+// Adding, subtracting and intersecting rectangles in a set kept as
+// non-overlapping rectangles.
 #include "user/rectset.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The statements of a resource script: string tables, dialogs, menus,
+// accelerators, pictures read from files and data, each compiled into the
+// bytes the loader reads; an error stops with its file and line.
 #include "script_compiler.h"
 
 #include <fstream>

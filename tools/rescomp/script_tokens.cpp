@@ -1,3 +1,5 @@
+// Reading a resource script: the lexer (numbers, and strings turned from
+// UTF-8 into ANSI) and the preprocessor's #include and #define.
 #include "script_tokens.h"
 
 #include <cstdio>

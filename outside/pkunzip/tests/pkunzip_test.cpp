@@ -1,3 +1,5 @@
+// The unpacker as the installer runs it: pkunzip.exe started on archives
+// made here with libzip, unpacking into a temporary directory.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>

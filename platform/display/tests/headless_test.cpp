@@ -1,3 +1,6 @@
+// Input on the headless screen: keys and the mouse fed through the
+// device-input calls and the messages they become, moving and sizing with
+// the mouse, saving a window as PNG, and the screen size setting.
 #include <cairo.h>
 #include <sys/wait.h>
 #include <unistd.h>

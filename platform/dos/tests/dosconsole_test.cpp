@@ -1,3 +1,5 @@
+// The console with its answers from a pipe (plain mode) and on a
+// pseudo-terminal (screen control, typed-ahead keys dropped).
 #include "platform/dosconsole.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The installers' DOS services on drives mapped to a temporary directory:
+// wildcards, copy and append, rename and mkdir, unique files, text lines,
+// starting programs, drives and free space.
 #include "platform/dosio.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Device-independent bitmaps: bits in and out in every format, stretched
+// drawing, run-length coding both ways, refusal of bad headers and runs,
+// and colour tables of palette indices.
 #include <gtest/gtest.h>
 
 #include <cstring>

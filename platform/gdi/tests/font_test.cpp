@@ -1,3 +1,6 @@
+// Fonts and text: how logical fonts are realised, a private bitmap font of
+// the program's own kind, character extra, justification and kerning, and
+// text drawn translated, turned and clipped.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

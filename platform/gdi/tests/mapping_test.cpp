@@ -1,3 +1,5 @@
+// Mapping modes: the rounding of logical to device coordinates, exact under
+// whole-pixel shifts, and the mode and extent calls with saved states.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,6 @@
+// Metafiles recorded, written, read back and played, compared with drawing
+// directly; damaged and random records that must not crash playback, and
+// files made by other programs.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -1,3 +1,6 @@
+// Drawing on pixels: shapes and lines, raster operations, patterns and
+// mono-to-colour transfers, clipping, regions and objects, checked pixel by
+// pixel and by repaints that must equal each other.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,6 @@
+// Atoms: the local table's counts, names and integer atoms; the global
+// table shared with another process, and a damaged table file or unsafe
+// runtime directory refused.
 #include "platform/atoms.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The command tail built from host arguments, and the arguments that
+// cannot be given to a program.
 #include "platform/cmdline.h"
 
 #include <gtest/gtest.h>

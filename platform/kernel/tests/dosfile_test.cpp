@@ -1,3 +1,6 @@
+// The DOS file services on a private pair of drives: handle I/O, OpenFile,
+// error numbers, a full disk, attributes, copying, times and moves across
+// file systems.
 #include "platform/dosfile.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Directory searches: DOS wildcards, names that cannot be given in DOS
+// form, the found record, failures and searches never closed.
 #include "platform/dosfind.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// DOS names against host directories: case, relative names, unmapped
+// drives, host paths named back; and the ANSI, OEM and UTF-8 round trip.
 #include "platform/dospath.h"
 
 #include <gtest/gtest.h>

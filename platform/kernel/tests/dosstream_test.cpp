@@ -1,3 +1,5 @@
+// Buffered streams on real files: text mode, line reads, open modes, a full
+// disk, flushing every stream, and blocks that cross the buffer.
 #include "platform/dosstream.h"
 
 #include <gtest/gtest.h>

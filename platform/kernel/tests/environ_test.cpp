@@ -1,3 +1,5 @@
+// The DOS environment made from AUTOEXEC.BAT and the host's, and the fatal
+// exit.
 #include "platform/environ.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The handle table: wrong-kind and stale handles refused, freed values not
+// reused at once, and a full table.
 #include "platform/handles.h"
 
 #include <gtest/gtest.h>

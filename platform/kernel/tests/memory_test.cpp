@@ -1,3 +1,6 @@
+// The global and local heaps: handles, locks and sizes, moving and
+// discarding blocks under the memory budget, the data segment's ceiling and
+// private local heaps.
 #include "platform/memory.h"
 
 #include <gtest/gtest.h>

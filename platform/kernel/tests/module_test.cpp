@@ -1,3 +1,6 @@
+// The module loader on the test libraries: loading by name, the search
+// order of directories, reference counts and WEP, built-in modules and
+// their exports.
 #include "platform/module.h"
 
 #include <gtest/gtest.h>

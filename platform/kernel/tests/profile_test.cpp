@@ -1,3 +1,6 @@
+// The profile on real files: reading keys and lists, integers, writes that
+// keep every other line, failed writes, damaged lines, processes writing
+// together, change notices and the international settings.
 #include "platform/profile.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Starting programs: exit codes, arguments passed as they are, the
+// directories searched, stand-in programs run as tasks, and the instances
+// seen across processes.
 #include "platform/program.h"
 #include "platform/environ.h"
 

@@ -1,3 +1,5 @@
+// The ANSI string calls: character classes, case pairs, stepping,
+// comparison and copying.
 #include "platform/strings.h"
 
 #include <gtest/gtest.h>

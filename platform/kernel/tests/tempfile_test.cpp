@@ -1,3 +1,5 @@
+// Temporary files: TEMP honoured, unique private empty files, prefixes and
+// unique numbers, the user's own directory without TEMP, and a bad TEMP.
 #include "platform/tempfile.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The clocks, fixed for tests, the version and flags reported, and the
+// keyboard's function keys from their setting.
 #include "platform/timever.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// wsprintf: the formats the system uses, 16- and 32-bit directives, wrong
+// or missing arguments, and output bounded by the buffer.
 #include "platform/strings.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +88,7 @@ TEST(Wsprintf, OutputIsBoundedAndNeverOverflows) {
   EXPECT_EQ(wsprintf(std::span<char>(guard, 5), "%-30d", 1), 4);
   EXPECT_STREQ(guard, "1   ");
   EXPECT_EQ(guard[5], 'x');
-  // Never more than the original's 1024 bytes, however large the buffer.
+  // Never more than the system's limit of 1024 bytes, however large the buffer.
   static char big[4096];
   std::string longText(3000, 'y');
   EXPECT_EQ(wsprintf(big, "%s", longText.c_str()), int(kWsprintfMax - 1));

@@ -1,3 +1,6 @@
+// Printing: the drivers' escapes and banding, PostScript and PDF output
+// read back (pdftotext), host queues (a stand-in lp), device modes and
+// their dialog, and the spooler's notices.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,3 +1,6 @@
+// The clipboard: data order, sizes and ownership, pictures and their
+// metafiles, promised formats rendered on demand, another process as
+// reader and owner, and damaged state.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/wait.h>

@@ -1,3 +1,5 @@
+// Modal dialogs from the test templates: the keyboard interface, the
+// default button, mnemonics, colours from WM_CTLCOLOR and dialog units.
 #include <functional>
 #include <string>
 

@@ -1,3 +1,5 @@
+// Buttons: user buttons, automatic and plain check boxes and radio
+// buttons, and owner-drawn buttons, with what their parents hear.
 #include <algorithm>
 #include <functional>
 #include <vector>

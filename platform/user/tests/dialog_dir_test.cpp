@@ -1,3 +1,5 @@
+// Directory lists in list boxes and combo boxes, over a private root:
+// files, directories and drives listed, bad paths and attributes.
 #include <sys/stat.h>
 #include <unistd.h>
 

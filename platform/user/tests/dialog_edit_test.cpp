@@ -1,3 +1,5 @@
+// Edit fields: typing up to the limit, the clipboard commands, focus
+// notices, the lines of multi-line fields, scrolling and caret movement.
 #include <stdlib.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// List boxes: sorted lists, owner-drawn items of fixed and variable
+// height, the scroll bar, extended selections and tab stops.
 #include <algorithm>
 #include <functional>
 #include <string>

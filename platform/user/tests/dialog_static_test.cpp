@@ -1,3 +1,4 @@
+// Static controls: an icon static draws the icon its program names.
 #include <vector>
 
 #include "bmp_file.h"

@@ -1,3 +1,5 @@
+// Accelerators: commands from an accelerator table, and nothing for the
+// keys of greyed items.
 #include "dialog_fixture.h"
 #include "platform/menu.h"
 #include "platform/resource.h"

@@ -1,3 +1,5 @@
+// The menu calls: a menu from the test script changed by command and by
+// position, the system menu, and a window's bar set and taken along.
 #include <string>
 
 #include "dialog_fixture.h"

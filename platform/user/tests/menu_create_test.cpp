@@ -1,3 +1,5 @@
+// A window made with a menu, from a class menu or its own, has a bar that
+// works at once.
 #include "dialog_fixture.h"
 #include "platform/menu.h"
 #include "platform/resource.h"

@@ -1,3 +1,5 @@
+// The menu bar wrapping to more lines, bitmap and owner-drawn items, and
+// the title an accelerator flashes.
 #include "dialog_fixture.h"
 #include "platform/controls.h"
 #include "platform/font.h"

@@ -1,3 +1,5 @@
+// Tracking menus with the mouse and the keyboard: opening, picking and
+// closing, greyed items, popups tracked on their own, and the system menu.
 #include "dialog_fixture.h"
 #include "platform/font.h"
 #include "platform/menu.h"

@@ -1,3 +1,4 @@
+// System metrics, system colours and the cursor over a window.
 #include "platform/display.h"
 #include "recorder.h"
 

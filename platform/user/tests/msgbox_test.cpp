@@ -1,3 +1,5 @@
+// Message boxes: buttons, defaults and keys, the hooks they call, and a
+// system-modal box.
 #include <algorithm>
 #include <string>
 

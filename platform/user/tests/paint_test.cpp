@@ -1,3 +1,6 @@
+// Painting: scrolls and partial repaints that equal a full repaint, own,
+// class, parent and kept DCs, erasing, update regions, the frame, hidden
+// and resized windows, and the caret.
 #include <cairo.h>
 
 #include <chrono>

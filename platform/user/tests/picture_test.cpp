@@ -1,3 +1,5 @@
+// Cursors, icons and bitmaps from resources: loaded, drawn with their
+// transparent pixels left alone, and bad ones refused.
 #include <cairo.h>
 
 #include <cstring>

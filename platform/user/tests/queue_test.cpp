@@ -1,3 +1,5 @@
+// The message queue: the order of retrieval, filters, sent and posted
+// messages, modal loops, quitting, timers and keyboard hooks.
 #include <chrono>
 #include <thread>
 

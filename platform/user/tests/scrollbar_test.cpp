@@ -1,3 +1,5 @@
+// Scroll bars, as controls and as a window's own: ranges and positions,
+// what their parent hears, held arrows that repeat, and thumb dragging.
 #include <cairo.h>
 
 #include <chrono>

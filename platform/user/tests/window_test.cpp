@@ -1,3 +1,6 @@
+// Windows: creation and destruction order, window words, subclassing,
+// geometry and show states, order, finding, texts, focus and stand-in
+// tasks.
 #include <cstring>
 #include <string>
 
