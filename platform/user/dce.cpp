@@ -276,5 +276,5 @@ void ClearPaintRegion(HDC hdc, HWND hwnd) {
   Window* w = WindowFromHandle(hwnd);
   WindowDC* d = Find(hdc);
   if (w) SetVisibleRegion(hdc, w, false, nullptr, d && d->parentClip);
-  if (WindowDC* d = Find(hdc)) d->inPaint = false;
+  if (WindowDC* again = Find(hdc)) again->inPaint = false;
 }

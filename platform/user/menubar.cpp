@@ -109,9 +109,10 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         StartBarTracking(hwnd, item, true, true);
       } else if (wParam == VK_SPACE && (GetWindowLong(hwnd, GWL_STYLE) & WS_SYSMENU)) {
         // Alt+Space opens the system menu under the frame's corner.
-        RECT r;
-        GetWindowRect(hwnd, &r);
-        POINT at{r.left + GetSystemMetrics(SM_CXFRAME), r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION)};
+        RECT frame;
+        GetWindowRect(hwnd, &frame);
+        POINT at{frame.left + GetSystemMetrics(SM_CXFRAME),
+                 frame.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION)};
         MenuTrackStart s{};
         s.owner = hwnd;
         s.popup = GetSystemMenu(hwnd, FALSE);

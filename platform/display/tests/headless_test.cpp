@@ -270,9 +270,9 @@ TEST_F(WindowTest, AWindowIsSavedAsPngWithItsPixels) {
   EXPECT_EQ(cairo_image_surface_get_width(a), 64);
   EXPECT_EQ(cairo_image_surface_get_height(a), 32);
   EXPECT_EQ(cairo_image_surface_get_width(b), 16);
-  auto pixel = [](cairo_surface_t* s, int x, int y) {
-    auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
-    return row[x] & 0xFFFFFF;
+  auto pixel = [](cairo_surface_t* png, int x, int y) {
+    auto* line = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(png) + y * cairo_image_surface_get_stride(png));
+    return line[x] & 0xFFFFFF;
   };
   EXPECT_EQ(pixel(a, 8, 4), 0xFF0000u);
   EXPECT_NE(pixel(a, 7, 4), 0xFF0000u);
