@@ -18,6 +18,12 @@ void DecodeDibRow(const DibLayout& l, const BYTE* in, std::uint32_t* px) {
       case 1: px[x] = pal((in[x / 8] >> (7 - x % 8)) & 1); break;
       case 4: px[x] = pal((in[x / 2] >> ((x % 2) ? 0 : 4)) & 15); break;
       case 8: px[x] = pal(in[x]); break;
+      case 16: {  // 5-5-5, the top bit unused; each field widened to 8 bits
+        unsigned v = in[2 * x] | (in[2 * x + 1] << 8);
+        auto widen = [](unsigned f) { return (f << 3) | (f >> 2); };
+        px[x] = (widen((v >> 10) & 31) << 16) | (widen((v >> 5) & 31) << 8) | widen(v & 31);
+        break;
+      }
       case 24: px[x] = TrueColorAt(in, x, 3); break;
       default: px[x] = TrueColorAt(in, x, 4); break;
     }
@@ -53,11 +59,6 @@ void EncodeDibRow(int bitCount, const std::uint32_t* px, int width, BYTE* out, l
       default: PutTrueColor(out, x, 4, p); break;
     }
   }
-}
-
-std::uint32_t* Row(const Bitmap& bm, int y) {
-  auto* base = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(bm.surface));
-  return base + static_cast<std::ptrdiff_t>(y) * (cairo_image_surface_get_stride(bm.surface) / 4);
 }
 
 // Blits a bitmap record at device position through a memory DC.
@@ -109,15 +110,14 @@ bool DibLayoutOf(const BITMAPINFO* info, UINT usage, size_t available, DibLayout
   }
   int bpp = h.biBitCount;
   if (h.biPlanes != 1) return false;
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return false;
-  if (core && bpp == 32) return false;
   bool rle = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
-  if (h.biCompression != BI_RGB && !rle) return false;
-  // Runs are bottom-up and sized by their header.
-  if (rle && (bpp != (h.biCompression == BI_RLE8 ? 8 : 4) || h.biHeight < 0 || h.biSizeImage == 0 ||
-              h.biSizeImage > (256u << 20))) {
-    return false;
-  }
+  bool image = h.biCompression == BI_JPEG || h.biCompression == BI_PNG;
+  if (image ? bpp != 0 : bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+  if (core && (bpp == 16 || bpp == 32 || image)) return false;
+  if (h.biCompression != BI_RGB && !rle && !image) return false;
+  // Runs and images are bottom-up and sized by their header.
+  if ((rle || image) && (h.biHeight < 0 || h.biSizeImage == 0 || h.biSizeImage > (256u << 20))) return false;
+  if (rle && bpp != (h.biCompression == BI_RLE8 ? 8 : 4)) return false;
   if (h.biClrUsed > 256 || (bpp <= 8 && h.biClrUsed > (1u << bpp))) return false;
   out.width = h.biWidth;
   out.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
@@ -125,14 +125,15 @@ bool DibLayoutOf(const BITMAPINFO* info, UINT usage, size_t available, DibLayout
   out.bitCount = bpp;
   out.compression = h.biCompression;
   out.stride = ((static_cast<long>(out.width) * bpp + 31) / 32) * 4;
-  out.imageBytes = rle ? static_cast<long>(h.biSizeImage) : out.stride * out.height;
-  out.colors = bpp <= 8 ? (h.biClrUsed ? static_cast<int>(h.biClrUsed) : 1 << bpp) : static_cast<int>(h.biClrUsed);
+  out.imageBytes = rle || image ? static_cast<long>(h.biSizeImage) : out.stride * out.height;
+  out.colors = bpp != 0 && bpp <= 8 ? (h.biClrUsed ? static_cast<int>(h.biClrUsed) : 1 << bpp)
+                                    : static_cast<int>(h.biClrUsed);
   size_t entry = usage == DIB_PAL_COLORS ? 2 : core ? 3 : 4;
   out.headerBytes = h.biSize + static_cast<size_t>(out.colors) * entry;
   if (available != SIZE_MAX && out.headerBytes > available) return false;
   out.palette.clear();
   const BYTE* table = reinterpret_cast<const BYTE*>(info) + h.biSize;
-  for (int i = 0; i < out.colors && bpp <= 8; ++i) {
+  for (int i = 0; i < out.colors && bpp != 0 && bpp <= 8; ++i) {
     if (usage == DIB_PAL_COLORS) {
       WORD idx;
       std::memcpy(&idx, table + i * 2, 2);
@@ -147,6 +148,42 @@ bool DibLayoutOf(const BITMAPINFO* info, UINT usage, size_t available, DibLayout
   return true;
 }
 
+std::uint32_t* BitmapRow(const Bitmap& bm, int y) {
+  auto* base = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(bm.surface));
+  return base + static_cast<std::ptrdiff_t>(y) * (cairo_image_surface_get_stride(bm.surface) / 4);
+}
+
+bool PackedDibLayoutOf(std::vector<BYTE>& dib, UINT usage, long rows, DibLayout& out, const Dc* dc) {
+  auto bitBytes = [&](const DibLayout& l) {
+    return l.compression != BI_RGB ? static_cast<size_t>(l.imageBytes)
+                                   : static_cast<size_t>(l.stride) * static_cast<size_t>(rows < 0 ? l.height : rows);
+  };
+  auto fits = [&] {
+    return DibLayoutOf(reinterpret_cast<const BITMAPINFO*>(dib.data()), usage, dib.size(), out, dc) &&
+           out.headerBytes <= dib.size() && bitBytes(out) <= dib.size() - out.headerBytes;
+  };
+  if (fits()) return true;
+  // The header alone, its table taken as full: what the bits need.
+  BITMAPINFOHEADER h;
+  if (dib.size() < sizeof h) return false;
+  std::memcpy(&h, dib.data(), sizeof h);
+  if (h.biSize < sizeof h || h.biSize > 4096 || h.biSize > dib.size() || h.biClrUsed != 0 || h.biBitCount == 0 ||
+      h.biBitCount > 8) {
+    return false;
+  }
+  std::vector<BYTE> probe(dib.begin(), dib.begin() + h.biSize);
+  probe.resize(h.biSize + 256 * sizeof(RGBQUAD), 0);
+  DibLayout full;
+  if (!DibLayoutOf(reinterpret_cast<const BITMAPINFO*>(probe.data()), usage, probe.size(), full, dc)) return false;
+  size_t bits = bitBytes(full), entry = usage == DIB_PAL_COLORS ? 2 : sizeof(RGBQUAD);
+  if (bits > dib.size() - h.biSize) return false;
+  size_t entries = (dib.size() - h.biSize - bits) / entry;
+  if (entries == 0 || entries >= static_cast<size_t>(full.colors)) return false;
+  h.biClrUsed = static_cast<DWORD>(entries);
+  std::memcpy(dib.data(), &h, sizeof h);
+  return fits();
+}
+
 namespace {
 
 // Decodes run-length coded rows into bm (bottom-up). Every read is checked
@@ -159,12 +196,12 @@ bool DecodeRle(const DibLayout& l, const BYTE* bits, Bitmap& bm) {
   const bool four = l.compression == BI_RLE4;
   auto pal = [&](unsigned i) { return i < l.palette.size() ? l.palette[i] : 0u; };
   std::uint32_t fill = pal(0);
-  for (int y = 0; y < l.height; ++y) std::fill_n(Row(bm, y), l.width, fill);
+  for (int y = 0; y < l.height; ++y) std::fill_n(BitmapRow(bm, y), l.width, fill);
   int x = 0, row = 0;  // row counts from the bottom
   // Past the right edge nothing shows until the next line: x stops there.
   auto put = [&](unsigned index) {
     if (x >= l.width) return;
-    if (row < l.height) Row(bm, l.height - 1 - row)[x] = pal(index);
+    if (row < l.height) BitmapRow(bm, l.height - 1 - row)[x] = pal(index);
     ++x;
   };
   auto clipped = [&](int wanted) {
@@ -303,7 +340,8 @@ Bitmap* DibToBitmap(const DibLayout& l, const BYTE* bits, int firstScan, int sca
   Bitmap* bm = NewBitmapRecord(l.width, l.height, 1, 32);
   if (!bm) return nullptr;
   if (l.compression != BI_RGB) {
-    if (!DecodeRle(l, bits, *bm)) {
+    bool image = l.compression == BI_JPEG || l.compression == BI_PNG;
+    if (!(image ? DecodeDibImage(l, bits, *bm) : DecodeRle(l, bits, *bm))) {
       DeleteBitmapRecord(bm);
       return nullptr;
     }
@@ -314,7 +352,7 @@ Bitmap* DibToBitmap(const DibLayout& l, const BYTE* bits, int firstScan, int sca
   for (int r = std::max(0, firstScan); r < end; ++r) {
     const BYTE* in = bits + static_cast<std::ptrdiff_t>(r - firstScan) * l.stride;
     int y = l.topDown ? r : l.height - 1 - r;
-    DecodeDibRow(l, in, Row(*bm, y));
+    DecodeDibRow(l, in, BitmapRow(*bm, y));
   }
   cairo_surface_mark_dirty(bm->surface);
   return bm;
@@ -369,6 +407,7 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanCount, void* bit
   DWORD compression = h.biCompression;
   bool rle = compression == BI_RLE8 || compression == BI_RLE4;
   if (rle && (h.biBitCount != (compression == BI_RLE8 ? 8 : 4) || h.biHeight < 0)) return 0;
+  if (h.biBitCount == 16) return 0;  // read, never written
   if (h.biBitCount == 0) h.biBitCount = bm->mono ? 1 : 24;
   h.biWidth = bm->width;
   h.biHeight = h.biHeight < 0 ? -bm->height : bm->height;
@@ -396,7 +435,7 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanCount, void* bit
     std::vector<BYTE> indices(static_cast<size_t>(l.width) * static_cast<size_t>(l.height));
     std::vector<BYTE> row(static_cast<size_t>(l.stride));
     for (int r = 0; r < l.height; ++r) {
-      EncodeDibRow(l.bitCount, Row(*bm, l.height - 1 - r), l.width, row.data(), l.stride, nearest);
+      EncodeDibRow(l.bitCount, BitmapRow(*bm, l.height - 1 - r), l.width, row.data(), l.stride, nearest);
       for (int x = 0; x < l.width; ++x) {
         indices[static_cast<size_t>(r) * static_cast<size_t>(l.width) + static_cast<size_t>(x)] =
             l.bitCount == 8 ? row[static_cast<size_t>(x)] : static_cast<BYTE>((row[static_cast<size_t>(x / 2)] >> ((x % 2) ? 0 : 4)) & 15);
@@ -414,7 +453,7 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanCount, void* bit
   int done = 0;
   for (int r = static_cast<int>(startScan); r < end; ++r, ++done) {
     int y = l.topDown ? r : l.height - 1 - r;
-    EncodeDibRow(l.bitCount, Row(*bm, y), l.width,
+    EncodeDibRow(l.bitCount, BitmapRow(*bm, y), l.width,
                  static_cast<BYTE*>(bits) + static_cast<std::ptrdiff_t>(done) * l.stride, l.stride, nearest);
   }
   return done;
@@ -433,8 +472,8 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanCount, const voi
   for (int r = static_cast<int>(startScan); r < static_cast<int>(startScan) + scans; ++r) {
     int y = l.topDown ? r : l.height - 1 - r;
     if (y >= bm->height) continue;
-    const std::uint32_t* src = Row(*tmp, y);
-    std::uint32_t* dst = Row(*bm, y);
+    const std::uint32_t* src = BitmapRow(*tmp, y);
+    std::uint32_t* dst = BitmapRow(*bm, y);
     for (int x = 0; x < std::min(bm->width, l.width); ++x) {
       dst[x] = bm->mono ? ColorToPixel(PixelToColor(src[x]), true) : src[x] & 0xFFFFFF;
     }

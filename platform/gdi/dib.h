@@ -28,9 +28,19 @@ struct DibLayout {
 // DIB_PAL_COLORS tables index the palette selected in dc when it has one
 // of its own, else the fixed tables.
 bool DibLayoutOf(const BITMAPINFO* info, UINT usage, size_t available, DibLayout& out, const Dc* dc = nullptr);
+// A DIB packed in a block (header, colour table, bits), as a record holds
+// it, with rows rows of bits (-1: the whole image) that must lie inside the
+// block. A table shorter than a biClrUsed of 0 implies is what lies between
+// the header and the bits: biClrUsed is set to it in the block.
+bool PackedDibLayoutOf(std::vector<BYTE>& dib, UINT usage, long rows, DibLayout& out, const Dc* dc);
 // Decodes rows [firstScan, firstScan + scans) (counted from the bottom for
 // bottom-up DIBs) into a bitmap record of the DIB's size; an RLE DIB is
 // decoded whole. nullptr when the codes are malformed.
 Bitmap* DibToBitmap(const DibLayout& l, const BYTE* bits, int firstScan, int scans);
+// Row y (from the top) of a bitmap record's 32-bit pixels.
+std::uint32_t* BitmapRow(const Bitmap& bm, int y);
+// Decodes the JPEG or PNG image of a BI_JPEG or BI_PNG DIB into bm, which
+// has the header's size; false when it does not decode to that size.
+bool DecodeDibImage(const DibLayout& l, const BYTE* bits, Bitmap& bm);
 
 }  // namespace gdi

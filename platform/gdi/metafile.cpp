@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/bitmap_bits.h"
 #include "gdi/dib.h"
 #include "gdi/fontface.h"
 #include "gdi/gdi_internal.h"
@@ -654,7 +655,7 @@ struct Player {
     }
     HRGN region = CreateRectRgn(0, 0, 0, 0);
     if (Region* r = HandleObject<Region>(region, HandleKind::Region)) r->rects = UnionOf(std::move(parts));
-    Store(region);
+    if (region) Store(region);
     return region != 0;
   }
 
@@ -693,34 +694,34 @@ struct Player {
     return true;
   }
 
-  bool Store(HGDIOBJ h) {
+  // Every creation record stores into the lowest free slot, an object that
+  // could not be made as 0, so that later object numbers stay right.
+  size_t stored = 0;
+  DWORD report = 0;
+  void Store(HGDIOBJ h) {
+    ++stored;
     for (size_t i = 0; i < table.size(); ++i) {
       if (!used[i]) {
         table[i] = h;
         used[i] = true;
-        return true;
+        return;
       }
     }
     if (h) DeleteObject(h);
-    return false;  // more objects than the header said
+    report |= PLAY_TOO_MANY_OBJECTS;  // more objects than the header said
   }
 
   // A DIB inside a record: header, table and bits within the record.
-  Bitmap* Dib(Params& a, size_t at, const BYTE** bitsOut, DibLayout& l, UINT usage) {
-    size_t avail = a.BytesFrom(at);
-    if (avail < sizeof(BITMAPINFOHEADER)) return nullptr;
-    std::vector<BYTE> copy(a.Bytes(at), a.Bytes(at) + avail);
-    if (!DibLayoutOf(reinterpret_cast<const BITMAPINFO*>(copy.data()), usage, avail, l, DcGet(hdc))) return nullptr;
-    if (l.headerBytes + static_cast<size_t>(l.imageBytes) > avail) return nullptr;
-    const BYTE* bits = a.Bytes(at) + l.headerBytes;
-    if (bitsOut) *bitsOut = bits;
-    return DibToBitmap(l, bits, 0, l.height);
+  Bitmap* Dib(Params& a, size_t at, DibLayout& l, UINT usage) {
+    std::vector<BYTE> copy(a.Bytes(at), a.Bytes(at) + a.BytesFrom(at));
+    if (!PackedDibLayoutOf(copy, usage, -1, l, DcGet(hdc))) return nullptr;
+    return DibToBitmap(l, copy.data() + l.headerBytes, 0, l.height);
   }
 
   bool StretchDib(Params& a, size_t dibAt, int x, int y, int w, int h, int xs, int ys, int ws, int hs, DWORD rop,
                   UINT usage) {
     DibLayout l;
-    Bitmap* bm = Dib(a, dibAt, nullptr, l, usage);
+    Bitmap* bm = Dib(a, dibAt, l, usage);
     if (!bm) return false;
     HBITMAP hb = BitmapHandle(bm);
     if (!hb) return false;
@@ -735,7 +736,7 @@ struct Player {
 
   bool PatternBrush(Params& a) {
     DibLayout l;
-    Bitmap* bm = Dib(a, 2, nullptr, l, a.U(1));
+    Bitmap* bm = Dib(a, 2, l, a.U(1));
     if (!bm) return false;
     HBITMAP hb = BitmapHandle(bm);
     if (!hb) return false;
@@ -744,7 +745,26 @@ struct Player {
     if (mono) bm->mono = true;
     HBRUSH brush = CreatePatternBrush(hb);
     DeleteObject(hb);
-    Store(brush);
+    if (brush) Store(brush);
+    return brush != 0;
+  }
+
+  // The older pattern record: a device-dependent bitmap's header (type,
+  // width, height, bytes a row, planes and bits a pixel, a pointer), 18
+  // reserved bytes, then its bits as CreateBitmap takes them.
+  bool BitmapPatternBrush(Params& a) {
+    if (!a.Has(16)) return false;
+    int width = a.S(1), height = a.S(2);
+    UINT planes = a.U(4) & 0xFF, bitsPixel = a.U(4) >> 8;
+    if (width <= 0 || height <= 0 || !BitmapFormatSupported(planes, bitsPixel)) return false;
+    size_t bytes = static_cast<size_t>(BitmapRowBytes(width, static_cast<int>(bitsPixel))) * planes *
+                   static_cast<size_t>(height);
+    if (bytes > a.BytesFrom(16)) return false;
+    HBITMAP hb = CreateBitmap(width, height, planes, bitsPixel, a.Bytes(16));
+    if (!hb) return false;
+    HBRUSH brush = CreatePatternBrush(hb);
+    DeleteObject(hb);
+    if (brush) Store(brush);
     return brush != 0;
   }
 
@@ -819,7 +839,8 @@ struct Player {
     return pts;
   }
 
-  // False: a malformed record.
+  // False: a record that cannot be played (malformed, or naming what is
+  // not there).
   bool Play(WORD fn, Params a) {
     switch (fn) {
       case META_SETBKCOLOR: SetBkColor(hdc, a.L(0)); break;
@@ -931,7 +952,9 @@ struct Player {
         if (n < 18) return false;
         std::memcpy(&lf, a.Bytes(0), n);
         lf.lfFaceName[LF_FACESIZE - 1] = 0;
-        Store(CreateFontIndirect(&lf));
+        HFONT font = CreateFontIndirect(&lf);
+        if (!font) return false;
+        Store(font);
         break;
       }
       case META_DIBCREATEPATTERNBRUSH:
@@ -977,9 +1000,7 @@ struct Player {
         if (HPALETTE pal = OwnPalette()) ResizePalette(pal, a.U(0));
         break;
       }
-      case META_CREATEPATTERNBRUSH:
-        Store(0);  // keeps the numbering of the objects after it
-        break;
+      case META_CREATEPATTERNBRUSH: return BitmapPatternBrush(a);
       case META_SELECTOBJECT: return a.Has(1) && Select(a.S(0));
       case META_DELETEOBJECT: return a.Has(1) && Delete(a.S(0));
       case META_DIBSTRETCHBLT:
@@ -1007,16 +1028,8 @@ struct Player {
         int usage = a.U(0), scans = a.S(1), start = a.S(2), ySrc = a.S(3), xSrc = a.S(4);
         int h = a.S(5), w = a.S(6), y = a.S(7), x = a.S(8);
         DibLayout l;
-        size_t avail = a.BytesFrom(9);
-        std::vector<BYTE> copy(a.Bytes(9), a.Bytes(9) + avail);
-        if (!DibLayoutOf(reinterpret_cast<const BITMAPINFO*>(copy.data()), static_cast<UINT>(usage), avail, l,
-                         DcGet(hdc)) ||
-            scans < 0 ||
-            l.headerBytes + (l.compression != BI_RGB ? static_cast<size_t>(l.imageBytes)
-                                                     : static_cast<size_t>(l.stride) * static_cast<size_t>(scans)) >
-                avail) {
-          return false;
-        }
+        std::vector<BYTE> copy(a.Bytes(9), a.Bytes(9) + a.BytesFrom(9));
+        if (scans < 0 || !PackedDibLayoutOf(copy, static_cast<UINT>(usage), scans, l, DcGet(hdc))) return false;
         SetDIBitsToDevice(hdc, x, y, w, h, xSrc, ySrc, static_cast<UINT>(start), static_cast<UINT>(scans),
                           copy.data() + l.headerBytes, reinterpret_cast<const BITMAPINFO*>(copy.data()),
                           static_cast<UINT>(usage));
@@ -1031,7 +1044,29 @@ struct Player {
 
 }  // namespace
 
+namespace {
+
+DWORD g_playReport = 0;
+
+bool CreatesObject(WORD fn) {
+  switch (fn) {
+    case META_CREATEPENINDIRECT:
+    case META_CREATEBRUSHINDIRECT:
+    case META_CREATEFONTINDIRECT:
+    case META_DIBCREATEPATTERNBRUSH:
+    case META_CREATEPATTERNBRUSH:
+    case META_CREATEREGION:
+    case META_CREATEPALETTE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 BOOL PlayMetaFile(HDC hdc, HMETAFILE metafile) {
+  g_playReport = 0;
   Dc* dc = DcGet(hdc);
   MetaFileObject* m = MetaOf(metafile);
   if (!dc || !m || !ValidMetaFile(m->bytes)) return FALSE;
@@ -1042,19 +1077,23 @@ BOOL PlayMetaFile(HDC hdc, HMETAFILE metafile) {
   player.used.assign(objects, false);
   HGDIOBJ pen = dc->s.pen, brush = dc->s.brush, font = dc->s.font;
   HPALETTE palette = dc->s.palette;
-  bool ok = true;
   size_t at = 18;
   while (at + 6 <= b.size()) {
     DWORD size = Get32(&b[at]);
     WORD fn = Get16(&b[at + 4]);
     if (fn == 0) break;
     Params p{&b[at + 6], static_cast<size_t>(size) - 3};
-    if (!player.Play(fn, p)) {
-      ok = false;
-      break;
+    size_t stored = player.stored;
+    if (!player.Play(fn, p)) {  // passed over; the rest of the picture plays
+      player.report |= PLAY_SKIPPED_RECORD;
+      if (CreatesObject(fn) && player.stored == stored) {
+        player.Store(0);
+        player.report |= PLAY_SKIPPED_OBJECT;
+      }
     }
     at += static_cast<size_t>(size) * 2;
   }
+  g_playReport = player.report;
   // What the metafile created goes; what the DC had comes back.
   if (DcGet(hdc)) {
     SelectObject(hdc, pen);
@@ -1069,5 +1108,7 @@ BOOL PlayMetaFile(HDC hdc, HMETAFILE metafile) {
   for (size_t i = 0; i < player.table.size(); ++i) {
     if (player.used[i] && player.table[i]) DeleteObject(player.table[i]);
   }
-  return ok ? TRUE : FALSE;
+  return TRUE;
 }
+
+DWORD GdiLastMetaFileReport() { return g_playReport; }

@@ -1,6 +1,7 @@
-# GDI draws with cairo and realises fonts through fontconfig and FreeType.
+# GDI draws with cairo, realises fonts through fontconfig and FreeType, and
+# decodes the JPEG and PNG images of DIBs through libjpeg and libpng.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(VLM_GDI_HOST REQUIRED IMPORTED_TARGET cairo freetype2 fontconfig)
+pkg_check_modules(VLM_GDI_HOST REQUIRED IMPORTED_TARGET cairo freetype2 fontconfig libjpeg libpng)
 target_link_libraries(vlmplatform PUBLIC PkgConfig::VLM_GDI_HOST)
 # The fuzzing targets of the readers of pictures and fonts, built by ./do fuzz.
 if(VLM_FUZZ)

@@ -109,6 +109,11 @@ TEST(Dib, BadHeadersAreRefused) {
       {"height", [](BITMAPINFOHEADER& h) { h.biHeight = 0; }},
       {"too wide", [](BITMAPINFOHEADER& h) { h.biWidth = 1 << 20; }},
       {"colours", [](BITMAPINFOHEADER& h) { h.biBitCount = 4; h.biClrUsed = 17; }},
+      {"JPEG of 8 bits", [](BITMAPINFOHEADER& h) { h.biCompression = BI_JPEG; h.biSizeImage = 100; }},
+      {"PNG top-down", [](BITMAPINFOHEADER& h) { h.biCompression = BI_PNG; h.biBitCount = 0; h.biSizeImage = 100; h.biHeight = -4; }},
+      {"JPEG of no size", [](BITMAPINFOHEADER& h) { h.biCompression = BI_JPEG; h.biBitCount = 0; }},
+      {"JPEG that is none", [](BITMAPINFOHEADER& h) { h.biCompression = BI_JPEG; h.biBitCount = 0; h.biSizeImage = 100; }},
+      {"PNG that is none", [](BITMAPINFOHEADER& h) { h.biCompression = BI_PNG; h.biBitCount = 0; h.biSizeImage = 100; }},
   };
   for (auto& c : cases) {
     Info info = Header(4, 4, 8);
@@ -117,6 +122,26 @@ TEST(Dib, BadHeadersAreRefused) {
     EXPECT_EQ(SetDIBits(mem, bm, 0, 4, bits.data(), bi, DIB_RGB_COLORS), 0) << c.what;
     EXPECT_EQ(StretchDIBits(mem, 0, 0, 4, 4, 0, 0, 4, 4, bits.data(), bi, DIB_RGB_COLORS, SRCCOPY), 0) << c.what;
   }
+  DeleteDC(mem);
+  DeleteObject(bm);
+}
+
+TEST(Dib, SixteenBitDibsAreReadAsFiveFiveFiveAndNotWritten) {
+  HDC mem = CreateCompatibleDC(0);
+  HBITMAP bm = CreateBitmap(2, 1, 1, 32, nullptr);
+  Info info = Header(2, 1, 16);
+  const BYTE bits[4] = {0x1F, 0x7C, 0x10, 0x02};  // (31, 0, 31) and (0, 16, 16)
+  ASSERT_EQ(SetDIBits(mem, bm, 0, 1, bits, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS), 1);
+  HGDIOBJ old = SelectObject(mem, bm);
+  EXPECT_EQ(GetPixel(mem, 0, 0), RGB(255, 0, 255));
+  EXPECT_EQ(GetPixel(mem, 1, 0), RGB(0, 132, 132));
+  SelectObject(mem, old);
+  BYTE out[16]{};
+  EXPECT_EQ(GetDIBits(mem, bm, 0, 1, out, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS), 0);
+  Info core{};
+  const BITMAPCOREHEADER c{12, 2, 1, 1, 16};
+  std::memcpy(&core, &c, sizeof c);
+  EXPECT_EQ(SetDIBits(mem, bm, 0, 1, bits, reinterpret_cast<BITMAPINFO*>(&core), DIB_RGB_COLORS), 0);
   DeleteDC(mem);
   DeleteObject(bm);
 }

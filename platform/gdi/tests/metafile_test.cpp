@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <jpeglib.h>
+
 #include "gdi_test_util.h"
 #include "platform/bitmap.h"
 #include "platform/dospath.h"
@@ -398,7 +400,7 @@ std::vector<BYTE> Build(const std::vector<std::vector<WORD>>& records, WORD obje
   return out;
 }
 
-TEST(MetaFileBits, MalformedMetafilesFailWithoutHarm) {
+TEST(MetaFileBits, MalformedFilesFailAndMalformedRecordsArePassedOverWithoutHarm) {
   // A good one: a pen, a rectangle.
   std::vector<BYTE> good = Build({{0x02FA, 0, 1, 0, 0x00FF, 0}, {0x012D, 0}, {0x041B, 8, 8, 2, 2}});
   HMETAFILE h = GdiSetMetaFileBits(good.data(), static_cast<LONG>(good.size()));
@@ -437,7 +439,8 @@ TEST(MetaFileBits, MalformedMetafilesFailWithoutHarm) {
     HMETAFILE m = GdiSetMetaFileBits(c.bytes.data(), static_cast<LONG>(c.bytes.size()));
     EXPECT_EQ(m != 0, c.loads) << c.what;
     if (!m) continue;
-    EXPECT_FALSE(PlayMetaFile(s.dc, m)) << c.what;
+    EXPECT_TRUE(PlayMetaFile(s.dc, m)) << c.what;  // the record is passed over
+    EXPECT_EQ(GdiLastMetaFileReport(), PLAY_SKIPPED_RECORD) << c.what;
     DeleteMetaFile(m);
   }
   // The DC still works and holds its own objects.
@@ -539,11 +542,12 @@ TEST(MetaFileClips, EscapesKeptAreThoseThatDraw) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "STARTDOC JOB"), 1);
   Escape(printer, ABORTDOC, 0, nullptr, nullptr);
   DeleteDC(printer);
-  // An escape whose count runs past its record fails playback.
+  // An escape whose count runs past its record is passed over.
   std::vector<BYTE> bad = Build({{0x0626, PASSTHROUGH, 40, 1}});
   HMETAFILE b = GdiSetMetaFileBits(bad.data(), static_cast<LONG>(bad.size()));
   TestSurface s(4, 4);
-  EXPECT_FALSE(PlayMetaFile(s.dc, b));
+  EXPECT_TRUE(PlayMetaFile(s.dc, b));
+  EXPECT_EQ(GdiLastMetaFileReport(), PLAY_SKIPPED_RECORD);
   for (HMETAFILE h : {m, f, b}) DeleteMetaFile(h);
 }
 
@@ -582,13 +586,14 @@ TEST(MetaFileBits, RunLengthDibsInRecordsPlayWithinTheirRecord) {
   EXPECT_EQ(played.At(10, 3), 0x0000FFu);   // the middle row's right: 3
   EXPECT_EQ(played.At(1, 6), 0xFF0000u);    // the bottom row: 1
   DeleteMetaFile(m);
-  // Codes said to run past the record end it.
+  // Codes said to run past the record: the record is passed over.
   h.biSizeImage = 400;
   std::memcpy(dib.data(), &h, sizeof h);
   bytes = Build({record(dib)});
   m = GdiSetMetaFileBits(bytes.data(), static_cast<LONG>(bytes.size()));
   ASSERT_NE(m, 0);
-  EXPECT_FALSE(PlayMetaFile(played.dc, m));
+  EXPECT_TRUE(PlayMetaFile(played.dc, m));
+  EXPECT_EQ(GdiLastMetaFileReport(), PLAY_SKIPPED_RECORD);
   DeleteMetaFile(m);
 }
 
@@ -695,6 +700,275 @@ TEST(ForeignMetaFiles, PlayBackAsTheirMakerRenderedThem) {
     cairo_surface_destroy(png);
     DeleteMetaFile(m);
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<WORD> Words(const std::vector<BYTE>& bytes) {
+  std::vector<WORD> w;
+  for (size_t i = 0; i < bytes.size(); i += 2)
+    w.push_back(static_cast<WORD>(bytes[i] | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0)));
+  return w;
+}
+
+std::vector<WORD> Cat(std::vector<WORD> a, const std::vector<WORD>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A DIB: header, table, bits.
+std::vector<BYTE> Dib(int w, int h, int bits, DWORD compression, const std::vector<BYTE>& table,
+                      const std::vector<BYTE>& data, DWORD clrUsed = 0) {
+  BITMAPINFOHEADER bi{};
+  bi.biSize = sizeof bi;
+  bi.biWidth = w;
+  bi.biHeight = h;
+  bi.biPlanes = 1;
+  bi.biBitCount = static_cast<WORD>(bits);
+  bi.biCompression = compression;
+  bi.biSizeImage = static_cast<DWORD>(data.size());
+  bi.biClrUsed = clrUsed;
+  std::vector<BYTE> out(sizeof bi);
+  std::memcpy(out.data(), &bi, sizeof bi);
+  out.insert(out.end(), table.begin(), table.end());
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+// META_STRETCHDIB of a w x h DIB onto (1, 1) at its own size.
+std::vector<WORD> StretchDibRecord(int w, int h, const std::vector<BYTE>& dib) {
+  std::vector<WORD> r{0x0F43, 0x0020, 0x00CC, DIB_RGB_COLORS, static_cast<WORD>(h), static_cast<WORD>(w), 0, 0,
+                      static_cast<WORD>(h), static_cast<WORD>(w), 1, 1};
+  return Cat(r, Words(dib));
+}
+
+// A 16 x 16 picture of four flat 8 x 8 quadrants, colours whose channels a
+// 5-bit field widens to exactly (0, 132, 255).
+constexpr std::uint32_t kQuadrants[4] = {0xFF0000, 0x0084FF, 0x00FF00, 0x848484};
+std::uint32_t QuadrantAt(int x, int y) { return kQuadrants[(y / 8) * 2 + x / 8]; }
+
+std::vector<BYTE> Rows24() {  // bottom-up
+  std::vector<BYTE> bits;
+  for (int y = 15; y >= 0; --y)
+    for (int x = 0; x < 16; ++x) {
+      std::uint32_t p = QuadrantAt(x, y);
+      bits.insert(bits.end(), {static_cast<BYTE>(p), static_cast<BYTE>(p >> 8), static_cast<BYTE>(p >> 16)});
+    }
+  return bits;
+}
+
+std::vector<BYTE> Rows16() {  // 5-5-5
+  std::vector<BYTE> bits;
+  for (int y = 15; y >= 0; --y)
+    for (int x = 0; x < 16; ++x) {
+      std::uint32_t p = QuadrantAt(x, y);
+      WORD v = static_cast<WORD>((((p >> 16) & 255) >> 3) << 10 | (((p >> 8) & 255) >> 3) << 5 | ((p & 255) >> 3));
+      bits.insert(bits.end(), {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8)});
+    }
+  return bits;
+}
+
+// Indices into a table of the four colours.
+std::vector<BYTE> Rows8(std::vector<BYTE>& table) {
+  for (std::uint32_t p : kQuadrants)
+    table.insert(table.end(), {static_cast<BYTE>(p), static_cast<BYTE>(p >> 8), static_cast<BYTE>(p >> 16), 0});
+  std::vector<BYTE> bits;
+  for (int y = 15; y >= 0; --y)
+    for (int x = 0; x < 16; ++x) bits.push_back(static_cast<BYTE>((y / 8) * 2 + x / 8));
+  return bits;
+}
+
+std::vector<BYTE> Jpeg(int w, int h) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 100, TRUE);
+  for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+  jpeg_start_compress(&c, TRUE);
+  std::vector<BYTE> row(3 * static_cast<size_t>(w));
+  while (c.next_scanline < c.image_height) {
+    for (int x = 0; x < w; ++x) {
+      std::uint32_t p = QuadrantAt(x % 16, static_cast<int>(c.next_scanline) % 16);
+      row[3 * x] = static_cast<BYTE>(p >> 16);
+      row[3 * x + 1] = static_cast<BYTE>(p >> 8);
+      row[3 * x + 2] = static_cast<BYTE>(p);
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<BYTE> bytes(out, out + size);
+  jpeg_destroy_compress(&c);
+  std::free(out);
+  return bytes;
+}
+
+std::vector<BYTE> Png() {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 16, 16);
+  cairo_surface_flush(s);
+  for (int y = 0; y < 16; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+    for (int x = 0; x < 16; ++x) row[x] = QuadrantAt(x, y);
+  }
+  cairo_surface_mark_dirty(s);
+  std::vector<BYTE> bytes;
+  cairo_surface_write_to_png_stream(
+      s,
+      [](void* closure, const unsigned char* data, unsigned int n) {
+        auto* v = static_cast<std::vector<BYTE>*>(closure);
+        v->insert(v->end(), data, data + n);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &bytes);
+  cairo_surface_destroy(s);
+  return bytes;
+}
+
+// The pixels a metafile of these records draws on a white 18 x 18 surface,
+// and what playback reported.
+std::vector<std::uint32_t> Played(const std::vector<std::vector<WORD>>& records, DWORD& report, WORD objects = 4) {
+  std::vector<BYTE> bytes = Build(records, objects);
+  HMETAFILE m = GdiSetMetaFileBits(bytes.data(), static_cast<LONG>(bytes.size()));
+  EXPECT_NE(m, 0);
+  TestSurface s(18, 18);
+  EXPECT_TRUE(PlayMetaFile(s.dc, m));
+  report = GdiLastMetaFileReport();
+  DeleteMetaFile(m);
+  return s.Block(0, 0, 18, 18);
+}
+
+// Each record that other programs write and that cannot be played is
+// passed over: the shape after it is drawn, the brush it is drawn with sits
+// in the slot it would have had, and the skip is reported.
+TEST(ForeignRecords, AnUnplayableRecordIsPassedOverAndThePictureGoesOn) {
+  const WORD green[] = {0x02FC, BS_SOLID, 0xC800, 0x0000, 0};  // RGB(0, 200, 0)
+  auto tail = [&](WORD slot) {
+    return std::vector<std::vector<WORD>>{std::vector<WORD>(std::begin(green), std::end(green)),
+                                          {0x012D, slot},
+                                          {0x061D, 0x0021, 0x00F0, 8, 8, 5, 5}};
+  };
+  std::vector<BYTE> pattern(40, 0x5A);
+  std::vector<BYTE> jpeg = Jpeg(16, 16);
+  struct Case {
+    const char* what;
+    std::vector<std::vector<WORD>> records;
+    WORD slot;  // where the green brush lands
+    DWORD report;
+  } cases[] = {
+      {"an escape whose count runs past its record", {{0x0626, PASSTHROUGH, 40, 1}}, 0, PLAY_SKIPPED_RECORD},
+      {"a CREATEREGION of four words", {{0x06FF, 0, 6, 0, 0}}, 1, PLAY_SKIPPED_RECORD | PLAY_SKIPPED_OBJECT},
+      {"a region whose scans run past its record", {{0x06FF, 0, 6, 0, 0, 60, 3, 4, 0, 0, 9, 9, 4, 0, 9}}, 1,
+       PLAY_SKIPPED_RECORD | PLAY_SKIPPED_OBJECT},
+      {"a SELECTPALETTE of two words", {{0x0234, 3, 0}}, 0, PLAY_SKIPPED_RECORD},
+      {"a DIB pattern brush of no DIB", {Cat({0x0142, 5, 0}, Words(pattern))}, 1,
+       PLAY_SKIPPED_RECORD | PLAY_SKIPPED_OBJECT},
+      {"a palette of no entries", {{0x00F7, 0x0300, 0}}, 1, PLAY_SKIPPED_RECORD | PLAY_SKIPPED_OBJECT},
+      {"a font of a few bytes", {{0x02FB, 12, 0}}, 1, PLAY_SKIPPED_RECORD | PLAY_SKIPPED_OBJECT},
+      {"a pen, the region that cannot be made, a region", {{0x02FA, 0, 1, 0, 0, 0}, {0x06FF, 0, 6}, {0x06FF, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+       3, PLAY_SKIPPED_RECORD | PLAY_SKIPPED_OBJECT},
+      {"a JPEG of another size than its header", {StretchDibRecord(16, 8, Dib(16, 8, 0, BI_JPEG, {}, jpeg))}, 0,
+       PLAY_SKIPPED_RECORD},
+      {"a JPEG whose bytes run past its record",
+       {StretchDibRecord(16, 16, [&] {
+          std::vector<BYTE> d = Dib(16, 16, 0, BI_JPEG, {}, jpeg);
+          d.resize(d.size() - 8);
+          return d;
+        }())},
+       0, PLAY_SKIPPED_RECORD},
+      {"a selection of the slot of an object that could not be made", {{0x06FF, 0, 6}, {0x012D, 0}, {0x012C, 0}}, 1,
+       PLAY_SKIPPED_RECORD | PLAY_SKIPPED_OBJECT},
+  };
+  for (auto& c : cases) {
+    std::vector<std::vector<WORD>> records = c.records;
+    for (auto& r : tail(c.slot)) records.push_back(r);
+    DWORD report = 0;
+    std::vector<std::uint32_t> px = Played(records, report);
+    EXPECT_EQ(px[static_cast<size_t>(9 * 18 + 9)], 0x00C800u) << c.what;
+    EXPECT_EQ(px[static_cast<size_t>(2 * 18 + 2)], 0xFFFFFFu) << c.what;
+    EXPECT_EQ(report, c.report) << c.what;
+  }
+  // Objects beyond the header's count are dropped, and said to be.
+  DWORD report = 0;
+  std::vector<std::uint32_t> px = Played({{0x02FA, 0, 1, 0, 0, 0}, {0x02FC, BS_SOLID, 0, 0, 0}}, report, 1);
+  EXPECT_EQ(report, PLAY_TOO_MANY_OBJECTS);
+  // A metafile played whole says so.
+  Played(tail(0), report);
+  EXPECT_EQ(report, 0u);
+}
+
+// Pattern brushes of the older bitmap record and of a 16-bit DIB: the
+// rectangle is filled with their pattern, and the next object numbers on.
+TEST(ForeignRecords, PatternBrushesOfBitmapsAnd16BitDibsPlay) {
+  // An 8 x 8 monochrome bitmap of alternate columns, 2 bytes a row: 0 bits
+  // take the text colour (black), 1 bits the background (white).
+  std::vector<WORD> bitmap{0x01F9, 0, 8, 8, 2, 0x0101, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int y = 0; y < 8; ++y) bitmap.push_back(0x00AA);
+  // An 8 x 8 DIB of 5-5-5 pure blue.
+  std::vector<BYTE> blue;
+  for (int i = 0; i < 64; ++i) blue.insert(blue.end(), {0x1F, 0x00});
+  std::vector<WORD> dib = Cat({0x0142, 5, DIB_RGB_COLORS}, Words(Dib(8, 8, 16, BI_RGB, {}, blue)));
+  const std::vector<WORD> green{0x02FC, BS_SOLID, 0xC800, 0x0000, 0};
+  DWORD report = 0;
+  std::vector<std::uint32_t> px = Played({bitmap, dib, green, {0x012D, 0}, {0x061D, 0x0021, 0x00F0, 8, 8, 0, 0},
+                                          {0x012D, 1}, {0x061D, 0x0021, 0x00F0, 8, 8, 0, 8},
+                                          {0x012D, 2}, {0x061D, 0x0021, 0x00F0, 8, 8, 8, 0}},
+                                         report);
+  EXPECT_EQ(report, 0u);
+  EXPECT_EQ(px[3 * 18 + 0], 0xFFFFFFu);  // bit 1: background
+  EXPECT_EQ(px[3 * 18 + 1], 0x000000u);  // bit 0: text colour
+  EXPECT_EQ(px[3 * 18 + 6], 0xFFFFFFu);
+  EXPECT_EQ(px[3 * 18 + 7], 0x000000u);
+  EXPECT_EQ(px[3 * 18 + 10], 0x0000FFu);  // the 16-bit DIB's blue
+  EXPECT_EQ(px[12 * 18 + 3], 0x00C800u);  // the brush after them
+}
+
+// 16-bit, short-table, JPEG and PNG DIBs draw what the same picture as a
+// 24-bit DIB draws.
+TEST(ForeignRecords, DibsOfOtherFormatsDrawAsTheir24BitPicture) {
+  DWORD report = 0;
+  std::vector<std::uint32_t> reference = Played({StretchDibRecord(16, 16, Dib(16, 16, 24, BI_RGB, {}, Rows24()))}, report);
+  ASSERT_EQ(report, 0u);
+  EXPECT_EQ(reference[2 * 18 + 2], kQuadrants[0]);
+  EXPECT_EQ(reference[16 * 18 + 16], kQuadrants[3]);
+  std::vector<BYTE> table;
+  std::vector<BYTE> indices = Rows8(table);
+  struct Case {
+    const char* what;
+    std::vector<BYTE> dib;
+    int tolerance;
+  } cases[] = {
+      {"16 bits", Dib(16, 16, 16, BI_RGB, {}, Rows16()), 0},
+      {"8 bits, a table of 4 where 256 are implied", Dib(16, 16, 8, BI_RGB, table, indices), 0},
+      {"PNG", Dib(16, 16, 0, BI_PNG, {}, Png()), 0},
+      {"JPEG", Dib(16, 16, 0, BI_JPEG, {}, Jpeg(16, 16)), 4},
+  };
+  for (auto& c : cases) {
+    std::vector<std::uint32_t> px = Played({StretchDibRecord(16, 16, c.dib)}, report);
+    EXPECT_EQ(report, 0u) << c.what;
+    ASSERT_EQ(px.size(), reference.size());
+    int worst = 0;
+    for (size_t i = 0; i < px.size(); ++i)
+      for (int shift : {0, 8, 16})
+        worst = std::max(worst, std::abs(static_cast<int>((px[i] >> shift) & 255) -
+                                         static_cast<int>((reference[i] >> shift) & 255)));
+    EXPECT_LE(worst, c.tolerance) << c.what;
+  }
+  // SETDIBTODEV takes a short table too.
+  std::vector<BYTE> shortDib = Dib(16, 16, 8, BI_RGB, table, indices);
+  std::vector<WORD> toDevice = Cat({0x0D33, DIB_RGB_COLORS, 16, 0, 0, 0, 16, 16, 1, 1}, Words(shortDib));
+  EXPECT_EQ(Played({toDevice}, report), reference);
+  EXPECT_EQ(report, 0u);
 }
 
 }  // namespace

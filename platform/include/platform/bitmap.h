@@ -53,15 +53,20 @@ struct BITMAPINFO {
 constexpr DWORD BI_RGB = 0;
 constexpr DWORD BI_RLE8 = 1;  // runs of 8-bit indices, biSizeImage bytes
 constexpr DWORD BI_RLE4 = 2;  // runs of 4-bit indices
+constexpr DWORD BI_JPEG = 4;  // a JPEG image of biSizeImage bytes
+constexpr DWORD BI_PNG = 5;   // a PNG image of biSizeImage bytes
 constexpr UINT DIB_RGB_COLORS = 0;
 constexpr UINT DIB_PAL_COLORS = 1;
 constexpr DWORD CBM_INIT = 4;
 
 // Headers are validated (a 40-byte or longer BITMAPINFOHEADER or a
-// BITMAPCOREHEADER; planes, bit count 1/4/8/24/32, colour count, sizes up
-// to 32767 pixels); a bad one fails (0). BI_RLE8 (8 bits) and BI_RLE4
-// (4 bits) are bottom-up, their biSizeImage bytes decoded with bounds:
-// a code that runs past them fails, pixels the codes skip take colour 0.
+// BITMAPCOREHEADER; planes, bit count 1/4/8/16/24/32, colour count, sizes up
+// to 32767 pixels); a bad one fails (0). 16 bits are 5-5-5 and only read.
+// BI_RLE8 (8 bits) and BI_RLE4 (4 bits) are bottom-up, their biSizeImage
+// bytes decoded with bounds: a code that runs past them fails, pixels the
+// codes skip take colour 0. BI_JPEG and BI_PNG (bit count 0, bottom-up)
+// hold an image of the header's size in biSizeImage bytes; one that does
+// not decode, or decodes to another size, fails. They are only read.
 // GetDIBits with bits NULL fills in biSizeImage (and the colour table) and
 // returns the number of scan lines; asked for RLE it encodes the bitmap
 // and writes at most the biSizeImage the caller passes (0 when the bits

@@ -34,8 +34,18 @@ BOOL DeleteMetaFile(HMETAFILE metafile);
 // A plain metafile file; a placeable one is refused (GdiReadPlaceableMetaFile).
 HMETAFILE GetMetaFile(LPCSTR fileName);
 HMETAFILE CopyMetaFile(HMETAFILE metafile, LPCSTR fileName);
-// FALSE when a record is malformed (playback stops there) or hdc is bad.
+// Plays the records in order; one that cannot be played is passed over
+// and playback goes on. FALSE only for a bad hdc or metafile.
 BOOL PlayMetaFile(HDC hdc, HMETAFILE metafile);
+// What the last PlayMetaFile passed over: records that could not be played
+// (malformed, or naming an object that is not there), among them object
+// records whose object could not be made (their slot holds no object, so
+// that later object numbers stay right), objects beyond the header's
+// count (dropped). 0 when everything played.
+constexpr DWORD PLAY_SKIPPED_RECORD = 0x01;
+constexpr DWORD PLAY_SKIPPED_OBJECT = 0x02;
+constexpr DWORD PLAY_TOO_MANY_OBJECTS = 0x04;
+DWORD GdiLastMetaFileReport();
 
 // The bytes of a metafile (the Win16 forms pass them in global memory).
 // buffer NULL: the size. Returns the bytes copied, 0 on failure.
