@@ -343,6 +343,24 @@ void Measure(RealFont& f) {
   f.maxWidth = std::max(1, maxAdv);
 }
 
+// Whether pixel x of a row of a FreeType bitmap is ink. Rows hold 8 pixels
+// a byte (mono), 4 (gray2), 2 (gray4) or 1 (gray), the leftmost in the high
+// bits; a gray pixel is ink from half its scale up.
+bool InkAt(const FT_Bitmap& bm, const unsigned char* row, int x) {
+  switch (bm.pixel_mode) {
+    case FT_PIXEL_MODE_MONO:
+      return (row[x / 8] >> (7 - x % 8)) & 1;
+    case FT_PIXEL_MODE_GRAY2:
+      return ((row[x / 4] >> (6 - 2 * (x % 4))) & 3) >= 2;
+    case FT_PIXEL_MODE_GRAY4:
+      return ((row[x / 2] >> (4 - 4 * (x % 2))) & 15) >= 8;
+    case FT_PIXEL_MODE_GRAY:
+      return row[x] >= 128;
+    default:
+      return false;  // no other format is asked for
+  }
+}
+
 std::unique_ptr<RealFont> Build(const FaceEntry& entry, const LOGFONT& lf, const Dc* dc) {
   auto f = std::make_unique<RealFont>();
   f->entry = entry;
@@ -591,12 +609,13 @@ const Glyph& GlyphOf(RealFont* f, BYTE c) {
   g.pitch = (g.width + 7) / 8;
   g.bits.assign(static_cast<size_t>(g.pitch) * g.rows, 0);
   // A glyph may come with its box and no bitmap (a BDF glyph without
-  // BITMAP lines): it stays blank.
+  // BITMAP lines): it stays blank. Rows run downwards; a negative pitch
+  // stores them from the bottom up.
+  std::ptrdiff_t stride = std::abs(bm.pitch);
   for (int y = 0; bm.buffer && y < g.rows; ++y) {
-    const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
+    const unsigned char* src = bm.buffer + (bm.pitch >= 0 ? y : g.rows - 1 - y) * stride;
     for (int x = 0; x < g.width; ++x) {
-      bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (src[x / 8] & (0x80 >> (x % 8))) != 0 : src[x] >= 128;
-      if (on) g.bits[static_cast<size_t>(y * g.pitch + x / 8)] |= static_cast<BYTE>(0x80 >> (x % 8));
+      if (InkAt(bm, src, x)) g.bits[static_cast<size_t>(y * g.pitch + x / 8)] |= static_cast<BYTE>(0x80 >> (x % 8));
     }
   }
   if (f->scale > 1) {
