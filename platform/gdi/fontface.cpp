@@ -326,8 +326,16 @@ struct QuickEntry {
 std::array<QuickEntry, 8> gQuick{};
 size_t gQuickNext = 0;
 
+// No glyph is taken whose box is wider or taller than this many ems at the
+// face's own size, an em counted as at least 16 pixels: a damaged file must
+// not make every drawing of it convert gigapixel glyphs.
+constexpr int kMaxGlyphEms = 16;
+
 void Measure(RealFont& f) {
   FT_Face face = f.face;
+  int em = std::clamp(f.ppem / f.scale, 16, kMaxPixelsPerEm);
+  long limit = static_cast<long>(kMaxGlyphEms) * em;
+  static const auto kRefused = std::make_shared<const Glyph>();
   int maxAdv = 0;
   for (int b = 0; b < 256; ++b) {
     FT_UInt g = GlyphIndexOf(face, f.entry.codes, static_cast<BYTE>(b));
@@ -335,6 +343,8 @@ void Measure(RealFont& f) {
     int adv = 0;
     if (FT_Load_Glyph(face, g, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) == 0) {
       adv = static_cast<int>((face->glyph->advance.x + 32) >> 6) * f.scale;
+      const FT_Glyph_Metrics& m = face->glyph->metrics;
+      if ((m.width >> 6) > limit || (m.height >> 6) > limit) f.glyphs[static_cast<size_t>(b)] = kRefused;
     }
     if (f.synthBold) ++adv;
     f.advance[static_cast<size_t>(b)] = adv;
@@ -359,6 +369,28 @@ bool InkAt(const FT_Bitmap& bm, const unsigned char* row, int x) {
     default:
       return false;  // no other format is asked for
   }
+}
+
+// A glyph blown up by a whole factor: each row widened once, then copied.
+Glyph ScaledGlyph(const Glyph& g, int k) {
+  Glyph big;
+  big.left = g.left * k;
+  big.top = g.top * k;
+  big.width = g.width * k;
+  big.rows = g.rows * k;
+  big.pitch = (big.width + 7) / 8;
+  big.bits.assign(static_cast<size_t>(big.pitch) * big.rows, 0);
+  for (int y = 0; y < g.rows; ++y) {
+    BYTE* first = big.bits.data() + static_cast<std::ptrdiff_t>(y) * k * big.pitch;
+    for (int x = 0; x < g.width; ++x) {
+      if (!(g.bits[static_cast<size_t>(y * g.pitch + x / 8)] & (0x80 >> (x % 8)))) continue;
+      for (int bx = x * k; bx < (x + 1) * k; ++bx) first[bx / 8] |= static_cast<BYTE>(0x80 >> (bx % 8));
+    }
+    for (int r = 1; r < k; ++r) {
+      std::memcpy(first + static_cast<std::ptrdiff_t>(r) * big.pitch, first, static_cast<size_t>(big.pitch));
+    }
+  }
+  return big;
 }
 
 std::unique_ptr<RealFont> Build(const FaceEntry& entry, const LOGFONT& lf, const Dc* dc) {
@@ -592,7 +624,14 @@ const Glyph& GlyphOf(RealFont* f, BYTE c) {
   if (!f->face) return kEmpty;
   auto& slot = f->glyphs[c];
   if (slot) return *slot;
-  slot = std::make_unique<Glyph>();
+  for (size_t k = 0; k < f->glyphs.size(); ++k) {
+    if (f->glyphs[k] && f->glyphIndex[k] == f->glyphIndex[c]) {
+      slot = f->glyphs[k];
+      return *slot;
+    }
+  }
+  auto made = std::make_shared<Glyph>();
+  slot = made;
   FT_Face face = f->face;
   if (FT_Load_Glyph(face, f->glyphIndex[c], FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) return *slot;
   if (f->synthItalic && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) FT_GlyphSlot_Oblique(face->glyph);
@@ -601,7 +640,7 @@ const Glyph& GlyphOf(RealFont* f, BYTE c) {
     return *slot;
   }
   const FT_Bitmap& bm = face->glyph->bitmap;
-  Glyph& g = *slot;
+  Glyph& g = *made;
   g.left = face->glyph->bitmap_left;
   g.top = face->glyph->bitmap_top;
   g.width = static_cast<int>(bm.width);
@@ -618,24 +657,7 @@ const Glyph& GlyphOf(RealFont* f, BYTE c) {
       if (InkAt(bm, src, x)) g.bits[static_cast<size_t>(y * g.pitch + x / 8)] |= static_cast<BYTE>(0x80 >> (x % 8));
     }
   }
-  if (f->scale > 1) {
-    int k = f->scale;
-    Glyph big;
-    big.left = g.left * k;
-    big.top = g.top * k;
-    big.width = g.width * k;
-    big.rows = g.rows * k;
-    big.pitch = (big.width + 7) / 8;
-    big.bits.assign(static_cast<size_t>(big.pitch) * big.rows, 0);
-    for (int y = 0; y < big.rows; ++y) {
-      for (int x = 0; x < big.width; ++x) {
-        if (g.bits[static_cast<size_t>((y / k) * g.pitch + (x / k) / 8)] & (0x80 >> ((x / k) % 8))) {
-          big.bits[static_cast<size_t>(y * big.pitch + x / 8)] |= static_cast<BYTE>(0x80 >> (x % 8));
-        }
-      }
-    }
-    g = std::move(big);
-  }
+  if (f->scale > 1) g = ScaledGlyph(g, f->scale);
   return g;
 }
 

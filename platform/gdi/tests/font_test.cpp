@@ -398,6 +398,38 @@ TEST(PrivateFonts, GrayBitmapGlyphsInkThePixelsTheirLevelsSay) {
   }
 }
 
+// Glyphs whose box is beyond any real font's (4000 pixels tall or wide in
+// a 10-pixel strike, inked where a capital is) are refused when the font is
+// realised: they draw nothing and keep their advance, at the strike's size
+// and scaled. A glyph of a big but real size still draws all that is seen.
+TEST(PrivateFonts, GlyphsOfInsaneBoxesAreRefusedAndBigOnesDrawWhereSeen) {
+  std::vector<std::string> cap(8, "F8"), tall(4000, "F8"), wide(8, std::string(1000, 'F'));
+  std::vector<std::string> big(150, std::string(38, 'F'));  // 150 pixels each way
+  AddedBdf file(Bdf("VLMHuge", 1,
+                    BdfGlyph('A', 5, 4000, tall, 4000 - 8) + BdfGlyph('B', 5, 8, cap) + BdfGlyph('C', 150, 150, big) +
+                        BdfGlyph('D', 4000, 8, wide),
+                    4));
+  ASSERT_TRUE(file.added());
+  for (int height : {10, 30}) {
+    HFONT font = Font("VLMHuge", height);
+    TestSurface s(40, 30);
+    SelectObject(s.dc, font);
+    ASSERT_EQ(Face(s.dc), "VLMHuge");
+    int k = height / 10;
+    EXPECT_EQ(Width(s.dc, "AD"), 20 * k);
+    EXPECT_TRUE(TextOut(s.dc, 0, 0, "AD", 2));
+    EXPECT_EQ(s.Block(0, 0, 40, 30), std::vector<std::uint32_t>(1200, 0xFFFFFFu)) << height;
+    EXPECT_TRUE(TextOut(s.dc, 0, 0, "AB", 2));
+    EXPECT_EQ(s.At(10 * k, 0), 0u) << height;  // B's top left, as high as its strike
+    EXPECT_EQ(s.At(10 * k - 1, 0), 0xFFFFFFu) << height;
+    // C's box reaches from the baseline to far above and right of the surface.
+    TextOut(s.dc, -5, 0, "C", 1);
+    EXPECT_EQ(s.Block(0, 0, 40, 8 * k), std::vector<std::uint32_t>(static_cast<size_t>(40 * 8 * k), 0u)) << height;
+    SelectObject(s.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+  }
+}
+
 struct EnumLog {
   HDC dc;
   std::vector<std::string> faces;
