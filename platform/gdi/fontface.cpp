@@ -380,6 +380,7 @@ Glyph ScaledGlyph(const Glyph& g, int k) {
   big.rows = g.rows * k;
   big.pitch = (big.width + 7) / 8;
   big.bits.assign(static_cast<size_t>(big.pitch) * big.rows, 0);
+  if (big.bits.empty()) return big;  // a box of no width or no height
   for (int y = 0; y < g.rows; ++y) {
     BYTE* first = big.bits.data() + static_cast<std::ptrdiff_t>(y) * k * big.pitch;
     for (int x = 0; x < g.width; ++x) {

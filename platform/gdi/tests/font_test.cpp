@@ -430,6 +430,26 @@ TEST(PrivateFonts, GlyphsOfInsaneBoxesAreRefusedAndBigOnesDrawWhereSeen) {
   }
 }
 
+// A box of no width (BBX 0 5) draws nothing, scaled or not, and keeps its
+// advance.
+TEST(PrivateFonts, AGlyphOfNoWidthDrawsNothingAtAnyScale) {
+  AddedBdf file(Bdf("VLMThin", 1, BdfGlyph('A', 0, 5, {"00", "00", "00", "00", "00"}), 1));
+  ASSERT_TRUE(file.added());
+  for (int height : {10, 30}) {
+    HFONT font = Font("VLMThin", height);
+    {
+      TestSurface s(40, 30);
+      SelectObject(s.dc, font);
+      ASSERT_EQ(Face(s.dc), "VLMThin");
+      EXPECT_TRUE(TextOut(s.dc, 0, 0, "AA", 2));
+      EXPECT_EQ(Width(s.dc, "AA"), 20 * (height / 10));
+      EXPECT_EQ(s.Block(0, 0, 40, 30), std::vector<std::uint32_t>(1200, 0xFFFFFFu)) << height;
+      SelectObject(s.dc, GetStockObject(SYSTEM_FONT));
+    }
+    DeleteObject(font);
+  }
+}
+
 struct EnumLog {
   HDC dc;
   std::vector<std::string> faces;
