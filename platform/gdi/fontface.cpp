@@ -185,31 +185,30 @@ const std::array<FT_ULong, 256>& AnsiToUnicode() {
   return table;
 }
 
-// The symbol set: Greek letters on the Latin ones and the common signs.
+// The symbol set from 0x20 to 0xFE as its encoding defines it; 0 where it
+// defines nothing (those bytes read as ANSI). The pieces of brackets,
+// braces and the integral are Unicode's bracket pieces, the sans-serif
+// marks the plain ones, the radical extender an overline, and the angle
+// brackets the mathematical ones, which the host face has.
+constexpr std::array<char16_t, 0xFF - 0x20> kSymbolSet = {
+    u' ', u'!', u'∀', u'#', u'∃', u'%', u'&', u'∋', u'(', u')', u'∗', u'+', u',', u'−', u'.', u'/',  // 0x20
+    u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9', u':', u';', u'<', u'=', u'>', u'?',  // 0x30
+    u'≅', u'Α', u'Β', u'Χ', u'Δ', u'Ε', u'Φ', u'Γ', u'Η', u'Ι', u'ϑ', u'Κ', u'Λ', u'Μ', u'Ν', u'Ο',  // 0x40
+    u'Π', u'Θ', u'Ρ', u'Σ', u'Τ', u'Υ', u'ς', u'Ω', u'Ξ', u'Ψ', u'Ζ', u'[', u'∴', u']', u'⊥', u'_',  // 0x50
+    u'‾', u'α', u'β', u'χ', u'δ', u'ε', u'φ', u'γ', u'η', u'ι', u'ϕ', u'κ', u'λ', u'μ', u'ν', u'ο',  // 0x60
+    u'π', u'θ', u'ρ', u'σ', u'τ', u'υ', u'ϖ', u'ω', u'ξ', u'ψ', u'ζ', u'{', u'|', u'}', u'∼', 0,     // 0x70
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,     // 0x80
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,     // 0x90
+    u'€', u'ϒ', u'′', u'≤', u'⁄', u'∞', u'ƒ', u'♣', u'♦', u'♥', u'♠', u'↔', u'←', u'↑', u'→', u'↓',  // 0xA0
+    u'°', u'±', u'″', u'≥', u'×', u'∝', u'∂', u'•', u'÷', u'≠', u'≡', u'≈', u'…', u'⏐', u'⎯', u'↵',  // 0xB0
+    u'ℵ', u'ℑ', u'ℜ', u'℘', u'⊗', u'⊕', u'∅', u'∩', u'∪', u'⊃', u'⊇', u'⊄', u'⊂', u'⊆', u'∈', u'∉',  // 0xC0
+    u'∠', u'∇', u'®', u'©', u'™', u'∏', u'√', u'⋅', u'¬', u'∧', u'∨', u'⇔', u'⇐', u'⇑', u'⇒', u'⇓',  // 0xD0
+    u'◊', u'⟨', u'®', u'©', u'™', u'∑', u'⎛', u'⎜', u'⎝', u'⎡', u'⎢', u'⎣', u'⎧', u'⎨', u'⎩', u'⎪',  // 0xE0
+    0,    u'⟩', u'∫', u'⌠', u'⎮', u'⌡', u'⎞', u'⎟', u'⎠', u'⎤', u'⎥', u'⎦', u'⎫', u'⎬', u'⎭',        // 0xF0
+};
+
 FT_ULong SymbolToUnicode(BYTE b) {
-  static constexpr char16_t kUpper[26] = {u'Α', u'Β', u'Χ', u'Δ', u'Ε', u'Φ', u'Γ', u'Η', u'Ι',
-                                          u'ϑ', u'Κ', u'Λ', u'Μ', u'Ν', u'Ο', u'Π', u'Θ', u'Ρ',
-                                          u'Σ', u'Τ', u'Υ', u'ς', u'Ω', u'Ξ', u'Ψ', u'Ζ'};
-  static constexpr char16_t kLower[26] = {u'α', u'β', u'χ', u'δ', u'ε', u'φ', u'γ', u'η', u'ι',
-                                          u'ϕ', u'κ', u'λ', u'μ', u'ν', u'ο', u'π', u'θ', u'ρ',
-                                          u'σ', u'τ', u'υ', u'ϖ', u'ω', u'ξ', u'ψ', u'ζ'};
-  if (b >= 'A' && b <= 'Z') return kUpper[b - 'A'];
-  if (b >= 'a' && b <= 'z') return kLower[b - 'a'];
-  struct Pair {
-    BYTE b;
-    char16_t u;
-  };
-  static constexpr Pair kSigns[] = {
-      {0x22, u'∀'}, {0x24, u'∃'}, {0x27, u'∋'}, {0x2A, u'∗'}, {0x2D, u'−'}, {0x40, u'≅'}, {0x5C, u'∴'},
-      {0x5E, u'⊥'}, {0x7E, u'∼'}, {0xA2, u'′'}, {0xA3, u'≤'}, {0xA5, u'∞'}, {0xAC, u'←'}, {0xAD, u'↑'},
-      {0xAE, u'→'}, {0xAF, u'↓'}, {0xB0, u'°'}, {0xB1, u'±'}, {0xB2, u'″'}, {0xB3, u'≥'}, {0xB4, u'×'},
-      {0xB6, u'∂'}, {0xB7, u'•'}, {0xB8, u'÷'}, {0xB9, u'≠'}, {0xBA, u'≡'}, {0xBB, u'≈'}, {0xBC, u'…'},
-      {0xC4, u'⊗'}, {0xC5, u'⊕'}, {0xC6, u'∅'}, {0xC7, u'∩'}, {0xC8, u'∪'}, {0xCE, u'∈'}, {0xD1, u'∇'},
-      {0xD2, u'®'}, {0xD3, u'©'}, {0xD4, u'™'}, {0xD6, u'√'}, {0xD8, u'¬'}, {0xD9, u'∧'}, {0xDA, u'∨'},
-      {0xE5, u'∑'}, {0xF2, u'∫'}};
-  for (const Pair& p : kSigns) {
-    if (p.b == b) return p.u;
-  }
+  if (b >= 0x20 && b < 0xFF && kSymbolSet[b - 0x20u]) return kSymbolSet[b - 0x20u];
   return AnsiToUnicode()[b];
 }
 
@@ -327,8 +326,16 @@ struct QuickEntry {
 std::array<QuickEntry, 8> gQuick{};
 size_t gQuickNext = 0;
 
+// No glyph is taken whose box is wider or taller than this many ems at the
+// face's own size, an em counted as at least 16 pixels: a damaged file must
+// not make every drawing of it convert gigapixel glyphs.
+constexpr int kMaxGlyphEms = 16;
+
 void Measure(RealFont& f) {
   FT_Face face = f.face;
+  int em = std::clamp(f.ppem / f.scale, 16, kMaxPixelsPerEm);
+  long limit = static_cast<long>(kMaxGlyphEms) * em;
+  static const auto kRefused = std::make_shared<const Glyph>();
   int maxAdv = 0;
   for (int b = 0; b < 256; ++b) {
     FT_UInt g = GlyphIndexOf(face, f.entry.codes, static_cast<BYTE>(b));
@@ -336,12 +343,55 @@ void Measure(RealFont& f) {
     int adv = 0;
     if (FT_Load_Glyph(face, g, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) == 0) {
       adv = static_cast<int>((face->glyph->advance.x + 32) >> 6) * f.scale;
+      const FT_Glyph_Metrics& m = face->glyph->metrics;
+      if ((m.width >> 6) > limit || (m.height >> 6) > limit) f.glyphs[static_cast<size_t>(b)] = kRefused;
     }
     if (f.synthBold) ++adv;
     f.advance[static_cast<size_t>(b)] = adv;
     if (b >= 32) maxAdv = std::max(maxAdv, adv);
   }
   f.maxWidth = std::max(1, maxAdv);
+}
+
+// Whether pixel x of a row of a FreeType bitmap is ink. Rows hold 8 pixels
+// a byte (mono), 4 (gray2), 2 (gray4) or 1 (gray), the leftmost in the high
+// bits; a gray pixel is ink from half its scale up.
+bool InkAt(const FT_Bitmap& bm, const unsigned char* row, int x) {
+  switch (bm.pixel_mode) {
+    case FT_PIXEL_MODE_MONO:
+      return (row[x / 8] >> (7 - x % 8)) & 1;
+    case FT_PIXEL_MODE_GRAY2:
+      return ((row[x / 4] >> (6 - 2 * (x % 4))) & 3) >= 2;
+    case FT_PIXEL_MODE_GRAY4:
+      return ((row[x / 2] >> (4 - 4 * (x % 2))) & 15) >= 8;
+    case FT_PIXEL_MODE_GRAY:
+      return row[x] >= 128;
+    default:
+      return false;  // no other format is asked for
+  }
+}
+
+// A glyph blown up by a whole factor: each row widened once, then copied.
+Glyph ScaledGlyph(const Glyph& g, int k) {
+  Glyph big;
+  big.left = g.left * k;
+  big.top = g.top * k;
+  big.width = g.width * k;
+  big.rows = g.rows * k;
+  big.pitch = (big.width + 7) / 8;
+  big.bits.assign(static_cast<size_t>(big.pitch) * big.rows, 0);
+  if (big.bits.empty()) return big;  // a box of no width or no height
+  for (int y = 0; y < g.rows; ++y) {
+    BYTE* first = big.bits.data() + static_cast<std::ptrdiff_t>(y) * k * big.pitch;
+    for (int x = 0; x < g.width; ++x) {
+      if (!(g.bits[static_cast<size_t>(y * g.pitch + x / 8)] & (0x80 >> (x % 8)))) continue;
+      for (int bx = x * k; bx < (x + 1) * k; ++bx) first[bx / 8] |= static_cast<BYTE>(0x80 >> (bx % 8));
+    }
+    for (int r = 1; r < k; ++r) {
+      std::memcpy(first + static_cast<std::ptrdiff_t>(r) * big.pitch, first, static_cast<size_t>(big.pitch));
+    }
+  }
+  return big;
 }
 
 std::unique_ptr<RealFont> Build(const FaceEntry& entry, const LOGFONT& lf, const Dc* dc) {
@@ -575,7 +625,14 @@ const Glyph& GlyphOf(RealFont* f, BYTE c) {
   if (!f->face) return kEmpty;
   auto& slot = f->glyphs[c];
   if (slot) return *slot;
-  slot = std::make_unique<Glyph>();
+  for (size_t k = 0; k < f->glyphs.size(); ++k) {
+    if (f->glyphs[k] && f->glyphIndex[k] == f->glyphIndex[c]) {
+      slot = f->glyphs[k];
+      return *slot;
+    }
+  }
+  auto made = std::make_shared<Glyph>();
+  slot = made;
   FT_Face face = f->face;
   if (FT_Load_Glyph(face, f->glyphIndex[c], FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) return *slot;
   if (f->synthItalic && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) FT_GlyphSlot_Oblique(face->glyph);
@@ -584,7 +641,7 @@ const Glyph& GlyphOf(RealFont* f, BYTE c) {
     return *slot;
   }
   const FT_Bitmap& bm = face->glyph->bitmap;
-  Glyph& g = *slot;
+  Glyph& g = *made;
   g.left = face->glyph->bitmap_left;
   g.top = face->glyph->bitmap_top;
   g.width = static_cast<int>(bm.width);
@@ -592,32 +649,16 @@ const Glyph& GlyphOf(RealFont* f, BYTE c) {
   g.pitch = (g.width + 7) / 8;
   g.bits.assign(static_cast<size_t>(g.pitch) * g.rows, 0);
   // A glyph may come with its box and no bitmap (a BDF glyph without
-  // BITMAP lines): it stays blank.
+  // BITMAP lines): it stays blank. Rows run downwards; a negative pitch
+  // stores them from the bottom up.
+  std::ptrdiff_t stride = std::abs(bm.pitch);
   for (int y = 0; bm.buffer && y < g.rows; ++y) {
-    const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
+    const unsigned char* src = bm.buffer + (bm.pitch >= 0 ? y : g.rows - 1 - y) * stride;
     for (int x = 0; x < g.width; ++x) {
-      bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (src[x / 8] & (0x80 >> (x % 8))) != 0 : src[x] >= 128;
-      if (on) g.bits[static_cast<size_t>(y * g.pitch + x / 8)] |= static_cast<BYTE>(0x80 >> (x % 8));
+      if (InkAt(bm, src, x)) g.bits[static_cast<size_t>(y * g.pitch + x / 8)] |= static_cast<BYTE>(0x80 >> (x % 8));
     }
   }
-  if (f->scale > 1) {
-    int k = f->scale;
-    Glyph big;
-    big.left = g.left * k;
-    big.top = g.top * k;
-    big.width = g.width * k;
-    big.rows = g.rows * k;
-    big.pitch = (big.width + 7) / 8;
-    big.bits.assign(static_cast<size_t>(big.pitch) * big.rows, 0);
-    for (int y = 0; y < big.rows; ++y) {
-      for (int x = 0; x < big.width; ++x) {
-        if (g.bits[static_cast<size_t>((y / k) * g.pitch + (x / k) / 8)] & (0x80 >> ((x / k) % 8))) {
-          big.bits[static_cast<size_t>(y * big.pitch + x / 8)] |= static_cast<BYTE>(0x80 >> (x % 8));
-        }
-      }
-    }
-    g = std::move(big);
-  }
+  if (f->scale > 1) g = ScaledGlyph(g, f->scale);
   return g;
 }
 

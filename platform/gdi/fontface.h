@@ -74,7 +74,7 @@ struct RealFont {
   int strikePos = 1;          // above the baseline
   std::array<FT_UInt, 256> glyphIndex{};
   std::array<int, 256> advance{};
-  std::array<std::unique_ptr<Glyph>, 256> glyphs;
+  std::array<std::shared_ptr<const Glyph>, 256> glyphs;  // bytes of one glyph share it
   std::string path;    // the font file and face index, for the printer drivers
   int faceIndex = 0;
   int xppem = 0;

@@ -318,6 +318,141 @@ TEST(PrivateFonts, AGlyphWithoutItsBitmapDrawsNothing) {
   std::filesystem::remove_all(dir);
 }
 
+// A BDF font file of one's own, added for the test's length.
+class AddedBdf {
+ public:
+  explicit AddedBdf(const std::string& text) {
+    char tmpl[] = "/tmp/vfXXXXXX";
+    if (!mkdtemp(tmpl)) return;
+    dir_ = tmpl;
+    std::string path = dir_ + "/font.bdf";
+    std::ofstream(path) << text;
+    if (HostToDos(path, dos_) == DOS_OK) added_ = AddFontResource(dos_.c_str()) == 1;
+  }
+  ~AddedBdf() {
+    if (added_) RemoveFontResource(dos_.c_str());
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  bool added() const { return added_; }
+
+ private:
+  std::string dir_, dos_;
+  bool added_ = false;
+};
+
+// A BDF font of one strike: ascent 8, descent 2, the glyphs given whole.
+std::string Bdf(const std::string& family, int bitsPerPixel, const std::string& glyphs, int count) {
+  return "STARTFONT 2.1\nFONT -vlm-" + family + "-Medium-R-Normal--10-100-75-75-C-60-ISO8859-1\nSIZE 10 75 75 " +
+         std::to_string(bitsPerPixel) + "\nFONTBOUNDINGBOX 9 10 0 -2\nSTARTPROPERTIES 3\nFAMILY_NAME \"" + family +
+         "\"\nFONT_ASCENT 8\nFONT_DESCENT 2\nENDPROPERTIES\nCHARS " + std::to_string(count) + "\n" + glyphs +
+         "ENDFONT\n";
+}
+
+std::string BdfGlyph(int code, int width, int rows, const std::vector<std::string>& bitmap, int below = 0) {
+  std::string out = "STARTCHAR c" + std::to_string(code) + "\nENCODING " + std::to_string(code) +
+                    "\nSWIDTH 600 0\nDWIDTH 10 0\nBBX " + std::to_string(width) + " " + std::to_string(rows) +
+                    " 0 " + std::to_string(-below) + "\nBITMAP\n";
+  for (const std::string& row : bitmap) out += row + "\n";
+  return out + "ENDCHAR\n";
+}
+
+// Glyphs of 2, 4 and 8 bits a pixel: rows of (width x bits + 7) / 8 bytes,
+// the leftmost pixel in the high bits; a pixel is ink from half its scale.
+TEST(PrivateFonts, GrayBitmapGlyphsInkThePixelsTheirLevelsSay) {
+  constexpr int kWidth = 9, kRows = 4;
+  for (int bpp : {2, 4, 8}) {
+    int levels = 1 << bpp;
+    auto level = [&](int x, int y) { return (x * 5 + y * 3 + x * y) % levels; };
+    std::vector<std::string> bitmap;
+    for (int y = 0; y < kRows; ++y) {
+      std::vector<int> bytes((kWidth * bpp + 7) / 8, 0);
+      for (int x = 0; x < kWidth; ++x) {
+        int bit = x * bpp;
+        bytes[static_cast<size_t>(bit / 8)] |= level(x, y) << (8 - bpp - bit % 8);
+      }
+      std::string hex;
+      for (int b : bytes) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02X", b);
+        hex += two;
+      }
+      bitmap.push_back(hex);
+    }
+    std::string family = "VLMGray" + std::to_string(bpp);
+    AddedBdf file(Bdf(family, bpp, BdfGlyph('A', kWidth, kRows, bitmap), 1));
+    ASSERT_TRUE(file.added()) << bpp;
+    HFONT font = Font(family.c_str(), 10);
+    {
+      TestSurface s(12, 10);
+      SelectObject(s.dc, font);
+      ASSERT_EQ(Face(s.dc), family);
+      SetBkMode(s.dc, TRANSPARENT);
+      EXPECT_TRUE(TextOut(s.dc, 0, 0, "A", 1));
+      // The glyph stands on the baseline, 8 pixels down.
+      for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 12; ++x) {
+          bool ink = x < kWidth && y >= 8 - kRows && y < 8 && level(x, y - (8 - kRows)) >= levels / 2;
+          EXPECT_EQ(s.At(x, y), ink ? 0u : 0xFFFFFFu) << bpp << " bits, pixel " << x << "," << y;
+        }
+      }
+      SelectObject(s.dc, GetStockObject(SYSTEM_FONT));
+    }
+    DeleteObject(font);
+  }
+}
+
+// Glyphs whose box is beyond any real font's (4000 pixels tall or wide in
+// a 10-pixel strike, inked where a capital is) are refused when the font is
+// realised: they draw nothing and keep their advance, at the strike's size
+// and scaled. A glyph of a big but real size still draws all that is seen.
+TEST(PrivateFonts, GlyphsOfInsaneBoxesAreRefusedAndBigOnesDrawWhereSeen) {
+  std::vector<std::string> cap(8, "F8"), tall(4000, "F8"), wide(8, std::string(1000, 'F'));
+  std::vector<std::string> big(150, std::string(38, 'F'));  // 150 pixels each way
+  AddedBdf file(Bdf("VLMHuge", 1,
+                    BdfGlyph('A', 5, 4000, tall, 4000 - 8) + BdfGlyph('B', 5, 8, cap) + BdfGlyph('C', 150, 150, big) +
+                        BdfGlyph('D', 4000, 8, wide),
+                    4));
+  ASSERT_TRUE(file.added());
+  for (int height : {10, 30}) {
+    HFONT font = Font("VLMHuge", height);
+    TestSurface s(40, 30);
+    SelectObject(s.dc, font);
+    ASSERT_EQ(Face(s.dc), "VLMHuge");
+    int k = height / 10;
+    EXPECT_EQ(Width(s.dc, "AD"), 20 * k);
+    EXPECT_TRUE(TextOut(s.dc, 0, 0, "AD", 2));
+    EXPECT_EQ(s.Block(0, 0, 40, 30), std::vector<std::uint32_t>(1200, 0xFFFFFFu)) << height;
+    EXPECT_TRUE(TextOut(s.dc, 0, 0, "AB", 2));
+    EXPECT_EQ(s.At(10 * k, 0), 0u) << height;  // B's top left, as high as its strike
+    EXPECT_EQ(s.At(10 * k - 1, 0), 0xFFFFFFu) << height;
+    // C's box reaches from the baseline to far above and right of the surface.
+    TextOut(s.dc, -5, 0, "C", 1);
+    EXPECT_EQ(s.Block(0, 0, 40, 8 * k), std::vector<std::uint32_t>(static_cast<size_t>(40 * 8 * k), 0u)) << height;
+    SelectObject(s.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+  }
+}
+
+// A box of no width (BBX 0 5) draws nothing, scaled or not, and keeps its
+// advance.
+TEST(PrivateFonts, AGlyphOfNoWidthDrawsNothingAtAnyScale) {
+  AddedBdf file(Bdf("VLMThin", 1, BdfGlyph('A', 0, 5, {"00", "00", "00", "00", "00"}), 1));
+  ASSERT_TRUE(file.added());
+  for (int height : {10, 30}) {
+    HFONT font = Font("VLMThin", height);
+    {
+      TestSurface s(40, 30);
+      SelectObject(s.dc, font);
+      ASSERT_EQ(Face(s.dc), "VLMThin");
+      EXPECT_TRUE(TextOut(s.dc, 0, 0, "AA", 2));
+      EXPECT_EQ(Width(s.dc, "AA"), 20 * (height / 10));
+      EXPECT_EQ(s.Block(0, 0, 40, 30), std::vector<std::uint32_t>(1200, 0xFFFFFFu)) << height;
+      SelectObject(s.dc, GetStockObject(SYSTEM_FONT));
+    }
+    DeleteObject(font);
+  }
+}
+
 struct EnumLog {
   HDC dc;
   std::vector<std::string> faces;
