@@ -90,6 +90,9 @@ BOOL SetFrameString(FrameRecord& frame, int kind, const char* value) {
     int room = kind == kLibraryName ? 14 : kFrameStringBytes;
     lstrcpyn(reinterpret_cast<char*>(t) + kPlace[kind], value, room);
     UnlockTextBlock(p);
+    // Changed since its swap copy: an unmodified block leaving memory is
+    // dropped, and the old strings would come back.
+    p->state |= kParaModified;
   }
   UnlockParagraph(frame.strings, true);
   return t != nullptr;

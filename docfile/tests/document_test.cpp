@@ -2,7 +2,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
+#include <set>
 #include <cstring>
 
 #include "docfile/pictures.h"
@@ -556,4 +559,76 @@ TEST_F(DocumentFiles, SaveAsAsksBeforeOverwritingAndNamesAMissingDirectory) {
   EXPECT_FALSE(Save("NODIR/X.VLM"));
   EXPECT_NE(std::string(LastMessage.text).find("is not a valid directory"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(Host("NODIR")));
+}
+
+namespace {
+
+// A picture frame of the page list naming file as its data file.
+HLOCAL AddPicture(const std::string& file, WORD number = 0) {
+  HLOCAL h = NearAlloc(sizeof(FrameRecord));
+  FrameRecord& f = *Rec<FrameRecord>(h);
+  f = FrameRecord{};
+  f.flags = kFramePicture;
+  f.number = number;
+  f.text = f.strings = kNoRecord;
+  f.description = NewPageDescription(100, 100, 0, 0, 0, 0);
+  LinkFrame(h);
+  SetFrameString(*Rec<FrameRecord>(h), kSourceFile, file.c_str());
+  return h;
+}
+
+std::string SourceOf(HLOCAL frame) {
+  char name[80];
+  GetFrameString(*Rec<FrameRecord>(frame), kSourceFile, name, sizeof name);
+  return name;
+}
+
+// The names of the files in directory whose names begin with prefix.
+std::vector<std::string> FilesStarting(const std::filesystem::path& directory, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (auto& e : std::filesystem::directory_iterator(directory))
+    if (e.path().filename().string().rfind(prefix, 0) == 0) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// Many pictures: their names are changed in string blocks that have been
+// paged out and in again before the save writes them.
+TEST_F(DocumentFiles, SaveAsWithManyPicturesKeepsEachPictureWithItsFrame) {
+  Build({"x"});
+  ASSERT_TRUE(Save("MANY.VLM"));
+  std::string many = Dos("MANY.VLM");
+  constexpr int kPictures = 90;
+  for (int i = 0; i < kPictures; ++i) {
+    char code[3];
+    EncodeSideFileNumber(i + 1, code);
+    WriteHost(std::string("MANY.G") + code, "picture " + std::to_string(i));
+    AddPicture(many.substr(0, many.size() - 4) + ".G" + code, WORD(i + 1));
+  }
+  ASSERT_TRUE(Save("MANY.VLM"));
+  // Read back, the frames' string blocks come and go; then under a new
+  // name every frame names a copy of its own picture, and again after the
+  // next saves under that name.
+  ASSERT_TRUE(Open(Dos("MANY.VLM")));
+  ASSERT_TRUE(Save("NEW.VLM"));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(Open(Dos("NEW.VLM")));
+    int frames = 0;
+    std::set<std::string> names;
+    for (HLOCAL h = PageFrames; h; h = Rec<FrameRecord>(h)->next, ++frames) {
+      std::string name = SourceOf(h);
+      ASSERT_TRUE(IsSideFileOf(name.c_str(), Dos("NEW.VLM").c_str())) << name;
+      names.insert(name);
+      EXPECT_EQ(ReadHost("NEW" + name.substr(name.size() - 4)),
+                "picture " + std::to_string(Rec<FrameRecord>(h)->number - 1));
+    }
+    EXPECT_EQ(frames, kPictures);
+    EXPECT_EQ(int(names.size()), kPictures);
+    ASSERT_TRUE(Save("NEW.VLM"));
+  }
+  EXPECT_EQ(int(FilesStarting(Host(""), "NEW.G").size()), kPictures);
+  EXPECT_EQ(int(FilesStarting(Host(""), "MANY.G").size()), kPictures);
 }
