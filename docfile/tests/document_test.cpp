@@ -632,3 +632,24 @@ TEST_F(DocumentFiles, SaveAsWithManyPicturesKeepsEachPictureWithItsFrame) {
   EXPECT_EQ(int(FilesStarting(Host(""), "NEW.G").size()), kPictures);
   EXPECT_EQ(int(FilesStarting(Host(""), "MANY.G").size()), kPictures);
 }
+
+// A DDE text link whose names hold a line break or a tag, or are longer
+// than a line: the save reads back and saves the same again.
+TEST_F(DocumentFiles, LinkNamesOfAnyFormSaveAndReadBack) {
+  const std::string head =
+      "[ver]\r\n\t4\r\n[sty]\r\n\t\r\n[lay]\r\n\tStandard\r\n\t513\r\n\t[rght]\r\n"
+      "\t\t15840\r\n\t\t12240\r\n\t\t1\r\n\t\t1440\r\n\t\t1440\r\n\t\t1\r\n\t\t1440\r\n\t\t1440\r\n"
+      "\t\t0\r\n\t\t1\r\n\t\t0\r\n\t\t1\r\n\t\t1\r\n\t\t1\r\n\t\t1\r\n\t\t1440\r\n\t\t10800\r\n\t\t0\r\n"
+      "[elay]\r\n[edoc]\r\nLink <:e";
+  const std::string marks[] = {"A<**><[>lay]\tX,Topic,Item", "App,T<**><[>edoc],Item",
+                               "App," + std::string(300, 'T') + "<[>files],Item", "<[>tag],<[>lay],Item"};
+  for (const std::string& mark : marks) {
+    SCOPED_TRACE(mark);
+    WriteHost("LINKS.VLM", head + mark + ">linked<:e> end.\r\n\r\n");
+    ASSERT_TRUE(Open(Dos("LINKS.VLM")));
+    ASSERT_TRUE(Save("SAVED.VLM"));
+    ASSERT_TRUE(Open(Dos("SAVED.VLM")));
+    ASSERT_TRUE(Save("AGAIN.VLM"));
+    EXPECT_EQ(WithoutTimes(ReadHost("AGAIN.VLM")), WithoutTimes(ReadHost("SAVED.VLM")));
+  }
+}
