@@ -79,10 +79,25 @@ BYTE NextFreeKey() {
   return 0;
 }
 
+// Keyed styles first in key order, keyless ones after them in the order
+// they came. A style asking for a key another holds takes it; the previous
+// holder moves to the first free key (none when all are taken).
 void InsertByKey(HLOCAL style) {
   BYTE key = Rec<StyleRecord>(style)->functionKey;
   HLOCAL* link = &StyleList;
-  while (*link && Rec<StyleRecord>(*link)->functionKey <= key) link = &Rec<StyleRecord>(*link)->next;
+  while (*link) {
+    BYTE at = Rec<StyleRecord>(*link)->functionKey;
+    if (key && (at == 0 || at >= key)) break;
+    link = &Rec<StyleRecord>(*link)->next;
+  }
+  if (key && *link && Rec<StyleRecord>(*link)->functionKey == key) {
+    HLOCAL holder = *link;
+    Rec<StyleRecord>(style)->next = Rec<StyleRecord>(holder)->next;
+    *link = style;
+    Rec<StyleRecord>(holder)->functionKey = NextFreeKey();
+    InsertByKey(holder);
+    return;
+  }
   Rec<StyleRecord>(style)->next = *link;
   *link = style;
 }

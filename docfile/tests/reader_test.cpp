@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "docfile/pictures.h"
 #include "docfile/save.h"
@@ -328,4 +330,56 @@ TEST_F(Reader, AFrameAnchoredTwiceOrFromAFootnoteIsFreedOnce) {
     CloseDocument();
     EXPECT_EQ(AnchoredFrames, 0);
   }
+}
+
+// Styles asking for function keys in every order: no key is held twice,
+// the last style to ask for a key holds it, and the list stays in key order.
+TEST_F(Reader, StylesAskingForTheSameKeysInAnyOrderEndWithOneStyleAKey) {
+  auto tag = [](const std::string& name, int key) {
+    std::string s = "[tag]\r\n\t" + name + "\r\n\t" + std::to_string(key) +
+                    "\r\n\t[fnt]\r\n\t\tTms Rmn\r\n\t\t240\r\n\t\t0\r\n\t\t49152\r\n\t[algn]\r\n";
+    for (const char* v : {"1", "1", "0", "0", "0"}) s += std::string("\t\t") + v + "\r\n";
+    s += "\t[spc]\r\n";
+    for (const char* v : {"17", "0", "1", "0", "0", "1", "100"}) s += std::string("\t\t") + v + "\r\n";
+    s += "\t[brk]\r\n\t\t4\r\n\t[line]\r\n";
+    for (const char* v : {"8", "0", "1", "0", "1", "1", "1", "10", "10", "1"}) s += std::string("\t\t") + v + "\r\n";
+    s += "\t[spec]\r\n";
+    for (const char* v : {"0", "0", "", "0", "1", "0", "0", "0", "0", "0"}) s += std::string("\t\t") + v + "\r\n";
+    s += "\t[nfmt]\r\n";
+    for (const char* v : {"280", "1", "2", ".", ",", "$"}) s += std::string("\t\t") + v + "\r\n";
+    return s;
+  };
+  struct Asked {
+    std::string name;
+    int key;
+  };
+  std::vector<Asked> styles = {{"Body Text", 0}, {"Heading 1", 2}, {"Heading 2", 2}, {"Quote", 3}, {"Note", 0}};
+  std::vector<int> order = {0, 1, 2, 3, 4};
+  do {
+    std::string text = kHead;
+    for (int i : order) text += tag(styles[std::size_t(i)].name, styles[std::size_t(i)].key);
+    WriteHost("KEYS.VLM", text + Layout("Standard") + "[edoc]\r\nx\r\n\r\n");
+    ASSERT_TRUE(Open(Dos("KEYS.VLM")));
+    std::string trace;
+    for (int i : order) trace += styles[std::size_t(i)].name + "=" + std::to_string(styles[std::size_t(i)].key) + " ";
+    SCOPED_TRACE(trace);
+    std::set<int> held;
+    int previous = 0, count = 0;
+    for (HLOCAL s = StyleList; s; s = Rec<StyleRecord>(s)->next, ++count) {
+      int key = Rec<StyleRecord>(s)->functionKey;
+      EXPECT_NE(key, 0) << Rec<StyleRecord>(s)->name;
+      EXPECT_TRUE(held.insert(key).second) << Rec<StyleRecord>(s)->name << " on F" << key;
+      EXPECT_GT(key, previous);
+      previous = key;
+    }
+    EXPECT_EQ(count, 5);
+    for (int key : {2, 3}) {
+      std::string last;
+      for (int i : order)
+        if (styles[std::size_t(i)].key == key) last = styles[std::size_t(i)].name;
+      HLOCAL s = FindStyle(last.c_str());
+      ASSERT_TRUE(s) << last;
+      EXPECT_EQ(Rec<StyleRecord>(s)->functionKey, key) << last;
+    }
+  } while (std::next_permutation(order.begin(), order.end()));
 }
