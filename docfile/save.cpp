@@ -106,6 +106,12 @@ BOOL SaveDocument(bool check, bool version3) {
     ShowWithName(kMsgProtected, DocumentName, kMbIconInformation, 1149);
     return FALSE;
   }
+  // A picture would name another file than its side file: refused before
+  // anything is asked or written.
+  if (!SideFileNamesFit(target)) {
+    ShowWithName(kMsgUnableToCreate, SideFileName(target, ".G00").c_str(), kMbIconInformation, 1043);
+    return FALSE;
+  }
   WORD attributes = 0;
   bool exists = DosGetFileAttributes(target, &attributes) == 0;
   if (check || !same) {

@@ -332,6 +332,26 @@ TEST_F(Reader, AFrameAnchoredTwiceOrFromAFootnoteIsFreedOnce) {
   }
 }
 
+// A style sheet that is a FIFO (beside the document or in stypath) is not
+// taken and never holds the open.
+TEST_F(Reader, AStyleSheetThatIsAFifoIsPassedOver) {
+  std::filesystem::create_directories(Host("SHEETS"));
+  WriteProfileString(kProgramSection, "stypath", Dos("SHEETS").c_str());
+  const std::string doc = "[ver]\r\n\t4\r\n[sty]\r\n\tSHEET.STY\r\n" + Layout("Standard") + "[edoc]\r\nx\r\n\r\n";
+  WriteHost("FIFO.VLM", doc);
+  ASSERT_EQ(mkfifo(Host("SHEET.STY").c_str(), 0600), 0);
+  WriteHost("SHEETS/SHEET.STY", "[ver]\r\n\t4\r\n" + Layout("Standard") + "[edoc]\r\n");
+  MessagesSince();
+  Open(Dos("FIFO.VLM"));
+  EXPECT_EQ(MessagesSince(), 0) << LastMessage.text;
+  EXPECT_STREQ(StyleSheetName, "SHEET.STY");
+  std::filesystem::remove(Host("SHEETS/SHEET.STY"));
+  ASSERT_EQ(mkfifo(Host("SHEETS/SHEET.STY").c_str(), 0600), 0);
+  Open(Dos("FIFO.VLM"));
+  EXPECT_GE(MessagesSince(), 1);
+  EXPECT_NE(std::string(LastMessage.text).find("Cannot open style template"), std::string::npos);
+}
+
 // Styles asking for function keys in every order: no key is held twice,
 // the last style to ask for a key holds it, and the list stays in key order.
 TEST_F(Reader, StylesAskingForTheSameKeysInAnyOrderEndWithOneStyleAKey) {

@@ -30,6 +30,9 @@ struct SideFileSave {
   bool sameName = false;
 };
 
+// False when the document has pictures and target's side-file names
+// would not fit a frame's 78-character name: such a save is refused.
+bool SideFileNamesFit(const char* target);
 // Before the header is written: under the document's own name each side
 // file keeps its number; under another name it is copied to a fresh side
 // file of the target. False after a message (134 when no number is left).
