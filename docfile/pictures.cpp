@@ -127,7 +127,24 @@ int DecodeSideFileNumber(const char* two) {
   return a < 0 || b < 0 ? -1 : a * 36 + b;
 }
 
-void RegisterOwnTemporaryFile(const char* name) { OwnTemporaries().insert(Upper(name)); }
+namespace {
+
+// A frame that goes takes this instance's temporary files with it: a
+// converted picture's data file, a pasted EPS file.
+void DeleteFrameTemporaryFiles(const FrameRecord& frame) {
+  for (int kind : {kTempDataFile, kSourceFile}) {
+    char name[kFrameStringBytes];
+    GetFrameString(frame, kind, name, sizeof name);
+    if (IsOwnTemporaryFile(name)) DeleteOwnTemporaryFile(name);
+  }
+}
+
+}  // namespace
+
+void RegisterOwnTemporaryFile(const char* name) {
+  FreeFrameFilesHook = &DeleteFrameTemporaryFiles;
+  OwnTemporaries().insert(Upper(name));
+}
 
 bool IsOwnTemporaryFile(const char* name) { return name[0] && OwnTemporaries().count(Upper(name)) > 0; }
 

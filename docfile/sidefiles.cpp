@@ -113,7 +113,8 @@ BOOL PrepareSideFiles(const char* target, bool sameName, SideFileSave* save) {
         ok = FALSE;
         return;
       }
-      save->renamed.push_back({h, epsCopy ? data : "", copy});
+      // The temporary file goes once the save has succeeded.
+      save->renamed.push_back({h, epsCopy ? data : "", copy, epsCopy ? data : temp});
       SetFrameString(f, kSourceFile, copy.c_str());
       return;
     }
@@ -131,7 +132,7 @@ BOOL PrepareSideFiles(const char* target, bool sameName, SideFileSave* save) {
       ok = FALSE;
       return;
     }
-    save->renamed.push_back({h, data, copy});
+    save->renamed.push_back({h, data, copy, ""});
     SetFrameString(f, kSourceFile, copy.c_str());
     // A snapshot is a cache: made again for the new name when painted.
     SetFrameString(f, kSnapshotFile, "");
@@ -149,6 +150,17 @@ void UndoSideFiles(SideFileSave* save, bool deleteCopies) {
 }
 
 void FinishSideFiles(const char* target, SideFileSave* save) {
+  // The saved document names the copies: the temporary files they were
+  // made from are no longer used by anything.
+  for (auto& r : save->renamed) {
+    if (r.temporary.empty()) continue;
+    FrameRecord& f = *Rec<FrameRecord>(r.frame);
+    char temp[kFrameStringBytes];
+    GetFrameString(f, kTempDataFile, temp, sizeof temp);
+    if (lstrcmpi(temp, r.temporary.c_str()) == 0) SetFrameString(f, kTempDataFile, "");
+    DeleteOwnTemporaryFile(r.temporary.c_str());
+  }
+  save->renamed.clear();
   if (!save->sameName) return;
   for (int k = 0; k < kSideFileNumbers; ++k) {
     if (!Test(save->saved, k)) continue;

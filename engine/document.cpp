@@ -268,10 +268,13 @@ void FreePageDescription(HLOCAL description) {
   LocalFree(description);
 }
 
+void (*FreeFrameFilesHook)(const FrameRecord& frame) = nullptr;
+
 HLOCAL FreeFrame(HLOCAL frame) {
   if (!frame) return 0;
   FrameRecord& f = *Rec<FrameRecord>(frame);
   HLOCAL next = f.next;
+  if (FreeFrameFilesHook && f.strings != kNoRecord) FreeFrameFilesHook(f);
   // A picture link goes with its frame: a later frame of the same handle
   // must not find it.
   if ((f.flags >> 16) & 0x0020)

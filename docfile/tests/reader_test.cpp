@@ -332,6 +332,57 @@ TEST_F(Reader, AFrameAnchoredTwiceOrFromAFootnoteIsFreedOnce) {
   }
 }
 
+namespace {
+
+// An old bitmap frame whose bits are in side file .G05 of its document.
+std::string OldSideFileBitmap() {
+  std::string bitmap = "\t[btmap]\r\n";
+  for (const char* v : {"0", "32", "16", "256", "1", "4", "10", "20", "300", "200", "600", "400", "2", "1"})
+    bitmap += std::string("\t\t") + v + "\r\n";
+  bitmap += "\t\tOLD.G05\r\n\t\tOLD.G05\r\n";
+  return "[ver]\r\n\t3\r\n[sty]\r\n\t\r\n" + Layout("Standard") + OldFrame("1", bitmap) + "[edoc]\r\nx\r\n\r\n";
+}
+
+std::vector<std::string> TemporaryFiles(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  for (auto& e : std::filesystem::directory_iterator(directory))
+    if (e.path().filename().string().rfind("~RAZ", 0) == 0) names.push_back(e.path().filename().string());
+  return names;
+}
+
+}  // namespace
+
+// The converted bitmap moves into a fresh side file: never through a
+// dangling link in its way, and its temporary file goes once the save has
+// copied it, or when the document closes.
+TEST_F(Reader, AConvertedBitmapsTemporaryFileGoesAtTheSaveOrTheCloseAndNoLinkIsFollowed) {
+  WriteHost("OLDPIC.G05", std::string(300, '\x5A'));
+  WriteHost("OLDPIC.VLM", OldSideFileBitmap());
+  std::filesystem::create_directories(dir / "outside");
+  std::filesystem::create_symlink(dir / "outside" / "planted", Host("OLDPIC.G00"));
+  ASSERT_TRUE(Open(Dos("OLDPIC.VLM")));
+  ASSERT_EQ(TemporaryFiles(Host("")).size(), 1u);
+  lstrcpyn(SaveTargetName, Dos("OLDPIC.VLM").c_str(), sizeof SaveTargetName);
+  ASSERT_TRUE(SaveDocument(false, false));
+  EXPECT_FALSE(std::filesystem::exists(dir / "outside" / "planted"));
+  EXPECT_TRUE(std::filesystem::is_symlink(Host("OLDPIC.G00")));
+  EXPECT_TRUE(TemporaryFiles(Host("")).empty());
+  char name[80];
+  GetFrameString(*Rec<FrameRecord>(PageFrames), kTempDataFile, name, sizeof name);
+  EXPECT_STREQ(name, "");
+  GetFrameString(*Rec<FrameRecord>(PageFrames), kSourceFile, name, sizeof name);
+  EXPECT_EQ(std::string(name), Dos("OLDPIC.G01"));
+  EXPECT_EQ(ReadHost("OLDPIC.G01").size(), 316u);
+  // Opened and closed without a save.
+  WriteHost("SECOND.G05", std::string(300, '\x5A'));
+  WriteHost("SECOND.VLM", OldSideFileBitmap());
+  ASSERT_TRUE(Open(Dos("SECOND.VLM")));
+  ASSERT_EQ(TemporaryFiles(Host("")).size(), 1u);
+  CloseDocument();
+  EXPECT_TRUE(TemporaryFiles(Host("")).empty());
+  EXPECT_EQ(ReadHost("SECOND.G05"), std::string(300, '\x5A'));
+}
+
 // A style sheet that is a FIFO (beside the document or in stypath) is not
 // taken and never holds the open.
 TEST_F(Reader, AStyleSheetThatIsAFifoIsPassedOver) {
