@@ -169,22 +169,23 @@ HLOCAL DefaultStyle() {
 HLOCAL AddStyle(HLOCAL style) {
   StyleRecord& s = *Rec<StyleRecord>(style);
   if (FindStyle(s.name) == style) return style;
+  HLOCAL added = style;
+  // A style of the same name stays the same record, so that its paragraphs
+  // keep it: it takes the new settings, key included, and is placed anew.
   if (HLOCAL old = FindStyle(s.name); old && old != style) {
     StyleRecord& o = *Rec<StyleRecord>(old);
     bool fromSheet = o.flags & kStyleFromSheet;
-    BYTE key = o.functionKey;
-    HLOCAL next = o.next;
+    UnlinkListEntry<StyleRecord>(&StyleList, old);
     o = s;
-    o.next = next;
-    o.functionKey = key;
     if (fromSheet && !(s.flags & kStyleFromSheet)) o.flags |= kStyleDiffersFromSheet;
     LocalFree(style);
-    return old;
+    added = old;
   }
+  StyleRecord& a = *Rec<StyleRecord>(added);
   int keys = GetKeyboardType(2);
-  if (!UsableKey(s.functionKey, keys)) s.functionKey = NextFreeKey();
-  InsertByKey(style);
-  return style;
+  if (!UsableKey(a.functionKey, keys)) a.functionKey = NextFreeKey();
+  InsertByKey(added);
+  return added;
 }
 
 HLOCAL NewDefaultStyle() {

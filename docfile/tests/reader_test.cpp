@@ -453,4 +453,24 @@ TEST_F(Reader, StylesAskingForTheSameKeysInAnyOrderEndWithOneStyleAKey) {
       EXPECT_EQ(Rec<StyleRecord>(s)->functionKey, key) << last;
     }
   } while (std::next_permutation(order.begin(), order.end()));
+  // A style of a name already listed keeps its record and takes the new
+  // settings, its key included; the key it held is free again.
+  WriteHost("KEYS.VLM", kHead + tag("Body Text", 0) + tag("Heading 1", 2) + tag("Quote", 3) + tag("Heading 1", 5) +
+                            Layout("Standard") + "[edoc]\r\nx\r\n\r\n");
+  ASSERT_TRUE(Open(Dos("KEYS.VLM")));
+  HLOCAL heading = FindStyle("Heading 1");
+  ASSERT_TRUE(heading);
+  EXPECT_EQ(Rec<StyleRecord>(heading)->functionKey, 5);
+  EXPECT_EQ(Rec<StyleRecord>(FindStyle("Quote"))->functionKey, 3);
+  EXPECT_EQ(Rec<StyleRecord>(FindStyle("Body Text"))->functionKey, 4);
+  // Asking for the key Quote holds moves Quote to the first free key, F2.
+  HLOCAL copy = NearAlloc(sizeof(StyleRecord));
+  *Rec<StyleRecord>(copy) = *Rec<StyleRecord>(heading);
+  Rec<StyleRecord>(copy)->functionKey = 3;
+  EXPECT_EQ(AddStyle(copy), heading);
+  std::vector<std::pair<std::string, int>> list;
+  for (HLOCAL st = StyleList; st; st = Rec<StyleRecord>(st)->next)
+    list.emplace_back(Rec<StyleRecord>(st)->name, Rec<StyleRecord>(st)->functionKey);
+  const std::vector<std::pair<std::string, int>> expected = {{"Quote", 2}, {"Heading 1", 3}, {"Body Text", 4}};
+  EXPECT_EQ(list, expected);
 }
