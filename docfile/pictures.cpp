@@ -1,7 +1,6 @@
 // Picture objects of frames on reading and writing, and side files.
 #include "docfile/pictures.h"
 
-
 #include <cstdio>
 #include <cstring>
 #include <ctime>

@@ -272,6 +272,10 @@ TEST_F(DosFile, RegularOnlyNoFollowAndExclusiveOpensRefuseWhatTheyMust) {
   // a link, and never replaces a file.
   EXPECT_EQ(DosCopyFile("Z:\\dev\\zero", "C:\\FILLED"), 2);
   EXPECT_FALSE(HostExists(C("FILLED")));
+  // A copy reads no more than the length the source had when opened: a
+  // file that reads on past it (here one whose length shows 0) is cut.
+  EXPECT_EQ(DosCopyFile("Z:\\proc\\self\\status", "C:\\STATUS"), 0);
+  EXPECT_EQ(Get(C("STATUS")), "");
   EXPECT_EQ(DosCopyToNewFile("C:\\SRC.VLM", "C:\\DANGLE.VLM"), 13);
   EXPECT_FALSE(HostExists(D("PLANTED")));
   EXPECT_EQ(DosCopyToNewFile("C:\\LINK.VLM", "C:\\NEW.VLM"), 2);
