@@ -1,8 +1,6 @@
 // Picture objects of frames on reading and writing, and side files.
 #include "docfile/pictures.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -90,6 +88,9 @@ BOOL SetFrameString(FrameRecord& frame, int kind, const char* value) {
     int room = kind == kLibraryName ? 14 : kFrameStringBytes;
     lstrcpyn(reinterpret_cast<char*>(t) + kPlace[kind], value, room);
     UnlockTextBlock(p);
+    // Changed since its swap copy: an unmodified block leaving memory is
+    // dropped, and the old strings would come back.
+    p->state |= kParaModified;
   }
   UnlockParagraph(frame.strings, true);
   return t != nullptr;
@@ -125,7 +126,24 @@ int DecodeSideFileNumber(const char* two) {
   return a < 0 || b < 0 ? -1 : a * 36 + b;
 }
 
-void RegisterOwnTemporaryFile(const char* name) { OwnTemporaries().insert(Upper(name)); }
+namespace {
+
+// A frame that goes takes this instance's temporary files with it: a
+// converted picture's data file, a pasted EPS file.
+void DeleteFrameTemporaryFiles(const FrameRecord& frame) {
+  for (int kind : {kTempDataFile, kSourceFile}) {
+    char name[kFrameStringBytes];
+    GetFrameString(frame, kind, name, sizeof name);
+    if (IsOwnTemporaryFile(name)) DeleteOwnTemporaryFile(name);
+  }
+}
+
+}  // namespace
+
+void RegisterOwnTemporaryFile(const char* name) {
+  FreeFrameFilesHook = &DeleteFrameTemporaryFiles;
+  OwnTemporaries().insert(Upper(name));
+}
 
 bool IsOwnTemporaryFile(const char* name) { return name[0] && OwnTemporaries().count(Upper(name)) > 0; }
 
@@ -197,7 +215,7 @@ bool WriteClipboardPictureData(Stream* stream, const FrameRecord& f) {
   }
   std::vector<BYTE> bytes;
   if (file[0]) {
-    HFILE in = DosOpen(file, OF_READ);
+    HFILE in = DosOpen(file, OF_READ | DOS_OPEN_REGULAR);
     if (in == HFILE_ERROR) return false;
     LONG length = DosFileLength(in);
     bool ok = length >= 0;
@@ -302,18 +320,9 @@ std::string ExtensionOf(const std::string& name) {
   return dot != std::string::npos && (sep == std::string::npos || dot > sep) ? name.substr(dot) : std::string();
 }
 
-// Opens a file for reading unless its name is a symbolic link.
+// Opens a regular file for reading unless its name is a symbolic link.
 HFILE OpenNoLink(const std::string& name) {
-  std::string host;
-  struct stat link, opened;
-  if (DosToHost(name, host) != 0 || lstat(host.c_str(), &link) != 0 || !S_ISREG(link.st_mode)) return HFILE_ERROR;
-  HFILE h = DosOpen(name, OF_READ);
-  if (h == HFILE_ERROR) return h;
-  if (fstat(DosHostDescriptor(h), &opened) != 0 || opened.st_dev != link.st_dev || opened.st_ino != link.st_ino) {
-    _lclose(h);
-    return HFILE_ERROR;
-  }
-  return h;
+  return DosOpen(name, OF_READ | DOS_OPEN_REGULAR | DOS_OPEN_NOFOLLOW);
 }
 
 // A new file "~<prefix><4 hex digits>.TMP" in directory, created
@@ -434,13 +443,18 @@ bool WriteBitmapDataFile(FrameRecord& f, const OldBitmapValues& v, const std::st
   PutWord(header + 12, WORD(-short(v.twipsHeight)));
   PutWord(header + 14, 0x1102);
   bool ok = _lwrite(out, header, sizeof header) == sizeof header;
-  // The bits through one buffer of bounded size.
+  // The bits through one buffer of bounded size, no more than the file
+  // held when it was opened.
   std::vector<BYTE> buffer(kBitmapCopyBytes);
-  while (ok) {
-    UINT got = _lread(in, buffer.data(), UINT(buffer.size()));
+  LONG length = DosFileLength(in);
+  DWORD left = length < 0 ? 0 : DWORD(length);
+  ok = ok && length >= 0;
+  while (ok && left > 0) {
+    UINT got = _lread(in, buffer.data(), UINT(left < buffer.size() ? left : buffer.size()));
     if (got == kFileIoError) ok = false;
     if (!ok || got == 0) break;
     ok = _lwrite(out, buffer.data(), got) == got;
+    left -= got;
   }
   _lclose(in);
   if (_lclose(out) == HFILE_ERROR) ok = false;

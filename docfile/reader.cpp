@@ -84,6 +84,7 @@ void SetDescription(const char* text, const char summaries[4][kSummaryBytes]) {
       lstrcpyn(reinterpret_cast<char*>(t) + kDescriptionTextBytes + i * kSummaryBytes, summaries[i],
                kSummaryBytes);
     UnlockTextBlock(p);
+    p->state |= kParaModified;
   }
   UnlockParagraph(DescriptionHandle, true);
 }

@@ -59,8 +59,17 @@ Stream* CreateSaveTempFile(const char* target, std::string* tempName) {
       if (DosGetLastError() == DOS_FILE_EXISTS || DosGetLastError() == 80) continue;
       break;
     }
+    // The stream is opened on the file just made, without emptying
+    // anything: a name swapped meanwhile for another file is not written.
+    struct stat made, opened;
+    bool known = fstat(DosHostDescriptor(f), &made) == 0;
     _lclose(f);
-    Stream* s = OpenStreamAnsi(name.c_str(), "wb");
+    Stream* s = known ? OpenStreamAnsi(name.c_str(), "r+b") : nullptr;
+    if (s && (fstat(DosHostDescriptor(s->handle), &opened) != 0 || opened.st_dev != made.st_dev ||
+              opened.st_ino != made.st_ino)) {
+      CloseStream(s);
+      break;
+    }
     if (!s) {
       DosDelete(name);
       break;
@@ -104,6 +113,12 @@ BOOL SaveDocument(bool check, bool version3) {
   bool same = lstrcmpi(target, DocumentName) == 0;
   if (same && (DocumentFlags & kDocumentProtected)) {
     ShowWithName(kMsgProtected, DocumentName, kMbIconInformation, 1149);
+    return FALSE;
+  }
+  // A picture would name another file than its side file: refused before
+  // anything is asked or written.
+  if (!SideFileNamesFit(target)) {
+    ShowWithName(kMsgUnableToCreate, SideFileName(target, ".G00").c_str(), kMbIconInformation, 1043);
     return FALSE;
   }
   WORD attributes = 0;

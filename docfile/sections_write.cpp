@@ -22,6 +22,18 @@ namespace {
 // is no DOS file name anyway.
 std::string_view NoTag(std::string_view v) { return !v.empty() && v[0] == '[' ? std::string_view() : v; }
 
+// A plain value kept to one line as it is read back: a line break or other
+// control byte (a DDE name may hold one) becomes a blank, and the value is
+// cut to the 255 bytes of a line, so that no part of it starts a line and
+// reads as a tag.
+std::string OneLine(std::string v, int indent) {
+  for (char& c : v)
+    if (BYTE(c) < 0x20 && c != '\t') c = ' ';
+  const std::size_t room = std::size_t(kFieldLineMax - indent - 2);
+  if (v.size() > room) v.resize(room);
+  return std::string(NoTag(v));
+}
+
 struct Out {
   Stream* s;
   bool ok = true;
@@ -87,7 +99,7 @@ void WriteFileLines(Out& o, const char* target, bool sheetWithoutContents) {
           if (!held) return TRUE;
         }
         DdeLinkNames names;
-        if (GetLinkNames(id, &names)) l.o->Plain(1, NoTag(names.application + "!" + names.topic));
+        if (GetLinkNames(id, &names)) l.o->Plain(1, OneLine(names.application + "!" + names.topic, 1));
         return l.o->ok;
       },
       reinterpret_cast<LPARAM>(&links));

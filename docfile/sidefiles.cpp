@@ -43,6 +43,13 @@ void ShowWithName(WORD id, const char* name) {
 
 }  // namespace
 
+bool SideFileNamesFit(const char* target) {
+  if (SideFileName(target, ".G00").size() < std::size_t(kFrameStringBytes)) return true;
+  bool pictures = false;
+  ForEachPicture([&](HLOCAL) { pictures = true; });
+  return !pictures;
+}
+
 bool MarkSideFileNumber(int k) {
   if (k < 0 || k >= kSideFileNumbers || Test(g_map, k)) return false;
   Set(g_map, k);
@@ -78,14 +85,15 @@ BOOL PrepareSideFiles(const char* target, bool sameName, SideFileSave* save) {
         return false;
       }
       *copy = SideFileName(target, (std::string(".G") + code).c_str());
-      WORD attributes;
-      if (DosGetFileAttributes(*copy, &attributes) != 0) return true;
+      // A name held by anything, a dangling link included, is not free.
+      if (!DosNameTaken(*copy)) return true;
     }
   };
   auto copyTo = [&](const char* from, const std::string& copy) {
     int error = 0;
-    if (DuplicateFile(from, copy.c_str(), &error)) return true;
-    DosDelete(copy);
+    if (DuplicateToNewFile(from, copy.c_str(), &error)) return true;
+    // Only a file this copy made is deleted; a name taken meanwhile stays.
+    if (error != DOS_CANNOT_CREATE && error != DOS_FILE_NOT_FOUND) DosDelete(copy);
     ShowWithName(kMsgUnableToCreate, copy.c_str());
     return false;
   };
@@ -105,7 +113,8 @@ BOOL PrepareSideFiles(const char* target, bool sameName, SideFileSave* save) {
         ok = FALSE;
         return;
       }
-      save->renamed.push_back({h, epsCopy ? data : "", copy});
+      // The temporary file goes once the save has succeeded.
+      save->renamed.push_back({h, epsCopy ? data : "", copy, epsCopy ? data : temp});
       SetFrameString(f, kSourceFile, copy.c_str());
       return;
     }
@@ -123,7 +132,7 @@ BOOL PrepareSideFiles(const char* target, bool sameName, SideFileSave* save) {
       ok = FALSE;
       return;
     }
-    save->renamed.push_back({h, data, copy});
+    save->renamed.push_back({h, data, copy, ""});
     SetFrameString(f, kSourceFile, copy.c_str());
     // A snapshot is a cache: made again for the new name when painted.
     SetFrameString(f, kSnapshotFile, "");
@@ -141,6 +150,17 @@ void UndoSideFiles(SideFileSave* save, bool deleteCopies) {
 }
 
 void FinishSideFiles(const char* target, SideFileSave* save) {
+  // The saved document names the copies: the temporary files they were
+  // made from are no longer used by anything.
+  for (auto& r : save->renamed) {
+    if (r.temporary.empty()) continue;
+    FrameRecord& f = *Rec<FrameRecord>(r.frame);
+    char temp[kFrameStringBytes];
+    GetFrameString(f, kTempDataFile, temp, sizeof temp);
+    if (lstrcmpi(temp, r.temporary.c_str()) == 0) SetFrameString(f, kTempDataFile, "");
+    DeleteOwnTemporaryFile(r.temporary.c_str());
+  }
+  save->renamed.clear();
   if (!save->sameName) return;
   for (int k = 0; k < kSideFileNumbers; ++k) {
     if (!Test(save->saved, k)) continue;

@@ -79,10 +79,25 @@ BYTE NextFreeKey() {
   return 0;
 }
 
+// Keyed styles first in key order, keyless ones after them in the order
+// they came. A style asking for a key another holds takes it; the previous
+// holder moves to the first free key (none when all are taken).
 void InsertByKey(HLOCAL style) {
   BYTE key = Rec<StyleRecord>(style)->functionKey;
   HLOCAL* link = &StyleList;
-  while (*link && Rec<StyleRecord>(*link)->functionKey <= key) link = &Rec<StyleRecord>(*link)->next;
+  while (*link) {
+    BYTE at = Rec<StyleRecord>(*link)->functionKey;
+    if (key && (at == 0 || at >= key)) break;
+    link = &Rec<StyleRecord>(*link)->next;
+  }
+  if (key && *link && Rec<StyleRecord>(*link)->functionKey == key) {
+    HLOCAL holder = *link;
+    Rec<StyleRecord>(style)->next = Rec<StyleRecord>(holder)->next;
+    *link = style;
+    Rec<StyleRecord>(holder)->functionKey = NextFreeKey();
+    InsertByKey(holder);
+    return;
+  }
   Rec<StyleRecord>(style)->next = *link;
   *link = style;
 }
@@ -154,22 +169,23 @@ HLOCAL DefaultStyle() {
 HLOCAL AddStyle(HLOCAL style) {
   StyleRecord& s = *Rec<StyleRecord>(style);
   if (FindStyle(s.name) == style) return style;
+  HLOCAL added = style;
+  // A style of the same name stays the same record, so that its paragraphs
+  // keep it: it takes the new settings, key included, and is placed anew.
   if (HLOCAL old = FindStyle(s.name); old && old != style) {
     StyleRecord& o = *Rec<StyleRecord>(old);
     bool fromSheet = o.flags & kStyleFromSheet;
-    BYTE key = o.functionKey;
-    HLOCAL next = o.next;
+    UnlinkListEntry<StyleRecord>(&StyleList, old);
     o = s;
-    o.next = next;
-    o.functionKey = key;
     if (fromSheet && !(s.flags & kStyleFromSheet)) o.flags |= kStyleDiffersFromSheet;
     LocalFree(style);
-    return old;
+    added = old;
   }
+  StyleRecord& a = *Rec<StyleRecord>(added);
   int keys = GetKeyboardType(2);
-  if (!UsableKey(s.functionKey, keys)) s.functionKey = NextFreeKey();
-  InsertByKey(style);
-  return style;
+  if (!UsableKey(a.functionKey, keys)) a.functionKey = NextFreeKey();
+  InsertByKey(added);
+  return added;
 }
 
 HLOCAL NewDefaultStyle() {
@@ -253,10 +269,13 @@ void FreePageDescription(HLOCAL description) {
   LocalFree(description);
 }
 
+void (*FreeFrameFilesHook)(const FrameRecord& frame) = nullptr;
+
 HLOCAL FreeFrame(HLOCAL frame) {
   if (!frame) return 0;
   FrameRecord& f = *Rec<FrameRecord>(frame);
   HLOCAL next = f.next;
+  if (FreeFrameFilesHook && f.strings != kNoRecord) FreeFrameFilesHook(f);
   // A picture link goes with its frame: a later frame of the same handle
   // must not find it.
   if ((f.flags >> 16) & 0x0020)

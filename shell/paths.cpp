@@ -195,3 +195,9 @@ int DuplicateFile(const char* source, const char* target, int* error) {
   if (error) *error = rc;
   return rc == 0 ? 1 : 0;
 }
+
+int DuplicateToNewFile(const char* source, const char* target, int* error) {
+  int rc = DosCopyToNewFile(ToOem(source), ToOem(target), 0x7FFF);
+  if (error) *error = rc;
+  return rc == 0 ? 1 : 0;
+}

@@ -40,6 +40,8 @@ Stream* OpenStream(const char* fileName, const char* mode) {
   std::string hostMode(1, kind);
   if (plus) hostMode += '+';
   hostMode += binary ? 'b' : 't';
+  // What is read is a document or a style sheet: only ever a regular file.
+  if (kind == 'r') hostMode += 'f';
   DosFILE* file = DosFopen(fileName, hostMode.c_str());
   if (!file) return nullptr;
   HFILE handle = DosFileno(file);

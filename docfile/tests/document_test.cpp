@@ -2,7 +2,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
+#include <set>
 #include <cstring>
 
 #include "docfile/pictures.h"
@@ -556,4 +559,197 @@ TEST_F(DocumentFiles, SaveAsAsksBeforeOverwritingAndNamesAMissingDirectory) {
   EXPECT_FALSE(Save("NODIR/X.VLM"));
   EXPECT_NE(std::string(LastMessage.text).find("is not a valid directory"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(Host("NODIR")));
+}
+
+namespace {
+
+// A picture frame of the page list naming file as its data file.
+HLOCAL AddPicture(const std::string& file, WORD number = 0) {
+  HLOCAL h = NearAlloc(sizeof(FrameRecord));
+  FrameRecord& f = *Rec<FrameRecord>(h);
+  f = FrameRecord{};
+  f.flags = kFramePicture;
+  f.number = number;
+  f.text = f.strings = kNoRecord;
+  f.description = NewPageDescription(100, 100, 0, 0, 0, 0);
+  LinkFrame(h);
+  SetFrameString(*Rec<FrameRecord>(h), kSourceFile, file.c_str());
+  return h;
+}
+
+std::string SourceOf(HLOCAL frame) {
+  char name[80];
+  GetFrameString(*Rec<FrameRecord>(frame), kSourceFile, name, sizeof name);
+  return name;
+}
+
+// The names of the files in directory whose names begin with prefix.
+std::vector<std::string> FilesStarting(const std::filesystem::path& directory, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (auto& e : std::filesystem::directory_iterator(directory))
+    if (e.path().filename().string().rfind(prefix, 0) == 0) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// A side-file name taken by a dangling link is not free, and a copy never
+// opens its target through one: nothing is made outside the folder.
+TEST_F(DocumentFiles, ASideFileCopyNeverWritesThroughALink) {
+  Build({"x"});
+  ASSERT_TRUE(Save("REPORT.VLM"));
+  WriteHost("REPORT.G01", "picture bytes");
+  std::string report = Dos("REPORT.VLM");
+  AddPicture(report.substr(0, report.size() - 4) + ".G01");
+  std::filesystem::create_directories(dir / "outside");
+  std::filesystem::create_symlink(dir / "outside" / "planted", Host("COPY.G00"));
+  ASSERT_TRUE(Save("COPY.VLM"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "outside" / "planted"));
+  EXPECT_TRUE(std::filesystem::is_symlink(Host("COPY.G00")));
+  EXPECT_EQ(SourceOf(PageFrames), Dos("COPY.G01"));
+  EXPECT_EQ(ReadHost("COPY.G01"), "picture bytes");
+  // The kernel's exclusive create refuses every form of a taken name.
+  std::filesystem::create_symlink(dir / "outside" / "planted", Host("LINK.DAT"));
+  EXPECT_EQ(DosOpen(Dos("LINK.DAT"), OF_WRITE | DOS_OPEN_CREATE | DOS_OPEN_EXCLUSIVE), HFILE_ERROR);
+  EXPECT_EQ(DosGetLastError(), DOS_FILE_EXISTS);
+  EXPECT_TRUE(DosNameTaken(Dos("LINK.DAT")));
+  EXPECT_FALSE(DosNameTaken(Dos("FREE.DAT")));
+  EXPECT_FALSE(std::filesystem::exists(dir / "outside" / "planted"));
+}
+
+// A side file that is a FIFO, a device or a link to a file elsewhere is not
+// read: Save As fails with a message at once and copies nothing.
+TEST_F(DocumentFiles, SaveAsReadsOnlyRegularSideFilesThatAreNoLinks) {
+  std::filesystem::create_directories(dir / "outside");
+  std::ofstream(dir / "outside" / "secret") << "secret bytes";
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"fifo", [](const std::string& host) { ASSERT_EQ(mkfifo(host.c_str(), 0600), 0); }},
+      {"device", [](const std::string& host) { std::filesystem::create_symlink("/dev/zero", host); }},
+      {"link", [&](const std::string& host) { std::filesystem::create_symlink(dir / "outside" / "secret", host); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloseDocument();
+    Build({"x"});
+    std::filesystem::remove(Host("SRC.G01"));
+    for (const std::string& f : FilesStarting(Host(""), "DEST.")) std::filesystem::remove(Host(f));
+    c.make(Host("SRC.G01"));
+    DocumentName[0] = 0;
+    lstrcpyn(DocumentName, Dos("SRC.VLM").c_str(), sizeof DocumentName);
+    AddPicture(Dos("SRC.G01"));
+    MessagesSince();
+    EXPECT_FALSE(Save("DEST.VLM"));
+    EXPECT_EQ(MessagesSince(), 1);
+    EXPECT_NE(std::string(LastMessage.text).find("Unable to create"), std::string::npos);
+    EXPECT_TRUE(FilesStarting(Host(""), "DEST.").empty());
+    EXPECT_EQ(SourceOf(PageFrames), Dos("SRC.G01"));
+  }
+  // The kernel's own copy takes only a regular file as its source.
+  std::filesystem::create_symlink("/dev/zero", Host("ZERO.DAT"));
+  EXPECT_EQ(DosCopyFile(Dos("ZERO.DAT"), Dos("FILLED.DAT")), DOS_FILE_NOT_FOUND);
+  EXPECT_FALSE(std::filesystem::exists(Host("FILLED.DAT")));
+}
+
+// Side-file names must fit a frame's name: a document name that leaves no
+// room for them is refused before anything is written.
+TEST_F(DocumentFiles, ADocumentNameWithoutRoomForItsSideFileNamesIsRefused) {
+  Build({"x"});
+  std::string prefix = Dos("");
+  struct Case {
+    std::size_t sideNameLength;
+    bool saved;
+  } cases[] = {{78, true}, {79, false}, {83, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sideNameLength);
+    // A name without extension: its side files are the name and ".Gxx".
+    std::string leaf(c.sideNameLength - 4 - prefix.size(), 'N');
+    if (prefix.size() + leaf.size() > 79) continue;
+    while (PageFrames) PageFrames = FreeFrame(PageFrames);
+    lstrcpyn(DocumentName, Dos("SRC.VLM").c_str(), sizeof DocumentName);
+    WriteHost("SRC.G01", "picture bytes");
+    AddPicture(Dos("SRC.G01"));
+    MessagesSince();
+    EXPECT_EQ(Save(leaf), c.saved);
+    EXPECT_EQ(std::filesystem::exists(Host(leaf)), c.saved);
+    if (c.saved) {
+      EXPECT_EQ(ReadHost(leaf + ".G00"), "picture bytes");
+      ASSERT_TRUE(Open(Dos(leaf)));
+      ASSERT_TRUE(PageFrames);
+      EXPECT_EQ(SourceOf(PageFrames), Dos(leaf + ".G00"));
+      std::filesystem::remove(Host(leaf));
+      std::filesystem::remove(Host(leaf + ".G00"));
+    } else {
+      EXPECT_EQ(MessagesSince(), 1);
+      EXPECT_NE(std::string(LastMessage.text).find("Unable to create"), std::string::npos);
+      EXPECT_TRUE(FilesStarting(Host(""), leaf.substr(0, 8)).empty());
+    }
+  }
+  // Without pictures the name needs no side files and saves.
+  while (PageFrames) PageFrames = FreeFrame(PageFrames);
+  std::string longest(79 - prefix.size(), 'M');
+  EXPECT_TRUE(Save(longest));
+}
+
+// Many pictures: their names are changed in string blocks that have been
+// paged out and in again before the save writes them.
+TEST_F(DocumentFiles, SaveAsWithManyPicturesKeepsEachPictureWithItsFrame) {
+  Build({"x"});
+  ASSERT_TRUE(Save("MANY.VLM"));
+  std::string many = Dos("MANY.VLM");
+  constexpr int kPictures = 90;
+  for (int i = 0; i < kPictures; ++i) {
+    char code[3];
+    EncodeSideFileNumber(i + 1, code);
+    WriteHost(std::string("MANY.G") + code, "picture " + std::to_string(i));
+    AddPicture(many.substr(0, many.size() - 4) + ".G" + code, WORD(i + 1));
+  }
+  ASSERT_TRUE(Save("MANY.VLM"));
+  // Read back, the frames' string blocks come and go; then under a new
+  // name every frame names a copy of its own picture, and again after the
+  // next saves under that name.
+  ASSERT_TRUE(Open(Dos("MANY.VLM")));
+  ASSERT_TRUE(Save("NEW.VLM"));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(Open(Dos("NEW.VLM")));
+    int frames = 0;
+    std::set<std::string> names;
+    for (HLOCAL h = PageFrames; h; h = Rec<FrameRecord>(h)->next, ++frames) {
+      std::string name = SourceOf(h);
+      ASSERT_TRUE(IsSideFileOf(name.c_str(), Dos("NEW.VLM").c_str())) << name;
+      names.insert(name);
+      EXPECT_EQ(ReadHost("NEW" + name.substr(name.size() - 4)),
+                "picture " + std::to_string(Rec<FrameRecord>(h)->number - 1));
+    }
+    EXPECT_EQ(frames, kPictures);
+    EXPECT_EQ(int(names.size()), kPictures);
+    ASSERT_TRUE(Save("NEW.VLM"));
+  }
+  EXPECT_EQ(int(FilesStarting(Host(""), "NEW.G").size()), kPictures);
+  EXPECT_EQ(int(FilesStarting(Host(""), "MANY.G").size()), kPictures);
+}
+
+// A DDE text link whose names hold a line break or a tag, or are longer
+// than a line: the save reads back and saves the same again.
+TEST_F(DocumentFiles, LinkNamesOfAnyFormSaveAndReadBack) {
+  const std::string head =
+      "[ver]\r\n\t4\r\n[sty]\r\n\t\r\n[lay]\r\n\tStandard\r\n\t513\r\n\t[rght]\r\n"
+      "\t\t15840\r\n\t\t12240\r\n\t\t1\r\n\t\t1440\r\n\t\t1440\r\n\t\t1\r\n\t\t1440\r\n\t\t1440\r\n"
+      "\t\t0\r\n\t\t1\r\n\t\t0\r\n\t\t1\r\n\t\t1\r\n\t\t1\r\n\t\t1\r\n\t\t1440\r\n\t\t10800\r\n\t\t0\r\n"
+      "[elay]\r\n[edoc]\r\nLink <:e";
+  const std::string marks[] = {"A<**><[>lay]\tX,Topic,Item", "App,T<**><[>edoc],Item",
+                               "App," + std::string(300, 'T') + "<[>files],Item", "<[>tag],<[>lay],Item"};
+  for (const std::string& mark : marks) {
+    SCOPED_TRACE(mark);
+    WriteHost("LINKS.VLM", head + mark + ">linked<:e> end.\r\n\r\n");
+    ASSERT_TRUE(Open(Dos("LINKS.VLM")));
+    ASSERT_TRUE(Save("SAVED.VLM"));
+    ASSERT_TRUE(Open(Dos("SAVED.VLM")));
+    ASSERT_TRUE(Save("AGAIN.VLM"));
+    EXPECT_EQ(WithoutTimes(ReadHost("AGAIN.VLM")), WithoutTimes(ReadHost("SAVED.VLM")));
+  }
 }

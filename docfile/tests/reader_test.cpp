@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "docfile/pictures.h"
 #include "docfile/save.h"
@@ -328,4 +330,147 @@ TEST_F(Reader, AFrameAnchoredTwiceOrFromAFootnoteIsFreedOnce) {
     CloseDocument();
     EXPECT_EQ(AnchoredFrames, 0);
   }
+}
+
+namespace {
+
+// An old bitmap frame whose bits are in side file .G05 of its document.
+std::string OldSideFileBitmap() {
+  std::string bitmap = "\t[btmap]\r\n";
+  for (const char* v : {"0", "32", "16", "256", "1", "4", "10", "20", "300", "200", "600", "400", "2", "1"})
+    bitmap += std::string("\t\t") + v + "\r\n";
+  bitmap += "\t\tOLD.G05\r\n\t\tOLD.G05\r\n";
+  return "[ver]\r\n\t3\r\n[sty]\r\n\t\r\n" + Layout("Standard") + OldFrame("1", bitmap) + "[edoc]\r\nx\r\n\r\n";
+}
+
+std::vector<std::string> TemporaryFiles(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  for (auto& e : std::filesystem::directory_iterator(directory))
+    if (e.path().filename().string().rfind("~RAZ", 0) == 0) names.push_back(e.path().filename().string());
+  return names;
+}
+
+}  // namespace
+
+// The converted bitmap moves into a fresh side file: never through a
+// dangling link in its way, and its temporary file goes once the save has
+// copied it, or when the document closes.
+TEST_F(Reader, AConvertedBitmapsTemporaryFileGoesAtTheSaveOrTheCloseAndNoLinkIsFollowed) {
+  WriteHost("OLDPIC.G05", std::string(300, '\x5A'));
+  WriteHost("OLDPIC.VLM", OldSideFileBitmap());
+  std::filesystem::create_directories(dir / "outside");
+  std::filesystem::create_symlink(dir / "outside" / "planted", Host("OLDPIC.G00"));
+  ASSERT_TRUE(Open(Dos("OLDPIC.VLM")));
+  ASSERT_EQ(TemporaryFiles(Host("")).size(), 1u);
+  lstrcpyn(SaveTargetName, Dos("OLDPIC.VLM").c_str(), sizeof SaveTargetName);
+  ASSERT_TRUE(SaveDocument(false, false));
+  EXPECT_FALSE(std::filesystem::exists(dir / "outside" / "planted"));
+  EXPECT_TRUE(std::filesystem::is_symlink(Host("OLDPIC.G00")));
+  EXPECT_TRUE(TemporaryFiles(Host("")).empty());
+  char name[80];
+  GetFrameString(*Rec<FrameRecord>(PageFrames), kTempDataFile, name, sizeof name);
+  EXPECT_STREQ(name, "");
+  GetFrameString(*Rec<FrameRecord>(PageFrames), kSourceFile, name, sizeof name);
+  EXPECT_EQ(std::string(name), Dos("OLDPIC.G01"));
+  EXPECT_EQ(ReadHost("OLDPIC.G01").size(), 316u);
+  // Opened and closed without a save.
+  WriteHost("SECOND.G05", std::string(300, '\x5A'));
+  WriteHost("SECOND.VLM", OldSideFileBitmap());
+  ASSERT_TRUE(Open(Dos("SECOND.VLM")));
+  ASSERT_EQ(TemporaryFiles(Host("")).size(), 1u);
+  CloseDocument();
+  EXPECT_TRUE(TemporaryFiles(Host("")).empty());
+  EXPECT_EQ(ReadHost("SECOND.G05"), std::string(300, '\x5A'));
+}
+
+// A style sheet that is a FIFO (beside the document or in stypath) is not
+// taken and never holds the open.
+TEST_F(Reader, AStyleSheetThatIsAFifoIsPassedOver) {
+  std::filesystem::create_directories(Host("SHEETS"));
+  WriteProfileString(kProgramSection, "stypath", Dos("SHEETS").c_str());
+  const std::string doc = "[ver]\r\n\t4\r\n[sty]\r\n\tSHEET.STY\r\n" + Layout("Standard") + "[edoc]\r\nx\r\n\r\n";
+  WriteHost("FIFO.VLM", doc);
+  ASSERT_EQ(mkfifo(Host("SHEET.STY").c_str(), 0600), 0);
+  WriteHost("SHEETS/SHEET.STY", "[ver]\r\n\t4\r\n" + Layout("Standard") + "[edoc]\r\n");
+  MessagesSince();
+  Open(Dos("FIFO.VLM"));
+  EXPECT_EQ(MessagesSince(), 0) << LastMessage.text;
+  EXPECT_STREQ(StyleSheetName, "SHEET.STY");
+  std::filesystem::remove(Host("SHEETS/SHEET.STY"));
+  ASSERT_EQ(mkfifo(Host("SHEETS/SHEET.STY").c_str(), 0600), 0);
+  Open(Dos("FIFO.VLM"));
+  EXPECT_GE(MessagesSince(), 1);
+  EXPECT_NE(std::string(LastMessage.text).find("Cannot open style template"), std::string::npos);
+}
+
+// Styles asking for function keys in every order: no key is held twice,
+// the last style to ask for a key holds it, and the list stays in key order.
+TEST_F(Reader, StylesAskingForTheSameKeysInAnyOrderEndWithOneStyleAKey) {
+  auto tag = [](const std::string& name, int key) {
+    std::string s = "[tag]\r\n\t" + name + "\r\n\t" + std::to_string(key) +
+                    "\r\n\t[fnt]\r\n\t\tTms Rmn\r\n\t\t240\r\n\t\t0\r\n\t\t49152\r\n\t[algn]\r\n";
+    for (const char* v : {"1", "1", "0", "0", "0"}) s += std::string("\t\t") + v + "\r\n";
+    s += "\t[spc]\r\n";
+    for (const char* v : {"17", "0", "1", "0", "0", "1", "100"}) s += std::string("\t\t") + v + "\r\n";
+    s += "\t[brk]\r\n\t\t4\r\n\t[line]\r\n";
+    for (const char* v : {"8", "0", "1", "0", "1", "1", "1", "10", "10", "1"}) s += std::string("\t\t") + v + "\r\n";
+    s += "\t[spec]\r\n";
+    for (const char* v : {"0", "0", "", "0", "1", "0", "0", "0", "0", "0"}) s += std::string("\t\t") + v + "\r\n";
+    s += "\t[nfmt]\r\n";
+    for (const char* v : {"280", "1", "2", ".", ",", "$"}) s += std::string("\t\t") + v + "\r\n";
+    return s;
+  };
+  struct Asked {
+    std::string name;
+    int key;
+  };
+  std::vector<Asked> styles = {{"Body Text", 0}, {"Heading 1", 2}, {"Heading 2", 2}, {"Quote", 3}, {"Note", 0}};
+  std::vector<int> order = {0, 1, 2, 3, 4};
+  do {
+    std::string text = kHead;
+    for (int i : order) text += tag(styles[std::size_t(i)].name, styles[std::size_t(i)].key);
+    WriteHost("KEYS.VLM", text + Layout("Standard") + "[edoc]\r\nx\r\n\r\n");
+    ASSERT_TRUE(Open(Dos("KEYS.VLM")));
+    std::string trace;
+    for (int i : order) trace += styles[std::size_t(i)].name + "=" + std::to_string(styles[std::size_t(i)].key) + " ";
+    SCOPED_TRACE(trace);
+    std::set<int> held;
+    int previous = 0, count = 0;
+    for (HLOCAL s = StyleList; s; s = Rec<StyleRecord>(s)->next, ++count) {
+      int key = Rec<StyleRecord>(s)->functionKey;
+      EXPECT_NE(key, 0) << Rec<StyleRecord>(s)->name;
+      EXPECT_TRUE(held.insert(key).second) << Rec<StyleRecord>(s)->name << " on F" << key;
+      EXPECT_GT(key, previous);
+      previous = key;
+    }
+    EXPECT_EQ(count, 5);
+    for (int key : {2, 3}) {
+      std::string last;
+      for (int i : order)
+        if (styles[std::size_t(i)].key == key) last = styles[std::size_t(i)].name;
+      HLOCAL s = FindStyle(last.c_str());
+      ASSERT_TRUE(s) << last;
+      EXPECT_EQ(Rec<StyleRecord>(s)->functionKey, key) << last;
+    }
+  } while (std::next_permutation(order.begin(), order.end()));
+  // A style of a name already listed keeps its record and takes the new
+  // settings, its key included; the key it held is free again.
+  WriteHost("KEYS.VLM", kHead + tag("Body Text", 0) + tag("Heading 1", 2) + tag("Quote", 3) + tag("Heading 1", 5) +
+                            Layout("Standard") + "[edoc]\r\nx\r\n\r\n");
+  ASSERT_TRUE(Open(Dos("KEYS.VLM")));
+  HLOCAL heading = FindStyle("Heading 1");
+  ASSERT_TRUE(heading);
+  EXPECT_EQ(Rec<StyleRecord>(heading)->functionKey, 5);
+  EXPECT_EQ(Rec<StyleRecord>(FindStyle("Quote"))->functionKey, 3);
+  EXPECT_EQ(Rec<StyleRecord>(FindStyle("Body Text"))->functionKey, 4);
+  // Asking for the key Quote holds moves Quote to the first free key, F2.
+  HLOCAL copy = NearAlloc(sizeof(StyleRecord));
+  *Rec<StyleRecord>(copy) = *Rec<StyleRecord>(heading);
+  Rec<StyleRecord>(copy)->functionKey = 3;
+  EXPECT_EQ(AddStyle(copy), heading);
+  std::vector<std::pair<std::string, int>> list;
+  for (HLOCAL st = StyleList; st; st = Rec<StyleRecord>(st)->next)
+    list.emplace_back(Rec<StyleRecord>(st)->name, Rec<StyleRecord>(st)->functionKey);
+  const std::vector<std::pair<std::string, int>> expected = {{"Quote", 2}, {"Heading 1", 3}, {"Body Text", 4}};
+  EXPECT_EQ(list, expected);
 }

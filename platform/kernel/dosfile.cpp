@@ -181,11 +181,16 @@ HFILE DosOpen(const std::string& name, int flags, WORD attribute) {
   if (int rc = Resolve(name, host)) return Fail(rc), HFILE_ERROR;
   bool creating = flags & DOS_OPEN_CREATE;
   bool writing = access != OF_READ || (flags & DOS_OPEN_TRUNCATE);
+  // An exclusive create never follows a link: a dangling one names a file
+  // that exists, not a free name.
+  bool noFollow = flags & (DOS_OPEN_NOFOLLOW | DOS_OPEN_EXCLUSIVE);
+  bool regularOnly = flags & DOS_OPEN_REGULAR;
   struct stat st;
-  bool existed = stat(host.c_str(), &st) == 0;
+  bool existed = (noFollow ? lstat(host.c_str(), &st) : stat(host.c_str(), &st)) == 0;
   if (existed) {
     if (creating && (flags & DOS_OPEN_EXCLUSIVE)) return Fail(DOS_FILE_EXISTS), HFILE_ERROR;
-    if (S_ISDIR(st.st_mode)) return Fail(DOS_ACCESS_DENIED), HFILE_ERROR;
+    if (S_ISDIR(st.st_mode) || (noFollow && S_ISLNK(st.st_mode)) || (regularOnly && !S_ISREG(st.st_mode)))
+      return Fail(DOS_ACCESS_DENIED), HFILE_ERROR;
     if (writing && HostReadOnly(host, st)) return Fail(DOS_ACCESS_DENIED), HFILE_ERROR;
   } else if (!creating) {
     return Fail(DosErrorFromErrno(errno, host)), HFILE_ERROR;
@@ -198,11 +203,20 @@ HFILE DosOpen(const std::string& name, int flags, WORD attribute) {
   if (flags & DOS_OPEN_TRUNCATE) hostFlags |= O_TRUNC;
   if (flags & DOS_OPEN_EXCLUSIVE) hostFlags |= O_EXCL;
   if (flags & DOS_OPEN_APPEND) hostFlags |= O_APPEND;
+  if (noFollow) hostFlags |= O_NOFOLLOW;
+  // A FIFO opened without O_NONBLOCK waits for a writer; what the open
+  // finds is checked before anything waits on it.
+  if (regularOnly) hostFlags |= O_NONBLOCK;
   mode_t mode = (flags & DOS_OPEN_PRIVATE) ? 0600 : 0666;
   int fd = open(host.c_str(), hostFlags, mode);
-  if (fd < 0) return Fail(DosErrorFromErrno(errno, host)), HFILE_ERROR;
+  if (fd < 0) {
+    // A link met by O_NOFOLLOW is refused like any file that is not taken.
+    int err = errno == ELOOP && noFollow ? DOS_ACCESS_DENIED : DosErrorFromErrno(errno, host);
+    return Fail(err), HFILE_ERROR;
+  }
   struct stat opened;
-  if (fstat(fd, &opened) != 0 || S_ISDIR(opened.st_mode)) {
+  if (fstat(fd, &opened) != 0 || S_ISDIR(opened.st_mode) || (regularOnly && !S_ISREG(opened.st_mode)) ||
+      (regularOnly && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
     close(fd);
     return Fail(DOS_ACCESS_DENIED), HFILE_ERROR;
   }
@@ -491,23 +505,19 @@ int DosRename(const std::string& oldName, const std::string& newName) {
   return Fail(DosErrorFromErrno(err, newHost));
 }
 
-int DosCopyFile(const std::string& source, const std::string& target, unsigned pieceSize) {
+namespace {
+
+// The bytes of in, no more than its length when opened, into out; both are
+// closed. A file that grows while it is read (or never ends) is cut there.
+int CopyOpenFile(HFILE in, HFILE out, unsigned pieceSize) {
   if (pieceSize == 0 || pieceSize > 0xFFFE) pieceSize = 0xFFFE;
-  HFILE in = _lopen(source.c_str(), OF_READ);
-  if (in == HFILE_ERROR) return Fail(DOS_FILE_NOT_FOUND);
-  if (DosSameFile(source, target)) {
-    _lclose(in);
-    return Fail(DOS_ACCESS_DENIED);
-  }
-  HFILE out = _lcreat(target.c_str(), 0);
-  if (out == HFILE_ERROR) {
-    _lclose(in);
-    return Fail(DOS_CANNOT_CREATE);
-  }
+  LONG length = DosFileLength(in);
+  DWORD left = length < 0 ? 0 : DWORD(length);
   std::vector<char> buffer(pieceSize);
-  int rc = DOS_OK;
-  for (;;) {
-    UINT got = _lread(in, buffer.data(), UINT(pieceSize));
+  int rc = length < 0 ? DOS_READ_FAULT : DOS_OK;
+  while (rc == DOS_OK && left > 0) {
+    UINT want = UINT(left < pieceSize ? left : pieceSize);
+    UINT got = _lread(in, buffer.data(), want);
     if (got == kFileIoError) {
       rc = DOS_READ_FAULT;
       break;
@@ -518,10 +528,40 @@ int DosCopyFile(const std::string& source, const std::string& target, unsigned p
       rc = put == kFileIoError && DosGetLastError() != DOS_DISK_FULL ? DOS_WRITE_FAULT : DOS_DISK_FULL;
       break;
     }
-    if (got < pieceSize) break;
+    left -= got;
   }
   _lclose(in);
   if (_lclose(out) == HFILE_ERROR && rc == DOS_OK) rc = DosGetLastError() == DOS_DISK_FULL ? DOS_DISK_FULL : DOS_WRITE_FAULT;
+  return rc;
+}
+
+}  // namespace
+
+int DosCopyFile(const std::string& source, const std::string& target, unsigned pieceSize) {
+  HFILE in = DosOpen(source, OF_READ | DOS_OPEN_REGULAR);
+  if (in == HFILE_ERROR) return Fail(DOS_FILE_NOT_FOUND);
+  if (DosSameFile(source, target)) {
+    _lclose(in);
+    return Fail(DOS_ACCESS_DENIED);
+  }
+  HFILE out = _lcreat(target.c_str(), 0);
+  if (out == HFILE_ERROR) {
+    _lclose(in);
+    return Fail(DOS_CANNOT_CREATE);
+  }
+  int rc = CopyOpenFile(in, out, pieceSize);
+  return rc ? Fail(rc) : (g_lastError = DOS_OK);
+}
+
+int DosCopyToNewFile(const std::string& source, const std::string& target, unsigned pieceSize) {
+  HFILE in = DosOpen(source, OF_READ | DOS_OPEN_REGULAR | DOS_OPEN_NOFOLLOW);
+  if (in == HFILE_ERROR) return Fail(DOS_FILE_NOT_FOUND);
+  HFILE out = DosOpen(target, OF_WRITE | DOS_OPEN_CREATE | DOS_OPEN_EXCLUSIVE);
+  if (out == HFILE_ERROR) {
+    _lclose(in);
+    return Fail(DOS_CANNOT_CREATE);
+  }
+  int rc = CopyOpenFile(in, out, pieceSize);
   return rc ? Fail(rc) : (g_lastError = DOS_OK);
 }
 
@@ -592,6 +632,13 @@ bool DosHostFileInfo(const std::string& hostPath, WORD* attributes, DosFileStatu
   if (attributes) *attributes = AttributesOf(hostPath, st);
   if (status) *status = StatusOf(hostPath, st);
   return true;
+}
+
+bool DosNameTaken(const std::string& name) {
+  std::string host;
+  struct stat st;
+  if (Resolve(name, host) != 0) return true;
+  return lstat(host.c_str(), &st) == 0 || errno != ENOENT;
 }
 
 bool DosExists(const std::string& name) {

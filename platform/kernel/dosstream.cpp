@@ -176,6 +176,10 @@ DosFILE* DosFopen(const std::string& name, const char* mode) {
         if (mode[0] != 'w') return DosSetLastError(DOS_INVALID_FUNCTION), nullptr;
         flags |= DOS_OPEN_EXCLUSIVE;
         break;
+      case 'f':
+        // A regular file only: a FIFO or a device never holds the open.
+        flags |= DOS_OPEN_REGULAR;
+        break;
       default:
         DosSetLastError(DOS_INVALID_FUNCTION);
         return nullptr;

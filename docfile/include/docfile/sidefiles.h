@@ -25,11 +25,15 @@ struct SideFileSave {
     HLOCAL frame;
     std::string oldName;
     std::string copy;
+    std::string temporary;  // this instance's file the copy was made from
   };
   std::vector<Renamed> renamed;
   bool sameName = false;
 };
 
+// False when the document has pictures and target's side-file names
+// would not fit a frame's 78-character name: such a save is refused.
+bool SideFileNamesFit(const char* target);
 // Before the header is written: under the document's own name each side
 // file keeps its number; under another name it is copied to a fresh side
 // file of the target. False after a message (134 when no number is left).
@@ -37,7 +41,8 @@ BOOL PrepareSideFiles(const char* target, bool sameName, SideFileSave* save);
 // After a failed save: the frames' names and the map as they were; the
 // copies are deleted unless a kept temporary file refers to them.
 void UndoSideFiles(SideFileSave* save, bool deleteCopies);
-// After a successful save under the same name: the numbers that were in
+// After a successful save: the temporary files copied into side files
+// are deleted (the frames name the copies). Under the same name: the numbers that were in
 // use at the start and are free now are released and their files deleted.
 // Nothing is ever deleted by a pattern, nor after a save under another name.
 void FinishSideFiles(const char* target, SideFileSave* save);

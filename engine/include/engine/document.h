@@ -214,6 +214,10 @@ HLOCAL NewPageDescription(WORD height, WORD width, WORD left, WORD right, WORD t
 void FreePageDescription(HLOCAL description);
 // Frees the frame with what it owns; its next.
 HLOCAL FreeFrame(HLOCAL frame);
+// Called by FreeFrame while the frame still has its strings: the document
+// files delete the temporary files of this instance that it names. Null
+// until they bind it.
+extern void (*FreeFrameFilesHook)(const FrameRecord& frame);
 // Frame lists: a floating frame goes to the head of AnchoredFrames, any
 // other into PageFrames at its page, after the frames of that page (mode
 // 1, in front of them) or before them (mode 2, behind them).

@@ -101,6 +101,12 @@ constexpr int DOS_OPEN_TRUNCATE = 0x0200;   // empty an existing file
 constexpr int DOS_OPEN_EXCLUSIVE = 0x0400;  // fail (DOS_FILE_EXISTS) when it exists
 constexpr int DOS_OPEN_APPEND = 0x0800;     // every write goes to the end
 constexpr int DOS_OPEN_PRIVATE = 0x1000;    // a new file gets mode 0600
+// A name that is a symbolic link is refused (5); an exclusive create never
+// follows one either, and a dangling link makes its name taken (80).
+constexpr int DOS_OPEN_NOFOLLOW = 0x2000;
+// Only a regular file is taken: opened without waiting (a FIFO, a device
+// or a socket is refused with 5 and never blocks the open).
+constexpr int DOS_OPEN_REGULAR = 0x4000;
 HFILE DosOpen(const std::string& name, int flags, WORD attribute = DOS_ATTR_NORMAL);
 
 // OpenFile: OF_PARSE qualifies the name only (result 0); OF_EXIST tests
@@ -145,7 +151,14 @@ int DosRename(const std::string& oldName, const std::string& newName);
 // target cannot be created, 28 a write wrote less than was read (disk full),
 // 30 a read failed, 5 source and target are the same file (nothing is
 // touched). A failed copy leaves the partial target for the caller.
+// The source must be a regular file, and no more than its length when
+// opened is copied.
 int DosCopyFile(const std::string& source, const std::string& target, unsigned pieceSize = 0x3000);
+// The copy for files made on a document's behalf: the source is taken only
+// when it is a regular file and no symbolic link (else 2), the target is
+// created exclusively without following a link (13 when its name is taken
+// in any form); the other codes are DosCopyFile's.
+int DosCopyToNewFile(const std::string& source, const std::string& target, unsigned pieceSize = 0x3000);
 int DosMakeDirectory(const std::string& name);
 int DosRemoveDirectory(const std::string& name);
 
@@ -181,6 +194,9 @@ int DosFstat(HFILE file, DosFileStatus* status);
 // host directories themselves; false when it cannot be looked at.
 bool DosHostFileInfo(const std::string& hostPath, WORD* attributes, DosFileStatus* status);
 
+// True when anything has that name, a dangling symbolic link included (and
+// when it cannot be looked at): the test for a free name.
+bool DosNameTaken(const std::string& name);
 bool DosExists(const std::string& name);
 bool DosIsDirectory(const std::string& name);
 bool DosIsFile(const std::string& name);

@@ -20,7 +20,8 @@ constexpr std::size_t kDosStreamBuffer = 512;
 // does: the word processor's own streams, which refuse a missing file,
 // test for it first); "a+" the same, read and write. Any of 'b' (binary), 't'
 // (text, the default) and, with 'w', 'x' (create, fail if the file
-// exists) may follow. Text streams read CR LF as LF and write LF as CR LF;
+// exists) and 'f' (a regular file only: a FIFO, a device or a socket is
+// refused with 5 and never waited for) may follow. Text streams read CR LF as LF and write LF as CR LF;
 // a lone CR and Ctrl-Z are data like any other byte. Null on failure, with
 // the cause in DosGetLastError / DosErrno.
 DosFILE* DosFopen(const std::string& name, const char* mode);

@@ -8,12 +8,14 @@
 #include <sys/resource.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "dosdrives_fixture.h"
+#include "platform/dosstream.h"
 
 class DosFile : public DosDrives {};
 
@@ -232,6 +234,61 @@ TEST_F(DosFile, CopyInPiecesWithTheCallersCodes) {
   // The same file under another spelling: nothing is destroyed.
   EXPECT_EQ(DosCopyFile("C:\\SRC.VLM", "c:\\src.vlm"), 5);
   EXPECT_EQ(Get(C("SRC.VLM")), body);
+}
+
+// What is opened on a document's behalf: a FIFO or a device is refused
+// without waiting, a link is not followed where that is asked, and a file
+// made exclusively never goes through a link, dangling or not.
+TEST_F(DosFile, RegularOnlyNoFollowAndExclusiveOpensRefuseWhatTheyMust) {
+  Put(C("SRC.VLM"), "source bytes");
+  ASSERT_EQ(mkfifo(C("PIPE").c_str(), 0600), 0);
+  std::filesystem::create_symlink(C("SRC.VLM"), C("LINK.VLM"));
+  std::filesystem::create_symlink(D("PLANTED"), C("DANGLE.VLM"));
+  struct Case {
+    const char* name;
+    int flags;
+    bool opens;
+    int error;
+  } cases[] = {
+      {"C:\\PIPE", OF_READ | DOS_OPEN_REGULAR, false, 5},
+      {"Z:\\dev\\zero", OF_READ | DOS_OPEN_REGULAR, false, 5},
+      {"C:\\SRC.VLM", OF_READ | DOS_OPEN_REGULAR | DOS_OPEN_NOFOLLOW, true, 0},
+      {"C:\\LINK.VLM", OF_READ | DOS_OPEN_REGULAR, true, 0},
+      {"C:\\LINK.VLM", OF_READ | DOS_OPEN_NOFOLLOW, false, 5},
+      {"C:\\DANGLE.VLM", OF_WRITE | DOS_OPEN_CREATE | DOS_OPEN_EXCLUSIVE, false, 80},
+      {"C:\\LINK.VLM", OF_WRITE | DOS_OPEN_CREATE | DOS_OPEN_EXCLUSIVE, false, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HFILE h = DosOpen(c.name, c.flags);
+    EXPECT_EQ(h != HFILE_ERROR, c.opens);
+    if (h != HFILE_ERROR) _lclose(h);
+    if (!c.opens) EXPECT_EQ(DosGetLastError(), c.error);
+  }
+  EXPECT_FALSE(HostExists(D("PLANTED")));
+  EXPECT_EQ(DosFopen("C:\\PIPE", "rbf"), nullptr);
+  EXPECT_TRUE(DosNameTaken("C:\\DANGLE.VLM"));
+  EXPECT_TRUE(DosNameTaken("C:\\PIPE"));
+  EXPECT_FALSE(DosNameTaken("C:\\FREE.VLM"));
+
+  // The copies: a device is never read; a new file is never made through
+  // a link, and never replaces a file.
+  EXPECT_EQ(DosCopyFile("Z:\\dev\\zero", "C:\\FILLED"), 2);
+  EXPECT_FALSE(HostExists(C("FILLED")));
+  // A copy reads no more than the length the source had when opened: a
+  // file that reads on past it (here one whose length shows 0) is cut.
+  EXPECT_EQ(DosCopyFile("Z:\\proc\\self\\status", "C:\\STATUS"), 0);
+  EXPECT_EQ(Get(C("STATUS")), "");
+  EXPECT_EQ(DosCopyToNewFile("C:\\SRC.VLM", "C:\\DANGLE.VLM"), 13);
+  EXPECT_FALSE(HostExists(D("PLANTED")));
+  EXPECT_EQ(DosCopyToNewFile("C:\\LINK.VLM", "C:\\NEW.VLM"), 2);
+  EXPECT_EQ(DosCopyToNewFile("C:\\PIPE", "C:\\NEW.VLM"), 2);
+  EXPECT_FALSE(HostExists(C("NEW.VLM")));
+  EXPECT_EQ(DosCopyToNewFile("C:\\SRC.VLM", "C:\\NEW.VLM"), 0);
+  EXPECT_EQ(Get(C("NEW.VLM")), "source bytes");
+  Put(C("SRC.VLM"), "changed");
+  EXPECT_EQ(DosCopyToNewFile("C:\\SRC.VLM", "C:\\NEW.VLM"), 13);
+  EXPECT_EQ(Get(C("NEW.VLM")), "source bytes");
 }
 
 TEST_F(DosFile, StatusTimesAndSameFile) {

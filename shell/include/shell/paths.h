@@ -58,3 +58,8 @@ int StatFileAnsi(char* name, DosFileStatus* status);
 // failed, 5 source and target are the same file (then nothing is
 // touched). A failed copy leaves its partial target for the caller.
 int DuplicateFile(const char* source, const char* target, int* error);
+// The same for a file made on a document's behalf (a side file): a source
+// that is no regular file or a symbolic link is not read (2), and a target
+// whose name is taken in any form, a dangling link included, is never
+// opened (13).
+int DuplicateToNewFile(const char* source, const char* target, int* error);
