@@ -263,7 +263,9 @@ TEST_F(DosFile, RegularOnlyNoFollowAndExclusiveOpensRefuseWhatTheyMust) {
     HFILE h = DosOpen(c.name, c.flags);
     EXPECT_EQ(h != HFILE_ERROR, c.opens);
     if (h != HFILE_ERROR) _lclose(h);
-    if (!c.opens) EXPECT_EQ(DosGetLastError(), c.error);
+    if (!c.opens) {
+      EXPECT_EQ(DosGetLastError(), c.error);
+    }
   }
   EXPECT_FALSE(HostExists(D("PLANTED")));
   EXPECT_EQ(DosFopen("C:\\PIPE", "rbf"), nullptr);
