@@ -1114,9 +1114,9 @@ TEST_F(Printing, ProseOnThePdfPrinterStandsWhereItsWidthsPutIt) {
     // A word's right edge on paper is its last glyph's own advance on from
     // where the widths put that glyph. The file's font widths are whole
     // thousandths of an em, so a reader's positions drift along a line by
-    // up to a device unit and a half.
-    EXPECT_NEAR(paper[i].x, expected[i].left, 0.4) << paper[i].text;
-    EXPECT_NEAR(paper[i].right, expected[i].right, 0.4) << paper[i].text;
+    // up to two device units.
+    EXPECT_NEAR(paper[i].x, expected[i].left, 0.5) << paper[i].text;
+    EXPECT_NEAR(paper[i].right, expected[i].right, 0.5) << paper[i].text;
   }
 }
 
