@@ -4,45 +4,20 @@
 // it.
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "charfont_fixture.h"
-#include "engine/linefmt.h"
-#include "engine/linerec.h"
-#include "engine/streams.h"
 #include "platform/print.h"
-#include "platform/strings.h"
+#include "printer_fixture.h"
 
 namespace {
 
 std::string Output(const std::vector<std::string>& argv) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, std::size_t(n));
-  close(fds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  std::string out = RunProgram(argv, status);
   EXPECT_EQ(status, 0) << argv[0];
   return out;
 }
@@ -87,28 +62,7 @@ const std::string kProse =
     "kind, express or implied, including but not limited to the warranties of merchantability, fitness "
     "for a particular purpose and noninfringement.";
 
-class PrinterWidths : public FontTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string())
-        << "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n";
-    ResetFormatDeviceHost();
-    lstrcpyn(PrinterName, "PostScript Printer", sizeof PrinterName);
-    DocumentOptions = 0;
-    style = NewDefaultStyle();
-    savedStream = CurrentStream;
-    CurrentStream = &head;
-    CurrentColumn = FormatColumn{};
-  }
-  void TearDown() override {
-    CurrentStream = savedStream;
-    PrinterName[0] = 0;
-    FontTest::TearDown();
-  }
-  RecordHandle head = kNoRecord;
-  RecordHandle* savedStream = nullptr;
-};
+using PrinterWidths = PrinterFormatTest;
 
 }  // namespace
 
@@ -117,24 +71,10 @@ TEST_F(PrinterWidths, ProseIsAsWideOnPaperAsTheFormatterAndTheFontMakeIt) {
   ASSERT_EQ(FormatDevice.isInformationContext, 1);
   lstrcpyn(Style().face, "Times", 32);
   ResetFontState();
-  head = MakeParagraph(kProse);
-  ParagraphRecord* p = LockParagraph(head);
-  p->style = style;
-  UnlockParagraph(head, true);
+  UseParagraph(kProse);
   const WORD measure = 9360;  // 6.5 inches
-  std::vector<LineRecord> lines;
   std::vector<RecordHandle> handles;
-  for (RecordHandle previous = kNoRecord;;) {
-    RecordHandle h = NewLine();
-    handles.push_back(h);
-    LineRecord* l = LockLine(h);
-    int made = FormatNextLine(previous, l, measure);
-    LineRecord copy = *l;
-    UnlockLine(h, true);
-    if (!made) break;
-    lines.push_back(copy);
-    previous = h;
-  }
+  std::vector<LineRecord> lines = FormatLines(measure, handles);
   ASSERT_GT(lines.size(), 4u);
   HDC ic = FormatDevice.device;
   const int dpi = GetDeviceCaps(ic, LOGPIXELSX);
