@@ -2,9 +2,6 @@
 // puts on paper: lines formatted on the printer's information context,
 // printed a segment a call as the painter does, read back from the
 // driver's output.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -13,37 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "charfont_fixture.h"
-#include "engine/linefmt.h"
-#include "engine/linerec.h"
-#include "engine/streams.h"
 #include "platform/print.h"
-#include "platform/strings.h"
+#include "printer_fixture.h"
 
 namespace {
-
-std::string Run(const std::vector<std::string>& argv, int& status) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, std::size_t(n));
-  close(fds[0]);
-  waitpid(pid, &status, 0);
-  return out;
-}
 
 struct Word {
   std::string text;
@@ -52,9 +22,9 @@ struct Word {
 
 std::vector<Word> WordsOnPaper(const std::string& psFile, const std::string& pdfFile) {
   int status = 0;
-  Run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-sOutputFile=" + pdfFile, psFile}, status);
+  RunProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-sOutputFile=" + pdfFile, psFile}, status);
   EXPECT_EQ(status, 0);
-  std::string html = Run({"pdftotext", "-bbox", pdfFile, "-"}, status);
+  std::string html = RunProgram({"pdftotext", "-bbox", pdfFile, "-"}, status);
   EXPECT_EQ(status, 0);
   std::vector<Word> words;
   std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>");
@@ -72,29 +42,7 @@ const std::string kText =
     "fonts, measured in twips, so that what the page shows is what the paper gets. Avoid "
     "Wavy Type, Tall Yellow Vases and AWAY TEAMS, whose pairs kern when kerning is on.";
 
-class PrintedLines : public FontTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string())
-        << "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n";
-    ResetFormatDeviceHost();
-    lstrcpyn(PrinterName, "PostScript Printer", sizeof PrinterName);
-    DocumentOptions = 0;
-    style = NewDefaultStyle();
-    head = kNoRecord;
-    savedStream = CurrentStream;
-    CurrentStream = &head;
-    CurrentColumn = FormatColumn{};
-  }
-  void TearDown() override {
-    CurrentStream = savedStream;
-    PrinterName[0] = 0;
-    FontTest::TearDown();
-  }
-  RecordHandle head = kNoRecord;
-  RecordHandle* savedStream = nullptr;
-};
+using PrintedLines = PrinterFormatTest;
 
 }  // namespace
 
@@ -118,26 +66,11 @@ TEST_F(PrintedLines, FormatterPositionsAreWhereThePostScriptDriverPutsTheWords) 
     lstrcpyn(Style().face, c.face, 32);
     Style().alignment = c.alignment;
     ResetFontState();
-    head = MakeParagraph(kText);
-    ParagraphRecord* p = LockParagraph(head);
-    p->style = style;
-    UnlockParagraph(head, true);
+    UseParagraph(kText);
 
     const WORD width = 5760;
-    std::vector<LineRecord> lines;
     std::vector<RecordHandle> handles;
-    RecordHandle previous = kNoRecord;
-    while (true) {
-      RecordHandle h = NewLine();
-      handles.push_back(h);
-      LineRecord* l = LockLine(h);
-      int made = FormatNextLine(previous, l, width);
-      LineRecord copy = *l;
-      UnlockLine(h, true);
-      if (!made) break;
-      lines.push_back(copy);
-      previous = h;
-    }
+    std::vector<LineRecord> lines = FormatLines(width, handles);
     ASSERT_GT(lines.size(), 3u);
 
     // Where the formatter has each word, in points on the paper.
@@ -226,24 +159,9 @@ TEST_F(PrintedLines, FontChangesAndTabsLandWhereTheFormatterPutThem) {
     ASSERT_EQ(OpenFormatDevice(0), 1);
     lstrcpyn(Style().face, "Times", 32);
     ResetFontState();
-    head = MakeParagraph(text);
-    ParagraphRecord* p = LockParagraph(head);
-    p->style = style;
-    UnlockParagraph(head, true);
-    std::vector<LineRecord> lines;
+    UseParagraph(text);
     std::vector<RecordHandle> handles;
-    RecordHandle previous = kNoRecord;
-    while (true) {
-      RecordHandle h = NewLine();
-      handles.push_back(h);
-      LineRecord* l = LockLine(h);
-      int made = FormatNextLine(previous, l, 5760);
-      LineRecord copy = *l;
-      UnlockLine(h, true);
-      if (!made) break;
-      lines.push_back(copy);
-      previous = h;
-    }
+    std::vector<LineRecord> lines = FormatLines(5760, handles);
     ASSERT_GT(lines.size(), 3u);
 
     HDC ic = FormatDevice.device;

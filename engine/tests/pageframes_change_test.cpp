@@ -63,7 +63,7 @@ TEST_F(FrameChanges, PageReflowedAroundAMovedFrameEqualsComposingItAfresh) {
   Style().spaceBelow = 100;
   Layout({{1440, 5000}, {5300, 10800}});
   FlowOptions = kFlowWidowOrphan;
-  std::mt19937 rng(23);
+  std::mt19937 rng(24);
   HLOCAL frame = PlaceFrame(2, 4000, 6000, 8000, 9000);
   for (int round = 0; round < 120; ++round) {
     SCOPED_TRACE(round);

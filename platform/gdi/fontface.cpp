@@ -341,7 +341,18 @@ void Measure(RealFont& f) {
     FT_UInt g = GlyphIndexOf(face, f.entry.codes, static_cast<BYTE>(b));
     f.glyphIndex[static_cast<size_t>(b)] = g;
     int adv = 0;
-    if (FT_Load_Glyph(face, g, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) == 0) {
+    if (f.designWidths) {
+      // Unscaled, so in font units: each advance rounded once, from the
+      // design width at the device's size.
+      if (FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE) == 0) {
+        int upem = face->units_per_EM;
+        adv = Scaled(face->glyph->advance.x, f.xppem, upem);
+        const FT_Glyph_Metrics& m = face->glyph->metrics;
+        if (Scaled(m.width, f.xppem, upem) > limit || Scaled(m.height, f.ppem, upem) > limit) {
+          f.glyphs[static_cast<size_t>(b)] = kRefused;
+        }
+      }
+    } else if (FT_Load_Glyph(face, g, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) == 0) {
       adv = static_cast<int>((face->glyph->advance.x + 32) >> 6) * f.scale;
       const FT_Glyph_Metrics& m = face->glyph->metrics;
       if ((m.width >> 6) > limit || (m.height >> 6) > limit) f.glyphs[static_cast<size_t>(b)] = kRefused;
@@ -459,6 +470,9 @@ std::unique_ptr<RealFont> Build(const FaceEntry& entry, const LOGFONT& lf, const
     f->underlineThickness = std::max(1, Scaled(face->underline_thickness, ppem, upem));
     f->strikePos = std::max(1, RoundDiv(static_cast<std::int64_t>(f->ascent - f->internalLeading), 3));
     f->kernTable = FT_HAS_KERNING(face);
+    // A printer sets type by the font's design widths; hinting fits
+    // glyphs to screen pixels and would move every letter on paper.
+    f->designWidths = dc->device.printerFaces;
   } else {
     // A bitmap face: the largest strike not above the request, else the
     // smallest one.
@@ -511,7 +525,10 @@ RealFont* Lookup(const FaceEntry& entry, const LOGFONT& lf, const Dc* dc) {
   const DcState& s = dc->s;
   int dh = lf.lfHeight == 0 ? 0 : DeviceHeight(s, lf.lfHeight);
   int dw = lf.lfWidth == 0 ? 0 : DeviceWidth(s, lf.lfWidth);
-  std::string key = entry.name + '\0' + entry.file + '\0' + std::to_string(entry.index) + '\0';
+  // A printer's realisation measures by design widths: never the screen's
+  // at the same resolution.
+  std::string key = entry.name + '\0' + entry.file + '\0' + std::to_string(entry.index) + '\0' +
+                    (dc->device.printerFaces ? "p," : "s,");
   key += std::to_string(dh) + ',' + std::to_string(dw) + ',' + std::to_string(lf.lfHeight < 0) + ',' +
          std::to_string(lf.lfWeight > 550) + ',' + std::to_string(lf.lfItalic != 0) + ',' +
          std::to_string(dc->device.logPixelsX) + ',' + std::to_string(dc->device.logPixelsY) + ',' +
@@ -665,6 +682,10 @@ const Glyph& GlyphOf(RealFont* f, BYTE c) {
 int KernBetween(RealFont* f, BYTE a, BYTE b) {
   if (!f->face || !f->kernTable) return 0;
   FT_Vector v{0, 0};
+  if (f->designWidths) {
+    if (FT_Get_Kerning(f->face, f->glyphIndex[a], f->glyphIndex[b], FT_KERNING_UNSCALED, &v) != 0) return 0;
+    return Scaled(v.x, f->xppem, f->face->units_per_EM);
+  }
   if (FT_Get_Kerning(f->face, f->glyphIndex[a], f->glyphIndex[b], FT_KERNING_DEFAULT, &v) != 0) return 0;
   return static_cast<int>(v.x >> 6);
 }

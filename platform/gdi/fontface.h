@@ -78,6 +78,9 @@ struct RealFont {
   std::string path;    // the font file and face index, for the printer drivers
   int faceIndex = 0;
   int xppem = 0;
+  // A printer's outline face: widths and kerning are the font's design
+  // units scaled to device units, not the hinted pixel advances.
+  bool designWidths = false;
   bool kernTable = false;
   bool kernPairsDone = false;
   std::vector<KERNINGPAIR> kernPairs;  // device units

@@ -1,6 +1,6 @@
 // Bitmap font files (BDF, PCF) from arbitrary bytes, added as a program
 // adds its own fonts and then measured and drawn with, at the file's size,
-// scaled, synthesised bold and turned.
+// scaled, synthesised bold and turned, and measured on a printer.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -11,6 +11,7 @@
 
 #include "fuzz_common.h"
 #include "platform/font.h"
+#include "platform/print.h"
 
 namespace {
 
@@ -83,6 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     DrawWith(mem.dc, face, 0, FW_NORMAL, 0);
     DrawWith(mem.dc, face, -31, FW_BOLD, 0);
     DrawWith(mem.dc, face, 12, FW_NORMAL, 900);
+    // A printer measures an outline face by its design widths.
+    HDC printer = CreateIC(kPostScriptDriver, "PostScript Printer", "FILE:", nullptr);
+    if (printer) {
+      DrawWith(printer, face, -50, FW_NORMAL, 0);
+      DeleteDC(printer);
+    }
     RemoveFontResource(name.c_str());
   }
   return 0;

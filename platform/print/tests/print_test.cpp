@@ -1,6 +1,8 @@
 // Printing: the drivers' escapes and banding, PostScript and PDF output
 // read back (pdftotext), host queues (a stand-in lp), device modes and
 // their dialog, and the spooler's notices.
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,8 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/charset.h"
 #include "platform/dospath.h"
 #include "platform/font.h"
+#include "platform/gdisurface.h"
 #include "platform/print.h"
 #include "../../gdi/tests/win_ini_root.h"
 
@@ -392,6 +396,7 @@ TEST_F(Printing, TurnedTextKeepsItsUnderlineOnPaper) {
 struct Word {
   std::string text;
   double x, y;
+  double right = 0;
 };
 
 // Words with their boxes, as pdftotext finds them.
@@ -400,9 +405,9 @@ std::vector<Word> PdfWords(const std::string& pdf) {
   std::string html = RunProgram({"pdftotext", "-bbox", pdf, "-"}, status);
   EXPECT_EQ(status, 0) << pdf;
   std::vector<Word> words;
-  std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+  std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
   for (std::sregex_iterator it(html.begin(), html.end(), re), end; it != end; ++it) {
-    words.push_back(Word{(*it)[3], std::stod((*it)[1]), std::stod((*it)[2])});
+    words.push_back(Word{(*it)[4], std::stod((*it)[1]), std::stod((*it)[3]), std::stod((*it)[2])});
   }
   return words;
 }
@@ -948,3 +953,213 @@ TEST_F(Printing, BitmapFacesPrintTheirGlyphsWhereTheInformationContextPutsThem) 
 }
 
 }  // namespace
+
+namespace {
+
+// The file fontconfig gives for a family's regular face.
+std::string HostFontFile(const std::string& family) {
+  int status = 0;
+  return RunProgram({"fc-match", "-f", "%{file}", family + ":style=Regular"}, status);
+}
+
+// The character an ANSI byte stands for.
+FT_ULong AnsiChar(int b) {
+  char c = static_cast<char>(b);
+  std::string u = SingleByteToUtf8(std::string_view(&c, 1), CharSet::Ansi);
+  auto* s = reinterpret_cast<const unsigned char*>(u.data());
+  FT_ULong cp = 0;
+  if (u.size() == 1) cp = s[0];
+  else if (u.size() == 2) cp = ((s[0] & 0x1Fu) << 6) | (s[1] & 0x3Fu);
+  else if (u.size() == 3) cp = ((s[0] & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
+  return cp ? cp : static_cast<FT_ULong>(b);
+}
+
+// A font file read straight through FreeType: its design advances from
+// hmtx, scaled by the test, and the hinted advances a screen shows.
+class FontFile {
+ public:
+  explicit FontFile(const std::string& path) {
+    if (FT_Init_FreeType(&lib_) == 0 && FT_New_Face(lib_, path.c_str(), 0, &face_) != 0) face_ = nullptr;
+  }
+  ~FontFile() {
+    if (face_) FT_Done_Face(face_);
+    if (lib_) FT_Done_FreeType(lib_);
+  }
+  bool ok() const { return face_ != nullptr; }
+  bool kerns() const { return FT_HAS_KERNING(face_); }
+  FT_UInt Glyph(int b) const { return FT_Get_Char_Index(face_, AnsiChar(b)); }
+  // In device units at an em of em units.
+  double Advance(int b, int em) const {
+    if (FT_Load_Glyph(face_, Glyph(b), FT_LOAD_NO_SCALE) != 0) return -1;
+    return static_cast<double>(face_->glyph->advance.x) * em / face_->units_per_EM;
+  }
+  double Kern(int a, int b, int em) const {
+    FT_Vector v{0, 0};
+    FT_Get_Kerning(face_, Glyph(a), Glyph(b), FT_KERNING_UNSCALED, &v);
+    return static_cast<double>(v.x) * em / face_->units_per_EM;
+  }
+  int Hinted(int b, int em) const {
+    FT_Set_Pixel_Sizes(face_, static_cast<FT_UInt>(em), static_cast<FT_UInt>(em));
+    if (FT_Load_Glyph(face_, Glyph(b), FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) return -1;
+    return static_cast<int>((face_->glyph->advance.x + 32) >> 6);
+  }
+
+ private:
+  FT_Library lib_ = nullptr;
+  FT_Face face_ = nullptr;
+};
+
+struct HostFace {
+  const char* name;
+  const char* family;
+};
+constexpr HostFace kHostFaces[] = {
+    {"Times New Roman", "Liberation Serif"}, {"Arial", "Liberation Sans"}, {"Courier New", "Liberation Mono"}};
+
+HFONT FontOf(const char* face, int height) {
+  return CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, face);
+}
+
+}  // namespace
+
+TEST(PrinterMetrics, OutlineFacesMeasureByTheFontsOwnAdvances) {
+  HDC ic = CreateIC(kPostScriptDriver, "PostScript Printer", "FILE:", nullptr);
+  ASSERT_EQ(GetDeviceCaps(ic, LOGPIXELSX), 300);
+  for (const HostFace& c : kHostFaces) {
+    FontFile font(HostFontFile(c.family));
+    ASSERT_TRUE(font.ok()) << c.family;
+    for (int points : {10, 12}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(points) + " pt");
+      int em = (points * 300 + 36) / 72;  // the character height in device units
+      HFONT f = FontOf(c.name, -em);
+      HGDIOBJ old = SelectObject(ic, f);
+      TEXTMETRIC tm{};
+      GetTextMetrics(ic, &tm);
+      EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, em);
+      int widths[0x100 - 0x20];
+      ASSERT_TRUE(GetCharWidth(ic, 0x20, 0xFF, widths));
+      std::string all;
+      int sum = 0;
+      for (int b = 0x20; b <= 0xFF; ++b) {
+        EXPECT_NEAR(widths[b - 0x20], font.Advance(b, em), 0.5) << "byte " << b;
+        all += static_cast<char>(b);
+        sum += widths[b - 0x20];
+      }
+      EXPECT_EQ(LOWORD(GetTextExtent(ic, all.data(), static_cast<int>(all.size()))), sum);
+      if (font.kerns()) {
+        int n = GetKerningPairs(ic, 0, nullptr);
+        std::vector<KERNINGPAIR> pairs(static_cast<size_t>(n));
+        GetKerningPairs(ic, n, pairs.data());
+        for (const KERNINGPAIR& p : pairs) {
+          EXPECT_NEAR(p.iKernAmount, font.Kern(p.wFirst, p.wSecond, em), 0.5) << p.wFirst << ' ' << p.wSecond;
+        }
+      }
+      SelectObject(ic, old);
+      DeleteObject(f);
+    }
+  }
+  // In twips, as the formatter asks: 12 pt "i" and "m" are the font's
+  // 66.7 and 186.7 twips to the nearest device unit.
+  SetMapMode(ic, MM_TWIPS);
+  HFONT f = FontOf("Times New Roman", -240);
+  SelectObject(ic, f);
+  int im[2];
+  GetCharWidth(ic, 'i', 'i', &im[0]);
+  GetCharWidth(ic, 'm', 'm', &im[1]);
+  EXPECT_EQ(im[0], 67);
+  EXPECT_EQ(im[1], 187);
+  SelectObject(ic, GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+  DeleteDC(ic);
+}
+
+TEST_F(Printing, ProseOnThePdfPrinterStandsWhereItsWidthsPutIt) {
+  const std::string prose = "Permission is hereby granted, free of charge, to any person obtaining a copy";
+  HDC dc = CreateDC(kPdfDriver, "Printer", Dos("prose.pdf").c_str(), nullptr);
+  ASSERT_NE(dc, 0);
+  POINT off{};
+  Escape(dc, GETPRINTINGOFFSET, 0, nullptr, &off);
+  ASSERT_GT(Escape(dc, STARTDOC, 5, "Prose", nullptr), 0);
+  SetBkMode(dc, TRANSPARENT);
+  struct Expected {
+    std::string text;
+    double left, right;  // points on the paper
+  };
+  std::vector<Expected> expected;
+  auto points = [&](int x) { return (x + off.x) * 72.0 / 300; };
+  int y = 300;
+  const int left = 150;
+  for (const HostFace& c : kHostFaces) {
+    HFONT f = FontOf(c.name, -50);
+    HGDIOBJ old = SelectObject(dc, f);
+    TextOut(dc, left, y, prose.data(), static_cast<int>(prose.size()));
+    for (size_t i = 0; i < prose.size();) {
+      size_t e = prose.find(' ', i);
+      if (e == std::string::npos) e = prose.size();
+      expected.push_back({prose.substr(i, e - i), points(left + LOWORD(GetTextExtent(dc, prose.data(), int(i)))),
+                          points(left + LOWORD(GetTextExtent(dc, prose.data(), int(e))))});
+      i = e + 1;
+    }
+    SelectObject(dc, old);
+    DeleteObject(f);
+    y += 100;
+  }
+  ASSERT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+  ASSERT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+  DeleteDC(dc);
+  std::vector<Word> paper = PdfWords(dir_ + "/prose.pdf");
+  ASSERT_EQ(paper.size(), expected.size());
+  for (size_t i = 0; i < paper.size(); ++i) {
+    EXPECT_EQ(paper[i].text, expected[i].text);
+    // A word's right edge on paper is its last glyph's own advance on from
+    // where the widths put that glyph. The file's font widths are whole
+    // thousandths of an em, so a reader's positions drift along a line by
+    // up to two device units.
+    EXPECT_NEAR(paper[i].x, expected[i].left, 0.5) << paper[i].text;
+    EXPECT_NEAR(paper[i].right, expected[i].right, 0.5) << paper[i].text;
+  }
+}
+
+TEST_F(Printing, AFaceOfBothScreenAndPrinterKeepsItsHintedWidthsOnTheScreen) {
+  // The same private file on a screen of the printer's resolution: only
+  // the printer takes the design widths.
+  std::string file = HostFontFile("Liberation Serif");
+  std::filesystem::copy_file(file, dir_ + "/serif.ttf");
+  std::string dos = Dos("serif.ttf");
+  ASSERT_EQ(AddFontResource(dos.c_str()), 1);
+  FontFile font(file);
+  ASSERT_TRUE(font.ok());
+  HDC before = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+  int width = GetDeviceCaps(before, HORZRES), height = GetDeviceCaps(before, VERTRES);
+  int ppi = GetDeviceCaps(before, LOGPIXELSY);
+  DeleteDC(before);
+  GdiSetScreenMetrics(width, height, 300);
+  HDC screen = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+  HDC printer = CreateIC(kPostScriptDriver, "PostScript Printer", "FILE:", nullptr);
+  EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSX), 300);
+  HFONT f = FontOf("Liberation Serif", -50);
+  int m[2] = {};
+  for (HDC dc : {screen, printer, screen}) {
+    bool onPrinter = dc == printer;
+    SCOPED_TRACE(onPrinter ? "printer" : "screen");
+    SelectObject(dc, f);
+    char face[40] = {};
+    GetTextFace(dc, sizeof face, face);
+    EXPECT_STREQ(face, "Liberation Serif");
+    int widths[0x7F - 0x20];
+    ASSERT_TRUE(GetCharWidth(dc, 0x20, 0x7E, widths));
+    for (int b = 0x20; b < 0x7F; ++b) {
+      if (onPrinter) EXPECT_NEAR(widths[b - 0x20], font.Advance(b, 50), 0.5) << "byte " << b;
+      else EXPECT_EQ(widths[b - 0x20], font.Hinted(b, 50)) << "byte " << b;
+    }
+    m[onPrinter] = widths['m' - 0x20];
+  }
+  EXPECT_NE(m[0], m[1]);  // hinting narrows it on the screen
+  for (HDC dc : {screen, printer}) {
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteDC(dc);
+  }
+  DeleteObject(f);
+  GdiSetScreenMetrics(width, height, ppi);
+  EXPECT_TRUE(RemoveFontResource(dos.c_str()));
+}

@@ -1,0 +1,88 @@
+// The engine formatting on the PostScript printer's information context,
+// the lines of a paragraph formatted there, and running the programs that
+// read the printed files back.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "charfont_fixture.h"
+#include "engine/linefmt.h"
+#include "engine/linerec.h"
+#include "engine/streams.h"
+#include "platform/strings.h"
+
+// A program's standard output; status gets its wait status.
+inline std::string RunProgram(const std::vector<std::string>& argv, int& status) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, std::size_t(n));
+  close(fds[0]);
+  waitpid(pid, &status, 0);
+  return out;
+}
+
+class PrinterFormatTest : public FontTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string())
+        << "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n";
+    ResetFormatDeviceHost();
+    lstrcpyn(PrinterName, "PostScript Printer", sizeof PrinterName);
+    DocumentOptions = 0;
+    style = NewDefaultStyle();
+    head = kNoRecord;
+    savedStream = CurrentStream;
+    CurrentStream = &head;
+    CurrentColumn = FormatColumn{};
+  }
+  void TearDown() override {
+    CurrentStream = savedStream;
+    PrinterName[0] = 0;
+    FontTest::TearDown();
+  }
+  // The paragraph of text in the style, as the stream's one paragraph.
+  void UseParagraph(const std::string& text) {
+    head = MakeParagraph(text);
+    ParagraphRecord* p = LockParagraph(head);
+    p->style = style;
+    UnlockParagraph(head, true);
+  }
+  // Every line of the stream at width; handles gets each line record made.
+  static std::vector<LineRecord> FormatLines(WORD width, std::vector<RecordHandle>& handles) {
+    std::vector<LineRecord> lines;
+    RecordHandle previous = kNoRecord;
+    while (true) {
+      RecordHandle h = NewLine();
+      handles.push_back(h);
+      LineRecord* l = LockLine(h);
+      int made = FormatNextLine(previous, l, width);
+      LineRecord copy = *l;
+      UnlockLine(h, true);
+      if (!made) break;
+      lines.push_back(copy);
+      previous = h;
+    }
+    return lines;
+  }
+  RecordHandle head = kNoRecord;
+  RecordHandle* savedStream = nullptr;
+};
