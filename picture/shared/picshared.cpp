@@ -84,4 +84,28 @@ CopyBuffer::CopyBuffer(DWORD wanted, DWORD minimum) {
 
 CopyBuffer::~CopyBuffer() { delete[] data; }
 
+bool GlobalBuffer::Allocate(DWORD bytes) {
+  Free();
+  h_ = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes ? bytes : 1);
+  if (!h_) return false;
+  p_ = static_cast<BYTE*>(GlobalLock(h_));
+  if (!p_) {
+    GlobalFree(h_);
+    h_ = 0;
+    return false;
+  }
+  size_ = bytes;
+  return true;
+}
+
+void GlobalBuffer::Free() {
+  if (h_) {
+    GlobalUnlock(h_);
+    GlobalFree(h_);
+  }
+  h_ = 0;
+  p_ = nullptr;
+  size_ = 0;
+}
+
 }  // namespace pic

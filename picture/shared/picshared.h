@@ -62,4 +62,24 @@ struct CopyBuffer {
   CopyBuffer& operator=(const CopyBuffer&) = delete;
 };
 
+// A block of global memory locked for as long as it lives, so that it
+// counts against the memory the platform gives.
+class GlobalBuffer {
+ public:
+  GlobalBuffer() = default;
+  ~GlobalBuffer() { Free(); }
+  GlobalBuffer(const GlobalBuffer&) = delete;
+  GlobalBuffer& operator=(const GlobalBuffer&) = delete;
+  // False when the memory cannot be had; the old block is gone either way.
+  bool Allocate(DWORD bytes);
+  void Free();
+  BYTE* data() const { return p_; }
+  DWORD size() const { return size_; }
+
+ private:
+  HGLOBAL h_ = 0;
+  BYTE* p_ = nullptr;
+  DWORD size_ = 0;
+};
+
 }  // namespace pic
