@@ -32,9 +32,9 @@ WORD WmfPaint(HGLOBAL data, HDC dcRef, HDC dcTarget, FrameInfo info);
 WORD WmfDuplicate(HGLOBAL data, WORD mode);
 WORD WmfTerminate(HGLOBAL data);
 WORD WmfExit();
-// Plays the metafile into the target scaled to the picture rectangle;
-// withOrigin moves it by the origin too (not for the crop image). False
-// when playback fails.
+// Plays the metafile into the target scaled to the picture rectangle and
+// moved to it and by the origin; without withOrigin (the crop image) its
+// corner stays at the target's viewport origin. False when playback fails.
 bool WmfPlay(const WmfBlock& b, HDC dcRef, HDC dcTarget, const FrameInfo& info, bool withOrigin);
 // Twips size of the picture by its mapping mode.
 void WmfTwipsSize(const WmfBlock& b, HDC dc, int* width, int* height);

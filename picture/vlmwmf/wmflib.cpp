@@ -213,13 +213,14 @@ bool WmfPlay(const WmfBlock& b, HDC dcRef, HDC dcTarget, const FrameInfo& info, 
   int width = pts[1].x - pts[0].x;
   int height = pts[1].y - pts[0].y;
   if (b.mapMode >= MM_LOMETRIC && b.mapMode <= MM_TWIPS) height = -height;
-  int dx = withOrigin ? origin[1].x - origin[0].x : 0;
-  int dy = withOrigin ? origin[1].y - origin[0].y : 0;
+  int dx = origin[1].x - origin[0].x, dy = origin[1].y - origin[0].y;
   SetMapMode(dcTarget, MM_ANISOTROPIC);
   SetWindowOrg(dcTarget, 0, 0);
   SetWindowExt(dcTarget, b.extentX, b.extentY);
   SetViewportExt(dcTarget, width, height);
-  OffsetViewportOrg(dcTarget, left + dx, top + dy);
+  // The crop image keeps the target's viewport origin: the picture's
+  // corner is the image's.
+  if (withOrigin) OffsetViewportOrg(dcTarget, left + dx, top + dy);
   return PlayMetaFile(dcTarget, b.metafile) != FALSE;
 }
 
