@@ -411,6 +411,17 @@ TEST_F(Paint, RefusesRotationsItCannotHold) {
   EXPECT_EQ(lib.paint(h, c.dc, c.dc, f), kPicCannotRotate);
   EXPECT_TRUE(Named(root, "~ROT").empty());
 
+  // A turned row of more bytes than the header's 16 bits hold.
+  Picture wide{21000, 8000, 63000, 1, 24, 0, 0, 0x0A03, {}};
+  host::WriteFile(host::g_stream.path, DataFile(wide));
+  ASSERT_EQ(truncate(host::g_stream.path.c_str(), 16 + 63000LL * 8000), 0);
+  HGLOBAL w = GlobalAlloc(GMEM_MOVEABLE, 8);
+  handles.push_back(w);
+  ASSERT_EQ(lib.activate(w, kSourceStream, &host::kProcs), kPicOk);
+  f.rotation = 30;
+  EXPECT_EQ(lib.paint(w, c.dc, c.dc, f), kPicCannotRotate);
+  EXPECT_TRUE(Named(root, "~ROT").empty());
+
   HGLOBAL s;
   ASSERT_EQ(Activate(DataFile(Make(50, 40, 1, 8, [](int, int, int) { return 3; })), &s), kPicOk);
   ASSERT_EQ(truncate(host::g_stream.path.c_str(), 100), 0);
@@ -480,7 +491,9 @@ TEST(PaintMasks, ProfileValueChoosesTheStoredForm) {
     auto bytes = host::ReadFile(host::g_stream.path);
     ASSERT_GE(bytes.size(), 16u);
     EXPECT_EQ(bytes[9], k.storedBits) << k.value;
-    if (k.storedBits == 1) EXPECT_EQ(bytes[16], 0x55) << "white where all colour fields are set";
+    if (k.storedBits == 1) {
+      EXPECT_EQ(bytes[16], 0x55) << "white where all colour fields are set";
+    }
     lib.terminate(h);
     GlobalFree(h);
   }

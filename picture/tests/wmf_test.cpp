@@ -134,6 +134,27 @@ TEST_F(Wmf, NoCopyBufferIsOutOfMemory) {
   EXPECT_TRUE(root.TempFiles().empty());
 }
 
+// A temporary name that does not fit the block's 79 bytes is refused, and
+// its file removed.
+TEST_F(Wmf, TemporaryNameThatDoesNotFitIsRefused) {
+  // TEMP deep enough that "<dir>\\~WMFxxxx.TMP" is 79 characters.
+  std::string host = root.dir + "/t", dos;
+  ASSERT_EQ(HostToDos(host, dos), DOS_OK);
+  while (dos.size() + 13 < 79) {
+    size_t room = 79 - 13 - dos.size() - 1;
+    host += "/" + std::string(std::min<size_t>(room, 8), 'D');
+    ASSERT_EQ(HostToDos(host, dos), DOS_OK);
+  }
+  ASSERT_EQ(dos.size() + 13, 79u) << dos;
+  std::filesystem::create_directories(host);
+  setenv("TEMP", host.c_str(), 1);
+  HGLOBAL h;
+  WORD got = Activate(host::ReadFile(kShapes), &h);
+  setenv("TEMP", (root.dir + "/temp").c_str(), 1);
+  EXPECT_EQ(got, kPicNoTempFile);
+  EXPECT_TRUE(std::filesystem::is_empty(host));
+}
+
 TEST_F(Wmf, ReservedWordCarriesTheMappingMode) {
   HGLOBAL h;
   ASSERT_EQ(Activate(Placeable(0, 0, 2540, 2540, 1440, 0xFFEEDDCC, MM_HIMETRIC), &h), kPicOk);
