@@ -165,6 +165,7 @@ void CropOpen(HINSTANCE library, CropSession& s, const CropOps& ops, void* ctx, 
               const FrameInfo& info) {
   if (ops.applyRotation) ops.applyRotation(ctx, info);
   CropReset(s);
+  s.mainWindow = mainWindow;
   s.previousCursor = SetCursor(SizingCursor());
   HookEditMenu(library, s, mainWindow);
   HDC dc = GetDC(viewWindow);
@@ -176,6 +177,7 @@ void CropOpen(HINSTANCE library, CropSession& s, const CropOps& ops, void* ctx, 
 
 void CropMessage(HINSTANCE, CropSession& s, const CropOps& ops, void* ctx, const PictureMessageBlock& m,
                  FrameInfo info) {
+  s.mainWindow = m.mainWindow;
   std::int16_t* ox = ops.originX(ctx);
   std::int16_t* oy = ops.originY(ctx);
   auto point = [&] {

@@ -24,6 +24,7 @@ struct CropSession {
   WORD cutId = 0xFFFF;
   POINT last{-1, -1};  // x == -1: no drag
   HCURSOR previousCursor = 0;
+  HWND mainWindow = 0;  // owner of the session's error boxes
   CropImage image;
   bool redrawing = false;
 };

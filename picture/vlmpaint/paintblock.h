@@ -61,6 +61,8 @@ RGBQUAD MaskColour(BYTE pixel, const Masks& masks);
 RGBQUAD NibbleColour(BYTE nibble);
 
 WORD RunningVersion();
+// LOGPIXELSX or LOGPIXELSY of the screen, 96 when it gives none.
+int ScreenResolution(int index);
 // True for a header the library can read whole from a stream of
 // streamLength bytes.
 bool HeaderIsSound(const BitmapFileHeader& h, std::int64_t streamLength);

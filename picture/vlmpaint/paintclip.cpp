@@ -5,17 +5,6 @@
 #include "paintblock.h"
 #include "platform/clipboard.h"
 
-namespace {
-
-int ScreenResolution(int index) {
-  HDC screen = CreateCompatibleDC(0);
-  int r = screen ? GetDeviceCaps(screen, index) : 0;
-  if (screen) DeleteDC(screen);
-  return r > 0 ? r : 96;
-}
-
-}  // namespace
-
 WORD StoreClipboardBitmap(PaintBlock& b) {
   HBITMAP bm = GetClipboardData(CF_BITMAP);
   BITMAP about{};

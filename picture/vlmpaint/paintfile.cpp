@@ -37,6 +37,13 @@ int DibStride(int width, int bpp) { return ((width * bpp + 31) / 32) * 4; }
 
 }  // namespace
 
+int ScreenResolution(int index) {
+  HDC screen = CreateCompatibleDC(0);
+  int r = screen ? GetDeviceCaps(screen, index) : 0;
+  if (screen) DeleteDC(screen);
+  return r > 0 ? r : 96;
+}
+
 WORD RunningVersion() { return static_cast<WORD>(GetVersion() & 0xFFFF); }
 
 Masks MasksOfVersion(WORD version) { return LOBYTE(version) < 3 ? kMasksBefore3 : kMasksFrom3; }

@@ -10,13 +10,6 @@ namespace {
 HINSTANCE g_instance = 0;
 WORD g_hostVersion = kHostVersion;
 
-int ScreenResolution(int index) {
-  HDC screen = CreateCompatibleDC(0);
-  int r = screen ? GetDeviceCaps(screen, index) : 0;
-  if (screen) DeleteDC(screen);
-  return r > 0 ? r : 96;
-}
-
 WORD ReadHeader(PaintBlock& b) {
   if (b.procs.open() == -1) return kPicCannotOpen;
   BitmapFileHeader h{};

@@ -31,7 +31,7 @@ std::int16_t* OriginY(void* c) { return &static_cast<Ctx*>(c)->originY; }
 bool MakeImage(void* c, HDC viewDc, const FrameInfo& info, pic::CropImage& image) {
   WmfBlock& b = *static_cast<Ctx*>(c)->b;
   if (!pic::MakeImageSurface(viewDc, info, image) || !WmfPlay(b, viewDc, image.dc, info, false)) {
-    pic::CropError(g_instance, 0, kStrNoImage);
+    pic::CropError(g_instance, g_session.mainWindow, kStrNoImage);
     return false;
   }
   return true;
@@ -66,7 +66,7 @@ void Redraw(void*, HDC dc, const FrameInfo& info, pic::CropSession& s) {
   pic::FillUncovered(dc, info, info.originX, info.originY, RGB(255, 255, 255));
   if (s.image.made && !BlitImage(dc, info, s.image)) {
     pic::CropDeleteImage(s);
-    pic::CropError(g_instance, 0, kStrNoImage);
+    pic::CropError(g_instance, g_session.mainWindow, kStrNoImage);
   }
   if (!s.image.made) Placeholder(dc, info);
 }
@@ -82,7 +82,7 @@ void ButtonUp(void* c, HDC dc, const FrameInfo& info, pic::CropSession& s) {
   shown.originYDown = static_cast<std::int16_t>(-info.originY);
   bool played = WmfPlay(shown, dc, dc, info, true);
   RestoreDC(dc, saved);
-  if (!played) pic::CropError(g_instance, 0, kStrCannotDraw);
+  if (!played) pic::CropError(g_instance, g_session.mainWindow, kStrCannotDraw);
 }
 
 // The metafile's bytes in a moveable block, or 0 with the message to show.
