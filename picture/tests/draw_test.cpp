@@ -361,6 +361,35 @@ TEST_F(Draw, TextAndTheHostsFonts) {
   DeleteObject(font);
 }
 
+// Turned a quarter: the text starts at its box's bottom-left corner and is
+// spread over the box's height, as the same font drawn there by hand.
+TEST_F(Draw, QuarterTurnedTextStartsBottomLeftSpreadUp) {
+  HGLOBAL h;
+  ASSERT_EQ(Activate(List(1, Text(300, 150, 400, 1800, "Arial", 240, 900, "ABCD")), &h), kPicOk);
+  RECT natural = Size(h);
+  FrameInfo f = FrameFor(natural, 1, 150, 160);
+  HFONT font = CreateFont(-240, 0, 900, 900, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  host::g_stream.onMessage = [&](WORD message, WORD wParam, LPARAM) -> LONG {
+    if (message != AM_SELECT_FONT) return 1;
+    SelectObject(wParam, font);
+    return 0;
+  };
+  Canvas mine(170, 180), theirs(170, 180);
+  ASSERT_EQ(lib.paint(h, mine.dc, mine.dc, f), kPicOk);
+  HGDIOBJ old = SelectObject(theirs.dc, font);
+  int extent = LOWORD(GetTextExtent(theirs.dc, "ABCD", 4));
+  SetTextCharacterExtra(theirs.dc, (1800 - extent) / 3);
+  SetBkMode(theirs.dc, TRANSPARENT);
+  IntersectClipRect(theirs.dc, f.interiorLeft, f.interiorTop, f.interiorRight, f.interiorBottom);
+  TextOut(theirs.dc, f.interiorLeft + 300, f.interiorTop - (150 + 1800), "ABCD", 4);
+  SelectObject(theirs.dc, old);
+  EXPECT_GT(extent, 0);
+  EXPECT_EQ(host::Differences(mine, theirs), 0);
+  auto px = mine.Pixels();
+  EXPECT_GT(std::count_if(px.begin(), px.end(), [](std::uint32_t p) { return p != 0xFFFFFF; }), 20);
+  DeleteObject(font);
+}
+
 // A paint re-entered through the host's answer finds its own block; the
 // seventeenth nested call is refused.
 TEST_F(Draw, NestedCallsStopAtTheStacksDepth) {
