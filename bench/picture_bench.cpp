@@ -1,6 +1,7 @@
 // Painting pictures into frames through their libraries: a 2000 x 2000
 // 24-bit bitmap at 100 % with the memory a session has, and in the small
-// bands little memory gives; a 5,000-record metafile at 100 %.
+// bands little memory gives; a 5,000-record metafile at 100 %; a drawing
+// of 1,400 objects.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -139,6 +140,47 @@ std::string MetafileFile(const World& w) {
   std::ofstream(path, std::ios::binary).write(bits.data(), static_cast<std::streamsize>(bits.size()));
   return path;
 }
+
+// 1,400 rectangles, ovals and lines in the binary drawing format: about
+// what the private store's 64 KB holds.
+std::string DrawingFile(const World& w) {
+  std::vector<unsigned char> f = {'H', 'V', 1, 1, 0, 0, 0, 0, 0x78, 0x05, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 22, 0};
+  auto word = [&](int v) {
+    f.push_back(static_cast<unsigned char>(v));
+    f.push_back(static_cast<unsigned char>(v >> 8));
+  };
+  for (int i = 0; i < 1400; ++i) {
+    int x = (i * 37) % 7000, y = (i * 53) % 5000;
+    int kind = i % 3 == 0 ? 2 : i % 3 == 1 ? 6 : 10;
+    if (kind == 2) {
+      f.push_back(2), f.push_back(0), word(31);
+      for (int v : {0, 0, 0, 0, 0, 0}) word(v);
+      for (int v : {x, y, x + 500, y + 300}) word(v);
+      f.push_back(15), f.push_back(0), f.push_back(0);
+      f.insert(f.end(), {0, 0, 200, 0});
+    } else {
+      f.push_back(static_cast<unsigned char>(kind)), f.push_back(0), word(48);
+      for (int v : {x, y, x + 400, y + 300, 0, 0}) word(v);
+      for (int v : {x, y, x + 400, y + 300}) word(v);
+      f.push_back(20), f.push_back(0);
+      f.insert(f.end(), {0, 0, 0, 0, 200, 0, 0, 0, 255, 255, 0, 0});
+      f.push_back(static_cast<unsigned char>(i % 13));
+      f.insert(f.end(), 9, 0);
+    }
+  }
+  std::string path = w.dir + "/many.drw";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+  return path;
+}
+
+void BM_Drawing1400At100(benchmark::State& state) {
+  World w;
+  Picture p("VLMDRAW.DLL", DrawingFile(w));
+  Canvas c(520, 380);
+  FrameInfo f = Frame(520, 380);
+  for (auto _ : state) benchmark::DoNotOptimize(p.paint(p.data, c.dc, c.dc, f));
+}
+BENCHMARK(BM_Drawing1400At100)->Unit(benchmark::kMillisecond);
 
 void BM_Bitmap2000At100(benchmark::State& state) {
   World w;

@@ -212,7 +212,13 @@ WORD PaintPicture(PaintBlock& b, HDC dcRef, HDC dcTarget, const FrameInfo& info,
     for (int row = y0; result == kPicOk && row < y1; row += bandRows) {
       int rows = std::min(bandRows, y1 - row);
       DibBand band;
-      if (!ReadBand(src, h, row, rows, x0, x1, &band)) {
+      bool read = ReadBand(src, h, row, rows, x0, x1, &band);
+      if (!read && b.cached) {
+        // Once more with the cached bitmap's memory given back.
+        DropCache(b);
+        read = ReadBand(src, h, row, rows, x0, x1, &band);
+      }
+      if (!read) {
         result = kPicReadError;
         break;
       }
