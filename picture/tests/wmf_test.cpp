@@ -259,8 +259,8 @@ TEST_F(Wmf, ClipboardPictureSizes) {
     host::g_stream.path = root.Work("copy.raz");
     EXPECT_EQ(lib.duplicate(h, kDuplicateToStream), kPicOk);
     auto written = host::ReadFile(host::g_stream.path);
-    auto original = host::ReadFile(kShapes);
-    EXPECT_TRUE(std::equal(written.begin(), written.end(), original.begin() + 22, original.end()));
+    auto source = host::ReadFile(kShapes);
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), source.begin() + 22, source.end()));
     EXPECT_EQ(lib.terminate(h), kPicOk);
   }
   ASSERT_TRUE(OpenClipboard(0));
