@@ -248,6 +248,23 @@ bool GatherSource(Dc* dst, bool dstMono, Dc* src, POINT s0, POINT s1, int dw, in
   };
   auto srcCoord = [](int origin, int extent, int k) { return extent > 0 ? origin + k : origin - 1 - k; };
 
+  // One source pixel to each destination pixel, neither turned: whole rows
+  // at a time (the same pixels the general walk below takes).
+  if (asw == adw && ash == adh && sw > 0 && sh > 0 && dw > 0 && dh > 0 && srcMono == dstMono) {
+    for (int j = win.top; j < win.bottom; ++j) {
+      int sy = s0.y + j + sc.oy();
+      if (sy < 0 || sy >= sc.height()) continue;
+      const std::uint32_t* row = sc.row(sy);
+      int i0 = std::max(win.left, -(s0.x + sc.ox())), i1 = std::min(win.right, sc.width() - (s0.x + sc.ox()));
+      size_t at = static_cast<size_t>(j - win.top) * out.width;
+      for (int i = i0; i < i1; ++i) {
+        out.px[at + (i - win.left)] = row[s0.x + i + sc.ox()] & 0xFFFFFF;
+        out.valid[at + (i - win.left)] = 1;
+      }
+    }
+    return true;
+  }
+
   for (int j = win.top; j < win.bottom; ++j) {
     int tj = dh > 0 ? j : adh - 1 - j;
     int ky0, ky1;
@@ -363,6 +380,17 @@ BOOL Blit(HDC hdc, int x, int y, int width, int height, HDC hsrc, int xSrc, int 
     int y0 = std::max(t, q.top), y1 = std::min(b, q.bottom);
     int x0 = std::max(l, q.left), x1 = std::min(r, q.right);
     if (x0 >= x1) continue;
+    if (rop == SRCCOPY) {
+      for (int yy = y0; yy < y1; ++yy) {
+        std::uint32_t* row = c.row(yy);
+        size_t at = static_cast<size_t>(yy - t) * s.width;
+        const std::uint32_t* sp = s.px.data() + at;
+        const std::uint8_t* sv = s.valid.data() + at;
+        for (int xx = x0; xx < x1; ++xx)
+          if (sv[xx - l]) row[xx] = sp[xx - l];
+      }
+      continue;
+    }
     for (int yy = y0; yy < y1; ++yy) {
       std::uint32_t* row = c.row(yy);
       int py = ((yy - pattern.orgY) & 7) * 8;

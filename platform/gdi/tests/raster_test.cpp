@@ -414,6 +414,32 @@ TEST(Raster, TernaryCodesOnThePixels) {
   DeleteObject(brush);
 }
 
+// An unscaled copy whose source rectangle leaves its bitmap: the pixels
+// inside are copied, the destination keeps the rest; clipping holds.
+TEST(Raster, UnscaledCopyBeyondTheSourceKeepsTheDestination) {
+  HDC src = CreateCompatibleDC(0);
+  HBITMAP bm = CreateBitmap(5, 4, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(src, bm);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) SetPixel(src, x, y, RGB(x * 50, y * 60, 200));
+  TestSurface before(16, 12), s(16, 12);
+  Background(before.dc, 16, 12);
+  Background(s.dc, 16, 12);
+  IntersectClipRect(s.dc, 1, 1, 15, 8);
+  ASSERT_TRUE(BitBlt(s.dc, 2, 3, 8, 7, src, -2, -1, SRCCOPY));
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      int sx = x - 2 - 2, sy = y - 3 - 1;
+      bool copied = x >= 2 && x < 10 && y >= 3 && y < 8 && sx >= 0 && sx < 5 && sy >= 0 && sy < 4;
+      std::uint32_t want = copied ? Px(RGB(sx * 50, sy * 60, 200)) : before.At(x, y);
+      ASSERT_EQ(s.At(x, y), want) << x << "," << y;
+    }
+  }
+  SelectObject(src, old);
+  DeleteObject(bm);
+  DeleteDC(src);
+}
+
 TEST(Raster, ClippingLimitsEveryCall) {
   TestSurface s(40, 30);
   IntersectClipRect(s.dc, 5, 5, 30, 25);
