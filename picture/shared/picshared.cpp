@@ -71,14 +71,14 @@ void RemoveTempFile(char* name) {
 }
 
 CopyBuffer::CopyBuffer(DWORD wanted, DWORD minimum) {
-  DWORD size = wanted;
-  while (size >= minimum && size > 0) {
-    data = new (std::nothrow) BYTE[size];
+  DWORD tried = wanted;
+  while (tried >= minimum && tried > 0) {
+    data = new (std::nothrow) BYTE[tried];
     if (data) {
-      this->size = size;
+      size = tried;
       return;
     }
-    size = size / 3 * 2;
+    tried = tried / 3 * 2;
   }
 }
 

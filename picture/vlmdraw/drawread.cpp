@@ -202,18 +202,18 @@ WORD Reader::TextFields(BYTE* r, int) {
       if (!Decimals(r, 16, 13) || !CountsFit(r)) return kPicReadError;
       int first = Get<WORD>(r, field::kChartFirst), second = Get<WORD>(r, field::kChartSecond);
       int titles = Get<WORD>(r, field::kChartTitles);
-      int at = field::kChartData;
-      for (int i = 0; i < first * second; ++i, at += 4) {
+      int place = field::kChartData;
+      for (int i = 0; i < first * second; ++i, place += 4) {
         float v;
         if (!Real(&v)) return kPicReadError;
-        Put(r, at, v);
+        Put(r, place, v);
       }
-      if (!Hexes(r, at, first * second)) return kPicReadError;
-      at += first * second;
-      for (int i = 0; i < titles; ++i, at += 80)
-        if (!String(r + at, 80)) return kPicReadError;
-      for (int i = 0; i < second + first; ++i, at += 20)
-        if (!String(r + at, 20)) return kPicReadError;
+      if (!Hexes(r, place, first * second)) return kPicReadError;
+      place += first * second;
+      for (int i = 0; i < titles; ++i, place += 80)
+        if (!String(r + place, 80)) return kPicReadError;
+      for (int i = 0; i < second + first; ++i, place += 20)
+        if (!String(r + place, 20)) return kPicReadError;
       return kPicOk;
     }
     case kKindMetafileImage:
