@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "engine/changes.h"
 #include "engine/codes.h"
@@ -210,23 +212,72 @@ WORD GetFloatingFramePage(HLOCAL frame) {
 
 namespace {
 
-// The frame's own description follows the frame: its margins are page
-// twips, its columns stretch with the frame's width.
-void MoveFrameDescription(FrameRecord* f, int dx, int dy, int oldLeft, int oldWidth, int newWidth) {
+constexpr DWORD kFrameTooNarrow = 0x00004000;
+constexpr int kFrameColumnGap = 240;
+
+// The frame's columns laid out anew between its inner margins: even
+// widths 240 twips apart, or all on its left edge when nothing is left,
+// the frame then marked too narrow for them.
+void LayoutFrameColumns(FrameRecord* f, PageDescription* d) {
+  ColumnEntry* c = d->columns ? NearPtrAs<ColumnEntry>(d->columns) : nullptr;
+  if (!c || d->columnCount == 0) return;
+  const int n = d->columnCount;
+  int room = (f->right - f->left) - d->leftMargin - d->rightMargin - (n - 1) * kFrameColumnGap;
+  if (room <= 0) {
+    for (int i = 0; i < n; ++i) c[i].left = c[i].right = WORD(std::max<int>(0, f->left));
+    f->flags |= kFrameTooNarrow;
+    return;
+  }
+  f->flags &= ~kFrameTooNarrow;
+  int x = f->left + d->leftMargin;
+  for (int i = 0; i < n; ++i, x += room / n + kFrameColumnGap) {
+    c[i].left = WORD(std::max(0, x));
+    c[i].right = WORD(std::max(0, x + room / n));
+  }
+}
+
+// Columns of a frame whose width changed keep their gaps and take the
+// change in even shares; a frame too narrow for them gets them anew.
+void ResizeFrameColumns(FrameRecord* f, PageDescription* d, int change) {
+  ColumnEntry* c = d->columns ? NearPtrAs<ColumnEntry>(d->columns) : nullptr;
+  if (!c || d->columnCount == 0) return;
+  const int n = d->columnCount;
+  const int share = change / n;
+  std::vector<std::pair<int, int>> bounds(n);
+  bool anew = f->flags & kFrameTooNarrow;
+  for (int i = 0; i < n && !anew; ++i) {
+    int left = i == 0 ? f->left + d->leftMargin : bounds[i - 1].second + (int(c[i].left) - int(c[i - 1].right));
+    int right = left + int(c[i].right) - int(c[i].left) + share;
+    if (change < 0 && right > f->right) anew = true;
+    bounds[i] = {left, right};
+  }
+  if (anew) {
+    LayoutFrameColumns(f, d);
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    c[i].left = WORD(std::max(0, bounds[i].first));
+    c[i].right = WORD(std::max(0, bounds[i].second));
+  }
+}
+
+// The frame's own description follows the frame as a dragged frame's
+// does: its height holds the frame's bottom, its top margin the frame's
+// top plus the inner margin, both page twips, and its width the frame's
+// width; the inner margins themselves stay.
+void MoveFrameDescription(FrameRecord* f, int dx, int dy, int oldWidth) {
   PageDescription* d = Rec<PageDescription>(f->description);
   if (!d) return;
-  d->topMargin = WORD(d->topMargin + dy);
-  d->bottomMargin = WORD(d->bottomMargin - dy);
   ColumnEntry* c = d->columns ? NearPtrAs<ColumnEntry>(d->columns) : nullptr;
   for (WORD i = 0; c && i < d->columnCount; ++i) {
-    auto place = [&](WORD x) {
-      long within = long(x) - oldLeft;
-      if (oldWidth > 0 && newWidth != oldWidth) within = within * newWidth / oldWidth;
-      return WORD(std::max(0L, oldLeft + dx + within));
-    };
-    c[i].left = place(c[i].left);
-    c[i].right = place(c[i].right);
+    c[i].left = WORD(std::max(0, c[i].left + dx));
+    c[i].right = WORD(std::max(0, c[i].right + dx));
   }
+  int width = f->right - f->left;
+  if (width != oldWidth) ResizeFrameColumns(f, d, width - oldWidth);
+  d->height = WORD(f->bottom);
+  d->topMargin = WORD(d->topMargin + dy);
+  d->width = WORD(width);
 }
 
 }  // namespace
@@ -256,11 +307,11 @@ void PlaceFloatingFrame(HLOCAL frame, const LineRecord* line, HLOCAL rect) {
   bool textFrame = f->flags & kFrameText;
   if (left == f->left && top == f->top && right == f->right && (!textFrame || laidOut)) return;
   int dx = left - f->left, dy = top - f->top;
-  MoveFrameDescription(f, dx, dy, f->left, oldWidth, right - left);
   f->left = short(left);
   f->top = short(top);
   f->right = short(right);
   f->bottom = short(top + height);
+  MoveFrameDescription(f, dx, dy, oldWidth);
   if (!textFrame) return;
   if (laidOut && right - left == oldWidth) {
     for (HLOCAL h = f->textAreas; h; h = TfpOf(h)->next) MoveFlowRect(h, dx, dy);

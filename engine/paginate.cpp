@@ -800,6 +800,10 @@ void FreeComposerState() {
   TruncatePageTable(0);
   ShownPage = 0;
   FootnotesOnEarlierPages = 0;
+  // The layout and description of the last page belong to the document
+  // that closes: the next composition frees no frame rectangles of theirs.
+  CurrentPageLayout = PageDescriptionInForce = 0;
+  Caret = CaretPlace{0, kNoRecord, 0, 0, 0, true, 0};
   ClearChangedFrames();
 }
 

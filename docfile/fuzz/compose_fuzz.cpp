@@ -97,9 +97,19 @@ void CloseDocument() {
     ClosingDocument = false;
   }
   FreeComposerState();
+  FreeDocumentRecords();
+  // As the program closes a document: the main text goes without giving
+  // its swap copies back one by one, then the swap store is emptied and
+  // both record pools start afresh. Kept from one document to the next,
+  // the store's free runs fragment until no pool page can be written out
+  // and a line can no longer be locked.
+  ClosingDocument = true;
   FreeParagraphChain(MainTextHead);
   MainTextHead = kNoRecord;
-  FreeDocumentRecords();
+  ClosingDocument = false;
+  SwapStore.clearFile(SwapFileId);
+  ResidentCount = 0;
+  ResetRecordPools();
   FreeDdeLinkTable();
   TruncatePageTable(0);
   AnchoredFrameTable.clear();
@@ -205,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Nor may the composer keep a handle into what closing freed: the next
   // document would start from it.
   if (ReusableLines != kNoRecord || PageTfpList || FootnoteTfpList || LastPlacedLineHandle != kNoRecord ||
-      PageStartLine != kNoRecord || CurrentFlowRect || LastPlacedRect)
+      PageStartLine != kNoRecord || CurrentFlowRect || LastPlacedRect || CurrentPageLayout || PageDescriptionInForce)
     std::abort();
   MessageCount = 0;
   return 0;

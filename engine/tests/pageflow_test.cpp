@@ -305,6 +305,10 @@ TEST_F(PageFlow, IncrementalCompositionEqualsComposingAfresh) {
     EXPECT_EQ(LastPlacedLineHandle, kNoRecord);
     EXPECT_EQ(PageStartLine, kNoRecord);
     EXPECT_FALSE(CurrentFlowRect || LastPlacedRect);
+    // Nor at the closed document's layout, whose frames' rectangles the
+    // next composition would free first.
+    EXPECT_FALSE(CurrentPageLayout || PageDescriptionInForce);
+    EXPECT_EQ(Caret.line, kNoRecord);
     auto fresh = AllPages();
     EXPECT_EQ(incremental, fresh);
     EXPECT_EQ(count, PageTableCount);

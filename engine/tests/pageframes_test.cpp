@@ -40,11 +40,20 @@ class FramesOnPage : public ComposeTest {
     code.append(reinterpret_cast<const char*>(&frame), sizeof frame);
     return code;
   }
-  // A text frame with its own columns and one paragraph of text.
+  // A text frame with its own columns and one paragraph of text. Its
+  // description holds the frame's bottom in its height, its top plus the
+  // inner top margin in its top margin, its width, and inner margins: the
+  // columns' distances from the frame's sides and the bottom one given.
   HLOCAL TextFrame(short l, short t, short r, short b, std::vector<std::pair<WORD, WORD>> columns,
-                   const std::string& text, DWORD flags = kFrameWrapAround) {
+                   const std::string& text, DWORD flags = kFrameWrapAround, WORD innerTop = 0,
+                   WORD innerBottom = 0) {
     HLOCAL h = PlaceFrame(1, l, t, r, b, flags | kFrameText);
-    HLOCAL d = MakeDescription(std::move(columns), WORD(t), WORD(15840 - b));
+    WORD left = WORD(columns.front().first - l), right = WORD(r - columns.back().second);
+    HLOCAL d = MakeDescription(std::move(columns), WORD(t + innerTop), innerBottom, WORD(b));
+    PageDescription* pd = Rec<PageDescription>(d);
+    pd->width = WORD(r - l);
+    pd->leftMargin = left;
+    pd->rightMargin = right;
     Rec<FrameRecord>(h)->description = d;
     RecordHandle p = MakeParagraph(text);
     LockParagraph(p)->style = style;
@@ -258,6 +267,53 @@ TEST_F(FramesOnPage, AnchoredFrameStandsAtItsAnchorLine) {
   ASSERT_GE(FormatToPage(1, false, true), 1);
   EXPECT_FALSE(IsFrameAnchoredOnPage(frame));
   EXPECT_EQ(GetFloatingFramePage(frame), last);
+}
+
+// Reflowed again and again between columns of other widths, a floating
+// text frame keeps its inner margins: its description follows the frame
+// (height its bottom, top margin its top plus the inner one, width its
+// width), its columns take even shares of a change of width, and its text
+// area stays inside the margins.
+TEST_F(FramesOnPage, FloatingFrameKeepsItsMarginsOverAThousandReflows) {
+  HLOCAL frame =
+      TextFrame(0, 0, 2880, 1000, {{144, 1368}, {1512, 2736}}, Words(6), kFrameFloating, 144, 144);
+  MoveToList(frame, &AnchoredFrames);
+  FrameRecord* f = Rec<FrameRecord>(frame);
+  f->floatingWidth = 2880;
+  f->floatingOffset = 720;
+  Text({Words(26), AnchorCode(frame), Words(4)});
+  UpdateSpecialCodeFlag(handles[1]);
+  // Wide, narrower than the frame, and wide with the anchor a line lower.
+  const std::vector<std::vector<std::pair<WORD, WORD>>> layouts = {
+      {{1440, 10800}}, {{1440, 3000}, {3300, 10800}}, {{1440, 10000}}};
+  for (int i = 0; i < 1000; ++i) {
+    SCOPED_TRACE(i);
+    Layout(layouts[i % 3]);
+    ASSERT_GE(FormatToPage(1, false, true), 1);
+    const PageDescription* d = Rec<PageDescription>(f->description);
+    const int width = f->right - f->left;
+    ASSERT_EQ(width, i % 3 == 1 ? 1560 : 2880);
+    ASSERT_EQ(f->bottom - f->top, 1000);
+    ASSERT_EQ(d->height, f->bottom);
+    ASSERT_EQ(d->topMargin, f->top + 144);
+    ASSERT_EQ(d->bottomMargin, 144);
+    ASSERT_EQ(d->width, width);
+    ASSERT_EQ(d->leftMargin, 144);
+    ASSERT_EQ(d->rightMargin, 144);
+    // 1320 twips narrower: each column 660 narrower, the gap kept.
+    const ColumnEntry* c = NearPtrAs<ColumnEntry>(d->columns);
+    const int each = width == 2880 ? 1224 : 564;
+    ASSERT_EQ(c[0].left, f->left + 144);
+    ASSERT_EQ(c[0].right, c[0].left + each);
+    ASSERT_EQ(c[1].left, c[0].right + 144);
+    ASSERT_EQ(c[1].right, c[1].left + each);
+    ASSERT_TRUE(f->textAreas);
+    const Tfp* area = TfpOf(f->textAreas);
+    ASSERT_EQ(area->left, c[0].left);
+    ASSERT_EQ(area->right, c[0].right);
+    ASSERT_EQ(area->top, f->top + 144);
+    ASSERT_EQ(area->bottom, f->bottom - 144);
+  }
 }
 
 TEST_F(FramesOnPage, LayoutFramesShowOnTheirPages) {
