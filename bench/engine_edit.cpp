@@ -18,7 +18,7 @@
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
-#include "engine/swapstore.h"
+#include "services/swapstore.h"
 #include "platform/dospath.h"
 #include "platform/module.h"
 

@@ -23,11 +23,11 @@
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
-#include "engine/swapstore.h"
+#include "services/swapstore.h"
 #include "platform/dospath.h"
 #include "platform/module.h"
-#include "shell/messages.h"
-#include "view/formatdev.h"
+#include "services/messages.h"
+#include "engine/formatdev.h"
 #include "prose_document.h"
 
 namespace fs = std::filesystem;

@@ -18,10 +18,10 @@
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
-#include "engine/swapstore.h"
+#include "services/swapstore.h"
 #include "platform/dospath.h"
 #include "platform/module.h"
-#include "view/formatdev.h"
+#include "engine/formatdev.h"
 
 namespace bench_prose {
 

@@ -15,7 +15,7 @@
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "platform/atoms.h"
-#include "shell/messages.h"
+#include "services/messages.h"
 
 namespace {
 

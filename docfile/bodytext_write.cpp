@@ -14,8 +14,8 @@
 #include "engine/streams.h"
 #include "platform/atoms.h"
 #include "platform/strings.h"
-#include "shell/messages.h"
-#include "shell/streams.h"
+#include "services/messages.h"
+#include "services/streams.h"
 
 char SaveTargetName[80] = "";
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "docfile/docfile.h"
-#include "shell/streams.h"
+#include "services/streams.h"
 
 MemoryTransfer* FieldMemory = nullptr;
 char FieldLineBuffer[kFieldLineMax + 1];

@@ -6,8 +6,8 @@
 #include "engine/pools.h"
 #include "engine/streams.h"
 #include "platform/queue.h"
-#include "shell/messages.h"
-#include "shell/streams.h"
+#include "services/messages.h"
+#include "services/streams.h"
 
 Stream* BodyStream = nullptr;
 BYTE ReaderFlags = 0;

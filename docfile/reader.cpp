@@ -16,12 +16,12 @@
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
-#include "engine/swapstore.h"
+#include "services/swapstore.h"
 #include "platform/memory.h"
 #include "platform/profile.h"
 #include "platform/strings.h"
-#include "shell/messages.h"
-#include "shell/streams.h"
+#include "services/messages.h"
+#include "services/streams.h"
 
 WORD FileVersion = 0;
 HLOCAL CurrentLayout = 0;

@@ -17,8 +17,8 @@
 #include "platform/dosfile.h"
 #include "platform/dospath.h"
 #include "platform/strings.h"
-#include "shell/messages.h"
-#include "shell/streams.h"
+#include "services/messages.h"
+#include "services/streams.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/memory.h"
 #include "platform/profile.h"
 #include "platform/strings.h"
-#include "shell/messages.h"
+#include "services/messages.h"
 
 std::vector<HLOCAL> AnchoredFrameTable;
 WORD DisplayOptions = kDisplayForScreen;

@@ -7,8 +7,8 @@
 #include "docfile/pictures.h"
 #include "platform/dosfile.h"
 #include "platform/strings.h"
-#include "shell/messages.h"
-#include "shell/paths.h"
+#include "services/messages.h"
+#include "services/paths.h"
 
 namespace {
 

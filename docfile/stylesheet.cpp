@@ -11,8 +11,8 @@
 #include "engine/streams.h"
 #include "platform/dosfile.h"
 #include "platform/strings.h"
-#include "shell/messages.h"
-#include "shell/streams.h"
+#include "services/messages.h"
+#include "services/streams.h"
 
 namespace {
 

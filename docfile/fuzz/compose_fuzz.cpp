@@ -25,13 +25,13 @@
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
-#include "engine/swapstore.h"
+#include "services/swapstore.h"
 #include "engine/tfp.h"
 #include "platform/dospath.h"
 #include "platform/module.h"
 #include "platform/strings.h"
-#include "shell/messages.h"
-#include "view/formatdev.h"
+#include "services/messages.h"
+#include "engine/formatdev.h"
 
 // fontconfig's configuration, loaded on the first font looked up, is held
 // where the leak checker does not see it until FcFini frees it at exit.

@@ -17,7 +17,7 @@
 #include "docfile_fixture.h"
 #include "engine/codes.h"
 #include "engine/document.h"
-#include "shell/streams.h"
+#include "services/streams.h"
 #include "platform/queue.h"
 #include "platform/strings.h"
 

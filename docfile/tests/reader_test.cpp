@@ -11,7 +11,7 @@
 #include "engine/document.h"
 #include "platform/profile.h"
 #include "platform/strings.h"
-#include "shell/streams.h"
+#include "services/streams.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/memory.h"
 #include "platform/profile.h"
 #include "platform/strings.h"
-#include "engine/swapstore.h"
+#include "services/swapstore.h"
 
 namespace {
 

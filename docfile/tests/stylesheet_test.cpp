@@ -7,7 +7,7 @@
 #include "engine/ddelinks.h"
 #include "engine/document.h"
 #include "platform/strings.h"
-#include "shell/streams.h"
+#include "services/streams.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "engine/fontcache.h"
 #include "engine/pools.h"
 #include "engine_fixture.h"
-#include "view/dcwrap.h"
-#include "view/formatdev.h"
+#include "engine/dcwrap.h"
+#include "engine/formatdev.h"
 
 class FontTest : public EngineTest {
  protected:

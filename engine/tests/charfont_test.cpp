@@ -6,7 +6,7 @@
 #include "engine/codes.h"
 #include "engine/linefmt.h"
 #include "engine/screenfont.h"
-#include "shell/launcher.h"
+#include "services/launcher.h"
 #include "platform/strings.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/swapstore.h"
+#include "services/swapstore.h"
 #include "platform/dospath.h"
 #include "platform/module.h"
 
@@ -36,7 +36,7 @@ class EngineRoot : public ::testing::Test {
 
 #include "engine/pools.h"
 #include "platform/memory.h"
-#include "shell/messages.h"
+#include "services/messages.h"
 
 // The swap store bound and the record pools set up, as start-up leaves
 // them; messages are kept, not shown.

@@ -1,7 +1,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
-#include "shell/messages.h"
+#include "services/messages.h"
 
 using SwapBinding = EngineRoot;
 

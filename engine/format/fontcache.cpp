@@ -1,0 +1,242 @@
+// The font cache block and its character widths.
+#include "engine/fontcache.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "engine/charfont.h"
+#include "platform/memory.h"
+#include "engine/dcwrap.h"
+#include "engine/formatdev.h"
+
+namespace {
+
+HGLOBAL g_block = 0;
+int g_locks = 0;
+int g_current = -1;  // entry index of the current width table
+
+constexpr std::size_t kKeyBytes = 18;
+
+FontCacheHeader* Header() { return g_block ? static_cast<FontCacheHeader*>(GlobalLock(g_block)) : nullptr; }
+void Release() {
+  if (g_block) GlobalUnlock(g_block);
+}
+FontCacheEntry* Entries(FontCacheHeader* h) { return reinterpret_cast<FontCacheEntry*>(h + 1); }
+
+bool SameKey(const FontCacheEntry& e, const LOGFONT& r, WORD percent) {
+  return e.percent == percent && std::memcmp(&e.request, &r, kKeyBytes) == 0 &&
+         std::strncmp(e.request.lfFaceName, r.lfFaceName, LF_FACESIZE) == 0;
+}
+
+void MoveToFront(FontCacheHeader* h, int position) {
+  WORD index = h->order[position];
+  std::memmove(&h->order[1], &h->order[0], std::size_t(position) * sizeof(WORD));
+  h->order[0] = index;
+}
+
+}  // namespace
+
+bool FontCacheAllocated() { return g_block != 0; }
+
+bool FontCacheHoldsScreenFont(HFONT font) {
+  FontCacheHeader* h = font ? Header() : nullptr;
+  if (!h) return false;
+  bool held = false;
+  for (int i = 0; i < h->count && !held; ++i) held = Entries(h)[i].screenHandle == font;
+  Release();
+  return held;
+}
+
+void LockFontCache() {
+  if (g_block) GlobalLock(g_block);
+  ++g_locks;
+}
+
+void UnlockFontCache() {
+  if (g_locks == 0) return;
+  --g_locks;
+  if (g_block) GlobalUnlock(g_block);
+}
+
+WORD* CurrentWidthTable() {
+  if (!g_block || g_current < 0) return nullptr;
+  FontCacheHeader* h = Header();
+  Release();  // the caller's lock keeps it in place
+  if (!h) return nullptr;
+  // The table's offset in the entry is even, and entries start on even
+  // offsets of the block.
+  static_assert(offsetof(FontCacheEntry, widths) % 2 == 0 && sizeof(FontCacheEntry) % 2 == 0);
+  return reinterpret_cast<WORD*>(reinterpret_cast<BYTE*>(&Entries(h)[g_current]) + offsetof(FontCacheEntry, widths));
+}
+
+FontCacheEntry* AllocFontCacheEntry(HFONT keepScreenFont) {
+  constexpr DWORD one = sizeof(FontCacheHeader) + sizeof(FontCacheEntry);
+  if (!g_block) {
+    g_block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, one);
+    if (!g_block) {
+      FontFlags |= kFontCacheFailed;
+      return nullptr;
+    }
+    // Locks held before the block existed now hold it.
+    for (int i = 0; i < g_locks; ++i) GlobalLock(g_block);
+    FontCacheHeader* h = Header();
+    h->count = 1;
+    h->order[0] = 0;
+    FontCacheEntry* e = &Entries(h)[0];
+    Release();
+    FontFlags &= BYTE(~kFontCacheFailed);
+    return e;
+  }
+  FontCacheHeader* h = Header();
+  WORD count = h->count;
+  Release();
+  if (count < kFontCacheEntries) {
+    DWORD bytes = sizeof(FontCacheHeader) + DWORD(count + 1) * sizeof(FontCacheEntry);
+    if (!GlobalReAlloc(g_block, bytes, GMEM_MOVEABLE | GMEM_ZEROINIT)) {
+      FontFlags |= kFontCacheFailed;
+      return nullptr;
+    }
+    h = Header();
+    std::memmove(&h->order[1], &h->order[0], count * sizeof(WORD));
+    h->order[0] = count;
+    h->count = WORD(count + 1);
+    FontCacheEntry* e = &Entries(h)[count];
+    std::memset(e, 0, sizeof *e);
+    Release();
+    return e;
+  }
+  h = Header();
+  MoveToFront(h, kFontCacheEntries - 1);
+  FontCacheEntry* e = &Entries(h)[h->order[0]];
+  if (e->screenHandle && e->screenHandle != keepScreenFont) DeleteObject(e->screenHandle);
+  std::memset(e, 0, sizeof *e);
+  Release();
+  return e;
+}
+
+void AddFormatFontToCache(const LOGFONT& request, WORD percent, HFONT keepScreenFont) {
+  LockFontCache();
+  FontCacheEntry* e = AllocFontCacheEntry(keepScreenFont);
+  if (e) {
+    e->fontType = FormatFontType;
+    e->request = request;
+    e->formatMetrics = FormatMetrics;
+    std::memcpy(e->face, FormatFace, sizeof e->face);
+    e->percent = percent;
+    FontCacheHeader* h = Header();
+    g_current = h->order[0];
+    Release();
+  }
+  UnlockFontCache();
+}
+
+bool LookUpFormatFont(const LOGFONT& request, WORD percent) {
+  FontCacheHeader* h = Header();
+  if (!h) return false;
+  bool hit = false;
+  for (int i = 0; i < h->count; ++i) {
+    FontCacheEntry& e = Entries(h)[h->order[i]];
+    if (!SameKey(e, request, percent)) continue;
+    MoveToFront(h, i);
+    FormatFontType = e.fontType;
+    FormatMetrics = e.formatMetrics;
+    std::memcpy(FormatFace, e.face, sizeof FormatFace);
+    g_current = h->order[0];
+    hit = true;
+    break;
+  }
+  Release();
+  return hit;
+}
+
+FontCacheEntry* LookUpScreenFont(const LOGFONT& request, WORD percent) {
+  FontCacheHeader* h = Header();
+  if (!h) return nullptr;
+  FontCacheEntry* found = nullptr;
+  for (int i = 0; i < h->count && !found; ++i)
+    if (SameKey(Entries(h)[h->order[i]], request, percent)) found = &Entries(h)[h->order[i]];
+  Release();
+  return found;
+}
+
+void CachedFormatMetrics() {
+  FontCacheHeader* h = Header();
+  if (!h) return;
+  if (h->count) FormatMetrics = Entries(h)[h->order[0]].formatMetrics;
+  Release();
+}
+
+void ReleaseCachedScreenFontsExcept(HFONT keep) {
+  FontCacheHeader* h = Header();
+  if (!h) return;
+  for (int i = 0; i < h->count; ++i) {
+    FontCacheEntry& e = Entries(h)[i];
+    if (e.screenHandle && e.screenHandle != keep) DeleteObject(e.screenHandle);
+    if (e.screenHandle != keep) e.screenHandle = 0;
+  }
+  Release();
+}
+
+void FreeFontCacheBlock(HFONT keep) {
+  if (!g_block) return;
+  ReleaseCachedScreenFontsExcept(keep);
+  while (GlobalFlags(g_block) & GMEM_LOCKCOUNT) GlobalUnlock(g_block);
+  GlobalFree(g_block);
+  g_block = 0;
+  g_current = -1;
+}
+
+WORD MeasureCharWidth(BYTE c) {
+  WORD* widths = CurrentWidthTable();
+  EnsureFormatFontSelected();
+  int maxWidth = FormatMetrics.tmMaxCharWidth > 0 ? FormatMetrics.tmMaxCharWidth : 1;
+  int n = 16384 / maxWidth;
+  if (n < 1) n = 1;
+  if (n > 16) n = 16;
+  char run[16];
+  std::memset(run, char(c), sizeof run);
+  int total = LOWORD(GetTextWidth(FormatDevice.device, run, n)) - FormatMetrics.tmOverhang;
+  if (total < 0) total = 0;
+  WORD w = WORD((total + n / 2) / n);
+  // 0 marks "not measured"; a character of no width is measured each time.
+  if (widths) widths[c] = w;
+  return w;
+}
+
+int FitCachedWidths(const BYTE* text, int count, int width, int* accepted, int* spaces) {
+  WORD* widths = CurrentWidthTable();
+  int sum = 0, i = 0;
+  bool stoppedInside = false;
+  for (; i < count; ++i) {
+    BYTE c = text[i];
+    if (c < 32) break;
+    WORD w = widths && widths[c] ? widths[c] : MeasureCharWidth(c);
+    if (sum + w > width) {
+      stoppedInside = true;
+      break;
+    }
+    sum += w;
+    if (sum == width) {
+      ++i;
+      stoppedInside = i < count && text[i] >= 32;
+      break;
+    }
+  }
+  int take = i;
+  if (stoppedInside) {
+    // Back up to just past the last space, then over spaces, sentence
+    // ends and closers, so that a break falls between words.
+    int j = take;
+    while (j > 0 && text[j - 1] != ' ') --j;
+    while (j > 0 && (text[j - 1] == ' ' || IsSentenceEndOrCloser(text[j - 1]))) --j;
+    take = j;
+  }
+  int accWidth = 0, blanks = 0;
+  for (int k = 0; k < take; ++k) {
+    accWidth += widths && widths[text[k]] ? widths[text[k]] : MeasureCharWidth(text[k]);
+    if (text[k] == ' ') ++blanks;
+  }
+  *accepted = take;
+  *spaces = blanks;
+  return accWidth;
+}

@@ -1,0 +1,474 @@
+// The document's styles, layouts, frames, footnotes and notes, and the
+// defaults of a new document.
+#include "engine/document.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "engine/ddelinks.h"
+#include "engine/errors.h"
+#include "engine/paragraphs.h"
+#include "engine/pools.h"
+#include "engine/streams.h"
+#include "services/swapstore.h"
+#include "engine/tfp.h"
+#include "platform/profile.h"
+#include "platform/strings.h"
+#include "platform/timever.h"
+#include "services/messages.h"
+
+HLOCAL StyleList = 0;
+HLOCAL LayoutList = 0;
+HLOCAL PageFrames = 0;
+HLOCAL AnchoredFrames = 0;
+HLOCAL StartingLayout = 0;
+HLOCAL DocumentMergeSettings = 0;
+RecordHandle DescriptionHandle = kNoRecord;
+HLOCAL FootnoteList = 0;
+HLOCAL NoteList = 0;
+
+WORD DocumentOptions = 0;
+WORD HyphenationZone = 0;
+char StyleSheetName[80] = "";
+WORD StartingPageNumber = 1;
+char PrinterName[80] = "";
+WORD DocumentLanguage = 1;
+WORD LineOptions = 0;
+char LineOptionsStyle[14] = "";
+DWORD CreationTime = 0;
+DWORD LastSaveTime = 0;
+WORD RevisionCount = 0;
+WORD FootnoteOptions = 0;
+WORD FootnoteStartNumber = 1;
+WORD FootnoteSeparatorLength = 0;
+WORD FootnoteSeparatorIndent = 0;
+
+char DefaultStyleName[14] = "";
+char DefaultLayoutName[13] = "";
+
+namespace {
+
+constexpr WORD kStrDefaultLayout = 737;
+constexpr WORD kStrDefaultStyle = 738;
+
+template <class T>
+HLOCAL NewRecord(WORD reportBytes) {
+  HLOCAL h = NearAlloc(sizeof(T));
+  if (!h) {
+    ReportOutOfMemory(reportBytes);
+    return 0;
+  }
+  *Rec<T>(h) = T{};
+  return h;
+}
+
+// Function keys that apply styles: F2..F9 and F11 up to the keyboard's
+// last one.
+bool UsableKey(int key, int keys) { return key >= 2 && key != 10 && key <= keys; }
+
+BYTE NextFreeKey() {
+  int keys = GetKeyboardType(2);
+  if (keys < 10) keys = 10;
+  for (int key = 2; key <= keys; ++key) {
+    if (!UsableKey(key, keys)) continue;
+    bool used = false;
+    for (HLOCAL s = StyleList; s && !used; s = Rec<StyleRecord>(s)->next)
+      used = Rec<StyleRecord>(s)->functionKey == key;
+    if (!used) return BYTE(key);
+  }
+  return 0;
+}
+
+// Keyed styles first in key order, keyless ones after them in the order
+// they came. A style asking for a key another holds takes it; the previous
+// holder moves to the first free key (none when all are taken).
+void InsertByKey(HLOCAL style) {
+  BYTE key = Rec<StyleRecord>(style)->functionKey;
+  HLOCAL* link = &StyleList;
+  while (*link) {
+    BYTE at = Rec<StyleRecord>(*link)->functionKey;
+    if (key && (at == 0 || at >= key)) break;
+    link = &Rec<StyleRecord>(*link)->next;
+  }
+  if (key && *link && Rec<StyleRecord>(*link)->functionKey == key) {
+    HLOCAL holder = *link;
+    Rec<StyleRecord>(style)->next = Rec<StyleRecord>(holder)->next;
+    *link = style;
+    Rec<StyleRecord>(holder)->functionKey = NextFreeKey();
+    InsertByKey(holder);
+    return;
+  }
+  Rec<StyleRecord>(style)->next = *link;
+  *link = style;
+}
+
+void FreeColumns(HLOCAL columns, WORD count) {
+  if (!columns) return;
+  auto* c = Rec<ColumnEntry>(columns);
+  for (WORD i = 0; i < count; ++i)
+    if (c[i].tabs) LocalFree(c[i].tabs);
+  LocalFree(columns);
+}
+
+void FreeFrameList(HLOCAL frame) {
+  while (frame) frame = FreeFrame(frame);
+}
+
+// A header or footer frame of the default layout: its description spans
+// the page from the top down to the frame's bottom.
+HLOCAL NewLayoutFrame(DWORD flags, short top, short bottom) {
+  HLOCAL h = NewRecord<FrameRecord>(87);
+  if (!h) return 0;
+  HLOCAL d = NewPageDescription(WORD(bottom), 12240, 1440, 1440, WORD(top), 0);
+  if (!d) {
+    LocalFree(h);
+    return 0;
+  }
+  FrameRecord& f = *Rec<FrameRecord>(h);
+  f.page = 1;
+  f.flags = flags;
+  f.left = 0;
+  f.top = top;
+  f.right = 12240;
+  f.bottom = bottom;
+  f.borderSides = 1;
+  f.unit = 1;
+  f.borderPosition = 3;
+  f.borderStyle = 1;
+  f.text = kNoRecord;
+  f.strings = kNoRecord;
+  f.description = d;
+  return h;
+}
+
+void TimeText(time_t when, char* out, int size) {
+  std::tm tm{};
+  localtime_r(&when, &tm);
+  std::strftime(out, size_t(size), "%m/%d/%y", &tm);
+}
+
+}  // namespace
+
+void LoadDefaultNames() {
+  LoadResString(kStrDefaultStyle, DefaultStyleName, sizeof DefaultStyleName);
+  LoadResString(kStrDefaultLayout, DefaultLayoutName, sizeof DefaultLayoutName);
+}
+
+HLOCAL FindStyle(const char* name) {
+  for (HLOCAL s = StyleList; s; s = Rec<StyleRecord>(s)->next)
+    if (lstrcmpi(Rec<StyleRecord>(s)->name, name) == 0) return s;
+  return 0;
+}
+
+HLOCAL DefaultStyle() {
+  if (!DefaultStyleName[0]) LoadDefaultNames();
+  if (HLOCAL s = FindStyle(DefaultStyleName)) return s;
+  return NewDefaultStyle();
+}
+
+HLOCAL AddStyle(HLOCAL style) {
+  StyleRecord& s = *Rec<StyleRecord>(style);
+  if (FindStyle(s.name) == style) return style;
+  HLOCAL added = style;
+  // A style of the same name stays the same record, so that its paragraphs
+  // keep it: it takes the new settings, key included, and is placed anew.
+  if (HLOCAL old = FindStyle(s.name); old && old != style) {
+    StyleRecord& o = *Rec<StyleRecord>(old);
+    bool fromSheet = o.flags & kStyleFromSheet;
+    UnlinkListEntry<StyleRecord>(&StyleList, old);
+    o = s;
+    if (fromSheet && !(s.flags & kStyleFromSheet)) o.flags |= kStyleDiffersFromSheet;
+    LocalFree(style);
+    added = old;
+  }
+  StyleRecord& a = *Rec<StyleRecord>(added);
+  int keys = GetKeyboardType(2);
+  if (!UsableKey(a.functionKey, keys)) a.functionKey = NextFreeKey();
+  InsertByKey(added);
+  return added;
+}
+
+HLOCAL NewDefaultStyle() {
+  HLOCAL h = NearAlloc(sizeof(StyleRecord));
+  if (!h) {
+    ReportOutOfMemory(152);
+    return 0;
+  }
+  if (!DefaultStyleName[0]) LoadDefaultNames();
+  StyleRecord& s = *Rec<StyleRecord>(h);
+  s = StyleRecord{};
+  lstrcpyn(s.name, DefaultStyleName, sizeof s.name);
+  lstrcpyn(s.face, "Tms Rmn", sizeof s.face);
+  s.size = 240;
+  s.attributes = 0xC000;
+  s.alignment = 0x01;
+  s.indentUnit = 1;
+  s.spacingFlags = 0x11;
+  s.customSpacingUnit = 1;
+  s.paragraphSpacingUnit = 1;
+  s.tightness = 100;
+  s.breaks = 0x04;
+  s.ruleFlags = 8;
+  s.ruleLengthUnit = 1;
+  s.ruleByteA = s.ruleStyleAbove = s.ruleStyleBelow = s.ruleByteB = 1;
+  s.ruleSpacingAbove = s.ruleSpacingBelow = 10;
+  s.spaceUnit = 1;
+  s.numberFormatFlags = 24;
+  s.numberFormatByte1 = 1;
+  s.numberFormatByte2 = 2;
+  int currency = GetProfileInt("intl", "iCurrency", 0);
+  if (currency == 0 || currency == 2) s.numberFormatFlags |= 0x0100;
+  char buf[8];
+  GetProfileString("intl", "sDecimal", ".", buf, sizeof buf);
+  s.decimalSeparator[0] = buf[0];
+  GetProfileString("intl", "sThousand", ",", buf, sizeof buf);
+  s.thousandsSeparator[0] = buf[0];
+  GetProfileString("intl", "sCurrency", "$", s.currencySymbol, sizeof s.currencySymbol);
+  return AddStyle(h);
+}
+
+void FreeStyles() {
+  while (StyleList) {
+    HLOCAL next = Rec<StyleRecord>(StyleList)->next;
+    LocalFree(StyleList);
+    StyleList = next;
+  }
+}
+
+HLOCAL NewPageDescription(WORD height, WORD width, WORD left, WORD right, WORD top, WORD bottom) {
+  HLOCAL h = NewRecord<PageDescription>(30);
+  if (!h) return 0;
+  HLOCAL columns = NearAlloc(sizeof(ColumnEntry));
+  if (!columns) {
+    ReportOutOfMemory(10);
+    LocalFree(h);
+    return 0;
+  }
+  *Rec<ColumnEntry>(columns) = ColumnEntry{0, 1440, 10800, 0, 0};
+  PageDescription& d = *Rec<PageDescription>(h);
+  d.height = height;
+  d.width = width;
+  d.leftMargin = left;
+  d.rightMargin = right;
+  d.topMargin = top;
+  d.bottomMargin = bottom;
+  d.sizeUnit = d.marginUnit = 1;
+  d.columnRuleStyle = 1;
+  d.borderStyle = 1;
+  d.borderSides = 1;
+  d.borderPosition = 1;
+  d.columnCount = 1;
+  d.columns = columns;
+  return h;
+}
+
+void FreePageDescription(HLOCAL description) {
+  if (!description) return;
+  PageDescription& d = *Rec<PageDescription>(description);
+  FreeColumns(d.columns, d.columnCount);
+  LocalFree(description);
+}
+
+void (*FreeFrameFilesHook)(const FrameRecord& frame) = nullptr;
+
+HLOCAL FreeFrame(HLOCAL frame) {
+  if (!frame) return 0;
+  FrameRecord& f = *Rec<FrameRecord>(frame);
+  HLOCAL next = f.next;
+  if (FreeFrameFilesHook && f.strings != kNoRecord) FreeFrameFilesHook(f);
+  // A picture link goes with its frame: a later frame of the same handle
+  // must not find it.
+  if ((f.flags >> 16) & 0x0020)
+    if (WORD id = FindDdeLink(kDdePictureLink, WORD(frame))) RemoveDdeLink(id);
+  FreePageDescription(f.description);
+  // A text frame's chain goes with the objects its codes own.
+  if (f.text != kNoRecord && (f.flags & kFrameText)) DestroyParagraphChain(f.text, true);
+  if (f.strings != kNoRecord) FreeParagraph(f.strings);
+  if (f.pictureData) GlobalFree(f.pictureData);
+  // The rectangles are a chain and each holds its placed lines.
+  if (f.textAreas) FreeFlowRects(&f.textAreas);
+  LocalFree(frame);
+  return next;
+}
+
+void LinkFrame(HLOCAL frame, int mode) {
+  FrameRecord& f = *Rec<FrameRecord>(frame);
+  if (f.flags & kFrameFloating) {
+    f.next = AnchoredFrames;
+    AnchoredFrames = frame;
+    return;
+  }
+  HLOCAL* link = &PageFrames;
+  while (*link) {
+    WORD page = Rec<FrameRecord>(*link)->page;
+    if (page > f.page || (mode != 1 && page == f.page)) break;
+    link = &Rec<FrameRecord>(*link)->next;
+  }
+  f.next = *link;
+  *link = frame;
+}
+
+BOOL UnlinkPageFrame(HLOCAL frame) { return UnlinkListEntry<FrameRecord>(&PageFrames, frame); }
+BOOL UnlinkFloatingFrame(HLOCAL frame) {
+  return UnlinkListEntry<FrameRecord>(&AnchoredFrames, frame);
+}
+
+void FreePageLayout(HLOCAL layout) {
+  if (!layout) return;
+  PageLayout& l = *Rec<PageLayout>(layout);
+  FreePageDescription(l.leftDescription);
+  FreePageDescription(l.rightDescription);
+  FreeFrameList(l.frames);
+  LocalFree(layout);
+}
+
+void FreeDocumentRecords() {
+  while (LayoutList) {
+    HLOCAL next = Rec<PageLayout>(LayoutList)->next;
+    FreePageLayout(LayoutList);
+    LayoutList = next;
+  }
+  FreeStyles();
+  // Each frame leaves its list before it is freed: a text frame's codes may
+  // anchor another frame of the list, which deleting them frees.
+  for (HLOCAL* list : {&PageFrames, &AnchoredFrames})
+    while (HLOCAL f = *list) {
+      *list = Rec<FrameRecord>(f)->next;
+      FreeFrame(f);
+    }
+  while (FootnoteList) RemoveFootnote(FootnoteList);
+  while (NoteList) RemoveNote(NoteList);
+  if (DescriptionHandle != kNoRecord) FreeParagraph(DescriptionHandle);
+  DescriptionHandle = kNoRecord;
+  if (DocumentMergeSettings) LocalFree(DocumentMergeSettings);
+  DocumentMergeSettings = 0;
+  StartingLayout = 0;
+}
+
+BOOL CreateDefaultRecords(bool force) {
+  DocumentOptions = 2;
+  HyphenationZone = 5;
+  StyleSheetName[0] = 0;
+  StartingPageNumber = 1;
+  char device[80];
+  GetProfileString("windows", "device", "", device, sizeof device);
+  if (char* comma = std::strchr(device, ',')) *comma = 0;
+  lstrcpyn(PrinterName, device, sizeof PrinterName);
+  DocumentLanguage = WORD(GetProfileInt(kProgramSection, "dictlang", 1));
+  LineOptions = 2;
+  if (force || !StyleList) NewDefaultStyle();
+  lstrcpyn(LineOptionsStyle, StyleList ? Rec<StyleRecord>(StyleList)->name : "",
+           sizeof LineOptionsStyle);
+  DescriptionHandle = kNoRecord;
+  if (force || !LayoutList) {
+    if (!DefaultLayoutName[0]) LoadDefaultNames();
+    HLOCAL layout = NewRecord<PageLayout>(23);
+    if (!layout) return FALSE;
+    PageLayout& l = *Rec<PageLayout>(layout);
+    lstrcpyn(l.name, DefaultLayoutName, sizeof l.name);
+    l.pageSize = 1;
+    l.options = kLayoutOneDescription;
+    l.rightDescription = NewPageDescription(15840, 12240, 1440, 1440, 1440, 1440);
+    HLOCAL header = l.rightDescription ? NewLayoutFrame(0x2BC0, 0, 1440) : 0;
+    HLOCAL footer = header ? NewLayoutFrame(0x33C0, 14400, 15840) : 0;
+    if (!footer) {
+      Rec<PageLayout>(layout)->frames = header;
+      FreePageLayout(layout);
+      return FALSE;
+    }
+    Rec<FrameRecord>(header)->next = footer;
+    Rec<PageLayout>(layout)->frames = header;
+    Rec<PageLayout>(layout)->next = LayoutList;
+    LayoutList = layout;
+  }
+  CreationTime = LastSaveTime = DWORD(std::time(nullptr));
+  RevisionCount = 1;
+  FootnoteOptions = 0;
+  FootnoteStartNumber = 1;
+  FootnoteSeparatorLength = 0;
+  FootnoteSeparatorIndent = 0;
+  return TRUE;
+}
+
+WORD AppendFootnote(RecordHandle textHead) {
+  HLOCAL h = NewRecord<FootnoteEntry>(sizeof(FootnoteEntry));
+  if (!h) return 0;
+  Rec<FootnoteEntry>(h)->text = textHead;
+  WORD number = 1;
+  HLOCAL* link = &FootnoteList;
+  for (; *link; link = &Rec<FootnoteEntry>(*link)->next) ++number;
+  *link = h;
+  return number;
+}
+
+WORD GetFootnoteNumber(HLOCAL footnote) {
+  WORD number = 1;
+  for (HLOCAL f = FootnoteList; f; f = Rec<FootnoteEntry>(f)->next, ++number)
+    if (f == footnote) return number;
+  return 0;
+}
+
+void RemoveFootnote(HLOCAL footnote) {
+  if (!UnlinkListEntry<FootnoteEntry>(&FootnoteList, footnote)) return;
+  DestroyParagraphChain(Rec<FootnoteEntry>(footnote)->text, true);
+  LocalFree(footnote);
+}
+
+HLOCAL AppendNote(RecordHandle textHead, DWORD date) {
+  HLOCAL h = NewRecord<NoteRecord>(sizeof(NoteRecord));
+  if (!h) return 0;
+  *Rec<NoteRecord>(h) = NoteRecord{textHead, date, 0};
+  HLOCAL* link = &NoteList;
+  while (*link) link = &Rec<NoteRecord>(*link)->next;
+  *link = h;
+  return h;
+}
+
+void RemoveNote(HLOCAL note) {
+  if (!UnlinkListEntry<NoteRecord>(&NoteList, note)) return;
+  DestroyParagraphChain(Rec<NoteRecord>(note)->text, true);
+  LocalFree(note);
+}
+
+WORD FormatCurrentDate(BYTE, char* out, int size) {
+  TimeText(std::time(nullptr), out, size);
+  return WORD(lstrlen(out));
+}
+
+WORD FormatSavedDate(BYTE, char* out, int size) {
+  TimeText(time_t(LastSaveTime), out, size);
+  return WORD(lstrlen(out));
+}
+
+WORD FormatPageNumber(BYTE style, const char* prefix, char* out, int size, WORD, WORD, WORD page) {
+  char number[48];
+  int n = 0;
+  if (style == 'I' || style == 'i') {
+    static constexpr struct {
+      WORD value;
+      const char* text;
+    } kRoman[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                  {90, "xc"},  {50, "l"},   {40, "xl"},  {10, "x"},  {9, "ix"},
+                  {5, "v"},    {4, "iv"},   {1, "i"}};
+    WORD v = page;
+    for (auto& r : kRoman)
+      while (v >= r.value && n < 40) {
+        for (const char* c = r.text; *c; ++c) number[n++] = style == 'I' ? char(*c - 32) : *c;
+        v = WORD(v - r.value);
+      }
+    number[n] = 0;
+  } else if ((style == 'A' || style == 'a') && page > 0) {
+    // a..z, then aa..zz and so on.
+    int repeat = (page - 1) / 26 + 1;
+    char letter = char((style == 'A' ? 'A' : 'a') + (page - 1) % 26);
+    for (; n < repeat && n < 40; ++n) number[n] = letter;
+    number[n] = 0;
+  } else {
+    n = wsprintf(number, "%u", unsigned(page));
+  }
+  int len = 0;
+  for (const char* p = prefix; *p && len < size - 1; ++p) out[len++] = *p;
+  for (int i = 0; i < n && len < size - 1; ++i) out[len++] = number[i];
+  out[len] = 0;
+  return WORD(len);
+}

@@ -1,0 +1,102 @@
+// Message boxes: string-table texts, the title as caption, the help context
+// current for the time of the box and the help hook armed around it.
+#include "services/messages.h"
+
+#include <cstring>
+#include <span>
+
+#include "services/swapstore.h"
+#include "platform/module.h"
+#include "platform/msgbox.h"
+#include "platform/program.h"
+#include "platform/resource.h"
+#include "platform/strings.h"
+
+ShownMessage LastMessage{};
+int MessageCount = 0;
+int MessageAnswer = kIdOk;
+HWND FrameWindow = 0;
+HINSTANCE AppInstance = 0;
+WORD CurrentHelpContext = 0;
+int ModalLevel = 0;
+
+namespace {
+
+// A box not yet shown is remembered instead.
+int RecordMessage(HWND, LPCSTR text, LPCSTR caption, WORD style) {
+  lstrcpyn(LastMessage.text, text ? text : "", kMessageBufferBytes);
+  lstrcpyn(LastMessage.caption, caption ? caption : "", kMessageBufferBytes);
+  LastMessage.style = style;
+  LastMessage.helpContext = CurrentHelpContext;
+  ++MessageCount;
+  return MessageAnswer;
+}
+
+char g_title[14];
+char g_outOfMemory[kMessageBufferBytes];
+char g_shared[kMessageBufferBytes];
+
+HINSTANCE StringModule() { return AppInstance ? AppInstance : ProgramInstance(); }
+
+}  // namespace
+
+MessageBoxProc ShowMessageBox = RecordMessage;
+
+int ShowPlatformMessageBox(HWND owner, LPCSTR text, LPCSTR caption, WORD style) {
+  return MessageBox(owner, text, caption, style);
+}
+
+int LoadResString(WORD id, LPSTR buffer, int size) {
+  return LoadString(StringModule(), id, buffer, size);
+}
+
+void LoadFixedStrings() {
+  LoadString(StringModule(), kStrProgramTitle, g_title, sizeof g_title);
+  LoadString(StringModule(), kMsgOutOfSystemMemory, g_outOfMemory, sizeof g_outOfMemory);
+}
+
+LPCSTR ProgramTitle() {
+  if (!g_title[0]) LoadFixedStrings();
+  return g_title;
+}
+
+LPSTR FormatResString(WORD id, LPSTR out, LPCSTR argument) {
+  char pattern[kMessageBufferBytes];
+  int room = kMessageBufferBytes - (argument ? lstrlen(argument) : 0);
+  if (room < 1) room = 1;
+  LoadResString(id, pattern, room);
+  wsprintf(std::span<char>(out, kMessageBufferBytes), pattern, argument ? argument : "");
+  return out;
+}
+
+int ShowResMessage(HWND owner, WORD id, WORD style, WORD helpContext) {
+  LPCSTR text = g_shared;
+  if (id == kMsgOutOfSystemMemory) {
+    if (!g_outOfMemory[0]) LoadFixedStrings();
+    text = g_outOfMemory;
+  } else {
+    LoadResString(id, g_shared, sizeof g_shared);
+  }
+  return AppMessageBox(owner, text, ProgramTitle(), style, helpContext);
+}
+
+int AppMessageBox(HWND owner, LPCSTR text, LPCSTR caption, WORD style, WORD helpContext) {
+  if (++ModalLevel == 1) StartHelpHook();
+  WORD previous = CurrentHelpContext;
+  CurrentHelpContext = helpContext;
+  int result = ShowMessageBox(owner, text, caption, style);
+  CurrentHelpContext = previous;
+  if (--ModalLevel <= 0) EndHelpHook();
+  return result;
+}
+
+void StartHelpHook() {
+  if (!HookLibrary) return;
+  if (auto start = ProcAs<HelpHookProc>(GetProcAddress(HookLibrary, kOrdStartHelpHook)))
+    start(FrameWindow);
+}
+
+void EndHelpHook() {
+  if (!HookLibrary) return;
+  if (auto end = ProcAs<EndHelpHookProc>(GetProcAddress(HookLibrary, kOrdEndHelpHook))) end();
+}

@@ -1,0 +1,82 @@
+// Binding the swap store by ordinal.
+#include "services/swapstore.h"
+
+#include "platform/module.h"
+#include "services/messages.h"
+
+SwapStoreCalls SwapStore{};
+HINSTANCE HookLibrary = 0;
+WORD SwapFileId = 0;
+
+namespace {
+
+constexpr WORD kMsgNoTempFile = 136;
+
+template <class F>
+bool Fetch(F& slot, WORD ordinal) {
+  slot = ProcAs<F>(GetProcAddress(HookLibrary, ordinal));
+  return slot != nullptr;
+}
+
+}  // namespace
+
+BOOL LoadHookLibrary(HINSTANCE instance) {
+  HINSTANCE lib = LoadLibrary(kHookLibraryName);
+  if (ModuleLoadFailed(lib)) return FALSE;
+  HookLibrary = lib;
+  SwapStoreCalls calls{};
+  bool bound = Fetch(calls.initFile, kOrdTmpInitFile) && Fetch(calls.sync, kOrdTmpSync) &&
+               Fetch(calls.closeFile, kOrdTmpCloseFile) &&
+               Fetch(calls.freeCache, kOrdTmpFreeCache) &&
+               Fetch(calls.clearFile, kOrdTmpClearFile) && Fetch(calls.read, kOrdTmpRead) &&
+               Fetch(calls.write, kOrdTmpWrite) &&
+               Fetch(calls.allocLocation, kOrdTmpAllocLocation) &&
+               Fetch(calls.freeLocation, kOrdTmpFreeLocation);
+  if (!bound) {
+    FreeLibrary(lib);
+    HookLibrary = 0;
+    ShowResMessage(FrameWindow, kMsgOutOfSystemMemory, kMbIconStop, 1005);
+    return FALSE;
+  }
+  Fetch(calls.setMaxBuffers, kOrdTmpSetMaxBuffers);
+  if (!calls.initFile(instance)) {
+    FreeLibrary(lib);
+    HookLibrary = 0;
+    ShowResMessage(FrameWindow, kMsgNoTempFile, kMbIconStop, 1045);
+    return FALSE;
+  }
+  SwapStore = calls;
+  SwapFileId = instance;
+  if (SwapStore.setMaxBuffers) SwapStore.setMaxBuffers(kProgramSection);
+  return TRUE;
+}
+
+void FreeHookLibrary() {
+  if (!HookLibrary) return;
+  if (SwapStore.closeFile) SwapStore.closeFile(SwapFileId);
+  SwapStore = {};
+  FreeLibrary(HookLibrary);
+  HookLibrary = 0;
+}
+
+WORD SwapAllocLocation(WORD blocks, WORD* error) {
+  *error = 0;
+  if (!SwapStore.allocLocation) return kSwapNoLocation;
+  return SwapStore.allocLocation(SwapFileId, blocks, error);
+}
+
+void SwapFreeLocation(WORD firstBlock, WORD bytes) {
+  if (SwapStore.freeLocation) SwapStore.freeLocation(SwapFileId, firstBlock, bytes);
+}
+
+WORD SwapRead(WORD firstBlock, WORD bytes, void* buffer, WORD* error) {
+  *error = 0;
+  if (!SwapStore.read) return 0;
+  return SwapStore.read(SwapFileId, firstBlock, bytes, buffer, error);
+}
+
+WORD SwapWrite(WORD firstBlock, WORD bytes, const void* data, WORD* error) {
+  *error = 0;
+  if (!SwapStore.write) return 0;
+  return SwapStore.write(SwapFileId, firstBlock, bytes, data, error);
+}
