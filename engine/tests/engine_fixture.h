@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "services/swapstore.h"
 #include "platform/dospath.h"
 #include "platform/module.h"
+#include "testsupport/scoped_env.h"
 
 class EngineRoot : public ::testing::Test {
  protected:
@@ -22,16 +24,20 @@ class EngineRoot : public ::testing::Test {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "root" / "WINDOWS");
     std::filesystem::create_directories(dir / "temp");
-    setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
-    setenv("TEMP", (dir / "temp").c_str(), 1);
+    root.emplace("VELMORA_ROOT", (dir / "root").c_str());
+    temp.emplace("TEMP", (dir / "temp").c_str());
     DosDrivesInit();
     SetProgramDirectory(VLM_PROGRAM_DIR);
   }
   void TearDown() override {
     FreeHookLibrary();
     std::filesystem::remove_all(dir);
+    // The next test of the binary finds the directories it started with.
+    temp.reset();
+    root.reset();
   }
   std::filesystem::path dir;
+  std::optional<testsupport::ScopedEnv> root, temp;
 };
 
 #include "engine/pools.h"

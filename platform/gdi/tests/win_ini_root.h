@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/dospath.h"
+#include "testsupport/scoped_env.h"
 
 class WinIniRoot {
  public:
@@ -22,15 +24,19 @@ class WinIniRoot {
     path = tmpl;
     std::filesystem::create_directories(path + "/WINDOWS");
     std::ofstream(path + "/WINDOWS/WIN.INI") << winIni;
-    setenv("VELMORA_ROOT", path.c_str(), 1);
+    root_.emplace("VELMORA_ROOT", path.c_str());
     DosDrivesInit();
   }
   ~WinIniRoot() {
     std::error_code ec;
     if (!path.empty()) std::filesystem::remove_all(path, ec);
+    root_.reset();
   }
   WinIniRoot(const WinIniRoot&) = delete;
   WinIniRoot& operator=(const WinIniRoot&) = delete;
 
   std::string path;
+
+ private:
+  std::optional<testsupport::ScopedEnv> root_;
 };

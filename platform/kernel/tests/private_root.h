@@ -10,8 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <sstream>
 #include <string>
+
+#include "testsupport/scoped_env.h"
 
 class PrivateRoot : public ::testing::Test {
  protected:
@@ -25,15 +28,16 @@ class PrivateRoot : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir / "root");
     for (const char* f : folders) fs::create_directories(dir / "root" / f);
-    setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
+    root_.emplace("VELMORA_ROOT", (dir / "root").c_str());
     if (disk) {
       fs::create_directories(dir / "disk");
-      setenv("VELMORA_DRIVES", ("D=" + (dir / "disk").string()).c_str(), 1);
+      drives_.emplace("VELMORA_DRIVES", ("D=" + (dir / "disk").string()).c_str());
     }
     disk_ = disk;
   }
   void TearDown() override {
-    if (disk_) unsetenv("VELMORA_DRIVES");
+    drives_.reset();
+    root_.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }
@@ -57,4 +61,5 @@ class PrivateRoot : public ::testing::Test {
 
  private:
   bool disk_ = false;
+  std::optional<testsupport::ScopedEnv> root_, drives_;
 };
