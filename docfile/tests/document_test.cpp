@@ -1,3 +1,7 @@
+// Saving and opening whole documents on real files: what is saved reads
+// back the same, safe saves keep the old file through failures, and the
+// side files of pictures are named, copied and cleaned up without
+// following a link.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,3 +1,6 @@
+// The field writers and readers over a memory file: escaped strings,
+// numbers and their field widths, tag lines, and paragraphs written as
+// plain text.
 #include <string>
 
 #include "docfile_fixture.h"

@@ -1,3 +1,6 @@
+// Reading document files written by hand: optional and unknown sections,
+// old page, note and picture forms, style sheets, and contents that are
+// broken, repeated or point at links and FIFOs.
 #include <sys/stat.h>
 
 #include <algorithm>

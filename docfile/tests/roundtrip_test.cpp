@@ -1,3 +1,6 @@
+// Documents written, read back and written again give the same file: every
+// section and object, the fixture documents, version-3 files, style sheets
+// with their contents, and the link names of frames and text marks.
 #include <cstring>
 
 #include "docfile/links.h"

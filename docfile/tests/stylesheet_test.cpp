@@ -1,3 +1,6 @@
+// Writing style sheets: a failed write leaves the document its own styles,
+// a sheet without layouts still gets the styles, and a sheet without its
+// contents names only the files of the frames it holds.
 #include <cstring>
 
 #include "docfile/links.h"

@@ -1,3 +1,6 @@
+// Character fonts on the formatting device: run states and font codes
+// turned into logical fonts, the cache of eight fonts and their widths,
+// kerning, the matching screen fonts and a style's metrics.
 #include <cstring>
 #include <string>
 #include <vector>

@@ -1,3 +1,6 @@
+// The scanners of paragraph codes: lengths of every kind, caret stops,
+// display text, spacing and font values, and the attribute state and field
+// texts of paragraphs in a new document.
 #include <cstring>
 #include <string>
 

@@ -1,3 +1,6 @@
+// Column balancing on pages composed on the printer: columns even out
+// before a page break and at the end of the text, a kept line raises the
+// bottom, and a reflow gives what composing afresh gives.
 #include "engine/colbalance.h"
 
 #include <random>

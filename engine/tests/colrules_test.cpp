@@ -1,3 +1,6 @@
+// Column rules: pieces down the gaps between columns, cut around frames,
+// stopped at the footnote area and at balanced column ends, as thick as
+// their line style. A failing test leaves a picture of the page.
 #include "engine/colrules.h"
 
 #include "colrules_png.h"

@@ -1,3 +1,6 @@
+// The DC wrappers with a printer DC beside the formatting device: state
+// changes reach both, saves and restores stay matched, and trailing blanks
+// are measured as inner ones.
 #include "engine/dcwrap.h"
 #include "engine/formatdev.h"
 #include "view_fixture.h"

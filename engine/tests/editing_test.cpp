@@ -1,3 +1,6 @@
+// The editing primitives on paragraph chains: walking streams, inserting,
+// splitting, joining and deleting text and ranges with their codes kept
+// balanced, what an edit leaves selected, and the names of styles that go.
 #include <string>
 #include <vector>
 

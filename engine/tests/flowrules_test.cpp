@@ -1,3 +1,6 @@
+// Flow rules on pages composed on the printer: kept blocks, widows and
+// orphans, column starts and their reflow, and the numbering counters of
+// styles at the start of a composed page.
 #include "engine/flowrules.h"
 
 #include <cstring>

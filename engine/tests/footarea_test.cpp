@@ -1,3 +1,6 @@
+// The footnote area: footnotes on the page of their reference, continued on
+// the next page or gathered on pages of their own, the columns shortened
+// for them, their numbers, and reflows after edits against composing afresh.
 #include "engine/footarea.h"
 
 #include <random>

@@ -1,3 +1,6 @@
+// The formatting device: the default printer from WIN.INI, the screen as
+// the device when there is no printer (and the warnings), the list of its
+// faces, the view mapping and the kerning option.
 #include <cstring>
 #include <set>
 #include <string>

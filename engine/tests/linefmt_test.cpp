@@ -1,3 +1,6 @@
+// The line formatter on the formatting device: where lines break, hidden
+// spaces, alignment, tabs, spacing and indents, fonts changing inside a
+// line, hyphenation, anchors, notations and footnote references.
 #include <cstring>
 #include <string>
 #include <vector>

@@ -1,3 +1,5 @@
+// Hard page breaks: a break ends its page and brings in its layout, and
+// one inserted at a paragraph start and removed again.
 #include "engine/pagebreak.h"
 
 #include "engine/codes.h"

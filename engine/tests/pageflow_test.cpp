@@ -1,3 +1,6 @@
+// Composing pages on the printer: columns fill in order, frames cut them,
+// proportional text stays inside its rectangles, tabs, the caret, and
+// incremental composition against composing the whole document afresh.
 #include "engine/pageflow.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Frames changed on composed pages: the page reflowed around a moved frame
+// equals composing it afresh, lines above it stay, the pages made stale,
+// and what the view is asked to show and select.
 #include <random>
 
 #include "engine/codes.h"

@@ -1,3 +1,6 @@
+// Frames on composed pages: text frames flowing their own columns,
+// headers, floating frames at their anchor lines keeping their margins,
+// and the frames of a layout.
 #include "engine/pageframes.h"
 
 #include "engine/changes.h"

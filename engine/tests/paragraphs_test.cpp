@@ -1,3 +1,6 @@
+// Paragraph text blocks over the real swap store: growth in steps, the
+// budget of resident text, paging out and back, and failed or short swap
+// reads and writes that keep the text.
 #include <cstring>
 #include <string>
 #include <vector>

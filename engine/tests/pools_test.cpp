@@ -1,3 +1,6 @@
+// The record pools over the real swap store: handles, pages going out and
+// back, full and locked pools, reuse of freed records, damaged records and
+// shortages of local memory.
 #include <cstring>
 #include <vector>
 

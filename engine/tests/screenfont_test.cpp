@@ -1,3 +1,6 @@
+// Screen fonts: rounding, raster scaling and match penalties, the bounded
+// view font scale, and tiny text greeked with the greeking face (a test
+// face and the one the build installs).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>

@@ -1,3 +1,6 @@
+// The engine binding the swap store: VLMHOOKA.DLL loaded from the program
+// directory and called by ordinal, and no swap store when TEMP names no
+// directory.
 #include <vector>
 
 #include "engine_fixture.h"

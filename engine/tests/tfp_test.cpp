@@ -1,3 +1,6 @@
+// Flow rectangles of a page: columns of unequal widths, every way a frame
+// can cut a column, which frames cut, the footnote ceiling, and the check
+// of a freed rectangle.
 #include "engine/tfp.h"
 
 #include <vector>

@@ -1,3 +1,6 @@
+// The hook between the editing primitives and undo recording: what they
+// report reaches the bound recorder; nothing is kept while none is bound
+// or undo is off.
 #include "engine/undo.h"
 
 UndoRecordProc UndoRecorder = nullptr;

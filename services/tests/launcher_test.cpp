@@ -1,3 +1,6 @@
+// Starting programs: the program directory, helpers started with their
+// command tail (stand-ins the test registers), and program files and
+// libraries found in the program directory first.
 #include <cstring>
 #include <string>
 #include <vector>

@@ -1,3 +1,6 @@
+// DOS paths: resolving against a base, splitting, extensions and short
+// names; on a private root, changing directory, file status, and copying a
+// file without ever harming its source.
 #include <cstring>
 #include <filesystem>
 #include <string>

@@ -1,3 +1,5 @@
+// Streams on files of a private root: the open modes and line ends, the
+// two fixed stream records before the heap, and ANSI names on the host.
 #include <cstring>
 #include <string>
 
