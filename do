@@ -31,7 +31,8 @@ build() {
   ensure_packages
   # Configured every time: a folder that gained a CMakeLists.txt is only
   # seen at configure time.
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DVLM_SANITIZE="$san" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DVLM_SANITIZE="$san" \
+    -DVLM_WERROR="${VLM_WERROR:-OFF}" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 

@@ -368,8 +368,8 @@ TEST_F(DocumentFiles, SavesDeleteOnlyTheirOwnStaleSideFiles) {
   ASSERT_TRUE(PageFrames);
   // Saved under its name, everything stays.
   ASSERT_TRUE(Save("REPORT.VLM"));
-  for (const char* f : {"REPORT.G01", "REPORT.G02", "REPORT.GIF", "REPORT.GZ", "REPORT.G05"})
-    EXPECT_TRUE(std::filesystem::exists(Host(f))) << f;
+  for (const char* name : {"REPORT.G01", "REPORT.G02", "REPORT.GIF", "REPORT.GZ", "REPORT.G05"})
+    EXPECT_TRUE(std::filesystem::exists(Host(name))) << name;
   // Under another name: a copy of its own on a number whose file is free,
   // and nothing deleted.
   ASSERT_TRUE(Save("COPY.VLM"));
@@ -385,8 +385,8 @@ TEST_F(DocumentFiles, SavesDeleteOnlyTheirOwnStaleSideFiles) {
   ASSERT_TRUE(Save("REPORT.VLM"));
   EXPECT_FALSE(std::filesystem::exists(Host("REPORT.G01")));
   EXPECT_FALSE(std::filesystem::exists(Host("REPORT.G02")));
-  for (const char* f : {"REPORT.GIF", "REPORT.GZ", "REPORT.G05", "COPY.G00", "COPY.G01"})
-    EXPECT_TRUE(std::filesystem::exists(Host(f))) << f;
+  for (const char* name : {"REPORT.GIF", "REPORT.GZ", "REPORT.G05", "COPY.G00", "COPY.G01"})
+    EXPECT_TRUE(std::filesystem::exists(Host(name))) << name;
 }
 
 TEST_F(DocumentFiles, ASnapshotOlderThanItsPicturesFileIsDroppedAndGoesAtTheNextSave) {

@@ -13,7 +13,7 @@ namespace {
 
 // A record standing for a paragraph of these bytes (terminator included).
 struct Text {
-  explicit Text(std::string bytes) : bytes(std::move(bytes)) {
+  explicit Text(std::string text) : bytes(std::move(text)) {
     record.length = WORD(this->bytes.size() + 1);
   }
   const BYTE* t() const { return reinterpret_cast<const BYTE*>(bytes.c_str()); }
