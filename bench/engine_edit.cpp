@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/changes.h"
+#include "engine/closing.h"
 #include "engine/document.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
@@ -51,15 +52,7 @@ bool StartEngine() {
   return started;
 }
 
-void CloseDocument() {
-  ClosingDocument = true;
-  FreeParagraphChain(MainTextHead);
-  MainTextHead = kNoRecord;
-  SwapStore.clearFile(SwapFileId);
-  ResidentCount = 0;
-  ResetRecordPools();
-  ClosingDocument = false;
-}
+void CloseDocument() { CloseEngineDocument(); }
 
 void EditAllOver(benchmark::State& state) {
   if (!StartEngine()) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/charfont.h"
+#include "engine/closing.h"
 #include "engine/document.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
@@ -118,11 +119,10 @@ struct ProseDocument {
   }
 
   void Close() {
-    CloseFormatDevice();
-    FreeParagraphChain(head);
+    MainTextHead = head;
     head = kNoRecord;
-    FreeStyles();
-    ResetRecordPools();
+    CloseEngineDocument();
+    CloseFormatDevice();
     FreeHookLibrary();
   }
 

@@ -30,6 +30,7 @@
 #include "platform/dospath.h"
 #include "platform/module.h"
 #include "platform/strings.h"
+#include "docfile/closing.h"
 #include "services/messages.h"
 #include "engine/formatdev.h"
 
@@ -90,32 +91,7 @@ bool OpenWhole(const std::string& name) {
   return LoadWholeBody();
 }
 
-void CloseDocument() {
-  if (BodyLoading) {
-    ClosingDocument = true;
-    FinishBackgroundLoad();
-    ClosingDocument = false;
-  }
-  FreeComposerState();
-  FreeDocumentRecords();
-  // As the program closes a document: the main text goes without giving
-  // its swap copies back one by one, then the swap store is emptied and
-  // both record pools start afresh. Kept from one document to the next,
-  // the store's free runs fragment until no pool page can be written out
-  // and a line can no longer be locked.
-  ClosingDocument = true;
-  FreeParagraphChain(MainTextHead);
-  MainTextHead = kNoRecord;
-  ClosingDocument = false;
-  SwapStore.clearFile(SwapFileId);
-  ResidentCount = 0;
-  ResetRecordPools();
-  FreeDdeLinkTable();
-  TruncatePageTable(0);
-  AnchoredFrameTable.clear();
-  CaretParagraph = kNoRecord;
-  CaretOffset = 0;
-}
+void CloseDocument() { FreeOpenDocument(); }
 
 // Pages from the first on, to the last or the limit.
 void ComposeAll() {

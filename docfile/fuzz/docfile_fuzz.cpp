@@ -21,6 +21,7 @@
 #include "services/swapstore.h"
 #include "platform/dospath.h"
 #include "platform/module.h"
+#include "docfile/closing.h"
 #include "services/messages.h"
 
 namespace {
@@ -73,19 +74,7 @@ void Setup() {
   std::atexit([] { std::filesystem::remove_all(g_dir); });
 }
 
-void CloseDocument() {
-  if (BodyLoading) {
-    ClosingDocument = true;
-    FinishBackgroundLoad();
-    ClosingDocument = false;
-  }
-  FreeParagraphChain(MainTextHead);
-  MainTextHead = kNoRecord;
-  FreeDocumentRecords();
-  FreeDdeLinkTable();
-  TruncatePageTable(0);
-  AnchoredFrameTable.clear();
-}
+void CloseDocument() { FreeOpenDocument(); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "docfile/bodytext.h"
+#include "docfile/closing.h"
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
 #include "engine/ddelinks.h"
@@ -22,11 +23,7 @@ class DocTest : public EditorTest {
     DocumentName[0] = 0;
   }
   void TearDown() override {
-    if (BodyLoading) {
-      ClosingDocument = true;
-      FinishBackgroundLoad();
-      ClosingDocument = false;
-    }
+    FreeOpenDocument();
     EditorTest::TearDown();
   }
   // The DOS name of a file in the test's root.
@@ -46,18 +43,7 @@ class DocTest : public EditorTest {
     std::ofstream(Host(file), std::ios::binary) << bytes;
   }
   // Frees the open document, as closing does.
-  void CloseDocument() {
-    if (BodyLoading) {
-      ClosingDocument = true;
-      FinishBackgroundLoad();
-      ClosingDocument = false;
-    }
-    FreeParagraphChain(MainTextHead);
-    MainTextHead = kNoRecord;
-    FreeDocumentRecords();
-    FreeDdeLinkTable();
-    TruncatePageTable(0);
-  }
+  void CloseDocument() { FreeOpenDocument(); }
   // Opens a document and reads its whole body.
   bool Open(const std::string& dosName) {
     CloseDocument();

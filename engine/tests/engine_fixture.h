@@ -122,6 +122,7 @@ inline ParagraphRecord Snapshot(RecordHandle h) {
 #include <vector>
 
 #include "engine/changes.h"
+#include "engine/closing.h"
 #include "engine/document.h"
 #include "engine/streams.h"
 
@@ -138,10 +139,7 @@ class EditorTest : public EngineTest {
   }
   void TearDown() override {
     EndEdit(0);
-    FreeParagraphChain(MainTextHead);
-    MainTextHead = kNoRecord;
-    FreeDocumentRecords();
-    CaretParagraph = kNoRecord;
+    CloseEngineDocument();
     MessageAnswer = kIdOk;
     EngineTest::TearDown();
   }

@@ -16,6 +16,8 @@ int ResidentCount = 0;
 bool BodyLoading = false;
 bool ClosingDocument = false;
 
+void ResetTextBlocks() { ResidentCount = 0; }
+
 namespace {
 
 constexpr WORD kOutOfSystemMemoryHelp = 1005;

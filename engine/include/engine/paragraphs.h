@@ -15,6 +15,9 @@ extern LONG BlockBudget;
 // Paragraphs whose text is resident, oldest first.
 extern RecordHandle ResidentBlockList[kMaxResidentBlocks];
 extern int ResidentCount;
+// Forgets the resident list once every paragraph is gone, as a document's
+// close leaves it (the budget follows the blocks themselves).
+void ResetTextBlocks();
 // A document body is being loaded in the background: its text is the
 // first to leave memory.
 extern bool BodyLoading;
