@@ -66,10 +66,10 @@ case "$cmd" in
     # input from its seeds (the document reader when no target is named);
     # arguments after SECONDS go to libFuzzer (-jobs=4 -workers=4).
     # ./do fuzz check: every target on the same inputs every time.
-    fuzz_targets=(docfile compose metafile dib font)
+    fuzz_targets=(docfile compose metafile dib font doctok)
     # Inputs a check makes from seed 1, as many as keep it within a minute
     # and a half.
-    declare -A fuzz_runs=([docfile]=4000 [compose]=300 [metafile]=8000 [dib]=4000 [font]=2500)
+    declare -A fuzz_runs=([docfile]=4000 [compose]=300 [metafile]=8000 [dib]=4000 [font]=2500 [doctok]=1500)
     target=docfile
     if [ $# -gt 0 ] && [ -n "${fuzz_runs[$1]:-}" ]; then target=$1; shift; fi
     seconds=${1:-60}
@@ -107,6 +107,11 @@ case "$cmd" in
             { printf '\003\000\000\000\000\000\000\000\000'; cat "$f"; } > "$dir/make-$(basename "$f")"
           done ;;
         font) ;;
+        doctok)
+          # The sample documents as native ones; the target adds its own.
+          for f in samples/docs/*.vlm; do
+            { printf '\000\000\000\000'; cat "$f"; } > "$dir/$(basename "$f")"
+          done ;;
       esac
       case "$t" in docfile|compose) ;; *) VLM_FUZZ_SEEDS=$dir "build-fuzz/bin/${t}_fuzz" >/dev/null ;; esac
       [ "$t" = font ] && bdftopcf -o "$dir/seed.pcf" "$dir/seed.bdf"

@@ -4,6 +4,7 @@
 // output, with the marks and advice the checker inserts.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/dosfile.h"
 #include "platform/dosio.h"
@@ -268,6 +269,9 @@ int open_document(bool write) {
 void flush_ring(int n) {
   n = std::min(n, g_ring.count);
   bool revision = g_prefs.prefs.wp.revisionProtocol;
+  // The bytes of a flush go out in one write.
+  static std::array<std::uint8_t, 3 * kRingSize> out;
+  size_t used = 0;
   int k = 0;
   while (k < n) {
     const RingCell& cell = g_ring.cells[size_t(ring_index(k))];
@@ -280,26 +284,31 @@ void flush_ring(int n) {
         if ((c.flags & kSubstitute) || !(c.flags & kind) || (kind == kInserted && (c.flags & kDeleted))) break;
         chars[run++] = c.ch;
       }
-      std::uint8_t frame[3] = {254, std::uint8_t(kind == kDeleted ? -run : run), 254};
-      WriteBytes(frame, 3);
-      if (kind == kInserted) WriteBytes(chars, size_t(run));
+      out[used++] = 254;
+      out[used++] = std::uint8_t(kind == kDeleted ? -run : run);
+      out[used++] = 254;
+      if (kind == kInserted)
+        for (int i = 0; i < run; ++i) out[used++] = chars[i];
       g_ring.written += std::uint32_t(run);
       k += run;
       continue;
     }
     if (!(cell.flags & kSubstitute)) {
       if (revision && cell.ch == 254) {
-        const std::uint8_t escaped[3] = {254, 0, 254};
-        WriteBytes(escaped, 3);
+        out[used++] = 254;
+        out[used++] = 0;
+        out[used++] = 254;
       } else {
-        WriteByte(cell.ch);
+        out[used++] = cell.ch;
       }
       ++g_ring.written;
     }
     ++k;
   }
+  WriteBytes(out.data(), used);
   g_ring.start = ring_index(n);
   g_ring.count -= n;
+  g_ring.flushedCells += n;
 }
 
 void append_cell(std::uint8_t flags, std::uint8_t ch) {
@@ -353,7 +362,9 @@ void mark_problem(int position, std::string_view advice) {
     const RingCell& c = cellAt(k);
     return c.ch >= 32 && c.ch <= 126 && !(c.flags & (kHidden | kJoined));
   };
-  if (!(cellAt(position).ch >= 32 && cellAt(position).ch <= 126)) {
+  // Never inside a code: a hidden or joined cell moves the mark as a
+  // code byte does.
+  if (!printable(position)) {
     int found = -1;
     if (position > 0 && printable(position - 1))
       found = position - 1;
@@ -381,26 +392,97 @@ void mark_problem(int position, std::string_view advice) {
   if (g_prefs.prefs.options[kOptIncludeAdvice]) {
     // The code strings and the frame are the format's own bytes; only the
     // advice is escaped.
-    std::string head, tail;
-    if (codes) head = std::string(wp.first_code());
+    std::string codeHead, head, tail, codeTail, rawHead, rawTail;
+    if (codes) codeHead = codeTail = std::string(wp.first_code());
     head += '[';
     if (marking) head += char(marking);
     if (format == 170 || (format >= 201 && format <= 299)) head += '*';
-    if (format >= 350 && format <= 353) head += char(31);
-    if (format == 39) head += "\xC3\x0C\xC3";
-    if (format == 39) tail += "\xC4\x0C\xC4";
+    if (format >= 350 && format <= 353) rawHead = "\x1F";
+    if (format == 39) rawHead = "\xC3\x0C\xC3";
+    if (format == 39) rawTail = "\xC4\x0C\xC4";
     if (marking) tail += char(marking);
     tail += ']';
-    if (codes) tail += std::string(wp.first_code());
-    for (unsigned char c : head)
-      if (!insert_cell(c, position++, false)) return;
-    size_t before = size_t(g_ring.count);
-    if (!insert_text(std::string(advice), position)) return;
-    position += int(size_t(g_ring.count) - before);
-    for (unsigned char c : tail)
-      if (!insert_cell(c, position++, false)) return;
+    // The code strings and the format's marker bytes are its own; the
+    // frame and the advice are text, written in the format's escapes.
+    auto raw = [&](const std::string& bytes, bool hidden) {
+      for (unsigned char c : bytes)
+        if (!insert_cell(c, position++, hidden)) return false;
+      return true;
+    };
+    auto text = [&](const std::string& t) {
+      int before = g_ring.count;
+      if (!insert_text(t, position)) return false;
+      position += g_ring.count - before;
+      return true;
+    };
+    if (!raw(codeHead, false) || !text(head) || !raw(rawHead, format == 39) || !text(std::string(advice)) ||
+        !raw(rawTail, true) || !text(tail) || !raw(codeTail, false))
+      return;
   } else if (marking) {
     insert_cell(marking, position, false);
+  }
+}
+
+bool prepare_context(int n) {
+  bool wrote = false;
+  if (kRingSize - g_ring.count < n) {
+    flush_ring(256);
+    wrote = true;
+  }
+  // From cell 0 on.
+  std::rotate(g_ring.cells.begin(), g_ring.cells.begin() + g_ring.start, g_ring.cells.begin() + kRingSize);
+  g_ring.start = 0;
+  RingCell* c = g_ring.cells.data();
+  const int count = g_ring.count;
+  const CharacterClassTable& classes = g_prefs.prefs.classes;
+  const WordProcessorRecord& wp = g_prefs.prefs.wp;
+  for (int k = 0; k + 1 < count; ++k)
+    if (classes[size_t(c[k].ch & wp.charMask)] == 13) c[k].flags |= kJoined;
+  // The code strings, one after another, ended by an empty one.
+  std::vector<std::string_view> codes;
+  for (size_t at = 0; at < sizeof wp.codeStrings && wp.codeStrings[at];) {
+    size_t len = strnlen(wp.codeStrings + at, sizeof wp.codeStrings - at);
+    codes.emplace_back(wp.codeStrings + at, len);
+    at += len + 1;
+  }
+  for (std::string_view code : codes) {
+    int l = int(code.size());
+    for (int k = 0; k < count; ++k) {
+      if (c[k].ch != std::uint8_t(code.back())) continue;
+      c[k].flags |= kLineEnd;
+      for (int j = 1; j < l && k - j >= 0; ++j) c[k - j].flags |= kJoined;
+      for (int j = l; j < 2 * l - 1 && k - j >= 0; ++j) c[k - j].flags |= kHidden;
+    }
+  }
+  int lead = 0;
+  while (lead < g_ring.count && (c[lead].flags & (kHidden | kJoined))) ++lead;
+  if (lead > 0) {
+    flush_ring(lead);
+    std::rotate(g_ring.cells.begin(), g_ring.cells.begin() + g_ring.start, g_ring.cells.begin() + kRingSize);
+    g_ring.start = 0;
+    wrote = true;
+  }
+  auto park = [&] {
+    g_ring.cells[size_t(--g_ring.parking)] = c[--g_ring.count];
+  };
+  while (g_ring.count > 0 && (c[g_ring.count - 1].flags & kHidden) && g_ring.parking > g_ring.count) park();
+  if (g_ring.count >= 3 && g_ring.parking > g_ring.count) {
+    std::uint8_t last = c[g_ring.count - 1].ch, before = c[g_ring.count - 2].ch;
+    bool word = last >= 33 && last <= 126 && before < 33;
+    bool code = !codes.empty() && last == std::uint8_t(codes.front().front()) && wp.codeStrings[1];
+    if (word || code) {
+      park();
+      while (g_ring.count > 0 && (c[g_ring.count - 1].flags & kHidden) && g_ring.parking > g_ring.count) park();
+    }
+  }
+  return wrote;
+}
+
+void give_back_parked() {
+  if (g_ring.start != 0) fatal_error(load_message(5724));
+  while (g_ring.parking < kRingSize) {
+    RingCell cell = g_ring.cells[size_t(g_ring.parking++)];
+    g_ring.cells[size_t(g_ring.count++)] = cell;
   }
 }
 
@@ -504,4 +586,84 @@ void abandon_document() {
   if (g_doc.outputCreated && !g_doc.finished) DosDelete(g_doc.outputName);
   g_doc.outputCreated = false;
   g_doc.open = false;
+}
+
+namespace {
+
+// A character the reader gave and the cells it came from.
+struct Unit {
+  int ch;
+  std::int64_t first, end;  // absolute cell numbers, end exclusive
+};
+
+bool Matches(const std::vector<Unit>& units, size_t at, std::string_view pattern, int wildcard) {
+  if (at + pattern.size() > units.size()) return false;
+  for (size_t i = 0; i < pattern.size(); ++i)
+    if (int(i) != wildcard && units[at + i].ch != std::uint8_t(pattern[i])) return false;
+  return true;
+}
+
+// Takes cells [first, end) out of the ring, or marks them deleted under
+// the revision protocol.
+void DropCells(std::int64_t first, std::int64_t end) {
+  std::int64_t from = first - g_ring.flushedCells, to = end - g_ring.flushedCells;
+  if (from < 0 || to > g_ring.count || from >= to) return;
+  if (g_prefs.prefs.wp.revisionProtocol) {
+    for (std::int64_t k = from; k < to; ++k) {
+      RingCell& c = g_ring.cells[size_t(ring_index(int(k)))];
+      if (!(c.flags & kSubstitute)) c.flags = std::uint8_t((c.flags & ~kInserted) | kDeleted);
+    }
+    return;
+  }
+  int n = int(to - from);
+  for (int k = int(from); k + n < g_ring.count; ++k)
+    g_ring.cells[size_t(ring_index(k))] = g_ring.cells[size_t(ring_index(k + n))];
+  g_ring.count -= n;
+  g_ring.flushedCells += n;  // the cells after them keep their numbers
+}
+
+}  // namespace
+
+void remove_advice() {
+  const WordProcessorRecord& wp = g_prefs.prefs.wp;
+  int format = Format();
+  std::string mark(1, char(g_prefs.prefs.options[kOptMarkingChar]));
+  if (!mark[0]) mark.clear();
+  bool group = format == 27 || format == 39 || format >= 170;
+  std::string code = group ? std::string() : std::string(wp.first_code().substr(0, 9));
+  std::string start = code + "[" + mark, finish = mark + "]" + code;
+  int wildcard = -1;
+  if (group) {
+    if (format >= 350 && format <= 353) start += '\x1F';
+    else if (format == 170 || (format >= 201 && format <= 299)) start += '*';
+    else if (format == 39) start += '\xC3';
+    else {
+      start += '?';
+      wildcard = int(start.size()) - 1;
+    }
+  }
+  // A candidate longer than the longest block the checker writes is text.
+  const size_t longest = 2 * code.size() + 4 + 254;
+  std::vector<Unit> units;
+  bool inBlock = false;
+  for (;;) {
+    std::int64_t before = g_ring.flushedCells + g_ring.count;
+    int c = read_text_char();
+    if (c < 0) break;
+    units.push_back({c, before, g_ring.flushedCells + g_ring.count});
+    if (!inBlock) {
+      if (units.size() > start.size()) units.erase(units.begin());
+      inBlock = Matches(units, 0, start, wildcard);
+      continue;
+    }
+    if (units.size() >= start.size() + finish.size() &&
+        Matches(units, units.size() - finish.size(), finish, -1)) {
+      DropCells(units.front().first, units.back().end);
+      units.clear();
+      inBlock = false;
+    } else if (units.size() > longest) {
+      units.clear();
+      inBlock = false;
+    }
+  }
 }

@@ -418,6 +418,20 @@ void do_menu_command(int id) {
     case 770:
     case 771:
     case 772: MarkOrStatistics(id); break;
+    case 775:
+      if (!g_shell.documentSelected || !OpenForCheck(true)) break;
+      set_status(7);
+      tk_busy(true);
+      remove_advice();
+      tk_busy(false);
+      finish_document();
+      g_shell.inputName.clear();
+      g_shell.documentSelected = false;
+      g_shell.outputName.clear();
+      g_shell.outputNamed = false;
+      set_status(0);
+      g_shell.checkState = -1;
+      break;
     default: break;  // the commands of the dialogs, the statistics and the editor come with them
   }
   refresh_menus();

@@ -186,6 +186,7 @@ struct TextRing {
   int count = 0;  // cells in the ring
   int parking = kRingSize;
   std::uint32_t written = 0;
+  std::int64_t flushedCells = 0;  // cells that have left the ring, substitutes too
   std::int64_t inputPosition = 0, inputLimit = 10'000'000, inputSize = 1;
   int endState = 0;  // 0 reading, 1 end of text, 26 a ^Z ended it, -1 end of file
   std::array<int, 32> pushed{};
@@ -223,8 +224,15 @@ void append_cell(std::uint8_t flags, std::uint8_t ch);
 int ring_index(int k);
 bool insert_cell(std::uint8_t ch, int position, bool hidden);
 bool insert_text(const std::string& text, int position);
+// Makes room for n cells and lays the ring out from cell 0 for the
+// context shown with a problem; true when cells were written out.
+bool prepare_context(int n);
+void give_back_parked();
 void mark_problem(int position, std::string_view advice);
 int percent_read();
+// Reads the whole document through the ring, leaving out the advice
+// blocks the checker wrote.
+void remove_advice();
 bool open_summary_outputs();
 void close_summary_outputs();
 // Reads the rest of the text through the ring, as a check that finds

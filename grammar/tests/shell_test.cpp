@@ -106,3 +106,30 @@ TEST_F(Checker, TheCommandLineSelectsTheDocumentAndItsSwitches) {
     }
   }
 }
+
+TEST_F(Checker, TheAboutBoxAndTheMarkingAndStatisticsRunsFromTheMenus) {
+  const std::string text = "[doc]\r\n[edoc]\r\nAll is well.\r\n";
+  Put(Doc("GOOD.VLM"), text);
+  ASSERT_TRUE(Start({"-I", Doc("GOOD.VLM"), "-P", PrfFor(0)}));
+  Menu('F', 'B');  // File, About
+  EXPECT_TRUE(Shown("Syntelle"));
+  EXPECT_TRUE(tk_running());
+
+  // Statistics only writes nothing and leaves the check at its end.
+  Menu('C', 'S');
+  EXPECT_EQ(g_shell.checkState, 1);
+  EXPECT_EQ(g_shell.progress, 0) << "the progress window is closed again";
+  EXPECT_FALSE(HostExists(Doc("GOOD.$$g")));
+  EXPECT_TRUE(tk_menu_enabled(1280));
+
+  // Marking with advice sets the option and writes through the output.
+  Menu('C', 'A');
+  EXPECT_EQ(g_prefs.prefs.options[kOptIncludeAdvice], 1);
+  EXPECT_TRUE(HostExists(Doc("GOOD.$$g")));
+  answers = {'Y'};
+  Menu('F', 'X');
+  EXPECT_TRUE(Shown("Save changes to"));
+  EXPECT_FALSE(tk_running());
+  EXPECT_EQ(Get(Doc("GOOD.VLM")), text);
+  EXPECT_EQ(Get(Doc("GOOD.gbk")), text);
+}

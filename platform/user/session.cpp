@@ -13,6 +13,7 @@ namespace {
 volatile std::sig_atomic_t g_requests = 0;
 int g_handled = 0;        // requests dealt with
 bool g_delivering = false;
+bool g_unasking = false;  // the modal loops of a query are being ended
 
 void OnSignal(int) { g_requests = g_requests + 1; }
 
@@ -38,7 +39,16 @@ void RequestSessionEnd() { g_requests = g_requests + 1; }
 
 // Called at the start of every message retrieval.
 void DeliverSessionEnd() {
-  if (g_delivering || g_requests == g_handled) return;
+  if (g_delivering) {
+    // A request while a window is asking its user (a question box of its
+    // answer): the modal loops end so that the session can.
+    if (g_requests != g_handled && !g_unasking) {
+      g_unasking = true;
+      PostQuitMessage(0);
+    }
+    return;
+  }
+  if (g_requests == g_handled) return;
   g_delivering = true;
   bool asked = g_handled > 0;  // a request came before: this one is not asked
   g_handled = g_requests;
@@ -58,4 +68,5 @@ void DeliverSessionEnd() {
   EndSession(agreed);
   if (!agreed) g_handled = g_requests;
   g_delivering = false;
+  g_unasking = false;
 }

@@ -56,3 +56,27 @@ TEST_F(WindowTest, ARefusedSessionEndGoesOnAndASecondRequestEndsItWithoutAsking)
   ASSERT_EQ(end.size(), 1u);
   EXPECT_EQ(end[0].wParam, TRUE);
 }
+
+TEST_F(WindowTest, ASecondRequestWhileAWindowAsksItsUserEndsTheQuestionAndTheSession) {
+  EnableSessionEndSignals();
+  HWND a = Top();
+  bool questionEnded = false;
+  g_handlers[a] = [&](HWND h, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (msg != WM_QUERYENDSESSION) return DefWindowProc(h, msg, wParam, lParam);
+    // The window asks its user, in a modal loop of its own, and the
+    // host sends its signal again meanwhile.
+    raise(SIGTERM);
+    MSG m;
+    for (int i = 0; i < 1000 && !questionEnded; ++i)
+      if (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) questionEnded = m.message == WM_QUIT;
+    return FALSE;  // the question ended without an answer
+  };
+  Settle();
+  g_received.clear();
+  raise(SIGTERM);
+  EXPECT_TRUE(DrainSeesQuit());
+  EXPECT_TRUE(questionEnded);
+  auto end = ReceivedOf(a, WM_ENDSESSION);
+  ASSERT_EQ(end.size(), 1u);
+  EXPECT_EQ(end[0].wParam, TRUE);
+}

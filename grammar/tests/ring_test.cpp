@@ -1,0 +1,164 @@
+// The text ring: marks and advice written in the format's escapes, the
+// revision protocol's bytes, insertion into a full ring, the percentage.
+#include "checker_fixture.h"
+
+namespace {
+
+class Ring : public Checker {
+ protected:
+  // Opens bytes as a document of the record into OUT.DOC and reads it all.
+  void Open(int record, const std::string& bytes) {
+    Put(Doc("IN.DOC"), bytes);
+    ASSERT_TRUE(read_switches_and_paths(0, nullptr));
+    ASSERT_TRUE(load_preferences());
+    ASSERT_TRUE(load_word_processor(record));
+    g_shell.inputName = "C:\\DOCS\\IN.DOC";
+    g_shell.outputName = "C:\\DOCS\\OUT.DOC";
+    g_shell.outputNamed = true;
+    ASSERT_EQ(open_document(true), 0);
+  }
+  // Reads up to and including the first character c; its ring position.
+  int ReadTo(char c) {
+    for (int ch; (ch = next_checked_char()) >= 0;)
+      if (ch == c) return g_ring.count - 1;
+    return -1;
+  }
+  std::string Finish() {
+    read_through_document();
+    EXPECT_EQ(finish_document(), 0);
+    return Get(Doc("OUT.DOC"));
+  }
+};
+
+const std::string kHeader = "[doc]\r\n[edoc]";
+
+}  // namespace
+
+TEST_F(Ring, AdviceIsWrittenInTheEscapesOfTheFormat) {
+  Open(0, kHeader + "\r\nThe man go home.");
+  int at = ReadTo('g');
+  ASSERT_GE(at, 0);
+  mark_problem(at, "Use <noun> [verb] caf\xE9");
+  EXPECT_EQ(Finish(), kHeader + "\r\nThe man <[>#Use <<noun>> <[>verb] caf<\\i>#]go home.");
+
+  Open(6, "{\\rtf1 Hello wrold}");
+  at = ReadTo('w');
+  mark_problem(at, "a {b} \\c \xE9");
+  EXPECT_EQ(Finish(), "{\\rtf1 Hello [#*a \\{b\\} \\\\c \\'e9#]wrold}");
+
+  // Without advice only the marking character goes in.
+  Open(7, "one two");
+  g_prefs.prefs.options[kOptIncludeAdvice] = 0;
+  at = ReadTo('t');
+  mark_problem(at, "ignored");
+  EXPECT_EQ(Finish(), "one #two");
+}
+
+TEST_F(Ring, AMarkOnACodeMovesToThePrintableCharacterBeforeIt) {
+  // The last cell read is the code's closing byte, hidden: a mark there
+  // would break the code.
+  Open(0, kHeader + "\r\nword<:F note>");
+  g_prefs.prefs.options[kOptIncludeAdvice] = 0;
+  EXPECT_EQ(next_checked_char(), '\n');
+  EXPECT_EQ(ReadTo('\xFF'), -1);
+  mark_problem(-1, "");
+  EXPECT_EQ(Finish(), kHeader + "\r\nwor#d<:F note>");
+
+  // A control byte of plain text: the printable character before it.
+  Open(7, "a \x01" "b");
+  g_prefs.prefs.options[kOptIncludeAdvice] = 0;
+  EXPECT_EQ(ReadTo('b'), 3);
+  mark_problem(2, "");
+  EXPECT_EQ(Finish(), "a# \x01" "b");
+}
+
+TEST_F(Ring, TheRevisionProtocolFramesDeletedAndInsertedRuns) {
+  Open(7, "cat sat \xFE!");
+  g_prefs.prefs.wp.revisionProtocol = 1;
+  ReadTo('!');
+  // "cat" deleted, one letter typed after "sat ".
+  for (int k = 0; k < 3; ++k) g_ring.cells[size_t(ring_index(k))].flags = kDeleted;
+  insert_cell('x', 8, false);
+  std::string out = Finish();
+  EXPECT_EQ(out, std::string("\xFE\xFD\xFE sat \xFE\x01\xFEx\xFE\x00\xFE!", 16));
+}
+
+TEST_F(Ring, AFullRingWritesOutOnlyCellsBeforeTheInsertion) {
+  std::string text(3000, 'a');
+  text[1600] = 'b';
+  Open(7, text);
+  while (g_ring.count < kRingSize) ASSERT_GE(next_checked_char(), 0);
+  // At the start of the ring nothing can go out: the mark is dropped.
+  EXPECT_FALSE(insert_cell('#', 0, false));
+  EXPECT_EQ(g_ring.count, kRingSize);
+  // Further in, the cells before it go out and the order holds.
+  EXPECT_TRUE(insert_cell('#', 100, false));
+  std::string expected = text;
+  expected.insert(100, "#");
+  EXPECT_EQ(Finish(), expected);
+}
+
+TEST_F(Ring, TheReadingPercentageHoldsForLargeAndEmptyDocuments) {
+  g_ring.inputSize = 10'000'000'000;
+  g_ring.inputPosition = 5'000'000'000;
+  EXPECT_EQ(percent_read(), 50);
+  g_ring.inputSize = 0;
+  g_ring.inputPosition = 7;
+  EXPECT_EQ(percent_read(), 100);
+  g_ring.inputPosition = 0;
+  EXPECT_EQ(percent_read(), 0);
+}
+
+TEST_F(Ring, RemovingAdviceGivesBackTheTextAsItWasBeforeTheMarks) {
+  struct Case {
+    int record;
+    std::string original, advice;
+    char before;
+  } cases[] = {
+      {0, kHeader + "\r\nThe man go home.\r\n", "Use <noun> [verb]", 'g'},
+      {6, "{\\rtf1 Hello wrold}", "a {b}", 'w'},
+      {7, "one two three", "advice", 't'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.original);
+    Open(c.record, c.original);
+    mark_problem(ReadTo(c.before), c.advice);
+    std::string marked = Finish();
+    ASSERT_NE(marked, c.original);
+    Open(c.record, marked);
+    remove_advice();
+    EXPECT_EQ(Finish(), c.original);
+  }
+  // What starts like a block and does not end as one stays, however long.
+  std::string text = "a [# b # ] c [#" + std::string(3000, 'x') + "#] d";
+  Open(7, text);
+  remove_advice();
+  EXPECT_EQ(Finish(), text);
+}
+
+TEST_F(Ring, RemoveAdviceFromTheMenuRewritesTheDocumentWithItsBackup) {
+  Put(Doc("MARKED.TXT"), "Text [#advice#]here.");
+  ASSERT_TRUE(Start({"-I", Doc("MARKED.TXT"), "-P", PrfFor(7)}));
+  Menu('C', 'R');
+  EXPECT_EQ(Get(Doc("MARKED.TXT")), "Text here.");
+  EXPECT_EQ(Get(Doc("MARKED.gbk")), "Text [#advice#]here.");
+  EXPECT_FALSE(g_shell.documentSelected);
+  EXPECT_EQ(g_shell.checkState, -1);
+}
+
+TEST_F(Ring, TheContextStartsAtCellZeroWithoutLeadingCodesAndParksTheLastWord) {
+  Open(7, "\x01\x02one two x");
+  read_through_document();
+  EXPECT_TRUE(prepare_context(16)) << "the leading codes went out";
+  EXPECT_EQ(g_ring.start, 0);
+  auto text = [] {
+    std::string t;
+    for (int k = 0; k < g_ring.count; ++k) t += char(g_ring.cells[size_t(k)].ch);
+    return t;
+  };
+  EXPECT_EQ(text(), "one two ");
+  EXPECT_EQ(g_ring.parking, kRingSize - 1);
+  give_back_parked();
+  EXPECT_EQ(text(), "one two x");
+  EXPECT_EQ(Finish(), "\x01\x02one two x");
+}
