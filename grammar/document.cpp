@@ -501,6 +501,87 @@ void read_through_document() {
   }
 }
 
+namespace {
+
+// Words joined into lines shorter than 70 columns, the first after its
+// label, the others under it.
+std::string Wrapped(std::string_view label, const std::vector<std::string>& words) {
+  std::string out(label), line(label);
+  std::string indent(label.size(), ' ');
+  bool first = true;
+  for (const std::string& w : words) {
+    if (!first && line.size() + 1 + w.size() >= 70) {
+      out += "\n" + indent;
+      line = indent;
+      first = true;
+    }
+    if (!first) {
+      out += ' ';
+      line += ' ';
+    }
+    out += w;
+    line += w;
+    first = false;
+  }
+  return out + "\n";
+}
+
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t start = text.find_first_not_of(' ', at);
+    if (start == std::string_view::npos) break;
+    size_t end = text.find(' ', start);
+    words.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    at = end == std::string_view::npos ? text.size() : end;
+  }
+  return words;
+}
+
+// The text before the current position, from about its sixth blank: codes
+// and other bytes that do not print are one blank.
+std::string ContextBefore() {
+  int position = g_ring.count - 1 - g_ring.pushedCount;
+  int from = position, blanks = 0;
+  while (from > 0 && blanks < 6) {
+    --from;
+    if (g_ring.cells[size_t(ring_index(from))].ch == ' ') ++blanks;
+  }
+  std::string text;
+  for (int k = from; k <= position && k >= 0; ++k) {
+    const RingCell& c = g_ring.cells[size_t(ring_index(k))];
+    bool shown = !(c.flags & kHidden) && c.ch > 32 && c.ch <= 126;
+    char ch = shown ? char(c.ch) : ' ';
+    if (ch == ' ' && (text.empty() || text.back() == ' ')) continue;
+    text += ch;
+  }
+  if (text.size() > 67) text.erase(0, text.size() - 67);
+  return text;
+}
+
+void Report(DosFILE* f, const std::string& text) {
+  if (f && DosFputs(text.c_str(), f) == DOS_EOF) fatal_error(load_message(5732));
+}
+
+}  // namespace
+
+void write_error_report(std::span<const std::string> tokens, std::string_view className, std::string_view advice) {
+  const std::uint8_t* o = g_prefs.prefs.options;
+  DosFILE* summary = o[kOptErrorsToSummary] ? g_doc.summary : nullptr;
+  DosFILE* printer = o[kOptPrintErrors] ? g_doc.printer : nullptr;
+  if (!summary && !printer) return;
+  std::string text = std::string(68, '=') + "\n\n";
+  if (tokens.empty())
+    text += "Check:    " + ContextBefore() + "\n";
+  else
+    text += Wrapped("Check:    ", std::vector<std::string>(tokens.begin(), tokens.end()));
+  text += "\nRule Class: " + std::string(className) + "\n\n";
+  text += Wrapped("Advice:   ", Words(advice)) + "\n";
+  Report(summary, text);
+  Report(printer, text);
+}
+
 bool open_summary_outputs() {
   const std::uint8_t* o = g_prefs.prefs.options;
   bool ok = true;

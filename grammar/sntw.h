@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -233,6 +234,10 @@ int percent_read();
 // Reads the whole document through the ring, leaving out the advice
 // blocks the checker wrote.
 void remove_advice();
+// A problem in the summary file and on the printer, as the options ask:
+// the context (the tokens given, or with none the text before the
+// current position), the rule class's name and the advice.
+void write_error_report(std::span<const std::string> tokens, std::string_view className, std::string_view advice);
 bool open_summary_outputs();
 void close_summary_outputs();
 // Reads the rest of the text through the ring, as a check that finds

@@ -162,3 +162,29 @@ TEST_F(Ring, TheContextStartsAtCellZeroWithoutLeadingCodesAndParksTheLastWord) {
   EXPECT_EQ(text(), "one two x");
   EXPECT_EQ(Finish(), "\x01\x02one two x");
 }
+
+TEST_F(Ring, AnErrorReportGivesTheContextTheClassAndTheAdviceWithinSeventyColumns) {
+  Open(7, "one two three four five six seven eight \x01nine ten");
+  g_prefs.prefs.options[kOptErrorsToSummary] = 1;
+  ASSERT_TRUE(open_summary_outputs());
+  for (int i = 0; i < 3; ++i) ReadTo('n');  // the first "n" of "nine"
+  std::string advice;
+  for (int i = 0; i < 20; ++i) advice += "word" + std::to_string(i) + " ";
+  write_error_report({}, "Commonly Confused Words", advice);
+  std::vector<std::string> tokens = {"The", "man", "go", "home"};
+  write_error_report(tokens, "Subject and verb", "Use goes.");
+  close_summary_outputs();
+  std::string sum = Get(Doc("OUT.sum"));
+  std::string bar(68, '=');
+  std::string expected = bar + "\r\n\r\nCheck:    four five six seven eight n\r\n\r\n" +
+                         "Rule Class: Commonly Confused Words\r\n\r\n" +
+                         "Advice:   word0 word1 word2 word3 word4 word5 word6 word7 word8 word9\r\n" +
+                         "          word10 word11 word12 word13 word14 word15 word16 word17\r\n" +
+                         "          word18 word19\r\n\r\n" + bar +
+                         "\r\n\r\nCheck:    The man go home\r\n\r\nRule Class: Subject and verb\r\n\r\n" +
+                         "Advice:   Use goes.\r\n\r\n";
+  EXPECT_EQ(sum, expected);
+  for (size_t at = 0, end; (end = sum.find("\r\n", at)) != std::string::npos; at = end + 2)
+    EXPECT_LT(end - at, 70u) << sum.substr(at, end - at);
+  EXPECT_EQ(Finish(), "one two three four five six seven eight \x01nine ten");
+}

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "checker_fixture.h"
+#include "platform/dospath.h"
 #include "platform/menu.h"
 
 namespace {
@@ -84,9 +85,13 @@ TEST_F(Checker, TheCommandLineSelectsTheDocumentAndItsSwitches) {
       {{"MY.PRF"}, false, nullptr, nullptr},
       {{"-I"}, false, nullptr, nullptr},
       {{"C:\\DOCS\\REPORT.DOC"}, false, "C:\\DOCS\\REPORT.DOC", nullptr},
+      // A relative name is the document of the directory current now,
+      // before the checker's directory becomes the current one.
+      {{"-I", "REPORT.DOC"}, false, "C:\\DOCS\\REPORT.DOC", nullptr},
       {{"-M", "-M", "-M", "-M", "-M", "-M", "-M", "-M", "-M", "-I", "C:\\DOCS\\REPORT.DOC"}, false, nullptr, nullptr},
       {{"-I", "C:\\DOCS\\" + std::string(70, 'A') + ".DOC"}, false, nullptr, "is longer than the 79 characters"},
   };
+  ASSERT_EQ(DosChangeDirectory("C:\\DOCS"), DOS_OK);
   for (const Case& c : cases) {
     g_shell.reset();
     g_prefs.reset();

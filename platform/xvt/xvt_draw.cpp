@@ -29,10 +29,16 @@ HFONT FontOf(HDC dc, xvt::WindowState& w) {
 class ToolDc {
  public:
   explicit ToolDc(TkWin win) : win_(win) {
-    auto it = g_state.windows.find(win);
-    if (!win || it == g_state.windows.end() || !IsWindow(win)) return;
-    state_ = &it->second;
-    dc_ = state_->paintDc;
+    if (win == TK_PRINTER) {
+      if (!g_state.printDc) return;
+      state_ = &g_state.windows[TK_PRINTER];
+      dc_ = g_state.printDc;
+    } else {
+      auto it = g_state.windows.find(win);
+      if (!win || it == g_state.windows.end() || !IsWindow(win)) return;
+      state_ = &it->second;
+      dc_ = state_->paintDc;
+    }
     if (!dc_) {
       dc_ = GetDC(win);
       own_ = true;

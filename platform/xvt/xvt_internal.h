@@ -29,6 +29,9 @@ struct State {
   std::string startupFile;
   std::map<HWND, WindowState> windows;
   std::vector<HWND> modeless;
+  HDC printDc = 0;
+  bool pageOpen = false;  // drawing on a page not yet ended
+  bool printFailed = false;
   void Reset();
 };
 extern State g_state;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/gdi.h"
 #include "platform/types.h"
@@ -186,3 +187,31 @@ void tk_draw_rect(TkWin win, const RECT& rect);
 void tk_draw_round_rect(TkWin win, const RECT& rect, int ellipse);
 void tk_invert_rect(TkWin win, const RECT& rect);
 void tk_fill_rect(TkWin win, const RECT& rect);
+
+// ---- Printing ---------------------------------------------------------------------
+// The printer a job goes to: the default one of WIN.INI.
+struct TkPrinter {
+  std::string device, driver, port;
+};
+bool tk_default_printer(TkPrinter& out);
+// The drawing target of the job that runs (the drawing calls take it as
+// a window); 0 when the job could not start.
+constexpr TkWin TK_PRINTER = 0xFFFF;
+TkWin tk_print_start(const TkPrinter& printer, const char* jobName);
+// The next band of the page in band; false once the page is done (or the
+// job failed).
+bool tk_print_band(RECT& band);
+// Ends the page (when its bands have not) and the job; false when printing
+// failed.
+bool tk_print_end_page();
+bool tk_print_end();
+
+// ---- Clipboard ------------------------------------------------------------------------
+enum TkClipFormat : int { TK_CLIP_TEXT = 1, TK_CLIP_APP = 2 };  // plain text, the toolkit's own "ABCD"
+bool tk_clip_open();
+void tk_clip_empty();
+bool tk_clip_has(int format);
+// The data, its size the string's (text ends at its first zero).
+std::string tk_clip_get(int format);
+bool tk_clip_put(int format, std::string_view data);
+void tk_clip_close();
