@@ -507,7 +507,8 @@ void main_event_handler(TkWin win, const TkEvent& e) {
 }
 
 const TkConfig& checker_config() {
-  static const TkConfig config = {"Syntelle",     kMenuBar,       9001, kAboutBox, kInputBox, kHelpCommand,
-                                  init_checker,   main_event_handler, cleanup_checker, open_help};
+  static const TkConfig config = {"Syntelle",   kMenuBar,           9001,        kAboutBox,
+                                  kInputBox,    kHelpCommand,       init_checker, main_event_handler,
+                                  cleanup_checker, open_help,       9054,        9056};
   return config;
 }

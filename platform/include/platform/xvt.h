@@ -67,6 +67,8 @@ struct TkConfig {
   TkEventHandler handler;
   void (*cleanup)();
   void (*help)();             // the program's help viewer
+  int openDialog = 0;         // DIALOG of tk_open_file and tk_save_file: the
+  int saveDialog = 0;         // TK_FILE_* controls, OK and Cancel
 };
 
 // Opens the task window with its menu bar and accelerators, keeps the
@@ -215,3 +217,23 @@ bool tk_clip_has(int format);
 std::string tk_clip_get(int format);
 bool tk_clip_put(int format, std::string_view data);
 void tk_clip_close();
+
+// ---- File dialogs and the current directory -----------------------------------------
+// A file specification: a directory (a DOS name ending in a backslash),
+// a three-letter type used as the filter, a name.
+struct TkFileSpec {
+  std::string dir, type, name;
+};
+// The controls of the file dialogs' resources.
+enum TkFileControl : int { TK_FILE_PROMPT = 100, TK_FILE_NAME = 101, TK_FILE_LIST = 102, TK_FILE_DIR = 103 };
+// The choice in spec and 2 for OK, 0 for Cancel (or no dialog); the
+// current directory follows the directories chosen in the dialog.
+int tk_open_file(TkFileSpec& spec, const char* prompt);
+int tk_save_file(TkFileSpec& spec, const char* prompt);
+// The current directory kept, changed and put back.
+void tk_save_dir();
+bool tk_change_dir(const std::string& dir);
+void tk_restore_dir();
+// A directory as a path string ending in a backslash; false when it does
+// not fit the 79-character names.
+bool tk_dir_to_path(const std::string& dir, std::string& path);

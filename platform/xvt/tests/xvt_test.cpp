@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/dospath.h"
 #include "platform/print.h"
 #include "platform/queue.h"
@@ -32,7 +33,7 @@ class Toolkit : public ::testing::Test {
     std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);  // a clipboard of this test's own
     DosDrivesInit();
-    static const TkConfig config = {"Tool", 0, 0, 0, 0, 0, Startup, Handler, nullptr, nullptr};
+    static const TkConfig config = {"Tool", 0, 0, 0, 0, 0, Startup, Handler, nullptr, nullptr, 10, 10};
     const char* argv[] = {"tool"};
     ASSERT_TRUE(tk_open(config, 1, argv));
     tk_pump();
@@ -102,4 +103,36 @@ TEST_F(Toolkit, TheClipboardKeepsTextAndTheToolkitsOwnFormat) {
   EXPECT_EQ(tk_clip_get(TK_CLIP_APP), std::string("a\0b", 3));
   EXPECT_FALSE(tk_clip_has(7));
   tk_clip_close();
+}
+
+TEST_F(Toolkit, TheFileDialogsListTheTypeGoIntoDirectoriesAndGiveTheChoice) {
+  std::filesystem::create_directories(dir / "DOCS" / "OLD");
+  for (const char* f : {"DOCS/REPORT.DOC", "DOCS/NOTES.TXT", "DOCS/OLD/LETTER.DOC"}) std::ofstream(dir / f) << "x";
+  tk_save_dir();
+  TkFileSpec spec{"C:\\DOCS\\", "DOC", ""};
+  // Into OLD through the name field, then the file.
+  InputText("OLD\r");
+  InputText("LETTER.DOC\r");
+  ASSERT_EQ(tk_open_file(spec, "Select a file to proofread..."), 2);
+  EXPECT_EQ(spec.dir, "C:\\DOCS\\OLD\\");
+  EXPECT_EQ(spec.name, "LETTER.DOC");
+  std::string current;
+  ASSERT_EQ(DosGetCurrentDirectory(0, current), DOS_OK);
+  EXPECT_EQ(current, "C:\\DOCS\\OLD") << "the current directory follows the choice";
+
+  // Cancel keeps the specification.
+  InputKey(VK_ESCAPE, TRUE);
+  InputKey(VK_ESCAPE, FALSE);
+  TkFileSpec before = spec;
+  EXPECT_EQ(tk_save_file(spec, "Save Changes To..."), 0);
+  EXPECT_EQ(spec.name, before.name);
+
+  tk_restore_dir();
+  ASSERT_EQ(DosGetCurrentDirectory(0, current), DOS_OK);
+  EXPECT_EQ(current, "C:\\");
+  std::string path;
+  ASSERT_TRUE(tk_dir_to_path("DOCS", path));
+  EXPECT_EQ(path, "C:\\DOCS\\");
+  EXPECT_TRUE(tk_change_dir("C:\\DOCS\\"));
+  EXPECT_FALSE(tk_change_dir("C:\\NOWHERE"));
 }
