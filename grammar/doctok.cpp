@@ -872,7 +872,9 @@ int take_rest_byte() {
   }
   if (!g_doc.input) return -1;
   int c = DosFgetc(g_doc.input);
-  return c == DOS_EOF ? -1 : c;
+  if (c == DOS_EOF) return -1;
+  ++g_ring.inputPosition;
+  return c;
 }
 
 int read_text_char() {

@@ -618,6 +618,60 @@ void close_summary_outputs() {
   g_doc.summary = g_doc.printer = nullptr;
 }
 
+namespace {
+
+void PadTo128() {
+  while (g_doc.output && DosFtell(g_doc.output) % 128 != 0) WriteByte(26);
+}
+
+// The input's ^Z bytes after the text are passed over; the first other
+// byte is kept for the copy.
+int SkipCtrlZ() {
+  int c;
+  while ((c = take_rest_byte()) == 26) {
+  }
+  return c;
+}
+
+}  // namespace
+
+void copy_document_tail() {
+  int format = Format();
+  int pending = -1;  // a byte taken from the input and not yet written
+  if (g_ring.endState == 26) {
+    WriteByte(26);
+    if (format == 33) {
+      int c = take_rest_byte();
+      if (c == 26) {
+        for (; c >= 0; c = take_rest_byte()) {
+          WriteByte(std::uint8_t(c));
+          if (c == '\n') break;
+        }
+        PadTo128();
+        pending = SkipCtrlZ();
+        if (g_ring.inputPosition % 128 == 2) WriteByte(26);
+      } else {
+        pending = c;
+      }
+    } else if (format == 19 || format == 29) {
+      PadTo128();
+      pending = SkipCtrlZ();
+      if (format == 29 && g_ring.lengthFieldOffset >= 0 && g_doc.output) {
+        DosFflush(g_doc.output);
+        LONG length = DosFtell(g_doc.output);
+        std::uint8_t field[4] = {std::uint8_t(length), std::uint8_t(length >> 8), std::uint8_t(length >> 16),
+                                 std::uint8_t(length >> 24)};
+        if (DosFseek(g_doc.output, LONG(g_ring.lengthFieldOffset), 0) != 0) fatal_error(load_message(5732));
+        WriteBytes(field, 4);
+        if (DosFseek(g_doc.output, 0, 2) != 0) fatal_error(load_message(5732));
+        WriteByte(26);
+      }
+    }
+  }
+  if (pending >= 0) WriteByte(std::uint8_t(pending));
+  for (int c; (c = take_rest_byte()) >= 0;) WriteByte(std::uint8_t(c));
+}
+
 int finish_document() {
   if (!g_doc.open) return -1;
   if (!g_doc.output) {
@@ -627,9 +681,7 @@ int finish_document() {
     return 0;
   }
   flush_ring(g_ring.count);
-  // The tail after the text: a ^Z that ended it, then every byte left.
-  if (g_ring.endState == 26) WriteByte(26);
-  for (int c; (c = take_rest_byte()) >= 0;) WriteByte(std::uint8_t(c));
+  copy_document_tail();
   CloseFiles();
   int closed = DosFclose(g_doc.output);
   g_doc.output = nullptr;

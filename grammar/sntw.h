@@ -215,6 +215,9 @@ extern DocumentState g_doc;
 // 0 ok, -1 input not found, -2 refused or failed, -3 declined or no header.
 int open_document(bool write);
 int finish_document();
+// Writes what follows the checked text: the format's ^Z padding and length
+// field, then every byte left of the input.
+void copy_document_tail();
 void abandon_document();
 int next_checked_char();
 void push_back_char(int c);

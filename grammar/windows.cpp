@@ -102,11 +102,26 @@ TkWin build_window(int type, const char* documentTitle) {
       r.bottom += 2 * g_grid.rowHeight;
       title = "Clipboard";
       break;
-    case kDocumentWindow:
+    case kDocumentWindow: {
       r = g_grid.screen;
       InflateRect(&r, -8, -4);
-      title = documentTitle ? documentTitle : "";
+      int mode = g_shell.displayMode;
+      const char* format = mode == 8    ? "Document Statistics for %s"
+                           : mode == 9  ? "Comparison Charts for %s"
+                           : mode == 11 ? "Document Summary for %s"
+                           : mode == 18 ? "Count categories for %s"
+                                        : "%s";
+      if (mode == 18) {
+        r.right = r.left + (r.right - r.left) / 2 + 20;
+        r.bottom = r.top + (r.bottom - r.top) / 2 + 20;
+      }
+      std::string name = documentTitle ? documentTitle : "";
+      if (name.size() > 12) name.resize(12);
+      char text[64];
+      std::snprintf(text, sizeof text, format, name.c_str());
+      title = text;
       break;
+    }
     default: fatal_error(load_message(5017));
   }
   TkWin win = tk_create_window(r, title.c_str(), kind);

@@ -82,3 +82,23 @@ TEST_F(Checker, AWindowTypeThatDoesNotExistIsFatal) {
   EXPECT_EXIT(build_window(5), ::testing::ExitedWithCode(0), "");
   EXPECT_NE(build_window(kProgressWindow), 0);
 }
+
+TEST_F(Checker, DocumentWindowsAreTitledByWhatTheyShowWithTheNameCut) {
+  ASSERT_TRUE(Start({}));
+  struct Case {
+    int mode;
+    const char* title;
+  } cases[] = {{8, "Document Statistics for ABCDEFGH.DOC"},
+               {9, "Comparison Charts for ABCDEFGH.DOC"},
+               {11, "Document Summary for ABCDEFGH.DOC"},
+               {18, "Count categories for ABCDEFGH.DOC"}};
+  for (const Case& c : cases) {
+    g_shell.displayMode = c.mode;
+    TkWin w = build_window(kDocumentWindow, "ABCDEFGH.DOCUMENT");
+    ASSERT_NE(w, 0);
+    char title[80];
+    GetWindowText(w, title, sizeof title);
+    EXPECT_STREQ(title, c.title);
+    tk_close_window(w);
+  }
+}

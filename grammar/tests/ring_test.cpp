@@ -7,11 +7,12 @@ namespace {
 class Ring : public Checker {
  protected:
   // Opens bytes as a document of the record into OUT.DOC and reads it all.
-  void Open(int record, const std::string& bytes) {
+  void Open(int record, const std::string& bytes, void (*tweak)() = nullptr) {
     Put(Doc("IN.DOC"), bytes);
     ASSERT_TRUE(read_switches_and_paths(0, nullptr));
     ASSERT_TRUE(load_preferences());
     ASSERT_TRUE(load_word_processor(record));
+    if (tweak) tweak();
     g_shell.inputName = "C:\\DOCS\\IN.DOC";
     g_shell.outputName = "C:\\DOCS\\OUT.DOC";
     g_shell.outputNamed = true;
@@ -187,4 +188,43 @@ TEST_F(Ring, AnErrorReportGivesTheContextTheClassAndTheAdviceWithinSeventyColumn
   for (size_t at = 0, end; (end = sum.find("\r\n", at)) != std::string::npos; at = end + 2)
     EXPECT_LT(end - at, 70u) << sum.substr(at, end - at);
   EXPECT_EQ(Finish(), "one two three four five six seven eight \x01nine ten");
+}
+
+namespace {
+
+int g_format;
+// The plain-text record as a format whose text a ^Z ends.
+void EndedByCtrlZ() {
+  g_prefs.prefs.wp.formatNumber[0] = std::uint8_t(g_format);
+  g_prefs.prefs.wp.ctrlZEnds = 1;
+  g_prefs.prefs.classes[26] = 26;
+}
+void WithHeaderCode() {
+  g_prefs.prefs.wp.formatNumber[0] = std::uint8_t(g_format);
+  g_prefs.prefs.classes[0x1D] = 36;
+}
+
+}  // namespace
+
+TEST_F(Ring, TheTailOfFormatsEndedByCtrlZIsPaddedAndTheLengthFieldRewritten) {
+  g_format = 35;  // the ^Z and the rest as they are
+  Open(7, "text\x1A\x1A\x1Arest", EndedByCtrlZ);
+  EXPECT_EQ(Finish(), "text\x1A\x1A\x1Arest");
+
+  g_format = 19;
+  Open(7, "text\x1A\x1A\x1Arest", EndedByCtrlZ);
+  EXPECT_EQ(Finish(), "text" + std::string(124, '\x1A') + "rest");
+
+  g_format = 33;
+  Open(7, "text\x1A\x1Aline\n\x1A\x1Arest", EndedByCtrlZ);
+  EXPECT_EQ(Finish(), "text\x1A\x1Aline\n" + std::string(128 - 11, '\x1A') + "rest");
+
+  // The header code of format 29 records where the file's length stands;
+  // its flag byte makes ^Z end the text.
+  g_format = 29;
+  std::string header = std::string("\x1D\x14\x00\x00\x55", 5) + "ABCDEFGHIJK" + "LLLL" + "xyz";
+  Open(7, header + "body\x1A\x1Atail", WithHeaderCode);
+  std::string expected = header + "body" + std::string(128 - 27, '\x1A') + "\x1A" + "tail";
+  expected.replace(16, 4, std::string("\x80\x00\x00\x00", 4));
+  EXPECT_EQ(Finish(), expected);
 }

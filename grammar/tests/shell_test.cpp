@@ -138,3 +138,13 @@ TEST_F(Checker, TheAboutBoxAndTheMarkingAndStatisticsRunsFromTheMenus) {
   EXPECT_EQ(Get(Doc("GOOD.VLM")), text);
   EXPECT_EQ(Get(Doc("GOOD.gbk")), text);
 }
+
+TEST_F(Checker, APreferenceFileAsTheFirstWordIsLoadedAtStartUp) {
+  std::string b = Get(C("SNT/SNT.PRF"));
+  b.replace(42, 8, std::string("Mine\0\0\0\0", 8));
+  Put(C("SNT/MINE.PRF"), b);
+  ASSERT_TRUE(Start({C("SNT/MINE.PRF")}));
+  EXPECT_STREQ(g_prefs.prefs.idMessage, "Mine");
+  EXPECT_EQ(g_prefs.prfName, "C:\\SNT\\MINE.PRF");
+  EXPECT_FALSE(g_shell.documentSelected) << "a .PRF argument is not the document";
+}
