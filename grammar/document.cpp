@@ -111,8 +111,9 @@ bool ReadDocumentHeader() {
     return true;
   }
   if (format >= 350 && format <= 353) {
-    // The word family's header reader comes with its converter.
-    show_messages(5794, 5795);
+    // The word family's header reader comes with its converter, which
+    // builds these documents back from their text.
+    show_message(load_message(5765));
     return false;
   }
   // The header length of the record, no more than the file holds.

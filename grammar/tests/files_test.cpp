@@ -199,3 +199,22 @@ TEST_F(Checker, CancelOnTheQuitQueryKeepsThePausedCheckAndItsWindow) {
   EXPECT_TRUE(Shown("Save changes in preference settings to"));
   EXPECT_TRUE(tk_running());
 }
+
+TEST_F(Checker, AnOutputThatCannotBeCreatedGivesAMessageAndLeavesTheDocument) {
+  Put(Doc("REPORT.DOC"), kNativeDoc);
+  // A directory that cannot be written; for root, who writes anywhere, a
+  // directory where the output would go.
+  bool root = geteuid() == 0;
+  if (root)
+    std::filesystem::create_directory(Doc("REPORT.$$g"));
+  else
+    ::chmod(C("DOCS").c_str(), 0555);
+  answers = {'Y'};  // root: overwrite the "file" that is there
+  ASSERT_TRUE(Start({"-I", Doc("REPORT.DOC"), "-P", PrfFor(0), "-G"}));
+  ::chmod(C("DOCS").c_str(), 0755);
+  EXPECT_TRUE(Shown("Can't open output file. Disk may be write protected."));
+  EXPECT_EQ(g_shell.check, 0);
+  EXPECT_EQ(HostExists(Doc("REPORT.$$g")), root);
+  EXPECT_FALSE(HostExists(Doc("REPORT.gbk")));
+  EXPECT_EQ(Get(Doc("REPORT.DOC")), kNativeDoc);
+}

@@ -106,3 +106,14 @@ TEST_F(DocumentReader, PlainTextIgnoreBlocksTheEndOfTextAndCountedCodes) {
   ReadBack(kPlain, "ab\x05\x04xyzcd", [] { g_prefs.prefs.classes[5] = 30; });
   EXPECT_EQ(seen, "abzcd");
 }
+
+TEST_F(DocumentReader, AFormatThatNeedsAConverterIsRefusedUntouched) {
+  Put(Doc("IN.DOC"), "converted text");
+  ASSERT_TRUE(read_switches_and_paths(0, nullptr));
+  ASSERT_TRUE(load_word_processor(5));  // format 320
+  g_shell.inputName = "C:\\DOCS\\IN.DOC";
+  EXPECT_EQ(open_document(true), -2);
+  EXPECT_TRUE(Shown("Problem with conversion program."));
+  EXPECT_FALSE(HostExists(Doc("IN.$$g")));
+  EXPECT_EQ(Get(Doc("IN.DOC")), "converted text");
+}
