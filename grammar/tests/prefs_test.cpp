@@ -171,6 +171,13 @@ TEST_F(Checker, WordProcessorRecordsLoadByNumberAndARecordBeyondTheListIsRefused
   ASSERT_TRUE(write_word_processor_data());
   std::string b = Get(C("SNT/SNT.PRF"));
   EXPECT_EQ(b.substr(595), wps.substr(7 * 352, 352));
+
+  // A file that cannot be written says so and reports the failure.
+  ::chmod(C("SNT/SNT.PRF").c_str(), 0444);
+  ASSERT_TRUE(load_word_processor(0));
+  EXPECT_FALSE(write_word_processor_data());
+  EXPECT_TRUE(Shown("Unable to open preferences file. C:\\SNT\\SNT.PRF"));
+  EXPECT_EQ(Get(C("SNT/SNT.PRF")), b);
 }
 
 TEST_F(Checker, WritingStylesTurnOffTheirClassesAndKeepTheSpellingClass) {

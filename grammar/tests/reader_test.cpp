@@ -49,6 +49,9 @@ TEST_F(DocumentReader, TheNativeFormatShowsTheTextOfItsEscapesCodesAndStyleNames
       {"\r\n<[>x]", "\n[x]"},
       {"\r\nword @ here", "\nword @ here"},             // '@' inside a line is text
       {"\r\nline \r\nwrap", "\nline \nwrap"},           // a soft wrap
+      {"\r\nwrapped \r\n@at@ a line start", "\nwrapped \n@at@ a line start"},  // not a paragraph's start
+      {"\r\n\r\n@no close\r\nnext@ x", "\n\n@no close\nnext@ x"},  // only up to '@' on its line
+      {"\r\n@@twice", "\n@twice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
