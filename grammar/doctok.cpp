@@ -33,6 +33,11 @@ void Append(std::uint8_t flags, int b) {
     g_reader.lineEnds = 0;
 }
 void Text(int b) { Append(0, b); }
+// A text cell that is also the character the checker gets.
+int TextChar(int b) {
+  Text(b);
+  return b;
+}
 void Hidden(int b) { Append(kHidden, b); }
 
 // The substitute and the n cells before it are joined.
@@ -363,8 +368,7 @@ int Rtf(int b) {
     return -2;
   }
   if (b != '\\') {
-    Text(b);
-    return b;
+    return TextChar(b);
   }
   Hidden(b);
   int n = read_raw_byte();
@@ -425,8 +429,7 @@ int FormatCode(int b) {
           Hidden(n);
           return -2;
         }
-        Text(n);
-        return n;
+        return TextChar(n);
       }
       [[fallthrough]];
     case 351: {
@@ -474,8 +477,7 @@ int FormatCode(int b) {
       return -2;
     default: break;
   }
-  Text(b);
-  return b;
+  return TextChar(b);
 }
 
 int AttributePair(int b) {
@@ -500,8 +502,7 @@ int AttributePair(int b) {
     }
     return Substitute((n & 0x08) ? b : (b & 0x7F), joined);
   }
-  Text(b);
-  return b;
+  return TextChar(b);
 }
 
 bool LineStartClass(int c) { return c == 2 || c == 4 || c == 6 || c == 8; }
@@ -509,8 +510,7 @@ bool LineStartClass(int c) { return c == 2 || c == 4 || c == 6 || c == 8; }
 int AngleCode(int b) {
   if (b == '@') {
     if (!LineStartClass(ClassOf(g_reader.last))) {
-      Text(b);
-      return b;
+      return TextChar(b);
     }
     Hidden(b);
     int n = 0;
@@ -518,8 +518,7 @@ int AngleCode(int b) {
     return -2;
   }
   if (b != '<') {
-    Text(b);
-    return b;
+    return TextChar(b);
   }
   Hidden(b);
   int n = read_raw_byte();
@@ -653,8 +652,7 @@ int HeaderCode(int b) {
 
 int NestedAngle(int b) {
   if (b != '<') {
-    Text(b);
-    return b;
+    return TextChar(b);
   }
   Hidden(b);
   int n = read_raw_byte();
@@ -689,8 +687,7 @@ int NestedAngle(int b) {
 
 int DotCommand(int b) {
   if (Format() != 350) {
-    Text(b);
-    return b;
+    return TextChar(b);
   }
   int x = read_raw_byte();
   int y = x >= 0 ? read_raw_byte() : -1;
@@ -712,8 +709,7 @@ int DotCommand(int b) {
   }
   if (y >= 0) push_back_byte(y);
   if (x >= 0) push_back_byte(x);
-  Text(b);
-  return b;
+  return TextChar(b);
 }
 
 // One byte of the document: the character for the checker, -2 to go on,
@@ -795,14 +791,13 @@ int Step(int b) {
       }
       return -2;
     }
-    case 23: return Format() == 45 ? Native(b) : (Text(b), b);
+    case 23: return Format() == 45 ? Native(b) : TextChar(b);
     case 26:
       if (Wp().ctrlZEnds) {
         g_ring.endState = 26;
         return -1;
       }
-      Text(b);
-      return b;
+      return TextChar(b);
     case 27: return FormatCode(b);
     case 29: return AttributePair(b);
     case 30: {
@@ -833,7 +828,7 @@ int Step(int b) {
     case 37: return NestedAngle(b);
     case 38: return Rtf(b);
     case 46: return DotCommand(b);
-    default: Text(b); return b;
+    default: return TextChar(b);
   }
 }
 

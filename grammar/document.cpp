@@ -68,6 +68,63 @@ bool CopyUntil(std::string_view marker) {
   return true;
 }
 
+std::uint32_t Long(const std::uint8_t* h, size_t at) {
+  return std::uint32_t(h[at]) | std::uint32_t(h[at + 1]) << 8 | std::uint32_t(h[at + 2]) << 16 |
+         std::uint32_t(h[at + 3]) << 24;
+}
+
+// The word family: the first two bytes give the kind, fields of the
+// header the text's start and end; the header is not copied here.
+bool ReadWordHeader(int format) {
+  std::uint8_t h[128];
+  std::fill(std::begin(h), std::end(h), std::uint8_t(0));
+  if (DosFseek(g_doc.input, 0, 0) != 0) return false;
+  size_t got = DosFread(h, 1, sizeof h, g_doc.input);
+  int kind = 0;
+  std::uint32_t start = 128, end = 0;
+  bool hasFlags = false, flagsHighFirst = false;
+  if (h[0] == 0x31 && h[1] == 0xBE) {
+    kind = 353;
+    end = Long(h, 14);
+  } else if (h[0] == 0x9B && h[1] == 0xA5) {
+    kind = 351;
+    start = Long(h, 24);
+    end = start + Long(h, 52);
+    hasFlags = true;
+  } else if (h[0] == 0xFE && (h[1] == 0x34 || h[1] == 0x37)) {
+    kind = 352;
+    bool first = h[1] == 0x34;
+    start = Long(h, first ? 120 : 20);
+    end = start + Long(h, first ? 14 : 36);
+    hasFlags = flagsHighFirst = true;
+  } else if (h[0] == 0x01 && h[1] == 0xFE && g_prefs.prefs.classes[255] == '@') {
+    kind = 350;
+    start = Long(h, 34);
+    end = Long(h, 38);
+  }
+  if (got < 2 || !(kind == format || (format == 350 && kind == 353))) {
+    show_messages(5794, 5795);
+    return false;
+  }
+  if (hasFlags) {
+    int flags = flagsHighFirst ? (h[10] << 8 | h[11]) : (h[11] << 8 | h[10]);
+    if (flags & 4) {
+      show_messages(5788, 5789);
+      return false;
+    }
+  }
+  // The text lies within the file.
+  std::int64_t size = DosFsize(g_doc.input);
+  if (start > end || std::int64_t(end) > size || DosFseek(g_doc.input, LONG(start), 0) != 0) {
+    show_message(load_message(5731));
+    return false;
+  }
+  g_ring.inputPosition = start;
+  g_ring.inputLimit = end;
+  g_ring.inputSize = std::max<std::int64_t>(1, end);
+  return true;
+}
+
 bool ReadDocumentHeader() {
   int format = Format();
   if (format == 45) {
@@ -110,12 +167,7 @@ bool ReadDocumentHeader() {
       }
     return true;
   }
-  if (format >= 350 && format <= 353) {
-    // The word family's header reader comes with its converter, which
-    // builds these documents back from their text.
-    show_message(load_message(5765));
-    return false;
-  }
+  if (format >= 350 && format <= 353) return ReadWordHeader(format);
   // The header length of the record, no more than the file holds.
   std::int64_t length = std::min<std::int64_t>(g_prefs.prefs.wp.header_length(), g_ring.inputSize);
   for (std::int64_t i = 0; i < length; ++i)
@@ -233,6 +285,13 @@ int open_document(bool write) {
   if (format == 41 && write) {
     show_messages(5713, 5714);
     write = false;
+  }
+  if (format >= 350 && format <= 353 && write) {
+    // Their output holds the text alone, which the converter builds back
+    // into the document: without it nothing is written.
+    show_message(load_message(5765));
+    CloseFiles();
+    return -2;
   }
   if (format > 200 && !(format >= 350 && format <= 353)) {
     // Formats that come through a converter: none is installed.

@@ -120,3 +120,63 @@ TEST_F(DocumentReader, AFormatThatNeedsAConverterIsRefusedUntouched) {
   EXPECT_FALSE(HostExists(Doc("IN.$$g")));
   EXPECT_EQ(Get(Doc("IN.DOC")), "converted text");
 }
+
+namespace {
+
+int g_wordFormat;
+void AsWordFormat() {
+  g_prefs.prefs.wp.formatNumber[0] = std::uint8_t(g_wordFormat & 0xFF);
+  g_prefs.prefs.wp.formatNumber[1] = std::uint8_t(g_wordFormat >> 8);
+}
+
+std::string Word353(const std::string& text) {
+  std::string h(128, '\0');
+  h[0] = '\x31';
+  h[1] = '\xBE';
+  std::uint32_t end = 128 + std::uint32_t(text.size());
+  for (int i = 0; i < 4; ++i) h[size_t(14 + i)] = char(end >> (8 * i));
+  return h + text + "trailer bytes";
+}
+
+}  // namespace
+
+TEST_F(DocumentReader, TheWordFamilyIsReadFromItsTextStartToItsEndWithoutWriting) {
+  ASSERT_TRUE(read_switches_and_paths(0, nullptr));
+  auto open = [&](int format, const std::string& bytes, bool write) {
+    Put(Doc("IN.DOC"), bytes);
+    EXPECT_TRUE(load_word_processor(7));
+    g_wordFormat = format;
+    AsWordFormat();
+    g_shell.inputName = "C:\\DOCS\\IN.DOC";
+    g_shell.outputNamed = false;
+    return open_document(write);
+  };
+  ASSERT_EQ(open(353, Word353("Hello there."), false), 0);
+  std::string seen;
+  for (int c; (c = next_checked_char()) >= 0;) seen += char(c);
+  EXPECT_EQ(seen, "Hello there.");
+  EXPECT_EQ(finish_document(), 0);
+  EXPECT_EQ(open(350, Word353("x"), false), 0) << "350 takes the kind of 353 too";
+  abandon_document();
+
+  // Another kind than the one chosen, a fast-saved file, a text past the
+  // end of the file: refused, the document as it was.
+  EXPECT_EQ(open(351, Word353("x"), false), -3);
+  EXPECT_TRUE(Shown("This file does not match the Microsoft Word Processor selected."));
+  std::string fast(128, '\0');
+  fast[0] = '\x9B';
+  fast[1] = '\xA5';
+  fast[10] = 4;
+  EXPECT_EQ(open(351, fast, false), -3);
+  EXPECT_TRUE(Shown("Cannot convert fast-saved Microsoft Word for Windows documents."));
+  std::string cut = Word353("text").substr(0, 130);
+  EXPECT_EQ(open(353, cut, false), -3);
+  EXPECT_TRUE(Shown("File in improper format - can't find header block."));
+
+  // Written back only through the converter, which is not there.
+  boxes.clear();
+  EXPECT_EQ(open(353, Word353("x"), true), -2);
+  EXPECT_TRUE(Shown("Problem with conversion program."));
+  EXPECT_FALSE(HostExists(Doc("IN.$$g")));
+  EXPECT_EQ(Get(Doc("IN.DOC")), Word353("x"));
+}
