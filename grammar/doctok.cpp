@@ -795,6 +795,7 @@ int Step(int b) {
     case 26:
       if (Wp().ctrlZEnds) {
         g_ring.endState = 26;
+        g_ring.endByte = std::uint8_t(b);
         return -1;
       }
       return TextChar(b);

@@ -699,7 +699,8 @@ void copy_document_tail() {
   int format = Format();
   int pending = -1;  // a byte taken from the input and not yet written
   if (g_ring.endState == 26) {
-    WriteByte(26);
+    // The byte that ended the text, whichever the table gave the class.
+    WriteByte(g_ring.endByte);
     if (format == 33) {
       int c = take_rest_byte();
       if (c == 26) {

@@ -190,6 +190,7 @@ struct TextRing {
   std::int64_t flushedCells = 0;  // cells that have left the ring, substitutes too
   std::int64_t inputPosition = 0, inputLimit = 10'000'000, inputSize = 1;
   int endState = 0;  // 0 reading, 1 end of text, 26 a ^Z ended it, -1 end of file
+  std::uint8_t endByte = 26;  // the byte of the ^Z class that ended it
   std::array<int, 32> pushed{};
   int pushedCount = 0;
   std::int64_t lengthFieldOffset = -1;  // the header's length field (class 36)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -135,7 +136,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   while (next_checked_char() >= 0) {
   }
   if (finish_document() != 0) std::abort();
-  if (write && ReadAll(g_dir + "/OUT.DOC") != document) std::abort();
+  if (std::string out = ReadAll(g_dir + "/OUT.DOC"); write && out != document) {
+    size_t at = 0;
+    while (at < out.size() && at < document.size() && out[at] == document[at]) ++at;
+    std::fprintf(stderr, "doctok: the output differs at byte %zu (output %zu bytes, input %zu)\n", at, out.size(),
+                 document.size());
+    std::abort();
+  }
   if (ReadAll(g_dir + "/IN.DOC") != document) std::abort();
   return 0;
 }

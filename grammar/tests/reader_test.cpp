@@ -103,6 +103,13 @@ TEST_F(DocumentReader, PlainTextIgnoreBlocksTheEndOfTextAndCountedCodes) {
   ReadBack(kPlain, "abc\x03" "def", [] { g_prefs.prefs.classes[3] = 12; });
   EXPECT_EQ(seen, "abc");
 
+  // A byte of the ^Z class ends the text and is written back as itself.
+  ReadBack(kPlain, "abc~def", [] {
+    g_prefs.prefs.classes['~'] = 26;
+    g_prefs.prefs.wp.ctrlZEnds = 1;
+  });
+  EXPECT_EQ(seen, "abc");
+
   // A count below 2 hides nothing more.
   ReadBack(kPlain, "ab\x05\x01" "cd", [] { g_prefs.prefs.classes[5] = 30; });
   EXPECT_EQ(seen, "abcd");
