@@ -67,11 +67,11 @@ case "$cmd" in
     # input from its seeds (the document reader when no target is named);
     # arguments after SECONDS go to libFuzzer (-jobs=4 -workers=4).
     # ./do fuzz check: every target on the same inputs every time.
-    fuzz_targets=(docfile compose metafile dib font paintdata wmfpicture drawing)
-    # Inputs a check makes from seed 1, as many as keep it within a minute
-    # and a half.
+    fuzz_targets=(docfile compose metafile dib font paintdata wmfpicture drawing doctok)
+    # Inputs a check makes from seed 1, as many as keep it within about two
+    # minutes.
     declare -A fuzz_runs=([docfile]=4000 [compose]=300 [metafile]=8000 [dib]=4000 [font]=2500
-                       [paintdata]=12000 [wmfpicture]=6000 [drawing]=6000)
+                       [paintdata]=12000 [wmfpicture]=6000 [drawing]=6000 [doctok]=1500)
     target=docfile
     if [ $# -gt 0 ] && [ -n "${fuzz_runs[$1]:-}" ]; then target=$1; shift; fi
     seconds=${1:-60}
@@ -113,6 +113,11 @@ case "$cmd" in
           # One byte of painting choices, then the file.
           for f in platform/gdi/tests/fixtures/*.wmf; do
             { printf '\003'; cat "$f"; } > "$dir/$(basename "$f")"
+          done ;;
+        doctok)
+          # The sample documents as native ones; the target adds its own.
+          for f in samples/docs/*.vlm; do
+            { printf '\000\000\000\000'; cat "$f"; } > "$dir/$(basename "$f")"
           done ;;
       esac
       case "$t" in docfile|compose) ;; *) VLM_FUZZ_SEEDS=$dir "build-fuzz/bin/${t}_fuzz" >/dev/null ;; esac

@@ -15,6 +15,7 @@
 
 #include "platform/charset.h"
 #include "platform/display.h"
+#include "platform/queue.h"
 #include "platform/user.h"
 #include "user/wm.h"
 
@@ -174,6 +175,8 @@ void MouseAt(Uint32 windowId, int x, int y) {
 
 void Handle(const SDL_Event& e) {
   switch (e.type) {
+    // The desktop's quit: the session ends the way a signal ends it.
+    case SDL_QUIT: RequestSessionEnd(); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       BYTE vk = VkFromKey(e.key.keysym);

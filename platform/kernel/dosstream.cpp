@@ -8,6 +8,10 @@
 #include <new>
 #include <vector>
 
+#include "platform/dospath.h"
+#include "platform/tempfile.h"
+#include "print/hostqueue.h"
+
 struct DosFILE {
   HFILE file = HFILE_ERROR;
   bool canRead = false;
@@ -21,6 +25,7 @@ struct DosFILE {
   std::size_t len = 0;  // bytes in buf: read ahead, or waiting to be written
   LONG bufStart = 0;    // file position of buf[0] while reading
   int pushedBack = -1;
+  std::string spoolFile;  // the DOS device PRN: the job file handed to the queue at close
 };
 
 namespace {
@@ -138,8 +143,48 @@ int PutByte(DosFILE* s, int c) {
 
 }  // namespace
 
+namespace {
+
+// "PRN" (the printer device of DOS, in any case, with or without its
+// colon) written as a stream goes to the host's default queue: the bytes
+// gather in a private temporary file that closing hands to the spooler.
+bool IsPrinterDevice(const std::string& name) {
+  std::string n = name;
+  if (!n.empty() && n.back() == ':') n.pop_back();
+  return n.size() == 3 && (n[0] | 0x20) == 'p' && (n[1] | 0x20) == 'r' && (n[2] | 0x20) == 'n';
+}
+
+DosFILE* OpenPrinterStream(const char* mode) {
+  if (mode[0] != 'w' && mode[0] != 'a') return DosSetLastError(DOS_ACCESS_DENIED), nullptr;
+  if (print::FindSpooler().empty()) return DosSetLastError(DOS_PATH_NOT_FOUND), nullptr;
+  char temp[kTempNameMax];
+  if (!GetTempFileName(0, "PRN", 0, temp)) return nullptr;
+  std::string fileMode = std::string("w") + (std::strchr(mode, 'b') ? "b" : "");
+  DosFILE* s = DosFopen(temp, fileMode.c_str());
+  if (!s) {
+    DosDelete(temp);
+    return nullptr;
+  }
+  s->spoolFile = temp;
+  return s;
+}
+
+// Hands the job file to the queue and deletes it; false when the queue
+// did not take it.
+bool SpoolPrinterStream(const std::string& dosName) {
+  std::string host;
+  bool ok = DosToHost(dosName, host) == DOS_OK;
+  std::string spooler = print::FindSpooler();
+  ok = ok && !spooler.empty() && print::SpoolFile(spooler, "", "PRN", host);
+  DosDelete(dosName);
+  return ok;
+}
+
+}  // namespace
+
 DosFILE* DosFopen(const std::string& name, const char* mode) {
   if (!mode) return DosSetLastError(DOS_INVALID_FUNCTION), nullptr;
+  if (IsPrinterDevice(name)) return OpenPrinterStream(mode);
   int flags;
   bool read = false, write = false;
   switch (mode[0]) {
@@ -208,7 +253,12 @@ int DosFclose(DosFILE* stream) {
   bool closed = _lclose(stream->file) != HFILE_ERROR;
   if (!ok) DosSetLastError(flushError);
   g_streams.erase(std::find(g_streams.begin(), g_streams.end(), stream));
+  std::string spool = std::move(stream->spoolFile);
   delete stream;
+  if (!spool.empty()) {
+    if (!ok || !closed) DosDelete(spool);
+    else if (!SpoolPrinterStream(spool)) return DosSetLastError(DOS_WRITE_FAULT), DOS_EOF;
+  }
   return ok && closed ? 0 : DOS_EOF;
 }
 

@@ -240,6 +240,12 @@ void InstanceDrop(InstanceRecord* rec) {
   std::erase_if(g_instances, [rec](const auto& p) { return p.get() == rec; });
 }
 
+bool ProgramFileExists(LPCSTR dosName) {
+  if (!dosName) return false;
+  ProgramFile file;
+  return !ModuleLoadFailed(ResolveProgram(dosName, CharSet::Ansi, file));
+}
+
 HINSTANCE WinExec(LPCSTR cmdLine, int nCmdShow) {
   if (!cmdLine) return MODULE_FILE_NOT_FOUND;
   std::vector<std::string> words = SplitWords(cmdLine);

@@ -168,6 +168,7 @@ BOOL PeekMessage(MSG* out, HWND hwnd, UINT first, UINT last, UINT flags) {
   if (!out) return FALSE;
   bool remove = flags & PM_REMOVE;
   ScreenPump(0);
+  DeliverSessionEnd();
   for (;;) {
     bool rescan = false;
     for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {

@@ -183,6 +183,8 @@ void ScreenPixelsChanged(HWND top, const RECT& windowRect);
 void ScreenBeep();
 // Lets the screen turn host events into input; waits up to timeoutMs.
 bool ScreenPump(int timeoutMs);
+// Sends the session-end messages a signal or a screen asked for (session.cpp).
+void DeliverSessionEnd();
 
 // Device input waits in the queue as it came and is given its window when
 // the queue reaches it, as the focus, the capture and the windows under

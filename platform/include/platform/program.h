@@ -37,6 +37,11 @@ int ProgramStartShowCommand();
 // below 32 (MODULE_FILE_NOT_FOUND, ...).
 HINSTANCE WinExec(LPCSTR cmdLine, int nCmdShow);
 
+// Whether a program name (ANSI set: a bare name, looked for where WinExec
+// looks, or a fully qualified one) resolves to a program file that could
+// be started: "C:\\SNT\\SNTW.EXE" finds the host file "sntw" there.
+bool ProgramFileExists(LPCSTR dosName);
+
 // The load-and-execute service under the program launcher: the program's
 // DOS name and the command tail text (at most kDosExecTailMax characters,
 // OEM set). 0 on success, else a DOS error number.

@@ -40,6 +40,16 @@ BOOL GetInputState();
 // when the kernel offers one, else the host's monotonic clock.
 DWORD QueueTicks();
 
+// Session end. After EnableSessionEndSignals, SIGTERM and SIGHUP (and a
+// screen's request to quit, through RequestSessionEnd) end the session
+// the way the system knows it: the next retrieval of a message sends
+// WM_QUERYENDSESSION to every top-level window; when all answer TRUE,
+// WM_ENDSESSION(TRUE) follows and WM_QUIT is posted; when one answers
+// FALSE, WM_ENDSESSION(FALSE) and the program goes on. A host shutdown
+// cannot be refused: a second request ends the session without asking.
+void EnableSessionEndSignals();
+void RequestSessionEnd();
+
 // Timers. A window-less timer (hwnd 0) gets an id of its own; its callback
 // runs inside whichever message loop is retrieving messages.
 UINT SetTimer(HWND hwnd, UINT id, UINT elapseMs, TIMERPROC proc);

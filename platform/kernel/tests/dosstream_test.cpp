@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "dosdrives_fixture.h"
 
@@ -176,4 +179,49 @@ TEST_F(DosStream, BinaryBlocksCrossTheBufferUnchanged) {
   EXPECT_TRUE(DosFeof(f));
   EXPECT_EQ(DosFclose(f), 0);
   EXPECT_EQ(Get(C("BLOCK.BIN")), data);
+}
+
+// "PRN" written as a stream reaches the host's default queue when it is
+// closed; without a spooler it does not open.
+TEST_F(DosStream, ThePrinterDeviceSpoolsTheWrittenTextToTheDefaultQueueAtClose) {
+  std::filesystem::path bin = dir / "bin";
+  std::filesystem::create_directories(bin);
+  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", bin.c_str(), 1);
+  setenv("TMPDIR", (dir / "root").c_str(), 1);  // on drive C:
+  EXPECT_EQ(DosFopen("PRN", "w"), nullptr) << "no lp or lpr";
+
+  auto spooler = [&](int exitCode) {
+    std::ofstream lp(bin / "lp");
+    lp << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (dir / "args").string() << "'\nfor a; do last=$a; done\n"
+       << "/bin/cp \"$last\" '" << (dir / "job").string() << "'\nexit " << exitCode << "\n";
+    lp.close();
+    std::filesystem::permissions(bin / "lp", std::filesystem::perms::owner_all);
+  };
+  spooler(0);
+  for (const char* name : {"PRN", "prn:"}) {
+    std::filesystem::remove(dir / "job");
+    DosFILE* f = DosFopen(name, "w");
+    ASSERT_NE(f, nullptr) << name;
+    EXPECT_EQ(DosFputs("Check:    one\n", f), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "job")) << "nothing is printed before the close";
+    EXPECT_EQ(DosFclose(f), 0);
+    EXPECT_EQ(Get((dir / "job").string()), "Check:    one\r\n");
+    std::ifstream args(dir / "args");
+    std::string first;
+    std::getline(args, first);
+    EXPECT_EQ(first, "-t") << "the default queue: no -d";
+  }
+  std::size_t left = 0;
+  for (auto& e : std::filesystem::recursive_directory_iterator(dir / "root" / ("vlmtemp-" + std::to_string(getuid()))))
+    left += e.is_regular_file();
+  EXPECT_EQ(left, 0u) << "the job file is gone";
+
+  spooler(1);
+  DosFILE* f = DosFopen("PRN", "w");
+  ASSERT_NE(f, nullptr);
+  DosFputs("x", f);
+  EXPECT_EQ(DosFclose(f), DOS_EOF) << "a queue that refuses the job is a failed close";
+  EXPECT_EQ(DosFopen("PRN", "r"), nullptr);
+  setenv("PATH", path.c_str(), 1);
 }

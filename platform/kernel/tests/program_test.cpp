@@ -253,3 +253,27 @@ TEST_F(Programs, TheRuntimeDirectoryIsPrivate) {
   fs::create_directory_symlink(dir / "elsewhere", runtime);
   EXPECT_FALSE(VelmoraRuntimeDir(runtime));
 }
+
+// The launch of the grammar checker asks for "<dir>SNTW.EXE" where the
+// host file is "sntw": a directory search would never find it.
+TEST_F(Programs, ProgramFileExistsFindsTheHostFileOfADosProgramName) {
+  fs::create_directories(dir / "root" / "SNT");
+  fs::path host = dir / "root" / "SNT" / "sntw";
+  std::ofstream(host) << "#!/bin/sh\n";
+  fs::permissions(host, fs::perms::owner_all);
+  fs::path data = dir / "root" / "SNT" / "snt.dic";
+  std::ofstream(data) << "x";
+  struct Case {
+    const char* name;
+    bool exists;
+  } cases[] = {
+      {"C:\\SNT\\SNTW.EXE", true},  {"c:\\snt\\sntw.exe", true}, {"C:\\SNT\\SNTW", true},
+      {"C:\\SNT\\SNT.DIC", false},  // not runnable
+      {"C:\\SNT\\OTHER.EXE", false}, {"C:\\NOWHERE\\SNTW.EXE", false},
+      {"NOSUCH.EXE", false},
+      {"VLMTPROG.EXE", true},        // a bare name is looked for where programs are
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ProgramFileExists(c.name), c.exists) << c.name;
+  EXPECT_FALSE(ProgramFileExists(nullptr));
+}

@@ -1,0 +1,514 @@
+// The checker's shell on the toolkit: start-up, the command line, the one
+// event handler, the menu commands with their texts and states, the
+// status strip, the questions before a document or the program ends, and
+// quitting.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/dospath.h"
+#include "platform/program.h"
+#include "platform/resource.h"
+#include "sntw.h"
+
+ShellState g_shell;
+
+namespace {
+
+constexpr int kMenuBar = 9001, kAboutBox = 9050, kLoadingBox = 207, kInputBox = 9059;
+constexpr int kHelpCommand = 5376;
+
+std::string Format1(int id, const std::string& arg) {
+  std::string t = load_message(id);
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, t.c_str(), arg.c_str());
+  return buffer;
+}
+
+bool Paused() { return g_shell.checkState == 0 && g_shell.checkWindowOpen; }
+
+// The status text of a number, blank when the table has none.
+std::string QuietText(int id) {
+  char buffer[256];
+  return LoadString(ProgramInstance(), UINT(id), buffer, sizeof buffer) > 0 ? buffer : "";
+}
+
+void DrawTask(const RECT&) {
+  TkWin task = g_shell.task;
+  TkTools t = tk_get_tools(task);
+  TkTools strip = t;
+  strip.brush = RGB(192, 192, 192);
+  strip.back = strip.brush;
+  tk_set_tools(task, strip);
+  RECT s = g_grid.status;
+  RECT client = tk_client_rect(task);
+  s.right = std::max<int>(s.right, client.right);
+  tk_fill_rect(task, s);
+  std::string text = QuietText(g_shell.statusText);
+  if (!text.empty()) tk_draw_text(task, g_grid.columnWidth, s.top + 2, text.c_str());
+  tk_set_tools(task, t);
+}
+
+// Runs the rest of the document without interaction.
+void RunWithProgress(int mode) {
+  set_status(mode);
+  g_shell.progress = build_window(kProgressWindow);
+  tk_busy(true);
+  read_through_document();
+  tk_busy(false);
+  tk_close_window(g_shell.progress);
+  g_shell.progress = 0;
+}
+
+bool OpenForCheck(bool write) {
+  int r = open_document(write);
+  if (r == 0) return true;
+  if (r == -1) show_message(Format1(5011, g_shell.inputName));
+  if (r == -2) show_message(load_message(5012));
+  g_shell.documentSelected = false;
+  if (g_shell.outputName.find('$') != std::string::npos) {
+    g_shell.outputName.clear();
+    g_shell.outputNamed = false;
+  }
+  return false;
+}
+
+void MarkOrStatistics(int id) {
+  bool stats = id == 772;
+  if (Paused()) {
+    stop_check(false);
+  } else {
+    if (!g_shell.documentSelected) return;  // choosing a document comes with the file dialogs
+    bool write = !stats && g_shell.writingAllowed;
+    if (!OpenForCheck(write)) return;
+  }
+  if (stats) {
+    open_summary_outputs();
+    RunWithProgress(13);
+    close_summary_outputs();
+    // Statistics only writes nothing: the input is closed as it is.
+    if (!g_doc.output) finish_document();
+  } else {
+    if (g_prefs.prefs.options[kOptErrorsToSummary]) open_summary_outputs();
+    g_prefs.prefs.options[kOptIncludeAdvice] = id == 771;
+    RunWithProgress(12);
+  }
+  g_shell.checkState = 1;
+  set_status(0);
+  refresh_menus();
+}
+
+void NextWindow() {
+  TkWin focus = tk_focus_window();
+  if (g_shell.check) {
+    if (focus == g_shell.task) tk_bring_to_front(g_shell.check);
+    else if (focus == g_shell.check && g_shell.problem) tk_bring_to_front(g_shell.problem);
+    return;
+  }
+  std::vector<TkWin> order;
+  for (TkWin w : {g_shell.summary, g_shell.statistics, g_shell.chart, g_shell.categories, g_shell.task})
+    if (w) order.push_back(w);
+  auto it = std::find(order.begin(), order.end(), focus);
+  TkWin next = (it == order.end() || it + 1 == order.end()) ? order.front() : *(it + 1);
+  tk_bring_to_front(next);
+}
+
+std::vector<std::string> SplitArguments(const std::string& tail) {
+  std::vector<std::string> args;
+  std::string line = tail;
+  for (char& c : line)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  size_t at = 0;
+  while (args.size() < 9) {
+    at = line.find_first_not_of(' ', at);
+    if (at == std::string::npos) break;
+    size_t end = line.find(' ', at);
+    args.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end;
+  }
+  return args;
+}
+
+bool HasPrfExtension(const std::string& name) {
+  size_t slash = name.find_last_of("\\/:");
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  std::string ext = name.substr(dot);
+  for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return ext == ".PRF";
+}
+
+// A document or output name as the command line gives it: qualified
+// before any change of directory, refused (never cut) when too long.
+bool TakeName(const std::string& arg, std::string& out) {
+  std::string full;
+  if (arg.size() > size_t(kNameMax) || DosFullPath(arg, full) != DOS_OK) {
+    show_message(arg, load_message(5014));
+    return false;
+  }
+  out = full;
+  return true;
+}
+
+// A document given on the command line passes the tests of one chosen in
+// the file dialog.
+void TakeInput(const std::string& arg) {
+  std::string name;
+  if (!TakeName(arg, name)) return;
+  bool writable = false;
+  if (!check_document_file(name, writable)) {
+    show_message(Format1(5011, name));
+    return;
+  }
+  g_shell.inputName = name;
+  g_shell.documentSelected = true;
+  if (!writable) {
+    show_message(Format1(5013, name));
+    g_shell.writingAllowed = false;
+  }
+}
+
+}  // namespace
+
+bool parse_command_line(const std::string& tail) {
+  std::vector<std::string> args = SplitArguments(tail);
+  if (!read_switches_and_paths(int(args.size()), args.data()) || !load_preferences()) return false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a[0] == '/' || a[0] == '-') {
+      char letter = a.size() > 1 ? a[1] : 0;
+      bool hasNext = i + 1 < args.size();
+      switch (letter) {
+        case 'G': g_shell.startCheck = true; break;
+        case 'I':
+          if (hasNext) TakeInput(args[++i]);
+          break;
+        case 'O':
+          if (hasNext && TakeName(args[++i], g_shell.outputName)) g_shell.outputNamed = true;
+          break;
+        case 'P':
+          if (hasNext) ++i;
+          break;
+        case 'M':
+        case 'R':
+        case 'X': break;
+        default: show_message(load_message(5002), a); break;
+      }
+    } else if (!HasPrfExtension(a)) {
+      TakeInput(a);
+    }
+  }
+  return true;
+}
+
+int init_checker() {
+  g_shell.reset();
+  g_shell.task = tk_task_window();
+  for (int id : {258, 521}) tk_menu_enable(id, false);
+  for (int id : {257, 260, 262, 263, 519, 512, 768}) tk_menu_enable(id, true);
+  tk_menu_enable(1280, false);
+  compute_window_metrics();
+  g_doc.reset();
+  g_ring.reset();
+  g_prefs.reset();
+  g_shell.writingAllowed = true;
+  if (!parse_command_line(tk_command_tail())) return 0;
+  std::string dir = g_prefs.checkerDir;
+  if (!dir.empty()) {
+    std::string path = dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/') ? dir.substr(0, dir.size() - 1) : dir;
+    if (path.size() >= 2 && path[1] == ':') DosSetCurrentDrive((path[0] | 0x20) - 'a');
+    if (DosChangeDirectory(path) != DOS_OK) show_message(Format1(5008, dir));
+  }
+  tk_set_title(g_shell.task, "Syntelle");
+  g_shell.loading = tk_dialog_modeless(kLoadingBox, nullptr);
+  if (!g_shell.loading) show_message(load_message(5001));
+  set_status(5);
+  tk_busy(true);
+  // The rule dictionaries load here.
+  tk_busy(false);
+  tk_dialog_close(g_shell.loading);
+  g_shell.loading = 0;
+  g_shell.checkState = -1;
+  if (const std::string& start = tk_startup_file(); !start.empty() && HasPrfExtension(start)) {
+    std::string full;
+    DosFullPath(start, full);
+    if (DosFILE* f = DosFopen(full, "rb")) {
+      Preferences p{};
+      if (read_preference_file(f, p) == 0) {
+        g_prefs.prefs = p;
+        g_prefs.prfName = full;
+      }
+      DosFclose(f);
+    }
+  }
+  if (g_prefs.prefs.documentPath[0] && DosChangeDirectory(g_prefs.prefs.documentPath) != DOS_OK) {
+    std::string current;
+    if (DosGetCurrentDirectory(0, current) == DOS_OK && current.size() < 30) {
+      if (current.back() != '\\') current += '\\';
+      std::snprintf(g_prefs.prefs.documentPath, sizeof g_prefs.prefs.documentPath, "%s", current.c_str());
+    }
+  }
+  set_ignore_block_class();
+  set_status(1);
+  refresh_menus();
+  if (g_shell.startCheck) start_interactive_check(g_shell.writingAllowed);
+  return 1;
+}
+
+void cleanup_checker() {}
+
+void open_help() {
+  // The help viewer comes with its own unit; until then help shows nothing.
+}
+
+void set_status(int mode, bool whole) {
+  g_shell.displayMode = mode;
+  g_shell.statusText = mode + 100;
+  tk_invalidate(g_shell.task, whole ? nullptr : &g_grid.status);
+  tk_update_now(g_shell.task);
+}
+
+void set_menu_hint(int id) {
+  g_shell.statusText = id ? id + 4000 : g_shell.displayMode + 100;
+  tk_invalidate(g_shell.task, &g_grid.status);
+  tk_update_now(g_shell.task);
+}
+
+void refresh_menus() {
+  bool paused = Paused();
+  bool checkWindow = g_shell.check != 0;
+  bool writing = g_shell.writingAllowed;
+  tk_menu_set_text(769, "&Full Interactive");
+  tk_menu_set_text(770, paused ? "Stop, &Mark Rest of Document" : "&Mark Only, No Advice");
+  tk_menu_set_text(771, paused ? "Stop, Mark Rest of Document with &Advice" : "Mark Only, Add &Advice");
+  tk_menu_set_text(772, paused ? "Stop, Show &Statistics Only" : "&Statistics Only");
+  tk_menu_set_text(773, "Read &Only");
+  tk_menu_enable(769, !checkWindow && writing);
+  tk_menu_enable(773, !checkWindow);
+  tk_menu_enable(775, !checkWindow && writing);
+  tk_menu_enable(770, writing);
+  tk_menu_enable(771, writing);
+  tk_menu_enable(768, true);
+  tk_menu_set_text(1281, g_shell.summary ? "Hide &Document Summary" : "&Document Summary");
+  tk_menu_set_text(1282, g_shell.statistics ? "Hide Document &Statistics" : "Document &Statistics");
+  tk_menu_set_text(1283, g_shell.chart ? "Hide &Comparison Charts" : "&Comparison Charts");
+  tk_menu_enable(258, checkWindow);
+  tk_menu_enable(260, writing && !checkWindow);
+  tk_menu_enable(1029, !checkWindow);
+  tk_menu_enable(1280, g_shell.checkState == 1);
+  const char* print = "Print";
+  bool printable = true;
+  if (checkWindow) print = "Print Error";
+  else if (g_shell.displayMode == 8) print = "Print Statistics";
+  else if (g_shell.displayMode == 11) print = "Print Summary";
+  else if (g_shell.displayMode == 9) print = "Print Chart";
+  else printable = false;
+  tk_menu_set_text(268, print);
+  tk_menu_enable(268, printable);
+  tk_menu_set_text(777, g_shell.parts ? "Hide Parts of Speech" : "Show Parts of Speech");
+  tk_menu_enable(777, checkWindow);
+  tk_menu_redraw();
+}
+
+void start_interactive_check(bool writing) {
+  if (!g_shell.documentSelected) return;  // choosing a document comes with the file dialogs
+  g_shell.checkState = -1;
+  if (!OpenForCheck(writing)) {
+    refresh_menus();
+    return;
+  }
+  open_summary_outputs();
+  open_check_window();
+  refresh_menus();
+  // The check runs in its window; with nothing to report it reaches the end.
+  set_status(3);
+  read_through_document();
+  g_shell.checkState = 1;
+  set_status(6);
+  refresh_menus();
+}
+
+void stop_check(bool keepProblem) {
+  if (!g_shell.check) return;
+  tk_close_window(g_shell.check);
+  g_shell.check = 0;
+  g_shell.checkWindowOpen = false;
+  if (!keepProblem && g_shell.displayMode != 19) {
+    tk_close_window(g_shell.problem);
+    g_shell.problem = 0;
+  }
+  tk_close_window(g_shell.parts);
+  g_shell.parts = 0;
+  refresh_menus();
+  set_status(0);
+}
+
+bool confirm_save_document(bool withCancel, bool showSummary) {
+  (void)showSummary;  // the summary window comes with the statistics
+  close_summary_outputs();
+  if (!g_shell.documentSelected || g_doc.finished || !g_doc.open || g_shell.checkState == -1) return true;
+  if (!g_shell.writingAllowed || !g_doc.output) {
+    finish_document();
+    g_shell.checkState = 1;
+    return true;
+  }
+  std::string name = g_shell.outputNamed ? base_name(g_shell.outputName) : g_shell.inputName;
+  int answer = tk_ask(Format1(5003, name).c_str(), withCancel && Paused());
+  if (answer == 2 || answer < 0) return false;
+  if (answer == 0) {
+    if (Paused()) RunWithProgress(13);
+    finish_document();
+    set_status(0);
+    g_shell.checkState = 1;
+  } else {
+    abandon_document();
+    g_shell.checkState = -1;
+  }
+  return true;
+}
+
+bool confirm_save_preferences() {
+  if (!g_prefs.changed) return true;
+  int answer = tk_ask(Format1(5004, g_prefs.prfName).c_str(), true);
+  if (answer == 2 || answer < 0) return false;
+  if (answer == 0 && !write_preference_file()) show_message(load_message(6408), g_prefs.prfName);
+  if (answer == 1) g_prefs.changed = false;
+  return true;
+}
+
+void quit_checker() {
+  if (g_doc.open && !g_doc.finished) abandon_document();
+  tk_show_cursor();
+  tk_quit(0);
+}
+
+void end_checker(int code) {
+  if (g_doc.open && !g_doc.finished) abandon_document();
+  DosFlushAll();
+  tk_close();
+  std::exit(code);
+}
+
+void fatal_error(std::string_view reason) {
+  show_message(load_message(5009), reason);
+  end_checker(0);
+}
+
+void do_menu_command(int id) {
+  switch (id) {
+    case 258:
+      if (confirm_save_document(Paused(), true)) {
+        stop_check(false);
+        set_status(11);
+      }
+      break;
+    case 268: show_message(load_message(5005)); break;
+    case 269:
+      if (confirm_save_document(Paused(), false) && confirm_save_preferences()) quit_checker();
+      break;
+    case 270: tk_about(); break;
+    case 521:
+      g_shell.overtype = !g_shell.overtype;
+      tk_menu_check(521, g_shell.overtype);
+      tk_invalidate(g_shell.check);
+      break;
+    case 769: start_interactive_check(g_shell.writingAllowed); break;
+    case 773: start_interactive_check(false); break;
+    case 770:
+    case 771:
+    case 772: MarkOrStatistics(id); break;
+    case 775:
+      if (!g_shell.documentSelected || !OpenForCheck(true)) break;
+      set_status(7);
+      tk_busy(true);
+      remove_advice();
+      tk_busy(false);
+      finish_document();
+      g_shell.inputName.clear();
+      g_shell.documentSelected = false;
+      g_shell.outputName.clear();
+      g_shell.outputNamed = false;
+      set_status(0);
+      g_shell.checkState = -1;
+      break;
+    default: break;  // the commands of the dialogs, the statistics and the editor come with them
+  }
+  refresh_menus();
+}
+
+void main_event_handler(TkWin win, const TkEvent& e) {
+  switch (e.kind) {
+    case TK_CHAR:
+      if (win != g_shell.check && e.control && (e.ch == 18 || (e.ch | 0x20) == 'r')) {
+        char text[128];
+        std::snprintf(text, sizeof text, load_message(5018).c_str(), "1.0.", "12-5-90");
+        show_message(text);
+      }
+      break;
+    case TK_UPDATE:
+      if (win == g_shell.task) DrawTask(e.rect);
+      break;
+    case TK_FOCUS:
+      if (!e.active) break;
+      if (win == g_shell.check) g_shell.displayMode = 6;
+      else if (win == g_shell.statistics) g_shell.displayMode = 8;
+      else if (win == g_shell.summary) g_shell.displayMode = 11;
+      else if (win == g_shell.chart) g_shell.displayMode = 9;
+      break;
+    case TK_COMMAND:
+      if (e.id == 1) {
+        NextWindow();
+        break;
+      }
+      if (g_shell.check && e.id >= 513 && e.id <= 518) {
+        if (e.id != 513) g_shell.lastEdit = e.id;
+        break;
+      }
+      do_menu_command(e.id);
+      break;
+    case TK_MENU_HINT: set_menu_hint(e.id); break;
+    case TK_CLOSE:
+      if (win == g_shell.check || (win == g_shell.problem && win)) {
+        if (confirm_save_document(Paused(), true)) {
+          stop_check(false);
+          set_status(11);
+        }
+      } else if (win == g_shell.task) {
+        if (confirm_save_document(Paused(), false)) quit_checker();
+      } else {
+        tk_close_window(win);
+        for (TkWin* w : {&g_shell.summary, &g_shell.statistics, &g_shell.chart, &g_shell.categories, &g_shell.parts,
+                         &g_shell.clipboard})
+          if (*w == win) *w = 0;
+      }
+      refresh_menus();
+      break;
+    case TK_QUIT:
+      if (!e.query) {
+        quit_checker();
+        break;
+      }
+      // Cancel on either question keeps the check and its window.
+      if (!confirm_save_document(Paused(), false)) {
+        tk_answer_quit(false);
+        break;
+      }
+      stop_check(false);
+      if (!confirm_save_preferences()) {
+        tk_answer_quit(false);
+        break;
+      }
+      tk_answer_quit(true);
+      quit_checker();
+      break;
+    default: break;
+  }
+}
+
+const TkConfig& checker_config() {
+  static const TkConfig config = {"Syntelle",   kMenuBar,           9001,        kAboutBox,
+                                  kInputBox,    kHelpCommand,       init_checker, main_event_handler,
+                                  cleanup_checker, open_help,       9054,        9056};
+  return config;
+}
