@@ -159,9 +159,9 @@ TEST_F(DocumentReader, TheWordFamilyIsReadFromItsTextStartToItsEndWithoutWriting
     return open_document(write);
   };
   ASSERT_EQ(open(353, Word353("Hello there."), false), 0);
-  std::string seen;
-  for (int c; (c = next_checked_char()) >= 0;) seen += char(c);
-  EXPECT_EQ(seen, "Hello there.");
+  std::string text;
+  for (int c; (c = next_checked_char()) >= 0;) text += char(c);
+  EXPECT_EQ(text, "Hello there.");
   EXPECT_EQ(finish_document(), 0);
   EXPECT_EQ(open(350, Word353("x"), false), 0) << "350 takes the kind of 353 too";
   abandon_document();
