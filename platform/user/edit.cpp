@@ -292,106 +292,73 @@ void MoveCaret(HWND h, std::size_t to, bool extend) {
   Redraw(h);
 }
 
-LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT OnCreate(HWND h, const CREATESTRUCT* cs) {
+  EditState& e = StateOf(h);
+  e.text = cs && cs->lpszName ? cs->lpszName : "";
+  if (!(StyleOf(h) & ES_MULTILINE)) {
+    std::erase(e.text, '\r');
+    std::erase(e.text, '\n');
+  }
+  return 0;
+}
+
+LRESULT OnSetText(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  EditState& e = StateOf(h);
+  e.text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+  if (!(StyleOf(h) & ES_MULTILINE)) {
+    std::erase(e.text, '\r');
+    std::erase(e.text, '\n');
+  }
+  if (e.text.size() > e.limit) e.text.resize(e.limit);
+  e.selStart = e.selEnd = 0;
+  e.modified = false;
+  e.canUndo = false;
+  DefWindowProc(h, msg, wParam, LPARAM(e.text.c_str()));
+  Notify(h, EN_UPDATE);
+  Redraw(h);
+  Notify(h, EN_CHANGE);
+  return TRUE;
+}
+
+LRESULT OnGetText(HWND h, WPARAM wParam, LPARAM lParam) {
+  EditState& e = StateOf(h);
+  auto* buf = reinterpret_cast<char*>(lParam);
+  if (!buf || wParam == 0) return 0;
+  std::size_t n = std::min<std::size_t>(e.text.size(), wParam - 1u);
+  std::memcpy(buf, e.text.data(), n);
+  buf[n] = '\0';
+  return LRESULT(n);
+}
+
+LRESULT OnSetSelection(HWND h, LPARAM lParam) {
+  EditState& e = StateOf(h);
+  std::size_t a = LOWORD(LPARAM_LONG(lParam)), b = HIWORD(LPARAM_LONG(lParam));
+  if (b < a) std::swap(a, b);
+  e.selStart = std::min(a, e.text.size());
+  e.selEnd = std::min(b, e.text.size());
+  Redraw(h);
+  return TRUE;
+}
+
+LRESULT OnUndo(HWND h) {
+  EditState& e = StateOf(h);
+  if (!e.canUndo) return FALSE;
+  // Undo undoes itself: the text now becomes the next undo.
+  std::swap(e.text, e.undoText);
+  std::swap(e.selStart, e.undoStart);
+  std::swap(e.selEnd, e.undoEnd);
+  e.selStart = std::min(e.selStart, e.text.size());
+  e.selEnd = std::min(e.selEnd, e.text.size());
+  e.modified = true;
+  Notify(h, EN_UPDATE);
+  Redraw(h);
+  Notify(h, EN_CHANGE);
+  return TRUE;
+}
+
+// EM_GETLINECOUNT, EM_LINEINDEX, EM_LINEFROMCHAR, EM_LINELENGTH, EM_GETLINE.
+LRESULT OnLineQuery(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
-      EditState& e = StateOf(h);
-      e.text = cs && cs->lpszName ? cs->lpszName : "";
-      if (!(StyleOf(h) & ES_MULTILINE)) {
-        std::erase(e.text, '\r');
-        std::erase(e.text, '\n');
-      }
-      return 0;
-    }
-    case WM_NCDESTROY:
-      g_edits.erase(h);
-      return DefWindowProc(h, msg, wParam, lParam);
-    case WM_GETDLGCODE: {
-      UINT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-      return (StyleOf(h) & ES_MULTILINE) ? code | DLGC_WANTALLKEYS : code;
-    }
-    case WM_SETTEXT: {
-      EditState& e = StateOf(h);
-      e.text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
-      if (!(StyleOf(h) & ES_MULTILINE)) {
-        std::erase(e.text, '\r');
-        std::erase(e.text, '\n');
-      }
-      if (e.text.size() > e.limit) e.text.resize(e.limit);
-      e.selStart = e.selEnd = 0;
-      e.modified = false;
-      e.canUndo = false;
-      DefWindowProc(h, msg, wParam, LPARAM(e.text.c_str()));
-      Notify(h, EN_UPDATE);
-      Redraw(h);
-      Notify(h, EN_CHANGE);
-      return TRUE;
-    }
-    case WM_GETTEXT: {
-      EditState& e = StateOf(h);
-      auto* buf = reinterpret_cast<char*>(lParam);
-      if (!buf || wParam == 0) return 0;
-      std::size_t n = std::min<std::size_t>(e.text.size(), wParam - 1u);
-      std::memcpy(buf, e.text.data(), n);
-      buf[n] = '\0';
-      return LRESULT(n);
-    }
-    case WM_GETTEXTLENGTH:
-      return LRESULT(StateOf(h).text.size());
-    case WM_SETFONT:
-      StateOf(h).font = wParam;
-      if (lParam) Redraw(h);
-      return 0;
-    case WM_GETFONT:
-      return StateOf(h).font;
-    case EM_GETSEL: {
-      EditState& e = StateOf(h);
-      return LRESULT(MAKELONG(WORD(Lo(e)), WORD(Hi(e))));
-    }
-    case EM_SETSEL: {
-      EditState& e = StateOf(h);
-      std::size_t a = LOWORD(LPARAM_LONG(lParam)), b = HIWORD(LPARAM_LONG(lParam));
-      if (b < a) std::swap(a, b);
-      e.selStart = std::min(a, e.text.size());
-      e.selEnd = std::min(b, e.text.size());
-      Redraw(h);
-      return TRUE;
-    }
-    case EM_REPLACESEL:
-      Replace(h, lParam ? reinterpret_cast<LPCSTR>(lParam) : "");
-      return 0;
-    case EM_LIMITTEXT: {
-      EditState& e = StateOf(h);
-      e.limit = wParam ? wParam : kDefaultLimit;
-      return 0;
-    }
-    case EM_GETMODIFY:
-      return StateOf(h).modified;
-    case EM_SETMODIFY:
-      StateOf(h).modified = wParam != 0;
-      return 0;
-    case EM_CANUNDO:
-      return StateOf(h).canUndo;
-    case EM_EMPTYUNDOBUFFER:
-      StateOf(h).canUndo = false;
-      return 0;
-    case EM_UNDO:
-    case WM_UNDO: {
-      EditState& e = StateOf(h);
-      if (!e.canUndo) return FALSE;
-      // Undo undoes itself: the text now becomes the next undo.
-      std::swap(e.text, e.undoText);
-      std::swap(e.selStart, e.undoStart);
-      std::swap(e.selEnd, e.undoEnd);
-      e.selStart = std::min(e.selStart, e.text.size());
-      e.selEnd = std::min(e.selEnd, e.text.size());
-      e.modified = true;
-      Notify(h, EN_UPDATE);
-      Redraw(h);
-      Notify(h, EN_CHANGE);
-      return TRUE;
-    }
     case EM_GETLINECOUNT:
       return LRESULT(LineStarts(StateOf(h).text).size());
     case EM_LINEINDEX: {
@@ -413,7 +380,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::size_t line = LineOf(starts, at);
       return LRESULT(LineEnd(e.text, starts, line) - starts[line]);
     }
-    case EM_GETLINE: {
+    default: {  // EM_GETLINE
       // The buffer's first WORD gives its size; the line is copied without
       // a terminating zero.
       EditState& e = StateOf(h);
@@ -428,6 +395,12 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::memcpy(buf, e.text.data() + from, n);
       return LRESULT(n);
     }
+  }
+}
+
+// WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR; a read-only field only copies.
+LRESULT OnClipboardCommand(HWND h, UINT msg) {
+  switch (msg) {
     case WM_CUT:
       if (StyleOf(h) & ES_READONLY) return 0;
       Copy(h);
@@ -439,86 +412,167 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PASTE:
       if (!(StyleOf(h) & ES_READONLY)) Paste(h);
       return 0;
-    case WM_CLEAR:
+    default:  // WM_CLEAR
       if (!(StyleOf(h) & ES_READONLY) && Lo(StateOf(h)) != Hi(StateOf(h))) Replace(h, "");
       return 0;
-    case WM_CHAR: {
-      if (StyleOf(h) & ES_READONLY) return 0;
-      BYTE ch = BYTE(wParam);
-      EditState& e = StateOf(h);
-      if (ch == VK_BACK) {
-        if (Lo(e) == Hi(e) && Lo(e) > 0) {
-          std::size_t back = (Lo(e) >= 2 && e.text.compare(Lo(e) - 2, 2, "\r\n") == 0) ? 2 : 1;
-          e.selStart = Lo(e) - back;
-          e.selEnd = Hi(e);
-        }
-        if (Lo(e) != Hi(e)) Replace(h, "");
-      } else if (ch == '\r' && (StyleOf(h) & ES_MULTILINE)) {
-        Replace(h, "\r\n");
-      } else if (ch >= 0x20) {
-        Replace(h, std::string(1, char(ch)));
-      }
-      return 0;
+  }
+}
+
+LRESULT OnChar(HWND h, WPARAM wParam) {
+  if (StyleOf(h) & ES_READONLY) return 0;
+  BYTE ch = BYTE(wParam);
+  EditState& e = StateOf(h);
+  if (ch == VK_BACK) {
+    if (Lo(e) == Hi(e) && Lo(e) > 0) {
+      std::size_t back = (Lo(e) >= 2 && e.text.compare(Lo(e) - 2, 2, "\r\n") == 0) ? 2 : 1;
+      e.selStart = Lo(e) - back;
+      e.selEnd = Hi(e);
     }
-    case WM_KEYDOWN: {
-      EditState& e = StateOf(h);
-      bool shift = GetKeyState(VK_SHIFT) & 0x8000;
-      switch (wParam) {
-        case VK_LEFT: MoveCaret(h, e.selEnd > 0 ? e.selEnd - 1 : 0, shift); break;
-        case VK_RIGHT: MoveCaret(h, e.selEnd + 1, shift); break;
-        case VK_HOME: MoveCaret(h, 0, shift); break;
-        case VK_END: MoveCaret(h, e.text.size(), shift); break;
-        case VK_UP:
-        case VK_DOWN:
-        case VK_PRIOR:
-        case VK_NEXT:
-          if (!(StyleOf(h) & ES_MULTILINE)) break;
-          MoveCaret(h, PositionLinesAway(h, (wParam == VK_UP || wParam == VK_PRIOR) ? -1 : 1,
-                                         wParam == VK_PRIOR || wParam == VK_NEXT), shift);
-          break;
-        case VK_DELETE:
-          if (StyleOf(h) & ES_READONLY) break;
-          if (shift) {
-            SendMessage(h, WM_CUT, 0, 0);
-            break;
-          }
-          if (Lo(e) == Hi(e) && Hi(e) < e.text.size()) {
-            std::size_t at = Lo(e);
-            e.selStart = at;
-            e.selEnd = at + ((e.text.compare(at, 2, "\r\n") == 0) ? 2 : 1);
-          }
-          if (Lo(e) != Hi(e)) Replace(h, "");
-          break;
-        case VK_INSERT:
-          if (shift) SendMessage(h, WM_PASTE, 0, 0);
-          if (GetKeyState(VK_CONTROL) & 0x8000) SendMessage(h, WM_COPY, 0, 0);
-          break;
-        default: break;
+    if (Lo(e) != Hi(e)) Replace(h, "");
+  } else if (ch == '\r' && (StyleOf(h) & ES_MULTILINE)) {
+    Replace(h, "\r\n");
+  } else if (ch >= 0x20) {
+    Replace(h, std::string(1, char(ch)));
+  }
+  return 0;
+}
+
+// The caret keys (Shift extends the selection), Delete, and the Shift and
+// Ctrl forms of Delete and Insert for the clipboard.
+LRESULT OnKeyDown(HWND h, WPARAM wParam) {
+  EditState& e = StateOf(h);
+  bool shift = GetKeyState(VK_SHIFT) & 0x8000;
+  switch (wParam) {
+    case VK_LEFT: MoveCaret(h, e.selEnd > 0 ? e.selEnd - 1 : 0, shift); break;
+    case VK_RIGHT: MoveCaret(h, e.selEnd + 1, shift); break;
+    case VK_HOME: MoveCaret(h, 0, shift); break;
+    case VK_END: MoveCaret(h, e.text.size(), shift); break;
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+      if (!(StyleOf(h) & ES_MULTILINE)) break;
+      MoveCaret(h, PositionLinesAway(h, (wParam == VK_UP || wParam == VK_PRIOR) ? -1 : 1,
+                                     wParam == VK_PRIOR || wParam == VK_NEXT), shift);
+      break;
+    case VK_DELETE:
+      if (StyleOf(h) & ES_READONLY) break;
+      if (shift) {
+        SendMessage(h, WM_CUT, 0, 0);
+        break;
       }
-      return 0;
-    }
-    case WM_LBUTTONDOWN: {
+      if (Lo(e) == Hi(e) && Hi(e) < e.text.size()) {
+        std::size_t at = Lo(e);
+        e.selStart = at;
+        e.selEnd = at + ((e.text.compare(at, 2, "\r\n") == 0) ? 2 : 1);
+      }
+      if (Lo(e) != Hi(e)) Replace(h, "");
+      break;
+    case VK_INSERT:
+      if (shift) SendMessage(h, WM_PASTE, 0, 0);
+      if (GetKeyState(VK_CONTROL) & 0x8000) SendMessage(h, WM_COPY, 0, 0);
+      break;
+    default: break;
+  }
+  return 0;
+}
+
+// WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP: a press places the caret
+// (Shift extends) and a drag with the capture extends the selection.
+LRESULT OnMouse(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_LBUTTONDOWN:
       SetFocus(h);
       SetCapture(h);
       MoveCaret(h, PositionAt(h, MAKEPOINT(lParam)), (wParam & MK_SHIFT) != 0);
       return 0;
-    }
     case WM_MOUSEMOVE:
       if (GetCapture() == h) MoveCaret(h, PositionAt(h, MAKEPOINT(lParam)), true);
       return 0;
-    case WM_LBUTTONUP:
+    default:  // WM_LBUTTONUP
       if (GetCapture() == h) ReleaseCapture();
       return 0;
+  }
+}
+
+LRESULT OnFocusChange(HWND h, bool gained) {
+  StateOf(h).focus = gained;
+  Redraw(h);
+  Notify(h, gained ? EN_SETFOCUS : EN_KILLFOCUS);
+  return 0;
+}
+
+LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_CREATE:
+      return OnCreate(h, reinterpret_cast<CREATESTRUCT*>(lParam));
+    case WM_NCDESTROY:
+      g_edits.erase(h);
+      return DefWindowProc(h, msg, wParam, lParam);
+    case WM_GETDLGCODE: {
+      UINT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+      return (StyleOf(h) & ES_MULTILINE) ? code | DLGC_WANTALLKEYS : code;
+    }
+    case WM_SETTEXT:
+      return OnSetText(h, msg, wParam, lParam);
+    case WM_GETTEXT:
+      return OnGetText(h, wParam, lParam);
+    case WM_GETTEXTLENGTH:
+      return LRESULT(StateOf(h).text.size());
+    case WM_SETFONT:
+      StateOf(h).font = wParam;
+      if (lParam) Redraw(h);
+      return 0;
+    case WM_GETFONT:
+      return StateOf(h).font;
+    case EM_GETSEL: {
+      EditState& e = StateOf(h);
+      return LRESULT(MAKELONG(WORD(Lo(e)), WORD(Hi(e))));
+    }
+    case EM_SETSEL:
+      return OnSetSelection(h, lParam);
+    case EM_REPLACESEL:
+      Replace(h, lParam ? reinterpret_cast<LPCSTR>(lParam) : "");
+      return 0;
+    case EM_LIMITTEXT:
+      StateOf(h).limit = wParam ? wParam : kDefaultLimit;
+      return 0;
+    case EM_GETMODIFY:
+      return StateOf(h).modified;
+    case EM_SETMODIFY:
+      StateOf(h).modified = wParam != 0;
+      return 0;
+    case EM_CANUNDO:
+      return StateOf(h).canUndo;
+    case EM_EMPTYUNDOBUFFER:
+      StateOf(h).canUndo = false;
+      return 0;
+    case EM_UNDO:
+    case WM_UNDO:
+      return OnUndo(h);
+    case EM_GETLINECOUNT:
+    case EM_LINEINDEX:
+    case EM_LINEFROMCHAR:
+    case EM_LINELENGTH:
+    case EM_GETLINE:
+      return OnLineQuery(h, msg, wParam, lParam);
+    case WM_CUT:
+    case WM_COPY:
+    case WM_PASTE:
+    case WM_CLEAR:
+      return OnClipboardCommand(h, msg);
+    case WM_CHAR:
+      return OnChar(h, wParam);
+    case WM_KEYDOWN:
+      return OnKeyDown(h, wParam);
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+      return OnMouse(h, msg, wParam, lParam);
     case WM_SETFOCUS:
-      StateOf(h).focus = true;
-      Redraw(h);
-      Notify(h, EN_SETFOCUS);
-      return 0;
+      return OnFocusChange(h, true);
     case WM_KILLFOCUS:
-      StateOf(h).focus = false;
-      Redraw(h);
-      Notify(h, EN_KILLFOCUS);
-      return 0;
+      return OnFocusChange(h, false);
     case WM_PAINT:
       Paint(h);
       return 0;
