@@ -310,26 +310,19 @@ int IndexAt(HWND h, POINT pt) {
   return -1;
 }
 
-LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+// An owner-drawn list of fixed height asks its parent for the height once.
+LRESULT OnCreate(HWND h) {
+  if (StyleOf(h) & LBS_OWNERDRAWFIXED) {
+    MEASUREITEMSTRUCT m{ODT_LISTBOX, UINT(GetDlgCtrlID(h)), 0, 0, UINT(ItemHeight(h)), 0};
+    SendMessage(GetParent(h), WM_MEASUREITEM, WPARAM(GetDlgCtrlID(h)), reinterpret_cast<LPARAM>(&m));
+    g_lists[h].itemHeight = std::max<int>(1, m.itemHeight);
+  }
+  return 0;
+}
+
+// LB_ADDSTRING, LB_INSERTSTRING, LB_DELETESTRING, LB_DIR, LB_RESETCONTENT.
+LRESULT OnChangeItems(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_CREATE:
-      if (StyleOf(h) & LBS_OWNERDRAWFIXED) {
-        MEASUREITEMSTRUCT m{ODT_LISTBOX, UINT(GetDlgCtrlID(h)), 0, 0, UINT(ItemHeight(h)), 0};
-        SendMessage(GetParent(h), WM_MEASUREITEM, WPARAM(GetDlgCtrlID(h)), reinterpret_cast<LPARAM>(&m));
-        g_lists[h].itemHeight = std::max<int>(1, m.itemHeight);
-      }
-      return 0;
-    case WM_NCDESTROY:
-      g_lists.erase(h);
-      return DefWindowProc(h, msg, wParam, lParam);
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFONT:
-      g_lists[h].font = wParam;
-      if (lParam) Redraw(h);
-      return 0;
-    case WM_GETFONT:
-      return g_lists[h].font;
     case LB_ADDSTRING: {
       ListState& s = g_lists[h];
       int at = int(s.items.size());
@@ -358,7 +351,7 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case LB_DIR:
       return AddDirectoryEntries(h, reinterpret_cast<LPCSTR>(lParam), wParam);
-    case LB_RESETCONTENT: {
+    default: {  // LB_RESETCONTENT
       ListState& s = g_lists[h];
       s.items.clear();
       s.cur = -1;
@@ -366,8 +359,13 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       Redraw(h);
       return 0;
     }
-    case LB_GETCOUNT:
-      return LRESULT(g_lists[h].items.size());
+  }
+}
+
+// LB_GETTEXT, LB_GETTEXTLEN, LB_GETITEMDATA, LB_SETITEMDATA: one item's text
+// (or, without strings, its data) and its data.
+LRESULT OnItemContents(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
     case LB_GETTEXT:
     case LB_GETTEXTLEN: {
       ListState& s = g_lists[h];
@@ -381,14 +379,20 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (msg == LB_GETTEXT && lParam) std::memcpy(reinterpret_cast<char*>(lParam), it.text.c_str(), it.text.size() + 1);
       return LRESULT(it.text.size());
     }
-    case LB_GETITEMDATA:
-    case LB_SETITEMDATA: {
+    default: {  // LB_GETITEMDATA, LB_SETITEMDATA
       ListState& s = g_lists[h];
       int i = std::int16_t(wParam);
       if (i < 0 || i >= int(s.items.size())) return LB_ERR;
       if (msg == LB_SETITEMDATA) s.items[std::size_t(i)].data = LPARAM_LONG(lParam);
       return msg == LB_GETITEMDATA ? LRESULT(s.items[std::size_t(i)].data) : 0;
     }
+  }
+}
+
+// LB_SETCURSEL, LB_GETCURSEL, LB_GETCARETINDEX, LB_SETCARETINDEX: the one
+// selection, or the caret of a list with many.
+LRESULT OnCurrent(HWND h, UINT msg, WPARAM wParam) {
+  switch (msg) {
     case LB_SETCURSEL: {
       ListState& s = g_lists[h];
       if (Multi(h)) return LB_ERR;
@@ -405,7 +409,7 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return g_lists[h].cur;
     case LB_GETCARETINDEX:
       return g_lists[h].cur;
-    case LB_SETCARETINDEX: {
+    default: {  // LB_SETCARETINDEX
       ListState& s = g_lists[h];
       int i = std::int16_t(wParam);
       if (i < 0 || i >= int(s.items.size())) return LB_ERR;
@@ -418,6 +422,13 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       Redraw(h);
       return 0;
     }
+  }
+}
+
+// LB_SETSEL, LB_GETSEL, LB_GETSELCOUNT, LB_GETSELITEMS: the selection of a
+// list with many (LB_GETSEL answers for a single selection too).
+LRESULT OnMultipleSelection(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
     case LB_SETSEL: {
       ListState& s = g_lists[h];
       if (!Multi(h)) return LB_ERR;
@@ -443,7 +454,7 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       ListState& s = g_lists[h];
       return std::count_if(s.items.begin(), s.items.end(), [](const ListItem& it) { return it.selected; });
     }
-    case LB_GETSELITEMS: {
+    default: {  // LB_GETSELITEMS
       if (!Multi(h)) return LB_ERR;
       ListState& s = g_lists[h];
       auto* out = reinterpret_cast<std::int16_t*>(lParam);
@@ -455,14 +466,12 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
       return n;
     }
-    case LB_FINDSTRING:
-    case LB_FINDSTRINGEXACT:
-      return Find(h, std::int16_t(wParam), reinterpret_cast<LPCSTR>(lParam), msg == LB_FINDSTRINGEXACT);
-    case LB_SELECTSTRING: {
-      int i = Find(h, std::int16_t(wParam), reinterpret_cast<LPCSTR>(lParam), false);
-      if (i >= 0 && !Multi(h)) Select(h, i, false);
-      return i;
-    }
+  }
+}
+
+// WM_VSCROLL, LB_GETTOPINDEX, LB_SETTOPINDEX.
+LRESULT OnScroll(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
     case WM_VSCROLL: {
       ListState& s = g_lists[h];
       int page = Visible(h);
@@ -481,7 +490,7 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case LB_GETTOPINDEX:
       return g_lists[h].top;
-    case LB_SETTOPINDEX: {
+    default: {  // LB_SETTOPINDEX
       ListState& s = g_lists[h];
       int i = std::int16_t(wParam);
       if (i < 0 || i >= std::max(1, int(s.items.size()))) return LB_ERR;
@@ -489,6 +498,202 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       Redraw(h);
       return 0;
     }
+  }
+}
+
+// LB_GETITEMHEIGHT, LB_SETITEMHEIGHT: one item's height in a list of
+// variable height, every item's otherwise.
+LRESULT OnItemHeight(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  ListState& s = g_lists[h];
+  int i = std::int16_t(wParam);
+  if (Variable(h) && (i < 0 || i >= int(s.items.size()))) return LB_ERR;
+  if (msg == LB_GETITEMHEIGHT) return HeightOf(h, i);
+  int height = LOWORD(LPARAM_LONG(lParam));
+  if (height < 1 || height > 255) return LB_ERR;
+  if (Variable(h))
+    s.items[std::size_t(i)].height = height;
+  else
+    s.itemHeight = height;
+  Redraw(h);
+  return 0;
+}
+
+LRESULT OnSetTabStops(HWND h, WPARAM wParam, LPARAM lParam) {
+  ListState& s = g_lists[h];
+  if (!(StyleOf(h) & LBS_USETABSTOPS)) return FALSE;
+  const auto* stops = reinterpret_cast<const std::int16_t*>(lParam);
+  int count = std::int16_t(wParam);
+  if (count < 0 || (count > 0 && !stops)) return FALSE;
+  if (count == 0) {
+    s.tabs = {2};
+  } else {
+    std::vector<int> tabs(stops, stops + count);
+    if (std::any_of(tabs.begin(), tabs.end(), [](int u) { return u <= 0; })) return FALSE;
+    s.tabs = std::move(tabs);
+  }
+  s.tabsRepeat = count <= 1;
+  Redraw(h);
+  return TRUE;
+}
+
+LRESULT OnPaint(HWND h) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  DrawItems(h, dc);
+  EndPaint(h, &ps);
+  return 0;
+}
+
+// WM_LBUTTONDOWN, WM_LBUTTONDBLCLK: the item under the mouse is selected
+// (extended with Shift and Ctrl, toggled in a multiple list).
+LRESULT OnButtonDown(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  SetFocus(h);
+  int i = IndexAt(h, MAKEPOINT(lParam));
+  if (i < 0) return 0;
+  ListState& s = g_lists[h];
+  if (Extended(h)) {
+    SelectExtended(h, i, (wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0);
+    Redraw(h);
+    Notify(h, LBN_SELCHANGE);
+  } else if (Multi(h)) {
+    s.items[std::size_t(i)].selected = !s.items[std::size_t(i)].selected;
+    s.cur = i;
+    Redraw(h);
+    Notify(h, LBN_SELCHANGE);
+  } else if (i != s.cur) {
+    Select(h, i, true);
+  }
+  if (msg == WM_LBUTTONDBLCLK) Notify(h, LBN_DBLCLK);
+  return 0;
+}
+
+// The caret keys move the caret and, unless Ctrl or the add mode holds it,
+// the selection; Space toggles or extends; Shift+F8 is the add mode.
+LRESULT OnKeyDown(HWND h, WPARAM wParam) {
+  ListState& s = g_lists[h];
+  int n = int(s.items.size());
+  if (n == 0) return 0;
+  int page = Visible(h);
+  int to = s.cur;
+  bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0, shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  switch (wParam) {
+    case VK_UP: to = std::max(0, s.cur - 1); break;
+    case VK_DOWN: to = std::min(n - 1, s.cur + 1); break;
+    case VK_PRIOR: to = std::max(0, s.cur - page); break;
+    case VK_NEXT: to = std::min(n - 1, s.cur + page); break;
+    case VK_HOME: to = 0; break;
+    case VK_END: to = n - 1; break;
+    case VK_F8:
+      // Shift+F8 turns the add mode on and off: the caret moves alone.
+      if (Extended(h) && shift && !ctrl) s.addMode = !s.addMode;
+      return 0;
+    case VK_SPACE:
+      if (Extended(h) && s.cur >= 0) {
+        if ((ctrl || s.addMode) && !shift) {
+          s.items[std::size_t(s.cur)].selected = !s.items[std::size_t(s.cur)].selected;
+          s.anchor = s.cur;
+        } else {
+          SelectExtended(h, s.cur, shift, ctrl || s.addMode);
+        }
+        Redraw(h);
+        Notify(h, LBN_SELCHANGE);
+      } else if (Multi(h) && s.cur >= 0) {
+        s.items[std::size_t(s.cur)].selected = !s.items[std::size_t(s.cur)].selected;
+        Redraw(h);
+        Notify(h, LBN_SELCHANGE);
+      }
+      return 0;
+    default: return 0;
+  }
+  if (to < 0) to = 0;
+  if (Extended(h) && (ctrl || s.addMode) && !shift) {
+    // Ctrl (or the add mode) moves the caret and leaves the selection.
+    s.cur = to;
+    EnsureVisible(h, to);
+    Redraw(h);
+  } else if (Extended(h)) {
+    // The arrows select as they move; with Shift they extend from the
+    // anchor, keeping the rest too with Ctrl or in the add mode.
+    SelectExtended(h, to, shift, shift && (ctrl || s.addMode));
+    EnsureVisible(h, to);
+    Redraw(h);
+    Notify(h, LBN_SELCHANGE);
+  } else if (Multi(h)) {
+    s.cur = to;
+    EnsureVisible(h, to);
+    Redraw(h);
+  } else {
+    Select(h, to, true);
+  }
+  return 0;
+}
+
+// A typed letter selects the next item that starts with it.
+LRESULT OnChar(HWND h, WPARAM wParam) {
+  if (wParam <= ' ' || !HasStrings(h)) return 0;
+  char key[2] = {char(wParam), 0};
+  int i = Find(h, g_lists[h].cur, key, false);
+  if (i >= 0 && !Multi(h)) Select(h, i, true);
+  return 0;
+}
+
+LRESULT OnFocusChange(HWND h, bool gained) {
+  g_lists[h].focus = gained;
+  Redraw(h);
+  Notify(h, gained ? LBN_SETFOCUS : LBN_KILLFOCUS);
+  return 0;
+}
+
+LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_CREATE:
+      return OnCreate(h);
+    case WM_NCDESTROY:
+      g_lists.erase(h);
+      return DefWindowProc(h, msg, wParam, lParam);
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFONT:
+      g_lists[h].font = wParam;
+      if (lParam) Redraw(h);
+      return 0;
+    case WM_GETFONT:
+      return g_lists[h].font;
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING:
+    case LB_DELETESTRING:
+    case LB_DIR:
+    case LB_RESETCONTENT:
+      return OnChangeItems(h, msg, wParam, lParam);
+    case LB_GETCOUNT:
+      return LRESULT(g_lists[h].items.size());
+    case LB_GETTEXT:
+    case LB_GETTEXTLEN:
+    case LB_GETITEMDATA:
+    case LB_SETITEMDATA:
+      return OnItemContents(h, msg, wParam, lParam);
+    case LB_SETCURSEL:
+    case LB_GETCURSEL:
+    case LB_GETCARETINDEX:
+    case LB_SETCARETINDEX:
+      return OnCurrent(h, msg, wParam);
+    case LB_SETSEL:
+    case LB_GETSEL:
+    case LB_GETSELCOUNT:
+    case LB_GETSELITEMS:
+      return OnMultipleSelection(h, msg, wParam, lParam);
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+      return Find(h, std::int16_t(wParam), reinterpret_cast<LPCSTR>(lParam), msg == LB_FINDSTRINGEXACT);
+    case LB_SELECTSTRING: {
+      int i = Find(h, std::int16_t(wParam), reinterpret_cast<LPCSTR>(lParam), false);
+      if (i >= 0 && !Multi(h)) Select(h, i, false);
+      return i;
+    }
+    case WM_VSCROLL:
+    case LB_GETTOPINDEX:
+    case LB_SETTOPINDEX:
+      return OnScroll(h, msg, wParam, lParam);
     case LB_GETITEMRECT: {
       ListState& s = g_lists[h];
       int i = std::int16_t(wParam);
@@ -498,142 +703,25 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case LB_GETITEMHEIGHT:
-    case LB_SETITEMHEIGHT: {
-      ListState& s = g_lists[h];
-      int i = std::int16_t(wParam);
-      if (Variable(h) && (i < 0 || i >= int(s.items.size()))) return LB_ERR;
-      if (msg == LB_GETITEMHEIGHT) return HeightOf(h, i);
-      int height = LOWORD(LPARAM_LONG(lParam));
-      if (height < 1 || height > 255) return LB_ERR;
-      if (Variable(h))
-        s.items[std::size_t(i)].height = height;
-      else
-        s.itemHeight = height;
-      Redraw(h);
-      return 0;
-    }
-    case LB_SETTABSTOPS: {
-      ListState& s = g_lists[h];
-      if (!(StyleOf(h) & LBS_USETABSTOPS)) return FALSE;
-      const auto* stops = reinterpret_cast<const std::int16_t*>(lParam);
-      int count = std::int16_t(wParam);
-      if (count < 0 || (count > 0 && !stops)) return FALSE;
-      if (count == 0) {
-        s.tabs = {2};
-      } else {
-        std::vector<int> tabs(stops, stops + count);
-        if (std::any_of(tabs.begin(), tabs.end(), [](int u) { return u <= 0; })) return FALSE;
-        s.tabs = std::move(tabs);
-      }
-      s.tabsRepeat = count <= 1;
-      Redraw(h);
-      return TRUE;
-    }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      DrawItems(h, dc);
-      EndPaint(h, &ps);
-      return 0;
-    }
+    case LB_SETITEMHEIGHT:
+      return OnItemHeight(h, msg, wParam, lParam);
+    case LB_SETTABSTOPS:
+      return OnSetTabStops(h, wParam, lParam);
+    case WM_PAINT:
+      return OnPaint(h);
     case WM_ERASEBKGND:
       return 1;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      SetFocus(h);
-      int i = IndexAt(h, MAKEPOINT(lParam));
-      if (i < 0) return 0;
-      ListState& s = g_lists[h];
-      if (Extended(h)) {
-        SelectExtended(h, i, (wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0);
-        Redraw(h);
-        Notify(h, LBN_SELCHANGE);
-      } else if (Multi(h)) {
-        s.items[std::size_t(i)].selected = !s.items[std::size_t(i)].selected;
-        s.cur = i;
-        Redraw(h);
-        Notify(h, LBN_SELCHANGE);
-      } else if (i != s.cur) {
-        Select(h, i, true);
-      }
-      if (msg == WM_LBUTTONDBLCLK) Notify(h, LBN_DBLCLK);
-      return 0;
-    }
-    case WM_KEYDOWN: {
-      ListState& s = g_lists[h];
-      int n = int(s.items.size());
-      if (n == 0) return 0;
-      int page = Visible(h);
-      int to = s.cur;
-      bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0, shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-      switch (wParam) {
-        case VK_UP: to = std::max(0, s.cur - 1); break;
-        case VK_DOWN: to = std::min(n - 1, s.cur + 1); break;
-        case VK_PRIOR: to = std::max(0, s.cur - page); break;
-        case VK_NEXT: to = std::min(n - 1, s.cur + page); break;
-        case VK_HOME: to = 0; break;
-        case VK_END: to = n - 1; break;
-        case VK_F8:
-          // Shift+F8 turns the add mode on and off: the caret moves alone.
-          if (Extended(h) && shift && !ctrl) s.addMode = !s.addMode;
-          return 0;
-        case VK_SPACE:
-          if (Extended(h) && s.cur >= 0) {
-            if ((ctrl || s.addMode) && !shift) {
-              s.items[std::size_t(s.cur)].selected = !s.items[std::size_t(s.cur)].selected;
-              s.anchor = s.cur;
-            } else {
-              SelectExtended(h, s.cur, shift, ctrl || s.addMode);
-            }
-            Redraw(h);
-            Notify(h, LBN_SELCHANGE);
-          } else if (Multi(h) && s.cur >= 0) {
-            s.items[std::size_t(s.cur)].selected = !s.items[std::size_t(s.cur)].selected;
-            Redraw(h);
-            Notify(h, LBN_SELCHANGE);
-          }
-          return 0;
-        default: return 0;
-      }
-      if (to < 0) to = 0;
-      if (Extended(h) && (ctrl || s.addMode) && !shift) {
-        // Ctrl (or the add mode) moves the caret and leaves the selection.
-        s.cur = to;
-        EnsureVisible(h, to);
-        Redraw(h);
-      } else if (Extended(h)) {
-        // The arrows select as they move; with Shift they extend from the
-        // anchor, keeping the rest too with Ctrl or in the add mode.
-        SelectExtended(h, to, shift, shift && (ctrl || s.addMode));
-        EnsureVisible(h, to);
-        Redraw(h);
-        Notify(h, LBN_SELCHANGE);
-      } else if (Multi(h)) {
-        s.cur = to;
-        EnsureVisible(h, to);
-        Redraw(h);
-      } else {
-        Select(h, to, true);
-      }
-      return 0;
-    }
-    case WM_CHAR: {
-      if (wParam <= ' ' || !HasStrings(h)) return 0;
-      char key[2] = {char(wParam), 0};
-      int i = Find(h, g_lists[h].cur, key, false);
-      if (i >= 0 && !Multi(h)) Select(h, i, true);
-      return 0;
-    }
+    case WM_LBUTTONDBLCLK:
+      return OnButtonDown(h, msg, wParam, lParam);
+    case WM_KEYDOWN:
+      return OnKeyDown(h, wParam);
+    case WM_CHAR:
+      return OnChar(h, wParam);
     case WM_SETFOCUS:
-      g_lists[h].focus = true;
-      Redraw(h);
-      Notify(h, LBN_SETFOCUS);
-      return 0;
+      return OnFocusChange(h, true);
     case WM_KILLFOCUS:
-      g_lists[h].focus = false;
-      Redraw(h);
-      Notify(h, LBN_KILLFOCUS);
-      return 0;
+      return OnFocusChange(h, false);
     default:
       return DefWindowProc(h, msg, wParam, lParam);
   }
