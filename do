@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The one entry point: ./do test | build | run [document] | bench | disks | fuzz [TARGET] SECONDS|check
+# The one entry point: ./do test | test-whole | build | run [document] | bench | disks | fuzz [TARGET] SECONDS|check
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 cd "$top"
@@ -45,6 +45,19 @@ case "$cmd" in
     build build Debug ON
     export VELMORA_DISPLAY=headless
     ctest --test-dir build --output-on-failure -j "$jobs" --no-tests=error "$@" ;;
+  test-whole)
+    # Each test binary once as a whole, its tests one after another in one
+    # process, as documents follow each other in the program: what one
+    # leaves behind shows in a later one. Arguments go to every binary
+    # (--gtest_shuffle --gtest_random_seed=N).
+    build build Debug ON
+    export VELMORA_DISPLAY=headless
+    bins=()
+    for b in build/tests/*_tests; do [ -x "$b" ] && [ -f "$b" ] && bins+=("$b"); done
+    [ ${#bins[@]} -gt 0 ] || { echo "do: no test binaries" >&2; exit 1; }
+    printf '%s\n' "${bins[@]}" | xargs -P "$jobs" -I{} sh -c \
+      'b=$(basename "$1"); shift; cd build/tests && ./"$b" --gtest_brief=1 "$@" >"$b.whole.log" 2>&1 ||
+       { echo "do: $b failed, run whole:"; tail -40 "$b.whole.log"; exit 1; }' sh {} "$@" ;;
   bench)
     build build-release Release OFF
     for b in build-release/bench/*; do [ -x "$b" ] && [ -f "$b" ] && "$b" "$@"; done ;;

@@ -193,6 +193,10 @@ void ResetPool(RecordPool& pool) {
 }  // namespace
 
 void InitRecordPools() {
+  // Started again in the same process, the pages and scratch lines of the
+  // earlier start go back first instead of staying in the local heap.
+  ResetPool(RecordPools[kParagraphPool]);
+  ResetPool(RecordPools[kLinePool]);
   RecordPools[kParagraphPool] = RecordPool{0, 0, kNoRecord, kPoolPageLimit, 0, 8, 4, 0, 128,
                                            sizeof(ParagraphRecord),
                                            offsetof(ParagraphRecord, next), 0};

@@ -11,8 +11,11 @@
 #include <optional>
 #include <string>
 
+#include "engine/screenfont.h"
+#include "services/launcher.h"
 #include "services/swapstore.h"
 #include "platform/dospath.h"
+#include "platform/font.h"
 #include "platform/module.h"
 #include "testsupport/scoped_env.h"
 
@@ -31,10 +34,21 @@ class EngineRoot : public ::testing::Test {
   }
   void TearDown() override {
     FreeHookLibrary();
+    ForgetGreekingFace();
     std::filesystem::remove_all(dir);
     // The next test of the binary finds the directories it started with.
     temp.reset();
     root.reset();
+  }
+  // The greeking face stays added once the screen font list or the
+  // formatting device is built from the program directory: taken away with
+  // the list, so a later test can have a program directory without it.
+  static void ForgetGreekingFace() {
+    SetProgramDirectory(VLM_PROGRAM_DIR);
+    char program[kDosPathMax + 1];
+    GetProgramDirectory(program);
+    for (const char* file : kGreekFaceFiles) RemoveFontResource((std::string(program) + file).c_str());
+    FreeScreenFontList();
   }
   std::filesystem::path dir;
   std::optional<testsupport::ScopedEnv> root, temp;

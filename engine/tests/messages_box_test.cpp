@@ -41,10 +41,13 @@ LRESULT ReadBox(int code, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 TEST(EngineMessages, TempFileErrorShowsInTheRealMessageBox) {
+  MessageBoxProc kept = ShowMessageBox;
   ShowMessageBox = ShowPlatformMessageBox;
   HHOOK hook = SetWindowsHookEx(WH_MSGFILTER, ReadBox, 0, 0);
   ReportTempFileError(228);
   UnhookWindowsHookEx(hook);
+  // Later tests of the binary have their messages recorded, not shown.
+  ShowMessageBox = kept;
   EXPECT_FALSE(g_caption.empty());
   EXPECT_EQ(g_caption, std::string(ProgramTitle()));
   EXPECT_NE(g_texts.find("Not enough temporary file disk space."), std::string::npos) << g_texts;

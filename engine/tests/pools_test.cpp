@@ -206,3 +206,15 @@ TEST_F(Pools, BadTextFrameRecordEndsTheProgram) {
   int record = 0;
   EXPECT_EXIT(ReportBadTfp(&record), ::testing::ExitedWithCode(1), "");
 }
+
+// Starting the pools again (as each program start in one process does)
+// gives back the pages and scratch lines of the earlier start.
+TEST_F(Pools, StartingAgainKeepsNothingOfTheEarlierStart) {
+  for (int i = 0; i < 3; ++i) ASSERT_NE(NewParagraph(10), kNoRecord);
+  DWORD once = 0;
+  for (int start = 0; start < 3; ++start) {
+    InitRecordPools();
+    if (start == 0) once = LocalUsed();
+    EXPECT_EQ(LocalUsed(), once) << start;
+  }
+}

@@ -37,7 +37,8 @@ extern RecordPool RecordPools[2];
 // The page composer's scratch lines, remade at every reset.
 extern RecordHandle ScratchLines[4];
 
-// Fills both descriptors and resets the pools (start-up).
+// Fills both descriptors and resets the pools (start-up); pages an earlier
+// start left are given back.
 void InitRecordPools();
 // Gives every page back and starts both pools afresh (document close,
 // after the swap store was cleared).
