@@ -19,6 +19,13 @@
 class Checker : public PrivateRoot {
  protected:
   void SetUp() override {
+    // Each test is the checker's first run in its process: the state an
+    // earlier test left (a -P switch, an open document) goes.
+    g_prefs = PreferenceState{};
+    g_shell = ShellState{};
+    g_ring = TextRing{};
+    g_doc = DocumentState{};
+    reset_reader();
     MakeRoot("sntw-", {"SNT", "DOCS"}, false);
     namespace fs = std::filesystem;
     for (const char* f : {"SNT.PRF", "snt.Wps"})

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "dosdrives_fixture.h"
+#include "testsupport/scoped_env.h"
 
 class DosStream : public DosDrives {};
 
@@ -186,9 +187,8 @@ TEST_F(DosStream, BinaryBlocksCrossTheBufferUnchanged) {
 TEST_F(DosStream, ThePrinterDeviceSpoolsTheWrittenTextToTheDefaultQueueAtClose) {
   std::filesystem::path bin = dir / "bin";
   std::filesystem::create_directories(bin);
-  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", bin.c_str(), 1);
-  setenv("TMPDIR", (dir / "root").c_str(), 1);  // on drive C:
+  testsupport::ScopedEnv path("PATH", bin.c_str());
+  testsupport::ScopedEnv tmpdir("TMPDIR", (dir / "root").c_str());  // on drive C:
   EXPECT_EQ(DosFopen("PRN", "w"), nullptr) << "no lp or lpr";
 
   auto spooler = [&](int exitCode) {
@@ -223,5 +223,4 @@ TEST_F(DosStream, ThePrinterDeviceSpoolsTheWrittenTextToTheDefaultQueueAtClose) 
   DosFputs("x", f);
   EXPECT_EQ(DosFclose(f), DOS_EOF) << "a queue that refuses the job is a failed close";
   EXPECT_EQ(DosFopen("PRN", "r"), nullptr);
-  setenv("PATH", path.c_str(), 1);
 }

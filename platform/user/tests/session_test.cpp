@@ -1,10 +1,12 @@
 // Session end: a signal becomes WM_QUERYENDSESSION, then WM_ENDSESSION and
 // WM_QUIT, or WM_ENDSESSION(FALSE) when a window refuses; a second request
-// cannot be refused. (CTest runs each case in a process of its own.)
+// cannot be refused. A session ends once in a process's life, so each case
+// runs in a process of its own.
 #include <csignal>
 
 #include "platform/queue.h"
 #include "recorder.h"
+#include "testsupport/fresh_process.h"
 
 namespace {
 
@@ -15,9 +17,18 @@ bool DrainSeesQuit() {
   return quit;
 }
 
+// True in the test binary's own process, after running the case in one of
+// its own: the case's body is then skipped.
+bool RanInAProcessOfItsOwn() {
+  if (testsupport::InFreshProcess()) return false;
+  EXPECT_EQ(testsupport::RunTestInFreshProcess({}), 0) << "the case failed in its own process";
+  return true;
+}
+
 }  // namespace
 
 TEST_F(WindowTest, ASignalEndsTheSessionWhenEveryWindowAgrees) {
+  if (RanInAProcessOfItsOwn()) return;
   EnableSessionEndSignals();
   HWND a = Top(), b = Top();
   Settle();
@@ -34,6 +45,7 @@ TEST_F(WindowTest, ASignalEndsTheSessionWhenEveryWindowAgrees) {
 }
 
 TEST_F(WindowTest, ARefusedSessionEndGoesOnAndASecondRequestEndsItWithoutAsking) {
+  if (RanInAProcessOfItsOwn()) return;
   EnableSessionEndSignals();
   HWND a = Top();
   g_handlers[a] = [](HWND h, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
@@ -58,6 +70,7 @@ TEST_F(WindowTest, ARefusedSessionEndGoesOnAndASecondRequestEndsItWithoutAsking)
 }
 
 TEST_F(WindowTest, ASecondRequestWhileAWindowAsksItsUserEndsTheQuestionAndTheSession) {
+  if (RanInAProcessOfItsOwn()) return;
   EnableSessionEndSignals();
   HWND a = Top();
   bool questionEnded = false;
