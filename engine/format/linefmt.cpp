@@ -1,4 +1,64 @@
-// The line formatter.
+// The line formatter: breaks a paragraph's text into lines with the widths
+// of the formatting device, and maps x positions in a line to offsets.
+//
+// FormatLine builds one line. The line record says where it starts (its
+// paragraph and offset); the caller gives the run state in force there
+// (character attributes, font code, line spacing: the style's for a first
+// line, else the end state of the line before) and the width in twips. x
+// starts at the style's indent (all lines plus first or rest); an indent
+// that leaves no room gives an empty line. A first line whose style has a
+// notation starts past the notation, and with a tab after the notation
+// goes on at the next stop. A cursor then walks the text: its offset, its
+// x, the run state, and the tallest font met. Words (bytes from 32 up to
+// the next blank or control byte) are measured whole, from the font
+// cache's widths or with one device call; blanks one at a time. With pair
+// kerning on, each piece is measured together with the character before it.
+//
+// Break chances are the places after blanks, after a tab, and before a
+// frame anchor that is not the line's first content. At each the cursor
+// and the open tab segment are saved (a Snapshot); a word that overflows
+// restores the last one, which drops any segment opened after it. One
+// blank after a word, or two after a sentence end, are held back: they
+// are measured and the line goes on, but when the line breaks there they
+// belong to the line (its length counts them) without being shown or
+// measured, and the line is flagged with one or two hidden spaces. Other
+// runs of blanks are shown, one break chance after each; a blank that does
+// not fit breaks the line before it. Blanks at a line's start are kept.
+//
+// Each tab closes the open segment (its text width and blank count) and
+// opens the next at the stop right of x: the hanging indent on a first
+// line, else the column's stops or the paragraph's inline ruler. Stop
+// kinds are 1 left, 3 right, 4 center, 5 decimal, with leader bits; a
+// right stop near the column's right edge snaps to it. A left tab moves x
+// to the stop. The others leave the segment pending: its text is measured
+// from the stop, and when it ends (next tab or line end) the segment is
+// moved so its text ends at the stop (right), centres on it (center, kept
+// inside the line) or has its decimal point there (decimal: the point is
+// the separator of WIN.INI, a ')' or a '-' after digits). A tab with no
+// stop within the line ends the line and belongs to it.
+//
+// A word that overflows goes to the hyphenation hook when one is set, the
+// style hyphenates, the gap the last break chance leaves is at least the
+// hyphenation zone (or there is none) and it would not make a third
+// hyphenated line in a row where the language forbids that. The hook
+// answers a break offset and flags (repeat the next letter, last letter
+// to k); the piece with its hyphen must fit, and the line ends hyphenated.
+// A word that fits no line (no break chance before it) is cut after the
+// last character that fits; when not even one fits the line is empty, not
+// a first line, and page flow moves on to the next rectangle.
+//
+// Codes are applied as met: toggles and font codes change the run state,
+// field and bracket codes measure the text they show, a footnote reference
+// its number; a page-break or line-break code ends the line and belongs to
+// it. When FormatLine returns, the record holds the line's length, its
+// segments (start offset, x, format width, blank count, alignment, leader;
+// display widths not measured yet), height and descent after the line
+// spacing (a line of a frame anchor alone: the frame's), the end state the
+// next line starts with, the inline ruler and footnote references met, and
+// the flags: hidden spaces, hyphen and letter changes, page or line break,
+// last of paragraph, decorations, and plain (no code, tab or optional
+// hyphen met, not hyphenated, no word underline or overstrike at its end).
+// docs/formatter.md holds the decisions taken.
 #include "engine/linefmt.h"
 
 #include <algorithm>
