@@ -1,4 +1,63 @@
-// The line formatter.
+// The line formatter: breaks a paragraph's text into lines with the widths
+// of the formatting device, and maps x positions in a line to offsets.
+//
+// FormatLine builds one line. The line record says where it starts (its
+// paragraph and offset); the caller gives the run state in force there
+// (character attributes, font code, line spacing: the style's for a first
+// line, else the end state of the line before) and the width in twips. x
+// starts at the style's indent (all lines plus first or rest); an indent
+// that leaves no room gives an empty line. A first line whose style has a
+// notation starts past the notation, and with a tab after the notation
+// goes on at the next stop (StartLine). A cursor (offset, x, run state,
+// the tallest font met) then walks the text piece by piece (ScanLine:
+// TakeBlanks, TakeTab, TakeCode, TakeWord). Words (bytes from 32 up to
+// the next blank or control byte) are measured whole, from the font
+// cache's widths or with one device call; blanks one at a time. With pair
+// kerning on, each piece is measured together with the character before it.
+//
+// Break chances are the places after blanks, after a tab, and before a
+// frame anchor that is not the line's first content. At each the cursor
+// and the open tab segment are saved (a Snapshot); a word that overflows
+// restores the last one, which drops any segment opened after it. One
+// blank after a word, or two after a sentence end, are held back: they
+// are measured and the line goes on, but when the line breaks there they
+// belong to the line (its length counts them) without being shown or
+// measured, and the line is flagged with one or two hidden spaces. Other
+// runs of blanks are shown, one break chance after each; a blank that does
+// not fit breaks the line before it. Blanks at a line's start are kept.
+//
+// Each tab closes the open segment (its text width and blank count) and
+// opens the next at the stop right of x: the hanging indent on a first
+// line, else the column's stops or the paragraph's inline ruler. Stop kinds
+// are 1 left, 3 right, 4 center, 5 decimal, with leader bits. A left tab
+// moves x to the stop. The others leave the segment pending: its text is
+// measured from the stop, and when it ends (next tab or line end) the
+// segment is moved so its text ends at the stop (right), centres on it
+// (center, kept inside the line) or has its decimal point there (decimal:
+// the point is the separator of WIN.INI, a ')' or a '-' after digits). A
+// tab with no stop within the line ends the line and belongs to it.
+//
+// A word that overflows goes to the hyphenation hook when one is set, the
+// style hyphenates, the gap the last break chance leaves is at least the
+// hyphenation zone (or there is none) and it would not make a third
+// hyphenated line in a row where the language forbids that. The hook
+// answers a break offset and flags (repeat the next letter, last letter
+// to k); the piece with its hyphen must fit, and the line ends hyphenated.
+// A word that fits no line (no break chance before it) is cut after the
+// last character that fits; when not even one fits the line is empty, not
+// a first line, and page flow moves on to the next rectangle.
+//
+// Codes are applied as met: toggles and font codes change the run state,
+// field and bracket codes measure the text they show, a footnote reference
+// its number; a page-break or line-break code ends the line and belongs to
+// it. The record returned holds the line's length, its segments (start,
+// x, format width, blank count, alignment, leader; display widths not yet
+// measured), height and descent after the line spacing (a frame anchor
+// alone: the frame's), the end state the next line starts with, the inline
+// ruler and footnote references met, and the flags: hidden spaces, hyphen
+// and letter changes, page or line break, last of paragraph, decorations,
+// plain (no code, tab or optional hyphen met, not hyphenated, no word
+// underline or overstrike at its end). docs/formatter.md has the decisions.
 #include "engine/linefmt.h"
 
 #include <algorithm>
@@ -111,33 +170,33 @@ BYTE DecimalSeparator() {
   return BYTE(sep);
 }
 
-void RealiseFont(Cursor& c, const Source& src, bool fullSize = false) {
-  RunState r = c.run;
+void RealiseFont(Cursor& cursor, const Source& src, bool fullSize = false) {
+  RunState r = cursor.run;
   r.attributes &= WORD(~kPlainMarker);
   if (fullSize) r.attributes &= WORD(~kRunSmallCaps);
   SelectFormatFont(&r, src.handle, nullptr, src.style);
-  c.height = std::max(c.height, FormatMetrics.tmExternalLeading + FormatMetrics.tmHeight);
-  c.descent = std::max(c.descent, int(FormatMetrics.tmDescent));
-  c.fontDirty = false;
-  c.prevChar = -1;
+  cursor.height = std::max(cursor.height, FormatMetrics.tmExternalLeading + FormatMetrics.tmHeight);
+  cursor.descent = std::max(cursor.descent, int(FormatMetrics.tmDescent));
+  cursor.fontDirty = false;
+  cursor.prevChar = -1;
 }
 
-bool CacheUsable(const Cursor& c) {
-  return (FontFlags & kFontCacheInUse) && !(FontFlags & kFontKernOn) && !(c.run.attributes & kCaseBits) &&
+bool CacheUsable(const Cursor& cursor) {
+  return (FontFlags & kFontCacheInUse) && !(FontFlags & kFontKernOn) && !(cursor.run.attributes & kCaseBits) &&
          CurrentWidthTable() != nullptr;
 }
 
 // Width of plain characters on the formatting device in the cursor's
 // font: summed from the cached widths where they apply, else measured
 // with one call after the display case conversion.
-int MeasurePlain(Cursor& c, const Source& src, const BYTE* chars, int n, bool atWordStart) {
+int MeasurePlain(Cursor& cursor, const Source& src, const BYTE* chars, int n, bool atWordStart) {
   if (n <= 0) return 0;
-  if (c.fontDirty) RealiseFont(c, src);
-  if (CacheUsable(c)) {
+  if (cursor.fontDirty) RealiseFont(cursor, src);
+  if (CacheUsable(cursor)) {
     WORD* widths = CurrentWidthTable();
     int sum = 0;
     for (int i = 0; i < n; ++i) sum += widths[chars[i]] ? widths[chars[i]] : MeasureCharWidth(chars[i]);
-    c.prevChar = chars[n - 1];
+    cursor.prevChar = chars[n - 1];
     return sum;
   }
   int total = 0;
@@ -145,7 +204,7 @@ int MeasurePlain(Cursor& c, const Source& src, const BYTE* chars, int n, bool at
   for (int done = 0; done < n;) {
     int k = std::min(n - done, kGatherBytes);
     std::memcpy(buf, chars + done, std::size_t(k));
-    WORD bits = c.run.attributes & kCaseBits;
+    WORD bits = cursor.run.attributes & kCaseBits;
     if (bits & kRunSmallCaps) {
       // Lower-case letters and spaces show reduced, the rest full size.
       int i = 0;
@@ -154,19 +213,19 @@ int MeasurePlain(Cursor& c, const Source& src, const BYTE* chars, int n, bool at
         int j = i;
         while (j < k && (IsCharLower(buf[j]) || buf[j] == ' ') == reduced) ++j;
         ConvertCaseForDisplay(buf + i, j - i, bits, false);
-        if (!reduced) RealiseFont(c, src, true);
+        if (!reduced) RealiseFont(cursor, src, true);
         total += TextRunWidth(FormatDevice.device, buf + i, j - i) - FormatMetrics.tmOverhang;
-        if (!reduced) RealiseFont(c, src);
+        if (!reduced) RealiseFont(cursor, src);
         i = j;
       }
     } else {
       if (bits) ConvertCaseForDisplay(buf, k, bits, atWordStart && done == 0);
-      if ((FontFlags & kFontKernOn) && c.prevChar >= 0) {
-        total += KernedRunWidth(BYTE(c.prevChar), buf, k);
+      if ((FontFlags & kFontKernOn) && cursor.prevChar >= 0) {
+        total += KernedRunWidth(BYTE(cursor.prevChar), buf, k);
       } else {
         total += TextRunWidth(FormatDevice.device, buf, k) - FormatMetrics.tmOverhang;
       }
-      c.prevChar = BYTE(buf[k - 1]);
+      cursor.prevChar = BYTE(buf[k - 1]);
     }
     done += k;
   }
@@ -178,40 +237,40 @@ WORD StyleBits(HLOCAL style) {
   return s ? WORD(s->attributes & ~kStyleFirstLineBold & 0x0FFF) : 0;
 }
 
-// Applies the code at c.pos and steps over it. Returns the text it shows
+// Applies the code at cursor.pos and steps over it. Returns the text it shows
 // (dates, fields) in out/outLength, and whether it ends the line.
 enum class CodeResult { Continue, PageBreak, Anchor, Footnote };
 
-CodeResult ApplyInlineCode(Cursor& c, const Source& src, char* out, int* outLength) {
+CodeResult ApplyInlineCode(Cursor& cursor, const Source& src, char* out, int* outLength) {
   *outLength = 0;
   const BYTE* t = src.text;
-  WORD at = c.pos;
+  WORD at = cursor.pos;
   BYTE b = t[at];
   WORD len = CodeLength(t, at, src.length);
-  c.run.attributes &= WORD(~kPlainMarker);
-  c.prevChar = -1;
+  cursor.run.attributes &= WORD(~kPlainMarker);
+  cursor.prevChar = -1;
   CodeResult result = CodeResult::Continue;
   if (b == kToggleCode && at + 1 < src.length) {
     BYTE x = t[at + 1];
     WORD bit = RunStateBit(BYTE(x & 0x7F));
     if (bit) {
       if (!(x & kToggleOff)) {
-        if (bit & kCaseBits) c.run.attributes &= WORD(~kCaseBits);
-        c.run.attributes |= bit;
-        if (bit == kRunDoubleUnderline) c.decorations = true;
+        if (bit & kCaseBits) cursor.run.attributes &= WORD(~kCaseBits);
+        cursor.run.attributes |= bit;
+        if (bit == kRunDoubleUnderline) cursor.decorations = true;
       } else {
-        c.run.attributes &= WORD(~bit);
+        cursor.run.attributes &= WORD(~bit);
         WORD styleBits = StyleBits(src.style);
-        if (bit & kStyleFallbackBits) c.run.attributes |= WORD(styleBits & bit);
-        if ((bit & kCaseBits) && !(c.run.attributes & kCaseBits)) c.run.attributes |= WORD(styleBits & kCaseBits);
+        if (bit & kStyleFallbackBits) cursor.run.attributes |= WORD(styleBits & bit);
+        if ((bit & kCaseBits) && !(cursor.run.attributes & kCaseBits)) cursor.run.attributes |= WORD(styleBits & kCaseBits);
       }
-      c.fontDirty = true;
+      cursor.fontDirty = true;
     }
   } else if (b == kFieldCode && at + 4 < src.length) {
     BYTE letter = t[at + 1];
     switch (letter) {
       case 'A':
-        c.anchor = true;
+        cursor.anchor = true;
         result = CodeResult::Anchor;
         break;
       case 'D':
@@ -222,21 +281,21 @@ CodeResult ApplyInlineCode(Cursor& c, const Source& src, char* out, int* outLeng
         break;
       }
       case 'F':
-        ++c.footnotes;
-        c.decorations = true;
+        ++cursor.footnotes;
+        cursor.decorations = true;
         result = CodeResult::Footnote;
         break;
       case 'O':
-        c.run.overstrike = t[at + 2] == '+' ? t[at + 3] : 0;
+        cursor.run.overstrike = t[at + 2] == '+' ? t[at + 3] : 0;
         break;
       case 'S':
         if (t[at + 2] == '+') {
           short v;
           std::memcpy(&v, t + at + 3, sizeof v);
-          c.run.lineSpacing = v;
-          c.run.attributes &= WORD(~kSpacingEnded);
+          cursor.run.lineSpacing = v;
+          cursor.run.attributes &= WORD(~kSpacingEnded);
         } else {
-          c.run.attributes |= kSpacingEnded;
+          cursor.run.attributes |= kSpacingEnded;
         }
         break;
       case 'p':
@@ -249,13 +308,13 @@ CodeResult ApplyInlineCode(Cursor& c, const Source& src, char* out, int* outLeng
     if (t[at + 1] == 'R') {
       WORD n;
       std::memcpy(&n, t + at + 2, sizeof n);
-      c.ruler = n ? src.handle : kNoRecord;
+      cursor.ruler = n ? src.handle : kNoRecord;
     }
   } else if (b == kBracketOpen && at + 1 < src.length) {
     if (t[at + 1] == 'f') {
       bool empty = at + 2 < src.length && t[at + 2] == kBracketClose;
-      c.run.font = empty ? -1 : short(at + 2);
-      c.fontDirty = true;
+      cursor.run.font = empty ? -1 : short(at + 2);
+      cursor.fontDirty = true;
     } else {
       WORD codeLength = 0;
       WORD n = BracketCodeText(t, at, src.length, &codeLength);
@@ -263,7 +322,7 @@ CodeResult ApplyInlineCode(Cursor& c, const Source& src, char* out, int* outLeng
       *outLength = n;
     }
   }
-  c.pos = WORD(at + (len ? len : 1));
+  cursor.pos = WORD(at + (len ? len : 1));
   return result;
 }
 
@@ -314,25 +373,25 @@ struct Layout {
 
 // Aligns the open segment to its pending tab stop: right and decimal end
 // at the stop; center centres on it, kept inside the limit.
-void AlignPending(Layout& L, Cursor& c) {
-  if (!L.pendingType) return;
-  int a = L.segStart, T = L.pendingStop, w = c.x - a;
+void AlignPending(Layout& layout, Cursor& cursor) {
+  if (!layout.pendingType) return;
+  int a = layout.segStart, T = layout.pendingStop, w = cursor.x - a;
   int start = a;
-  if (L.pendingType == 3 || L.pendingType == 5) {
-    if (c.x < T) start = T - w;
-  } else if (L.pendingType == 4) {
+  if (layout.pendingType == 3 || layout.pendingType == 5) {
+    if (cursor.x < T) start = T - w;
+  } else if (layout.pendingType == 4) {
     start = T - w / 2;
-    if (start + w > L.limit) start = L.limit - w;
+    if (start + w > layout.limit) start = layout.limit - w;
     if (start < a || T - a < w / 2) start = a;
   }
-  L.seg->x = WORD(std::max(start, 0));
-  c.x = L.seg->x + w;
-  L.segStart = L.seg->x;
-  L.pendingType = 0;
+  layout.seg->x = WORD(std::max(start, 0));
+  cursor.x = layout.seg->x + w;
+  layout.segStart = layout.seg->x;
+  layout.pendingType = 0;
 }
 
-void CloseSegment(Layout& L, const Cursor& c) {
-  CloseTabSegment(L.seg, c.x - L.segStart, L.segSpaces);
+void CloseSegment(Layout& layout, const Cursor& cursor) {
+  CloseTabSegment(layout.seg, cursor.x - layout.segStart, layout.segSpaces);
 }
 
 struct Snapshot {
@@ -357,40 +416,40 @@ TabSegment* SegmentAt(LineRecord* line, int index) {
   return t;
 }
 
-Snapshot Take(const Layout& L, const Cursor& c, int hidden) {
+Snapshot Take(const Layout& layout, const Cursor& cursor, int hidden) {
   Snapshot s;
-  s.cursor = c;
-  s.segIndex = SegmentIndex(L.line, L.seg);
-  s.seg = *L.seg;
-  s.segStart = L.segStart;
-  s.segSpaces = L.segSpaces;
-  s.pendingType = L.pendingType;
-  s.pendingStop = L.pendingStop;
-  s.decimalDigits = L.decimalDigits;
+  s.cursor = cursor;
+  s.segIndex = SegmentIndex(layout.line, layout.seg);
+  s.seg = *layout.seg;
+  s.segStart = layout.segStart;
+  s.segSpaces = layout.segSpaces;
+  s.pendingType = layout.pendingType;
+  s.pendingStop = layout.pendingStop;
+  s.decimalDigits = layout.decimalDigits;
   s.hidden = hidden;
   s.valid = true;
   return s;
 }
 
-void Restore(Layout& L, Cursor& c, const Snapshot& s) {
-  c = s.cursor;
-  L.seg = SegmentAt(L.line, s.segIndex);
+void Restore(Layout& layout, Cursor& cursor, const Snapshot& s) {
+  cursor = s.cursor;
+  layout.seg = SegmentAt(layout.line, s.segIndex);
   // Segments opened after the break are dropped.
-  HLOCAL drop = L.seg->next;
-  *L.seg = s.seg;
-  L.seg->next = 0;
+  HLOCAL drop = layout.seg->next;
+  *layout.seg = s.seg;
+  layout.seg->next = 0;
   while (drop) {
     auto* t = NearPtrAs<TabSegment>(drop);
     HLOCAL after = t ? t->next : 0;
     LocalFree(drop);
     drop = after;
   }
-  L.segStart = s.segStart;
-  L.segSpaces = s.segSpaces;
-  L.pendingType = s.pendingType;
-  L.pendingStop = s.pendingStop;
-  L.decimalDigits = s.decimalDigits;
-  c.fontDirty = true;
+  layout.segStart = s.segStart;
+  layout.segSpaces = s.segSpaces;
+  layout.pendingType = s.pendingType;
+  layout.pendingStop = s.pendingStop;
+  layout.decimalDigits = s.decimalDigits;
+  cursor.fontDirty = true;
 }
 
 // Is the alignment point of a decimal tab at pos?
@@ -403,68 +462,68 @@ bool IsDecimalStop(const Source& src, WORD pos, int digits) {
   return false;
 }
 
-// A tab at c.pos: closes the segment and opens the next at the stop.
+// A tab at cursor.pos: closes the segment and opens the next at the stop.
 // False when no stop lies within the limit: the line ends there.
-bool HandleTab(Layout& L, Cursor& c, bool firstLine) {
-  c.prevChar = -1;
-  AlignPending(L, c);
-  CloseSegment(L, c);
+bool HandleTab(Layout& layout, Cursor& cursor, bool firstLine) {
+  cursor.prevChar = -1;
+  AlignPending(layout, cursor);
+  CloseSegment(layout, cursor);
   int position = 0;
   WORD type = 0;
-  const StyleRecord* s = StyleOf(L.src->style);
-  bool hanging = firstLine && s && (s->paragraphFlags & 0x02) && c.x < s->indentAll + s->indentRest;
+  const StyleRecord* s = StyleOf(layout.src->style);
+  bool hanging = firstLine && s && (s->paragraphFlags & 0x02) && cursor.x < s->indentAll + s->indentRest;
   if (hanging) {
     position = s->indentAll + s->indentRest;
     type = 1;
-  } else if (!FindTabStop(c.x, &position, &type, c.ruler) || position > L.limit) {
-    c.x = L.limit;
+  } else if (!FindTabStop(cursor.x, &position, &type, cursor.ruler) || position > layout.limit) {
+    cursor.x = layout.limit;
     return false;
   }
-  TabSegment* next = AppendTabSegment(L.line);
+  TabSegment* next = AppendTabSegment(layout.line);
   if (!next) {
-    c.x = L.limit;
+    cursor.x = layout.limit;
     return false;
   }
-  L.seg = next;
-  L.seg->start = WORD(c.pos - L.line->start);
-  L.seg->leader = LeaderOf(type);
-  L.segSpaces = 0;
+  layout.seg = next;
+  layout.seg->start = WORD(cursor.pos - layout.line->start);
+  layout.seg->leader = LeaderOf(type);
+  layout.segSpaces = 0;
   int kind = type & 0x0F;
-  BYTE para = ParagraphAlignment(*L.src);
-  c.run.attributes &= WORD(~kPlainMarker);
-  c.run.tabKind = BYTE(kind & 7);
+  BYTE para = ParagraphAlignment(*layout.src);
+  cursor.run.attributes &= WORD(~kPlainMarker);
+  cursor.run.tabKind = BYTE(kind & 7);
   if (kind == 1) {
-    L.seg->bits = BYTE(kSegmentInUse | (para == kSegmentJustified ? kSegmentJustified : kSegmentLeft));
-    c.x = position;
+    layout.seg->bits = BYTE(kSegmentInUse | (para == kSegmentJustified ? kSegmentJustified : kSegmentLeft));
+    cursor.x = position;
   } else {
-    L.seg->bits = BYTE(kSegmentInUse | (kind == 4 ? kSegmentCenter : kSegmentRight));
-    L.pendingType = kind;
-    L.pendingStop = position;
+    layout.seg->bits = BYTE(kSegmentInUse | (kind == 4 ? kSegmentCenter : kSegmentRight));
+    layout.pendingType = kind;
+    layout.pendingStop = position;
     if (kind == 5) {
-      L.decimalDigits = 1;
-      if (IsDecimalStop(*L.src, c.pos, 0)) {
+      layout.decimalDigits = 1;
+      if (IsDecimalStop(*layout.src, cursor.pos, 0)) {
         // The point follows at once: a left tab at the stop.
-        L.pendingType = 0;
-        c.x = position;
+        layout.pendingType = 0;
+        cursor.x = position;
       }
     }
   }
-  L.seg->x = WORD(c.x);
-  L.segStart = c.x;
+  layout.seg->x = WORD(cursor.x);
+  layout.segStart = cursor.x;
   return true;
 }
 
 // Measures a word character by character up to the limit (a word wider
 // than the line). Nothing is taken when not even its first character fits:
 // the line stays empty and page flow moves on to the next rectangle.
-void BreakLongWord(Layout& L, Cursor& c, WORD end) {
-  const Source& src = *L.src;
-  WORD first = c.pos;
-  while (c.pos < end) {
-    int w = MeasurePlain(c, src, src.text + c.pos, 1, c.pos == first);
-    if (c.x + w > L.limit) break;
-    c.x += w;
-    ++c.pos;
+void BreakLongWord(Layout& layout, Cursor& cursor, WORD end) {
+  const Source& src = *layout.src;
+  WORD first = cursor.pos;
+  while (cursor.pos < end) {
+    int w = MeasurePlain(cursor, src, src.text + cursor.pos, 1, cursor.pos == first);
+    if (cursor.x + w > layout.limit) break;
+    cursor.x += w;
+    ++cursor.pos;
   }
 }
 
@@ -475,30 +534,30 @@ int g_hyphenatedBefore = 0;
 // connected, the style hyphenates, the last fitting break leaves a gap of
 // at least the hyphenation zone (or there is none), and not as the third
 // hyphenated line in a row for the languages that forbid it.
-bool TryHyphenation(Layout& L, Cursor& c, WORD wordEnd, const Snapshot& lastBreak, WORD* flags) {
-  const Source& src = *L.src;
+bool TryHyphenation(Layout& layout, Cursor& cursor, WORD wordEnd, const Snapshot& lastBreak, WORD* flags) {
+  const Source& src = *layout.src;
   const StyleRecord* s = StyleOf(src.style);
   if (!HyphenateOverflowWord || !s || !(s->paragraphFlags & 0x01)) return false;
   if (g_hyphenatedBefore >= 2 && DocumentLanguage < 7) return false;
   int average = std::max<int>(FormatMetrics.tmAveCharWidth, 1);
   if (FormatMetrics.tmPitchAndFamily & 1) average = std::max(average * 2 / 3, 1);
-  int gap = L.limit - (lastBreak.valid ? lastBreak.cursor.x : L.segStart);
+  int gap = layout.limit - (lastBreak.valid ? lastBreak.cursor.x : layout.segStart);
   if (lastBreak.valid && gap / average < HyphenationZone) return false;
   WORD breakAt = 0;
-  WORD result = HyphenateOverflowWord(src.handle, c.pos, wordEnd, L.limit - c.x, &breakAt);
-  if (!result || breakAt <= c.pos || breakAt >= wordEnd) return false;
+  WORD result = HyphenateOverflowWord(src.handle, cursor.pos, wordEnd, layout.limit - cursor.x, &breakAt);
+  if (!result || breakAt <= cursor.pos || breakAt >= wordEnd) return false;
   // The piece with its hyphen (and the letter change) must fit.
   char piece[kGatherBytes + 2];
-  int n = std::min<int>(breakAt - c.pos, kGatherBytes);
-  std::memcpy(piece, src.text + c.pos, std::size_t(n));
+  int n = std::min<int>(breakAt - cursor.pos, kGatherBytes);
+  std::memcpy(piece, src.text + cursor.pos, std::size_t(n));
   if (result & kHyphenRepeatLetter) piece[n++] = char(src.text[breakAt]);
   if ((result & kHyphenLetterToK) && n > 0) piece[n - 1] = IsCharUpper(piece[n - 1]) ? 'K' : 'k';
   piece[n++] = '-';
-  int w = MeasurePlain(c, src, reinterpret_cast<const BYTE*>(piece), n, true);
-  if (c.x + w > L.limit) return false;
-  c.x += w;
-  c.pos = breakAt;
-  c.run.attributes &= WORD(~kPlainMarker);
+  int w = MeasurePlain(cursor, src, reinterpret_cast<const BYTE*>(piece), n, true);
+  if (cursor.x + w > layout.limit) return false;
+  cursor.x += w;
+  cursor.pos = breakAt;
+  cursor.run.attributes &= WORD(~kPlainMarker);
   *flags = result;
   return true;
 }
@@ -689,17 +748,17 @@ namespace {
 // it (the notation stands at the style's indent for all lines): 1 when
 // the style reserves a fixed space for it, 3 when a tab follows it.
 // number -1 measures the paragraph's own numbers.
-int AdvancePastNotation(HLOCAL style, Cursor& c, RecordHandle paragraph, int number) {
+int AdvancePastNotation(HLOCAL style, Cursor& cursor, RecordHandle paragraph, int number) {
   const StyleRecord* s = StyleOf(style);
   SelectNotationFont(style);
   bool glyph = false;
   int w = MeasureNotation(s->notationText, number < 0 ? paragraph : kNoRecord, style, WORD(std::max(number, 0)),
                           &glyph);
-  c.x += std::max(0, w - s->indentFirst);
-  c.height = std::max(c.height, FormatMetrics.tmExternalLeading + FormatMetrics.tmHeight);
-  c.descent = std::max(c.descent, int(FormatMetrics.tmDescent));
-  if (glyph) c.decorations = true;
-  c.fontDirty = true;
+  cursor.x += std::max(0, w - s->indentFirst);
+  cursor.height = std::max(cursor.height, FormatMetrics.tmExternalLeading + FormatMetrics.tmHeight);
+  cursor.descent = std::max(cursor.descent, int(FormatMetrics.tmDescent));
+  if (glyph) cursor.decorations = true;
+  cursor.fontDirty = true;
   return s->notationSpacing ? 1 : 3;
 }
 
@@ -710,227 +769,302 @@ bool NotationTabApplies() {
   return rect && rect->magic == kTfpMagic && !(rect->flags2 & kTfpNoNotationTab);
 }
 
-}  // namespace
-
-int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startState, bool firstLine) {
-  const StyleRecord* s = StyleOf(style);
-  FreeExtraSegments(line);
-  std::memset(&line->firstSegment, 0, sizeof line->firstSegment);
-  line->firstSegment.displayWidth = kNotMeasured;
-  int indent = LeftIndent(s, firstLine);
-  if (indent >= width) {
-    line->length = 0;
-    line->flagsA &= BYTE(~kLineFirstOfParagraph);
-    return 0;
-  }
-  Source src = OpenSource(line->paragraph);
-  if (!src.text) {
-    CloseSource(src);
-    line->length = 0;
-    return 0;
-  }
-  LockFontCache();
-  Cursor c;
-  c.pos = line->start;
-  c.x = std::max(indent, 0);
-  c.run = startState;
-  c.run.attributes |= kPlainMarker;
-  c.ruler = line->rulerParagraph;
-  // In the footnote area only the footnote's first paragraph shows its
-  // number; its other paragraphs start as if they had no notation.
-  int notationCode = 0;
-  if (firstLine && s && s->notationText[0]) {
-    WORD footnote = FootnoteOfStream(CurrentStream);
-    if (!footnote)
-      notationCode = AdvancePastNotation(style, c, line->paragraph, -1);
-    else if (*CurrentStream == line->paragraph)
-      notationCode = AdvancePastNotation(style, c, line->paragraph, ShownFootnoteNumber(footnote));
-  }
-  RealiseFont(c, src);
-
-  Layout L{line, &src, width, &line->firstSegment, c.x, 0};
-  L.seg->bits = BYTE(kSegmentInUse | ParagraphAlignment(src));
-  L.seg->x = WORD(c.x);
-  L.seg->start = 0;
-
-  c.footnoteBase = line->footnoteNumber;
-  // A tab after the notation: the text goes on at the next stop; with no
-  // stop within the line, the line holds the notation alone.
-  bool notationOnly = false;
-  if (notationCode == 3 && NotationTabApplies() && !HandleTab(L, c, firstLine)) {
-    // A tab of the text standing there goes with the notation.
-    notationOnly = true;
-    if (c.pos < src.length - 1 && src.text[c.pos] == kTab) ++c.pos;
-  }
-
+// Everything one FormatLine call works on: the line and its paragraph's
+// text, the cursor and the open segment, the last break chance, and how
+// the line ended.
+struct LineBuild {
+  LineRecord* line = nullptr;
+  HLOCAL style = 0;
+  const StyleRecord* styleRecord = nullptr;
+  bool firstLine = false;
+  Source src{};
+  const BYTE* text = nullptr;
+  WORD last = 0;  // the offset of the paragraph's terminating 0
+  Cursor cursor;
+  Layout layout{};
   Snapshot lastBreak;
   WORD hyphenFlags = 0;
   LineEnd end = LineEnd::Paragraph;
-  int hidden = 0;
-  bool any = false;
-  const BYTE* t = src.text;
-  const WORD last = WORD(src.length - 1);
-  char shown[kCodeTextBytes];
+  bool any = false;           // a word, a tab or a code's shown text is on the line
+  bool notationOnly = false;  // the line holds the notation alone
+  char shown[kCodeTextBytes];  // the text a code shows
+};
 
-  while (!notationOnly) {
-    if (c.pos >= last || t[c.pos] == 0) {
-      end = LineEnd::Paragraph;
-      break;
+// Clears the line's segments, opens the paragraph's text and sets the
+// cursor at the indent (past a first line's notation) in the start state.
+// False when the line is already done: empty, for an indent that leaves
+// no room or a paragraph without text.
+bool StartLine(LineBuild& build, int width, const RunState& startState) {
+  LineRecord* line = build.line;
+  FreeExtraSegments(line);
+  std::memset(&line->firstSegment, 0, sizeof line->firstSegment);
+  line->firstSegment.displayWidth = kNotMeasured;
+  int indent = LeftIndent(build.styleRecord, build.firstLine);
+  if (indent >= width) {
+    line->length = 0;
+    line->flagsA &= BYTE(~kLineFirstOfParagraph);
+    return false;
+  }
+  Source& src = build.src;
+  src = OpenSource(line->paragraph);
+  if (!src.text) {
+    CloseSource(src);
+    line->length = 0;
+    return false;
+  }
+  LockFontCache();
+  Cursor& cursor = build.cursor;
+  cursor.pos = line->start;
+  cursor.x = std::max(indent, 0);
+  cursor.run = startState;
+  cursor.run.attributes |= kPlainMarker;
+  cursor.ruler = line->rulerParagraph;
+  // In the footnote area only the footnote's first paragraph shows its
+  // number; its other paragraphs start as if they had no notation.
+  int notationCode = 0;
+  if (build.firstLine && build.styleRecord && build.styleRecord->notationText[0]) {
+    WORD footnote = FootnoteOfStream(CurrentStream);
+    if (!footnote)
+      notationCode = AdvancePastNotation(build.style, cursor, line->paragraph, -1);
+    else if (*CurrentStream == line->paragraph)
+      notationCode = AdvancePastNotation(build.style, cursor, line->paragraph, ShownFootnoteNumber(footnote));
+  }
+  RealiseFont(cursor, src);
+
+  Layout& layout = build.layout;
+  layout = Layout{line, &src, width, &line->firstSegment, cursor.x, 0};
+  layout.seg->bits = BYTE(kSegmentInUse | ParagraphAlignment(src));
+  layout.seg->x = WORD(cursor.x);
+  layout.seg->start = 0;
+
+  cursor.footnoteBase = line->footnoteNumber;
+  // A tab after the notation: the text goes on at the next stop; with no
+  // stop within the line, the line holds the notation alone.
+  if (notationCode == 3 && NotationTabApplies() && !HandleTab(layout, cursor, build.firstLine)) {
+    // A tab of the text standing there goes with the notation.
+    build.notationOnly = true;
+    if (cursor.pos < src.length - 1 && src.text[cursor.pos] == kTab) ++cursor.pos;
+  }
+  build.text = src.text;
+  build.last = WORD(src.length - 1);
+  return true;
+}
+
+// A run of blanks at the cursor. False when one does not fit: the line
+// wraps.
+bool TakeBlanks(LineBuild& build) {
+  Cursor& cursor = build.cursor;
+  Layout& layout = build.layout;
+  const Source& src = build.src;
+  WORD run = cursor.pos;
+  while (run < build.last && build.text[run] == ' ') ++run;
+  int n = run - cursor.pos;
+  if (build.any && (n == 1 || (n == 2 && cursor.sentenceEnd))) {
+    // Held back: a break here hides them.
+    build.lastBreak = Take(layout, cursor, n);
+    build.lastBreak.cursor.pos = run;
+    for (int k = 0; k < n; ++k)
+      cursor.x += MeasurePlain(cursor, src, reinterpret_cast<const BYTE*>(" "), 1, false);
+    layout.segSpaces += n;
+    cursor.pos = run;
+  } else {
+    for (int k = 0; k < n; ++k) {
+      Cursor before = cursor;
+      int spaceWidth = MeasurePlain(cursor, src, reinterpret_cast<const BYTE*>(" "), 1, false);
+      if (cursor.x + spaceWidth > layout.limit && build.any) {
+        cursor = before;
+        build.end = LineEnd::Wrapped;
+        return false;
+      }
+      cursor.x += spaceWidth;
+      ++layout.segSpaces;
+      ++cursor.pos;
+      if (build.any) build.lastBreak = Take(layout, cursor, 0);
     }
-    BYTE b = t[c.pos];
+  }
+  cursor.sentenceEnd = false;
+  return true;
+}
+
+// A tab at the cursor: the next segment, and a break chance after it.
+// False when no stop lies within the line: the line ends with the tab.
+bool TakeTab(LineBuild& build) {
+  Cursor& cursor = build.cursor;
+  ++cursor.pos;
+  if (!HandleTab(build.layout, cursor, build.firstLine)) {
+    build.end = LineEnd::Tab;
+    return false;
+  }
+  build.any = true;
+  build.lastBreak = Take(build.layout, cursor, 0);
+  return true;
+}
+
+// The code at the cursor, applied, and the text it shows measured. False
+// when it ends the line: a page break, an anchor after other content, or
+// shown text that does not fit.
+bool TakeCode(LineBuild& build) {
+  Cursor& cursor = build.cursor;
+  const Source& src = build.src;
+  int n = 0;
+  WORD codeAt = cursor.pos;
+  CodeResult r = ApplyInlineCode(cursor, src, build.shown, &n);
+  if (r == CodeResult::PageBreak) {
+    build.end = LineEnd::PageBreak;
+    return false;
+  }
+  if (r == CodeResult::Anchor && build.any) {
+    // The anchor goes to the next line unless it is all there is.
+    cursor.pos = codeAt;
+    build.end = LineEnd::Wrapped;
+    build.lastBreak = Take(build.layout, cursor, 0);
+    return false;
+  }
+  if (r == CodeResult::Footnote) {
+    // A footnote reference shows its number in its footnote's notation.
+    int w = MeasureFootnoteNumber(WORD(cursor.footnoteBase + cursor.footnotes));
+    cursor.fontDirty = true;
+    if (cursor.x + w > build.layout.limit && build.lastBreak.valid) {
+      build.end = LineEnd::Wrapped;
+      return false;
+    }
+    cursor.x += w;
+    build.any = true;
+  } else if (n > 0) {
+    int w = MeasurePlain(cursor, src, reinterpret_cast<const BYTE*>(build.shown), n, true);
+    if (cursor.x + w > build.layout.limit && build.lastBreak.valid) {
+      build.end = LineEnd::Wrapped;
+      return false;
+    }
+    cursor.x += w;
+    build.any = true;
+  }
+  if (cursor.fontDirty) RealiseFont(cursor, src);
+  return true;
+}
+
+// Under a pending decimal tab: the word up to the tab's alignment point
+// (character by character) is measured and the segment aligned there.
+// True when that used up the word.
+bool AlignAtDecimalPoint(LineBuild& build, WORD wordEnd) {
+  Cursor& cursor = build.cursor;
+  Layout& layout = build.layout;
+  const Source& src = build.src;
+  WORD p = cursor.pos;
+  while (p < wordEnd && !IsDecimalStop(src, p, layout.decimalDigits)) {
+    if (build.text[p] >= '0' && build.text[p] <= '9') ++layout.decimalDigits;
+    ++p;
+  }
+  if (p < wordEnd || IsDecimalStop(src, p, layout.decimalDigits)) {
+    cursor.x += MeasurePlain(cursor, src, build.text + cursor.pos, p - cursor.pos, true);
+    cursor.pos = p;
+    AlignPending(layout, cursor);
+    if (p == wordEnd) return true;
+  }
+  return false;
+}
+
+// A word that does not fit: hyphenated when the hook allows, else the line
+// wraps at the last break chance, else the word is cut at the last
+// character that fits.
+void EndAtOverflowingWord(LineBuild& build, WORD wordEnd) {
+  Cursor& cursor = build.cursor;
+  if (TryHyphenation(build.layout, cursor, wordEnd, build.lastBreak, &build.hyphenFlags)) {
+    build.end = LineEnd::Hyphenated;
+    build.any = true;
+    return;
+  }
+  build.end = LineEnd::Wrapped;
+  if (build.lastBreak.valid) return;
+  BreakLongWord(build.layout, cursor, wordEnd);
+  build.any = cursor.pos > build.line->start;
+  build.lastBreak = Take(build.layout, cursor, 0);
+}
+
+// A word at the cursor: up to the next blank or control byte. False when
+// it does not fit: the line ends.
+bool TakeWord(LineBuild& build) {
+  Cursor& cursor = build.cursor;
+  const BYTE* t = build.text;
+  WORD wordEnd = cursor.pos;
+  while (wordEnd < build.last && t[wordEnd] >= 32 && t[wordEnd] != ' ') ++wordEnd;
+  if (build.layout.pendingType == 5 && AlignAtDecimalPoint(build, wordEnd)) return true;
+  int w = MeasurePlain(cursor, build.src, t + cursor.pos, wordEnd - cursor.pos, true);
+  if (cursor.x + w > build.layout.limit) {
+    EndAtOverflowingWord(build, wordEnd);
+    return false;
+  }
+  cursor.x += w;
+  BYTE lastChar = t[wordEnd - 1];
+  cursor.sentenceEnd = IsSentenceEnd(lastChar) ||
+                       (cursor.sentenceEnd && IsSentenceEndOrCloser(lastChar) && wordEnd - cursor.pos == 1) ||
+                       (wordEnd - cursor.pos > 1 && IsSentenceEndOrCloser(lastChar) && IsSentenceEnd(t[wordEnd - 2]));
+  cursor.pos = wordEnd;
+  build.any = true;
+  return true;
+}
+
+// The text from the cursor on, piece by piece, until something ends the
+// line (build.end says what).
+void ScanLine(LineBuild& build) {
+  if (build.notationOnly) return;
+  Cursor& cursor = build.cursor;
+  for (;;) {
+    if (cursor.pos >= build.last || build.text[cursor.pos] == 0) {
+      build.end = LineEnd::Paragraph;
+      return;
+    }
+    BYTE b = build.text[cursor.pos];
+    bool goOn;
     if (b == ' ') {
-      WORD run = c.pos;
-      while (run < last && t[run] == ' ') ++run;
-      int n = run - c.pos;
-      if (any && (n == 1 || (n == 2 && c.sentenceEnd))) {
-        // Held back: a break here hides them.
-        lastBreak = Take(L, c, n);
-        lastBreak.cursor.pos = run;
-        for (int k = 0; k < n; ++k) c.x += MeasurePlain(c, src, reinterpret_cast<const BYTE*>(" "), 1, false);
-        L.segSpaces += n;
-        c.pos = run;
-      } else {
-        bool overflow = false;
-        for (int k = 0; k < n; ++k) {
-          Cursor before = c;
-          int spaceWidth = MeasurePlain(c, src, reinterpret_cast<const BYTE*>(" "), 1, false);
-          if (c.x + spaceWidth > L.limit && any) {
-            c = before;
-            overflow = true;
-            break;
-          }
-          c.x += spaceWidth;
-          ++L.segSpaces;
-          ++c.pos;
-          if (any) lastBreak = Take(L, c, 0);
-        }
-        if (overflow) {
-          end = LineEnd::Wrapped;
-          break;
-        }
-      }
-      c.sentenceEnd = false;
-      continue;
+      goOn = TakeBlanks(build);
+    } else if (b == kTab) {
+      goOn = TakeTab(build);
+    } else if (b == kLineBreak) {
+      ++cursor.pos;
+      build.end = LineEnd::LineBreak;
+      goOn = false;
+    } else if (b == kOptionalHyphen) {
+      ++cursor.pos;
+      cursor.run.attributes &= WORD(~kPlainMarker);
+      goOn = true;
+    } else if (b < 32) {
+      goOn = TakeCode(build);
+    } else {
+      goOn = TakeWord(build);
     }
-    if (b == kTab) {
-      ++c.pos;
-      if (!HandleTab(L, c, firstLine)) {
-        end = LineEnd::Tab;
-        break;
-      }
-      any = true;
-      lastBreak = Take(L, c, 0);
-      continue;
-    }
-    if (b == kLineBreak) {
-      ++c.pos;
-      end = LineEnd::LineBreak;
-      break;
-    }
-    if (b == kOptionalHyphen) {
-      ++c.pos;
-      c.run.attributes &= WORD(~kPlainMarker);
-      continue;
-    }
-    if (b < 32) {
-      int n = 0;
-      WORD codeAt = c.pos;
-      CodeResult r = ApplyInlineCode(c, src, shown, &n);
-      if (r == CodeResult::PageBreak) {
-        end = LineEnd::PageBreak;
-        break;
-      }
-      if (r == CodeResult::Anchor && any) {
-        // The anchor goes to the next line unless it is all there is.
-        c.pos = codeAt;
-        end = LineEnd::Wrapped;
-        lastBreak = Take(L, c, 0);
-        break;
-      }
-      if (r == CodeResult::Footnote) {
-        // A footnote reference shows its number in its footnote's notation.
-        int w = MeasureFootnoteNumber(WORD(c.footnoteBase + c.footnotes));
-        c.fontDirty = true;
-        if (c.x + w > L.limit && lastBreak.valid) {
-          end = LineEnd::Wrapped;
-          break;
-        }
-        c.x += w;
-        any = true;
-      } else if (n > 0) {
-        int w = MeasurePlain(c, src, reinterpret_cast<const BYTE*>(shown), n, true);
-        if (c.x + w > L.limit && lastBreak.valid) {
-          end = LineEnd::Wrapped;
-          break;
-        }
-        c.x += w;
-        any = true;
-      }
-      if (c.fontDirty) RealiseFont(c, src);
-      continue;
-    }
-    // A word: up to the next space or control byte.
-    WORD wend = c.pos;
-    while (wend < last && t[wend] >= 32 && t[wend] != ' ') ++wend;
-    if (L.pendingType == 5) {
-      // Up to the decimal tab's alignment point, character by character.
-      WORD p = c.pos;
-      while (p < wend && !IsDecimalStop(src, p, L.decimalDigits)) {
-        if (t[p] >= '0' && t[p] <= '9') ++L.decimalDigits;
-        ++p;
-      }
-      if (p < wend || IsDecimalStop(src, p, L.decimalDigits)) {
-        c.x += MeasurePlain(c, src, t + c.pos, p - c.pos, true);
-        c.pos = p;
-        AlignPending(L, c);
-        if (p == wend) continue;
-      }
-    }
-    int w = MeasurePlain(c, src, t + c.pos, wend - c.pos, true);
-    if (c.x + w > L.limit) {
-      if (TryHyphenation(L, c, wend, lastBreak, &hyphenFlags)) {
-        end = LineEnd::Hyphenated;
-        any = true;
-        break;
-      }
-      if (lastBreak.valid) {
-        end = LineEnd::Wrapped;
-        break;
-      }
-      BreakLongWord(L, c, wend);
-      end = LineEnd::Wrapped;
-      any = c.pos > line->start;
-      lastBreak = Take(L, c, 0);
-      break;
-    }
-    c.x += w;
-    BYTE lastChar = t[wend - 1];
-    c.sentenceEnd = IsSentenceEnd(lastChar) || (c.sentenceEnd && IsSentenceEndOrCloser(lastChar) && wend - c.pos == 1) ||
-                    (wend - c.pos > 1 && IsSentenceEndOrCloser(lastChar) && IsSentenceEnd(t[wend - 2]));
-    c.pos = wend;
-    any = true;
+    if (!goOn) return;
   }
+}
 
-  if (end == LineEnd::Wrapped && lastBreak.valid) {
-    Restore(L, c, lastBreak);
-    hidden = lastBreak.hidden;
-    if (hidden) c.x = lastBreak.cursor.x;
+// Goes back to the last break chance when the line wrapped, closes the
+// last segment and fills the line record: length, end state, height and
+// flags. 0 when not one character fitted.
+int FinishLine(LineBuild& build) {
+  LineRecord* line = build.line;
+  Cursor& cursor = build.cursor;
+  Layout& layout = build.layout;
+  int hidden = 0;
+  if (build.end == LineEnd::Wrapped && build.lastBreak.valid) {
+    Restore(layout, cursor, build.lastBreak);
+    hidden = build.lastBreak.hidden;
+    if (hidden) cursor.x = build.lastBreak.cursor.x;
   }
-  AlignPending(L, c);
-  CloseSegment(L, c);
+  AlignPending(layout, cursor);
+  CloseSegment(layout, cursor);
   UnlockFontCache();
 
-  line->length = WORD(c.pos - line->start);
-  line->rulerParagraph = c.ruler;
-  line->footnoteRefs = WORD(c.footnotes);
-  int h = std::max(c.height, 1);
-  int d = c.descent;
-  RunState endState = c.run;
+  line->length = WORD(cursor.pos - line->start);
+  line->rulerParagraph = cursor.ruler;
+  line->footnoteRefs = WORD(cursor.footnotes);
+  int h = std::max(cursor.height, 1);
+  int d = cursor.descent;
+  RunState endState = cursor.run;
   bool plain = endState.attributes & kPlainMarker;
   endState.attributes &= WORD(~kPlainMarker);
   line->endState = endState;
-  if (c.anchor && !any) {
-    const BYTE* code = t + line->start;
+  if (cursor.anchor && !build.any) {
+    const BYTE* code = build.text + line->start;
     HLOCAL frame = 0;
     if (line->length >= 5 && code[0] == kFieldCode) std::memcpy(&frame, code + 3, sizeof frame);
     if (const FrameRecord* f = frame ? Rec<FrameRecord>(frame) : nullptr) {
@@ -945,32 +1079,45 @@ int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startS
   }
   line->flagsA &= BYTE(~(kLineHiddenSpace | kLineLastOfParagraph | kLineHyphen));
   line->flagsD &= BYTE(~(kLineRepeatLetter | kLineLetterToK));
-  if (end == LineEnd::Hyphenated) {
+  if (build.end == LineEnd::Hyphenated) {
     line->flagsA |= kLineHyphen;
-    if (hyphenFlags & kHyphenRepeatLetter) line->flagsD |= kLineRepeatLetter;
-    if (hyphenFlags & kHyphenLetterToK) line->flagsD |= kLineLetterToK;
+    if (build.hyphenFlags & kHyphenRepeatLetter) line->flagsD |= kLineRepeatLetter;
+    if (build.hyphenFlags & kHyphenLetterToK) line->flagsD |= kLineLetterToK;
     plain = false;
   }
   line->flagsB &= BYTE(~(kLineSecondHiddenSpace | kLinePlain));
   line->flagsC &= BYTE(~(kLineBreakAfter | kLinePageBreak | kLineEndsWithLineBreak | kLineDecorations));
   if (hidden >= 1) line->flagsA |= kLineHiddenSpace;
   if (hidden >= 2) line->flagsB |= kLineSecondHiddenSpace;
-  if (end == LineEnd::PageBreak) {
+  if (build.end == LineEnd::PageBreak) {
     // The page-break code belongs to the line.
-    line->length = WORD(c.pos - line->start);
+    line->length = WORD(cursor.pos - line->start);
     line->flagsC |= kLineBreakAfter | kLinePageBreak;
   }
-  if (end == LineEnd::LineBreak) line->flagsC |= kLineEndsWithLineBreak;
-  if (c.decorations) line->flagsC |= kLineDecorations;
-  if (line->start + line->length >= last) line->flagsA |= kLineLastOfParagraph;
+  if (build.end == LineEnd::LineBreak) line->flagsC |= kLineEndsWithLineBreak;
+  if (cursor.decorations) line->flagsC |= kLineDecorations;
+  if (line->start + line->length >= build.last) line->flagsA |= kLineLastOfParagraph;
   if (plain && !(endState.attributes & kRunWordUnderline) && !endState.overstrike) line->flagsB |= kLinePlain;
-  CloseSource(src);
-  if (line->length == 0 && !(line->flagsA & kLineLastOfParagraph) && !notationOnly) {
+  CloseSource(build.src);
+  if (line->length == 0 && !(line->flagsA & kLineLastOfParagraph) && !build.notationOnly) {
     // Not one character fits: like an indent that leaves no room.
     line->flagsA &= BYTE(~kLineFirstOfParagraph);
     return 0;
   }
   return 1;
+}
+
+}  // namespace
+
+int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startState, bool firstLine) {
+  LineBuild build;
+  build.line = line;
+  build.style = style;
+  build.styleRecord = StyleOf(style);
+  build.firstLine = firstLine;
+  if (!StartLine(build, width, startState)) return 0;
+  ScanLine(build);
+  return FinishLine(build);
 }
 
 int FormatNextLine(RecordHandle previous, LineRecord* line, WORD frameWidth) {
@@ -1206,66 +1353,66 @@ int MeasureToOffset(const LineRecord* line, WORD offset, RunState* stateOut) {
   }
   LockFontCache();
   RunState start = LineStartState(line, src);
-  Cursor c;
-  c.run = start;
-  c.pos = line->start;
+  Cursor cursor;
+  cursor.run = start;
+  cursor.pos = line->start;
   // The line's number is its first reference's once it has references.
-  c.footnoteBase = line->footnoteRefs ? WORD(line->footnoteNumber - 1) : line->footnoteNumber;
+  cursor.footnoteBase = line->footnoteRefs ? WORD(line->footnoteNumber - 1) : line->footnoteNumber;
   WORD end = WORD(line->start + line->length);
   if (offset > end) offset = end;
   const TabSegment* seg = &line->firstSegment;
   int segX = 0;
   int spacesBefore = 0;
   char shown[kCodeTextBytes];
-  while (c.pos < offset) {
+  while (cursor.pos < offset) {
     const TabSegment* next = NextSegment(seg);
-    if (next && c.pos >= line->start + next->start) {
+    if (next && cursor.pos >= line->start + next->start) {
       seg = next;
       segX = 0;
       spacesBefore = 0;
-      c.prevChar = -1;
+      cursor.prevChar = -1;
       continue;
     }
-    BYTE b = src.text[c.pos];
+    BYTE b = src.text[cursor.pos];
     if (b == kTab || b == kLineBreak || b == kOptionalHyphen) {
-      if (b == kTab) c.prevChar = -1;
-      ++c.pos;
+      if (b == kTab) cursor.prevChar = -1;
+      ++cursor.pos;
       continue;
     }
     if (b < 32) {
       int n = 0;
-      if (ApplyInlineCode(c, src, shown, &n) == CodeResult::Footnote) {
-        segX += MeasureFootnoteNumber(WORD(c.footnoteBase + c.footnotes));
-        c.fontDirty = true;
+      if (ApplyInlineCode(cursor, src, shown, &n) == CodeResult::Footnote) {
+        segX += MeasureFootnoteNumber(WORD(cursor.footnoteBase + cursor.footnotes));
+        cursor.fontDirty = true;
       }
-      if (n > 0) segX += MeasurePlain(c, src, reinterpret_cast<const BYTE*>(shown), n, true);
+      if (n > 0) segX += MeasurePlain(cursor, src, reinterpret_cast<const BYTE*>(shown), n, true);
       continue;
     }
-    WORD wend = c.pos;
+    WORD wend = cursor.pos;
     while (wend < offset && src.text[wend] >= 32 && src.text[wend] != ' ') ++wend;
-    if (wend == c.pos) {
+    if (wend == cursor.pos) {
       // Spaces, one at a time, as the formatter added them.
-      segX += MeasurePlain(c, src, reinterpret_cast<const BYTE*>(" "), 1, false);
+      segX += MeasurePlain(cursor, src, reinterpret_cast<const BYTE*>(" "), 1, false);
       ++spacesBefore;
-      ++c.pos;
+      ++cursor.pos;
       continue;
     }
-    bool wordStart = c.pos == 0 || src.text[c.pos - 1] < 33;
-    segX += MeasurePlain(c, src, src.text + c.pos, wend - c.pos, wordStart);
-    c.pos = wend;
+    bool wordStart = cursor.pos == 0 || src.text[cursor.pos - 1] < 33;
+    segX += MeasurePlain(cursor, src, src.text + cursor.pos, wend - cursor.pos, wordStart);
+    cursor.pos = wend;
   }
   // An offset at the start of a later segment is that segment's start.
   if (const TabSegment* next = NextSegment(seg); next && offset >= line->start + next->start) {
     seg = next;
     segX = 0;
     spacesBefore = 0;
-    c.prevChar = -1;
+    cursor.prevChar = -1;
   }
   // With pair kerning the character at the offset starts where the pair
   // with the one before puts it.
-  if ((FontFlags & kFontKernOn) && c.prevChar >= 0 && !c.fontDirty && offset < src.length &&
-      src.text[offset] >= 32 && !(c.run.attributes & kCaseBits)) {
-    char pair[2] = {char(c.prevChar), char(src.text[offset])};
+  if ((FontFlags & kFontKernOn) && cursor.prevChar >= 0 && !cursor.fontDirty && offset < src.length &&
+      src.text[offset] >= 32 && !(cursor.run.attributes & kCaseBits)) {
+    char pair[2] = {char(cursor.prevChar), char(src.text[offset])};
     segX += TextRunWidth(FormatDevice.device, pair, 2) - TextRunWidth(FormatDevice.device, pair, 1) -
             TextRunWidth(FormatDevice.device, pair + 1, 1);
   }
@@ -1275,7 +1422,7 @@ int MeasureToOffset(const LineRecord* line, WORD offset, RunState* stateOut) {
   AlignSegment(line, seg, &left, &rightGap, &spare);
   int x = left + segX;
   if (spare && seg->spaceCount) x += spare * spacesBefore / seg->spaceCount;
-  if (stateOut) *stateOut = c.run;
+  if (stateOut) *stateOut = cursor.run;
   return std::min(x, int(line->frameWidth));
 }
 
@@ -1359,16 +1506,16 @@ namespace {
 // Width of the text [from, to) of a line's paragraph on hdc with the
 // fonts the run states give there.
 int MeasureSpanOn(HDC hdc, const Source& src, RunState& run, WORD from, WORD to) {
-  Cursor c;
-  c.run = run;
-  c.pos = from;
+  Cursor cursor;
+  cursor.run = run;
+  cursor.pos = from;
   int width = 0;
   char shown[kCodeTextBytes];
   char buf[kGatherBytes];
   bool selected = false;
   auto measure = [&](const char* chars, int n) {
     if (!selected) {
-      RunState r = c.run;
+      RunState r = cursor.run;
       r.attributes &= WORD(~kPlainMarker);
       SelectRunFont(r, src.handle, hdc, src.style);
       selected = true;
@@ -1376,11 +1523,11 @@ int MeasureSpanOn(HDC hdc, const Source& src, RunState& run, WORD from, WORD to)
     for (int done = 0; done < n;) {
       int k = std::min(n - done, kGatherBytes);
       std::memcpy(buf, chars + done, std::size_t(k));
-      if (WORD bits = c.run.attributes & kCaseBits) ConvertCaseForDisplay(buf, k, bits, done == 0);
+      if (WORD bits = cursor.run.attributes & kCaseBits) ConvertCaseForDisplay(buf, k, bits, done == 0);
       // A screen without a matching font works with the format widths.
       HDC on = ScreenUsesFormatMetrics ? FormatDevice.device : hdc;
       if (on == FormatDevice.device) {
-        RunState r = c.run;
+        RunState r = cursor.run;
         r.attributes &= WORD(~kPlainMarker);
         SelectFormatFont(&r, src.handle, nullptr, src.style);
       }
@@ -1388,25 +1535,25 @@ int MeasureSpanOn(HDC hdc, const Source& src, RunState& run, WORD from, WORD to)
       done += k;
     }
   };
-  while (c.pos < to) {
-    BYTE b = src.text[c.pos];
+  while (cursor.pos < to) {
+    BYTE b = src.text[cursor.pos];
     if (b == kTab || b == kLineBreak || b == kOptionalHyphen) {
-      ++c.pos;
+      ++cursor.pos;
       continue;
     }
     if (b < 32) {
       int n = 0;
-      ApplyInlineCode(c, src, shown, &n);
-      if (c.fontDirty) selected = false, c.fontDirty = false;
+      ApplyInlineCode(cursor, src, shown, &n);
+      if (cursor.fontDirty) selected = false, cursor.fontDirty = false;
       if (n > 0) measure(shown, n);
       continue;
     }
-    WORD e = c.pos;
+    WORD e = cursor.pos;
     while (e < to && src.text[e] >= 32) ++e;
-    measure(reinterpret_cast<const char*>(src.text + c.pos), e - c.pos);
-    c.pos = e;
+    measure(reinterpret_cast<const char*>(src.text + cursor.pos), e - cursor.pos);
+    cursor.pos = e;
   }
-  run = c.run;
+  run = cursor.run;
   return width;
 }
 
@@ -1470,33 +1617,33 @@ std::vector<LineRun> LineRuns(const LineRecord* line) {
     CloseSource(src);
     return runs;
   }
-  Cursor c;
-  c.run = LineStartState(line, src);
-  c.pos = line->start;
+  Cursor cursor;
+  cursor.run = LineStartState(line, src);
+  cursor.pos = line->start;
   int hidden = ((line->flagsA & kLineHiddenSpace) ? 1 : 0) + ((line->flagsB & kLineSecondHiddenSpace) ? 1 : 0);
   WORD end = WORD(line->start + line->length - hidden);
   char shown[kCodeTextBytes];
-  LineRun open{c.pos, c.pos, c.run};
+  LineRun open{cursor.pos, cursor.pos, cursor.run};
   auto close = [&](WORD at) {
     open.end = at;
     if (open.end > open.start) runs.push_back(open);
   };
-  while (c.pos < end) {
-    BYTE b = src.text[c.pos];
+  while (cursor.pos < end) {
+    BYTE b = src.text[cursor.pos];
     if (b >= 32) {
-      ++c.pos;
+      ++cursor.pos;
       continue;
     }
-    close(c.pos);
+    close(cursor.pos);
     if (b < 32 && b != kTab && b != kLineBreak && b != kOptionalHyphen) {
       int n;
-      ApplyInlineCode(c, src, shown, &n);
+      ApplyInlineCode(cursor, src, shown, &n);
     } else {
-      ++c.pos;
+      ++cursor.pos;
     }
-    open = LineRun{c.pos, c.pos, c.run};
+    open = LineRun{cursor.pos, cursor.pos, cursor.run};
   }
-  close(std::min(c.pos, end));
+  close(std::min(cursor.pos, end));
   CloseSource(src);
   return runs;
 }
