@@ -167,4 +167,15 @@ inline void WriteSeed(const std::string& name, const std::vector<std::uint8_t>& 
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// What each target's LLVMFuzzerInitialize does: the set-up, and with
+// VLM_FUZZ_SEEDS set, the target's seeds written there and nothing else.
+inline int Initialize(void (*writeSeeds)()) {
+  Setup();
+  if (SeedDirectory()) {
+    writeSeeds();
+    std::exit(0);
+  }
+  return 0;
+}
+
 }  // namespace picfuzz

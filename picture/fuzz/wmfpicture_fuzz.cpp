@@ -34,14 +34,7 @@ void WriteSeeds() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  picfuzz::Setup();
-  if (picfuzz::SeedDirectory()) {
-    WriteSeeds();
-    std::exit(0);
-  }
-  return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return picfuzz::Initialize(WriteSeeds); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static picfuzz::Library lib("VLMWMF.DLL");

@@ -326,7 +326,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETFONT:
       return c.font;
     case WM_CTLCOLOR:
-      // The parts ask the combo box's parent.
+      // The edit field and the list ask the combo box's parent.
       return GetParent(h) ? SendMessage(GetParent(h), WM_CTLCOLOR, wParam, lParam) : 0;
     case WM_SETTEXT:
     case WM_GETTEXT:

@@ -17,7 +17,7 @@ using xvt::g_state;
 namespace {
 
 struct FileDialog {
-  TkFileSpec* spec;
+  TkFileChoice* choice;
   const char* prompt;
   bool save;
   std::string pattern;  // "*.TYP"
@@ -26,10 +26,10 @@ struct FileDialog {
 bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
 // Lists the files of a directory or a pattern; false when it names none.
-bool List(HWND dlg, std::string spec) {
+bool List(HWND dlg, std::string listing) {
   char buffer[128] = {};
-  if (spec.size() >= sizeof buffer) return false;
-  std::memcpy(buffer, spec.data(), spec.size());
+  if (listing.size() >= sizeof buffer) return false;
+  std::memcpy(buffer, listing.data(), listing.size());
   return DlgDirList(dlg, buffer, TK_FILE_LIST, TK_FILE_DIR, DDL_DIRECTORY | DDL_DRIVES) != 0;
 }
 
@@ -40,22 +40,22 @@ bool Accept(HWND dlg) {
   if (text.empty()) return false;
   // A pattern or a directory is looked into; a name is the choice.
   if (HasWildcard(text) || DosIsDirectory(text) || text.back() == '\\' || text.back() == ':') {
-    std::string spec = text;
-    if (!HasWildcard(spec)) {
-      if (spec.back() != '\\' && spec.back() != ':') spec += '\\';
-      spec += g_file.pattern;
+    std::string listing = text;
+    if (!HasWildcard(listing)) {
+      if (listing.back() != '\\' && listing.back() != ':') listing += '\\';
+      listing += g_file.pattern;
     }
-    if (List(dlg, spec)) SetDlgItemText(dlg, TK_FILE_NAME, g_file.pattern.c_str());
+    if (List(dlg, listing)) SetDlgItemText(dlg, TK_FILE_NAME, g_file.pattern.c_str());
     tk_select_edit(dlg, TK_FILE_NAME);
     return false;
   }
   std::string full;
   if (DosFullPath(text, full) != DOS_OK) return false;
   size_t cut = full.find_last_of('\\');
-  g_file.spec->dir = full.substr(0, cut + 1);
-  g_file.spec->name = full.substr(cut + 1);
+  g_file.choice->dir = full.substr(0, cut + 1);
+  g_file.choice->name = full.substr(cut + 1);
   // The current directory follows the choice.
-  std::string dir = g_file.spec->dir.size() > 3 ? g_file.spec->dir.substr(0, g_file.spec->dir.size() - 1) : g_file.spec->dir;
+  std::string dir = g_file.choice->dir.size() > 3 ? g_file.choice->dir.substr(0, g_file.choice->dir.size() - 1) : g_file.choice->dir;
   if (dir.size() >= 2 && dir[1] == ':') DosSetCurrentDrive((dir[0] | 0x20) - 'a');
   DosChangeDirectory(dir);
   return true;
@@ -65,9 +65,9 @@ int FileCallback(TkWin dlg, int id) {
   switch (id) {
     case 0: {
       SetDlgItemText(dlg, TK_FILE_PROMPT, g_file.prompt);
-      std::string start = g_file.spec->dir + g_file.pattern;
+      std::string start = g_file.choice->dir + g_file.pattern;
       if (!List(dlg, start)) List(dlg, g_file.pattern);
-      SetDlgItemText(dlg, TK_FILE_NAME, g_file.save && !g_file.spec->name.empty() ? g_file.spec->name.c_str()
+      SetDlgItemText(dlg, TK_FILE_NAME, g_file.save && !g_file.choice->name.empty() ? g_file.choice->name.c_str()
                                                                                 : g_file.pattern.c_str());
       tk_select_edit(dlg, TK_FILE_NAME);
       return 1;
@@ -88,9 +88,9 @@ int FileCallback(TkWin dlg, int id) {
   }
 }
 
-int Run(int resource, TkFileSpec& spec, const char* prompt, bool save) {
+int Run(int resource, TkFileChoice& file, const char* prompt, bool save) {
   if (!resource) return 0;
-  g_file = {&spec, prompt ? prompt : "", save, "*." + (spec.type.empty() ? std::string("*") : spec.type)};
+  g_file = {&file, prompt ? prompt : "", save, "*." + (file.type.empty() ? std::string("*") : file.type)};
   return tk_dialog(resource, FileCallback) == IDOK ? 2 : 0;
 }
 
@@ -99,8 +99,8 @@ int g_savedDrive = -1;
 
 }  // namespace
 
-int tk_open_file(TkFileSpec& spec, const char* prompt) { return Run(g_state.config.openDialog, spec, prompt, false); }
-int tk_save_file(TkFileSpec& spec, const char* prompt) { return Run(g_state.config.saveDialog, spec, prompt, true); }
+int tk_open_file(TkFileChoice& file, const char* prompt) { return Run(g_state.config.openDialog, file, prompt, false); }
+int tk_save_file(TkFileChoice& file, const char* prompt) { return Run(g_state.config.saveDialog, file, prompt, true); }
 
 void tk_save_dir() {
   g_savedDrive = DosGetCurrentDrive();

@@ -219,17 +219,17 @@ bool tk_clip_put(int format, std::string_view data);
 void tk_clip_close();
 
 // ---- File dialogs and the current directory -----------------------------------------
-// A file specification: a directory (a DOS name ending in a backslash),
-// a three-letter type used as the filter, a name.
-struct TkFileSpec {
+// The file a dialog starts from and ends with: a directory (a DOS name
+// ending in a backslash), a three-letter type used as the filter, a name.
+struct TkFileChoice {
   std::string dir, type, name;
 };
 // The controls of the file dialogs' resources.
 enum TkFileControl : int { TK_FILE_PROMPT = 100, TK_FILE_NAME = 101, TK_FILE_LIST = 102, TK_FILE_DIR = 103 };
-// The choice in spec and 2 for OK, 0 for Cancel (or no dialog); the
+// The choice in file and 2 for OK, 0 for Cancel (or no dialog); the
 // current directory follows the directories chosen in the dialog.
-int tk_open_file(TkFileSpec& spec, const char* prompt);
-int tk_save_file(TkFileSpec& spec, const char* prompt);
+int tk_open_file(TkFileChoice& file, const char* prompt);
+int tk_save_file(TkFileChoice& file, const char* prompt);
 // The current directory kept, changed and put back.
 void tk_save_dir();
 bool tk_change_dir(const std::string& dir);

@@ -109,23 +109,23 @@ TEST_F(Toolkit, TheFileDialogsListTheTypeGoIntoDirectoriesAndGiveTheChoice) {
   std::filesystem::create_directories(dir / "DOCS" / "OLD");
   for (const char* f : {"DOCS/REPORT.DOC", "DOCS/NOTES.TXT", "DOCS/OLD/LETTER.DOC"}) std::ofstream(dir / f) << "x";
   tk_save_dir();
-  TkFileSpec spec{"C:\\DOCS\\", "DOC", ""};
+  TkFileChoice choice{"C:\\DOCS\\", "DOC", ""};
   // Into OLD through the name field, then the file.
   InputText("OLD\r");
   InputText("LETTER.DOC\r");
-  ASSERT_EQ(tk_open_file(spec, "Select a file to proofread..."), 2);
-  EXPECT_EQ(spec.dir, "C:\\DOCS\\OLD\\");
-  EXPECT_EQ(spec.name, "LETTER.DOC");
+  ASSERT_EQ(tk_open_file(choice, "Select a file to proofread..."), 2);
+  EXPECT_EQ(choice.dir, "C:\\DOCS\\OLD\\");
+  EXPECT_EQ(choice.name, "LETTER.DOC");
   std::string current;
   ASSERT_EQ(DosGetCurrentDirectory(0, current), DOS_OK);
   EXPECT_EQ(current, "C:\\DOCS\\OLD") << "the current directory follows the choice";
 
-  // Cancel keeps the specification.
+  // Cancel keeps the choice.
   InputKey(VK_ESCAPE, TRUE);
   InputKey(VK_ESCAPE, FALSE);
-  TkFileSpec before = spec;
-  EXPECT_EQ(tk_save_file(spec, "Save Changes To..."), 0);
-  EXPECT_EQ(spec.name, before.name);
+  TkFileChoice before = choice;
+  EXPECT_EQ(tk_save_file(choice, "Save Changes To..."), 0);
+  EXPECT_EQ(choice.name, before.name);
 
   tk_restore_dir();
   ASSERT_EQ(DosGetCurrentDirectory(0, current), DOS_OK);
