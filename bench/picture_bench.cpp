@@ -65,18 +65,18 @@ struct World {
 struct Picture {
   HINSTANCE lib = 0;
   HGLOBAL data = 0;
-  LibPaintProc paint = nullptr;
-  LibTerminateProc terminate = nullptr;
+  PictureEntries entries;
   Picture(const char* name, const std::string& file) {
     lib = LoadLibrary(name);
     g_path = file;
     data = GlobalAlloc(GMEM_MOVEABLE, 8);
-    paint = GetProcAs<LibPaintProc>(lib, kLibPaintName);
-    terminate = GetProcAs<LibTerminateProc>(lib, kLibTerminateName);
-    if (GetProcAs<LibActivateProc>(lib, kLibActivateName)(data, kSourceStream, &kProcs) != kPicOk) std::abort();
+    entries = BindPictureEntries(lib);
+    if (!entries.paint || !entries.terminate || !entries.activate ||
+        entries.activate(data, kSourceStream, &kProcs) != kPicOk)
+      std::abort();
   }
   ~Picture() {
-    terminate(data);
+    entries.terminate(data);
     GlobalFree(data);
     FreeLibrary(lib);
   }
@@ -178,7 +178,7 @@ void BM_Drawing1400At100(benchmark::State& state) {
   Picture p("VLMDRAW.DLL", DrawingFile(w));
   Canvas c(520, 380);
   FrameInfo f = Frame(520, 380);
-  for (auto _ : state) benchmark::DoNotOptimize(p.paint(p.data, c.dc, c.dc, f));
+  for (auto _ : state) benchmark::DoNotOptimize(p.entries.paint(p.data, c.dc, c.dc, f));
 }
 BENCHMARK(BM_Drawing1400At100)->Unit(benchmark::kMillisecond);
 
@@ -187,7 +187,7 @@ void BM_Bitmap2000At100(benchmark::State& state) {
   Picture p("VLMPAINT.DLL", BitmapFile(w));
   Canvas c(2000, 2000);
   FrameInfo f = Frame(2000, 2000);
-  for (auto _ : state) benchmark::DoNotOptimize(p.paint(p.data, c.dc, c.dc, f));
+  for (auto _ : state) benchmark::DoNotOptimize(p.entries.paint(p.data, c.dc, c.dc, f));
 }
 BENCHMARK(BM_Bitmap2000At100)->Unit(benchmark::kMillisecond);
 
@@ -198,7 +198,7 @@ void BM_Bitmap2000Banded(benchmark::State& state) {
   Canvas c(2000, 2000);
   FrameInfo f = Frame(2000, 2000);
   DWORD old = GlobalSetBudget(GlobalUsed() + 6 * 61440 + 150000);
-  for (auto _ : state) benchmark::DoNotOptimize(p.paint(p.data, c.dc, c.dc, f));
+  for (auto _ : state) benchmark::DoNotOptimize(p.entries.paint(p.data, c.dc, c.dc, f));
   GlobalSetBudget(old);
 }
 BENCHMARK(BM_Bitmap2000Banded)->Unit(benchmark::kMillisecond);
@@ -208,7 +208,7 @@ void BM_Metafile5000At100(benchmark::State& state) {
   Picture p("VLMWMF.DLL", MetafileFile(w));
   Canvas c(800, 600);
   FrameInfo f = Frame(800, 600);
-  for (auto _ : state) benchmark::DoNotOptimize(p.paint(p.data, c.dc, c.dc, f));
+  for (auto _ : state) benchmark::DoNotOptimize(p.entries.paint(p.data, c.dc, c.dc, f));
 }
 BENCHMARK(BM_Metafile5000At100)->Unit(benchmark::kMillisecond);
 

@@ -89,22 +89,13 @@ inline void Setup() {
 }
 
 // The library, loaded once and kept.
-struct Library {
+struct Library : PictureEntries {
   HINSTANCE h = 0;
-  LibActivateProc activate = nullptr;
-  LibSizeProc size = nullptr;
-  LibPaintProc paint = nullptr;
-  LibDuplicateProc duplicate = nullptr;
-  LibTerminateProc terminate = nullptr;
   explicit Library(const char* name) {
     Setup();
     h = LoadLibrary(name);
     if (ModuleLoadFailed(h)) std::abort();
-    activate = GetProcAs<LibActivateProc>(h, kLibActivateName);
-    size = GetProcAs<LibSizeProc>(h, kLibSizeName);
-    paint = GetProcAs<LibPaintProc>(h, kLibPaintName);
-    duplicate = GetProcAs<LibDuplicateProc>(h, kLibDuplicateName);
-    terminate = GetProcAs<LibTerminateProc>(h, kLibTerminateName);
+    static_cast<PictureEntries&>(*this) = BindPictureEntries(h);
     if (!activate || !size || !paint || !duplicate || !terminate) std::abort();
   }
 };

@@ -77,18 +77,8 @@ inline void WriteFile(const std::string& path, const std::vector<BYTE>& bytes) {
 }
 
 // A library and its ten entry points, fetched by the names the host uses.
-struct Library {
+struct Library : PictureEntries {
   HINSTANCE instance = 0;
-  LibInitProc init = nullptr;
-  LibActivateProc activate = nullptr;
-  LibSizeProc size = nullptr;
-  LibPaintProc paint = nullptr;
-  LibDuplicateProc duplicate = nullptr;
-  LibOpenProc open = nullptr;
-  LibMessageProc message = nullptr;
-  LibCloseProc close = nullptr;
-  LibTerminateProc terminate = nullptr;
-  LibExitProc exit = nullptr;
 
   explicit Library(const char* name) {
     instance = LoadLibrary(name);
@@ -97,16 +87,7 @@ struct Library {
       instance = 0;
       return;
     }
-    init = GetProcAs<LibInitProc>(instance, kLibInitName);
-    activate = GetProcAs<LibActivateProc>(instance, kLibActivateName);
-    size = GetProcAs<LibSizeProc>(instance, kLibSizeName);
-    paint = GetProcAs<LibPaintProc>(instance, kLibPaintName);
-    duplicate = GetProcAs<LibDuplicateProc>(instance, kLibDuplicateName);
-    open = GetProcAs<LibOpenProc>(instance, kLibOpenName);
-    message = GetProcAs<LibMessageProc>(instance, kLibMessageName);
-    close = GetProcAs<LibCloseProc>(instance, kLibCloseName);
-    terminate = GetProcAs<LibTerminateProc>(instance, kLibTerminateName);
-    exit = GetProcAs<LibExitProc>(instance, kLibExitName);
+    static_cast<PictureEntries&>(*this) = BindPictureEntries(instance);
   }
   ~Library() {
     if (instance) FreeLibrary(instance);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/module.h"
 #include "platform/types.h"
 
 // ---- Stream callbacks -------------------------------------------------
@@ -177,3 +178,33 @@ constexpr const char kLibMessageName[] = "LibMessage";
 constexpr const char kLibCloseName[] = "LibClose";
 constexpr const char kLibTerminateName[] = "LibTerminate";
 constexpr const char kLibExitName[] = "LibExit";
+
+// A library's ten entry points as a host calls them, fetched by name; an
+// entry the library lacks stays null.
+struct PictureEntries {
+  LibInitProc init = nullptr;
+  LibActivateProc activate = nullptr;
+  LibSizeProc size = nullptr;
+  LibPaintProc paint = nullptr;
+  LibDuplicateProc duplicate = nullptr;
+  LibOpenProc open = nullptr;
+  LibMessageProc message = nullptr;
+  LibCloseProc close = nullptr;
+  LibTerminateProc terminate = nullptr;
+  LibExitProc exit = nullptr;
+};
+
+inline PictureEntries BindPictureEntries(HINSTANCE library) {
+  PictureEntries e;
+  e.init = GetProcAs<LibInitProc>(library, kLibInitName);
+  e.activate = GetProcAs<LibActivateProc>(library, kLibActivateName);
+  e.size = GetProcAs<LibSizeProc>(library, kLibSizeName);
+  e.paint = GetProcAs<LibPaintProc>(library, kLibPaintName);
+  e.duplicate = GetProcAs<LibDuplicateProc>(library, kLibDuplicateName);
+  e.open = GetProcAs<LibOpenProc>(library, kLibOpenName);
+  e.message = GetProcAs<LibMessageProc>(library, kLibMessageName);
+  e.close = GetProcAs<LibCloseProc>(library, kLibCloseName);
+  e.terminate = GetProcAs<LibTerminateProc>(library, kLibTerminateName);
+  e.exit = GetProcAs<LibExitProc>(library, kLibExitName);
+  return e;
+}
