@@ -38,37 +38,37 @@ namespace {
 
 // The document in the record pools and the formatting device open, for
 // the length of one benchmark run.
-struct Document {
+struct BenchDocument {
   bench_prose::ProseDocument prose;
   HLOCAL layout = 0;
   std::size_t chars = 0;
   bool ready = false;
 
-  explicit Document(bool kerning) {
+  explicit BenchDocument(bool kerning) {
     if (!prose.Open(kerning)) return;
     chars = prose.chars;
-    MainTextHead = prose.head;
-    CurrentStream = &MainTextHead;
+    DocumentText.MainTextHead = prose.head;
+    DocumentText.CurrentStream = &DocumentText.MainTextHead;
     layout = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(PageLayout));
     Rec<PageLayout>(layout)->options = kLayoutOneDescription;
     Rec<PageLayout>(layout)->rightDescription = NewPageDescription(15840, 12240, 1440, 1440, 1440, 1440);
-    LayoutList = layout;
+    Document.LayoutList = layout;
     ready = true;
   }
-  ~Document() {
+  ~BenchDocument() {
     if (!ready) return;
     FreeComposerState();
     FreePageDescription(Rec<PageLayout>(layout)->rightDescription);
     LocalFree(layout);
-    LayoutList = 0;
-    MainTextHead = kNoRecord;
+    Document.LayoutList = 0;
+    DocumentText.MainTextHead = kNoRecord;
     prose.Close();
   }
 };
 
 // From a new document's first page to its last.
 void BM_ComposeDocumentToItsLastPage(benchmark::State& state) {
-  Document doc(false);
+  BenchDocument doc(false);
   if (!doc.ready) {
     state.SkipWithError("the swap store library cannot be loaded");
     return;
@@ -79,7 +79,7 @@ void BM_ComposeDocumentToItsLastPage(benchmark::State& state) {
     result = FormatToPage(kComposeToEnd, false, false);
   }
   if (result != 2) state.SkipWithError("the document was not composed to its end");
-  state.counters["pages"] = double(ShownPage);
+  state.counters["pages"] = double(Shown.ShownPage);
   state.counters["characters"] = double(doc.chars);
   state.SetLabel(std::string(FormatDevice.isInformationContext ? "printer " : "screen ") +
                  FormatDevice.printerName);

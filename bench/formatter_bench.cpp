@@ -46,7 +46,7 @@ struct Document {
   explicit Document(bool kerning) {
     if (!prose.Open(kerning)) return;
     chars = prose.chars;
-    CurrentStream = &prose.head;
+    DocumentText.CurrentStream = &prose.head;
     ready = true;
   }
   ~Document() {

@@ -92,7 +92,7 @@ struct ProseDocument {
     SetProgramDirectory(VLM_PROGRAM_DIR);
     if (!LoadHookLibrary(0x4321)) return false;
     InitRecordPools();
-    DocumentOptions = kerning ? kDocKerning : 0;
+    Document.DocumentOptions = kerning ? kDocKerning : 0;
     OpenFormatDevice(0);
     style = NewDefaultStyle();
     RecordHandle tail = kNoRecord;
@@ -119,7 +119,7 @@ struct ProseDocument {
   }
 
   void Close() {
-    MainTextHead = head;
+    DocumentText.MainTextHead = head;
     head = kNoRecord;
     CloseEngineDocument();
     CloseFormatDevice();

@@ -242,13 +242,13 @@ bool DecodeObject(Decoder& d) {
       return false;
     }
     if (!keep) return true;
-    if (FieldMemory) {
+    if (FieldIo.FieldMemory) {
       FreeParagraphChain(head);
       return true;
     }
     if (letter == 'F') {
       WORD number = AppendFootnote(head);
-      HLOCAL entry = FootnoteList;
+      HLOCAL entry = Document.FootnoteList;
       for (WORD i = 1; entry && i < number; ++i) entry = Rec<FootnoteEntry>(entry)->next;
       if (!number || !entry) {
         FreeParagraphChain(head);
@@ -256,7 +256,7 @@ bool DecodeObject(Decoder& d) {
         return false;
       }
       PutField(out, 'F', 0, WORD(entry));
-      if (BodyLoading) ResolveFootnotePageEntries(number, head, PageEntryCursor);
+      if (Residency.BodyLoading) ResolveFootnotePageEntries(number, head, Loader.PageEntryCursor);
     } else {
       HLOCAL note = AppendNote(head, date);
       if (!note) {
@@ -275,11 +275,11 @@ bool DecodeObject(Decoder& d) {
     case 'A':
     case 't': {
       DWORD n = ParseFieldNumber(contents.c_str());
-      if (n < AnchoredFrameTable.size() && AnchoredFrameTable[n]) {
-        PutField(out, 'A', 0, WORD(AnchoredFrameTable[n]));
+      if (n < Loader.AnchoredFrameTable.size() && Loader.AnchoredFrameTable[n]) {
+        PutField(out, 'A', 0, WORD(Loader.AnchoredFrameTable[n]));
         // A frame has one anchor: a second code naming it is dropped, or
         // deleting both would free the frame twice.
-        AnchoredFrameTable[n] = 0;
+        Loader.AnchoredFrameTable[n] = 0;
         d.special = true;
       }
       return true;
@@ -325,7 +325,7 @@ bool DecodeObject(Decoder& d) {
       if (flags & 0x80) {
         flags &= 0x7F;
         std::string name = contents.substr(1);
-        for (HLOCAL l = LayoutList; l; l = Rec<PageLayout>(l)->next)
+        for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next)
           if (name == Rec<PageLayout>(l)->name) layout = l;
       }
       PutField(out, 'p', flags, WORD(layout));
@@ -347,7 +347,7 @@ bool DecodeObject(Decoder& d) {
       for (char c : contents) commas += c == ',';
       if (commas < 2 && !contents.empty()) {
         std::string fixed(1, contents[0]);
-        fixed += "0," + std::to_string(StartingPageNumber) + ",";
+        fixed += "0," + std::to_string(Document.StartingPageNumber) + ",";
         fixed += contents.substr(1);
         contents = fixed;
       }

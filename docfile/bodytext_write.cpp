@@ -17,15 +17,13 @@
 #include "services/messages.h"
 #include "services/streams.h"
 
-char SaveTargetName[80] = "";
-
 namespace {
 
 constexpr std::size_t kWriteBufferBytes = 6144;
 std::string* g_writeBuffer = nullptr;
 
 int WriteOutput(const std::string& bytes, Stream* stream) {
-  if (g_writeBuffer && !FieldMemory) {
+  if (g_writeBuffer && !FieldIo.FieldMemory) {
     if (g_writeBuffer->size() + bytes.size() >= kWriteBufferBytes) {
       if (WriteRaw(stream, g_writeBuffer->data(), g_writeBuffer->size()) < 0) return -1;
       g_writeBuffer->clear();
@@ -97,11 +95,11 @@ std::string ObjectText(const BYTE* t, WORD at, WORD length, bool version3, WORD*
         if (version3) return "";
         WORD number = 0;
         bool found = false;
-        for (std::size_t i = 0; i < AnchoredFrameTable.size(); ++i)
-          if (AnchoredFrameTable[i] == ref) number = WORD(i), found = true;
+        for (std::size_t i = 0; i < Loader.AnchoredFrameTable.size(); ++i)
+          if (Loader.AnchoredFrameTable[i] == ref) number = WORD(i), found = true;
         if (!found) {
-          number = WORD(AnchoredFrameTable.size());
-          AnchoredFrameTable.push_back(ref);
+          number = WORD(Loader.AnchoredFrameTable.size());
+          Loader.AnchoredFrameTable.push_back(ref);
         }
         return "<:A" + std::to_string(number) + ">";
       }
@@ -165,7 +163,7 @@ std::string ObjectText(const BYTE* t, WORD at, WORD length, bool version3, WORD*
     if (letter == 'M') {
       const BYTE* end = static_cast<const BYTE*>(std::memchr(t + at + 2, kBracketClose, inner + 1));
       WORD nameLength = end ? WORD(end - (t + at + 2)) : inner;
-      if (MergeActive || nameLength == 0) return "";
+      if (Shown.MergeActive || nameLength == 0) return "";
       o = "<:M";
       AppendContents(o, t + at + 2, nameLength);
       return o + "><:M>";
@@ -196,7 +194,7 @@ void GetParagraphStyleName(const ParagraphRecord* p, char* out, int size) {
 
 void ReportWriteError(const char* target) {
   char text[kMessageBufferBytes];
-  if (LastFileError && LastFileError != 28) {
+  if (FieldIo.LastFileError && FieldIo.LastFileError != 28) {
     FormatResString(kMsgWriteError, text, target);
     AppMessageBox(FrameWindow, text, ProgramTitle(), kMbIconExclamation, 1013);
   } else {
@@ -325,7 +323,7 @@ BOOL WriteParagraph(RecordHandle paragraph, Stream* stream, WORD start, bool ver
   if (!w.line.empty()) w.End();
   w.End();  // the empty line ends the paragraph
   if (w.failed) return FALSE;
-  if (!FieldMemory && (p = LockParagraph(paragraph))) {
+  if (!FieldIo.FieldMemory && (p = LockParagraph(paragraph))) {
     p->flags &= BYTE(~kParaChanged);
     UnlockParagraph(paragraph, true);
   }
@@ -337,20 +335,20 @@ BOOL WriteBodyText(Stream* stream, bool version3) {
   buffer.reserve(kWriteBufferBytes);
   g_writeBuffer = &buffer;
   BOOL ok = TRUE;
-  RecordHandle* saved = CurrentStream;
-  CurrentStream = &MainTextHead;
-  for (RecordHandle h = MainTextHead; h != kNoRecord && ok; h = NextParagraph(h))
+  RecordHandle* saved = DocumentText.CurrentStream;
+  DocumentText.CurrentStream = &DocumentText.MainTextHead;
+  for (RecordHandle h = DocumentText.MainTextHead; h != kNoRecord && ok; h = NextParagraph(h))
     ok = WriteParagraph(h, stream, 0, version3);
-  CurrentStream = saved;
+  DocumentText.CurrentStream = saved;
   g_writeBuffer = nullptr;
   if (ok && !buffer.empty() && WriteRaw(stream, buffer.data(), buffer.size()) < 0) ok = FALSE;
   if (CloseStream(stream) < 0) ok = FALSE;
-  AnchoredFrameTable.clear();
+  Loader.AnchoredFrameTable.clear();
   return ok;
 }
 
 BOOL WriteParagraphText(RecordHandle paragraph, bool wrap) {
-  if (!FieldMemory) return FALSE;
+  if (!FieldIo.FieldMemory) return FALSE;
   ParagraphRecord* p = LockParagraph(paragraph);
   if (!p) return FALSE;
   BYTE* t = LockTextBlock(p);
@@ -378,11 +376,11 @@ BOOL WriteParagraphText(RecordHandle paragraph, bool wrap) {
         plain += '\f';
       } else if (std::size_t(i) + 4 < size) {
         WORD shown = FieldCodeText(b + i + 1);
-        plain.append(CodeTextBuffer, shown);
+        plain.append(CodeScan.CodeTextBuffer, shown);
       }
     } else if (c == kBracketOpen) {
       WORD shown = BracketCodeText(b, i, n, &used);
-      plain.append(CodeTextBuffer, shown);
+      plain.append(CodeScan.CodeTextBuffer, shown);
     } else if (c == kToggleCode || c == kDataCode) {
       used = CodeLength(b, i, n);
     } else if (c != kLineBreak && c != kBracketClose) {

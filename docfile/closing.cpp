@@ -2,15 +2,18 @@
 #include "docfile/closing.h"
 
 #include "docfile/docfile.h"
+#include "docfile/fields.h"
 #include "engine/closing.h"
 #include "engine/paragraphs.h"
 
 void FreeOpenDocument() {
-  if (BodyLoading) {
-    ClosingDocument = true;
+  if (Residency.BodyLoading) {
+    Residency.ClosingDocument = true;
     FinishBackgroundLoad();
-    ClosingDocument = false;
+    Residency.ClosingDocument = false;
   }
   CloseEngineDocument();
-  AnchoredFrameTable.clear();
+  ResetLoader();
+  ResetDocumentFile();
+  ResetFieldIo();
 }

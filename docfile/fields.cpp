@@ -6,9 +6,9 @@
 #include "docfile/docfile.h"
 #include "services/streams.h"
 
-MemoryTransfer* FieldMemory = nullptr;
-char FieldLineBuffer[kFieldLineMax + 1];
-int LastFileError = 0;
+FieldIoState FieldIo{};
+
+void ResetFieldIo() { FieldIo = FieldIoState{}; }
 
 namespace {
 
@@ -24,19 +24,19 @@ bool IsFieldEnd(char c) { return c == '\t' || c == '\r' || c == '\n' || c == 0; 
 WriteRawProc WriteRawHook = &StreamWriteBytes;
 
 int WriteRaw(Stream* stream, const void* bytes, std::size_t n) {
-  if (FieldMemory) {
-    if (FieldMemory->out) FieldMemory->out->append(static_cast<const char*>(bytes), n);
+  if (FieldIo.FieldMemory) {
+    if (FieldIo.FieldMemory->out) FieldIo.FieldMemory->out->append(static_cast<const char*>(bytes), n);
     return 0;
   }
   if (n == 0) return 0;
   std::size_t written = WriteRawHook(stream, bytes, n);
   if (written == n) return 0;
-  if (!LastFileError) LastFileError = 28;
+  if (!FieldIo.LastFileError) FieldIo.LastFileError = 28;
   return -1;
 }
 
 int ReadMemoryLine(char* out, int size) {
-  MemoryTransfer& m = *FieldMemory;
+  MemoryTransfer& m = *FieldIo.FieldMemory;
   int n = 0;
   while (n < size - 1 && m.position < m.size) {
     char c = m.data[m.position];
@@ -52,7 +52,7 @@ int ReadMemoryLine(char* out, int size) {
 }
 
 int ReadRawLine(Stream* stream, char* out, int size) {
-  if (FieldMemory) return ReadMemoryLine(out, size);
+  if (FieldIo.FieldMemory) return ReadMemoryLine(out, size);
   if (!stream || !StreamGets(out, size, stream)) {
     out[0] = 0;
     return 0;
@@ -61,12 +61,12 @@ int ReadRawLine(Stream* stream, char* out, int size) {
 }
 
 int ReadFieldLine(Stream* stream, char* out, int capacity) {
-  int n = ReadRawLine(stream, FieldLineBuffer, sizeof FieldLineBuffer);
+  int n = ReadRawLine(stream, FieldIo.FieldLineBuffer, sizeof FieldIo.FieldLineBuffer);
   if (n == 0) {
     if (capacity > 0) out[0] = 0;
     return -1;
   }
-  const char* s = FieldLineBuffer;
+  const char* s = FieldIo.FieldLineBuffer;
   while (*s == '\t' || *s == '\r' || *s == '\n') ++s;
   int i = 0;
   while (!IsFieldEnd(s[i]) && i < capacity - 1) {
@@ -108,7 +108,7 @@ int ReadFieldString(Stream* stream, char* out, int capacity, bool plain) {
     return 0;
   }
   // Version-3 headers hold their strings without escapes.
-  if (plain || FileVersion == 3) {
+  if (plain || Loader.FileVersion == 3) {
     std::size_t n = std::strlen(raw);
     if (n > std::size_t(capacity - 1)) n = std::size_t(capacity - 1);
     std::memcpy(out, raw, n);
@@ -136,12 +136,12 @@ DWORD ParseFieldNumber(const char* s) {
 namespace {
 
 int ReadNumber(Stream* stream, DWORD* out) {
-  int n = ReadRawLine(stream, FieldLineBuffer, sizeof FieldLineBuffer);
+  int n = ReadRawLine(stream, FieldIo.FieldLineBuffer, sizeof FieldIo.FieldLineBuffer);
   if (n == 0) {
     *out = 0;
     return 0;
   }
-  *out = ParseFieldNumber(FieldLineBuffer);
+  *out = ParseFieldNumber(FieldIo.FieldLineBuffer);
   return 1;
 }
 
@@ -171,13 +171,13 @@ int ReadFieldShort(Stream* stream, short* out) {
 int ReadFieldLong(Stream* stream, DWORD* out) { return ReadNumber(stream, out); }
 
 bool FieldLineIsTag() {
-  const char* s = FieldLineBuffer;
+  const char* s = FieldIo.FieldLineBuffer;
   while (*s == '\t') ++s;
   return *s == '[';
 }
 
 void FirstFieldOfLine(char* out, int size) {
-  const char* s = FieldLineBuffer;
+  const char* s = FieldIo.FieldLineBuffer;
   while (*s == '\t' || *s == '\r' || *s == '\n') ++s;
   int n = 0;
   while (s[n] && s[n] != '\t' && s[n] != '\r' && s[n] != '\n' && n < size - 1) {

@@ -9,12 +9,9 @@
 #include "services/messages.h"
 #include "services/streams.h"
 
-Stream* BodyStream = nullptr;
-BYTE ReaderFlags = 0;
-BYTE LoadFlags = 0;
-RecordHandle LastLoadedParagraph = kNoRecord;
-WORD LoadOrdinal = 1;
-WORD PageEntryCursor = 0;
+LoaderState Loader{};
+
+void ResetLoader() { Loader = LoaderState{}; }
 
 namespace {
 
@@ -24,25 +21,25 @@ constexpr BYTE kLoadDispatching = 0x02;
 // The walkers' hook: while loading is stopped they see the text as ended
 // instead of asking again for ever.
 BOOL LoadOnDemand() {
-  if (ReaderFlags & kReaderStop) return FALSE;
-  RecordHandle last = LastLoadedParagraph;
+  if (Loader.ReaderFlags & kReaderStop) return FALSE;
+  RecordHandle last = Loader.LastLoadedParagraph;
   BOOL ok = LoadNextBodyParagraph();
-  return ok && LastLoadedParagraph != last;
+  return ok && Loader.LastLoadedParagraph != last;
 }
 
 }  // namespace
 
 WORD ResolvePageEntries(WORD ordinal, RecordHandle paragraph, WORD start) {
-  if (PageTableCount == 0) return start;
+  if (Pagination.PageTableCount == 0) return start;
   if (start == 0) start = 1;
-  for (WORD i = WORD(start - 1); i < PageTableCount; ++i) {
+  for (WORD i = WORD(start - 1); i < Pagination.PageTableCount; ++i) {
     PageRecord& e = *PageEntry(i);
     if (!(e.flags & kPageRulerOrdinals) || e.mainRuler != ordinal) break;
     e.mainRuler = paragraph;
     e.flags &= BYTE(~kPageRulerOrdinals);
   }
   WORD i = WORD(start - 1);
-  for (; i < PageTableCount; ++i) {
+  for (; i < Pagination.PageTableCount; ++i) {
     PageRecord& e = *PageEntry(i);
     if (!(e.flags & kPageUnresolved) || e.mainParagraph != ordinal) break;
     e.mainParagraph = paragraph;
@@ -65,7 +62,7 @@ void ResolveFootnotePageEntries(WORD number, RecordHandle head, WORD start) {
     }
     return h;
   };
-  for (WORD i = WORD(start - 1); i < PageTableCount; ++i) {
+  for (WORD i = WORD(start - 1); i < Pagination.PageTableCount; ++i) {
     PageRecord& e = *PageEntry(i);
     if (!(e.flags & kPageUnresolved) || e.footnotesLaidOut > number) break;
     if (e.footnotesLaidOut != number) continue;
@@ -75,84 +72,84 @@ void ResolveFootnotePageEntries(WORD number, RecordHandle head, WORD start) {
 }
 
 BOOL StartBackgroundLoad() {
-  PageEntryCursor = 0;
-  LoadOrdinal = 1;
-  LastLoadedParagraph = kNoRecord;
-  BodyLoading = true;
-  LoadFlags &= BYTE(~kLoadPosted);
+  Loader.PageEntryCursor = 0;
+  Loader.LoadOrdinal = 1;
+  Loader.LastLoadedParagraph = kNoRecord;
+  Residency.BodyLoading = true;
+  Loader.LoadFlags &= BYTE(~kLoadPosted);
   LoadNextParagraph = &LoadOnDemand;
   return LoadNextBodyParagraph();
 }
 
 void FinishBackgroundLoad() {
-  if (!ClosingDocument) FlushTextBlocks();
-  if (BodyStream) CloseStream(BodyStream);
-  BodyStream = nullptr;
-  BodyLoading = false;
+  if (!Residency.ClosingDocument) FlushTextBlocks();
+  if (Loader.BodyStream) CloseStream(Loader.BodyStream);
+  Loader.BodyStream = nullptr;
+  Residency.BodyLoading = false;
   LoadNextParagraph = nullptr;
-  CountDocumentBytes(MainTextHead);
-  AnchoredFrameTable.clear();
+  CountDocumentBytes(DocumentText.MainTextHead);
+  Loader.AnchoredFrameTable.clear();
 }
 
 BOOL LoadNextBodyParagraph() {
-  if (!BodyLoading || (ReaderFlags & kReaderStop)) return TRUE;
-  RecordHandle h = ReadParagraph(BodyStream);
+  if (!Residency.BodyLoading || (Loader.ReaderFlags & kReaderStop)) return TRUE;
+  RecordHandle h = ReadParagraph(Loader.BodyStream);
   if (h == kEndOfText || h == kReadFailed) {
     FinishBackgroundLoad();
     if (h == kReadFailed) {
       // What was read stays; the document loses its name so that Save
       // cannot replace the whole file with a part of it.
-      LoadFailed = true;
-      DocumentName[0] = 0;
+      Loader.LoadFailed = true;
+      DocumentFile.DocumentName[0] = 0;
       return FALSE;
     }
     return TRUE;
   }
-  bool first = MainTextHead == kNoRecord;
+  bool first = DocumentText.MainTextHead == kNoRecord;
   if (first) {
-    MainTextHead = h;
+    DocumentText.MainTextHead = h;
   } else {
-    ParagraphRecord* p = LockParagraph(LastLoadedParagraph);
+    ParagraphRecord* p = LockParagraph(Loader.LastLoadedParagraph);
     p->next = h;
-    UnlockParagraph(LastLoadedParagraph, true);
+    UnlockParagraph(Loader.LastLoadedParagraph, true);
   }
-  LastLoadedParagraph = h;
-  PageEntryCursor = ResolvePageEntries(LoadOrdinal, h, PageEntryCursor);
-  ++LoadOrdinal;
-  if (LoadFlags & (kLoadPosted | kLoadDispatching)) return TRUE;
+  Loader.LastLoadedParagraph = h;
+  Loader.PageEntryCursor = ResolvePageEntries(Loader.LoadOrdinal, h, Loader.PageEntryCursor);
+  ++Loader.LoadOrdinal;
+  if (Loader.LoadFlags & (kLoadPosted | kLoadDispatching)) return TRUE;
   if (!first) {
-    LoadFlags |= kLoadDispatching;
+    Loader.LoadFlags |= kLoadDispatching;
     MSG m;
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
       if (m.message == AM_LOAD_NEXT) {
-        LoadFlags &= BYTE(~kLoadPosted);
+        Loader.LoadFlags &= BYTE(~kLoadPosted);
         continue;
       }
       DispatchMessage(&m);
-      if (ReaderFlags & kReaderStop) {
-        LoadFlags &= BYTE(~kLoadDispatching);
+      if (Loader.ReaderFlags & kReaderStop) {
+        Loader.LoadFlags &= BYTE(~kLoadDispatching);
         return TRUE;
       }
     }
-    LoadFlags &= BYTE(~kLoadDispatching);
+    Loader.LoadFlags &= BYTE(~kLoadDispatching);
   }
-  if (!(LoadFlags & kLoadPosted) && BodyLoading) {
-    LoadFlags |= kLoadPosted;
+  if (!(Loader.LoadFlags & kLoadPosted) && Residency.BodyLoading) {
+    Loader.LoadFlags |= kLoadPosted;
     PostMessage(FrameWindow, AM_LOAD_NEXT, 0, 0);
   }
   return TRUE;
 }
 
 void ContinueBackgroundLoad() {
-  LoadFlags &= BYTE(~kLoadPosted);
+  Loader.LoadFlags &= BYTE(~kLoadPosted);
   LoadNextBodyParagraph();
 }
 
 BOOL LoadWholeBody() {
-  while (BodyLoading && !(ReaderFlags & kReaderStop)) {
-    LoadFlags |= kLoadDispatching;
+  while (Residency.BodyLoading && !(Loader.ReaderFlags & kReaderStop)) {
+    Loader.LoadFlags |= kLoadDispatching;
     BOOL ok = LoadNextBodyParagraph();
-    LoadFlags &= BYTE(~kLoadDispatching);
+    Loader.LoadFlags &= BYTE(~kLoadDispatching);
     if (!ok) return FALSE;
   }
   return TRUE;

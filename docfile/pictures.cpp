@@ -184,7 +184,7 @@ namespace {
 bool ReadClipboardPictureData(Stream* stream, FrameRecord& f) {
   DWORD length;
   if (ReadFieldInto(stream, f.sourceType) <= 0 || ReadFieldLong(stream, &length) <= 0) return false;
-  MemoryTransfer& m = *FieldMemory;
+  MemoryTransfer& m = *FieldIo.FieldMemory;
   if (length > m.size - m.position) return false;
   const BYTE* bytes = reinterpret_cast<const BYTE*>(m.data + m.position);
   m.position += length;
@@ -281,14 +281,14 @@ int ReadPictureBlock(Stream* stream, FrameRecord& f, const char* sheetPath, bool
   }
   // The data file: a side-file extension names the document's own file;
   // any other name is the user's file and is never deleted or copied.
-  const char* owner = sheetPath ? sheetPath : DocumentName;
+  const char* owner = sheetPath ? sheetPath : DocumentFile.DocumentName;
   std::string source = IsSideFileExtension(data) ? SideFileName(owner, data) : std::string(data);
   if (!SetFrameString(f, kSourceFile, source.c_str())) return 0;
   if (IsSideFileExtension(data)) MarkSideFileNumber(DecodeSideFileNumber(data + 2));
   // From a file, an EPS file that is no side file is the user's own; the
   // clipboard form brings its bytes, or its flag says the name is the user's.
-  if (!FieldMemory && (f.flags & kFrameEps) && !IsSideFileOf(source.c_str(), owner)) f.flags |= kFrameUserFile;
-  if (FieldMemory && !ReadClipboardPictureData(stream, f)) return 0;
+  if (!FieldIo.FieldMemory && (f.flags & kFrameEps) && !IsSideFileOf(source.c_str(), owner)) f.flags |= kFrameUserFile;
+  if (FieldIo.FieldMemory && !ReadClipboardPictureData(stream, f)) return 0;
   // A snapshot is only ever a side file of the document; EPS pictures
   // have none.
   if (IsSideFileExtension(snapshot) && !(f.flags & kFrameEps)) {
@@ -370,12 +370,12 @@ int FinishOldPicture(FrameRecord& f, const char* sheetPath, WORD scaling, short 
   f.originY = short(-top);
   f.pictureState = 0;
   f.libraryType[0] = 0;
-  const char* owner = sheetPath && TemplateContents ? sheetPath : DocumentName;
+  const char* owner = sheetPath && DocumentFile.TemplateContents ? sheetPath : DocumentFile.DocumentName;
   // A data file without a drive lies beside the document (beside the
   // style sheet while no document is being opened).
   std::string data = dataFile;
   if (!data.empty() && (data.size() < 2 || data[1] != ':') && data[0] != '\\')
-    data = DirectoryOf(DocumentName[0] ? DocumentName : sheetPath ? sheetPath : "") + data;
+    data = DirectoryOf(DocumentFile.DocumentName[0] ? DocumentFile.DocumentName : sheetPath ? sheetPath : "") + data;
   std::string extension = ExtensionOf(source);
   bool fromSideFile = IsSideFileExtension(extension.c_str());
   std::string name;
@@ -490,7 +490,7 @@ int ConvertOldBitmapFrame(Stream* stream, FrameRecord& f, const char* sheetPath,
   f.percentage = 100;
   f.rotation = 0;
   *pending = false;
-  if (FileVersion >= 4) {
+  if (Loader.FileVersion >= 4) {
     BYTE a, b, c;
     if (ReadFieldWord(stream, &unused) <= 0 || ReadFieldByte(stream, &a) <= 0 || ReadFieldByte(stream, &b) <= 0 ||
         ReadFieldByte(stream, &c) <= 0)
@@ -527,10 +527,10 @@ int WritePictureBlock(Stream* stream, const FrameRecord& f, const char* target) 
   GetFrameString(f, kSourceFile, source, sizeof source);
   GetFrameString(f, kSnapshotFile, snapshot, sizeof snapshot);
   // Side files are named by their extension alone.
-  std::string data = IsSideFileOf(source, target) || IsSideFileOf(source, DocumentName)
+  std::string data = IsSideFileOf(source, target) || IsSideFileOf(source, DocumentFile.DocumentName)
                          ? std::string(source + std::strlen(source) - 4)
                          : std::string(source);
-  std::string snap = IsSideFileOf(snapshot, target) || IsSideFileOf(snapshot, DocumentName)
+  std::string snap = IsSideFileOf(snapshot, target) || IsSideFileOf(snapshot, DocumentFile.DocumentName)
                          ? std::string(snapshot + std::strlen(snapshot) - 4)
                          : std::string();
   bool ok = WriteFieldTag(stream, 1, "[raz]") > 0 && WriteFieldString(stream, 2, data) > 0 &&
@@ -547,9 +547,9 @@ int WritePictureBlock(Stream* stream, const FrameRecord& f, const char* target) 
   }
   // The clipboard form always has the library type, so that the data
   // after it is not taken for it.
-  if (ok && (f.libraryType[0] || FieldMemory))
+  if (ok && (f.libraryType[0] || FieldIo.FieldMemory))
     ok = WriteFieldString(stream, 2, f.libraryType) > 0 && WriteFieldWord(stream, 2, WORD(f.originX)) > 0 &&
          WriteFieldWord(stream, 2, WORD(f.originY)) > 0;
-  if (ok && FieldMemory) ok = WriteClipboardPictureData(stream, f);
+  if (ok && FieldIo.FieldMemory) ok = WriteClipboardPictureData(stream, f);
   return ok ? 1 : 0;
 }

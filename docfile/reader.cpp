@@ -23,12 +23,9 @@
 #include "services/messages.h"
 #include "services/streams.h"
 
-WORD FileVersion = 0;
-HLOCAL CurrentLayout = 0;
-HLOCAL CurrentSideDescription = 0;
-char DocumentName[80] = "";
-bool TemplateContents = false;
-bool LoadFailed = false;
+DocumentFileState DocumentFile{};
+
+void ResetDocumentFile() { DocumentFile = DocumentFileState{}; }
 
 namespace {
 
@@ -38,14 +35,14 @@ void Message(WORD id, WORD help) { ShowResMessage(FrameWindow, id, kMbIconInform
 
 bool ReadFootnoteOptions(Stream* stream, bool* pending) {
   BYTE options;
-  if (ReadFieldByte(stream, &options) <= 0 || ReadFieldWord(stream, &FootnoteStartNumber) <= 0 ||
-      ReadFieldWord(stream, &FootnoteSeparatorLength) <= 0)
+  if (ReadFieldByte(stream, &options) <= 0 || ReadFieldWord(stream, &Document.FootnoteStartNumber) <= 0 ||
+      ReadFieldWord(stream, &Document.FootnoteSeparatorLength) <= 0)
     return false;
-  FootnoteOptions = options;
-  FootnoteSeparatorIndent = 0;
-  if (ReadFieldWord(stream, &FootnoteSeparatorIndent) <= 0) return true;
+  Document.FootnoteOptions = options;
+  Document.FootnoteSeparatorIndent = 0;
+  if (ReadFieldWord(stream, &Document.FootnoteSeparatorIndent) <= 0) return true;
   if (FieldLineIsTag()) {
-    FootnoteSeparatorIndent = 0;
+    Document.FootnoteSeparatorIndent = 0;
     *pending = true;
   }
   return true;
@@ -69,15 +66,15 @@ bool ReadMergeSection(Stream* stream, bool* pending) {
     return false;
   }
   *Rec<MergeSettings>(h) = m;
-  if (DocumentMergeSettings) LocalFree(DocumentMergeSettings);
-  DocumentMergeSettings = h;
+  if (Document.DocumentMergeSettings) LocalFree(Document.DocumentMergeSettings);
+  Document.DocumentMergeSettings = h;
   return true;
 }
 
 void SetDescription(const char* text, const char summaries[4][kSummaryBytes]) {
-  if (DescriptionHandle == kNoRecord) DescriptionHandle = NewDescriptionBlock();
-  if (DescriptionHandle == kNoRecord) return;
-  ParagraphRecord* p = LockParagraph(DescriptionHandle);
+  if (Document.DescriptionHandle == kNoRecord) Document.DescriptionHandle = NewDescriptionBlock();
+  if (Document.DescriptionHandle == kNoRecord) return;
+  ParagraphRecord* p = LockParagraph(Document.DescriptionHandle);
   if (BYTE* t = LockTextBlock(p)) {
     lstrcpyn(reinterpret_cast<char*>(t), text, kDescriptionTextBytes);
     for (int i = 0; i < 4; ++i)
@@ -86,7 +83,7 @@ void SetDescription(const char* text, const char summaries[4][kSummaryBytes]) {
     UnlockTextBlock(p);
     p->state |= kParaModified;
   }
-  UnlockParagraph(DescriptionHandle, true);
+  UnlockParagraph(Document.DescriptionHandle, true);
 }
 
 bool ReadDescriptionSection(Stream* stream, bool* pending) {
@@ -103,14 +100,14 @@ bool ReadDescriptionSection(Stream* stream, bool* pending) {
   if (ReadFieldLong(stream, &c) <= 0 || FieldLineIsTag()) {
     // The older form: three summaries, creation time as the fourth string.
     *pending = FieldLineIsTag();
-    CreationTime = ParseFieldNumber(fourth);
-    LastSaveTime = a;
-    RevisionCount = WORD(b);
+    Document.CreationTime = ParseFieldNumber(fourth);
+    Document.LastSaveTime = a;
+    Document.RevisionCount = WORD(b);
   } else {
     lstrcpyn(summaries[3], fourth, kSummaryBytes);
-    LastSaveTime = a;
-    RevisionCount = WORD(b + 1);
-    CreationTime = c;
+    Document.LastSaveTime = a;
+    Document.RevisionCount = WORD(b + 1);
+    Document.CreationTime = c;
   }
   SetDescription(text, summaries);
   return true;
@@ -190,7 +187,7 @@ bool ParsePageEntry(const std::string& line, PageRecord& e) {
 
 void ReadPageTable(Stream* stream, bool* pending) {
   TruncatePageTable(0);
-  PageTableValid = false;
+  Pagination.PageTableValid = false;
   WORD count;
   if (ReadFieldWord(stream, &count) <= 0) return;
   // The entries are gathered first: a damaged line drops them all.
@@ -199,10 +196,10 @@ void ReadPageTable(Stream* stream, bool* pending) {
   for (WORD n = 0; n < count; ++n) {
     char line[kFieldLineMax + 1];
     if (ReadRawLine(stream, line, sizeof line) == 0) break;
-    std::memcpy(FieldLineBuffer, line, sizeof line);
+    std::memcpy(FieldIo.FieldLineBuffer, line, sizeof line);
     PageRecord e;
     bool ok = !FieldLineIsTag() && ParsePageEntry(line, e);
-    if (!ok || bool(e.flags & kPageForScreen) != bool(DisplayOptions & kDisplayForScreen)) {
+    if (!ok || bool(e.flags & kPageForScreen) != bool(Shown.DisplayOptions & kDisplayForScreen)) {
       // The table was made for another device, or is damaged: it is
       // recomposed after reading.
       *pending = FieldLineIsTag();
@@ -217,7 +214,7 @@ void ReadPageTable(Stream* stream, bool* pending) {
   }
   if (entries.empty() || entries.size() > kMaxPageRecords || !SetPageTableCount(WORD(entries.size()))) return;
   for (WORD i = 0; i < entries.size(); ++i) *PageEntry(i) = entries[i];
-  PageTableValid = true;
+  Pagination.PageTableValid = true;
 }
 
 }  // namespace
@@ -283,7 +280,7 @@ int ReadSections(Stream* stream, const char* sheetPath, bool readFrames, bool me
       }
       if (document)
         AddLayout(l, true);
-      else if (merge && LayoutList && std::strcmp(Rec<PageLayout>(l)->name, Rec<PageLayout>(LayoutList)->name) == 0)
+      else if (merge && Document.LayoutList && std::strcmp(Rec<PageLayout>(l)->name, Rec<PageLayout>(Document.LayoutList)->name) == 0)
         FreePageLayout(l);
       else
         AddLayout(l, false);
@@ -293,25 +290,25 @@ int ReadSections(Stream* stream, const char* sheetPath, bool readFrames, bool me
         failed = true;
         break;
       }
-      if ((Rec<FrameRecord>(f)->flags >> 16) & 0x0008) AnchoredFrameTable.push_back(f);
+      if ((Rec<FrameRecord>(f)->flags >> 16) & 0x0008) Loader.AnchoredFrameTable.push_back(f);
       LinkFrame(f);
     } else if (!merge && IsTag(tag, "[prn]")) {
-      failed = ReadFieldInto(stream, PrinterName) <= 0;
+      failed = ReadFieldInto(stream, Document.PrinterName) <= 0;
     } else if (!merge && IsTag(tag, "[stpg]")) {
-      failed = ReadFieldWord(stream, &StartingPageNumber) <= 0;
+      failed = ReadFieldWord(stream, &Document.StartingPageNumber) <= 0;
     } else if (!merge && IsTag(tag, "[lang]")) {
-      failed = ReadFieldWord(stream, &DocumentLanguage) <= 0;
+      failed = ReadFieldWord(stream, &Document.DocumentLanguage) <= 0;
     } else if (!merge && IsTag(tag, "[fopts]")) {
       failed = !ReadFootnoteOptions(stream, &pending);
     } else if (!merge && IsTag(tag, "[lnopts]")) {
       BYTE options = 0;
-      failed = ReadFieldByte(stream, &options) <= 0 || ReadFieldInto(stream, LineOptionsStyle) <= 0;
-      LineOptions = options;
+      failed = ReadFieldByte(stream, &options) <= 0 || ReadFieldInto(stream, Document.LineOptionsStyle) <= 0;
+      Document.LineOptions = options;
     } else if (!merge && IsTag(tag, "[docopts]")) {
       BYTE zone = 0, options = 0;
       failed = ReadFieldByte(stream, &zone) <= 0 || ReadFieldByte(stream, &options) <= 0;
-      HyphenationZone = zone;
-      DocumentOptions = options;
+      Document.HyphenationZone = zone;
+      Document.DocumentOptions = options;
     } else if (document && IsTag(tag, "[recfile]")) {
       failed = !ReadMergeSection(stream, &pending);
     } else if (document && IsTag(tag, "[desc]")) {
@@ -321,9 +318,9 @@ int ReadSections(Stream* stream, const char* sheetPath, bool readFrames, bool me
     } else if (document && IsTag(tag, "[l1]")) {
       char name[16];
       if (ReadFieldInto(stream, name) <= 0 || std::strcmp(name, "0") == 0)
-        StartingLayout = 0;
+        Document.StartingLayout = 0;
       else
-        StartingLayout = FindLayout(name);
+        Document.StartingLayout = FindLayout(name);
     } else {
       failed = !SkipSection(stream, &pending);
       if (!failed && !pending) break;  // the end of the input
@@ -341,7 +338,7 @@ int ReadSections(Stream* stream, const char* sheetPath, bool readFrames, bool me
   if (!merge) {
     FreeDocumentRecords();
     FreeDdeLinkTable();
-    AnchoredFrameTable.clear();
+    Loader.AnchoredFrameTable.clear();
     TruncatePageTable(0);
   }
   CloseStream(stream);
@@ -406,11 +403,11 @@ int LoadStyleSheet(const char* name, const char* documentPath, bool merge, Strea
     AppMessageBox(FrameWindow, text, ProgramTitle(), kMbIconInformation, 1038);
     return -1;
   }
-  if (!merge) lstrcpyn(StyleSheetName, sheet, sizeof StyleSheetName);
-  WORD saved = FileVersion;
-  FileVersion = version;
+  if (!merge) lstrcpyn(Document.StyleSheetName, sheet, sizeof Document.StyleSheetName);
+  WORD saved = Loader.FileVersion;
+  Loader.FileVersion = version;
   int r = ReadSections(s, found.c_str(), readFrames, merge);
-  FileVersion = saved;
+  Loader.FileVersion = saved;
   if (r < 0) return -1;
   if (out)
     *out = s;
@@ -426,26 +423,26 @@ void DefaultPrinterName() {
   char device[80];
   GetProfileString("windows", "device", "", device, sizeof device);
   if (char* comma = std::strchr(device, ',')) *comma = 0;
-  lstrcpyn(PrinterName, device, sizeof PrinterName);
+  lstrcpyn(Document.PrinterName, device, sizeof Document.PrinterName);
 }
 
 }  // namespace
 
 BOOL LoadDocumentFile(const char* name, Stream** out) {
-  WORD language = DocumentLanguage;
+  WORD language = Document.DocumentLanguage;
   DefaultPrinterName();
-  StartingPageNumber = 1;
-  LineOptions = DocumentOptions = FootnoteOptions = 0x20;
-  DescriptionHandle = kNoRecord;
+  Document.StartingPageNumber = 1;
+  Document.LineOptions = Document.DocumentOptions = Document.FootnoteOptions = 0x20;
+  Document.DescriptionHandle = kNoRecord;
   TruncatePageTable(0);
-  PageTableValid = false;
-  AnchoredFrameTable.clear();
+  Pagination.PageTableValid = false;
+  Loader.AnchoredFrameTable.clear();
   ResetParagraphReader();
   FreeSideFileNumbers();
-  LoadFailed = false;
+  Loader.LoadFailed = false;
   if (!name || !name[0]) {
     Stream* sheet = nullptr;
-    if (LoadStyleSheet(StyleSheetName, nullptr, false, out ? &sheet : nullptr, out != nullptr) < 0) {
+    if (LoadStyleSheet(Document.StyleSheetName, nullptr, false, out ? &sheet : nullptr, out != nullptr) < 0) {
       CreateDefaultRecords(true);
       sheet = nullptr;
     }
@@ -453,36 +450,36 @@ BOOL LoadDocumentFile(const char* name, Stream** out) {
     // A sheet's printer does not survive into a new document.
     DefaultPrinterName();
   } else {
-    DocumentLanguage = WORD(GetProfileInt(kProgramSection, "dictlang", 1));
+    Document.DocumentLanguage = WORD(GetProfileInt(kProgramSection, "dictlang", 1));
     WORD version = 0;
     Stream* s = OpenVersioned(name, &version);
     if (!s) {
       ShowResMessage(FrameWindow, kMsgCannotReopen, kMbIconExclamation, 1037);
-      DocumentLanguage = language;
+      Document.DocumentLanguage = language;
       return FALSE;
     }
     if (s == reinterpret_cast<Stream*>(-1)) {
-      DocumentLanguage = language;
+      Document.DocumentLanguage = language;
       return FALSE;
     }
-    FileVersion = version;
+    Loader.FileVersion = version;
     char tag[16], sheet[80];
     ReadFieldLine(s, tag, sizeof tag);
     ReadFieldInto(s, sheet, version == 3);
     // Only a file name: a document cannot point the reader elsewhere.
     ReduceToFileName(sheet);
     if (!sheet[0]) {
-      StyleSheetName[0] = 0;
+      Document.StyleSheetName[0] = 0;
     } else if (LoadStyleSheet(sheet, name, false, nullptr, false) < 0) {
       CreateDefaultRecords(true);
     }
-    lstrcpyn(StyleSheetName, sheet, sizeof StyleSheetName);
-    FileVersion = version;
-    lstrcpyn(DocumentName, name, sizeof DocumentName);
+    lstrcpyn(Document.StyleSheetName, sheet, sizeof Document.StyleSheetName);
+    Loader.FileVersion = version;
+    lstrcpyn(DocumentFile.DocumentName, name, sizeof DocumentFile.DocumentName);
     if (ReadSections(s, nullptr, true, false) < 0) {
-      FileVersion = 0;
-      DocumentLanguage = language;
-      DocumentName[0] = 0;
+      Loader.FileVersion = 0;
+      Document.DocumentLanguage = language;
+      DocumentFile.DocumentName[0] = 0;
       return FALSE;
     }
     if (out)
@@ -490,38 +487,38 @@ BOOL LoadDocumentFile(const char* name, Stream** out) {
     else
       CloseStream(s);
   }
-  if (!LayoutList) {
+  if (!Document.LayoutList) {
     if (out && *out) CloseStream(*out);
     if (out) *out = nullptr;
-    FileVersion = 0;
+    Loader.FileVersion = 0;
     return FALSE;
   }
-  if (LineOptions == 0x20) {
-    LineOptions = 2;
+  if (Document.LineOptions == 0x20) {
+    Document.LineOptions = 2;
     HLOCAL def = DefaultStyle();
-    lstrcpyn(LineOptionsStyle, def ? Rec<StyleRecord>(def)->name : "", sizeof LineOptionsStyle);
+    lstrcpyn(Document.LineOptionsStyle, def ? Rec<StyleRecord>(def)->name : "", sizeof Document.LineOptionsStyle);
   }
-  if (DocumentOptions == 0x20) {
-    DocumentOptions = 2;
-    HyphenationZone = 5;
+  if (Document.DocumentOptions == 0x20) {
+    Document.DocumentOptions = 2;
+    Document.HyphenationZone = 5;
   }
-  if (FootnoteOptions == 0x20) {
-    FootnoteOptions = 0;
-    FootnoteStartNumber = 1;
-    FootnoteSeparatorLength = FootnoteSeparatorIndent = 0;
+  if (Document.FootnoteOptions == 0x20) {
+    Document.FootnoteOptions = 0;
+    Document.FootnoteStartNumber = 1;
+    Document.FootnoteSeparatorLength = Document.FootnoteSeparatorIndent = 0;
   }
-  if (DescriptionHandle == kNoRecord) {
-    CreationTime = LastSaveTime = DWORD(std::time(nullptr));
-    RevisionCount = 1;
+  if (Document.DescriptionHandle == kNoRecord) {
+    Document.CreationTime = Document.LastSaveTime = DWORD(std::time(nullptr));
+    Document.RevisionCount = 1;
   }
-  CurrentLayout = StartingLayout ? StartingLayout : LayoutList;
-  CurrentSideDescription = Rec<PageLayout>(CurrentLayout)->rightDescription;
-  FileVersion = 0;
+  Loader.CurrentLayout = Document.StartingLayout ? Document.StartingLayout : Document.LayoutList;
+  Loader.CurrentSideDescription = Rec<PageLayout>(Loader.CurrentLayout)->rightDescription;
+  Loader.FileVersion = 0;
   return TRUE;
 }
 
 void DropStyleSheetRecords() {
-  HLOCAL* link = &LayoutList;
+  HLOCAL* link = &Document.LayoutList;
   while (*link) {
     PageLayout& l = *Rec<PageLayout>(*link);
     if (l.pageSize & 0x80) {
@@ -531,7 +528,7 @@ void DropStyleSheetRecords() {
       if (allEmpty) {
         HLOCAL gone = *link;
         *link = l.next;
-        if (StartingLayout == gone) StartingLayout = 0;
+        if (Document.StartingLayout == gone) Document.StartingLayout = 0;
         FreePageLayout(gone);
         continue;
       }
@@ -539,7 +536,7 @@ void DropStyleSheetRecords() {
     }
     link = &Rec<PageLayout>(*link)->next;
   }
-  for (HLOCAL s = StyleList; s;) {
+  for (HLOCAL s = Document.StyleList; s;) {
     HLOCAL next = Rec<StyleRecord>(s)->next;
     if (Rec<StyleRecord>(s)->flags & kStyleFromSheet) RemoveStyle(s);
     s = next;
@@ -549,16 +546,16 @@ void DropStyleSheetRecords() {
 BOOL SwitchStyleSheet(const char* name) {
   // Layouts alive before the change, to find the page breaks whose layout goes.
   std::vector<HLOCAL> before;
-  for (HLOCAL l = LayoutList; l; l = Rec<PageLayout>(l)->next) before.push_back(l);
+  for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next) before.push_back(l);
   DropStyleSheetRecords();
-  if (LoadStyleSheet(name, DocumentName, true, nullptr, false) < 0) CreateDefaultRecords(false);
+  if (LoadStyleSheet(name, DocumentFile.DocumentName, true, nullptr, false) < 0) CreateDefaultRecords(false);
   auto alive = [](HLOCAL layout) {
-    for (HLOCAL l = LayoutList; l; l = Rec<PageLayout>(l)->next)
+    for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next)
       if (l == layout) return true;
     return false;
   };
   // Every page break whose layout was freed takes the new first layout.
-  for (RecordHandle h = MainTextHead; h != kNoRecord; h = NextParagraph(h)) {
+  for (RecordHandle h = DocumentText.MainTextHead; h != kNoRecord; h = NextParagraph(h)) {
     ParagraphRecord* p = LockParagraph(h);
     if (!p) break;
     bool changed = false;
@@ -569,8 +566,8 @@ BOOL SwitchStyleSheet(const char* name) {
           if (t[i] != 3 || t[i + 1] != 'p') continue;
           HLOCAL ref = HLOCAL(t[i + 3] | (t[i + 4] << 8));
           if (ref && !alive(ref)) {
-            t[i + 3] = BYTE(WORD(LayoutList) & 0xFF);
-            t[i + 4] = BYTE(WORD(LayoutList) >> 8);
+            t[i + 3] = BYTE(WORD(Document.LayoutList) & 0xFF);
+            t[i + 4] = BYTE(WORD(Document.LayoutList) >> 8);
             changed = true;
           }
         }
@@ -580,13 +577,13 @@ BOOL SwitchStyleSheet(const char* name) {
     if (changed) p->state |= kParaModified;
     UnlockParagraph(h, changed);
   }
-  if (!alive(StartingLayout)) StartingLayout = 0;
-  CurrentLayout = StartingLayout ? StartingLayout : LayoutList;
-  CurrentSideDescription = CurrentLayout ? Rec<PageLayout>(CurrentLayout)->rightDescription : 0;
+  if (!alive(Document.StartingLayout)) Document.StartingLayout = 0;
+  Loader.CurrentLayout = Document.StartingLayout ? Document.StartingLayout : Document.LayoutList;
+  Loader.CurrentSideDescription = Loader.CurrentLayout ? Rec<PageLayout>(Loader.CurrentLayout)->rightDescription : 0;
   // The page table is a cache of the old layouts: dropped in every view.
   TruncatePageTable(0);
-  PageTableValid = false;
-  DocumentModified = 1;
+  Pagination.PageTableValid = false;
+  DocumentText.DocumentModified = 1;
   (void)before;
   return TRUE;
 }

@@ -106,13 +106,11 @@ BOOL ReplaceWithTempFile(const char* target, const char* tempName) {
   return TRUE;
 }
 
-BYTE DocumentFlags = 0;
-
 BOOL SaveDocument(bool check, bool version3) {
-  const char* target = SaveTargetName;
-  bool same = lstrcmpi(target, DocumentName) == 0;
-  if (same && (DocumentFlags & kDocumentProtected)) {
-    ShowWithName(kMsgProtected, DocumentName, kMbIconInformation, 1149);
+  const char* target = DocumentFile.SaveTargetName;
+  bool same = lstrcmpi(target, DocumentFile.DocumentName) == 0;
+  if (same && (DocumentFile.DocumentFlags & kDocumentProtected)) {
+    ShowWithName(kMsgProtected, DocumentFile.DocumentName, kMbIconInformation, 1149);
     return FALSE;
   }
   // A picture would name another file than its side file: refused before
@@ -156,38 +154,38 @@ BOOL SaveDocument(bool check, bool version3) {
   Stream* s = CreateSaveTempFile(target, &temp);
   if (!s) return FALSE;
   SideFileSave sides;
-  if (!PrepareSideFiles(target, lstrcmpi(target, DocumentName) == 0, &sides)) {
+  if (!PrepareSideFiles(target, lstrcmpi(target, DocumentFile.DocumentName) == 0, &sides)) {
     UndoSideFiles(&sides, true);
     CloseStream(s);
     DosDelete(temp);
-    TemplateContents = false;
+    DocumentFile.TemplateContents = false;
     return FALSE;
   }
-  bool ok = version3 ? WriteVersion3Header(s, TemplateContents) > 0
-                      : WriteHeaderSections(s, target, TemplateContents) > 0;
+  bool ok = version3 ? WriteVersion3Header(s, DocumentFile.TemplateContents) > 0
+                      : WriteHeaderSections(s, target, DocumentFile.TemplateContents) > 0;
   if (!ok) {
     ReportWriteError(target);
     CloseStream(s);
     DosDelete(temp);
     UndoSideFiles(&sides, true);
-    TemplateContents = false;
+    DocumentFile.TemplateContents = false;
     return FALSE;
   }
   if (!WriteBodyText(s, version3)) {
     ReportWriteError(target);
     DosDelete(temp);
     UndoSideFiles(&sides, true);
-    TemplateContents = false;
+    DocumentFile.TemplateContents = false;
     return FALSE;
   }
   if (!ReplaceWithTempFile(target, temp.c_str())) {
     UndoSideFiles(&sides, false);
-    TemplateContents = false;
+    DocumentFile.TemplateContents = false;
     return FALSE;
   }
   FinishSideFiles(target, &sides);
-  lstrcpyn(DocumentName, target, sizeof DocumentName);
-  DocumentModified = 0;
-  TemplateContents = false;
+  lstrcpyn(DocumentFile.DocumentName, target, sizeof DocumentFile.DocumentName);
+  DocumentText.DocumentModified = 0;
+  DocumentFile.TemplateContents = false;
   return TRUE;
 }

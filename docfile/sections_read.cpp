@@ -16,9 +16,6 @@
 #include "platform/strings.h"
 #include "services/messages.h"
 
-std::vector<HLOCAL> AnchoredFrameTable;
-WORD DisplayOptions = kDisplayForScreen;
-
 namespace {
 
 constexpr int kMaxColumns = 8;
@@ -101,8 +98,8 @@ bool ReadStyleValues(Stream* stream, StyleRecord& s, bool* pending) {
   if (!ok) return false;
   s.tightness = 100;
   if (ReadFieldLine(stream, tag, sizeof tag) < 0) return false;
-  if (FileVersion >= 4 && !FieldLineIsTag()) {
-    s.tightness = WORD(ParseFieldNumber(FieldLineBuffer));
+  if (Loader.FileVersion >= 4 && !FieldLineIsTag()) {
+    s.tightness = WORD(ParseFieldNumber(FieldIo.FieldLineBuffer));
     if (!ExpectTag(stream, "[brk]")) return false;
   } else if (!IsTag(tag, "[brk]")) {
     return false;
@@ -124,14 +121,14 @@ bool ReadStyleValues(Stream* stream, StyleRecord& s, bool* pending) {
   if (!ok) return false;
   s.restartPending = 0;
   s.counter = 0;
-  if (FileVersion < 4 || s.legacyBulletKind != 0) ConvertLegacyNotation(s);
+  if (Loader.FileVersion < 4 || s.legacyBulletKind != 0) ConvertLegacyNotation(s);
   // The next line: the number format, or already the next tag.
   if (ReadFieldLine(stream, tag, sizeof tag) < 0) {
     DefaultNumberFormat(s);
     *pending = false;
     return true;
   }
-  if (FileVersion >= 4 && IsTag(tag, "[nfmt]")) {
+  if (Loader.FileVersion >= 4 && IsTag(tag, "[nfmt]")) {
     ok = ReadFieldWord(stream, &s.numberFormatFlags) > 0 && ReadFieldByte(stream, &s.numberFormatByte1) > 0 &&
          ReadFieldByte(stream, &s.numberFormatByte2) > 0 && ReadFieldInto(stream, s.decimalSeparator) > 0 &&
          ReadFieldInto(stream, s.thousandsSeparator) > 0 && ReadFieldInto(stream, s.currencySymbol) > 0;
@@ -159,7 +156,7 @@ bool ReadFrameValues(Stream* stream, FrameRecord& f, const char* sheetPath, bool
   f.flags &= ~DWORD(0x08);
   if (sheetPath) f.flags |= 0x08;
   if (f.backgroundColor != 0x00FFFFFF) f.flags |= 0x40;
-  if (f.borderSides < 1 || f.borderSides > 30 || FileVersion < 4) f.borderSides = 1;
+  if (f.borderSides < 1 || f.borderSides > 30 || Loader.FileVersion < 4) f.borderSides = 1;
   f.text = kNoRecord;
   f.strings = kNoRecord;
   WORD high = WORD(f.flags >> 16);
@@ -218,14 +215,14 @@ int SkipSection(Stream* stream, bool* pending) {
 }
 
 HLOCAL FindLayout(const char* name) {
-  for (HLOCAL l = LayoutList; l; l = Rec<PageLayout>(l)->next)
+  for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next)
     if (std::strcmp(Rec<PageLayout>(l)->name, name) == 0) return l;
-  return LayoutList;
+  return Document.LayoutList;
 }
 
 void AddLayout(HLOCAL layout, bool replace) {
   PageLayout& n = *Rec<PageLayout>(layout);
-  HLOCAL* link = &LayoutList;
+  HLOCAL* link = &Document.LayoutList;
   while (*link) {
     PageLayout& l = *Rec<PageLayout>(*link);
     if (replace && std::strcmp(l.name, n.name) == 0) {
@@ -233,9 +230,9 @@ void AddLayout(HLOCAL layout, bool replace) {
       n.next = l.next;
       *link = layout;
       // Whatever named the old layout names the new one.
-      if (StartingLayout == old) StartingLayout = layout;
-      if (CurrentLayout == old) CurrentLayout = layout;
-      for (WORD i = 0; i < PageTableCount; ++i)
+      if (Document.StartingLayout == old) Document.StartingLayout = layout;
+      if (Loader.CurrentLayout == old) Loader.CurrentLayout = layout;
+      for (WORD i = 0; i < Pagination.PageTableCount; ++i)
         if (PageEntry(i)->layout == old) PageEntry(i)->layout = layout;
       FreePageLayout(old);
       return;
@@ -249,11 +246,11 @@ void AddLayout(HLOCAL layout, bool replace) {
 void LinkFrame(HLOCAL frame) {
   FrameRecord& f = *Rec<FrameRecord>(frame);
   if ((f.flags >> 16) & 0x0008) {
-    f.next = AnchoredFrames;
-    AnchoredFrames = frame;
+    f.next = Document.AnchoredFrames;
+    Document.AnchoredFrames = frame;
     return;
   }
-  HLOCAL* link = &PageFrames;
+  HLOCAL* link = &Document.PageFrames;
   while (*link && Rec<FrameRecord>(*link)->page <= f.page) link = &Rec<FrameRecord>(*link)->next;
   f.next = *link;
   *link = frame;
@@ -372,7 +369,7 @@ HLOCAL ReadLayoutSection(Stream* stream, const char* sheetPath, bool* pending) {
   if (!right) return fail();
   Rec<PageLayout>(h)->rightDescription = right;
   if (!ReadPageDescription(stream, right)) return fail();
-  if (FileVersion < 4) {
+  if (Loader.FileVersion < 4) {
     PageDescription& d = *Rec<PageDescription>(right);
     d.borderSides = 1;
     d.borderPosition = d.borderPosition == 0 ? 2 : 1;
@@ -409,7 +406,7 @@ HLOCAL ReadLayoutSection(Stream* stream, const char* sheetPath, bool* pending) {
   }
   if (sheetPath) {
     for (HLOCAL f = Rec<PageLayout>(h)->frames; f; f = Rec<FrameRecord>(f)->next) {
-      if (!TemplateContents) ResetFrameContents(f);
+      if (!DocumentFile.TemplateContents) ResetFrameContents(f);
       FrameRecord& fr = *Rec<FrameRecord>(f);
       bool emptyText = (fr.flags & kFrameText) && IsTextEmpty(fr.text);
       if (!emptyText) {

@@ -60,9 +60,9 @@ void WriteFrameFiles(Out& o, HLOCAL list, const char* target, std::vector<WORD>*
     char data[80], snapshot[80];
     GetFrameString(fr, kSourceFile, data, sizeof data);
     GetFrameString(fr, kSnapshotFile, snapshot, sizeof snapshot);
-    bool side = IsSideFileOf(data, target) || IsSideFileOf(data, DocumentName);
+    bool side = IsSideFileOf(data, target) || IsSideFileOf(data, DocumentFile.DocumentName);
     o.Plain(1, NoTag(side ? data + std::strlen(data) - 4 : data));
-    if (IsSideFileOf(snapshot, target) || IsSideFileOf(snapshot, DocumentName))
+    if (IsSideFileOf(snapshot, target) || IsSideFileOf(snapshot, DocumentFile.DocumentName))
       o.Plain(1, snapshot + std::strlen(snapshot) - 4);
   }
 }
@@ -77,12 +77,12 @@ void WriteFileLines(Out& o, const char* target, bool sheetWithoutContents) {
     std::vector<WORD> held;
   } links{&o, sheetWithoutContents, {}};
   if (!sheetWithoutContents) {
-    WriteFrameFiles(o, PageFrames, target, &links.held);
-    WriteFrameFiles(o, AnchoredFrames, target, &links.held);
+    WriteFrameFiles(o, Document.PageFrames, target, &links.held);
+    WriteFrameFiles(o, Document.AnchoredFrames, target, &links.held);
   }
-  if (!DefaultLayoutName[0]) LoadDefaultNames();
-  for (HLOCAL l = LayoutList; l; l = Rec<PageLayout>(l)->next) {
-    bool standard = std::strcmp(Rec<PageLayout>(l)->name, DefaultLayoutName) == 0;
+  if (!DefaultNames.DefaultLayoutName[0]) LoadDefaultNames();
+  for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next) {
+    bool standard = std::strcmp(Rec<PageLayout>(l)->name, DefaultNames.DefaultLayoutName) == 0;
     WriteFrameFiles(o, Rec<PageLayout>(l)->frames, target, &links.held, sheetWithoutContents && !standard);
   }
   // Each link's source: application and topic; a sheet without its
@@ -106,19 +106,19 @@ void WriteFileLines(Out& o, const char* target, bool sheetWithoutContents) {
 }
 
 WORD AnchorNumber(HLOCAL frame) {
-  for (std::size_t i = 0; i < AnchoredFrameTable.size(); ++i)
-    if (AnchoredFrameTable[i] == frame) return WORD(i);
-  AnchoredFrameTable.push_back(frame);
-  return WORD(AnchoredFrameTable.size() - 1);
+  for (std::size_t i = 0; i < Loader.AnchoredFrameTable.size(); ++i)
+    if (Loader.AnchoredFrameTable[i] == frame) return WORD(i);
+  Loader.AnchoredFrameTable.push_back(frame);
+  return WORD(Loader.AnchoredFrameTable.size() - 1);
 }
 
 }  // namespace
 
 std::vector<HLOCAL> FramesInWritingOrder() {
   std::vector<HLOCAL> frames;
-  for (HLOCAL f = PageFrames; f; f = Rec<FrameRecord>(f)->next) frames.push_back(f);
+  for (HLOCAL f = Document.PageFrames; f; f = Rec<FrameRecord>(f)->next) frames.push_back(f);
   std::size_t pageCount = frames.size();
-  for (HLOCAL f = AnchoredFrames; f; f = Rec<FrameRecord>(f)->next) frames.push_back(f);
+  for (HLOCAL f = Document.AnchoredFrames; f; f = Rec<FrameRecord>(f)->next) frames.push_back(f);
   // Anchored frames go out in the reverse of their list, which reading
   // reverses again: their numbers stay the same from one save to the next.
   std::reverse(frames.begin() + std::ptrdiff_t(pageCount), frames.end());
@@ -129,7 +129,7 @@ int WriteFilesSection(Stream* stream, const char* target, bool sheetWithoutConte
   Out o{stream};
   // "[files]" names the links of the whole text: the rest of the body is
   // read first, as writing the body would read it anyway.
-  if (BodyLoading && !sheetWithoutContents) LoadWholeBody();
+  if (Residency.BodyLoading && !sheetWithoutContents) LoadWholeBody();
   o.Tag(0, "[files]");
   WriteFileLines(o, target, sheetWithoutContents);
   return o.ok ? 1 : 0;
@@ -304,14 +304,14 @@ namespace {
 
 void WritePageTable(Out& o) {
   o.Tag(0, "[pg]");
-  o.Num(1, PageTableCount);
-  for (WORD i = 0; i < PageTableCount; ++i) {
+  o.Num(1, Pagination.PageTableCount);
+  for (WORD i = 0; i < Pagination.PageTableCount; ++i) {
     const PageRecord& e = *PageEntry(i);
     // Places still read from the file are written as they are.
     bool places = e.flags & kPageUnresolved;
     auto place = [&](RecordHandle h, bool isPlace) -> unsigned {
       if (h == kNoRecord) return 0;
-      return isPlace ? h : ParagraphOrdinal(h, MainTextHead);
+      return isPlace ? h : ParagraphOrdinal(h, DocumentText.MainTextHead);
     };
     auto run = [](const RunState& r) {
       return " " + std::to_string(r.attributes) + " " + std::to_string(r.tabKind) + " " +
@@ -343,16 +343,16 @@ void WritePageTable(Out& o) {
 
 int WriteHeaderSections(Stream* stream, const char* target, bool takeOver) {
   Out o{stream};
-  LastFileError = 0;
-  LastSaveTime = DWORD(std::time(nullptr));
-  AnchoredFrameTable.clear();
+  FieldIo.LastFileError = 0;
+  Document.LastSaveTime = DWORD(std::time(nullptr));
+  Loader.AnchoredFrameTable.clear();
   o.Tag(0, "[ver]");
   o.Num(1, 4);
   o.Tag(0, "[sty]");
-  o.Str(1, StyleSheetName);
+  o.Str(1, Document.StyleSheetName);
   o.ok = o.ok && WriteFilesSection(stream, target, false) > 0;
-  if (DocumentMergeSettings) {
-    const MergeSettings& m = *Rec<MergeSettings>(DocumentMergeSettings);
+  if (Document.DocumentMergeSettings) {
+    const MergeSettings& m = *Rec<MergeSettings>(Document.DocumentMergeSettings);
     o.Tag(0, "[recfile]");
     o.Plain(1, NoTag(m.dataFile));
     o.Plain(1, NoTag(m.descriptionFile));
@@ -361,18 +361,18 @@ int WriteHeaderSections(Stream* stream, const char* target, bool takeOver) {
     for (WORD v : m.values) o.Num(1, v);
   }
   o.Tag(0, "[prn]");
-  o.Str(1, PrinterName);
+  o.Str(1, Document.PrinterName);
   o.Tag(0, "[lang]");
-  o.Num(1, DocumentLanguage);
+  o.Num(1, Document.DocumentLanguage);
   o.Tag(0, "[desc]");
   char text[kDescriptionBytes] = {};
-  if (DescriptionHandle != kNoRecord) {
-    ParagraphRecord* p = LockParagraph(DescriptionHandle);
+  if (Document.DescriptionHandle != kNoRecord) {
+    ParagraphRecord* p = LockParagraph(Document.DescriptionHandle);
     if (BYTE* t = LockTextBlock(p)) {
       std::memcpy(text, t, p->length < kDescriptionBytes ? p->length : kDescriptionBytes);
       UnlockTextBlock(p);
     }
-    UnlockParagraph(DescriptionHandle, false);
+    UnlockParagraph(Document.DescriptionHandle, false);
   }
   text[kDescriptionTextBytes - 1] = 0;
   o.Str(1, text);
@@ -381,21 +381,21 @@ int WriteHeaderSections(Stream* stream, const char* target, bool takeOver) {
     s[kSummaryBytes - 1] = 0;
     o.Str(1, s);
   }
-  o.Long(1, LastSaveTime);
-  o.Long(1, RevisionCount);
-  o.Long(1, CreationTime);
+  o.Long(1, Document.LastSaveTime);
+  o.Long(1, Document.RevisionCount);
+  o.Long(1, Document.CreationTime);
   o.Tag(0, "[fopts]");
-  o.Num(1, FootnoteOptions);
-  o.Num(1, FootnoteStartNumber);
-  o.Num(1, FootnoteSeparatorLength);
-  o.Num(1, FootnoteSeparatorIndent);
+  o.Num(1, Document.FootnoteOptions);
+  o.Num(1, Document.FootnoteStartNumber);
+  o.Num(1, Document.FootnoteSeparatorLength);
+  o.Num(1, Document.FootnoteSeparatorIndent);
   o.Tag(0, "[lnopts]");
-  o.Num(1, LineOptions);
-  o.Str(1, LineOptionsStyle);
+  o.Num(1, Document.LineOptions);
+  o.Str(1, Document.LineOptionsStyle);
   o.Tag(0, "[docopts]");
-  o.Num(1, HyphenationZone);
-  o.Num(1, DocumentOptions);
-  for (HLOCAL s = StyleList; s && o.ok; s = Rec<StyleRecord>(s)->next) {
+  o.Num(1, Document.HyphenationZone);
+  o.Num(1, Document.DocumentOptions);
+  for (HLOCAL s = Document.StyleList; s && o.ok; s = Rec<StyleRecord>(s)->next) {
     if (takeOver) Rec<StyleRecord>(s)->flags &= BYTE(~kStyleFromSheet);
     if (Rec<StyleRecord>(s)->flags & kStyleFromSheet) continue;
     o.ok = WriteStyleSection(stream, s) > 0;
@@ -405,7 +405,7 @@ int WriteHeaderSections(Stream* stream, const char* target, bool takeOver) {
     if (takeOver) Rec<FrameRecord>(f)->flags &= ~DWORD(0x08);
     o.ok = WriteFrameSection(stream, f, true, target, true) > 0;
   }
-  for (HLOCAL l = LayoutList; l && o.ok; l = Rec<PageLayout>(l)->next) {
+  for (HLOCAL l = Document.LayoutList; l && o.ok; l = Rec<PageLayout>(l)->next) {
     PageLayout& layout = *Rec<PageLayout>(l);
     if (takeOver) layout.pageSize &= 0x7F;
     for (HLOCAL f = layout.frames; f; f = Rec<FrameRecord>(f)->next) {
@@ -419,8 +419,8 @@ int WriteHeaderSections(Stream* stream, const char* target, bool takeOver) {
     o.ok = WriteLayoutSection(stream, l, target, takeOver) > 0;
   }
   o.Tag(0, "[l1]");
-  o.Str(1, StartingLayout ? Rec<PageLayout>(StartingLayout)->name : "0");
-  if (PageTableValid && PageTableCount) WritePageTable(o);
+  o.Str(1, Document.StartingLayout ? Rec<PageLayout>(Document.StartingLayout)->name : "0");
+  if (Pagination.PageTableValid && Pagination.PageTableCount) WritePageTable(o);
   o.Tag(0, "[edoc]");
   return o.ok ? 1 : 0;
 }

@@ -25,9 +25,9 @@ void ForEachPicture(F f) {
     for (; h; h = Rec<FrameRecord>(h)->next)
       if (Rec<FrameRecord>(h)->flags & kFramePicture) f(h);
   };
-  list(PageFrames);
-  list(AnchoredFrames);
-  for (HLOCAL l = LayoutList; l; l = Rec<PageLayout>(l)->next) list(Rec<PageLayout>(l)->frames);
+  list(Document.PageFrames);
+  list(Document.AnchoredFrames);
+  for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next) list(Rec<PageLayout>(l)->frames);
 }
 
 int NumberOf(const char* sideFile) {
@@ -123,10 +123,10 @@ BOOL PrepareSideFiles(const char* target, bool sameName, SideFileSave* save) {
       char snapshot[kFrameStringBytes];
       GetFrameString(f, kSnapshotFile, snapshot, sizeof snapshot);
       for (const char* used : {data, snapshot})
-        if (IsSideFileOf(used, DocumentName) && NumberOf(used) >= 0) Clear(save->saved, NumberOf(used));
+        if (IsSideFileOf(used, DocumentFile.DocumentName) && NumberOf(used) >= 0) Clear(save->saved, NumberOf(used));
       return;
     }
-    if (!IsSideFileOf(data, DocumentName)) return;
+    if (!IsSideFileOf(data, DocumentFile.DocumentName)) return;
     std::string copy;
     if (!freshSideFile(&copy) || !copyTo(data, copy)) {
       ok = FALSE;

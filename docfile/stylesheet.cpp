@@ -50,24 +50,24 @@ BOOL WriteStyleSheet(const char* target, bool withContents) {
   Marks marks;
   bool ok = WriteFieldTag(s, 0, "[ver]") > 0 && WriteFieldWord(s, 1, 4) > 0 &&
             WriteFilesSection(s, target, !withContents) > 0;
-  ok = ok && WriteFieldTag(s, 0, "[prn]") > 0 && WriteFieldString(s, 1, PrinterName) > 0;
-  ok = ok && WriteFieldTag(s, 0, "[lang]") > 0 && WriteFieldWord(s, 1, DocumentLanguage) > 0;
-  ok = ok && WriteFieldTag(s, 0, "[fopts]") > 0 && WriteFieldWord(s, 1, FootnoteOptions) > 0 &&
-       WriteFieldWord(s, 1, FootnoteStartNumber) > 0 && WriteFieldWord(s, 1, FootnoteSeparatorLength) > 0 &&
-       WriteFieldWord(s, 1, FootnoteSeparatorIndent) > 0;
-  ok = ok && WriteFieldTag(s, 0, "[lnopts]") > 0 && WriteFieldWord(s, 1, LineOptions) > 0 &&
-       WriteFieldString(s, 1, LineOptionsStyle) > 0;
-  ok = ok && WriteFieldTag(s, 0, "[docopts]") > 0 && WriteFieldWord(s, 1, HyphenationZone) > 0 &&
-       WriteFieldWord(s, 1, DocumentOptions) > 0;
-  for (HLOCAL st = StyleList; st && ok; st = Rec<StyleRecord>(st)->next) {
+  ok = ok && WriteFieldTag(s, 0, "[prn]") > 0 && WriteFieldString(s, 1, Document.PrinterName) > 0;
+  ok = ok && WriteFieldTag(s, 0, "[lang]") > 0 && WriteFieldWord(s, 1, Document.DocumentLanguage) > 0;
+  ok = ok && WriteFieldTag(s, 0, "[fopts]") > 0 && WriteFieldWord(s, 1, Document.FootnoteOptions) > 0 &&
+       WriteFieldWord(s, 1, Document.FootnoteStartNumber) > 0 && WriteFieldWord(s, 1, Document.FootnoteSeparatorLength) > 0 &&
+       WriteFieldWord(s, 1, Document.FootnoteSeparatorIndent) > 0;
+  ok = ok && WriteFieldTag(s, 0, "[lnopts]") > 0 && WriteFieldWord(s, 1, Document.LineOptions) > 0 &&
+       WriteFieldString(s, 1, Document.LineOptionsStyle) > 0;
+  ok = ok && WriteFieldTag(s, 0, "[docopts]") > 0 && WriteFieldWord(s, 1, Document.HyphenationZone) > 0 &&
+       WriteFieldWord(s, 1, Document.DocumentOptions) > 0;
+  for (HLOCAL st = Document.StyleList; st && ok; st = Rec<StyleRecord>(st)->next) {
     marks.styles.push_back({st, Rec<StyleRecord>(st)->flags});
     Rec<StyleRecord>(st)->flags |= kStyleFromSheet;
     ok = WriteStyleSection(s, st) > 0;
   }
-  if (!DefaultLayoutName[0]) LoadDefaultNames();
-  for (HLOCAL l = LayoutList; l && ok; l = Rec<PageLayout>(l)->next) {
+  if (!DefaultNames.DefaultLayoutName[0]) LoadDefaultNames();
+  for (HLOCAL l = Document.LayoutList; l && ok; l = Rec<PageLayout>(l)->next) {
     PageLayout& layout = *Rec<PageLayout>(l);
-    if (std::strcmp(layout.name, DefaultLayoutName) != 0) continue;
+    if (std::strcmp(layout.name, DefaultNames.DefaultLayoutName) != 0) continue;
     marks.layouts.push_back({l, layout.pageSize});
     layout.pageSize |= 0x80;
     for (HLOCAL f = layout.frames; f; f = Rec<FrameRecord>(f)->next) {
@@ -98,7 +98,7 @@ BOOL WriteStyleSheet(const char* target, bool withContents) {
     s = nullptr;
   }
   if (s && CloseStream(s) < 0) ok = false;
-  AnchoredFrameTable.clear();
+  Loader.AnchoredFrameTable.clear();
   if (!ok) {
     DosDelete(temp);
     // The open document keeps its styles as they were.
@@ -112,15 +112,15 @@ BOOL WriteStyleSheet(const char* target, bool withContents) {
   char name[80];
   lstrcpyn(name, target, sizeof name);
   ReduceToFileName(name);
-  lstrcpyn(StyleSheetName, name, sizeof StyleSheetName);
-  DocumentModified = 1;
+  lstrcpyn(Document.StyleSheetName, name, sizeof Document.StyleSheetName);
+  DocumentText.DocumentModified = 1;
   return TRUE;
 }
 
 BOOL UpdateStyleSheetFile(HLOCAL firstStyle, const char* path) {
   Stream* in = OpenStreamAnsi(path, "rb");
   if (!in) {
-    ShowWithName(kMsgCannotOpenSheet, StyleSheetName, 1038);
+    ShowWithName(kMsgCannotOpenSheet, Document.StyleSheetName, 1038);
     return FALSE;
   }
   std::string temp;
@@ -144,8 +144,8 @@ BOOL UpdateStyleSheetFile(HLOCAL firstStyle, const char* path) {
   WORD version = 0;
   if (ReadFieldWord(in, &version) <= 0 || (version != 3 && version != 4)) return fail(kMsgDifferentVersion, 1050);
   bool ok = WriteFieldTag(out, 0, "[ver]") > 0 && WriteFieldWord(out, 1, version) > 0;
-  WORD savedVersion = FileVersion;
-  FileVersion = version;
+  WORD savedVersion = Loader.FileVersion;
+  Loader.FileVersion = version;
   bool written = false;
   Marks marks;
   given = &marks;
@@ -162,7 +162,7 @@ BOOL UpdateStyleSheetFile(HLOCAL firstStyle, const char* path) {
   bool pending = false, ended = false;
   while (ok) {
     if (pending) {
-      std::memcpy(line, FieldLineBuffer, sizeof line);
+      std::memcpy(line, FieldIo.FieldLineBuffer, sizeof line);
       pending = false;
     } else if (ReadRawLine(in, line, sizeof line) == 0) {
       break;
@@ -171,7 +171,7 @@ BOOL UpdateStyleSheetFile(HLOCAL firstStyle, const char* path) {
       // The sheet's own style is read and thrown away.
       HLOCAL old = ReadStyleSection(in, path, &pending);
       if (!old) {
-        FileVersion = savedVersion;
+        Loader.FileVersion = savedVersion;
         return fail(kMsgCannotOpenFile, 1014);
       }
       LocalFree(old);
@@ -188,7 +188,7 @@ BOOL UpdateStyleSheetFile(HLOCAL firstStyle, const char* path) {
     }
     ok = ok && WriteRaw(out, line, std::strlen(line)) == 0;
   }
-  FileVersion = savedVersion;
+  Loader.FileVersion = savedVersion;
   if (!ended) {
     if (StreamError(in)) return fail(kMsgReadError, 1039);
     // A sheet without "[lay]" and "[edoc]" still receives the styles.

@@ -132,36 +132,36 @@ int WriteVersion3Style(Stream* stream, HLOCAL style) {
 }
 
 int WriteVersion3Header(Stream* stream, bool takeOver) {
-  if (!DefaultLayoutName[0]) LoadDefaultNames();
+  if (!DefaultNames.DefaultLayoutName[0]) LoadDefaultNames();
   Out o{stream};
-  LastFileError = 0;
-  LastSaveTime = DWORD(std::time(nullptr));
+  FieldIo.LastFileError = 0;
+  Document.LastSaveTime = DWORD(std::time(nullptr));
   o.Tag(0, "[ver]");
   o.Num(1, 3);
   o.Tag(0, "[sty]");
-  o.Str(1, StyleSheetName);
+  o.Str(1, Document.StyleSheetName);
   o.Tag(0, "[prn]");
-  o.Str(1, PrinterName);
+  o.Str(1, Document.PrinterName);
   o.Tag(0, "[stpg]");
-  o.Num(1, StartingPageNumber);
+  o.Num(1, Document.StartingPageNumber);
   o.Tag(0, "[lang]");
-  o.Num(1, DocumentLanguage);
+  o.Num(1, Document.DocumentLanguage);
   o.Tag(0, "[desc]");
   char text[kDescriptionTextBytes] = {};
-  if (DescriptionHandle != kNoRecord) {
-    ParagraphRecord* p = LockParagraph(DescriptionHandle);
+  if (Document.DescriptionHandle != kNoRecord) {
+    ParagraphRecord* p = LockParagraph(Document.DescriptionHandle);
     if (BYTE* t = LockTextBlock(p)) {
       std::memcpy(text, t, std::min<int>(p->length, kDescriptionTextBytes - 1));
       UnlockTextBlock(p);
     }
-    UnlockParagraph(DescriptionHandle, false);
+    UnlockParagraph(Document.DescriptionHandle, false);
   }
   o.Str(1, text);
   for (int i = 0; i < 3; ++i) o.Str(1, "");
-  o.Long(1, CreationTime);
-  o.Long(1, LastSaveTime);
+  o.Long(1, Document.CreationTime);
+  o.Long(1, Document.LastSaveTime);
   o.Long(1, 0);
-  for (HLOCAL s = StyleList; s && o.ok; s = Rec<StyleRecord>(s)->next) {
+  for (HLOCAL s = Document.StyleList; s && o.ok; s = Rec<StyleRecord>(s)->next) {
     if (takeOver) Rec<StyleRecord>(s)->flags &= BYTE(~kStyleFromSheet);
     if (Rec<StyleRecord>(s)->flags & kStyleFromSheet) continue;
     WriteStyle3(o, *Rec<StyleRecord>(s));
@@ -171,7 +171,7 @@ int WriteVersion3Header(Stream* stream, bool takeOver) {
     if (takeOver) Rec<FrameRecord>(f)->flags &= ~DWORD(0x08);
     WriteFrame3(o, f, true, takeOver);
   }
-  for (HLOCAL l = LayoutList; l && o.ok; l = Rec<PageLayout>(l)->next) {
+  for (HLOCAL l = Document.LayoutList; l && o.ok; l = Rec<PageLayout>(l)->next) {
     PageLayout& layout = *Rec<PageLayout>(l);
     if (takeOver) layout.pageSize &= 0x7F;
     for (HLOCAL f = layout.frames; f; f = Rec<FrameRecord>(f)->next) {
@@ -181,7 +181,7 @@ int WriteVersion3Header(Stream* stream, bool takeOver) {
         fr.flags &= ~DWORD(0x08);
       }
     }
-    if ((layout.pageSize & 0x80) || std::strcmp(layout.name, DefaultLayoutName) != 0) continue;
+    if ((layout.pageSize & 0x80) || std::strcmp(layout.name, DefaultNames.DefaultLayoutName) != 0) continue;
     WriteLayout3(o, l, takeOver);
   }
   o.Tag(0, "[edoc]");

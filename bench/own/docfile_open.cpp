@@ -66,21 +66,21 @@ int main() {
   std::string host = (dir / "root" / "BIG.VLM").string(), dos;
   WriteDocument(host, 4u << 20);
   HostToDos(host, dos);
-  CurrentStream = &MainTextHead;
+  DocumentText.CurrentStream = &DocumentText.MainTextHead;
   auto start = Clock::now();
   Stream* body = nullptr;
   if (!LoadDocumentFile(dos.c_str(), &body)) return 1;
-  BodyStream = body;
+  Loader.BodyStream = body;
   StartBackgroundLoad();
   // A page holds some 40 paragraphs of this text at most.
-  RecordHandle h = MainTextHead;
+  RecordHandle h = DocumentText.MainTextHead;
   for (int i = 0; i < 40 && h != kNoRecord; ++i) h = NextParagraph(h);
   auto firstPage = Clock::now();
   LoadWholeBody();
   auto done = Clock::now();
   std::printf("docfile_open: 4 MB document, first page %.2f ms, fully loaded %.1f ms (%lu bytes of text)\n",
-              Ms(start, firstPage), Ms(start, done), (unsigned long)DocumentLength);
-  FreeParagraphChain(MainTextHead);
+              Ms(start, firstPage), Ms(start, done), (unsigned long)DocumentText.DocumentLength);
+  FreeParagraphChain(DocumentText.MainTextHead);
   FreeDocumentRecords();
   ResetRecordPools();
   FreeHookLibrary();

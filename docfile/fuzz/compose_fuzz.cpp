@@ -70,7 +70,7 @@ void Setup() {
 
 // Line records in use: every record of the pool's pages but the free ones.
 long LiveLines() {
-  RecordPool& pool = RecordPools[kLinePool];
+  RecordPool& pool = Store.RecordPools[kLinePool];
   long free = 0;
   for (RecordHandle h = pool.freeHead; h != kNoRecord; ++free) {
     auto* r = static_cast<BYTE*>(LockItem(h, kLinePool));
@@ -86,7 +86,7 @@ long LiveLines() {
 bool OpenWhole(const std::string& name) {
   Stream* body = nullptr;
   if (!LoadDocumentFile(name.c_str(), &body)) return false;
-  BodyStream = body;
+  Loader.BodyStream = body;
   StartBackgroundLoad();
   return LoadWholeBody();
 }
@@ -97,15 +97,15 @@ void CloseDocument() { FreeOpenDocument(); }
 void ComposeAll() {
   for (WORD n = 1; n <= kPageLimit; ++n) {
     int r = FormatToPage(n, false, false);
-    if (r < 0 || r == 2 || ShownPage != n) break;
+    if (r < 0 || r == 2 || Shown.ShownPage != n) break;
   }
 }
 
 RecordHandle NthParagraph(unsigned n) {
   unsigned count = 0;
-  for (RecordHandle h = MainTextHead; h != kNoRecord; h = NextParagraph(h)) ++count;
+  for (RecordHandle h = DocumentText.MainTextHead; h != kNoRecord; h = NextParagraph(h)) ++count;
   if (count == 0) return kNoRecord;
-  RecordHandle h = MainTextHead;
+  RecordHandle h = DocumentText.MainTextHead;
   for (unsigned i = n % count; i > 0; --i) h = NextParagraph(h);
   return h;
 }
@@ -153,7 +153,7 @@ void Edit(BYTE a, BYTE b, bool reflow) {
   // What follows is composed again from the page before the change.
   WORD changed = 1;
   if (PageOfPosition(h, at, &changed) == 1 && changed > 1) MarkPageStale(WORD(changed - 1));
-  ShownPage = 0;
+  Shown.ShownPage = 0;
   ComposeAll();
 }
 
@@ -165,21 +165,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kEditBytes) return 0;
   std::ofstream((g_dir / "root" / "INPUT.VLM").string(), std::ios::binary)
       .write(reinterpret_cast<const char*>(data + kEditBytes), std::streamsize(size - kEditBytes));
-  CurrentStream = &MainTextHead;
-  MainTextHead = kNoRecord;
+  DocumentText.CurrentStream = &DocumentText.MainTextHead;
+  DocumentText.MainTextHead = kNoRecord;
   if (OpenWhole(g_dosName)) {
     // The document's own printer when there is such, else the one of WIN.INI.
-    DocumentOptions = 0;
+    Document.DocumentOptions = 0;
     if (OpenFormatDevice(0) != 1) {
-      lstrcpyn(PrinterName, kPrinter, sizeof PrinterName);
+      lstrcpyn(Document.PrinterName, kPrinter, sizeof Document.PrinterName);
       if (OpenFormatDevice(0) != 1) std::abort();
     }
-    CurrentTfpList = &PageTfpList;
-    ShownPage = 0;
+    FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
+    Shown.ShownPage = 0;
     ComposeAll();
     for (std::size_t e = 0; e < kEditBytes; e += 2) {
-      CurrentStream = &MainTextHead;
-      CurrentTfpList = &PageTfpList;
+      DocumentText.CurrentStream = &DocumentText.MainTextHead;
+      FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
       Edit(data[e], data[e + 1], e % 4 == 2);
     }
     CloseFormatDevice();
@@ -190,8 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (LiveLines() != kept) std::abort();
   // Nor may the composer keep a handle into what closing freed: the next
   // document would start from it.
-  if (ReusableLines != kNoRecord || PageTfpList || FootnoteTfpList || LastPlacedLineHandle != kNoRecord ||
-      PageStartLine != kNoRecord || CurrentFlowRect || LastPlacedRect || CurrentPageLayout || PageDescriptionInForce)
+  if (Flow.ReusableLines != kNoRecord || FlowRects.PageTfpList || FlowRects.FootnoteTfpList || Flow.LastPlacedLineHandle != kNoRecord ||
+      Flow.PageStartLine != kNoRecord || Flow.CurrentFlowRect || Flow.LastPlacedRect || FlowRects.CurrentPageLayout || Pagination.PageDescriptionInForce)
     std::abort();
   MessageCount = 0;
   return 0;

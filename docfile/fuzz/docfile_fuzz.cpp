@@ -46,14 +46,14 @@ std::string WithoutTimes(std::string s) {
 }
 
 bool SaveAgain() {
-  lstrcpyn(SaveTargetName, g_outName.c_str(), sizeof SaveTargetName);
+  lstrcpyn(DocumentFile.SaveTargetName, g_outName.c_str(), sizeof DocumentFile.SaveTargetName);
   return SaveDocument(false, false);
 }
 
 bool OpenWhole(const std::string& name) {
   Stream* body = nullptr;
   if (!LoadDocumentFile(name.c_str(), &body)) return false;
-  BodyStream = body;
+  Loader.BodyStream = body;
   StartBackgroundLoad();
   return LoadWholeBody();
 }
@@ -84,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   std::ofstream((g_dir / "root" / "INPUT.VLM").string(), std::ios::binary)
       .write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
-  CurrentStream = &MainTextHead;
-  MainTextHead = kNoRecord;
+  DocumentText.CurrentStream = &DocumentText.MainTextHead;
+  DocumentText.MainTextHead = kNoRecord;
   switch (data[0] % 3) {
     case 0: {
       // What reads completely writes a file that reads back completely;
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 1:
-      StyleSheetName[0] = 0;
+      Document.StyleSheetName[0] = 0;
       LoadStyleSheet(g_dosName.c_str(), nullptr, false, nullptr, true);
       break;
     default:

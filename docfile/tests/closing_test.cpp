@@ -26,7 +26,7 @@ constexpr int kRounds = 50;
 
 // Line records in use: the pool's pages less the free records.
 long LiveLines() {
-  RecordPool& pool = RecordPools[kLinePool];
+  RecordPool& pool = Store.RecordPools[kLinePool];
   long free = 0;
   for (RecordHandle h = pool.freeHead; h != kNoRecord; ++free) {
     auto* r = static_cast<BYTE*>(LockItem(h, kLinePool));
@@ -53,8 +53,8 @@ Held Count() {
           HandleCount(HandleKind::Font) + HandleCount(HandleKind::Pen) + HandleCount(HandleKind::Brush) +
               HandleCount(HandleKind::Bitmap) + HandleCount(HandleKind::Region),
           HandleCount(HandleKind::DeviceContext),
-          RecordPools[kParagraphPool].pageCount,
-          RecordPools[kLinePool].pageCount,
+          Store.RecordPools[kParagraphPool].pageCount,
+          Store.RecordPools[kLinePool].pageCount,
           LiveLines()};
 }
 
@@ -82,17 +82,17 @@ class Closing : public DocTest {
   // rectangle, then each line's paragraph (its place in the text), start,
   // length, height and top.
   std::string ComposeAll() {
-    lstrcpyn(PrinterName, "PostScript Printer", sizeof PrinterName);
+    lstrcpyn(Document.PrinterName, "PostScript Printer", sizeof Document.PrinterName);
     if (OpenFormatDevice(0) != 1) return "no printer";
-    CurrentStream = &MainTextHead;
-    CurrentTfpList = &PageTfpList;
-    ShownPage = 0;
+    DocumentText.CurrentStream = &DocumentText.MainTextHead;
+    FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
+    Shown.ShownPage = 0;
     std::string out;
     for (WORD n = 1; n <= kPageLimit; ++n) {
       int r = FormatToPage(n, false, false);
-      if (r < 0 || r == 2 || ShownPage != n) break;
+      if (r < 0 || r == 2 || Shown.ShownPage != n) break;
       out += "page " + std::to_string(n) + "\n";
-      for (HLOCAL list : {PageTfpList, FootnoteTfpList}) {
+      for (HLOCAL list : {FlowRects.PageTfpList, FlowRects.FootnoteTfpList}) {
         for (HLOCAL t = list; t; t = Rec<Tfp>(t)->next) {
           const Tfp& rect = *Rec<Tfp>(t);
           out += " rect " + std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
@@ -101,7 +101,7 @@ class Closing : public DocTest {
             LineRecord* line = LockLine(h);
             if (!line) break;
             int index = 0;
-            for (RecordHandle p = MainTextHead; p != kNoRecord && p != line->paragraph; p = NextParagraph(p))
+            for (RecordHandle p = DocumentText.MainTextHead; p != kNoRecord && p != line->paragraph; p = NextParagraph(p))
               ++index;
             out += " " + std::to_string(index) + "/" + std::to_string(line->start) + "+" +
                    std::to_string(line->length) + "h" + std::to_string(line->height) + "@" +

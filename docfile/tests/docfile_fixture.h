@@ -18,9 +18,9 @@ class DocTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    ReaderFlags = 0;
-    LoadFlags = 0;
-    DocumentName[0] = 0;
+    Loader.ReaderFlags = 0;
+    Loader.LoadFlags = 0;
+    DocumentFile.DocumentName[0] = 0;
   }
   void TearDown() override {
     FreeOpenDocument();
@@ -49,7 +49,7 @@ class DocTest : public EditorTest {
     CloseDocument();
     Stream* body = nullptr;
     if (!LoadDocumentFile(dosName.c_str(), &body)) return false;
-    BodyStream = body;
+    Loader.BodyStream = body;
     StartBackgroundLoad();
     return LoadWholeBody();
   }

@@ -48,7 +48,7 @@ class DocumentFiles : public DocTest {
  protected:
   // Saves the open document under file; true when saved.
   bool Save(const std::string& file) {
-    lstrcpyn(SaveTargetName, Dos(file).c_str(), sizeof SaveTargetName);
+    lstrcpyn(DocumentFile.SaveTargetName, Dos(file).c_str(), sizeof DocumentFile.SaveTargetName);
     return SaveDocument(false, false);
   }
 };
@@ -79,7 +79,7 @@ TEST_F(DocumentFiles, TextCodesStylesAndLayoutsReadBackTheSame) {
     EXPECT_EQ(got[i], texts[i]) << i;
   }
   HLOCAL wide = FindLayout("Wide");
-  ASSERT_NE(wide, LayoutList);
+  ASSERT_NE(wide, Document.LayoutList);
   EXPECT_EQ(got[3], texts[3].substr(0, texts[3].find(char(kFieldCode))) + PageBreak(wide) + "after");
   ParagraphRecord* q = LockParagraph(Chain()[1]);
   EXPECT_FALSE(q->flags & kParaStyleAtom);
@@ -99,10 +99,10 @@ TEST_F(DocumentFiles, ASaveWhileTheBodyLoadsNamesTheLinksOfItsLastParagraphs) {
   CloseDocument();
   Stream* body = nullptr;
   ASSERT_TRUE(LoadDocumentFile(Dos("LATE.VLM").c_str(), &body));
-  BodyStream = body;
-  CurrentStream = &MainTextHead;
+  Loader.BodyStream = body;
+  DocumentText.CurrentStream = &DocumentText.MainTextHead;
   StartBackgroundLoad();
-  ASSERT_TRUE(BodyLoading);
+  ASSERT_TRUE(Residency.BodyLoading);
   ASSERT_TRUE(Save("LATE.VLM"));
   std::string file = ReadHost("LATE.VLM");
   EXPECT_NE(file.substr(0, file.find("[prn]")).find("\tLate!Topic\r\n"), std::string::npos);
@@ -169,26 +169,26 @@ TEST_F(DocumentFiles, FirstParagraphsArriveBeforeTheLastAndEqualASinglePass) {
   CloseDocument();
   Stream* body = nullptr;
   ASSERT_TRUE(LoadDocumentFile(Dos("BIG.VLM").c_str(), &body));
-  BodyStream = body;
-  CurrentStream = &MainTextHead;
+  Loader.BodyStream = body;
+  DocumentText.CurrentStream = &DocumentText.MainTextHead;
   StartBackgroundLoad();
   // The opening returned with the first paragraph only.
-  ASSERT_NE(MainTextHead, kNoRecord);
-  EXPECT_TRUE(BodyLoading);
-  EXPECT_EQ(TextOf(MainTextHead), texts[0]);
+  ASSERT_NE(DocumentText.MainTextHead, kNoRecord);
+  EXPECT_TRUE(Residency.BodyLoading);
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), texts[0]);
   // Posted steps load one paragraph each.
   MSG m;
   int steps = 0;
-  while (BodyLoading && steps < 10 && PeekMessage(&m, 0, 0, 0, PM_REMOVE))
+  while (Residency.BodyLoading && steps < 10 && PeekMessage(&m, 0, 0, 0, PM_REMOVE))
     if (m.message == AM_LOAD_NEXT) {
       ContinueBackgroundLoad();
       ++steps;
     }
   EXPECT_EQ(steps, 10);
-  EXPECT_TRUE(BodyLoading);
+  EXPECT_TRUE(Residency.BodyLoading);
   // A walk pulls in the rest.
   EXPECT_EQ(Texts(), texts);
-  EXPECT_FALSE(BodyLoading);
+  EXPECT_FALSE(Residency.BodyLoading);
 }
 
 TEST_F(DocumentFiles, StoppedLoadingEndsTheWalksInsteadOfHanging) {
@@ -197,11 +197,11 @@ TEST_F(DocumentFiles, StoppedLoadingEndsTheWalksInsteadOfHanging) {
   CloseDocument();
   Stream* body = nullptr;
   ASSERT_TRUE(LoadDocumentFile(Dos("STOP.VLM").c_str(), &body));
-  BodyStream = body;
+  Loader.BodyStream = body;
   StartBackgroundLoad();
-  ReaderFlags |= kReaderStop;
+  Loader.ReaderFlags |= kReaderStop;
   EXPECT_EQ(Texts(), (std::vector<std::string>{"one"}));
-  ReaderFlags = 0;
+  Loader.ReaderFlags = 0;
 }
 
 namespace {
@@ -237,7 +237,7 @@ TEST_F(DocumentFiles, SafeSaveKeepsTheOldFileThroughFullDisksFailedRenamesAndKil
   std::string old = ReadHost("SAFE.VLM");
   std::vector<std::string> texts;
   for (int i = 0; i < 60; ++i) texts.push_back(std::string(200, char('a' + i % 26)));
-  FreeParagraphChain(MainTextHead);
+  FreeParagraphChain(DocumentText.MainTextHead);
   Build(texts);
   // How many writes a whole save makes.
   g_writes = 0;
@@ -326,18 +326,18 @@ TEST_F(DocumentFiles, CraftedPictureNamesTouchNoOtherFile) {
             "\t\t0\r\n\t\t1\r\n\t\t0\r\n\t\t1\r\n\t\t1\r\n\t\t1\r\n\t\t1\r\n\t\t1440\r\n\t\t10800\r\n\t\t0\r\n"
             "[elay]\r\n" + frame + "[edoc]\r\nx\r\n\r\n");
   ASSERT_TRUE(Open(Dos("PIC.VLM")));
-  ASSERT_TRUE(PageFrames);
-  FrameRecord& f = *Rec<FrameRecord>(PageFrames);
+  ASSERT_TRUE(Document.PageFrames);
+  FrameRecord& f = *Rec<FrameRecord>(Document.PageFrames);
   // The named file is the user's own; the snapshot that is no side file
   // is dropped.
   EXPECT_TRUE(f.flags & kFrameUserFile);
   char snapshot[80];
   GetFrameString(f, kSnapshotFile, snapshot, sizeof snapshot);
   EXPECT_STREQ(snapshot, "");
-  ResetFrameContents(PageFrames);
+  ResetFrameContents(Document.PageFrames);
   SetFrameString(f, kTempDataFile, Dos("VICTIM.TXT").c_str());
   f.flags |= kFramePicture;
-  ResetFrameContents(PageFrames);
+  ResetFrameContents(Document.PageFrames);
   EXPECT_EQ(ReadHost("VICTIM.TXT"), "keep me");
   // A style-sheet name with a directory is reduced to its file part.
   char name[80] = "..\\..\\etc\\SHEET.STY";
@@ -365,7 +365,7 @@ TEST_F(DocumentFiles, SavesDeleteOnlyTheirOwnStaleSideFiles) {
   SetFrameString(f, kSnapshotFile, (base + ".G02").c_str());
   ASSERT_TRUE(Save("REPORT.VLM"));
   ASSERT_TRUE(Open(Dos("REPORT.VLM")));
-  ASSERT_TRUE(PageFrames);
+  ASSERT_TRUE(Document.PageFrames);
   // Saved under its name, everything stays.
   ASSERT_TRUE(Save("REPORT.VLM"));
   for (const char* name : {"REPORT.G01", "REPORT.G02", "REPORT.GIF", "REPORT.GZ", "REPORT.G05"})
@@ -376,12 +376,12 @@ TEST_F(DocumentFiles, SavesDeleteOnlyTheirOwnStaleSideFiles) {
   EXPECT_EQ(ReadHost("COPY.G00"), "COPY.G00");
   EXPECT_EQ(ReadHost("COPY.G01"), "REPORT.G01");
   char data[80];
-  GetFrameString(*Rec<FrameRecord>(PageFrames), kSourceFile, data, sizeof data);
+  GetFrameString(*Rec<FrameRecord>(Document.PageFrames), kSourceFile, data, sizeof data);
   EXPECT_EQ(std::string(data), Dos("COPY.G01"));
   // The picture removed: its own two side files go, the look-alikes stay.
   ASSERT_TRUE(Open(Dos("REPORT.VLM")));
-  FreeFrame(PageFrames);
-  PageFrames = 0;
+  FreeFrame(Document.PageFrames);
+  Document.PageFrames = 0;
   ASSERT_TRUE(Save("REPORT.VLM"));
   EXPECT_FALSE(std::filesystem::exists(Host("REPORT.G01")));
   EXPECT_FALSE(std::filesystem::exists(Host("REPORT.G02")));
@@ -396,7 +396,7 @@ TEST_F(DocumentFiles, ASnapshotOlderThanItsPicturesFileIsDroppedAndGoesAtTheNext
   } cases[] = {{3600, false}, {0, true}, {-3600, true}};
   Build({"x"});
   for (const Case& c : cases) {
-    while (PageFrames) PageFrames = FreeFrame(PageFrames);
+    while (Document.PageFrames) Document.PageFrames = FreeFrame(Document.PageFrames);
     WriteHost("PHOTO.DAT", "the user's picture");
     WriteHost("REPORT.G02", "snapshot");
     HLOCAL h = NearAlloc(sizeof(FrameRecord));
@@ -413,9 +413,9 @@ TEST_F(DocumentFiles, ASnapshotOlderThanItsPicturesFileIsDroppedAndGoesAtTheNext
     auto data = std::filesystem::last_write_time(Host("PHOTO.DAT"));
     std::filesystem::last_write_time(Host("REPORT.G02"), data - std::chrono::seconds(c.snapshotAge));
     ASSERT_TRUE(Open(Dos("REPORT.VLM")));
-    ASSERT_TRUE(PageFrames);
+    ASSERT_TRUE(Document.PageFrames);
     char snapshot[80];
-    GetFrameString(*Rec<FrameRecord>(PageFrames), kSnapshotFile, snapshot, sizeof snapshot);
+    GetFrameString(*Rec<FrameRecord>(Document.PageFrames), kSnapshotFile, snapshot, sizeof snapshot);
     EXPECT_EQ(snapshot[0] != 0, c.kept) << c.snapshotAge;
     ASSERT_TRUE(Save("REPORT.VLM"));
     EXPECT_EQ(std::filesystem::exists(Host("REPORT.G02")), c.kept) << c.snapshotAge;
@@ -450,7 +450,7 @@ TEST_F(DocumentFiles, TheClipboardFormCarriesPictureBytesIntoNewTemporaryFiles) 
     std::string bytes;
     MemoryTransfer transfer;
     transfer.out = &bytes;
-    FieldMemory = &transfer;
+    FieldIo.FieldMemory = &transfer;
     ASSERT_EQ(WriteFrameSection(nullptr, h, true, "", true), 1) << c.flags;
     WriteFieldTag(nullptr, 0, "[edoc]");
     FreeFrame(h);
@@ -482,9 +482,9 @@ TEST_F(DocumentFiles, TheClipboardFormCarriesPictureBytesIntoNewTemporaryFiles) 
           // Pasted into a document, a save gives the EPS file a side file.
           Build({"x"});
           LinkFrame(back);
-          FieldMemory = nullptr;
+          FieldIo.FieldMemory = nullptr;
           ASSERT_TRUE(Save("PASTE.VLM"));
-          FieldMemory = &transfer;
+          FieldIo.FieldMemory = &transfer;
           EXPECT_NE(ReadHost("PASTE.VLM").find("[raz]"), std::string::npos);
           char side[80];
           GetFrameString(*Rec<FrameRecord>(back), kSourceFile, side, sizeof side);
@@ -505,7 +505,7 @@ TEST_F(DocumentFiles, TheClipboardFormCarriesPictureBytesIntoNewTemporaryFiles) 
       EXPECT_STREQ(tag, "[edoc]");
       FreeFrame(back);
     }
-    FieldMemory = nullptr;
+    FieldIo.FieldMemory = nullptr;
   }
   EXPECT_EQ(ReadHost("PHOTO.EPS"), "%!PS the user's");
   EXPECT_EQ(ReadHost("DATA.TMP"), big);
@@ -535,7 +535,7 @@ TEST_F(DocumentFiles, NoFreeSideFileNumberFailsTheSaveAndKeepsTheNames) {
   EXPECT_EQ(MessagesSince(), 1);
   EXPECT_NE(std::string(LastMessage.text).find("Unable to create"), std::string::npos);
   char now[80];
-  GetFrameString(*Rec<FrameRecord>(PageFrames), kSourceFile, now, sizeof now);
+  GetFrameString(*Rec<FrameRecord>(Document.PageFrames), kSourceFile, now, sizeof now);
   EXPECT_EQ(std::string(now), data);
   EXPECT_FALSE(std::filesystem::exists(Host("OTHER.VLM")));
 }
@@ -544,9 +544,9 @@ TEST_F(DocumentFiles, SaveAsAsksBeforeOverwritingAndNamesAMissingDirectory) {
   Build({"first"});
   ASSERT_TRUE(Save("ASK.VLM"));
   std::string old = ReadHost("ASK.VLM");
-  FreeParagraphChain(MainTextHead);
+  FreeParagraphChain(DocumentText.MainTextHead);
   Build({"second"});
-  DocumentName[0] = 0;
+  DocumentFile.DocumentName[0] = 0;
   MessageAnswer = kIdNo;
   MessagesSince();
   EXPECT_FALSE(Save("ASK.VLM"));
@@ -611,7 +611,7 @@ TEST_F(DocumentFiles, ASideFileCopyNeverWritesThroughALink) {
   ASSERT_TRUE(Save("COPY.VLM"));
   EXPECT_FALSE(std::filesystem::exists(dir / "outside" / "planted"));
   EXPECT_TRUE(std::filesystem::is_symlink(Host("COPY.G00")));
-  EXPECT_EQ(SourceOf(PageFrames), Dos("COPY.G01"));
+  EXPECT_EQ(SourceOf(Document.PageFrames), Dos("COPY.G01"));
   EXPECT_EQ(ReadHost("COPY.G01"), "picture bytes");
   // The kernel's exclusive create refuses every form of a taken name.
   std::filesystem::create_symlink(dir / "outside" / "planted", Host("LINK.DAT"));
@@ -642,15 +642,15 @@ TEST_F(DocumentFiles, SaveAsReadsOnlyRegularSideFilesThatAreNoLinks) {
     std::filesystem::remove(Host("SRC.G01"));
     for (const std::string& f : FilesStarting(Host(""), "DEST.")) std::filesystem::remove(Host(f));
     c.make(Host("SRC.G01"));
-    DocumentName[0] = 0;
-    lstrcpyn(DocumentName, Dos("SRC.VLM").c_str(), sizeof DocumentName);
+    DocumentFile.DocumentName[0] = 0;
+    lstrcpyn(DocumentFile.DocumentName, Dos("SRC.VLM").c_str(), sizeof DocumentFile.DocumentName);
     AddPicture(Dos("SRC.G01"));
     MessagesSince();
     EXPECT_FALSE(Save("DEST.VLM"));
     EXPECT_EQ(MessagesSince(), 1);
     EXPECT_NE(std::string(LastMessage.text).find("Unable to create"), std::string::npos);
     EXPECT_TRUE(FilesStarting(Host(""), "DEST.").empty());
-    EXPECT_EQ(SourceOf(PageFrames), Dos("SRC.G01"));
+    EXPECT_EQ(SourceOf(Document.PageFrames), Dos("SRC.G01"));
   }
   // The kernel's own copy takes only a regular file as its source.
   std::filesystem::create_symlink("/dev/zero", Host("ZERO.DAT"));
@@ -672,8 +672,8 @@ TEST_F(DocumentFiles, ADocumentNameWithoutRoomForItsSideFileNamesIsRefused) {
     // A name without extension: its side files are the name and ".Gxx".
     std::string leaf(c.sideNameLength - 4 - prefix.size(), 'N');
     if (prefix.size() + leaf.size() > 79) continue;
-    while (PageFrames) PageFrames = FreeFrame(PageFrames);
-    lstrcpyn(DocumentName, Dos("SRC.VLM").c_str(), sizeof DocumentName);
+    while (Document.PageFrames) Document.PageFrames = FreeFrame(Document.PageFrames);
+    lstrcpyn(DocumentFile.DocumentName, Dos("SRC.VLM").c_str(), sizeof DocumentFile.DocumentName);
     WriteHost("SRC.G01", "picture bytes");
     AddPicture(Dos("SRC.G01"));
     MessagesSince();
@@ -682,8 +682,8 @@ TEST_F(DocumentFiles, ADocumentNameWithoutRoomForItsSideFileNamesIsRefused) {
     if (c.saved) {
       EXPECT_EQ(ReadHost(leaf + ".G00"), "picture bytes");
       ASSERT_TRUE(Open(Dos(leaf)));
-      ASSERT_TRUE(PageFrames);
-      EXPECT_EQ(SourceOf(PageFrames), Dos(leaf + ".G00"));
+      ASSERT_TRUE(Document.PageFrames);
+      EXPECT_EQ(SourceOf(Document.PageFrames), Dos(leaf + ".G00"));
       std::filesystem::remove(Host(leaf));
       std::filesystem::remove(Host(leaf + ".G00"));
     } else {
@@ -693,7 +693,7 @@ TEST_F(DocumentFiles, ADocumentNameWithoutRoomForItsSideFileNamesIsRefused) {
     }
   }
   // Without pictures the name needs no side files and saves.
-  while (PageFrames) PageFrames = FreeFrame(PageFrames);
+  while (Document.PageFrames) Document.PageFrames = FreeFrame(Document.PageFrames);
   std::string longest(79 - prefix.size(), 'M');
   EXPECT_TRUE(Save(longest));
 }
@@ -722,7 +722,7 @@ TEST_F(DocumentFiles, SaveAsWithManyPicturesKeepsEachPictureWithItsFrame) {
     ASSERT_TRUE(Open(Dos("NEW.VLM")));
     int frames = 0;
     std::set<std::string> names;
-    for (HLOCAL h = PageFrames; h; h = Rec<FrameRecord>(h)->next, ++frames) {
+    for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next, ++frames) {
       std::string name = SourceOf(h);
       ASSERT_TRUE(IsSideFileOf(name.c_str(), Dos("NEW.VLM").c_str())) << name;
       names.insert(name);

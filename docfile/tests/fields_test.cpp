@@ -13,7 +13,7 @@ struct MemoryFile {
   MemoryTransfer transfer;
   MemoryFile() {
     transfer.out = &bytes;
-    FieldMemory = &transfer;
+    FieldIo.FieldMemory = &transfer;
   }
   void Rewind() {
     transfer.data = bytes.data();
@@ -21,7 +21,7 @@ struct MemoryFile {
     transfer.position = 0;
     transfer.out = nullptr;
   }
-  ~MemoryFile() { FieldMemory = nullptr; }
+  ~MemoryFile() { FieldIo.FieldMemory = nullptr; }
 };
 
 }  // namespace
@@ -93,8 +93,8 @@ TEST_F(PlainText, CodesBecomeTheirTextAndTogglesGo) {
   std::string out;
   MemoryTransfer t;
   t.out = &out;
-  FieldMemory = &t;
-  EXPECT_TRUE(WriteParagraphText(MainTextHead, true));
-  FieldMemory = nullptr;
+  FieldIo.FieldMemory = &t;
+  EXPECT_TRUE(WriteParagraphText(DocumentText.MainTextHead, true));
+  FieldIo.FieldMemory = nullptr;
   EXPECT_EQ(out, "abc\fd\td\r\n");
 }

@@ -37,26 +37,26 @@ TEST_F(Reader, OptionalValuesUnknownSectionsAndLayoutNames) {
                            "[fopts]\r\n\t1\r\n\t5\r\n\t720\r\n[odd]\r\n\tone\r\n\ttwo\r\n\tthree\r\n"
                            "[docopts]\r\n\t7\r\n\t1\r\n[l1]\r\n\tSecond\r\n[edoc]\r\nbody\r\n\r\n");
   ASSERT_TRUE(Open(Dos("OPT.VLM")));
-  EXPECT_EQ(FootnoteStartNumber, 5);
-  EXPECT_EQ(FootnoteSeparatorIndent, 0);
-  EXPECT_EQ(HyphenationZone, 7);
-  ASSERT_TRUE(StartingLayout);
-  EXPECT_STREQ(Rec<PageLayout>(StartingLayout)->name, "Second");
+  EXPECT_EQ(Document.FootnoteStartNumber, 5);
+  EXPECT_EQ(Document.FootnoteSeparatorIndent, 0);
+  EXPECT_EQ(Document.HyphenationZone, 7);
+  ASSERT_TRUE(Document.StartingLayout);
+  EXPECT_STREQ(Rec<PageLayout>(Document.StartingLayout)->name, "Second");
   EXPECT_EQ(Texts(), (std::vector<std::string>{"body"}));
   // An unknown name falls back to the first layout.
-  EXPECT_EQ(FindLayout("Nowhere"), LayoutList);
+  EXPECT_EQ(FindLayout("Nowhere"), Document.LayoutList);
 }
 
 TEST_F(Reader, PageTableOfAnotherDeviceIsDroppedAndTheDocumentOpens) {
   std::string entry = "\t1 0 0 4 0 0 0 0 0 Standard\t0 0 0\t0 0 0 0 0 0 0 0 0 0 0 0 0 0\r\n";
   WriteHost("PG.VLM", kHead + Layout("Standard") + "[pg]\r\n\t1\r\n" + entry + "[edoc]\r\ntext\r\n\r\n");
-  DisplayOptions = 0;  // formatting for a printer
+  Shown.DisplayOptions = 0;  // formatting for a printer
   ASSERT_TRUE(Open(Dos("PG.VLM")));
-  EXPECT_EQ(PageTableCount, 0);
-  DisplayOptions = kDisplayForScreen;
+  EXPECT_EQ(Pagination.PageTableCount, 0);
+  Shown.DisplayOptions = kDisplayForScreen;
   ASSERT_TRUE(Open(Dos("PG.VLM")));
-  ASSERT_EQ(PageTableCount, 1);
-  EXPECT_EQ(PageEntry(0)->mainParagraph, MainTextHead);
+  ASSERT_EQ(Pagination.PageTableCount, 1);
+  EXPECT_EQ(PageEntry(0)->mainParagraph, DocumentText.MainTextHead);
   EXPECT_FALSE(PageEntry(0)->flags & kPageUnresolved);
 }
 
@@ -67,9 +67,9 @@ TEST_F(Reader, NestedNotesAreThrownAwayAndOldPageFieldsGetDecimalNumbers) {
   ASSERT_TRUE(Open(Dos("NEST.VLM")));
   ASSERT_EQ(Texts().size(), 1u);
   std::string t = Texts()[0];
-  ASSERT_TRUE(FootnoteList);
-  EXPECT_EQ(Rec<FootnoteEntry>(FootnoteList)->next, 0);
-  EXPECT_EQ(TextOf(Rec<FootnoteEntry>(FootnoteList)->text), "foot more");
+  ASSERT_TRUE(Document.FootnoteList);
+  EXPECT_EQ(Rec<FootnoteEntry>(Document.FootnoteList)->next, 0);
+  EXPECT_EQ(TextOf(Rec<FootnoteEntry>(Document.FootnoteList)->text), "foot more");
   std::string page = {char(kBracketOpen), 'P', 'A', '0', ',', '1', '2', ',', 'p', '.', char(kBracketClose)};
   EXPECT_NE(t.find(" b" + page), std::string::npos);
 }
@@ -84,7 +84,7 @@ TEST_F(Reader, ABrokenSheetWhileMergingLeavesTheDocumentsRecords) {
   EXPECT_TRUE(SwitchStyleSheet(Dos("BROKEN.STY").c_str()));
   EXPECT_GE(MessagesSince(), 1);
   EXPECT_TRUE(FindStyle("Mine"));
-  EXPECT_TRUE(LayoutList);
+  EXPECT_TRUE(Document.LayoutList);
 }
 
 TEST_F(Reader, PageBreaksOfFreedLayoutsTakeTheNewFirstLayout) {
@@ -98,22 +98,22 @@ TEST_F(Reader, PageBreaksOfFreedLayoutsTakeTheNewFirstLayout) {
   AddLayout(sheetLayout, false);
   std::string brk = {char(kFieldCode), 'p', 0, char(WORD(sheetLayout) & 0xFF), char(WORD(sheetLayout) >> 8)};
   Build({"a" + brk + "b"});
-  UpdateSpecialCodeFlag(MainTextHead);
+  UpdateSpecialCodeFlag(DocumentText.MainTextHead);
   WriteHost("NEW.STY", "[ver]\r\n\t4\r\n" + Layout("Fresh") + "[edoc]\r\n");
   ASSERT_TRUE(SetPageTableCount(3));
   ASSERT_TRUE(SwitchStyleSheet(Dos("NEW.STY").c_str()));
-  std::string t = TextOf(MainTextHead);
+  std::string t = TextOf(DocumentText.MainTextHead);
   WORD ref = WORD(BYTE(t[4]) | (BYTE(t[5]) << 8));
-  EXPECT_EQ(ref, WORD(LayoutList));
-  EXPECT_EQ(PageTableCount, 0);
+  EXPECT_EQ(ref, WORD(Document.LayoutList));
+  EXPECT_EQ(Pagination.PageTableCount, 0);
 }
 
 TEST_F(Reader, ALoadThatStopsEarlyLeavesTheDocumentUntitled) {
   WriteHost("BAD.VLM", kHead + Layout("Standard") + "[edoc]\r\nfirst\r\n\r\nbad <:fx<qy>\r\n\r\nlast\r\n\r\n");
   EXPECT_TRUE(Open(Dos("BAD.VLM")) == FALSE);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"first"}));
-  EXPECT_STREQ(DocumentName, "");
-  EXPECT_TRUE(LoadFailed);
+  EXPECT_STREQ(DocumentFile.DocumentName, "");
+  EXPECT_TRUE(Loader.LoadFailed);
 }
 
 TEST_F(Reader, SaveFailsWhenEveryTemporaryNameIsTaken) {
@@ -123,7 +123,7 @@ TEST_F(Reader, SaveFailsWhenEveryTemporaryNameIsTaken) {
     std::string s = n < 36 ? std::string(1, digits[n]) : std::string{digits[n / 36], digits[n % 36]};
     WriteHost("hvrsav" + s + ".tmp", "");
   }
-  lstrcpyn(SaveTargetName, Dos("FULLDIR.VLM").c_str(), sizeof SaveTargetName);
+  lstrcpyn(DocumentFile.SaveTargetName, Dos("FULLDIR.VLM").c_str(), sizeof DocumentFile.SaveTargetName);
   MessagesSince();
   EXPECT_FALSE(SaveDocument(false, false));
   EXPECT_EQ(MessagesSince(), 1);
@@ -136,15 +136,15 @@ TEST_F(Reader, StoredFootnotePlacesResolveWhenTheFootnoteIsRead) {
   WriteHost("FN.VLM", kHead + Layout("Standard") + "[pg]\r\n\t1\r\n" + entry +
                           "[edoc]\r\nmain<:F\r\nfirst\r\n\r\nsecond\r\n\r\n>\r\n\r\n");
   ASSERT_TRUE(Open(Dos("FN.VLM")));
-  ASSERT_EQ(PageTableCount, 1);
-  ASSERT_TRUE(FootnoteList);
-  RecordHandle first = Rec<FootnoteEntry>(FootnoteList)->text;
+  ASSERT_EQ(Pagination.PageTableCount, 1);
+  ASSERT_TRUE(Document.FootnoteList);
+  RecordHandle first = Rec<FootnoteEntry>(Document.FootnoteList)->text;
   ParagraphRecord* p = LockParagraph(first);
   RecordHandle second = p->next;
   UnlockParagraph(first, false);
   EXPECT_EQ(PageEntry(0)->footnoteParagraph, second);
   EXPECT_EQ(TextOf(second), "second");
-  EXPECT_EQ(PageEntry(0)->mainParagraph, MainTextHead);
+  EXPECT_EQ(PageEntry(0)->mainParagraph, DocumentText.MainTextHead);
 }
 
 TEST_F(Reader, LinesLongerThanTheReadBufferJoinTheirParagraph) {
@@ -216,7 +216,7 @@ TEST_F(Reader, OldPictureFormsBecomePictureObjectsWithoutReadingTheirFiles) {
                               OldFrame("262144", metafile) + "[edoc]\r\nx\r\n\r\n");
   ASSERT_TRUE(Open(Dos("OLDPIC.VLM")));
   std::vector<const FrameRecord*> frames;
-  for (HLOCAL f = PageFrames; f; f = Rec<FrameRecord>(f)->next) frames.push_back(Rec<FrameRecord>(f));
+  for (HLOCAL f = Document.PageFrames; f; f = Rec<FrameRecord>(f)->next) frames.push_back(Rec<FrameRecord>(f));
   ASSERT_EQ(frames.size(), 2u);
   char name[80];
   EXPECT_TRUE(frames[0]->flags & kFramePicture);
@@ -253,11 +253,11 @@ TEST_F(Reader, AnOldBitmapInASideFileGetsANewDataFileAndALinkIsNeverRead) {
   std::filesystem::create_symlink(Host("VICTIM.TXT"), Host("LINKED.G05"));
   WriteHost("LINKED.VLM", doc);
   ASSERT_TRUE(Open(Dos("LINKED.VLM")));
-  ASSERT_TRUE(PageFrames);
+  ASSERT_TRUE(Document.PageFrames);
   char name[80];
-  GetFrameString(*Rec<FrameRecord>(PageFrames), kTempDataFile, name, sizeof name);
+  GetFrameString(*Rec<FrameRecord>(Document.PageFrames), kTempDataFile, name, sizeof name);
   EXPECT_STREQ(name, "");
-  GetFrameString(*Rec<FrameRecord>(PageFrames), kSourceFile, name, sizeof name);
+  GetFrameString(*Rec<FrameRecord>(Document.PageFrames), kSourceFile, name, sizeof name);
   EXPECT_EQ(std::string(name), Dos("LINKED.G05"));
   EXPECT_TRUE(files().empty());
   EXPECT_EQ(ReadHost("VICTIM.TXT"), "keep me");
@@ -265,8 +265,8 @@ TEST_F(Reader, AnOldBitmapInASideFileGetsANewDataFileAndALinkIsNeverRead) {
   WriteHost("OLDPIC.G05", bits);
   WriteHost("OLDPIC.VLM", doc);
   ASSERT_TRUE(Open(Dos("OLDPIC.VLM")));
-  ASSERT_TRUE(PageFrames);
-  const FrameRecord& f = *Rec<FrameRecord>(PageFrames);
+  ASSERT_TRUE(Document.PageFrames);
+  const FrameRecord& f = *Rec<FrameRecord>(Document.PageFrames);
   EXPECT_STREQ(f.sourceType, ".hvp");
   EXPECT_TRUE(f.flags & kFramePicture);
   EXPECT_FALSE(f.flags & kFrameText);
@@ -281,14 +281,14 @@ TEST_F(Reader, AnOldBitmapInASideFileGetsANewDataFileAndALinkIsNeverRead) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(ReadHost("OLDPIC.G05"), bits);
   // Saved, the new data goes into a side file of its own and reads back.
-  lstrcpyn(SaveTargetName, Dos("OLDPIC.VLM").c_str(), sizeof SaveTargetName);
+  lstrcpyn(DocumentFile.SaveTargetName, Dos("OLDPIC.VLM").c_str(), sizeof DocumentFile.SaveTargetName);
   ASSERT_TRUE(SaveDocument(false, false));
   ASSERT_TRUE(Open(Dos("OLDPIC.VLM")));
-  ASSERT_TRUE(PageFrames);
-  GetFrameString(*Rec<FrameRecord>(PageFrames), kSourceFile, name, sizeof name);
+  ASSERT_TRUE(Document.PageFrames);
+  GetFrameString(*Rec<FrameRecord>(Document.PageFrames), kSourceFile, name, sizeof name);
   ASSERT_TRUE(IsSideFileOf(name, Dos("OLDPIC.VLM").c_str())) << name;
   EXPECT_EQ(ReadHost(std::string("OLDPIC") + (name + std::strlen(name) - 4)), header + bits);
-  EXPECT_STREQ(Rec<FrameRecord>(PageFrames)->sourceType, ".hvp");
+  EXPECT_STREQ(Rec<FrameRecord>(Document.PageFrames)->sourceType, ".hvp");
 }
 
 TEST_F(Reader, APageEntryFollowsItsLayoutWhenALaterSectionReplacesIt) {
@@ -296,10 +296,10 @@ TEST_F(Reader, APageEntryFollowsItsLayoutWhenALaterSectionReplacesIt) {
   WriteHost("TWICE.VLM", kHead + Layout("Twice") + "[pg]\r\n\t1\r\n" + entry + "[l1]\r\n\tTwice\r\n" +
                              Layout("Twice") + "[edoc]\r\ntext\r\n\r\n");
   ASSERT_TRUE(Open(Dos("TWICE.VLM")));
-  ASSERT_EQ(PageTableCount, 1);
-  EXPECT_EQ(PageEntry(0)->layout, LayoutList);
-  EXPECT_EQ(StartingLayout, LayoutList);
-  EXPECT_EQ(Rec<PageLayout>(LayoutList)->next, 0);
+  ASSERT_EQ(Pagination.PageTableCount, 1);
+  EXPECT_EQ(PageEntry(0)->layout, Document.LayoutList);
+  EXPECT_EQ(Document.StartingLayout, Document.LayoutList);
+  EXPECT_EQ(Rec<PageLayout>(Document.LayoutList)->next, 0);
 }
 
 TEST_F(Reader, ADocumentKeepsItsPrinterAndANewOneTakesTheDefault) {
@@ -307,11 +307,11 @@ TEST_F(Reader, ADocumentKeepsItsPrinterAndANewOneTakesTheDefault) {
   WriteHost("PRN.STY", "[ver]\r\n\t4\r\n[prn]\r\n\tSheet Printer\r\n" + Layout("Standard") + "[edoc]\r\n");
   WriteHost("PRN.VLM", kHead + "[prn]\r\n\tMy Printer\r\n" + Layout("Standard") + "[edoc]\r\nx\r\n\r\n");
   ASSERT_TRUE(Open(Dos("PRN.VLM")));
-  EXPECT_STREQ(PrinterName, "My Printer");
+  EXPECT_STREQ(Document.PrinterName, "My Printer");
   CloseDocument();
-  lstrcpyn(StyleSheetName, Dos("PRN.STY").c_str(), sizeof StyleSheetName);
+  lstrcpyn(Document.StyleSheetName, Dos("PRN.STY").c_str(), sizeof Document.StyleSheetName);
   ASSERT_TRUE(LoadDocumentFile("", nullptr));
-  EXPECT_STREQ(PrinterName, "Default Printer");
+  EXPECT_STREQ(Document.PrinterName, "Default Printer");
 }
 
 // A floating frame named by two anchor codes, or by one inside a footnote
@@ -325,13 +325,13 @@ TEST_F(Reader, AFrameAnchoredTwiceOrFromAFootnoteIsFreedOnce) {
     SCOPED_TRACE(body);
     WriteHost("ANCHOR.VLM", head + body);
     Open(Dos("ANCHOR.VLM"));
-    ASSERT_NE(AnchoredFrames, 0);
+    ASSERT_NE(Document.AnchoredFrames, 0);
     int codes = 0;
     for (const std::string& t : Texts())
       for (size_t i = 0; i + 1 < t.size(); ++i) codes += t[i] == char(kFieldCode) && t[i + 1] == 'A';
     EXPECT_LE(codes, 1);
     CloseDocument();
-    EXPECT_EQ(AnchoredFrames, 0);
+    EXPECT_EQ(Document.AnchoredFrames, 0);
   }
 }
 
@@ -365,15 +365,15 @@ TEST_F(Reader, AConvertedBitmapsTemporaryFileGoesAtTheSaveOrTheCloseAndNoLinkIsF
   std::filesystem::create_symlink(dir / "outside" / "planted", Host("OLDPIC.G00"));
   ASSERT_TRUE(Open(Dos("OLDPIC.VLM")));
   ASSERT_EQ(TemporaryFiles(Host("")).size(), 1u);
-  lstrcpyn(SaveTargetName, Dos("OLDPIC.VLM").c_str(), sizeof SaveTargetName);
+  lstrcpyn(DocumentFile.SaveTargetName, Dos("OLDPIC.VLM").c_str(), sizeof DocumentFile.SaveTargetName);
   ASSERT_TRUE(SaveDocument(false, false));
   EXPECT_FALSE(std::filesystem::exists(dir / "outside" / "planted"));
   EXPECT_TRUE(std::filesystem::is_symlink(Host("OLDPIC.G00")));
   EXPECT_TRUE(TemporaryFiles(Host("")).empty());
   char name[80];
-  GetFrameString(*Rec<FrameRecord>(PageFrames), kTempDataFile, name, sizeof name);
+  GetFrameString(*Rec<FrameRecord>(Document.PageFrames), kTempDataFile, name, sizeof name);
   EXPECT_STREQ(name, "");
-  GetFrameString(*Rec<FrameRecord>(PageFrames), kSourceFile, name, sizeof name);
+  GetFrameString(*Rec<FrameRecord>(Document.PageFrames), kSourceFile, name, sizeof name);
   EXPECT_EQ(std::string(name), Dos("OLDPIC.G01"));
   EXPECT_EQ(ReadHost("OLDPIC.G01").size(), 316u);
   // Opened and closed without a save.
@@ -398,7 +398,7 @@ TEST_F(Reader, AStyleSheetThatIsAFifoIsPassedOver) {
   MessagesSince();
   Open(Dos("FIFO.VLM"));
   EXPECT_EQ(MessagesSince(), 0) << LastMessage.text;
-  EXPECT_STREQ(StyleSheetName, "SHEET.STY");
+  EXPECT_STREQ(Document.StyleSheetName, "SHEET.STY");
   std::filesystem::remove(Host("SHEETS/SHEET.STY"));
   ASSERT_EQ(mkfifo(Host("SHEETS/SHEET.STY").c_str(), 0600), 0);
   Open(Dos("FIFO.VLM"));
@@ -439,7 +439,7 @@ TEST_F(Reader, StylesAskingForTheSameKeysInAnyOrderEndWithOneStyleAKey) {
     SCOPED_TRACE(trace);
     std::set<int> held;
     int previous = 0, count = 0;
-    for (HLOCAL s = StyleList; s; s = Rec<StyleRecord>(s)->next, ++count) {
+    for (HLOCAL s = Document.StyleList; s; s = Rec<StyleRecord>(s)->next, ++count) {
       int key = Rec<StyleRecord>(s)->functionKey;
       EXPECT_NE(key, 0) << Rec<StyleRecord>(s)->name;
       EXPECT_TRUE(held.insert(key).second) << Rec<StyleRecord>(s)->name << " on F" << key;
@@ -472,7 +472,7 @@ TEST_F(Reader, StylesAskingForTheSameKeysInAnyOrderEndWithOneStyleAKey) {
   Rec<StyleRecord>(copy)->functionKey = 3;
   EXPECT_EQ(AddStyle(copy), heading);
   std::vector<std::pair<std::string, int>> list;
-  for (HLOCAL st = StyleList; st; st = Rec<StyleRecord>(st)->next)
+  for (HLOCAL st = Document.StyleList; st; st = Rec<StyleRecord>(st)->next)
     list.emplace_back(Rec<StyleRecord>(st)->name, Rec<StyleRecord>(st)->functionKey);
   const std::vector<std::pair<std::string, int>> expected = {{"Quote", 2}, {"Heading 1", 3}, {"Body Text", 4}};
   EXPECT_EQ(list, expected);

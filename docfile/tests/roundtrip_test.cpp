@@ -63,7 +63,7 @@ std::string WithoutTimes(std::string s) {
 class RoundTrip : public DocTest {
  protected:
   bool SaveAs(const std::string& file, bool version3 = false) {
-    lstrcpyn(SaveTargetName, Dos(file).c_str(), sizeof SaveTargetName);
+    lstrcpyn(DocumentFile.SaveTargetName, Dos(file).c_str(), sizeof DocumentFile.SaveTargetName);
     return SaveDocument(false, version3);
   }
   // A document with every section and every kind of object the body holds.
@@ -81,7 +81,7 @@ class RoundTrip : public DocTest {
     Rec<PageLayout>(layout)->rightDescription = NewPageDescription(12240, 15840, 720, 720, 720, 720);
     Rec<PageLayout>(layout)->leftDescription = NewPageDescription(12240, 15840, 900, 900, 720, 720);
     AddLayout(layout, false);
-    StartingLayout = layout;
+    Document.StartingLayout = layout;
     // A page text frame, an anchored frame and a picture in a side file.
     HLOCAL text = NewFrame(kFrameText | 0x40, 2);
     Rec<FrameRecord>(text)->text = MakeParagraph("in the frame");
@@ -111,7 +111,7 @@ class RoundTrip : public DocTest {
         "Title",
         "anchor " + Field('A', 0, WORD(anchored)) + Field('A', 0, WORD(another)) + " date " + Field('D', 'A', 0x2020) + " saved " +
             Field('r', 'B', 0x2020),
-        "foot" + Field('F', 0, WORD(FootnoteList)) + " and note" + Field('N', 0, WORD(note)) + " end",
+        "foot" + Field('F', 0, WORD(Document.FootnoteList)) + " and note" + Field('N', 0, WORD(note)) + " end",
         "over" + std::string{char(kFieldCode), 'O', '+', '/', 0} + "x" +
             std::string{char(kFieldCode), 'O', '-', ' ', 0} + " spacing" + Field('S', '+', 280) + "s" +
             std::string{char(kFieldCode), 'S', '-', ' ', ' '},
@@ -122,40 +122,40 @@ class RoundTrip : public DocTest {
         std::string{char(kToggleCode), '"'} + "italic" + std::string{char(kToggleCode), char('"' | 0x80)},
     };
     Build(texts);
-    ParagraphRecord* p = LockParagraph(MainTextHead);
+    ParagraphRecord* p = LockParagraph(DocumentText.MainTextHead);
     p->style = WORD(FindStyle("Heading <1>"));
     p->state |= BYTE(3 << 3);  // centred
-    UnlockParagraph(MainTextHead, true);
-    DescriptionHandle = NewDescriptionBlock();
-    p = LockParagraph(DescriptionHandle);
+    UnlockParagraph(DocumentText.MainTextHead, true);
+    Document.DescriptionHandle = NewDescriptionBlock();
+    p = LockParagraph(Document.DescriptionHandle);
     BYTE* t = LockTextBlock(p);
     std::strcpy(reinterpret_cast<char*>(t), "A description");
     std::strcpy(reinterpret_cast<char*>(t) + kDescriptionTextBytes + kSummaryBytes, "Author");
     UnlockTextBlock(p);
-    UnlockParagraph(DescriptionHandle, true);
-    DocumentMergeSettings = NearAlloc(sizeof(MergeSettings));
-    *Rec<MergeSettings>(DocumentMergeSettings) = MergeSettings{2, 1, {3, 12, 1440, 1440}, "DATA.DAT", "DESC.DAT"};
-    lstrcpyn(PrinterName, "Printer One", 80);
-    FootnoteOptions = 0x04;
-    FootnoteSeparatorLength = 1440;
-    FootnoteSeparatorIndent = 360;
+    UnlockParagraph(Document.DescriptionHandle, true);
+    Document.DocumentMergeSettings = NearAlloc(sizeof(MergeSettings));
+    *Rec<MergeSettings>(Document.DocumentMergeSettings) = MergeSettings{2, 1, {3, 12, 1440, 1440}, "DATA.DAT", "DESC.DAT"};
+    lstrcpyn(Document.PrinterName, "Printer One", 80);
+    Document.FootnoteOptions = 0x04;
+    Document.FootnoteSeparatorLength = 1440;
+    Document.FootnoteSeparatorIndent = 360;
     // A page table of two pages.
     ASSERT_TRUE(SetPageTableCount(2));
     for (WORD i = 0; i < 2; ++i) {
       PageRecord& e = *PageEntry(i);
-      e.mainParagraph = MainTextHead;
+      e.mainParagraph = DocumentText.MainTextHead;
       e.mainRuler = kNoRecord;
       e.footnoteParagraph = kNoRecord;
       e.footnoteRuler = kNoRecord;
       e.flags = kPageForScreen;
-      e.layout = LayoutList;
+      e.layout = Document.LayoutList;
     }
     PageEntry(1)->mainParagraph = Chain()[4];
     PageEntry(1)->mainOffset = 5;
     PageEntry(1)->layout = layout;
     PageEntry(1)->flags2 = kPageEndsAtBreak;
     PageEntry(1)->mainRun = RunState{258, 240, 7, 2, 1};
-    PageTableValid = true;
+    Pagination.PageTableValid = true;
   }
 };
 
@@ -176,22 +176,22 @@ TEST_F(RoundTrip, EverySectionAndObjectReadsBackAndWritesTheSameFile) {
   EXPECT_EQ(WithoutTimes(second), WithoutTimes(first));
   EXPECT_EQ(Texts().size(), texts.size());
   EXPECT_EQ(Texts()[6], texts[6]);
-  EXPECT_STREQ(Rec<PageLayout>(StartingLayout)->name, "Landscape");
-  ASSERT_EQ(PageTableCount, 2);
+  EXPECT_STREQ(Rec<PageLayout>(Document.StartingLayout)->name, "Landscape");
+  ASSERT_EQ(Pagination.PageTableCount, 2);
   EXPECT_EQ(PageEntry(1)->mainParagraph, Chain()[4]);
-  EXPECT_EQ(PageEntry(1)->layout, StartingLayout);
+  EXPECT_EQ(PageEntry(1)->layout, Document.StartingLayout);
   EXPECT_EQ(PageEntry(1)->flags2, kPageEndsAtBreak);
   EXPECT_EQ(PageEntry(1)->mainRun.lineSpacing, 240);
   EXPECT_EQ(PageEntry(1)->mainRun.tabKind, 2);
-  EXPECT_EQ(std::string(Rec<MergeSettings>(DocumentMergeSettings)->descriptionFile), "DESC.DAT");
-  EXPECT_EQ(FootnoteSeparatorIndent, 360);
-  EXPECT_STREQ(PrinterName, "Printer One");
-  ASSERT_TRUE(FootnoteList);
-  EXPECT_EQ(TextOf(Rec<FootnoteEntry>(FootnoteList)->text), "the footnote");
-  ASSERT_TRUE(NoteList);
-  EXPECT_EQ(Rec<NoteRecord>(NoteList)->date, 123456789u);
-  ASSERT_TRUE(AnchoredFrames);
-  EXPECT_EQ(Rec<FrameRecord>(Rec<FrameRecord>(AnchoredFrames)->next)->floatingOffset, -120);
+  EXPECT_EQ(std::string(Rec<MergeSettings>(Document.DocumentMergeSettings)->descriptionFile), "DESC.DAT");
+  EXPECT_EQ(Document.FootnoteSeparatorIndent, 360);
+  EXPECT_STREQ(Document.PrinterName, "Printer One");
+  ASSERT_TRUE(Document.FootnoteList);
+  EXPECT_EQ(TextOf(Rec<FootnoteEntry>(Document.FootnoteList)->text), "the footnote");
+  ASSERT_TRUE(Document.NoteList);
+  EXPECT_EQ(Rec<NoteRecord>(Document.NoteList)->date, 123456789u);
+  ASSERT_TRUE(Document.AnchoredFrames);
+  EXPECT_EQ(Rec<FrameRecord>(Rec<FrameRecord>(Document.AnchoredFrames)->next)->floatingOffset, -120);
 }
 
 TEST_F(RoundTrip, ADraftViewEditDropsThePageTableFromTheFileALayoutViewEditKeepsIt) {
@@ -203,11 +203,11 @@ TEST_F(RoundTrip, ADraftViewEditDropsThePageTableFromTheFileALayoutViewEditKeeps
   ASSERT_TRUE(SaveAs("PAGES.VLM"));
   for (Case c : {Case{kLayoutView, true}, Case{kDraftView, false}}) {
     ASSERT_TRUE(Open(Dos("PAGES.VLM")));
-    ASSERT_TRUE(PageTableValid);
-    CurrentViewMode = c.view;
-    bool inserted = InsertText(MainTextHead, 0, reinterpret_cast<const BYTE*>("x"), 1, kKindText, true, true, true);
+    ASSERT_TRUE(Pagination.PageTableValid);
+    Shown.CurrentViewMode = c.view;
+    bool inserted = InsertText(DocumentText.MainTextHead, 0, reinterpret_cast<const BYTE*>("x"), 1, kKindText, true, true, true);
     EndEdit(0);
-    CurrentViewMode = kLayoutView;
+    Shown.CurrentViewMode = kLayoutView;
     ASSERT_TRUE(inserted);
     ASSERT_TRUE(SaveAs("EDITED.VLM"));
     EXPECT_EQ(ReadHost("EDITED.VLM").find("[pg]") != std::string::npos, c.written) << c.view;
@@ -235,7 +235,7 @@ TEST_F(RoundTrip, VersionThreeKeepsWhatItCanAndReopens) {
   lstrcpyn(Rec<StyleRecord>(style)->notationText, "\x1a.", 31);
   AddStyle(style);
   // A linked picture: written as an empty text frame.
-  Rec<FrameRecord>(PageFrames)->flags |= DWORD(0x2020) << 16;
+  Rec<FrameRecord>(Document.PageFrames)->flags |= DWORD(0x2020) << 16;
   ASSERT_TRUE(SaveAs("OLD.VLM", true));
   std::string file = ReadHost("OLD.VLM");
   EXPECT_EQ(file.rfind("[ver]\r\n\t3\r\n", 0), 0u);
@@ -246,8 +246,8 @@ TEST_F(RoundTrip, VersionThreeKeepsWhatItCanAndReopens) {
   EXPECT_EQ(std::string(Rec<StyleRecord>(back)->notationText), "\x1a");
   EXPECT_EQ(std::string(Rec<StyleRecord>(FindStyle("Heading <1>"))->notationText), "\x10");
   // Only the standard layout, and no picture.
-  EXPECT_EQ(Rec<PageLayout>(LayoutList)->next, 0);
-  for (HLOCAL f = PageFrames; f; f = Rec<FrameRecord>(f)->next)
+  EXPECT_EQ(Rec<PageLayout>(Document.LayoutList)->next, 0);
+  for (HLOCAL f = Document.PageFrames; f; f = Rec<FrameRecord>(f)->next)
     EXPECT_FALSE(Rec<FrameRecord>(f)->flags & kFramePicture);
   EXPECT_EQ(Texts()[0], "Title");
 }
@@ -256,8 +256,8 @@ TEST_F(RoundTrip, SheetWithItsContentsMakesANewDocumentThatWritesTheSameSheet) {
   BuildFull();
   WriteProfileString(kProgramSection, "stypath", Dos("").c_str());
   WriteHost("FULL.G01", "picture data");
-  lstrcpyn(DocumentName, Dos("FULL.VLM").c_str(), sizeof DocumentName);
-  TemplateContents = true;
+  lstrcpyn(DocumentFile.DocumentName, Dos("FULL.VLM").c_str(), sizeof DocumentFile.DocumentName);
+  DocumentFile.TemplateContents = true;
   ASSERT_TRUE(WriteStyleSheet(Dos("FULL.STY").c_str(), true));
   std::string written = ReadHost("FULL.STY");
   EXPECT_EQ(written.find("[desc]"), std::string::npos);
@@ -268,16 +268,16 @@ TEST_F(RoundTrip, SheetWithItsContentsMakesANewDocumentThatWritesTheSameSheet) {
   std::string previous;
   for (int round = 0; round < 2; ++round) {
     CloseDocument();
-    lstrcpyn(StyleSheetName, "FULL.STY", sizeof StyleSheetName);
-    TemplateContents = true;
+    lstrcpyn(Document.StyleSheetName, "FULL.STY", sizeof Document.StyleSheetName);
+    DocumentFile.TemplateContents = true;
     Stream* body = nullptr;
     ASSERT_TRUE(LoadDocumentFile("", &body));
     ASSERT_TRUE(body);
-    BodyStream = body;
+    Loader.BodyStream = body;
     StartBackgroundLoad();
     ASSERT_TRUE(LoadWholeBody());
     EXPECT_EQ(Texts()[0], "Title");
-    EXPECT_TRUE(PageFrames);
+    EXPECT_TRUE(Document.PageFrames);
     EXPECT_TRUE(FindStyle("Heading <1>"));
     ASSERT_TRUE(WriteStyleSheet(Dos("FULL.STY").c_str(), true));
     if (round == 1) {
@@ -285,7 +285,7 @@ TEST_F(RoundTrip, SheetWithItsContentsMakesANewDocumentThatWritesTheSameSheet) {
     }
     previous = ReadHost("FULL.STY");
   }
-  TemplateContents = false;
+  DocumentFile.TemplateContents = false;
 }
 
 TEST_F(RoundTrip, LinkNamesOfFramesAndTextMarksReadBackAndGoneLinksAreDropped) {
@@ -306,8 +306,8 @@ TEST_F(RoundTrip, LinkNamesOfFramesAndTextMarksReadBackAndGoneLinksAreDropped) {
   EXPECT_FALSE(Rec<FrameRecord>(orphan)->flags & kLinked);
 
   ASSERT_TRUE(Open(Dos("LINKS.VLM")));
-  ASSERT_TRUE(PageFrames);
-  HLOCAL back = PageFrames;
+  ASSERT_TRUE(Document.PageFrames);
+  HLOCAL back = Document.PageFrames;
   ASSERT_TRUE(Rec<FrameRecord>(back)->flags & kLinked);
   DdeLinkNames names;
   ASSERT_TRUE(GetLinkNames(FindDdeLink(kDdePictureLink, WORD(back)), &names));
@@ -340,7 +340,7 @@ TEST_F(RoundTrip, AFloatingFrameSavedInVersionThreeStandsOnItsAnchorsPage) {
     e.mainParagraph = Chain()[i * 2];
     e.mainLength = WORD(ParagraphLength(Chain()[i * 2]) - 1);
     e.mainRuler = e.footnoteParagraph = e.footnoteRuler = kNoRecord;
-    e.layout = LayoutList;
+    e.layout = Document.LayoutList;
   }
   PageEntry(1)->flags = kPageLast;
   ASSERT_TRUE(SaveAs("OLD.VLM", true));
@@ -348,9 +348,9 @@ TEST_F(RoundTrip, AFloatingFrameSavedInVersionThreeStandsOnItsAnchorsPage) {
   EXPECT_EQ(Rec<FrameRecord>(anchored)->page, 2);
   EXPECT_EQ(Rec<FrameRecord>(unanchored)->page, 1);
   ASSERT_TRUE(Open(Dos("OLD.VLM")));
-  EXPECT_EQ(AnchoredFrames, 0);
+  EXPECT_EQ(Document.AnchoredFrames, 0);
   std::vector<WORD> pages;
-  for (HLOCAL f = PageFrames; f; f = Rec<FrameRecord>(f)->next) {
+  for (HLOCAL f = Document.PageFrames; f; f = Rec<FrameRecord>(f)->next) {
     EXPECT_FALSE(Rec<FrameRecord>(f)->flags & kFrameFloating);
     pages.push_back(Rec<FrameRecord>(f)->page);
   }

@@ -54,10 +54,10 @@ TEST_F(StyleSheets, AFailedSheetWriteLeavesTheStylesTheDocumentsOwn) {
   }
   ASSERT_TRUE(WriteStyleSheet(Dos("NEW.STY").c_str(), false));
   EXPECT_TRUE(Rec<StyleRecord>(mine)->flags & kStyleFromSheet);
-  EXPECT_STREQ(StyleSheetName, "NEW.STY");
+  EXPECT_STREQ(Document.StyleSheetName, "NEW.STY");
   // A new document on the sheet has the style.
   CloseDocument();
-  lstrcpyn(StyleSheetName, Dos("NEW.STY").c_str(), sizeof StyleSheetName);
+  lstrcpyn(Document.StyleSheetName, Dos("NEW.STY").c_str(), sizeof Document.StyleSheetName);
   ASSERT_EQ(LoadStyleSheet(Dos("NEW.STY").c_str(), nullptr, false, nullptr, false), 0);
   EXPECT_TRUE(FindStyle("Mine"));
 }
@@ -66,11 +66,11 @@ TEST_F(StyleSheets, RewritingASheetWithoutLayoutsStillGivesItTheStyles) {
   Build({"text"});
   HLOCAL mine = Style("Mine");
   // A sheet as the program writes it when it has no "Standard" layout.
-  lstrcpyn(Rec<PageLayout>(LayoutList)->name, "Other", 13);
+  lstrcpyn(Rec<PageLayout>(Document.LayoutList)->name, "Other", 13);
   ASSERT_TRUE(WriteStyleSheet(Dos("BARE.STY").c_str(), false));
   ASSERT_EQ(ReadHost("BARE.STY").find("[lay]"), std::string::npos);
   lstrcpyn(Rec<StyleRecord>(mine)->name, "Renamed", 14);
-  ASSERT_TRUE(UpdateStyleSheetFile(StyleList, Dos("BARE.STY").c_str()));
+  ASSERT_TRUE(UpdateStyleSheetFile(Document.StyleList, Dos("BARE.STY").c_str()));
   CloseDocument();
   ASSERT_EQ(LoadStyleSheet(Dos("BARE.STY").c_str(), nullptr, false, nullptr, false), 0);
   EXPECT_TRUE(FindStyle("Renamed"));
@@ -92,7 +92,7 @@ TEST_F(StyleSheets, ASheetWithoutItsContentsListsOnlyTheFilesOfFramesItHolds) {
     return h;
   };
   LinkFrame(picture("PAGE.PIC", 0, 0));
-  PageLayout& standard = *Rec<PageLayout>(LayoutList);
+  PageLayout& standard = *Rec<PageLayout>(Document.LayoutList);
   standard.frames = picture("STD.PIC", 0, standard.frames);
   HLOCAL wide = NearAlloc(sizeof(PageLayout));
   *Rec<PageLayout>(wide) = PageLayout{};
@@ -104,8 +104,8 @@ TEST_F(StyleSheets, ASheetWithoutItsContentsListsOnlyTheFilesOfFramesItHolds) {
   // Links of a held frame, of a page frame and of the text.
   Rec<FrameRecord>(standard.frames)->flags |= DWORD(0x0020) << 16;
   ASSERT_TRUE(AddLinkWithNames(kDdePictureLink, WORD(standard.frames), {"Held", "One", ""}));
-  Rec<FrameRecord>(PageFrames)->flags |= DWORD(0x0020) << 16;
-  ASSERT_TRUE(AddLinkWithNames(kDdePictureLink, WORD(PageFrames), {"Page", "Two", ""}));
+  Rec<FrameRecord>(Document.PageFrames)->flags |= DWORD(0x0020) << 16;
+  ASSERT_TRUE(AddLinkWithNames(kDdePictureLink, WORD(Document.PageFrames), {"Page", "Two", ""}));
   ASSERT_TRUE(AddLinkWithNames(kDdeTextLink, 0, {"Text", "Three", ""}));
   struct Case {
     bool contents;

@@ -2,6 +2,8 @@
 // composer holds points into the document, so it goes first.
 #include "engine/closing.h"
 
+#include "engine/changes.h"
+#include "engine/codes.h"
 #include "engine/ddelinks.h"
 #include "engine/document.h"
 #include "engine/paginate.h"
@@ -16,18 +18,20 @@ void CloseEngineDocument() {
   // The main text goes without giving its swap copies back one by one: the
   // swap store is emptied after it. Kept from one document to the next, the
   // store's free runs would fragment until no pool page could be written.
-  ClosingDocument = true;
-  FreeParagraphChain(MainTextHead);
-  MainTextHead = kNoRecord;
-  ClosingDocument = false;
+  Residency.ClosingDocument = true;
+  FreeParagraphChain(DocumentText.MainTextHead);
+  DocumentText.MainTextHead = kNoRecord;
+  Residency.ClosingDocument = false;
   if (SwapStore.clearFile) SwapStore.clearFile(SwapFileId);
   ResetTextBlocks();
   ResetRecordPools();
   FreeDdeLinkTable();
-  TruncatePageTable(0);
-  CaretParagraph = kNoRecord;
-  CaretOffset = 0;
-  SelectionStart = SelectionEnd = SelectionMovingEnd = {kNoRecord, 0};
-  ShownStyle = 0;
-  DocumentModified = 0;
+  // Every record of the document's state as a new document finds it; the
+  // session's (fonts, device, the views' display, edit settings, hooks)
+  // stay.
+  ResetDocument();
+  ResetDocumentText();
+  ResetSelection();
+  ResetEdit();
+  ResetCodeScan();
 }

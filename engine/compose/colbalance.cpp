@@ -1,5 +1,5 @@
 // Column balancing. Each trial reflows the chain from its start and takes
-// its formatted lines back from ReusableLines, so a trial costs little
+// its formatted lines back from Flow.ReusableLines, so a trial costs little
 // more than linking lines.
 #include "engine/colbalance.h"
 
@@ -34,7 +34,7 @@ void ForEachLine(HLOCAL chain, F f) {
   }
 }
 
-HLOCAL Chain() { return CurrentTfpList ? *CurrentTfpList : 0; }
+HLOCAL Chain() { return FlowRects.CurrentTfpList ? *FlowRects.CurrentTfpList : 0; }
 
 // The chain's rectangles with bottoms at y (never below where they stood
 // before balancing), flow state cleared, all lines kept for reuse; then
@@ -101,7 +101,7 @@ void ColumnBottoms(int* lowest, int* highest) {
 }
 
 bool ColumnEndsAcceptable() {
-  const bool option = FlowOptions & kFlowWidowOrphan;
+  const bool option = Document.FlowOptions & kFlowWidowOrphan;
   for (HLOCAL h = Chain(); h; h = TfpOf(h)->next) {
     const Tfp* r = CheckedTfp(h);
     if (r->lastLine == kNoRecord) continue;
@@ -123,7 +123,7 @@ bool ColumnEndsAcceptable() {
 int BalanceColumns() {
   HLOCAL chain = Chain();
   if (!chain) return 0;
-  RecordHandle startLine = CurrentTfpList == &PageTfpList ? PageStartLine : kNoRecord;
+  RecordHandle startLine = FlowRects.CurrentTfpList == &FlowRects.PageTfpList ? Flow.PageStartLine : kNoRecord;
   if (FirstPlacedLine(nullptr) == kNoRecord) {
     LowerRectBottoms(TfpOf(chain)->top);
     TfpOf(chain)->flags |= kTfpBalanced;
@@ -165,7 +165,7 @@ int BalancedRuleBottom(int bottom, HLOCAL chain) {
 void ResetRectsForReflow() { ResetRectsAfter(0); }
 
 void ResetRectsAfter(HLOCAL keepMovesThrough) {
-  const bool main = CurrentTfpList == &PageTfpList;
+  const bool main = FlowRects.CurrentTfpList == &FlowRects.PageTfpList;
   // The rectangles up to the flow's keep the marks of the moves that
   // brought their lines; later ones are filled anew.
   bool keepMoves = keepMovesThrough != 0;
@@ -179,20 +179,20 @@ void ResetRectsAfter(HLOCAL keepMovesThrough) {
     if (h == keepMovesThrough) keepMoves = false;
     r->topAdjust = 0;
     r->bottom = r->initialBottom;
-    if (main && FootnoteTfpList && TfpOf(FootnoteTfpList)->top < r->bottom)
-      r->bottom = std::max(TfpOf(FootnoteTfpList)->top, r->top);
+    if (main && FlowRects.FootnoteTfpList && TfpOf(FlowRects.FootnoteTfpList)->top < r->bottom)
+      r->bottom = std::max(TfpOf(FlowRects.FootnoteTfpList)->top, r->top);
   }
 }
 
 namespace {
 
-RecordHandle ChainStartLine() { return CurrentTfpList == &PageTfpList ? PageStartLine : kNoRecord; }
+RecordHandle ChainStartLine() { return FlowRects.CurrentTfpList == &FlowRects.PageTfpList ? Flow.PageStartLine : kNoRecord; }
 
 // Lines kept for reuse that belong to the changed paragraphs are freed:
 // they are formatted anew.
 void DropChangedReusableLines(RecordHandle from, RecordHandle through) {
   std::vector<RecordHandle> kept;
-  for (RecordHandle h = ReusableLines; h != kNoRecord;) {
+  for (RecordHandle h = Flow.ReusableLines; h != kNoRecord;) {
     const LineRecord* l = LockLine(h);
     RecordHandle next = l->next, para = l->paragraph;
     UnlockLine(h, false);
@@ -207,12 +207,12 @@ void DropChangedReusableLines(RecordHandle from, RecordHandle through) {
       kept.push_back(h);
     h = next;
   }
-  ReusableLines = kNoRecord;
+  Flow.ReusableLines = kNoRecord;
   for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
     LineRecord* l = LockLine(*it);
-    l->next = ReusableLines;
+    l->next = Flow.ReusableLines;
     UnlockLine(*it, true);
-    ReusableLines = *it;
+    Flow.ReusableLines = *it;
   }
 }
 
@@ -235,11 +235,11 @@ short RecomposeCurrentRects(bool keepReusable) {
 }
 
 int ReflowFromPosition(RecordHandle paragraph, WORD offset, RecordHandle endParagraph, DWORD flags) {
-  if (CurrentTfpList == &FootnoteTfpList && !FootnoteOnlyChain) return ReflowFootnoteText(paragraph, offset);
+  if (FlowRects.CurrentTfpList == &FlowRects.FootnoteTfpList && !Flow.FootnoteOnlyChain) return ReflowFootnoteText(paragraph, offset);
   HLOCAL chain = Chain();
   if (!chain) return 1;
-  if (CurrentTfpList == &PageTfpList && FootnotesNeedWholePage()) {
-    int r = FormatToPage(ShownPage, false, true);
+  if (FlowRects.CurrentTfpList == &FlowRects.PageTfpList && FootnotesNeedWholePage()) {
+    int r = FormatToPage(Shown.ShownPage, false, true);
     return r < 0 ? -1 : r;
   }
   if (TfpOf(chain)->flags & kTfpBalanced) {
@@ -293,10 +293,10 @@ int ReflowFromPosition(RecordHandle paragraph, WORD offset, RecordHandle endPara
   if (!restartRect) StartFlow(chain, ChainStartLine());
   // The footnotes of the lines to be placed again go with them; the lines
   // lay them out again as they are placed.
-  if (CurrentTfpList == &PageTfpList && FootnoteTfpList && DocumentHasFootnotes() &&
-      !(FootnoteOptions & kFootnotesAtEnd))
-    if (WORD last = LastReferencedFootnote(chain); last >= CurrentPageStart.footnotesLaidOut)
+  if (FlowRects.CurrentTfpList == &FlowRects.PageTfpList && FlowRects.FootnoteTfpList && DocumentHasFootnotes() &&
+      !(Document.FootnoteOptions & kFootnotesAtEnd))
+    if (WORD last = LastReferencedFootnote(chain); last >= Pagination.CurrentPageStart.footnotesLaidOut)
       CutFootnotesFrom(WORD(last + 1));
-  ResetRectsAfter(CurrentFlowRect);
+  ResetRectsAfter(Flow.CurrentFlowRect);
   return ComposeOn();
 }

@@ -58,7 +58,7 @@ bool ColumnRulePieces(HLOCAL description, HLOCAL frame, bool invalidating, bool 
   const ColumnEntry* c = NearPtrAs<ColumnEntry>(d->columns);
   const FrameRecord* f = Rec<FrameRecord>(frame);
   bool footnotesOnly =
-      ((CurrentPageEnd.flags2 & kPageKindMask) >> kPageKindShift) == kPageFootnotesOnly && !f;
+      ((Pagination.CurrentPageEnd.flags2 & kPageKindMask) >> kPageKindShift) == kPageFootnotesOnly && !f;
   int half = LineStyleWidth(d->columnRuleStyle) / 2;
   for (WORD i = 0; i + 1 < d->columnCount; ++i) {
     int left, right;
@@ -72,14 +72,14 @@ bool ColumnRulePieces(HLOCAL description, HLOCAL frame, bool invalidating, bool 
     }
     int top = d->topMargin;
     int bottom = int(d->height) - d->bottomMargin;
-    if (!f && (!footnotesOnly || forBounds) && FootnoteTfpList) bottom = TfpOf(FootnoteTfpList)->top;
+    if (!f && (!footnotesOnly || forBounds) && FlowRects.FootnoteTfpList) bottom = TfpOf(FlowRects.FootnoteTfpList)->top;
     if (!invalidating) {
-      HLOCAL chain = f ? f->textAreas : footnotesOnly ? FootnoteTfpList : PageTfpList;
+      HLOCAL chain = f ? f->textAreas : footnotesOnly ? FlowRects.FootnoteTfpList : FlowRects.PageTfpList;
       if (chain && (TfpOf(chain)->flags & kTfpBalanced)) bottom = BalancedRuleBottom(bottom, chain);
     }
     std::vector<RuleSegment> segments{{short(left), short(top), short(right), short(bottom)}};
     RuleCut cut{&segments, frame};
-    WalkCuttingFrames(ShownPage, frame, false, &CutRuleByFrame, &cut);
+    WalkCuttingFrames(Shown.ShownPage, frame, false, &CutRuleByFrame, &cut);
     pieces->insert(pieces->end(), segments.begin(), segments.end());
   }
   return true;

@@ -28,7 +28,7 @@ LineView View(RecordHandle h) {
   return v;
 }
 
-bool WidowOrphanOption() { return FlowOptions & kFlowWidowOrphan; }
+bool WidowOrphanOption() { return Document.FlowOptions & kFlowWidowOrphan; }
 
 // Moves line and the lines after it off the chain.
 void MoveFrom(RecordHandle line) {
@@ -38,11 +38,11 @@ void MoveFrom(RecordHandle line) {
 
 // The flow goes on in rect after the line before the moved ones.
 void ResumeInRectAfter(HLOCAL rect, RecordHandle before) {
-  CurrentFlowRect = rect;
-  FlowY = TfpOf(rect)->top - TfpOf(rect)->topAdjust;
-  LastPlacedLineHandle = before;
-  LastPlacedRect = RectOfLine(before);
-  OverhangAllowance = 0;
+  Flow.CurrentFlowRect = rect;
+  Flow.FlowY = TfpOf(rect)->top - TfpOf(rect)->topAdjust;
+  Flow.LastPlacedLineHandle = before;
+  Flow.LastPlacedRect = RectOfLine(before);
+  Flow.OverhangAllowance = 0;
 }
 
 // Whether line is the first line of a rectangle at the top of its column.
@@ -56,7 +56,7 @@ bool FirstAtColumnTop(RecordHandle line) {
 bool IsColumnTopRect(HLOCAL rect) { return !ContinuesColumn(CheckedTfp(rect)); }
 
 RecordHandle LastLineOfPreviousColumn(HLOCAL* rect) {
-  const Tfp* current = CheckedTfp(CurrentFlowRect);
+  const Tfp* current = CheckedTfp(Flow.CurrentFlowRect);
   for (HLOCAL h = current->previous; h; h = TfpOf(h)->previous)
     if (TfpOf(h)->column != current->column && TfpOf(h)->lastLine != kNoRecord) {
       if (rect) *rect = h;
@@ -86,25 +86,25 @@ int PreventWidowAtPageEnd(bool) {
   if ((lv.flagsA & kLineLastOfParagraph) || lv.previous == kNoRecord) return 3;
   // The width the next page's text starts at.
   HLOCAL layout = 0, description = 0;
-  LayoutOfPage(WORD(ShownPage + 1), &layout, &description, false);
-  HLOCAL savedLayout = CurrentPageLayout;
-  CurrentPageLayout = layout;
+  LayoutOfPage(WORD(Shown.ShownPage + 1), &layout, &description, false);
+  HLOCAL savedLayout = FlowRects.CurrentPageLayout;
+  FlowRects.CurrentPageLayout = layout;
   HLOCAL trial = 0;
-  int built = BuildFlowRects(&trial, nullptr, WORD(ShownPage + 1), description, 0, false, false, nullptr);
-  CurrentPageLayout = savedLayout;
+  int built = BuildFlowRects(&trial, nullptr, WORD(Shown.ShownPage + 1), description, 0, false, false, nullptr);
+  FlowRects.CurrentPageLayout = savedLayout;
   if (built < 0) return -1;
   if (!trial) return 3;
   WORD width = WORD(TfpOf(trial)->right - TfpOf(trial)->left);
   // The next page's first column gives the trial line its tab stops.
-  const FormatColumn savedColumn = CurrentColumn;
-  HLOCAL* savedDescription = CurrentPageDescription;
-  CurrentPageDescription = &description;
+  const FormatColumn savedColumn = LineFormat.CurrentColumn;
+  HLOCAL* savedDescription = FlowRects.CurrentPageDescription;
+  FlowRects.CurrentPageDescription = &description;
   UseColumnOfRect(trial);
-  CurrentPageDescription = savedDescription;
+  FlowRects.CurrentPageDescription = savedDescription;
   FreeFlowRects(&trial);
   RecordHandle probe = NewLine();
   if (probe == kNoRecord) {
-    CurrentColumn = savedColumn;
+    LineFormat.CurrentColumn = savedColumn;
     return -1;
   }
   RecordHandle candidate = last;
@@ -125,7 +125,7 @@ int PreventWidowAtPageEnd(bool) {
     if (View(candidate).flagsA & kLineLastOfParagraph) break;
   }
   FreeLine(probe);
-  CurrentColumn = savedColumn;
+  LineFormat.CurrentColumn = savedColumn;
   if (!widow) return 3;
   RecordHandle from = kNoRecord;
   if (givenUp) {
@@ -169,7 +169,7 @@ int ApplyPageEndRules(bool invalidate) {
 }
 
 int PreventWidowAtColumnStart(bool) {
-  RecordHandle placed = LastPlacedLineHandle;
+  RecordHandle placed = Flow.LastPlacedLineHandle;
   const LineRecord* n = LockLine(placed);
   bool widow = (n->flagsA & kLineLastOfParagraph) && !(n->flagsA & kLineFirstOfParagraph) &&
                !(n->flagsC & kLineFootnoteArea);
@@ -178,7 +178,7 @@ int PreventWidowAtColumnStart(bool) {
   if (!widow || p == kNoRecord || FirstAtColumnTop(p)) return 0;
   RecordHandle before = View(p).previous;
   if (before == kNoRecord) return 0;
-  HLOCAL rect = CurrentFlowRect;
+  HLOCAL rect = Flow.CurrentFlowRect;
   MoveFrom(p);
   Tfp* r = CheckedTfp(rect);
   r->flags |= kTfpWidowMove | kTfpRuleMove;
@@ -193,7 +193,7 @@ int PreventOrphanAtColumnStart(bool) {
   LineView lv = View(l);
   if (!(lv.flagsA & kLineFirstOfParagraph) || (lv.flagsA & kLineLastOfParagraph)) return 0;
   if (lv.previous == kNoRecord || FirstAtColumnTop(lv.previous)) return 0;
-  HLOCAL rect = CurrentFlowRect;
+  HLOCAL rect = Flow.CurrentFlowRect;
   MoveFrom(l);
   Tfp* r = CheckedTfp(rect);
   r->flags |= kTfpOrphanMove | kTfpRuleMove;
@@ -219,7 +219,7 @@ int MoveKeepChainToColumn(bool) {
     ++count;
   }
   RecordHandle before = View(first).previous;
-  HLOCAL rect = CurrentFlowRect;
+  HLOCAL rect = Flow.CurrentFlowRect;
   MoveFrom(first);
   Tfp* r = CheckedTfp(rect);
   r->flags |= kTfpRuleMove;
@@ -282,7 +282,7 @@ int UndoMove(HLOCAL rect, BYTE flags) {
 }  // namespace
 
 int UndoOrphanMove() {
-  RecordHandle last = LastPlacedLineHandle;
+  RecordHandle last = Flow.LastPlacedLineHandle;
   if (last == kNoRecord) return 0;
   LineView v = View(last);
   if (!(v.flagsA & kLineFirstOfParagraph) || !(v.flagsA & kLineLastOfParagraph)) return 0;
@@ -292,7 +292,7 @@ int UndoOrphanMove() {
 }
 
 int UndoWidowMove() {
-  RecordHandle last = LastPlacedLineHandle;
+  RecordHandle last = Flow.LastPlacedLineHandle;
   if (last == kNoRecord) return 0;
   HLOCAL rect = FindMoveRect(last, kTfpWidowMove);
   if (!rect) return 0;
@@ -306,7 +306,7 @@ int UndoWidowMove() {
 }
 
 int UndoMoveAtColumnStart() {
-  RecordHandle last = LastPlacedLineHandle;
+  RecordHandle last = Flow.LastPlacedLineHandle;
   HLOCAL lastRect = last == kNoRecord ? 0 : RectOfLine(last);
   if (!lastRect || TfpOf(lastRect)->column <= 1) return 0;
   HLOCAL rect = FindMoveRect(last, kTfpRuleMove);
@@ -323,7 +323,7 @@ int UndoFlowRuleMove() {
 }
 
 void MarkStaleIfEditAtPageStart(RecordHandle caretParagraph, RecordHandle caretLine) {
-  if (CurrentTfpList != &PageTfpList || !(CurrentPageStart.flags & kPageFlowRuleEnd)) return;
+  if (FlowRects.CurrentTfpList != &FlowRects.PageTfpList || !(Pagination.CurrentPageStart.flags & kPageFlowRuleEnd)) return;
   RecordHandle first = FirstPlacedLine(nullptr);
   if (first == kNoRecord) return;
   const LineRecord* f = LockLine(first);
@@ -369,11 +369,11 @@ bool IsNumbered(const StyleRecord* s) { return s && s->notationText[0]; }
 
 // The paragraph page n starts in: the end of page n - 1.
 RecordHandle ParagraphWherePageStarts(WORD page) {
-  if (page >= 2 && WORD(page - 1) <= PageTableCount) return PageEntry(WORD(page - 2))->mainParagraph;
-  if (page == ShownPage + 1 && CurrentPageEnd.mainLine != kNoRecord) {
-    const LineRecord* l = LockLine(CurrentPageEnd.mainLine);
+  if (page >= 2 && WORD(page - 1) <= Pagination.PageTableCount) return PageEntry(WORD(page - 2))->mainParagraph;
+  if (page == Shown.ShownPage + 1 && Pagination.CurrentPageEnd.mainLine != kNoRecord) {
+    const LineRecord* l = LockLine(Pagination.CurrentPageEnd.mainLine);
     RecordHandle p = l->paragraph;
-    UnlockLine(CurrentPageEnd.mainLine, false);
+    UnlockLine(Pagination.CurrentPageEnd.mainLine, false);
     return p;
   }
   return kNoRecord;
@@ -390,7 +390,7 @@ void CountThrough(RecordHandle from, RecordHandle through) {
 
 bool ResetNumberingCounters() {
   bool any = false;
-  for (HLOCAL h = StyleList; h; h = Rec<StyleRecord>(h)->next) {
+  for (HLOCAL h = Document.StyleList; h; h = Rec<StyleRecord>(h)->next) {
     StyleRecord* s = Rec<StyleRecord>(h);
     s->restartPending = 0;
     s->counter = 0;
@@ -402,7 +402,7 @@ bool ResetNumberingCounters() {
 void CountNumberedParagraph(HLOCAL t) {
   const StyleRecord* ts = Rec<StyleRecord>(t);
   BYTE level = ts ? ts->numberingLevel : 0;
-  for (HLOCAL h = StyleList; h; h = Rec<StyleRecord>(h)->next) {
+  for (HLOCAL h = Document.StyleList; h; h = Rec<StyleRecord>(h)->next) {
     StyleRecord* s = Rec<StyleRecord>(h);
     if (!IsNumbered(s)) continue;
     if (s->numberingLevel != level || (h != t && s->numberingLevel == 0)) {
@@ -421,23 +421,23 @@ void CountNumberedParagraph(HLOCAL t) {
 }
 
 void AdvanceNumberingCounters(bool continueFromShown, WORD n) {
-  if (CurrentStream != &MainTextHead || n <= 1) {
+  if (DocumentText.CurrentStream != &DocumentText.MainTextHead || n <= 1) {
     ResetNumberingCounters();
     return;
   }
   RecordHandle through = ParagraphWherePageStarts(n);
   if (continueFromShown) {
     RecordHandle start = kNoRecord;
-    if (CurrentPageStart.mainLine != kNoRecord) {
-      const LineRecord* l = LockLine(CurrentPageStart.mainLine);
+    if (Pagination.CurrentPageStart.mainLine != kNoRecord) {
+      const LineRecord* l = LockLine(Pagination.CurrentPageStart.mainLine);
       start = l->paragraph;
-      UnlockLine(CurrentPageStart.mainLine, false);
+      UnlockLine(Pagination.CurrentPageStart.mainLine, false);
     }
-    RecordHandle from = start == kNoRecord ? MainTextHead : NextParagraph(start);
+    RecordHandle from = start == kNoRecord ? DocumentText.MainTextHead : NextParagraph(start);
     if (through == kNoRecord || through == start) return;
     CountThrough(from, through);
     return;
   }
   if (!ResetNumberingCounters() || through == kNoRecord) return;
-  CountThrough(MainTextHead, through);
+  CountThrough(DocumentText.MainTextHead, through);
 }

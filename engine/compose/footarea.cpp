@@ -36,17 +36,17 @@ void AppendToArea(Tfp* area, RecordHandle h, LineRecord* line) {
 // The page state's footnote line follows the area's last line.
 void NoteFootnoteEnd(const Tfp* area) {
   RecordHandle last = area->lastLine;
-  if (last == kNoRecord || CurrentPageEnd.footnoteLine == kNoRecord) return;
+  if (last == kNoRecord || Pagination.CurrentPageEnd.footnoteLine == kNoRecord) return;
   const LineRecord* l = LockLine(last);
   LineRecord copy = *l;
   UnlockLine(last, false);
   if (copy.paragraph == kNoRecord) return;  // only the separator
   copy.firstSegment.next = 0;
   copy.next = copy.previous = kNoRecord;
-  LineRecord* d = LockLine(CurrentPageEnd.footnoteLine);
+  LineRecord* d = LockLine(Pagination.CurrentPageEnd.footnoteLine);
   FreeExtraSegments(d);
   *d = copy;
-  UnlockLine(CurrentPageEnd.footnoteLine, true);
+  UnlockLine(Pagination.CurrentPageEnd.footnoteLine, true);
 }
 
 int SpaceOf(const LineRecord* line, bool separatorMadeNow) {
@@ -61,29 +61,29 @@ int SpaceOf(const LineRecord* line, bool separatorMadeNow) {
 
 }  // namespace
 
-bool DocumentHasFootnotes() { return FootnoteList != 0; }
+bool DocumentHasFootnotes() { return Document.FootnoteList != 0; }
 
 RecordHandle* FootnoteStream(WORD number) {
   WORD n = 1;
-  for (HLOCAL f = FootnoteList; f; f = Rec<FootnoteEntry>(f)->next, ++n)
+  for (HLOCAL f = Document.FootnoteList; f; f = Rec<FootnoteEntry>(f)->next, ++n)
     if (n == number) return &Rec<FootnoteEntry>(f)->text;
   return nullptr;
 }
 
 WORD FootnoteOfStream(const RecordHandle* stream) {
   WORD n = 1;
-  for (HLOCAL f = FootnoteList; stream && f; f = Rec<FootnoteEntry>(f)->next, ++n)
+  for (HLOCAL f = Document.FootnoteList; stream && f; f = Rec<FootnoteEntry>(f)->next, ++n)
     if (stream == &Rec<FootnoteEntry>(f)->text) return n;
   return 0;
 }
 
 bool LineNeedsFootnotes(const LineRecord* line) {
-  if (FootnoteOptions & kFootnotesAtEnd) return false;
+  if (Document.FootnoteOptions & kFootnotesAtEnd) return false;
   if (!line->footnoteRefs) return false;
   WORD last = WORD(line->footnoteNumber + line->footnoteRefs - 1);
-  if (CurrentPageEnd.footnotesReferenced >= last || CurrentPageEnd.footnotesLaidOut >= last) return false;
-  ++CurrentPageEnd.footnotesReferenced;
-  const Tfp* area = TfpOf(FootnoteTfpList);
+  if (Pagination.CurrentPageEnd.footnotesReferenced >= last || Pagination.CurrentPageEnd.footnotesLaidOut >= last) return false;
+  ++Pagination.CurrentPageEnd.footnotesReferenced;
+  const Tfp* area = TfpOf(FlowRects.FootnoteTfpList);
   return area && !(area->flags & kTfpFootnoteFull);
 }
 
@@ -107,18 +107,18 @@ int AddFootnoteSeparator(HLOCAL areaH, WORD ceiling) {
 }
 
 int AddFootnoteLines(WORD ceiling, RecordHandle previous, bool invalidate) {
-  if (!FootnoteTfpList) return 0;
-  Tfp* area = CheckedTfp(FootnoteTfpList);
+  if (!FlowRects.FootnoteTfpList) return 0;
+  Tfp* area = CheckedTfp(FlowRects.FootnoteTfpList);
   bool separatorNow = false;
   if (area->firstLine == kNoRecord) {
-    if (AddFootnoteSeparator(FootnoteTfpList, ceiling) < 0) return -1;
+    if (AddFootnoteSeparator(FlowRects.FootnoteTfpList, ceiling) < 0) return -1;
     if (area->flags & kTfpFootnoteFull) return 0;
     separatorNow = true;
   }
   bool started = previous == kNoRecord;
   WORD number = 0;
   if (started) {
-    number = ++CurrentPageEnd.footnotesLaidOut;
+    number = ++Pagination.CurrentPageEnd.footnotesLaidOut;
   } else {
     const LineRecord* p = LockLine(previous);
     number = p->footnoteNumber;
@@ -126,11 +126,11 @@ int AddFootnoteLines(WORD ceiling, RecordHandle previous, bool invalidate) {
   }
   RecordHandle* stream = FootnoteStream(number);
   if (!stream) {
-    if (started) --CurrentPageEnd.footnotesLaidOut;
+    if (started) --Pagination.CurrentPageEnd.footnotesLaidOut;
     return 0;
   }
-  RecordHandle* savedStream = CurrentStream;
-  CurrentStream = stream;
+  RecordHandle* savedStream = DocumentText.CurrentStream;
+  DocumentText.CurrentStream = stream;
   WORD width = WORD(area->right - area->left);
   RecordHandle after = previous;
   bool added = false;
@@ -142,7 +142,7 @@ int AddFootnoteLines(WORD ceiling, RecordHandle previous, bool invalidate) {
       break;
     }
     LineRecord* l = LockLine(h);
-    UseColumnOfRect(FootnoteTfpList);
+    UseColumnOfRect(FlowRects.FootnoteTfpList);
     if (!FormatNextLine(after, l, width)) {
       UnlockLine(h, false);
       FreeLine(h);
@@ -153,7 +153,7 @@ int AddFootnoteLines(WORD ceiling, RecordHandle previous, bool invalidate) {
       UnlockLine(h, false);
       FreeLine(h);
       area->flags |= kTfpFootnoteFull;
-      if (started && !added) --CurrentPageEnd.footnotesLaidOut;
+      if (started && !added) --Pagination.CurrentPageEnd.footnotesLaidOut;
       // An area holding only its separator gives it up.
       if (area->firstLine == area->lastLine && area->firstLine != kNoRecord) {
         const LineRecord* only = LockLine(area->firstLine);
@@ -178,7 +178,7 @@ int AddFootnoteLines(WORD ceiling, RecordHandle previous, bool invalidate) {
     after = h;
     added = true;
   }
-  CurrentStream = savedStream;
+  DocumentText.CurrentStream = savedStream;
   NoteFootnoteEnd(area);
   FitColumnsToFootnoteArea(invalidate);
   PositionFootnoteLines();
@@ -186,36 +186,36 @@ int AddFootnoteLines(WORD ceiling, RecordHandle previous, bool invalidate) {
 }
 
 int LayOutCarriedFootnotes(HLOCAL areaH, WORD ceiling) {
-  if (!DocumentHasFootnotes() || (FootnoteOptions & kFootnotesAtEnd)) return 0;
-  HLOCAL saved = FootnoteTfpList;
-  FootnoteTfpList = areaH;
+  if (!DocumentHasFootnotes() || (Document.FootnoteOptions & kFootnotesAtEnd)) return 0;
+  HLOCAL saved = FlowRects.FootnoteTfpList;
+  FlowRects.FootnoteTfpList = areaH;
   int result = 0;
   for (;;) {
     const Tfp* area = TfpOf(areaH);
     if (area->flags & kTfpFootnoteFull) break;
-    RecordHandle start = CurrentPageStart.footnoteLine;
+    RecordHandle start = Pagination.CurrentPageStart.footnoteLine;
     const LineRecord* l = start != kNoRecord ? LockLine(start) : nullptr;
-    bool continues = l && l->paragraph != kNoRecord && CurrentPageStart.footnotesLaidOut == l->footnoteNumber &&
+    bool continues = l && l->paragraph != kNoRecord && Pagination.CurrentPageStart.footnotesLaidOut == l->footnoteNumber &&
                      !(l->flagsA & kLineLastOfParagraph && NextParagraph(l->paragraph) == kNoRecord);
     if (l) UnlockLine(start, false);
     // Only the first round continues the page-start line.
     bool first = area->firstLine == kNoRecord;
     if (first && continues) {
       result = AddFootnoteLines(ceiling, start, false);
-    } else if (CurrentPageEnd.footnotesReferenced > CurrentPageEnd.footnotesLaidOut) {
+    } else if (Pagination.CurrentPageEnd.footnotesReferenced > Pagination.CurrentPageEnd.footnotesLaidOut) {
       result = AddFootnoteLines(ceiling, kNoRecord, false);
     } else {
       break;
     }
     if (result < 0 || TfpOf(areaH)->firstLine == kNoRecord) break;
   }
-  FootnoteTfpList = saved;
+  FlowRects.FootnoteTfpList = saved;
   return result;
 }
 
 void PositionFootnoteLines() {
-  if (!FootnoteTfpList) return;
-  Tfp* area = CheckedTfp(FootnoteTfpList);
+  if (!FlowRects.FootnoteTfpList) return;
+  Tfp* area = CheckedTfp(FlowRects.FootnoteTfpList);
   int y = area->top;
   for (RecordHandle h = area->firstLine; h != kNoRecord;) {
     LineRecord* l = LockLine(h);
@@ -230,8 +230,8 @@ void PositionFootnoteLines() {
 }
 
 void DropLinesBelowFootnoteArea(HLOCAL rectH, bool) {
-  if (!rectH || !FootnoteTfpList) return;
-  const Tfp* area = TfpOf(FootnoteTfpList);
+  if (!rectH || !FlowRects.FootnoteTfpList) return;
+  const Tfp* area = TfpOf(FlowRects.FootnoteTfpList);
   Tfp* rect = CheckedTfp(rectH);
   if (rect->topAdjust < 0 && rect->previous) rectH = rect->previous;
   BYTE column = TfpOf(rectH)->column;
@@ -244,10 +244,10 @@ void DropLinesBelowFootnoteArea(HLOCAL rectH, bool) {
       bool last = l == r->lastLine;
       UnlockLine(l, false);
       if (below) {
-        HLOCAL* saved = CurrentTfpList;
-        CurrentTfpList = &PageTfpList;
+        HLOCAL* saved = FlowRects.CurrentTfpList;
+        FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
         TruncateFrameLines(h, l);
-        CurrentTfpList = saved;
+        FlowRects.CurrentTfpList = saved;
         return;
       }
       if (last) break;
@@ -257,10 +257,10 @@ void DropLinesBelowFootnoteArea(HLOCAL rectH, bool) {
 }
 
 void FitColumnsToFootnoteArea(bool invalidate) {
-  if (!FootnoteTfpList) return;
-  const Tfp* area = TfpOf(FootnoteTfpList);
+  if (!FlowRects.FootnoteTfpList) return;
+  const Tfp* area = TfpOf(FlowRects.FootnoteTfpList);
   HLOCAL marked = 0;
-  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next) {
+  for (HLOCAL h = FlowRects.PageTfpList; h; h = TfpOf(h)->next) {
     Tfp* r = CheckedTfp(h);
     r->flags &= BYTE(~kTfpFootnoteCut);
     if (r->bottom > area->top) {
@@ -275,12 +275,12 @@ void FitColumnsToFootnoteArea(bool invalidate) {
 }
 
 int MoveToFootnoteCutRect() {
-  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next) {
+  for (HLOCAL h = FlowRects.PageTfpList; h; h = TfpOf(h)->next) {
     const Tfp* r = CheckedTfp(h);
-    if (h == CurrentFlowRect && !(r->flags & kTfpFootnoteCut)) return 0;
+    if (h == Flow.CurrentFlowRect && !(r->flags & kTfpFootnoteCut)) return 0;
     if (r->flags & kTfpFootnoteCut) {
-      if (h == CurrentFlowRect && FlowY < r->bottom) return 0;
-      CurrentFlowRect = h;
+      if (h == Flow.CurrentFlowRect && Flow.FlowY < r->bottom) return 0;
+      Flow.CurrentFlowRect = h;
       return 1;
     }
   }
@@ -288,7 +288,7 @@ int MoveToFootnoteCutRect() {
 }
 
 WORD LastReferencedFootnote(HLOCAL chain) {
-  WORD last = CurrentPageStart.footnotesReferenced;
+  WORD last = Pagination.CurrentPageStart.footnotesReferenced;
   for (HLOCAL h = chain; h; h = TfpOf(h)->next)
     for (RecordHandle l = TfpOf(h)->firstLine; l != kNoRecord;) {
       const LineRecord* line = LockLine(l);
@@ -303,10 +303,10 @@ WORD LastReferencedFootnote(HLOCAL chain) {
 }
 
 void TrimFootnotesToPage() {
-  if (!FootnoteTfpList) return;
-  Tfp* area = CheckedTfp(FootnoteTfpList);
+  if (!FlowRects.FootnoteTfpList) return;
+  Tfp* area = CheckedTfp(FlowRects.FootnoteTfpList);
   if (area->firstLine == kNoRecord) return;
-  WORD lastRef = LastReferencedFootnote(PageTfpList);
+  WORD lastRef = LastReferencedFootnote(FlowRects.PageTfpList);
   const short oldTop = area->top;
   bool trimmed = false;
   while (area->lastLine != kNoRecord) {
@@ -336,24 +336,24 @@ void TrimFootnotesToPage() {
   if (!trimmed) return;
   area->flags &= BYTE(~kTfpFootnoteFull);
   // The counters and the page's footnote line follow the new last line.
-  CurrentPageEnd.footnotesLaidOut = CurrentPageStart.footnotesLaidOut;
-  if (CurrentPageEnd.footnoteLine != kNoRecord && CurrentPageStart.footnoteLine != kNoRecord) {
-    LineRecord copy = *LockLine(CurrentPageStart.footnoteLine);
-    UnlockLine(CurrentPageStart.footnoteLine, false);
+  Pagination.CurrentPageEnd.footnotesLaidOut = Pagination.CurrentPageStart.footnotesLaidOut;
+  if (Pagination.CurrentPageEnd.footnoteLine != kNoRecord && Pagination.CurrentPageStart.footnoteLine != kNoRecord) {
+    LineRecord copy = *LockLine(Pagination.CurrentPageStart.footnoteLine);
+    UnlockLine(Pagination.CurrentPageStart.footnoteLine, false);
     copy.firstSegment.next = 0;
-    LineRecord* d = LockLine(CurrentPageEnd.footnoteLine);
+    LineRecord* d = LockLine(Pagination.CurrentPageEnd.footnoteLine);
     FreeExtraSegments(d);
     *d = copy;
-    UnlockLine(CurrentPageEnd.footnoteLine, true);
+    UnlockLine(Pagination.CurrentPageEnd.footnoteLine, true);
   }
   if (area->lastLine != kNoRecord) {
     const LineRecord* l = LockLine(area->lastLine);
-    if (l->paragraph != kNoRecord) CurrentPageEnd.footnotesLaidOut = l->footnoteNumber;
+    if (l->paragraph != kNoRecord) Pagination.CurrentPageEnd.footnotesLaidOut = l->footnoteNumber;
     UnlockLine(area->lastLine, false);
     NoteFootnoteEnd(area);
   }
   // The columns take back the room.
-  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next) {
+  for (HLOCAL h = FlowRects.PageTfpList; h; h = TfpOf(h)->next) {
     Tfp* r = CheckedTfp(h);
     if (r->bottom == oldTop) r->bottom = std::min(area->top, r->initialBottom);
   }
@@ -362,14 +362,14 @@ void TrimFootnotesToPage() {
 
 WORD FootnoteOfParagraph(RecordHandle paragraph) {
   WORD n = 1;
-  for (HLOCAL f = FootnoteList; f; f = Rec<FootnoteEntry>(f)->next, ++n)
+  for (HLOCAL f = Document.FootnoteList; f; f = Rec<FootnoteEntry>(f)->next, ++n)
     for (RecordHandle p = Rec<FootnoteEntry>(f)->text; p != kNoRecord; p = NextParagraph(p))
       if (p == paragraph) return n;
   return 0;
 }
 
 RecordHandle FindFootnoteReferenceLine(WORD number, HLOCAL* rect) {
-  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next)
+  for (HLOCAL h = FlowRects.PageTfpList; h; h = TfpOf(h)->next)
     for (RecordHandle l = TfpOf(h)->firstLine; l != kNoRecord;) {
       const LineRecord* line = LockLine(l);
       bool reaches = line->footnoteRefs && WORD(line->footnoteNumber + line->footnoteRefs - 1) >= number;
@@ -387,8 +387,8 @@ RecordHandle FindFootnoteReferenceLine(WORD number, HLOCAL* rect) {
 }
 
 void CutFootnotesFrom(WORD number) {
-  if (!FootnoteTfpList) return;
-  Tfp* area = CheckedTfp(FootnoteTfpList);
+  if (!FlowRects.FootnoteTfpList) return;
+  Tfp* area = CheckedTfp(FlowRects.FootnoteTfpList);
   const short oldTop = area->top;
   // The first line of a footnote from number on, and the last one kept.
   RecordHandle cut = kNoRecord, kept = kNoRecord;
@@ -438,28 +438,28 @@ void CutFootnotesFrom(WORD number) {
       UnlockLine(kept, true);
     }
     area->flags &= BYTE(~kTfpFootnoteFull);
-    const PageDescription* d = Rec<PageDescription>(PageDescriptionInForce);
-    if (d && d->columnCount > 1 && PageTfpList) TfpOf(PageTfpList)->flags2 |= kTfpRefitColumns;
+    const PageDescription* d = Rec<PageDescription>(Pagination.PageDescriptionInForce);
+    if (d && d->columnCount > 1 && FlowRects.PageTfpList) TfpOf(FlowRects.PageTfpList)->flags2 |= kTfpRefitColumns;
   }
   // The counters and the page's footnote line follow the new last line.
-  CurrentPageEnd.footnotesLaidOut = CurrentPageStart.footnotesLaidOut;
+  Pagination.CurrentPageEnd.footnotesLaidOut = Pagination.CurrentPageStart.footnotesLaidOut;
   if (kept != kNoRecord) {
     const LineRecord* k = LockLine(kept);
-    if (k->paragraph != kNoRecord) CurrentPageEnd.footnotesLaidOut = k->footnoteNumber;
+    if (k->paragraph != kNoRecord) Pagination.CurrentPageEnd.footnotesLaidOut = k->footnoteNumber;
     UnlockLine(kept, false);
     NoteFootnoteEnd(area);
-  } else if (CurrentPageEnd.footnoteLine != kNoRecord && CurrentPageStart.footnoteLine != kNoRecord) {
-    LineRecord copy = *LockLine(CurrentPageStart.footnoteLine);
-    UnlockLine(CurrentPageStart.footnoteLine, false);
+  } else if (Pagination.CurrentPageEnd.footnoteLine != kNoRecord && Pagination.CurrentPageStart.footnoteLine != kNoRecord) {
+    LineRecord copy = *LockLine(Pagination.CurrentPageStart.footnoteLine);
+    UnlockLine(Pagination.CurrentPageStart.footnoteLine, false);
     copy.firstSegment.next = 0;
-    LineRecord* d = LockLine(CurrentPageEnd.footnoteLine);
+    LineRecord* d = LockLine(Pagination.CurrentPageEnd.footnoteLine);
     FreeExtraSegments(d);
     *d = copy;
-    UnlockLine(CurrentPageEnd.footnoteLine, true);
+    UnlockLine(Pagination.CurrentPageEnd.footnoteLine, true);
   }
-  if (CurrentPageEnd.footnotesReferenced >= number) CurrentPageEnd.footnotesReferenced = WORD(number - 1);
+  if (Pagination.CurrentPageEnd.footnotesReferenced >= number) Pagination.CurrentPageEnd.footnotesReferenced = WORD(number - 1);
   // The columns take back the room.
-  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next) {
+  for (HLOCAL h = FlowRects.PageTfpList; h; h = TfpOf(h)->next) {
     Tfp* r = CheckedTfp(h);
     if (r->bottom == oldTop) r->bottom = std::min(area->top, r->initialBottom);
   }
@@ -467,22 +467,22 @@ void CutFootnotesFrom(WORD number) {
 }
 
 bool FootnotesNeedWholePage() {
-  if (!FootnoteTfpList) return false;
-  const Tfp* area = TfpOf(FootnoteTfpList);
+  if (!FlowRects.FootnoteTfpList) return false;
+  const Tfp* area = TfpOf(FlowRects.FootnoteTfpList);
   if (area->flags & kTfpFootnoteFull) return true;
-  const PageDescription* d = Rec<PageDescription>(PageDescriptionInForce);
-  return d && d->columnCount > 1 && DocumentHasFootnotes() && !(FootnoteOptions & kFootnotesAtEnd);
+  const PageDescription* d = Rec<PageDescription>(Pagination.PageDescriptionInForce);
+  return d && d->columnCount > 1 && DocumentHasFootnotes() && !(Document.FootnoteOptions & kFootnotesAtEnd);
 }
 
 int ReflowFootnoteText(RecordHandle paragraph, WORD) {
   WORD n = FootnoteOfParagraph(paragraph);
-  if (!n || n > CurrentPageEnd.footnotesLaidOut) return 1;  // not on this page
+  if (!n || n > Pagination.CurrentPageEnd.footnotesLaidOut) return 1;  // not on this page
   MainTextContext context;
   HLOCAL rect = 0;
   RecordHandle reference = FindFootnoteReferenceLine(n, &rect);
   // Text carried from the page before opens the area before any line.
-  if (n <= CurrentPageStart.footnotesLaidOut || reference == kNoRecord || FootnotesNeedWholePage()) {
-    int r = FormatToPage(ShownPage, false, true);
+  if (n <= Pagination.CurrentPageStart.footnotesLaidOut || reference == kNoRecord || FootnotesNeedWholePage()) {
+    int r = FormatToPage(Shown.ShownPage, false, true);
     return r < 0 ? -1 : r;
   }
   // The footnotes from the edited one on go, and the main text flows
@@ -491,9 +491,9 @@ int ReflowFootnoteText(RecordHandle paragraph, WORD) {
   RecordHandle before = l->previous;
   UnlockLine(reference, false);
   TruncateFrameLines(rect, reference);
-  if (before == kNoRecord || !ResumeAfterLine(before)) StartFlow(PageTfpList, PageStartLine);
+  if (before == kNoRecord || !ResumeAfterLine(before)) StartFlow(FlowRects.PageTfpList, Flow.PageStartLine);
   CutFootnotesFrom(n);
-  ResetRectsAfter(CurrentFlowRect);
+  ResetRectsAfter(Flow.CurrentFlowRect);
   short s = ComposeRects(true);
   return s == PlaceFailed ? -1 : s == PlaceEndOfText ? 2 : 1;
 }

@@ -57,7 +57,7 @@ void InvalidateRectFrom(const Tfp* r, int top) {
 }
 
 bool NothingSelected() {
-  return SelectionStart.paragraph == SelectionEnd.paragraph && SelectionStart.offset == SelectionEnd.offset;
+  return Selection.SelectionStart.paragraph == Selection.SelectionEnd.paragraph && Selection.SelectionStart.offset == Selection.SelectionEnd.offset;
 }
 
 bool LineUp(const Tfp* above, const Tfp* t) {
@@ -81,14 +81,14 @@ HLOCAL NextFrameWithLines(HLOCAL tfp) {
 RecordHandle PrevLineAcrossFrames(RecordHandle line, HLOCAL* tfp, bool* fromPreviousPage) {
   if (fromPreviousPage) *fromPreviousPage = false;
   // The saved lines of the previous page are nobody's neighbours here.
-  if (line == kNoRecord || line == CurrentPageStart.mainLine || line == CurrentPageStart.footnoteLine)
+  if (line == kNoRecord || line == Pagination.CurrentPageStart.mainLine || line == Pagination.CurrentPageStart.footnoteLine)
     return kNoRecord;
   LineRecord l = View(line);
   if (l.previous != kNoRecord) {
     if ((View(l.previous).flagsA & kLineLastOfRect) && tfp) *tfp = PrevFrameWithLines(*tfp);
     return l.previous;
   }
-  RecordHandle saved = (l.flagsC & kLineFootnoteArea) ? CurrentPageStart.footnoteLine : CurrentPageStart.mainLine;
+  RecordHandle saved = (l.flagsC & kLineFootnoteArea) ? Pagination.CurrentPageStart.footnoteLine : Pagination.CurrentPageStart.mainLine;
   if (!HoldsParagraph(saved)) return kNoRecord;
   if (fromPreviousPage) *fromPreviousPage = true;
   if (tfp) *tfp = 0;
@@ -99,11 +99,11 @@ RecordHandle NextLineAcrossFrames(RecordHandle line, HLOCAL* tfp) {
   HLOCAL found = 0;
   RecordHandle next = kNoRecord;
   if (line == kNoRecord) {
-    next = FirstLineOf(CurrentTfpList ? *CurrentTfpList : 0, &found);
-  } else if (line == CurrentPageStart.mainLine) {
-    next = FirstLineOf(PageTfpList, &found);
-  } else if (line == CurrentPageStart.footnoteLine) {
-    next = FirstLineOf(FootnoteTfpList, &found);
+    next = FirstLineOf(FlowRects.CurrentTfpList ? *FlowRects.CurrentTfpList : 0, &found);
+  } else if (line == Pagination.CurrentPageStart.mainLine) {
+    next = FirstLineOf(FlowRects.PageTfpList, &found);
+  } else if (line == Pagination.CurrentPageStart.footnoteLine) {
+    next = FirstLineOf(FlowRects.FootnoteTfpList, &found);
     // The area opens with its separator line, which belongs to no text.
     if (next != kNoRecord && View(next).paragraph == kNoRecord) {
       if (View(next).flagsA & kLineLastOfRect) found = NextFrameWithLines(found);
@@ -126,12 +126,12 @@ RecordHandle RunStateSourceLine(RecordHandle line) {
   // In the footnote area a line after the separator (which has no
   // footnote number) goes on from the page before.
   if (l.previous != kNoRecord && (!footnoteArea || View(l.previous).footnoteNumber != 0)) return l.previous;
-  RecordHandle saved = footnoteArea ? CurrentPageStart.footnoteLine : CurrentPageStart.mainLine;
+  RecordHandle saved = footnoteArea ? Pagination.CurrentPageStart.footnoteLine : Pagination.CurrentPageStart.mainLine;
   return HoldsParagraph(saved) ? saved : kNoRecord;
 }
 
 bool MoreTextAfterLine(RecordHandle line) {
-  if (line == kNoRecord) return CurrentStream && *CurrentStream != kNoRecord;
+  if (line == kNoRecord) return DocumentText.CurrentStream && *DocumentText.CurrentStream != kNoRecord;
   LineRecord l = View(line);
   if (l.paragraph == kNoRecord) return true;  // a separator: its footnote follows
   if (!(l.flagsA & kLineLastOfParagraph) || NextParagraph(l.paragraph) != kNoRecord) return true;
@@ -141,7 +141,7 @@ bool MoreTextAfterLine(RecordHandle line) {
 void FindLineOfPosition(RecordHandle paragraph, WORD offset, RecordHandle* line, HLOCAL* tfp) {
   *line = kNoRecord;
   if (tfp) *tfp = 0;
-  for (HLOCAL h = CurrentTfpList ? *CurrentTfpList : 0; h; h = TfpOf(h)->next) {
+  for (HLOCAL h = FlowRects.CurrentTfpList ? *FlowRects.CurrentTfpList : 0; h; h = TfpOf(h)->next) {
     const Tfp* r = CheckedTfp(h);
     for (RecordHandle at = r->firstLine; at != kNoRecord;) {
       LineRecord l = View(at);
@@ -242,9 +242,9 @@ void ClearFrameLinesFrom(HLOCAL tfp, bool freeLines, bool keepRemoved, bool inva
   }
   if (!freeLines && keepRemoved) {
     RecordHandle first = FirstLineOf(tfp, nullptr);
-    if (first != ReusableLines) {
+    if (first != Flow.ReusableLines) {
       DropReusableLines();
-      ReusableLines = first;
+      Flow.ReusableLines = first;
     }
   }
   for (HLOCAL h = tfp; h; h = TfpOf(h)->next) {

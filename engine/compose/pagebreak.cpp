@@ -46,8 +46,8 @@ bool PageBreakOfLine(const LineRecord* line, BYTE* kind, HLOCAL* layout) {
 }
 
 int InsertPageBreakCode(BYTE kind, HLOCAL layout) {
-  RecordHandle para = CaretParagraph;
-  WORD at = CaretOffset;
+  RecordHandle para = Selection.CaretParagraph;
+  WORD at = Selection.CaretOffset;
   if (para == kNoRecord) return -2;
   // A break typed at the start of a paragraph ends the paragraph before.
   ParagraphRecord* p = LockParagraph(para);
@@ -61,9 +61,9 @@ int InsertPageBreakCode(BYTE kind, HLOCAL layout) {
     at = WORD(ParagraphLength(para) - 1);
   }
   const BYTE code[kPageBreakCodeBytes] = {kFieldCode, kPageBreakLetter, kind, BYTE(layout & 0xFF), BYTE(layout >> 8)};
-  EditFlags |= kEditMultiStep;
+  DocumentText.EditFlags |= kEditMultiStep;
   if (!InsertText(para, at, code, kPageBreakCodeBytes, 0, true, false, true)) {
-    EditFlags &= WORD(~kEditMultiStep);
+    DocumentText.EditFlags &= WORD(~kEditMultiStep);
     return -2;
   }
   UpdateSpecialCodeFlag(para);
@@ -74,24 +74,24 @@ int InsertPageBreakCode(BYTE kind, HLOCAL layout) {
   UnlockTextBlock(p);
   UnlockParagraph(para, false);
   if (after != kNoOffset && after < end) {
-    CaretParagraph = para;
-    CaretOffset = after;
+    Selection.CaretParagraph = para;
+    Selection.CaretOffset = after;
   } else {
     RecordHandle next = NextParagraph(para);
     if (next == kNoRecord) next = InsertEmptyParagraph(para, true, true, true);
     if (next != kNoRecord) {
-      CaretParagraph = next;
+      Selection.CaretParagraph = next;
       ParagraphRecord* n = LockParagraph(next);
       const BYTE* nt = LockTextBlock(n);
-      CaretOffset = SkipToCaretStop(nt, n, 0);
-      if (CaretOffset == kNoOffset) CaretOffset = 0;
+      Selection.CaretOffset = SkipToCaretStop(nt, n, 0);
+      if (Selection.CaretOffset == kNoOffset) Selection.CaretOffset = 0;
       UnlockTextBlock(n);
       UnlockParagraph(next, false);
     }
   }
-  EditCaretParagraph = CaretParagraph;
-  EditCaretOffset = CaretOffset;
-  EditFlags &= WORD(~kEditMultiStep);
+  Edit.EditCaretParagraph = Selection.CaretParagraph;
+  Edit.EditCaretOffset = Selection.CaretOffset;
+  DocumentText.EditFlags &= WORD(~kEditMultiStep);
   return 1;
 }
 
@@ -104,10 +104,10 @@ int RemovePageBreakCode(RecordHandle paragraph, WORD offset) {
 }
 
 int CanRemovePageBreak() {
-  if (CurrentViewMode != kLayoutView || CurrentPageEnd.mainLine == kNoRecord) return 0;
-  const LineRecord* l = LockLine(CurrentPageEnd.mainLine);
+  if (Shown.CurrentViewMode != kLayoutView || Pagination.CurrentPageEnd.mainLine == kNoRecord) return 0;
+  const LineRecord* l = LockLine(Pagination.CurrentPageEnd.mainLine);
   int can = l->paragraph != kNoRecord && (l->flagsC & kLinePageBreak);
-  UnlockLine(CurrentPageEnd.mainLine, false);
+  UnlockLine(Pagination.CurrentPageEnd.mainLine, false);
   return can;
 }
 
@@ -120,9 +120,9 @@ int CmdInsertPageBreak() {
 
 int CmdRemovePageBreak() {
   if (!CanRemovePageBreak()) return -2;
-  const LineRecord* l = LockLine(CurrentPageEnd.mainLine);
+  const LineRecord* l = LockLine(Pagination.CurrentPageEnd.mainLine);
   RecordHandle para = l->paragraph;
   WORD at = PageBreakOffsetOfLine(l);
-  UnlockLine(CurrentPageEnd.mainLine, false);
+  UnlockLine(Pagination.CurrentPageEnd.mainLine, false);
   return at == kNoOffset ? -2 : RemovePageBreakCode(para, at);
 }

@@ -14,15 +14,9 @@
 #include "engine/pools.h"
 #include "engine/streams.h"
 
-HLOCAL CurrentFlowRect = 0;
-int FlowY = 0;
-int OverhangAllowance = 0;
-RecordHandle LastPlacedLineHandle = kNoRecord;
-HLOCAL LastPlacedRect = 0;
-RecordHandle ReusableLines = kNoRecord;
-bool AppendingLines = true;
-RecordHandle PageStartLine = kNoRecord;
-bool FootnoteOnlyChain = false;
+FlowState Flow{};
+
+void ResetFlow() { Flow = FlowState{}; }
 
 namespace {
 
@@ -80,7 +74,7 @@ void AppendLineToRect(HLOCAL rect, RecordHandle handle, LineRecord* line) {
 }
 
 void MoveLineUpFromNextRect(LineRecord* line, RecordHandle handle) {
-  HLOCAL nextRect = CheckedTfp(CurrentFlowRect)->next;
+  HLOCAL nextRect = CheckedTfp(Flow.CurrentFlowRect)->next;
   if (!nextRect) return;
   Tfp* n = CheckedTfp(nextRect);
   if (n->firstLine != handle) return;
@@ -97,13 +91,13 @@ void MoveLineUpFromNextRect(LineRecord* line, RecordHandle handle) {
 }
 
 RecordHandle TakeReusableLine(WORD width) {
-  if (ReusableLines == kNoRecord) return kNoRecord;
+  if (Flow.ReusableLines == kNoRecord) return kNoRecord;
   RecordHandle para = kNoRecord;
   WORD start = 0;
-  if (LastPlacedLineHandle == kNoRecord) {
-    para = CurrentStream ? *CurrentStream : kNoRecord;
+  if (Flow.LastPlacedLineHandle == kNoRecord) {
+    para = DocumentText.CurrentStream ? *DocumentText.CurrentStream : kNoRecord;
   } else {
-    LineRecord* prev = LockLine(LastPlacedLineHandle);
+    LineRecord* prev = LockLine(Flow.LastPlacedLineHandle);
     bool anchor = prev->flagsD & kLineAnchor;
     if (prev->flagsA & kLineLastOfParagraph) {
       para = NextParagraph(prev->paragraph);
@@ -111,12 +105,12 @@ RecordHandle TakeReusableLine(WORD width) {
       para = prev->paragraph;
       start = WORD(prev->start + prev->length);
     }
-    UnlockLine(LastPlacedLineHandle, false);
+    UnlockLine(Flow.LastPlacedLineHandle, false);
     if (anchor) return kNoRecord;
   }
   if (para == kNoRecord) return kNoRecord;
   // The first reusable line of the paragraph.
-  RecordHandle h = ReusableLines;
+  RecordHandle h = Flow.ReusableLines;
   while (h != kNoRecord) {
     LineRecord* l = LockLine(h);
     RecordHandle p = l->paragraph, next = l->next;
@@ -139,14 +133,14 @@ RecordHandle TakeReusableLine(WORD width) {
                     l->firstSegment.next || (l->flagsD & kLineAnchor);
     UnlockLine(h, false);
     if (p != para) {
-      FreeLinesUntil(&ReusableLines, h);
+      FreeLinesUntil(&Flow.ReusableLines, h);
       return kNoRecord;
     }
     if (s > start) return kNoRecord;
     if (s == start) {
-      FreeLinesUntil(&ReusableLines, h);
+      FreeLinesUntil(&Flow.ReusableLines, h);
       if (unusable) return kNoRecord;
-      ReusableLines = next;
+      Flow.ReusableLines = next;
       return h;
     }
     h = next;
@@ -155,35 +149,35 @@ RecordHandle TakeReusableLine(WORD width) {
 }
 
 short CarryIntoRectBelow(int width, int height) {
-  Tfp* current = CheckedTfp(CurrentFlowRect);
-  HLOCAL belowH = FindFlowRectBelow(CurrentFlowRect, CurrentFlowRect);
+  Tfp* current = CheckedTfp(Flow.CurrentFlowRect);
+  HLOCAL belowH = FindFlowRectBelow(Flow.CurrentFlowRect, Flow.CurrentFlowRect);
   if (!belowH) return PlaceNoRoom;
   Tfp* below = CheckedTfp(belowH);
   if (below->right - below->left > width) {
-    int allowance = current->bottom - FlowY - height;
-    OverhangAllowance = allowance;
+    int allowance = current->bottom - Flow.FlowY - height;
+    Flow.OverhangAllowance = allowance;
     if (below->topAdjust <= 0 && below->bottom - below->top >= -allowance) {
       if (allowance < below->topAdjust) below->topAdjust = short(allowance);
       return PlaceRetry;
     }
-    OverhangAllowance = 0;
+    Flow.OverhangAllowance = 0;
     return PlaceNoRoom;
   }
-  int d = current->bottom - FlowY;
+  int d = current->bottom - Flow.FlowY;
   if (below->topAdjust >= 0 && below->topAdjust < d)
-    for (HLOCAL h = belowH; h; h = FindFlowRectBelow(CurrentFlowRect, h)) CheckedTfp(h)->topAdjust = short(d);
+    for (HLOCAL h = belowH; h; h = FindFlowRectBelow(Flow.CurrentFlowRect, h)) CheckedTfp(h)->topAdjust = short(d);
   return PlaceNoRoom;
 }
 
 short ApplyPendingSpaceAfter(int space, RecordHandle previous) {
   LineRecord* prev = LockLine(previous);
   prev->flagsB |= kLineSpaceAfterCounted;
-  HLOCAL rectH = LastPlacedRect ? LastPlacedRect : CurrentFlowRect;
+  HLOCAL rectH = Flow.LastPlacedRect ? Flow.LastPlacedRect : Flow.CurrentFlowRect;
   Tfp* r = CheckedTfp(rectH);
   int end = prev->top + prev->height + LineExtraSpace(prev);
   if (WORD(end) <= WORD(r->bottom)) {
     UnlockLine(previous, true);
-    if (rectH == CurrentFlowRect) FlowY += space;
+    if (rectH == Flow.CurrentFlowRect) Flow.FlowY += space;
     return PlaceRetry;
   }
   int o = r->bottom - end;
@@ -194,16 +188,16 @@ short ApplyPendingSpaceAfter(int space, RecordHandle previous) {
   } else {
     for (HLOCAL h = belowH; h; h = FindFlowRectBelow(rectH, h))
       if (o < CheckedTfp(h)->topAdjust) TfpOf(h)->topAdjust = short(o);
-    FlowY += space;
+    Flow.FlowY += space;
   }
   UnlockLine(previous, true);
-  OverhangAllowance = 0;
+  Flow.OverhangAllowance = 0;
   return PlaceNoRoom;
 }
 
 short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
   (void)invalidate;  // the layout view invalidates what it shows
-  Tfp* rect = CheckedTfp(CurrentFlowRect);
+  Tfp* rect = CheckedTfp(Flow.CurrentFlowRect);
   const bool replacing = existing != nullptr;
   LineRecord saved{};
   LineRecord* line = existing;
@@ -211,7 +205,7 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
   if (!replacing) {
     WORD width = WORD(rect->right - rect->left);
     handle = kNoRecord;
-    if (ReusableLines != kNoRecord) handle = TakeReusableLine(width);
+    if (Flow.ReusableLines != kNoRecord) handle = TakeReusableLine(width);
     if (handle != kNoRecord) {
       reused = true;
       line = LockLine(handle);
@@ -227,7 +221,7 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
     line->flagsA &= BYTE(kLineFirstOfRect | kLineLastOfRect);
   }
   WORD width = WORD(rect->right - rect->left);
-  RecordHandle previous = LastPlacedLineHandle;
+  RecordHandle previous = Flow.LastPlacedLineHandle;
   if (reused) {
     // Renumber its footnotes after the line before.
     WORD footnote = 0;
@@ -241,12 +235,12 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
     line->frameWidth = width;
     BYTE rectFlags = replacing ? line->flagsA : 0;
     // In the footnote area the stream is the footnote whose text goes on.
-    RecordHandle* savedStream = CurrentStream;
+    RecordHandle* savedStream = DocumentText.CurrentStream;
     RecordHandle after = previous;
     WORD footnote = 0;
-    const bool footnoteArea = CurrentTfpList == &FootnoteTfpList;
+    const bool footnoteArea = FlowRects.CurrentTfpList == &FlowRects.FootnoteTfpList;
     if (footnoteArea) {
-      footnote = WORD(CurrentPageEnd.footnotesLaidOut + 1);
+      footnote = WORD(Pagination.CurrentPageEnd.footnotesLaidOut + 1);
       after = kNoRecord;
       if (previous != kNoRecord) {
         const LineRecord* p = LockLine(previous);
@@ -261,11 +255,11 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
         UndoPlaceLine(handle, line, &saved, replacing);
         return PlaceEndOfText;
       }
-      CurrentStream = stream;
+      DocumentText.CurrentStream = stream;
     }
-    UseColumnOfRect(CurrentFlowRect);
+    UseColumnOfRect(Flow.CurrentFlowRect);
     int made = FormatNextLine(after, line, width);
-    CurrentStream = savedStream;
+    DocumentText.CurrentStream = savedStream;
     if (!made) {
       UndoPlaceLine(handle, line, &saved, replacing);
       return PlaceEndOfText;
@@ -273,12 +267,12 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
     if (footnoteArea) {
       line->footnoteNumber = footnote;
       line->flagsC |= kLineFootnoteArea;
-      if (footnote > CurrentPageEnd.footnotesLaidOut) CurrentPageEnd.footnotesLaidOut = footnote;
+      if (footnote > Pagination.CurrentPageEnd.footnotesLaidOut) Pagination.CurrentPageEnd.footnotesLaidOut = footnote;
     }
     line->flagsA |= rectFlags;
   }
   line->frameWidth = width;
-  line->previous = previous == PageStartLine ? kNoRecord : previous;
+  line->previous = previous == Flow.PageStartLine ? kNoRecord : previous;
   if (line->length == 0 && !(line->flagsA & kLineFirstOfParagraph)) {
     UndoPlaceLine(handle, line, &saved, replacing);
     return PlaceNoRoom;
@@ -286,7 +280,7 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
   const StyleRecord* style = StyleOfParagraph(line->paragraph);
   // Space after a paragraph that counts only when the next line follows
   // in the same column.
-  if (previous != kNoRecord && previous != PageStartLine && (ContinuesColumn(rect) || rect->firstLine != kNoRecord)) {
+  if (previous != kNoRecord && previous != Flow.PageStartLine && (ContinuesColumn(rect) || rect->firstLine != kNoRecord)) {
     LineRecord* p = LockLine(previous);
     bool pending = (p->flagsA & kLineLastOfParagraph) && !(p->flagsB & kLineSpaceAfterCounted);
     const StyleRecord* ps = StyleOfParagraph(p->paragraph);
@@ -300,7 +294,7 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
       }
     }
   }
-  line->top = WORD(FlowY);
+  line->top = WORD(Flow.FlowY);
   int total = line->height;
   if ((line->flagsA & kLineLastOfParagraph) && (line->flagsB & kLineSpaceAfter) && style && style->spaceBelow) {
     total += style->spaceBelow;
@@ -323,7 +317,7 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
   // in the flow; where it does not fit it stands at the rectangle's foot.
   const bool overlaid = TakesNoFlowSpace(line);
   bool atFoot = false;
-  if (!(WORD(rect->bottom - OverhangAllowance) >= WORD(FlowY + total))) {
+  if (!(WORD(rect->bottom - Flow.OverhangAllowance) >= WORD(Flow.FlowY + total))) {
     if (overlaid && WORD(rect->bottom - rect->top) >= WORD(total)) {
       line->top = WORD(rect->bottom - total);
       atFoot = true;
@@ -333,19 +327,19 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
     }
   }
   // Every footnote the line references is in the area before the line.
-  if (CurrentTfpList == &PageTfpList && line->footnoteRefs && LineNeedsFootnotes(line)) {
+  if (FlowRects.CurrentTfpList == &FlowRects.PageTfpList && line->footnoteRefs && LineNeedsFootnotes(line)) {
     UndoPlaceLine(handle, line, &saved, replacing);
     // The footnote never pushes its own reference line off the page.
-    WORD ceiling = FootnoteCeiling;
-    if (WORD(FlowY + total) > ceiling) ceiling = WORD(FlowY + total);
+    WORD ceiling = FlowRects.FootnoteCeiling;
+    if (WORD(Flow.FlowY + total) > ceiling) ceiling = WORD(Flow.FlowY + total);
     if (AddFootnoteLines(ceiling, kNoRecord, invalidate) < 0) return PlaceFailed;
     return MoveToFootnoteCutRect() ? PlaceFootnoteMove : PlaceRetry;
   }
   if (!replacing) {
-    AppendLineToRect(CurrentFlowRect, handle, line);
+    AppendLineToRect(Flow.CurrentFlowRect, handle, line);
   } else {
     FreeExtraSegments(&saved);
-    if (previous != kNoRecord && rect->firstLine != handle && RectOfLine(previous) == CurrentFlowRect) {
+    if (previous != kNoRecord && rect->firstLine != handle && RectOfLine(previous) == Flow.CurrentFlowRect) {
       LineRecord* p = LockLine(previous);
       if (p->flagsA & kLineLastOfRect) {
         p->flagsA &= BYTE(~kLineLastOfRect);
@@ -357,32 +351,32 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
       line->flagsA &= BYTE(~kLineFirstOfRect);
     }
   }
-  LastPlacedLineHandle = handle;
-  LastPlacedRect = CurrentFlowRect;
+  Flow.LastPlacedLineHandle = handle;
+  Flow.LastPlacedRect = Flow.CurrentFlowRect;
   if (overlaid)
-    SetAnchorUsedHeight(line, atFoot ? FlowY - line->top : 0);
+    SetAnchorUsedHeight(line, atFoot ? Flow.FlowY - line->top : 0);
   else
-    FlowY += total;
+    Flow.FlowY += total;
   bool pageBreak = line->flagsC & kLineBreakAfter;
   HLOCAL anchored = AnchoredFrameOfLine(line);
   if (anchored) {
     rect->flags2 |= kTfpFloatingPlaced;
-    PlaceFloatingFrame(anchored, line, CurrentFlowRect);
+    PlaceFloatingFrame(anchored, line, Flow.CurrentFlowRect);
   }
   UnlockLine(handle, true);
-  if (pageBreak && (CurrentTfpList == &PageTfpList || FootnoteOnlyChain)) return PlacePageBreak;
+  if (pageBreak && (FlowRects.CurrentTfpList == &FlowRects.PageTfpList || Flow.FootnoteOnlyChain)) return PlacePageBreak;
   return PlaceDone;
 }
 
 short FillRect(bool invalidate) {
   for (;;) {
-    const Tfp* rect = CheckedTfp(CurrentFlowRect);
-    if (FlowY >= rect->bottom) return PlaceNoRoom;
+    const Tfp* rect = CheckedTfp(Flow.CurrentFlowRect);
+    if (Flow.FlowY >= rect->bottom) return PlaceNoRoom;
     short s = PlaceLine(kNoRecord, nullptr, invalidate);
     if (s == PlaceRetry) continue;
     if (s != PlaceDone) return s;
-    rect = CheckedTfp(CurrentFlowRect);
-    if (rect->firstLine == LastPlacedLineHandle && rect->column > 1) {
+    rect = CheckedTfp(Flow.CurrentFlowRect);
+    if (rect->firstLine == Flow.LastPlacedLineHandle && rect->column > 1) {
       HLOCAL before = rect->previous;
       while (before && TfpOf(before)->lastLine == kNoRecord) before = TfpOf(before)->previous;
       if (before && TfpOf(before)->column != rect->column) ApplyColumnStartRules(invalidate);
@@ -391,24 +385,24 @@ short FillRect(bool invalidate) {
 }
 
 short FillRects(bool invalidate) {
-  AppendingLines = true;
-  while (CurrentFlowRect) {
-    OverhangAllowance = 0;
+  Flow.AppendingLines = true;
+  while (Flow.CurrentFlowRect) {
+    Flow.OverhangAllowance = 0;
     short s = FillRect(invalidate);
     if (s != PlaceNoRoom) return s;
-    HLOCAL next = CheckedTfp(CurrentFlowRect)->next;
+    HLOCAL next = CheckedTfp(Flow.CurrentFlowRect)->next;
     if (!next) break;
-    CurrentFlowRect = next;
-    FlowY = TfpOf(next)->top - TfpOf(next)->topAdjust;
+    Flow.CurrentFlowRect = next;
+    Flow.FlowY = TfpOf(next)->top - TfpOf(next)->topAdjust;
   }
-  bool more = LastPlacedLineHandle != kNoRecord ? HasTextAfterLine(LastPlacedLineHandle)
-                                               : CurrentStream && *CurrentStream != kNoRecord;
+  bool more = Flow.LastPlacedLineHandle != kNoRecord ? HasTextAfterLine(Flow.LastPlacedLineHandle)
+                                               : DocumentText.CurrentStream && *DocumentText.CurrentStream != kNoRecord;
   return more ? kChainFull : short(PlaceEndOfText);
 }
 
 HLOCAL RectOfLine(RecordHandle line) {
-  if (line == kNoRecord || !CurrentTfpList) return 0;
-  for (HLOCAL h = *CurrentTfpList; h; h = TfpOf(h)->next) {
+  if (line == kNoRecord || !FlowRects.CurrentTfpList) return 0;
+  for (HLOCAL h = *FlowRects.CurrentTfpList; h; h = TfpOf(h)->next) {
     const Tfp* r = CheckedTfp(h);
     for (RecordHandle l = r->firstLine; l != kNoRecord;) {
       if (l == line) return h;
@@ -424,7 +418,7 @@ HLOCAL RectOfLine(RecordHandle line) {
 
 RecordHandle LastPlacedLine(HLOCAL* rect) {
   HLOCAL last = 0;
-  for (HLOCAL h = CurrentTfpList ? *CurrentTfpList : 0; h; h = TfpOf(h)->next) last = h;
+  for (HLOCAL h = FlowRects.CurrentTfpList ? *FlowRects.CurrentTfpList : 0; h; h = TfpOf(h)->next) last = h;
   for (HLOCAL h = last; h; h = TfpOf(h)->previous)
     if (CheckedTfp(h)->lastLine != kNoRecord) {
       if (rect) *rect = h;
@@ -435,7 +429,7 @@ RecordHandle LastPlacedLine(HLOCAL* rect) {
 }
 
 RecordHandle FirstPlacedLine(HLOCAL* rect) {
-  for (HLOCAL h = CurrentTfpList ? *CurrentTfpList : 0; h; h = TfpOf(h)->next)
+  for (HLOCAL h = FlowRects.CurrentTfpList ? *FlowRects.CurrentTfpList : 0; h; h = TfpOf(h)->next)
     if (CheckedTfp(h)->firstLine != kNoRecord) {
       if (rect) *rect = h;
       return TfpOf(h)->firstLine;
@@ -445,16 +439,16 @@ RecordHandle FirstPlacedLine(HLOCAL* rect) {
 }
 
 void UseColumnOfRect(HLOCAL rect) {
-  CurrentColumn = FormatColumn{};
+  LineFormat.CurrentColumn = FormatColumn{};
   const Tfp* r = rect ? TfpOf(rect) : nullptr;
-  HLOCAL dh = CurrentPageDescription ? *CurrentPageDescription : 0;
+  HLOCAL dh = FlowRects.CurrentPageDescription ? *FlowRects.CurrentPageDescription : 0;
   const PageDescription* d = dh ? Rec<PageDescription>(dh) : nullptr;
   if (!r || !d || !d->columns || r->column < 1 || r->column > d->columnCount) return;
   const ColumnEntry& c = NearPtrAs<ColumnEntry>(d->columns)[r->column - 1];
   int bound = r->column == 1 ? d->leftMargin : c.left;
-  CurrentColumn.width = c.right - c.left;
-  CurrentColumn.offset = r->left - bound;
-  if (c.tabs && c.tabCount) CurrentColumn.tabs = std::span<const TabStop>(NearPtrAs<TabStop>(c.tabs), c.tabCount);
+  LineFormat.CurrentColumn.width = c.right - c.left;
+  LineFormat.CurrentColumn.offset = r->left - bound;
+  if (c.tabs && c.tabCount) LineFormat.CurrentColumn.tabs = std::span<const TabStop>(NearPtrAs<TabStop>(c.tabs), c.tabCount);
 }
 
 bool TakesNoFlowSpace(const LineRecord* line) { return (line->flagsD & kLineAnchor) && line->descent == 0; }
@@ -472,23 +466,23 @@ void ResumeAfterLastPlacedLine() {
   HLOCAL rect = 0;
   RecordHandle last = LastPlacedLine(&rect);
   if (last == kNoRecord) {
-    HLOCAL first = CurrentTfpList ? *CurrentTfpList : 0;
-    LastPlacedRect = 0;
-    LastPlacedLineHandle = CurrentTfpList == &PageTfpList ? PageStartLine : kNoRecord;
-    CurrentFlowRect = first;
-    if (first) FlowY = TfpOf(first)->top - TfpOf(first)->topAdjust;
+    HLOCAL first = FlowRects.CurrentTfpList ? *FlowRects.CurrentTfpList : 0;
+    Flow.LastPlacedRect = 0;
+    Flow.LastPlacedLineHandle = FlowRects.CurrentTfpList == &FlowRects.PageTfpList ? Flow.PageStartLine : kNoRecord;
+    Flow.CurrentFlowRect = first;
+    if (first) Flow.FlowY = TfpOf(first)->top - TfpOf(first)->topAdjust;
     return;
   }
-  LastPlacedLineHandle = last;
-  LastPlacedRect = rect;
-  CurrentFlowRect = rect;
+  Flow.LastPlacedLineHandle = last;
+  Flow.LastPlacedRect = rect;
+  Flow.CurrentFlowRect = rect;
   LineRecord* l = LockLine(last);
-  FlowY = LineFlowEnd(l);
+  Flow.FlowY = LineFlowEnd(l);
   UnlockLine(last, false);
 }
 
 RecordHandle PlacedLineOfPosition(RecordHandle paragraph, WORD offset) {
-  for (HLOCAL h = CurrentTfpList ? *CurrentTfpList : 0; h; h = TfpOf(h)->next)
+  for (HLOCAL h = FlowRects.CurrentTfpList ? *FlowRects.CurrentTfpList : 0; h; h = TfpOf(h)->next)
     for (RecordHandle l = CheckedTfp(h)->firstLine; l != kNoRecord;) {
       const LineRecord* line = LockLine(l);
       bool holds = line->paragraph == paragraph && offset >= line->start &&
@@ -506,24 +500,24 @@ bool ResumeAfterLine(RecordHandle line) {
   HLOCAL rect = RectOfLine(line);
   if (!rect) return false;
   const LineRecord* l = LockLine(line);
-  CurrentFlowRect = rect;
-  FlowY = LineFlowEnd(l);
+  Flow.CurrentFlowRect = rect;
+  Flow.FlowY = LineFlowEnd(l);
   UnlockLine(line, false);
-  LastPlacedLineHandle = line;
-  LastPlacedRect = rect;
-  OverhangAllowance = 0;
+  Flow.LastPlacedLineHandle = line;
+  Flow.LastPlacedRect = rect;
+  Flow.OverhangAllowance = 0;
   return true;
 }
 
 void StartFlow(HLOCAL list, RecordHandle after) {
-  CurrentFlowRect = list;
-  FlowY = list ? TfpOf(list)->top - TfpOf(list)->topAdjust : 0;
-  OverhangAllowance = 0;
-  LastPlacedLineHandle = after;
-  LastPlacedRect = 0;
+  Flow.CurrentFlowRect = list;
+  Flow.FlowY = list ? TfpOf(list)->top - TfpOf(list)->topAdjust : 0;
+  Flow.OverhangAllowance = 0;
+  Flow.LastPlacedLineHandle = after;
+  Flow.LastPlacedRect = 0;
 }
 
-void DropReusableLines() { FreeLineChain(&ReusableLines); }
+void DropReusableLines() { FreeLineChain(&Flow.ReusableLines); }
 
 void TruncateFrameLines(HLOCAL fromRect, RecordHandle line) {
   // The lines from line on, in chain order.
@@ -560,6 +554,6 @@ void TruncateFrameLines(HLOCAL fromRect, RecordHandle line) {
       UnlockLine(lastKept, true);
     }
   }
-  *tail = ReusableLines;
-  ReusableLines = kept;
+  *tail = Flow.ReusableLines;
+  Flow.ReusableLines = kept;
 }

@@ -21,8 +21,6 @@
 #include "engine/streams.h"
 #include "engine/tfp.h"
 
-WORD FramesOnPageCount = 0;
-
 bool FrameShownOnPage(HLOCAL frame, WORD page, HLOCAL layout) {
   const FrameRecord* f = Rec<FrameRecord>(frame);
   const PageLayout* l = Rec<PageLayout>(layout);
@@ -40,7 +38,7 @@ bool FrameShownOnPage(HLOCAL frame, WORD page, HLOCAL layout) {
 short FlowTextFrame(HLOCAL frame) {
   FrameRecord* f = Rec<FrameRecord>(frame);
   StartFlow(f->textAreas, kNoRecord);
-  PageStartLine = kNoRecord;
+  Flow.PageStartLine = kNoRecord;
   short s = f->textAreas ? FillRects(false) : short(PlaceEndOfText);
   DropReusableLines();
   const PageDescription* d = Rec<PageDescription>(f->description);
@@ -55,90 +53,90 @@ int FormatTextFrame(HLOCAL frame) {
   if (IsHeaderOrFooter(*f)) {
     // A header or footer that begins on the second page leaves the first
     // page of its layout bare.
-    const PageLayout* l = Rec<PageLayout>(CurrentPageLayout);
+    const PageLayout* l = Rec<PageLayout>(FlowRects.CurrentPageLayout);
     BYTE second = (f->flags & kFrameHeader) ? kLayoutHeaderOnSecondPage : kLayoutFooterOnSecondPage;
-    if (l && (l->options & second) && IsFirstPageOfLayout(ShownPage)) {
+    if (l && (l->options & second) && IsFirstPageOfLayout(Shown.ShownPage)) {
       FreeFlowRects(&f->textAreas);
       return 1;
     }
   }
   // The formatting context and the flow of the page are the frame's for
   // the length of the call.
-  RecordHandle* savedStream = CurrentStream;
-  HLOCAL* savedList = CurrentTfpList;
-  HLOCAL* savedDescription = CurrentPageDescription;
-  HLOCAL savedRect = CurrentFlowRect, savedLastRect = LastPlacedRect;
-  int savedY = FlowY, savedAllowance = OverhangAllowance;
-  RecordHandle savedLast = LastPlacedLineHandle, savedStart = PageStartLine;
+  RecordHandle* savedStream = DocumentText.CurrentStream;
+  HLOCAL* savedList = FlowRects.CurrentTfpList;
+  HLOCAL* savedDescription = FlowRects.CurrentPageDescription;
+  HLOCAL savedRect = Flow.CurrentFlowRect, savedLastRect = Flow.LastPlacedRect;
+  int savedY = Flow.FlowY, savedAllowance = Flow.OverhangAllowance;
+  RecordHandle savedLast = Flow.LastPlacedLineHandle, savedStart = Flow.PageStartLine;
   // A frame placed from a line of the page keeps the page's lines for reuse.
-  RecordHandle savedReusable = ReusableLines;
-  bool savedAppending = AppendingLines, savedFootnoteOnly = FootnoteOnlyChain;
-  ReusableLines = kNoRecord;
-  FootnoteOnlyChain = false;
-  CurrentStream = &f->text;
-  CurrentTfpList = &f->textAreas;
-  CurrentPageDescription = &f->description;
+  RecordHandle savedReusable = Flow.ReusableLines;
+  bool savedAppending = Flow.AppendingLines, savedFootnoteOnly = Flow.FootnoteOnlyChain;
+  Flow.ReusableLines = kNoRecord;
+  Flow.FootnoteOnlyChain = false;
+  DocumentText.CurrentStream = &f->text;
+  FlowRects.CurrentTfpList = &f->textAreas;
+  FlowRects.CurrentPageDescription = &f->description;
   FreeFlowRects(&f->textAreas);
   int result = 1;
-  if (BuildFlowRects(&f->textAreas, nullptr, ShownPage, f->description, frame, false, false, nullptr) < 0)
+  if (BuildFlowRects(&f->textAreas, nullptr, Shown.ShownPage, f->description, frame, false, false, nullptr) < 0)
     result = -1;
   else if (f->text != kNoRecord && FlowTextFrame(frame) == PlaceFailed)
     result = -1;
-  CurrentStream = savedStream;
-  CurrentTfpList = savedList;
-  CurrentPageDescription = savedDescription;
-  CurrentFlowRect = savedRect;
-  LastPlacedRect = savedLastRect;
-  FlowY = savedY;
-  OverhangAllowance = savedAllowance;
-  LastPlacedLineHandle = savedLast;
-  PageStartLine = savedStart;
-  ReusableLines = savedReusable;
-  AppendingLines = savedAppending;
-  FootnoteOnlyChain = savedFootnoteOnly;
+  DocumentText.CurrentStream = savedStream;
+  FlowRects.CurrentTfpList = savedList;
+  FlowRects.CurrentPageDescription = savedDescription;
+  Flow.CurrentFlowRect = savedRect;
+  Flow.LastPlacedRect = savedLastRect;
+  Flow.FlowY = savedY;
+  Flow.OverhangAllowance = savedAllowance;
+  Flow.LastPlacedLineHandle = savedLast;
+  Flow.PageStartLine = savedStart;
+  Flow.ReusableLines = savedReusable;
+  Flow.AppendingLines = savedAppending;
+  Flow.FootnoteOnlyChain = savedFootnoteOnly;
   return result;
 }
 
 int FormatPlacedFrames() {
-  for (HLOCAL h = PageFrames; h; h = Rec<FrameRecord>(h)->next) {
+  for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next) {
     const FrameRecord* f = Rec<FrameRecord>(h);
-    if (f->page > ShownPage) break;
-    if (f->page != ShownPage) continue;
-    ++FramesOnPageCount;
+    if (f->page > Shown.ShownPage) break;
+    if (f->page != Shown.ShownPage) continue;
+    ++PageFrame.FramesOnPageCount;
     if (FormatTextFrame(h) < 0) return -1;
   }
-  for (HLOCAL h = AnchoredFrames; h; h = Rec<FrameRecord>(h)->next) {
+  for (HLOCAL h = Document.AnchoredFrames; h; h = Rec<FrameRecord>(h)->next) {
     if (!IsFrameAnchoredOnPage(h)) continue;
-    ++FramesOnPageCount;
+    ++PageFrame.FramesOnPageCount;
     if (FormatTextFrame(h) < 0) return -1;
   }
   return 1;
 }
 
 int FormatLayoutFrames() {
-  const PageLayout* l = Rec<PageLayout>(CurrentPageLayout);
+  const PageLayout* l = Rec<PageLayout>(FlowRects.CurrentPageLayout);
   for (HLOCAL h = l ? l->frames : 0; h; h = Rec<FrameRecord>(h)->next) {
-    if (!FrameShownOnPage(h, ShownPage, CurrentPageLayout)) continue;
-    if (!IsHeaderOrFooter(*Rec<FrameRecord>(h))) ++FramesOnPageCount;
+    if (!FrameShownOnPage(h, Shown.ShownPage, FlowRects.CurrentPageLayout)) continue;
+    if (!IsHeaderOrFooter(*Rec<FrameRecord>(h))) ++PageFrame.FramesOnPageCount;
     if (FormatTextFrame(h) < 0) return -1;
   }
   return 1;
 }
 
 int FormatPageFrames() {
-  FramesOnPageCount = 0;
-  if ((PageFrames || AnchoredFrames) && FormatPlacedFrames() < 0) return -1;
+  PageFrame.FramesOnPageCount = 0;
+  if ((Document.PageFrames || Document.AnchoredFrames) && FormatPlacedFrames() < 0) return -1;
   return FormatLayoutFrames();
 }
 
 void FreePageFrameRects() {
-  for (HLOCAL list : {PageFrames, AnchoredFrames})
+  for (HLOCAL list : {Document.PageFrames, Document.AnchoredFrames})
     for (HLOCAL h = list; h; h = Rec<FrameRecord>(h)->next)
       if (Rec<FrameRecord>(h)->flags & kFrameText) FreeFlowRects(&Rec<FrameRecord>(h)->textAreas);
 }
 
 void FreeLayoutFrameRects() {
-  const PageLayout* l = Rec<PageLayout>(CurrentPageLayout);
+  const PageLayout* l = Rec<PageLayout>(FlowRects.CurrentPageLayout);
   for (HLOCAL h = l ? l->frames : 0; h; h = Rec<FrameRecord>(h)->next)
     if (Rec<FrameRecord>(h)->flags & kFrameText) FreeFlowRects(&Rec<FrameRecord>(h)->textAreas);
 }
@@ -154,13 +152,13 @@ HLOCAL AnchoredFrameOfLine(const LineRecord* line) {
   }
   UnlockParagraph(line->paragraph, false);
   // Only a frame of the anchored list: the code's word is outside input.
-  for (HLOCAL h = AnchoredFrames; h; h = Rec<FrameRecord>(h)->next)
+  for (HLOCAL h = Document.AnchoredFrames; h; h = Rec<FrameRecord>(h)->next)
     if (h == frame) return frame;
   return 0;
 }
 
 RecordHandle FindAnchorLine(HLOCAL frame, HLOCAL* rect) {
-  for (HLOCAL r = PageTfpList; r; r = TfpOf(r)->next)
+  for (HLOCAL r = FlowRects.PageTfpList; r; r = TfpOf(r)->next)
     for (RecordHandle l = TfpOf(r)->firstLine; l != kNoRecord;) {
       const LineRecord* line = LockLine(l);
       bool anchors = (line->flagsD & kLineAnchor) && AnchoredFrameOfLine(line) == frame;
@@ -180,9 +178,9 @@ RecordHandle FindAnchorLine(HLOCAL frame, HLOCAL* rect) {
 bool IsFrameAnchoredOnPage(HLOCAL frame) { return FindAnchorLine(frame, nullptr) != kNoRecord; }
 
 WORD GetFloatingFramePage(HLOCAL frame) {
-  if (IsFrameAnchoredOnPage(frame)) return ShownPage;
+  if (IsFrameAnchoredOnPage(frame)) return Shown.ShownPage;
   // The paragraph of the main text that holds the frame's anchor code.
-  for (RecordHandle p = MainTextHead; p != kNoRecord; p = NextParagraph(p)) {
+  for (RecordHandle p = DocumentText.MainTextHead; p != kNoRecord; p = NextParagraph(p)) {
     ParagraphRecord* para = LockParagraph(p);
     bool special = para->flags & kParaSpecialCodes;
     WORD found = kNoOffset;

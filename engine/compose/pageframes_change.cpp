@@ -16,10 +16,9 @@
 #include "engine/tfp.h"
 
 PageViewHooks PageView{};
-HLOCAL ChangedFrames = 0;
-WORD FrameChangePage = 0;
-WORD FrameChangeScope = 0;
-WORD SelectedFrameCount = 0;
+PageFrameState PageFrame{};
+
+void ResetPageFrame() { PageFrame = PageFrameState{}; }
 
 namespace {
 
@@ -56,17 +55,17 @@ bool Selected(const FrameRecord* f) { return f->flags & kFrameSelected; }
 // ends the walk with it.
 template <class Visit>
 int ForEachFrameOnPage(Visit visit) {
-  for (HLOCAL h = PageFrames; h; h = Rec<FrameRecord>(h)->next) {
-    if (Rec<FrameRecord>(h)->page > ShownPage) break;
-    if (Rec<FrameRecord>(h)->page == ShownPage)
+  for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next) {
+    if (Rec<FrameRecord>(h)->page > Shown.ShownPage) break;
+    if (Rec<FrameRecord>(h)->page == Shown.ShownPage)
       if (int r = visit(h)) return r;
   }
-  for (HLOCAL h = AnchoredFrames; h; h = Rec<FrameRecord>(h)->next)
+  for (HLOCAL h = Document.AnchoredFrames; h; h = Rec<FrameRecord>(h)->next)
     if (IsFrameAnchoredOnPage(h))
       if (int r = visit(h)) return r;
-  const PageLayout* l = Rec<PageLayout>(CurrentPageLayout);
+  const PageLayout* l = Rec<PageLayout>(FlowRects.CurrentPageLayout);
   for (HLOCAL h = l ? l->frames : 0; h; h = Rec<FrameRecord>(h)->next)
-    if (FrameShownOnPage(h, ShownPage, CurrentPageLayout))
+    if (FrameShownOnPage(h, Shown.ShownPage, FlowRects.CurrentPageLayout))
       if (int r = visit(h)) return r;
   return 0;
 }
@@ -116,13 +115,13 @@ void EndLinesAtLastPlaced(HLOCAL chain) {
 // Whether the frame's chain as built now differs from the one it holds.
 bool FrameChainChanged(HLOCAL frame) {
   FrameRecord* f = Rec<FrameRecord>(frame);
-  HLOCAL* savedList = CurrentTfpList;
-  RecordHandle* savedStream = CurrentStream;
+  HLOCAL* savedList = FlowRects.CurrentTfpList;
+  RecordHandle* savedStream = DocumentText.CurrentStream;
   HLOCAL fresh = 0;
-  CurrentTfpList = &fresh;
-  CurrentStream = &f->text;
+  FlowRects.CurrentTfpList = &fresh;
+  DocumentText.CurrentStream = &f->text;
   bool changed = true;
-  if (BuildFlowRects(&fresh, nullptr, ShownPage, f->description, frame, false, false, nullptr) == 0) {
+  if (BuildFlowRects(&fresh, nullptr, Shown.ShownPage, f->description, frame, false, false, nullptr) == 0) {
     changed = false;
     HLOCAL a = fresh, b = f->textAreas;
     for (; a && b; a = TfpOf(a)->next, b = TfpOf(b)->next)
@@ -130,14 +129,14 @@ bool FrameChainChanged(HLOCAL frame) {
     if (a || b) changed = true;
   }
   FreeFlowRects(&fresh);
-  CurrentTfpList = savedList;
-  CurrentStream = savedStream;
+  FlowRects.CurrentTfpList = savedList;
+  DocumentText.CurrentStream = savedStream;
   return changed;
 }
 
 // The first page of the run of pages that use the layout and end at page.
 WORD LayoutRunStart(HLOCAL layout, WORD page) {
-  if (!LayoutList || !Rec<PageLayout>(LayoutList)->next || page <= 1 || !PageTableCount) return 1;
+  if (!Document.LayoutList || !Rec<PageLayout>(Document.LayoutList)->next || page <= 1 || !Pagination.PageTableCount) return 1;
   WORD p = page;
   // The entry of page n - 1's end names the layout of page n.
   while (p > 2) {
@@ -145,7 +144,7 @@ WORD LayoutRunStart(HLOCAL layout, WORD page) {
     if (!e || e->layout != layout) return p;
     --p;
   }
-  return layout == LayoutList || layout == StartingLayout ? 1 : 2;
+  return layout == Document.LayoutList || layout == Document.StartingLayout ? 1 : 2;
 }
 
 bool IsLayoutFrame(const FrameRecord* f) { return f->flags & (kFrameRepeating | kFrameHeader | kFrameFooter); }
@@ -156,7 +155,7 @@ bool IsLayoutFrame(const FrameRecord* f) { return f->flags & (kFrameRepeating | 
 // line of the frame's page on trial, in the rectangle its frames cut.
 void MarkFramePageStale(WORD page) {
   MarkPageStale(page);
-  if (page > 1 && (FlowOptions & kFlowWidowOrphan)) MarkPageStale(WORD(page - 1));
+  if (page > 1 && (Document.FlowOptions & kFlowWidowOrphan)) MarkPageStale(WORD(page - 1));
 }
 
 WORD PageOfFrame(HLOCAL frame) {
@@ -170,8 +169,8 @@ WORD PageOfFrame(HLOCAL frame) {
 int RebuildPageAroundFrames() {
   HLOCAL fresh = 0, freshArea = 0;
   WORD ceiling = 0;
-  if (BuildFlowRects(&fresh, &freshArea, ShownPage, PageDescriptionInForce, 0, false, false, &ceiling) < 0) return 0;
-  HLOCAL o = PageTfpList, n = fresh;
+  if (BuildFlowRects(&fresh, &freshArea, Shown.ShownPage, Pagination.PageDescriptionInForce, 0, false, false, &ceiling) < 0) return 0;
+  HLOCAL o = FlowRects.PageTfpList, n = fresh;
   while (o && n && SameEdges(TfpOf(o), TfpOf(n)) && !LastLineOverhangs(TfpOf(o))) {
     o = TfpOf(o)->next;
     n = TfpOf(n)->next;
@@ -183,53 +182,53 @@ int RebuildPageAroundFrames() {
   }
   // A balanced chain, or footnotes that the new frames would overlap, are
   // composed again whole.
-  const Tfp* area = FootnoteTfpList ? TfpOf(FootnoteTfpList) : nullptr;
-  bool whole = !PageTfpList || (TfpOf(PageTfpList)->flags & kTfpBalanced) ||
+  const Tfp* area = FlowRects.FootnoteTfpList ? TfpOf(FlowRects.FootnoteTfpList) : nullptr;
+  bool whole = !FlowRects.PageTfpList || (TfpOf(FlowRects.PageTfpList)->flags & kTfpBalanced) ||
                (area && area->firstLine != kNoRecord &&
                 (WORD(area->top) < ceiling || (area->flags & kTfpFootnoteFull)));
   bool kept = false;
   if (!whole) {
-    for (HLOCAL a = PageTfpList, b = fresh; a != o; a = TfpOf(a)->next, b = TfpOf(b)->next) {
+    for (HLOCAL a = FlowRects.PageTfpList, b = fresh; a != o; a = TfpOf(a)->next, b = TfpOf(b)->next) {
       kept |= TfpOf(a)->firstLine != kNoRecord;
       TakeOverRect(TfpOf(b), CheckedTfp(a));
     }
     if (o && n) kept |= KeepLinesOfChangedRect(o, n);
   }
   if (!kept) {
-    InvalidateRects(PageTfpList);
+    InvalidateRects(FlowRects.PageTfpList);
     InvalidateRects(fresh);
     FreeFlowRects(&fresh);
     FreeFlowRects(&freshArea);
-    FormatToPage(ShownPage, false, true);
+    FormatToPage(Shown.ShownPage, false, true);
     return 0;
   }
-  HLOCAL old = PageTfpList;
-  PageTfpList = fresh;
-  EndLinesAtLastPlaced(PageTfpList);
+  HLOCAL old = FlowRects.PageTfpList;
+  FlowRects.PageTfpList = fresh;
+  EndLinesAtLastPlaced(FlowRects.PageTfpList);
   InvalidateRects(o);
   FreeFlowRects(&old);
-  FootnoteCeiling = ceiling;
+  FlowRects.FootnoteCeiling = ceiling;
   TakeOverFootnoteLines(freshArea);
   // A kept line whose footnote did not fit the old area: its footnote
   // may fit now, before the lines that follow it.
-  if (CurrentPageEnd.footnotesReferenced > CurrentPageEnd.footnotesLaidOut && DocumentHasFootnotes() &&
-      !(FootnoteOptions & kFootnotesAtEnd)) {
-    FormatToPage(ShownPage, false, true);
+  if (Pagination.CurrentPageEnd.footnotesReferenced > Pagination.CurrentPageEnd.footnotesLaidOut && DocumentHasFootnotes() &&
+      !(Document.FootnoteOptions & kFootnotesAtEnd)) {
+    FormatToPage(Shown.ShownPage, false, true);
     return 0;
   }
-  PageStartLine = kNoRecord;
-  if (RecordHandle start = CurrentPageStart.mainLine; start != kNoRecord) {
-    if (LockLine(start)->paragraph != kNoRecord) PageStartLine = start;
+  Flow.PageStartLine = kNoRecord;
+  if (RecordHandle start = Pagination.CurrentPageStart.mainLine; start != kNoRecord) {
+    if (LockLine(start)->paragraph != kNoRecord) Flow.PageStartLine = start;
     UnlockLine(start, false);
   }
   ResumeAfterLastPlacedLine();
   bool pageBreak = false;
-  if (LastPlacedLineHandle != kNoRecord && LastPlacedLineHandle != PageStartLine) {
-    pageBreak = LockLine(LastPlacedLineHandle)->flagsC & kLineBreakAfter;
-    UnlockLine(LastPlacedLineHandle, false);
+  if (Flow.LastPlacedLineHandle != kNoRecord && Flow.LastPlacedLineHandle != Flow.PageStartLine) {
+    pageBreak = LockLine(Flow.LastPlacedLineHandle)->flagsC & kLineBreakAfter;
+    UnlockLine(Flow.LastPlacedLineHandle, false);
   }
   if (!pageBreak) ComposeRects(true);
-  Invalidate(0, FlowY, 32767, 32767);
+  Invalidate(0, Flow.FlowY, 32767, 32767);
   return 1;
 }
 
@@ -293,26 +292,26 @@ bool KeepLinesOfChangedRect(HLOCAL oldRect, HLOCAL newRect) {
 }
 
 void TakeOverFootnoteLines(HLOCAL newArea) {
-  HLOCAL area = FootnoteTfpList;
-  CurrentPageEnd.footnotesReferenced = LastReferencedFootnote(PageTfpList);
+  HLOCAL area = FlowRects.FootnoteTfpList;
+  Pagination.CurrentPageEnd.footnotesReferenced = LastReferencedFootnote(FlowRects.PageTfpList);
   // The area spans the columns whatever the frames: the old one stays,
   // with the footnotes the kept lines still reference.
   if (!area) {
-    FootnoteTfpList = newArea;
+    FlowRects.FootnoteTfpList = newArea;
     return;
   }
   FreeFlowRects(&newArea);
   TfpOf(area)->flags &= BYTE(~kTfpFootnoteFull);
   TrimFootnotesToPage();
   if (TfpOf(area)->firstLine == kNoRecord) {
-    CurrentPageEnd.footnotesLaidOut = CurrentPageStart.footnotesLaidOut;
+    Pagination.CurrentPageEnd.footnotesLaidOut = Pagination.CurrentPageStart.footnotesLaidOut;
     TfpOf(area)->top = TfpOf(area)->bottom;
   }
   FitColumnsToFootnoteArea(false);
 }
 
 bool SelectedFramesTouchText(bool withOldRect) {
-  const PageDescription* d = Rec<PageDescription>(PageDescriptionInForce);
+  const PageDescription* d = Rec<PageDescription>(Pagination.PageDescriptionInForce);
   if (!d) return false;
   int l = d->leftMargin, t = d->topMargin, r = d->width - d->rightMargin, b = d->height - d->bottomMargin;
   return ForEachFrameOnPage([&](HLOCAL h) {
@@ -350,7 +349,7 @@ int RefreshTextFrame(HLOCAL frame) {
 }
 
 int ReflowAroundFrames(bool withOldRect, bool force) {
-  if (!ShownPage) return 0;  // no page is laid out
+  if (!Shown.ShownPage) return 0;  // no page is laid out
   int result = 1;
   {
     MainTextContext context;
@@ -368,86 +367,86 @@ void NoteChangedFrame(HLOCAL frame) {
   HLOCAL node = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(ChangedFrameNode));
   if (node) {
     NearPtrAs<ChangedFrameNode>(node)->frame = frame;
-    HLOCAL* link = &ChangedFrames;
+    HLOCAL* link = &PageFrame.ChangedFrames;
     while (*link) link = &NearPtrAs<ChangedFrameNode>(*link)->next;
     *link = node;
   }
   const FrameRecord* f = Rec<FrameRecord>(frame);
   if (IsLayoutFrame(f)) {
-    FrameChangePage = 1;
-    if (CurrentPageLayout != StartingLayout) {
-      FrameChangePage = LayoutRunStart(CurrentPageLayout, ShownPage);
-      if (f->flags & kFrameLeftOnly) ++FrameChangePage;
+    PageFrame.FrameChangePage = 1;
+    if (FlowRects.CurrentPageLayout != Document.StartingLayout) {
+      PageFrame.FrameChangePage = LayoutRunStart(FlowRects.CurrentPageLayout, Shown.ShownPage);
+      if (f->flags & kFrameLeftOnly) ++PageFrame.FrameChangePage;
     }
-    TruncatePageTable(std::min<WORD>(WORD(FrameChangePage - 1), PageTableCount));
+    TruncatePageTable(std::min<WORD>(WORD(PageFrame.FrameChangePage - 1), Pagination.PageTableCount));
     return;
   }
-  FrameChangePage = PageOfFrame(frame);
-  MarkFramePageStale(FrameChangePage);
+  PageFrame.FrameChangePage = PageOfFrame(frame);
+  MarkFramePageStale(PageFrame.FrameChangePage);
 }
 
 void NoteFrameChangeForUndo(HLOCAL frame) {
-  FrameChangeScope = kFrameChangeScope;
+  PageFrame.FrameChangeScope = kFrameChangeScope;
   if (PageView.setReformat) PageView.setReformat();
   if (IsLayoutFrame(Rec<FrameRecord>(frame))) {
-    FrameChangePage = ShownPage;
+    PageFrame.FrameChangePage = Shown.ShownPage;
     TruncatePageTable(0);
     return;
   }
-  FrameChangePage = PageOfFrame(frame);
-  MarkFramePageStale(FrameChangePage);
+  PageFrame.FrameChangePage = PageOfFrame(frame);
+  MarkFramePageStale(PageFrame.FrameChangePage);
 }
 
 void ClearChangedFrames() {
-  while (ChangedFrames) {
-    HLOCAL next = NearPtrAs<ChangedFrameNode>(ChangedFrames)->next;
-    LocalFree(ChangedFrames);
-    ChangedFrames = next;
+  while (PageFrame.ChangedFrames) {
+    HLOCAL next = NearPtrAs<ChangedFrameNode>(PageFrame.ChangedFrames)->next;
+    LocalFree(PageFrame.ChangedFrames);
+    PageFrame.ChangedFrames = next;
   }
 }
 
 void ApplyFrameChanges(bool scroll) {
-  if (FrameChangeScope == kFrameTextScope && ShownPage == FrameChangePage) {
-    for (HLOCAL n = ChangedFrames; n; n = NearPtrAs<ChangedFrameNode>(n)->next) {
+  if (PageFrame.FrameChangeScope == kFrameTextScope && Shown.ShownPage == PageFrame.FrameChangePage) {
+    for (HLOCAL n = PageFrame.ChangedFrames; n; n = NearPtrAs<ChangedFrameNode>(n)->next) {
       FrameRecord* f = Rec<FrameRecord>(NearPtrAs<ChangedFrameNode>(n)->frame);
       if (!(f->flags & kFrameText)) continue;
       FreeFlowRects(&f->textAreas);
       FormatTextFrame(NearPtrAs<ChangedFrameNode>(n)->frame);
       InvalidateFrame(f);
     }
-  } else if (FrameChangePage) {
+  } else if (PageFrame.FrameChangePage) {
     // The first call may stop short of the page: a page composed before
     // it ended where the text could not go on.
-    if (FormatToPage(FrameChangePage, false, true) >= 0 && ShownPage != FrameChangePage)
-      FormatToPage(FrameChangePage, false, true);
+    if (FormatToPage(PageFrame.FrameChangePage, false, true) >= 0 && Shown.ShownPage != PageFrame.FrameChangePage)
+      FormatToPage(PageFrame.FrameChangePage, false, true);
   }
   if (PageView.hideCaret) PageView.hideCaret();
-  if (SelectedFrameCount == 0 && PageView.rememberMainCaret) PageView.rememberMainCaret();
-  for (HLOCAL n = ChangedFrames; n; n = NearPtrAs<ChangedFrameNode>(n)->next) {
+  if (PageFrame.SelectedFrameCount == 0 && PageView.rememberMainCaret) PageView.rememberMainCaret();
+  for (HLOCAL n = PageFrame.ChangedFrames; n; n = NearPtrAs<ChangedFrameNode>(n)->next) {
     FrameRecord* f = Rec<FrameRecord>(NearPtrAs<ChangedFrameNode>(n)->frame);
     if (Selected(f)) continue;
     f->flags |= kFrameSelected;
-    ++SelectedFrameCount;
+    ++PageFrame.SelectedFrameCount;
   }
   if (PageView.framesSelected) PageView.framesSelected();
-  if (scroll && ChangedFrames) ScrollToFrame(NearPtrAs<ChangedFrameNode>(ChangedFrames)->frame, false);
+  if (scroll && PageFrame.ChangedFrames) ScrollToFrame(NearPtrAs<ChangedFrameNode>(PageFrame.ChangedFrames)->frame, false);
   ClearChangedFrames();
 }
 
 void ShowChangedFramePage(bool scroll) {
   WORD caretPage = 0;
-  bool known = CaretParagraph != kNoRecord && PageOfPosition(CaretParagraph, CaretOffset, &caretPage);
-  if (known && caretPage == FrameChangePage) {
-    ShowCaretPage(FrameChangePage);
-  } else if (FrameChangePage) {
-    FormatToPage(FrameChangePage, true, true);
+  bool known = Selection.CaretParagraph != kNoRecord && PageOfPosition(Selection.CaretParagraph, Selection.CaretOffset, &caretPage);
+  if (known && caretPage == PageFrame.FrameChangePage) {
+    ShowCaretPage(PageFrame.FrameChangePage);
+  } else if (PageFrame.FrameChangePage) {
+    FormatToPage(PageFrame.FrameChangePage, true, true);
   }
   if (scroll && PageView.scrollCaretIntoView) PageView.scrollCaretIntoView();
 }
 
 void ScrollToFrame(HLOCAL frame, bool repaintAll) {
   const FrameRecord* f = Rec<FrameRecord>(frame);
-  const PageDescription* d = Rec<PageDescription>(PageDescriptionInForce);
+  const PageDescription* d = Rec<PageDescription>(Pagination.PageDescriptionInForce);
   if (!f || !d || !PageView.windowSize || !PageView.origin || !PageView.setOrigin) return;
   int width = 0, height = 0, x = 0, y = 0;
   PageView.windowSize(&width, &height);

@@ -20,16 +20,9 @@
 #include "engine/tfp.h"
 #include "services/messages.h"
 
-PageStartState CurrentPageStart{kNoRecord, kNoRecord, 0, 0, 0, 0, 0, {}};
-PageStartState CurrentPageEnd{kNoRecord, kNoRecord, 0, 0, 0, 0, 0, {}};
-HGLOBAL PageTableBlock = 0;
-WORD PageTableCount = 0;
-bool PageTableValid = false;
-WORD ShownPage = 0;
-WORD FootnotesOnEarlierPages = 0;
-bool TextWontFit = false;
-WORD FlowOptions = 0;
-HLOCAL PageDescriptionInForce = 0;
+PaginationState Pagination{};
+
+void ResetPagination() { Pagination = PaginationState{}; }
 
 namespace {
 
@@ -95,9 +88,9 @@ void LoadLine(RecordHandle h, RecordHandle para, WORD offset, const RunState& ru
   UnlockLine(h, true);
 }
 
-PageRecord* Table() { return PageTableBlock ? static_cast<PageRecord*>(GlobalLock(PageTableBlock)) : nullptr; }
+PageRecord* Table() { return Pagination.PageTableBlock ? static_cast<PageRecord*>(GlobalLock(Pagination.PageTableBlock)) : nullptr; }
 void Untable() {
-  if (PageTableBlock) GlobalUnlock(PageTableBlock);
+  if (Pagination.PageTableBlock) GlobalUnlock(Pagination.PageTableBlock);
 }
 
 BYTE PageKindOf(BYTE flags2) { return BYTE((flags2 & kPageKindMask) >> kPageKindShift); }
@@ -129,42 +122,42 @@ bool FootnoteTextRemains(const PageStartState& state) {
 }
 
 HLOCAL FirstLayout() {
-  if (StartingLayout) return StartingLayout;
-  return LayoutList;
+  if (Document.StartingLayout) return Document.StartingLayout;
+  return Document.LayoutList;
 }
 
 }  // namespace
 
 PageRecord* PageEntry(WORD index) {
-  if (index >= PageTableCount || !PageTableBlock) return nullptr;
+  if (index >= Pagination.PageTableCount || !Pagination.PageTableBlock) return nullptr;
   PageRecord* table = Table();
   Untable();  // a global block does not move while the composer works
   return table + index;
 }
 
 void TruncatePageTable(WORD count) {
-  if (count >= PageTableCount) return;
-  PageTableCount = count;
-  if (count == 0 && PageTableBlock) {
-    GlobalFree(PageTableBlock);
-    PageTableBlock = 0;
+  if (count >= Pagination.PageTableCount) return;
+  Pagination.PageTableCount = count;
+  if (count == 0 && Pagination.PageTableBlock) {
+    GlobalFree(Pagination.PageTableBlock);
+    Pagination.PageTableBlock = 0;
   }
 }
 
 bool SetPageTableCount(WORD count) {
-  if (count <= PageTableCount) {
+  if (count <= Pagination.PageTableCount) {
     TruncatePageTable(count);
     return true;
   }
   if (count > kMaxPageRecords) return false;
   DWORD bytes = DWORD(count) * sizeof(PageRecord);
-  HGLOBAL grown = PageTableBlock ? GlobalReAlloc(PageTableBlock, bytes, GMEM_MOVEABLE) : GlobalAlloc(GHND, bytes);
+  HGLOBAL grown = Pagination.PageTableBlock ? GlobalReAlloc(Pagination.PageTableBlock, bytes, GMEM_MOVEABLE) : GlobalAlloc(GHND, bytes);
   if (!grown) return false;
-  PageTableBlock = grown;
+  Pagination.PageTableBlock = grown;
   PageRecord* table = Table();
-  std::memset(table + PageTableCount, 0, DWORD(count - PageTableCount) * sizeof(PageRecord));
+  std::memset(table + Pagination.PageTableCount, 0, DWORD(count - Pagination.PageTableCount) * sizeof(PageRecord));
   Untable();
-  PageTableCount = count;
+  Pagination.PageTableCount = count;
   return true;
 }
 
@@ -197,12 +190,12 @@ void CopyPageState(PageStartState* dst, const PageStartState* src) {
 }
 
 int LayoutOfPage(WORD page, HLOCAL* layout, HLOCAL* description, bool fromStartState) {
-  HLOCAL l = LayoutList;
-  if (LayoutList && Rec<PageLayout>(LayoutList)->next) {
+  HLOCAL l = Document.LayoutList;
+  if (Document.LayoutList && Rec<PageLayout>(Document.LayoutList)->next) {
     if (page <= 1)
       l = FirstLayout();
-    else if (fromStartState && CurrentPageStart.layout)
-      l = CurrentPageStart.layout;
+    else if (fromStartState && Pagination.CurrentPageStart.layout)
+      l = Pagination.CurrentPageStart.layout;
     else if (const PageRecord* e = PageEntry(WORD(page - 2)); e && e->layout)
       l = e->layout;
     else
@@ -215,31 +208,31 @@ int LayoutOfPage(WORD page, HLOCAL* layout, HLOCAL* description, bool fromStartS
 
 bool IsFirstPageOfLayout(WORD page) {
   if (page <= 1) return true;
-  if (page == 2) return CurrentPageLayout != FirstLayout();
+  if (page == 2) return FlowRects.CurrentPageLayout != FirstLayout();
   const PageRecord* e = PageEntry(WORD(page - 3));
-  return e && e->layout != CurrentPageLayout;
+  return e && e->layout != FlowRects.CurrentPageLayout;
 }
 
 void LoadPageStartState(WORD n, WORD* startPage, PageStartState* state) {
   EnsureScratchLines(state);
-  if (n <= 1 || !PageTableBlock || PageTableCount == 0) {
+  if (n <= 1 || !Pagination.PageTableBlock || Pagination.PageTableCount == 0) {
     ResetPageStartState(startPage, state);
     return;
   }
   // Beyond the table from a shown page at its end; not past the last page.
-  if (n > PageTableCount + 1 && ShownPage && ShownPage < n && ShownPage >= PageTableCount &&
-      !(PageEntry(WORD(PageTableCount - 1))->flags & kPageLast)) {
-    const PageRecord* shown = PageEntry(WORD(ShownPage - 1));
-    if (ShownPage == PageTableCount && shown && (shown->flags2 & kPageStale)) {
-      if (state != &CurrentPageStart) CopyPageState(state, &CurrentPageStart);
-      *startPage = ShownPage;
+  if (n > Pagination.PageTableCount + 1 && Shown.ShownPage && Shown.ShownPage < n && Shown.ShownPage >= Pagination.PageTableCount &&
+      !(PageEntry(WORD(Pagination.PageTableCount - 1))->flags & kPageLast)) {
+    const PageRecord* shown = PageEntry(WORD(Shown.ShownPage - 1));
+    if (Shown.ShownPage == Pagination.PageTableCount && shown && (shown->flags2 & kPageStale)) {
+      if (state != &Pagination.CurrentPageStart) CopyPageState(state, &Pagination.CurrentPageStart);
+      *startPage = Shown.ShownPage;
     } else {
-      CopyPageState(state, &CurrentPageEnd);
-      *startPage = WORD(ShownPage + 1);
+      CopyPageState(state, &Pagination.CurrentPageEnd);
+      *startPage = WORD(Shown.ShownPage + 1);
     }
     return;
   }
-  WORD p = WORD(n < PageTableCount + 1 ? n : PageTableCount + 1);
+  WORD p = WORD(n < Pagination.PageTableCount + 1 ? n : Pagination.PageTableCount + 1);
   for (WORD i = 2; i <= p; ++i)
     if (PageEntry(WORD(i - 2))->flags2 & kPageStale) {
       p = WORD(i - 1);
@@ -266,67 +259,67 @@ void LoadPageStartState(WORD n, WORD* startPage, PageStartState* state) {
 }
 
 void CapturePageEndState() {
-  if (FootnoteOnlyChain) {
-    HLOCAL* savedList = CurrentTfpList;
-    CurrentTfpList = &FootnoteTfpList;
+  if (Flow.FootnoteOnlyChain) {
+    HLOCAL* savedList = FlowRects.CurrentTfpList;
+    FlowRects.CurrentTfpList = &FlowRects.FootnoteTfpList;
     RecordHandle lastFootnote = LastPlacedLine(nullptr);
-    CurrentTfpList = savedList;
-    EnsureScratchLines(&CurrentPageEnd);
-    if (lastFootnote != kNoRecord) CopyLine(CurrentPageEnd.footnoteLine, lastFootnote);
-    CurrentPageEnd.layout = CurrentPageLayout;
-    CurrentPageEnd.reserved[4] = CurrentPageEnd.reserved[5] = 0;
+    FlowRects.CurrentTfpList = savedList;
+    EnsureScratchLines(&Pagination.CurrentPageEnd);
+    if (lastFootnote != kNoRecord) CopyLine(Pagination.CurrentPageEnd.footnoteLine, lastFootnote);
+    Pagination.CurrentPageEnd.layout = FlowRects.CurrentPageLayout;
+    Pagination.CurrentPageEnd.reserved[4] = Pagination.CurrentPageEnd.reserved[5] = 0;
     return;
   }
-  HLOCAL* saved = CurrentTfpList;
-  CurrentTfpList = &PageTfpList;
+  HLOCAL* saved = FlowRects.CurrentTfpList;
+  FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
   RecordHandle last = LastPlacedLine(nullptr);
-  CurrentTfpList = saved;
-  EnsureScratchLines(&CurrentPageEnd);
+  FlowRects.CurrentTfpList = saved;
+  EnsureScratchLines(&Pagination.CurrentPageEnd);
   if (last != kNoRecord) {
-    CopyLine(CurrentPageEnd.mainLine, last);
-    LineRecord* l = LockLine(CurrentPageEnd.mainLine);
-    CurrentPageEnd.footnotesReferenced =
+    CopyLine(Pagination.CurrentPageEnd.mainLine, last);
+    LineRecord* l = LockLine(Pagination.CurrentPageEnd.mainLine);
+    Pagination.CurrentPageEnd.footnotesReferenced =
         l->footnoteRefs ? WORD(l->footnoteNumber + l->footnoteRefs - 1) : l->footnoteNumber;
-    UnlockLine(CurrentPageEnd.mainLine, false);
+    UnlockLine(Pagination.CurrentPageEnd.mainLine, false);
   } else {
-    CopyLine(CurrentPageEnd.mainLine, CurrentPageStart.mainLine);
-    CurrentPageEnd.footnotesReferenced = CurrentPageStart.footnotesReferenced;
+    CopyLine(Pagination.CurrentPageEnd.mainLine, Pagination.CurrentPageStart.mainLine);
+    Pagination.CurrentPageEnd.footnotesReferenced = Pagination.CurrentPageStart.footnotesReferenced;
   }
-  LineRecord* l = LockLine(CurrentPageEnd.mainLine);
+  LineRecord* l = LockLine(Pagination.CurrentPageEnd.mainLine);
   bool breakAfter = l->paragraph != kNoRecord && (l->flagsC & kLineBreakAfter);
   // A break that names a page layout starts the next page with it.
   HLOCAL breakLayout = 0;
   if (l->paragraph != kNoRecord) PageBreakOfLine(l, nullptr, &breakLayout);
-  UnlockLine(CurrentPageEnd.mainLine, false);
-  CurrentPageEnd.layout = CurrentPageLayout;
-  for (HLOCAL h = LayoutList; h && breakLayout; h = Rec<PageLayout>(h)->next)
-    if (h == breakLayout) CurrentPageEnd.layout = breakLayout;
-  CurrentPageEnd.flags2 = BYTE(breakAfter ? CurrentPageEnd.flags2 | kPageEndsAtBreak
-                                          : CurrentPageEnd.flags2 & ~kPageEndsAtBreak);
-  CurrentPageEnd.flags2 &= BYTE(~0x18);
-  CurrentPageEnd.reserved[4] = CurrentPageEnd.reserved[5] = 0;
+  UnlockLine(Pagination.CurrentPageEnd.mainLine, false);
+  Pagination.CurrentPageEnd.layout = FlowRects.CurrentPageLayout;
+  for (HLOCAL h = Document.LayoutList; h && breakLayout; h = Rec<PageLayout>(h)->next)
+    if (h == breakLayout) Pagination.CurrentPageEnd.layout = breakLayout;
+  Pagination.CurrentPageEnd.flags2 = BYTE(breakAfter ? Pagination.CurrentPageEnd.flags2 | kPageEndsAtBreak
+                                          : Pagination.CurrentPageEnd.flags2 & ~kPageEndsAtBreak);
+  Pagination.CurrentPageEnd.flags2 &= BYTE(~0x18);
+  Pagination.CurrentPageEnd.reserved[4] = Pagination.CurrentPageEnd.reserved[5] = 0;
 }
 
 void SavePageRecord() {
-  WORD p = ShownPage;
+  WORD p = Shown.ShownPage;
   if (p == 0 || p > kMaxPageRecords) return;
   bool added = false;
-  if (PageTableCount < p) {
-    if (PageTableCount < p - 1) return;
-    HGLOBAL grown = PageTableBlock ? GlobalReAlloc(PageTableBlock, DWORD(p) * sizeof(PageRecord), GMEM_MOVEABLE)
+  if (Pagination.PageTableCount < p) {
+    if (Pagination.PageTableCount < p - 1) return;
+    HGLOBAL grown = Pagination.PageTableBlock ? GlobalReAlloc(Pagination.PageTableBlock, DWORD(p) * sizeof(PageRecord), GMEM_MOVEABLE)
                                    : GlobalAlloc(GHND, sizeof(PageRecord));
     if (!grown) {
       ShowComposeMessage(kMsgOutOfSystemMemory, "Out of system memory.  Reduce memory usage and try later.",
                          kMbIconInformation, 1005);
       return;
     }
-    PageTableBlock = grown;
-    PageTableCount = p;
+    Pagination.PageTableBlock = grown;
+    Pagination.PageTableCount = p;
     added = true;
   }
-  PageTableValid = true;
+  Pagination.PageTableValid = true;
   PageRecord image{};
-  const LineRecord* m = LockLine(CurrentPageEnd.mainLine);
+  const LineRecord* m = LockLine(Pagination.CurrentPageEnd.mainLine);
   image.mainParagraph = m->paragraph;
   image.mainOffset = m->start;
   image.mainRun = m->endState;
@@ -334,25 +327,25 @@ void SavePageRecord() {
   image.mainRuler = m->rulerParagraph;
   image.mainFootnoteRefs = m->footnoteRefs;
   image.mainFirstFootnote = m->footnoteNumber;
-  UnlockLine(CurrentPageEnd.mainLine, false);
-  const LineRecord* f = LockLine(CurrentPageEnd.footnoteLine);
+  UnlockLine(Pagination.CurrentPageEnd.mainLine, false);
+  const LineRecord* f = LockLine(Pagination.CurrentPageEnd.footnoteLine);
   image.footnoteParagraph = f->paragraph;
   image.footnoteOffset = f->start;
   image.footnoteRun = f->endState;
   image.footnoteLength = f->length;
   image.footnoteRuler = f->rulerParagraph;
-  UnlockLine(CurrentPageEnd.footnoteLine, false);
-  image.footnotesReferenced = CurrentPageEnd.footnotesReferenced;
-  image.footnotesLaidOut = CurrentPageEnd.footnotesLaidOut;
-  image.flags = CurrentPageEnd.flags;
-  image.flags2 = BYTE(CurrentPageEnd.flags2 & ~kPageStale);
-  image.layout = CurrentPageEnd.layout;
-  std::memcpy(image.reserved, CurrentPageEnd.reserved, sizeof image.reserved);
+  UnlockLine(Pagination.CurrentPageEnd.footnoteLine, false);
+  image.footnotesReferenced = Pagination.CurrentPageEnd.footnotesReferenced;
+  image.footnotesLaidOut = Pagination.CurrentPageEnd.footnotesLaidOut;
+  image.flags = Pagination.CurrentPageEnd.flags;
+  image.flags2 = BYTE(Pagination.CurrentPageEnd.flags2 & ~kPageStale);
+  image.layout = Pagination.CurrentPageEnd.layout;
+  std::memcpy(image.reserved, Pagination.CurrentPageEnd.reserved, sizeof image.reserved);
   PageRecord* e = PageEntry(WORD(p - 1));
   e->flags2 &= BYTE(~kPageStale);
   bool changed = added || std::memcmp(&image, e, sizeof image) != 0;
   if (changed) {
-    bool later = PageTableCount > p;
+    bool later = Pagination.PageTableCount > p;
     *e = image;
     if (later && (image.flags & kPageLast))
       TruncatePageTable(p);
@@ -373,7 +366,7 @@ bool StartStateCurrent(WORD page) {
 // The shown page holds a line with the position.
 bool OnShownPage(RecordHandle paragraph, WORD offset) {
   bool first = true;
-  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next)
+  for (HLOCAL h = FlowRects.PageTfpList; h; h = TfpOf(h)->next)
     for (RecordHandle l = TfpOf(h)->firstLine; l != kNoRecord;) {
       const LineRecord* line = LockLine(l);
       bool here = line->paragraph == paragraph && offset >= line->start &&
@@ -395,16 +388,16 @@ bool OnShownPage(RecordHandle paragraph, WORD offset) {
 }  // namespace
 
 int PageOfPosition(RecordHandle paragraph, WORD offset, WORD* page) {
-  if (ShownPage && OnShownPage(paragraph, offset)) {
-    *page = ShownPage;
-    if (StartStateCurrent(ShownPage)) return 1;
+  if (Shown.ShownPage && OnShownPage(paragraph, offset)) {
+    *page = Shown.ShownPage;
+    if (StartStateCurrent(Shown.ShownPage)) return 1;
     WORD p = 1;
-    while (p < ShownPage && StartStateCurrent(WORD(p + 1))) ++p;
+    while (p < Shown.ShownPage && StartStateCurrent(WORD(p + 1))) ++p;
     *page = p;
     return 0;
   }
   WORD n = 1;
-  RecordHandle p = MainTextHead;
+  RecordHandle p = DocumentText.MainTextHead;
   while (p != kNoRecord) {
     const PageRecord* e = PageEntry(WORD(n - 1));
     if (!e || (e->flags2 & kPageStale)) {
@@ -433,12 +426,12 @@ int PageOfPosition(RecordHandle paragraph, WORD offset, WORD* page) {
 }
 
 void MarkPageStale(WORD page) {
-  if (page >= 1 && PageTableCount >= page) PageEntry(WORD(page - 1))->flags2 |= kPageStale;
+  if (page >= 1 && Pagination.PageTableCount >= page) PageEntry(WORD(page - 1))->flags2 |= kPageStale;
 }
 
 void MarkPreviousPageStale() {
-  if (ShownPage <= 2) return;
-  for (int i = ShownPage - 2; i >= 1; --i) {
+  if (Shown.ShownPage <= 2) return;
+  for (int i = Shown.ShownPage - 2; i >= 1; --i) {
     PageRecord* e = PageEntry(WORD(i));
     if (!e || (e->flags & kPageNoTextArea)) continue;
     e->flags |= kPagePrintStale;
@@ -447,24 +440,24 @@ void MarkPreviousPageStale() {
 }
 
 bool HasFramesAfterPage(WORD page) {
-  for (HLOCAL h = PageFrames; h; h = Rec<FrameRecord>(h)->next)
+  for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next)
     if (Rec<FrameRecord>(h)->page > page) return true;
   return false;
 }
 
 bool HasFramesOnShownPage() {
-  for (HLOCAL h = PageFrames; h; h = Rec<FrameRecord>(h)->next)
-    if (Rec<FrameRecord>(h)->page == ShownPage) return true;
-  for (HLOCAL h = AnchoredFrames; h; h = Rec<FrameRecord>(h)->next)
+  for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next)
+    if (Rec<FrameRecord>(h)->page == Shown.ShownPage) return true;
+  for (HLOCAL h = Document.AnchoredFrames; h; h = Rec<FrameRecord>(h)->next)
     if (IsFrameAnchoredOnPage(h)) return true;
   return false;
 }
 
 bool IsPaginationComplete() {
-  if (!PageTableBlock || PageTableCount == 0 || PageTableCount >= kMaxPageRecords) return false;
-  for (WORD i = 0; i < PageTableCount; ++i)
+  if (!Pagination.PageTableBlock || Pagination.PageTableCount == 0 || Pagination.PageTableCount >= kMaxPageRecords) return false;
+  for (WORD i = 0; i < Pagination.PageTableCount; ++i)
     if (PageEntry(i)->flags2 & kPageStale) return false;
-  return PageEntry(WORD(PageTableCount - 1))->flags & kPageLast;
+  return PageEntry(WORD(Pagination.PageTableCount - 1))->flags & kPageLast;
 }
 
 int PageEndPosition(WORD index, RecordHandle* paragraph, WORD* offset) {
@@ -485,42 +478,42 @@ short ComposeRects(bool invalidate) {
       ResumeAfterLastPlacedLine();
       continue;
     }
-    bool mainOrFootnotes = CurrentTfpList == &PageTfpList || FootnoteOnlyChain;
+    bool mainOrFootnotes = FlowRects.CurrentTfpList == &FlowRects.PageTfpList || Flow.FootnoteOnlyChain;
     if (s == PlaceEndOfText || s == PlacePageBreak) {
       const PageDescription* d =
-          Rec<PageDescription>(CurrentPageDescription ? *CurrentPageDescription : PageDescriptionInForce);
+          Rec<PageDescription>(FlowRects.CurrentPageDescription ? *FlowRects.CurrentPageDescription : Pagination.PageDescriptionInForce);
       if (d && d->columnCount > 1 && (d->columnFlags & kColumnsBalanced)) {
         DropReusableLines();
         BalanceColumns();
       }
       DropReusableLines();
       if (mainOrFootnotes) {
-        CurrentPageEnd.flags &= BYTE(~kPageLast);
+        Pagination.CurrentPageEnd.flags &= BYTE(~kPageLast);
         if (s == PlaceEndOfText) {
-          CurrentPageEnd.flags2 |= kPageTextEnded;
-          bool last = !HasFramesAfterPage(ShownPage);
+          Pagination.CurrentPageEnd.flags2 |= kPageTextEnded;
+          bool last = !HasFramesAfterPage(Shown.ShownPage);
           // Footnote text that goes on opens the next page's area.
-          if (last && DocumentHasFootnotes() && !(FootnoteOptions & kFootnotesAtEnd) &&
-              CurrentPageEnd.footnoteLine != kNoRecord) {
-            const LineRecord* f = LockLine(CurrentPageEnd.footnoteLine);
+          if (last && DocumentHasFootnotes() && !(Document.FootnoteOptions & kFootnotesAtEnd) &&
+              Pagination.CurrentPageEnd.footnoteLine != kNoRecord) {
+            const LineRecord* f = LockLine(Pagination.CurrentPageEnd.footnoteLine);
             bool more = f->paragraph != kNoRecord &&
                         (!(f->flagsA & kLineLastOfParagraph) || NextParagraph(f->paragraph) != kNoRecord);
-            UnlockLine(CurrentPageEnd.footnoteLine, false);
+            UnlockLine(Pagination.CurrentPageEnd.footnoteLine, false);
             if (more) last = false;
           }
           // Gathered footnotes follow the text on pages of their own.
-          BYTE previousKind = BYTE((CurrentPageStart.flags2 & kPageKindMask) >> kPageKindShift);
-          if (last && DocumentHasFootnotes() && (FootnoteOptions & kFootnotesAtEnd) && !FootnoteOnlyChain &&
+          BYTE previousKind = BYTE((Pagination.CurrentPageStart.flags2 & kPageKindMask) >> kPageKindShift);
+          if (last && DocumentHasFootnotes() && (Document.FootnoteOptions & kFootnotesAtEnd) && !Flow.FootnoteOnlyChain &&
               previousKind != kPageFootnotesOnly)
             last = false;
-          if (FootnoteOnlyChain) CapturePageEndState();
-          if (last && FootnoteOnlyChain && FootnoteTextRemains(CurrentPageEnd)) last = false;
-          if (last) CurrentPageEnd.flags |= kPageLast;
-          if (!last || HasFramesOnShownPage()) CurrentPageStart.flags &= BYTE(~kPageLast);
+          if (Flow.FootnoteOnlyChain) CapturePageEndState();
+          if (last && Flow.FootnoteOnlyChain && FootnoteTextRemains(Pagination.CurrentPageEnd)) last = false;
+          if (last) Pagination.CurrentPageEnd.flags |= kPageLast;
+          if (!last || HasFramesOnShownPage()) Pagination.CurrentPageStart.flags &= BYTE(~kPageLast);
         } else {
-          CurrentPageStart.flags &= BYTE(~kPageLast);
+          Pagination.CurrentPageStart.flags &= BYTE(~kPageLast);
         }
-        CurrentPageEnd.flags &= BYTE(~kPageFlowRuleEnd);
+        Pagination.CurrentPageEnd.flags &= BYTE(~kPageFlowRuleEnd);
         CapturePageEndState();
         SavePageRecord();
       }
@@ -528,14 +521,14 @@ short ComposeRects(bool invalidate) {
       return s;
     }
     if (s == kChainFull) {
-      if (*CurrentTfpList) TfpOf(*CurrentTfpList)->flags &= BYTE(~kTfpBalanced);
+      if (*FlowRects.CurrentTfpList) TfpOf(*FlowRects.CurrentTfpList)->flags &= BYTE(~kTfpBalanced);
       int moved = 0;
       if (mainOrFootnotes) {
         moved = ApplyPageEndRules(invalidate);
         TrimFootnotesToPage();
-        CurrentPageEnd.flags &= BYTE(~(kPageLast | kPageFlowRuleEnd));
-        CurrentPageEnd.flags2 &= BYTE(~kPageTextEnded);
-        if (moved > 0) CurrentPageEnd.flags |= kPageFlowRuleEnd;
+        Pagination.CurrentPageEnd.flags &= BYTE(~(kPageLast | kPageFlowRuleEnd));
+        Pagination.CurrentPageEnd.flags2 &= BYTE(~kPageTextEnded);
+        if (moved > 0) Pagination.CurrentPageEnd.flags |= kPageFlowRuleEnd;
       }
       DropReusableLines();
       if (mainOrFootnotes) {
@@ -559,120 +552,120 @@ namespace {
 
 // Footnotes gathered at the end of the document: a page of them alone.
 short ComposeFootnoteOnlyPage(WORD page) {
-  if (BuildFlowRects(&FootnoteTfpList, nullptr, page, PageDescriptionInForce, 0, false, false, nullptr) < 0)
+  if (BuildFlowRects(&FlowRects.FootnoteTfpList, nullptr, page, Pagination.PageDescriptionInForce, 0, false, false, nullptr) < 0)
     return PlaceFailed;
-  if (!FootnoteTfpList) {
-    CurrentPageEnd.flags |= kPageNoTextArea;
+  if (!FlowRects.FootnoteTfpList) {
+    Pagination.CurrentPageEnd.flags |= kPageNoTextArea;
     CapturePageEndState();
     SavePageRecord();
     return kChainFull;
   }
-  TfpOf(FootnoteTfpList)->flags |= kTfpFootnoteOnly;
-  HLOCAL* savedList = CurrentTfpList;
-  CurrentTfpList = &FootnoteTfpList;
-  FootnoteOnlyChain = true;
-  PageStartLine = kNoRecord;
-  const LineRecord* f = LockLine(CurrentPageStart.footnoteLine);
+  TfpOf(FlowRects.FootnoteTfpList)->flags |= kTfpFootnoteOnly;
+  HLOCAL* savedList = FlowRects.CurrentTfpList;
+  FlowRects.CurrentTfpList = &FlowRects.FootnoteTfpList;
+  Flow.FootnoteOnlyChain = true;
+  Flow.PageStartLine = kNoRecord;
+  const LineRecord* f = LockLine(Pagination.CurrentPageStart.footnoteLine);
   bool continues = f->paragraph != kNoRecord;
-  UnlockLine(CurrentPageStart.footnoteLine, false);
-  StartFlow(FootnoteTfpList, continues ? CurrentPageStart.footnoteLine : kNoRecord);
-  PageStartLine = continues ? CurrentPageStart.footnoteLine : kNoRecord;
+  UnlockLine(Pagination.CurrentPageStart.footnoteLine, false);
+  StartFlow(FlowRects.FootnoteTfpList, continues ? Pagination.CurrentPageStart.footnoteLine : kNoRecord);
+  Flow.PageStartLine = continues ? Pagination.CurrentPageStart.footnoteLine : kNoRecord;
   short s = ComposeRects(false);
-  FootnoteOnlyChain = false;
-  CurrentTfpList = savedList;
+  Flow.FootnoteOnlyChain = false;
+  FlowRects.CurrentTfpList = savedList;
   return s;
 }
 
 }  // namespace
 
 short ComposePage(WORD page) {
-  if (BuildFlowRects(&PageTfpList, &FootnoteTfpList, page, PageDescriptionInForce, 0, false, true, &FootnoteCeiling) <
+  if (BuildFlowRects(&FlowRects.PageTfpList, &FlowRects.FootnoteTfpList, page, Pagination.PageDescriptionInForce, 0, false, true, &FlowRects.FootnoteCeiling) <
       0)
     return PlaceFailed;
-  if (!PageTfpList) {
-    CurrentPageEnd.flags |= kPageNoTextArea;
+  if (!FlowRects.PageTfpList) {
+    Pagination.CurrentPageEnd.flags |= kPageNoTextArea;
     CapturePageEndState();
     SavePageRecord();
     return kChainFull;
   }
-  RecordHandle start = LineHoldsParagraph(CurrentPageStart.mainLine) ? CurrentPageStart.mainLine : kNoRecord;
-  PageStartLine = start;
-  StartFlow(PageTfpList, start);
+  RecordHandle start = LineHoldsParagraph(Pagination.CurrentPageStart.mainLine) ? Pagination.CurrentPageStart.mainLine : kNoRecord;
+  Flow.PageStartLine = start;
+  StartFlow(FlowRects.PageTfpList, start);
   return ComposeRects(false);
 }
 
 MainTextContext::MainTextContext()
-    : stream(CurrentStream), list(CurrentTfpList), description(CurrentPageDescription) {
-  CurrentStream = &MainTextHead;
-  CurrentTfpList = &PageTfpList;
-  CurrentPageDescription = &PageDescriptionInForce;
+    : stream(DocumentText.CurrentStream), list(FlowRects.CurrentTfpList), description(FlowRects.CurrentPageDescription) {
+  DocumentText.CurrentStream = &DocumentText.MainTextHead;
+  FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
+  FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
 }
 
 MainTextContext::~MainTextContext() {
-  CurrentStream = stream;
-  CurrentTfpList = list;
-  CurrentPageDescription = description;
+  DocumentText.CurrentStream = stream;
+  FlowRects.CurrentTfpList = list;
+  FlowRects.CurrentPageDescription = description;
 }
 
 int FormatToPage(WORD n, bool placeCaret, bool rebuild) {
   MainTextContext context;
   short status = 1;
   bool first = true;
-  if (n != ShownPage || rebuild) {
+  if (n != Shown.ShownPage || rebuild) {
     FreePageFrameRects();
     FreeLayoutFrameRects();
   }
   for (;;) {
-    if (!first && ShownPage == n) break;
-    if (first && ShownPage == n && !rebuild && PageTfpList) break;
+    if (!first && Shown.ShownPage == n) break;
+    if (first && Shown.ShownPage == n && !rebuild && FlowRects.PageTfpList) break;
     first = false;
     if (rebuild) {
       FreePageFrameRects();
       FreeLayoutFrameRects();
     }
-    FreeFlowRects(&PageTfpList);
-    FreeFlowRects(&FootnoteTfpList);
-    AdvanceNumberingCounters(ShownPage && ShownPage < n, n);
+    FreeFlowRects(&FlowRects.PageTfpList);
+    FreeFlowRects(&FlowRects.FootnoteTfpList);
+    AdvanceNumberingCounters(Shown.ShownPage && Shown.ShownPage < n, n);
     WORD p = 1;
-    LoadPageStartState(n, &p, &CurrentPageStart);
-    FootnotesOnEarlierPages = CurrentPageStart.footnotesReferenced;
-    CopyPageState(&CurrentPageEnd, &CurrentPageStart);
-    CurrentPageEnd.flags = 0;
-    CurrentPageEnd.flags2 = 0;
-    LayoutOfPage(p, &CurrentPageLayout, &PageDescriptionInForce, true);
-    ShownPage = p;
+    LoadPageStartState(n, &p, &Pagination.CurrentPageStart);
+    Pagination.FootnotesOnEarlierPages = Pagination.CurrentPageStart.footnotesReferenced;
+    CopyPageState(&Pagination.CurrentPageEnd, &Pagination.CurrentPageStart);
+    Pagination.CurrentPageEnd.flags = 0;
+    Pagination.CurrentPageEnd.flags2 = 0;
+    LayoutOfPage(p, &FlowRects.CurrentPageLayout, &Pagination.PageDescriptionInForce, true);
+    Shown.ShownPage = p;
     // A page after the text's end at a break of the kind that ends it, or
     // after another such page.
-    BYTE previousKind = PageKindOf(CurrentPageStart.flags2);
+    BYTE previousKind = PageKindOf(Pagination.CurrentPageStart.flags2);
     BYTE breakKind = 0;
-    if ((CurrentPageStart.flags2 & kPageEndsAtBreak) && CurrentPageStart.mainLine != kNoRecord) {
-      const LineRecord* start = LockLine(CurrentPageStart.mainLine);
+    if ((Pagination.CurrentPageStart.flags2 & kPageEndsAtBreak) && Pagination.CurrentPageStart.mainLine != kNoRecord) {
+      const LineRecord* start = LockLine(Pagination.CurrentPageStart.mainLine);
       if (start->paragraph != kNoRecord) PageBreakOfLine(start, &breakKind, nullptr);
-      UnlockLine(CurrentPageStart.mainLine, false);
+      UnlockLine(Pagination.CurrentPageStart.mainLine, false);
     }
     bool footnotePage =
         p > 1 && DocumentHasFootnotes() &&
-        ((previousKind == kPageOrdinary && (CurrentPageStart.flags2 & kPageTextEnded) &&
-          (FootnoteOptions & kFootnotesAtEnd)) ||
-         (previousKind == kPageFootnotesOnly && FootnoteTextRemains(CurrentPageStart)));
+        ((previousKind == kPageOrdinary && (Pagination.CurrentPageStart.flags2 & kPageTextEnded) &&
+          (Document.FootnoteOptions & kFootnotesAtEnd)) ||
+         (previousKind == kPageFootnotesOnly && FootnoteTextRemains(Pagination.CurrentPageStart)));
     if (footnotePage) {
-      CurrentPageEnd.flags2 = BYTE((CurrentPageEnd.flags2 & ~kPageKindMask) | (kPageFootnotesOnly << kPageKindShift));
-      CurrentPageEnd.flags2 |= kPageTextEnded;
+      Pagination.CurrentPageEnd.flags2 = BYTE((Pagination.CurrentPageEnd.flags2 & ~kPageKindMask) | (kPageFootnotesOnly << kPageKindShift));
+      Pagination.CurrentPageEnd.flags2 |= kPageTextEnded;
       status = ComposeFootnoteOnlyPage(p);
     } else {
       if (p > 1 &&
-          (previousKind == kPageAfterText || ((CurrentPageStart.flags2 & kPageTextEnded) && breakKind == 1)))
-        CurrentPageEnd.flags2 = BYTE((CurrentPageEnd.flags2 & ~kPageKindMask) | (kPageAfterText << kPageKindShift));
+          (previousKind == kPageAfterText || ((Pagination.CurrentPageStart.flags2 & kPageTextEnded) && breakKind == 1)))
+        Pagination.CurrentPageEnd.flags2 = BYTE((Pagination.CurrentPageEnd.flags2 & ~kPageKindMask) | (kPageAfterText << kPageKindShift));
       status = ComposePage(p);
     }
     if (status == PlaceFailed) break;
-    if (CurrentPageEnd.flags & kPageLast) break;
+    if (Pagination.CurrentPageEnd.flags & kPageLast) break;
     if (n == kComposeToEnd && CheckTextFits()) break;
   }
   if (rebuild && status != PlaceFailed && FormatPageFrames() < 0) status = PlaceFailed;
   if (placeCaret && status != PlaceFailed) PlaceCaretAtPageStart();
   if (status == PlaceFailed) return -1;
-  return (CurrentPageEnd.flags & kPageLast) ? 2 : 1;
+  return (Pagination.CurrentPageEnd.flags & kPageLast) ? 2 : 1;
 }
 
 namespace {
@@ -681,11 +674,11 @@ namespace {
 // page-start line.
 RecordHandle TextAfterPageStart(bool* startsParagraph) {
   *startsParagraph = true;
-  const LineRecord* l = LockLine(CurrentPageStart.mainLine);
+  const LineRecord* l = LockLine(Pagination.CurrentPageStart.mainLine);
   RecordHandle para = l->paragraph;
   bool endsParagraph = l->flagsA & kLineLastOfParagraph;
-  UnlockLine(CurrentPageStart.mainLine, false);
-  if (para == kNoRecord) return MainTextHead;
+  UnlockLine(Pagination.CurrentPageStart.mainLine, false);
+  if (para == kNoRecord) return DocumentText.MainTextHead;
   if (endsParagraph) return NextParagraph(para);
   *startsParagraph = false;
   return para;
@@ -738,9 +731,9 @@ int TextWontFitOnEmptyPage(HLOCAL description, WORD page) {
   RecordHandle h = NewLine();
   if (h == kNoRecord) return 0;
   LineRecord* l = LockLine(h);
-  const LineRecord* start = LockLine(CurrentPageStart.mainLine);
-  RecordHandle after = start->paragraph == kNoRecord ? kNoRecord : CurrentPageStart.mainLine;
-  UnlockLine(CurrentPageStart.mainLine, false);
+  const LineRecord* start = LockLine(Pagination.CurrentPageStart.mainLine);
+  RecordHandle after = start->paragraph == kNoRecord ? kNoRecord : Pagination.CurrentPageStart.mainLine;
+  UnlockLine(Pagination.CurrentPageStart.mainLine, false);
   int height = 1;
   if (FormatNextLine(after, l, WORD(textWidth > 0 ? textWidth : 0))) {
     height = l->height;
@@ -755,8 +748,8 @@ int TextWontFitOnEmptyPage(HLOCAL description, WORD page) {
 }
 
 int CheckTextFits() {
-  bool realText = false, anyRect = PageTfpList != 0, anyLines = false;
-  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next) {
+  bool realText = false, anyRect = FlowRects.PageTfpList != 0, anyLines = false;
+  for (HLOCAL h = FlowRects.PageTfpList; h; h = TfpOf(h)->next) {
     RecordHandle first = TfpOf(h)->firstLine;
     if (first == kNoRecord) continue;
     anyLines = true;
@@ -766,46 +759,47 @@ int CheckTextFits() {
   }
   bool fails = false;
   if (!realText) {
-    WORD next = WORD(ShownPage + 1);
-    HLOCAL nextDescription = DescriptionForPage(CurrentPageLayout, next);
+    WORD next = WORD(Shown.ShownPage + 1);
+    HLOCAL nextDescription = DescriptionForPage(FlowRects.CurrentPageLayout, next);
     if (!anyRect || anyLines)
-      fails = TextWontFitInRects(PageDescriptionInForce, ShownPage) && TextWontFitInRects(nextDescription, next);
+      fails = TextWontFitInRects(Pagination.PageDescriptionInForce, Shown.ShownPage) && TextWontFitInRects(nextDescription, next);
     else
-      fails = TextWontFitOnEmptyPage(PageDescriptionInForce, ShownPage) &&
+      fails = TextWontFitOnEmptyPage(Pagination.PageDescriptionInForce, Shown.ShownPage) &&
               TextWontFitOnEmptyPage(nextDescription, next);
   }
   if (fails) {
     ShowComposeMessage(kMsgTextWontFit, "Cannot place your text on any succeeding page with the present settings.",
                        kMbIconStop, 1075);
-    TextWontFit = true;
+    Pagination.TextWontFit = true;
     return 1;
   }
-  TextWontFit = false;
+  Pagination.TextWontFit = false;
   return 0;
 }
 
 void FreeComposerState() {
-  FreeFlowRects(&PageTfpList);
-  FreeFlowRects(&FootnoteTfpList);
+  FreeFlowRects(&FlowRects.PageTfpList);
+  FreeFlowRects(&FlowRects.FootnoteTfpList);
   DropReusableLines();
-  // The flow's places pointed into the rectangles just freed.
-  CurrentFlowRect = LastPlacedRect = 0;
-  LastPlacedLineHandle = PageStartLine = kNoRecord;
-  for (PageStartState* s : {&CurrentPageStart, &CurrentPageEnd})
+  for (PageStartState* s : {&Pagination.CurrentPageStart, &Pagination.CurrentPageEnd})
     for (RecordHandle* h : {&s->mainLine, &s->footnoteLine})
-      if (*h != kNoRecord) {
-        FreeLine(*h);
-        *h = kNoRecord;
-      }
+      if (*h != kNoRecord) FreeLine(*h);
   TruncatePageTable(0);
-  ShownPage = 0;
-  FootnotesOnEarlierPages = 0;
-  // The layout and description of the last page belong to the document
-  // that closes: the next composition frees no frame rectangles of theirs.
-  CurrentPageLayout = PageDescriptionInForce = 0;
-  Caret = CaretPlace{0, kNoRecord, 0, 0, 0, true, 0};
   ClearChangedFrames();
+  // What the flow, the rectangles, the page and the caret pointed at is
+  // gone: the layout and description of the last page belong to the
+  // document that closes, and the next composition frees no frame
+  // rectangles of theirs.
+  ResetFlow();
+  ResetFlowRects();
+  ResetPagination();
+  ResetPageFrame();
+  ResetLineFormat();
+  ResetCaret();
+  Shown.ShownPage = 0;
 }
+
+void ResetCaret() { Caret = CaretPlace{0, kNoRecord, 0, 0, 0, true, 0}; }
 
 CaretPlace Caret{0, kNoRecord, 0, 0, 0, true, 0};
 
@@ -834,19 +828,19 @@ void PutCaretOnLine(RecordHandle h, HLOCAL rect, int x) {
 RecordHandle CaretLine(HLOCAL* rect) {
   RecordHandle line = kNoRecord;
   *rect = 0;
-  if (CaretParagraph != kNoRecord) FindLineOfPosition(CaretParagraph, CaretOffset, &line, rect);
+  if (Selection.CaretParagraph != kNoRecord) FindLineOfPosition(Selection.CaretParagraph, Selection.CaretOffset, &line, rect);
   return line;
 }
 
 // At the first rectangle's corner, or hidden without one.
 void PutCaretAtChainStart() {
-  HLOCAL first = CurrentTfpList ? *CurrentTfpList : 0;
+  HLOCAL first = FlowRects.CurrentTfpList ? *FlowRects.CurrentTfpList : 0;
   Caret.line = kNoRecord;
   Caret.rect = first;
   Caret.hidden = !first;
   Caret.x = first ? TfpOf(first)->left : 0;
   Caret.y = first ? TfpOf(first)->top : 0;
-  Caret.page = first ? ShownPage : 0;
+  Caret.page = first ? Shown.ShownPage : 0;
 }
 
 void ShowCaret() {
@@ -863,11 +857,11 @@ void PlaceCaretAtPageStart() {
     PutCaretAtChainStart();
   } else {
     int x = 0;
-    CaretOffset = LineStartPosition(first, rect, &x);
-    CaretParagraph = LockLine(first)->paragraph;
+    Selection.CaretOffset = LineStartPosition(first, rect, &x);
+    Selection.CaretParagraph = LockLine(first)->paragraph;
     UnlockLine(first, false);
     PutCaretOnLine(first, rect, x);
-    Caret.page = ShownPage;
+    Caret.page = Shown.ShownPage;
   }
   ShowCaret();
 }
@@ -877,21 +871,21 @@ void LocateCaret() {
   RecordHandle h = CaretLine(&rect);
   if (h != kNoRecord) {
     const LineRecord* line = LockLine(h);
-    int x = LineOffsetToX(line, rect, CaretOffset);
+    int x = LineOffsetToX(line, rect, Selection.CaretOffset);
     UnlockLine(h, false);
     PutCaretOnLine(h, rect, x);
-    Caret.page = ShownPage;
-    TextWontFit = false;
+    Caret.page = Shown.ShownPage;
+    Pagination.TextWontFit = false;
     return;
   }
-  if (CurrentTfpList == &PageTfpList) {
+  if (FlowRects.CurrentTfpList == &FlowRects.PageTfpList) {
     Caret.line = kNoRecord;
-    if (CaretParagraph == kNoRecord) {
+    if (Selection.CaretParagraph == kNoRecord) {
       PutCaretAtChainStart();
       return;
     }
     WORD page = 0;
-    Caret.page = PageOfPosition(CaretParagraph, CaretOffset, &page) ? page : 0;
+    Caret.page = PageOfPosition(Selection.CaretParagraph, Selection.CaretOffset, &page) ? page : 0;
     return;
   }
   // A frame's or a footnote's text: the end of what is laid out.
@@ -903,21 +897,21 @@ void LocateCaret() {
   int x = 0;
   LineEndPosition(last, rect, &x);
   PutCaretOnLine(last, rect, x);
-  Caret.page = ShownPage;
+  Caret.page = Shown.ShownPage;
 }
 
 int AdvanceToCaretPage(int status, bool* composed) {
   *composed = false;
-  const bool main = CurrentTfpList == &PageTfpList;
+  const bool main = FlowRects.CurrentTfpList == &FlowRects.PageTfpList;
   for (;;) {
     HLOCAL rect = 0;
-    if (CaretParagraph == kNoRecord || CaretLine(&rect) != kNoRecord) break;
-    if (status == 2 || (CurrentPageEnd.flags & kPageLast)) break;
+    if (Selection.CaretParagraph == kNoRecord || CaretLine(&rect) != kNoRecord) break;
+    if (status == 2 || (Pagination.CurrentPageEnd.flags & kPageLast)) break;
     if (main && CheckTextFits()) return status;
-    WORD shown = ShownPage;
+    WORD shown = Shown.ShownPage;
     status = FormatToPage(WORD(shown + 1), false, !main);
     *composed = true;
-    if (status < 0 || ShownPage == shown) break;
+    if (status < 0 || Shown.ShownPage == shown) break;
   }
   if (*composed && main && FormatPageFrames() < 0) status = -1;
   LocateCaret();
@@ -928,7 +922,7 @@ int AdvanceToCaretPage(int status, bool* composed) {
 int ShowCaretPage(WORD page) {
   int status = FormatToPage(page ? page : 1, false, true);
   if (status < 0) return status;
-  if (CurrentTfpList == &PageTfpList && CheckTextFits()) return status;
+  if (FlowRects.CurrentTfpList == &FlowRects.PageTfpList && CheckTextFits()) return status;
   bool composed = false;
   return AdvanceToCaretPage(status, &composed);
 }

@@ -9,13 +9,12 @@
 #include "engine/pools.h"
 #include "engine/streams.h"
 
-HLOCAL PageTfpList = 0;
-HLOCAL FootnoteTfpList = 0;
-HLOCAL* CurrentTfpList = &PageTfpList;
-HLOCAL* CurrentPageDescription = nullptr;
-HLOCAL CurrentPageLayout = 0;
-WORD FootnoteCeiling = 0;
-WORD DescriptionTextBottom = 0;
+FlowRectState FlowRects{.CurrentTfpList = &FlowRects.PageTfpList};
+
+void ResetFlowRects() {
+  FlowRects = FlowRectState{};
+  FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
+}
 
 Tfp* CheckedTfp(HLOCAL h) {
   Tfp* t = TfpOf(h);
@@ -52,7 +51,7 @@ HLOCAL NewFlowRect(short left, short top, short right, short bottom, BYTE column
 
 const ColumnEntry* Columns(const PageDescription* d) { return d ? NearPtrAs<ColumnEntry>(d->columns) : nullptr; }
 
-bool IsMainText() { return CurrentStream == &MainTextHead; }
+bool IsMainText() { return DocumentText.CurrentStream == &DocumentText.MainTextHead; }
 
 // The footnote ceiling comes down to the bottom of a frame that cuts the
 // text area from above, so that footnotes never grow over it.
@@ -217,7 +216,7 @@ int WalkCuttingFrames(WORD page, HLOCAL layingOutFrame, bool skipPageFrames, Cut
     // Frames later in the list lie above earlier ones: a page frame's own
     // text is cut only by those after it.
     bool cutting = !laying || layingRepeating;
-    for (HLOCAL h = PageFrames; h; h = Rec<FrameRecord>(h)->next) {
+    for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next) {
       const FrameRecord* f = Rec<FrameRecord>(h);
       if (f->page > page) break;
       if (h == layingOutFrame) {
@@ -229,7 +228,7 @@ int WalkCuttingFrames(WORD page, HLOCAL layingOutFrame, bool skipPageFrames, Cut
     }
   }
   if (layingPageFrame) return 0;
-  const PageLayout* layout = Rec<PageLayout>(CurrentPageLayout);
+  const PageLayout* layout = Rec<PageLayout>(FlowRects.CurrentPageLayout);
   if (!layout) return 0;
   bool cutting = !layingRepeating;
   for (HLOCAL h = layout->frames; h; h = Rec<FrameRecord>(h)->next) {
@@ -238,7 +237,7 @@ int WalkCuttingFrames(WORD page, HLOCAL layingOutFrame, bool skipPageFrames, Cut
       cutting = true;
       continue;
     }
-    if (!cutting || IsHeaderOrFooter(*f) || !FrameCutsText(*f) || !FrameShownOnPage(h, page, CurrentPageLayout))
+    if (!cutting || IsHeaderOrFooter(*f) || !FrameCutsText(*f) || !FrameShownOnPage(h, page, FlowRects.CurrentPageLayout))
       continue;
     if (int r = cut(h, context); r != 0) return r;
   }
@@ -299,7 +298,7 @@ int BuildFlowRects(HLOCAL* list, HLOCAL* footnoteArea, WORD page, HLOCAL descrip
     r->initialTop = r->top;
     if (WORD(r->bottom) > textBottom) textBottom = WORD(r->bottom);
   }
-  DescriptionTextBottom = textBottom;
+  FlowRects.DescriptionTextBottom = textBottom;
   if (footnoteArea) {
     if (IsMainText()) {
       if (BuildFootnoteAreaRect(footnoteArea, description, withCarriedFootnotes, footnoteCeiling) < 0) return fail();

@@ -19,17 +19,7 @@
 #include "engine/dcwrap.h"
 #include "engine/formatdev.h"
 
-BYTE FontFlags = 0;
-TEXTMETRIC FormatMetrics{};
-char FormatFace[LF_FACESIZE + 1] = "";
-BYTE FormatFontType = 0;
-TEXTMETRIC ScreenMetrics{};
-char ScreenFace[LF_FACESIZE + 1] = "";
-bool ScreenUsesFormatMetrics = false;
-short FormatCharExtra = 0;
-short ScreenCharExtra = 0;
-HDC LayoutViewDC = 0;
-const char* FontScratchText = nullptr;
+FontState Fonts{};
 
 namespace {
 
@@ -90,7 +80,7 @@ WORD WidthPercent(HLOCAL style) {
   return (s && s->tightness) ? s->tightness : 100;
 }
 
-HDC FormatTarget() { return PrintingDC ? PrintingDC : FormatDevice.device; }
+HDC FormatTarget() { return DeviceContexts.PrintingDC ? DeviceContexts.PrintingDC : FormatDevice.device; }
 
 bool OnFontStack(HFONT f) {
   for (int i = 0; i < g.depth; ++i)
@@ -112,7 +102,7 @@ bool SameRun(const Realisation& r, const RunState& run, HLOCAL style, RecordHand
 }
 
 void SendKerning(HDC hdc) {
-  short state = (FontFlags & kFontKernOn) ? 1 : 0;
+  short state = (Fonts.FontFlags & kFontKernOn) ? 1 : 0;
   Escape(hdc, ENABLEPAIRKERNING, sizeof state, &state, nullptr);
 }
 
@@ -143,15 +133,15 @@ bool SelectWithFallback(HDC hdc, HFONT font, HFONT* displaced) {
 }
 
 void RefreshFormatMetrics() {
-  if ((FontFlags & kFontCacheInUse) && FontCacheAllocated() && g.previewNesting == 0) {
+  if ((Fonts.FontFlags & kFontCacheInUse) && FontCacheAllocated() && g.previewNesting == 0) {
     CachedFormatMetrics();
   } else if (HDC target = FormatTarget()) {
-    GetTextMetricsSynced(target, &FormatMetrics);
-    RepairTextMetrics(&FormatMetrics);
-    FormatMetrics.tmAveCharWidth = std::int16_t(FormatMetrics.tmAveCharWidth + FormatCharExtra);
-    FormatMetrics.tmMaxCharWidth = std::int16_t(FormatMetrics.tmMaxCharWidth + FormatCharExtra);
+    GetTextMetricsSynced(target, &Fonts.FormatMetrics);
+    RepairTextMetrics(&Fonts.FormatMetrics);
+    Fonts.FormatMetrics.tmAveCharWidth = std::int16_t(Fonts.FormatMetrics.tmAveCharWidth + Fonts.FormatCharExtra);
+    Fonts.FormatMetrics.tmMaxCharWidth = std::int16_t(Fonts.FormatMetrics.tmMaxCharWidth + Fonts.FormatCharExtra);
   }
-  FontFlags &= BYTE(~kFontRefreshMetrics);
+  Fonts.FontFlags &= BYTE(~kFontRefreshMetrics);
 }
 
 // The device pixels of a logical height on the formatting device.
@@ -301,7 +291,7 @@ void LogFontFromRunState(LOGFONT* font, const RunState& run, RecordHandle paragr
   if (run.font != -1) {
     char code[kCodeTextBytes] = "";
     if (paragraph == kNoRecord) {
-      if (FontScratchText) lstrcpyn(code, FontScratchText + run.font, sizeof code);
+      if (Fonts.FontScratchText) lstrcpyn(code, Fonts.FontScratchText + run.font, sizeof code);
     } else if (ParagraphRecord* para = LockParagraph(paragraph)) {
       if (BYTE* text = LockTextBlock(para)) {
         WORD at = WORD(run.font);
@@ -369,12 +359,12 @@ void EnsureFormatFontSelected() {
   }
   g.selected = g.pending;
   if (g.cacheHit == g.pending) g.cacheHit = 0;
-  SetTextCharacterExtraSynced(target, FormatCharExtra);
+  SetTextCharacterExtraSynced(target, Fonts.FormatCharExtra);
   SendKerning(target);
 }
 
 int TextRunWidth(HDC hdc, const char* text, int length) {
-  if (hdc == FormatDevice.device || (hdc && hdc == PrintingDC)) EnsureFormatFontSelected();
+  if (hdc == FormatDevice.device || (hdc && hdc == DeviceContexts.PrintingDC)) EnsureFormatFontSelected();
   return LOWORD(GetTextWidth(hdc, text, length));
 }
 
@@ -384,14 +374,14 @@ namespace {
 // become the front ones.
 void NoteKernedFont(const LOGFONT& created, WORD percent, bool failed) {
   g.kernedCurrent = false;
-  if (failed || !(FontFlags & kFontKernOn) || !FormatDevice.device || !FormatDevice.isInformationContext || PrintingDC)
+  if (failed || !(Fonts.FontFlags & kFontKernOn) || !FormatDevice.device || !FormatDevice.isInformationContext || DeviceContexts.PrintingDC)
     return;
   LOGFONT key = created;
   std::size_t n = strnlen(key.lfFaceName, LF_FACESIZE);
   std::memset(key.lfFaceName + n, 0, LF_FACESIZE - n);
   std::string id(reinterpret_cast<const char*>(&key), sizeof key);
   id.append(reinterpret_cast<const char*>(&percent), sizeof percent);
-  id.append(reinterpret_cast<const char*>(&FormatCharExtra), sizeof FormatCharExtra);
+  id.append(reinterpret_cast<const char*>(&Fonts.FormatCharExtra), sizeof Fonts.FormatCharExtra);
   auto it = g.kerned.begin();
   while (it != g.kerned.end() && it->font != id) ++it;
   if (it == g.kerned.end()) {
@@ -416,8 +406,8 @@ int MeasureAfter(BYTE previous, const char* text, int length) {
 
 int KernedRunWidth(BYTE previous, const char* text, int length) {
   if (length <= 0) return 0;
-  bool remembered = g.kernedCurrent && !g.kerned.empty() && g.previewNesting == 0 && !PrintingDC &&
-                    (FontFlags & kFontKernOn);
+  bool remembered = g.kernedCurrent && !g.kerned.empty() && g.previewNesting == 0 && !DeviceContexts.PrintingDC &&
+                    (Fonts.FontFlags & kFontKernOn);
   if (!remembered) return MeasureAfter(previous, text, length);
   std::string key(1, char(previous));
   key.append(text, std::size_t(length));
@@ -433,19 +423,19 @@ void SelectFormatFont(const RunState* run, RecordHandle paragraph, const CharFor
   HDC target = FormatTarget();
   if (!target) return;
   WORD rotation = format ? format->rotation : 0;
-  if (run && !(FontFlags & kFontForget) && SameRun(g.format, *run, style, paragraph, rotation)) {
-    if (FontFlags & kFontReselect) {
+  if (run && !(Fonts.FontFlags & kFontForget) && SameRun(g.format, *run, style, paragraph, rotation)) {
+    if (Fonts.FontFlags & kFontReselect) {
       HFONT formerly = g.selected;
       if (g.pending && SelectObjectSynced(target, g.pending)) {
         if (formerly && formerly != g.pending) ReleaseFont(formerly);
         g.selected = g.pending;
       }
-      SetTextCharacterExtraSynced(target, FormatCharExtra);
+      SetTextCharacterExtraSynced(target, Fonts.FormatCharExtra);
       SendKerning(target);
       SetTextColorSynced(target, g.format.color);
-      FontFlags &= BYTE(~kFontReselect);
+      Fonts.FontFlags &= BYTE(~kFontReselect);
     }
-    if (FontFlags & kFontRefreshMetrics) RefreshFormatMetrics();
+    if (Fonts.FontFlags & kFontRefreshMetrics) RefreshFormatMetrics();
     return;
   }
   bool shownBefore = g.errorShown;
@@ -460,7 +450,7 @@ void SelectFormatFont(const RunState* run, RecordHandle paragraph, const CharFor
     return;
   g.realising = color;
   LOGFONT created = request;
-  if (FormattingForScreen() && !PrintingDC && DevicePixels(target, request.lfHeight) < kGreekPixels) {
+  if (FormattingForScreen() && !DeviceContexts.PrintingDC && DevicePixels(target, request.lfHeight) < kGreekPixels) {
     lstrcpyn(created.lfFaceName, kGreekFace, LF_FACESIZE);
     created.lfCharSet = kGreekCharSet;
     created.lfPitchAndFamily = kGreekPitchAndFamily;
@@ -468,7 +458,7 @@ void SelectFormatFont(const RunState* run, RecordHandle paragraph, const CharFor
   }
   HFONT font = CreateFontIndirect(&created);
   WORD percent = WidthPercent(style);
-  bool useCache = run && (FontFlags & kFontCacheInUse);
+  bool useCache = run && (Fonts.FontFlags & kFontCacheInUse);
   bool hit = false;
   // The last hit's font goes with the next lookup, or with this request.
   if (g.cacheHit && g.cacheHit != g.selected) DeleteObject(g.cacheHit);
@@ -492,25 +482,25 @@ void SelectFormatFont(const RunState* run, RecordHandle paragraph, const CharFor
       }
       g.selected = font;
     }
-    GetTextMetricsSynced(target, &FormatMetrics);
-    GetTextFaceSynced(target, sizeof FormatFace, FormatFace);
-    DeviceFontEntry* e = FindDeviceFace(FormatFace);
-    FormatFontType = e ? BYTE(e->fontType) : 0;
+    GetTextMetricsSynced(target, &Fonts.FormatMetrics);
+    GetTextFaceSynced(target, sizeof Fonts.FormatFace, Fonts.FormatFace);
+    DeviceFontEntry* e = FindDeviceFace(Fonts.FormatFace);
+    Fonts.FormatFontType = e ? BYTE(e->fontType) : 0;
   }
-  FormatCharExtra = 0;
+  Fonts.FormatCharExtra = 0;
   if (percent != 100) {
-    FormatCharExtra = short((int(percent) - 100) * FormatMetrics.tmAveCharWidth / 100);
+    Fonts.FormatCharExtra = short((int(percent) - 100) * Fonts.FormatMetrics.tmAveCharWidth / 100);
     if (!hit) {
-      FormatMetrics.tmAveCharWidth = std::int16_t(FormatMetrics.tmAveCharWidth + FormatCharExtra);
-      FormatMetrics.tmMaxCharWidth = std::int16_t(FormatMetrics.tmMaxCharWidth + FormatCharExtra);
+      Fonts.FormatMetrics.tmAveCharWidth = std::int16_t(Fonts.FormatMetrics.tmAveCharWidth + Fonts.FormatCharExtra);
+      Fonts.FormatMetrics.tmMaxCharWidth = std::int16_t(Fonts.FormatMetrics.tmMaxCharWidth + Fonts.FormatCharExtra);
     }
   }
   if (!hit) {
-    RepairTextMetrics(&FormatMetrics);
+    RepairTextMetrics(&Fonts.FormatMetrics);
     if (useCache) AddFormatFontToCache(request, percent, g.screenFont);
   }
-  FontFlags &= BYTE(~kFontRefreshMetrics);
-  SetTextCharacterExtraSynced(target, FormatCharExtra);
+  Fonts.FontFlags &= BYTE(~kFontRefreshMetrics);
+  SetTextCharacterExtraSynced(target, Fonts.FormatCharExtra);
   SetTextJustificationSynced(target, 0, 0);
   g.pending = font;
   if (run) g.format.run = *run;
@@ -519,10 +509,10 @@ void SelectFormatFont(const RunState* run, RecordHandle paragraph, const CharFor
   g.format.paragraph = paragraph;
   g.format.rotation = rotation;
   g.format.color = color;
-  if (PrintingDC) SetTextColorSynced(target, color);
+  if (DeviceContexts.PrintingDC) SetTextColorSynced(target, color);
   SendKerning(target);
   if (FormatDevice.device && FormatDevice.device != target) SendKerning(FormatDevice.device);
-  FontFlags &= BYTE(~(kFontReselect | kFontForget));
+  Fonts.FontFlags &= BYTE(~(kFontReselect | kFontForget));
   bool failed = g.errorShown;
   ReportFontError(shownBefore);
   NoteKernedFont(created, percent, failed);
@@ -534,15 +524,15 @@ void SelectPrintFont(const RunState* run, RecordHandle paragraph, const CharForm
   // font, otherwise selected only when a width is measured, is selected
   // now, or the text would print in the font of the run before.
   EnsureFormatFontSelected();
-  ScreenMetrics = FormatMetrics;
-  ScreenUsesFormatMetrics = false;
+  Fonts.ScreenMetrics = Fonts.FormatMetrics;
+  Fonts.ScreenUsesFormatMetrics = false;
 }
 
 void SelectScreenFont(const RunState* run, RecordHandle paragraph, HDC hdc, HLOCAL style, const CharFormat* format) {
   if (g.monochrome < 0) g.monochrome = GetDeviceCaps(hdc, NUMCOLORS) < 3 ? 1 : 0;
   WORD rotation = format ? format->rotation : 0;
   if (run && g.screen.valid && SameRun(g.screen, *run, style, paragraph, rotation)) {
-    if (ScreenUsesFormatMetrics) SelectFormatFont(run, paragraph, nullptr, style);
+    if (Fonts.ScreenUsesFormatMetrics) SelectFormatFont(run, paragraph, nullptr, style);
     g.screen.run = *run;
     return;
   }
@@ -557,7 +547,7 @@ void SelectScreenFont(const RunState* run, RecordHandle paragraph, HDC hdc, HLOC
   } else
     return;
   WORD percent = WidthPercent(style);
-  bool useCache = run && (FontFlags & kFontCacheInUse);
+  bool useCache = run && (Fonts.FontFlags & kFontCacheInUse);
   HFONT chosen = 0;
   LockFontCache();
   if (useCache) {
@@ -567,59 +557,59 @@ void SelectScreenFont(const RunState* run, RecordHandle paragraph, HDC hdc, HLOC
       e = LookUpScreenFont(request, percent);
     }
     if (e && e->screenHandle) {
-      ScreenMetrics = e->screenMetrics;
-      FormatMetrics = e->formatMetrics;
+      Fonts.ScreenMetrics = e->screenMetrics;
+      Fonts.FormatMetrics = e->formatMetrics;
       chosen = e->screenHandle;
-      ScreenUsesFormatMetrics = e->screenFont.lfHeight == 0;
+      Fonts.ScreenUsesFormatMetrics = e->screenFont.lfHeight == 0;
     } else if (e && FormattingForScreen()) {
       LOGFONT derived = ScreenRequestFromMetrics(e->formatMetrics, e->face, request, percent, hdc);
       chosen = CreateFontIndirect(&derived);
       e->screenFont = derived;
       e->screenHandle = chosen;
-      FormatMetrics = e->formatMetrics;
-      ScreenUsesFormatMetrics = false;
+      Fonts.FormatMetrics = e->formatMetrics;
+      Fonts.ScreenUsesFormatMetrics = false;
       if (chosen && SelectObjectSynced(hdc, chosen)) {
         GetTextMetricsSynced(hdc, &e->screenMetrics);
         RepairTextMetrics(&e->screenMetrics);
       }
-      ScreenMetrics = e->screenMetrics;
+      Fonts.ScreenMetrics = e->screenMetrics;
     }
   }
   if (chosen) {
     if (!SelectObjectSynced(hdc, chosen)) {
       SelectObjectSynced(hdc, GetStockObject(DEVICE_DEFAULT_FONT));
       g.errorShown = true;
-      ScreenUsesFormatMetrics = true;
+      Fonts.ScreenUsesFormatMetrics = true;
     }
-    FontFlags |= kFontRefreshMetrics;
-    if (ScreenUsesFormatMetrics) SelectFormatFont(run, paragraph, format, style);
+    Fonts.FontFlags |= kFontRefreshMetrics;
+    if (Fonts.ScreenUsesFormatMetrics) SelectFormatFont(run, paragraph, format, style);
   } else {
     SelectFormatFont(run, paragraph, format, style);
-    LOGFONT wanted = ScreenRequestFromMetrics(FormatMetrics, FormatFace, request, percent, hdc);
+    LOGFONT wanted = ScreenRequestFromMetrics(Fonts.FormatMetrics, Fonts.FormatFace, request, percent, hdc);
     int viewScale = FormatHost.viewScale ? FormatHost.viewScale() : 1440;
-    int threshold = LayoutViewDC == FormatDevice.device ? 620 : int(WORD(viewScale * 31 / 72));
-    bool deviceFont = FormatFontType & DEVICE_FONTTYPE;
+    int threshold = DeviceContexts.LayoutViewDC == FormatDevice.device ? 620 : int(WORD(viewScale * 31 / 72));
+    bool deviceFont = Fonts.FormatFontType & DEVICE_FONTTYPE;
     wanted.lfQuality = (std::abs(request.lfHeight) < threshold && deviceFont) ? PROOF_QUALITY : DRAFT_QUALITY;
     chosen = MatchScreenFont(hdc, &wanted);
     if (!chosen || !SelectObjectSynced(hdc, chosen)) {
       SelectObjectSynced(hdc, GetStockObject(DEVICE_DEFAULT_FONT));
       g.errorShown = true;
-      ScreenUsesFormatMetrics = true;
+      Fonts.ScreenUsesFormatMetrics = true;
     }
-    GetTextMetricsSynced(hdc, &ScreenMetrics);
-    RepairTextMetrics(&ScreenMetrics);
+    GetTextMetricsSynced(hdc, &Fonts.ScreenMetrics);
+    RepairTextMetrics(&Fonts.ScreenMetrics);
     if (wanted.lfHeight == 0) {
-      ScreenUsesFormatMetrics = true;
+      Fonts.ScreenUsesFormatMetrics = true;
     } else if (!g.errorShown || shownBefore) {
-      ScreenUsesFormatMetrics = false;
-      BalanceScreenMetrics(&ScreenMetrics, FormatMetrics);
+      Fonts.ScreenUsesFormatMetrics = false;
+      BalanceScreenMetrics(&Fonts.ScreenMetrics, Fonts.FormatMetrics);
       if (useCache) {
         FontCacheEntry* e = LookUpScreenFont(request, percent);
         if (e) {
           if (e->screenHandle && e->screenHandle != chosen && e->screenHandle != g.screenFont) DeleteObject(e->screenHandle);
           e->screenFont = wanted;
-          e->screenMetrics = ScreenMetrics;
-          e->formatMetrics = FormatMetrics;
+          e->screenMetrics = Fonts.ScreenMetrics;
+          e->formatMetrics = Fonts.FormatMetrics;
           e->percent = percent;
           e->screenHandle = chosen;
         }
@@ -628,36 +618,36 @@ void SelectScreenFont(const RunState* run, RecordHandle paragraph, HDC hdc, HLOC
   }
   UnlockFontCache();
   ReplaceScreenFont(chosen);
-  ScreenCharExtra = 0;
-  if (ScreenUsesFormatMetrics) {
-    ScreenMetrics = FormatMetrics;
+  Fonts.ScreenCharExtra = 0;
+  if (Fonts.ScreenUsesFormatMetrics) {
+    Fonts.ScreenMetrics = Fonts.FormatMetrics;
   } else {
-    bool bothFixed = !(ScreenMetrics.tmPitchAndFamily & 1) && !(FormatMetrics.tmPitchAndFamily & 1);
+    bool bothFixed = !(Fonts.ScreenMetrics.tmPitchAndFamily & 1) && !(Fonts.FormatMetrics.tmPitchAndFamily & 1);
     DWORD win = GetWindowExt(hdc), vp = GetViewportExt(hdc);
     int px = std::abs(MulDivRound(1, std::int16_t(LOWORD(win)), std::int16_t(LOWORD(vp))));
-    if (run && bothFixed && FormatMetrics.tmAveCharWidth - ScreenMetrics.tmAveCharWidth > px)
-      ScreenCharExtra = short(FormatMetrics.tmAveCharWidth - ScreenMetrics.tmAveCharWidth);
-    if (percent != 100) ScreenCharExtra = short(ScreenCharExtra + (int(percent) - 100) * ScreenMetrics.tmAveCharWidth / 100);
-    ScreenMetrics.tmAveCharWidth = std::int16_t(ScreenMetrics.tmAveCharWidth - ScreenCharExtra);
-    ScreenMetrics.tmMaxCharWidth = std::int16_t(ScreenMetrics.tmMaxCharWidth - ScreenCharExtra);
-    if (ScreenMetrics.tmAveCharWidth < 1) ScreenMetrics.tmAveCharWidth = 1;
-    if (ScreenMetrics.tmMaxCharWidth < 1) ScreenMetrics.tmMaxCharWidth = 1;
+    if (run && bothFixed && Fonts.FormatMetrics.tmAveCharWidth - Fonts.ScreenMetrics.tmAveCharWidth > px)
+      Fonts.ScreenCharExtra = short(Fonts.FormatMetrics.tmAveCharWidth - Fonts.ScreenMetrics.tmAveCharWidth);
+    if (percent != 100) Fonts.ScreenCharExtra = short(Fonts.ScreenCharExtra + (int(percent) - 100) * Fonts.ScreenMetrics.tmAveCharWidth / 100);
+    Fonts.ScreenMetrics.tmAveCharWidth = std::int16_t(Fonts.ScreenMetrics.tmAveCharWidth - Fonts.ScreenCharExtra);
+    Fonts.ScreenMetrics.tmMaxCharWidth = std::int16_t(Fonts.ScreenMetrics.tmMaxCharWidth - Fonts.ScreenCharExtra);
+    if (Fonts.ScreenMetrics.tmAveCharWidth < 1) Fonts.ScreenMetrics.tmAveCharWidth = 1;
+    if (Fonts.ScreenMetrics.tmMaxCharWidth < 1) Fonts.ScreenMetrics.tmMaxCharWidth = 1;
   }
-  SetTextCharacterExtraSynced(hdc, ScreenCharExtra);
+  SetTextCharacterExtraSynced(hdc, Fonts.ScreenCharExtra);
   g.screen.valid = run != nullptr;
   if (run) g.screen.run = *run;
   g.screen.style = style;
   g.screen.paragraph = paragraph;
   g.screen.color = color;
   g.screen.rotation = rotation;
-  GetTextFaceSynced(hdc, sizeof ScreenFace, ScreenFace);
+  GetTextFaceSynced(hdc, sizeof Fonts.ScreenFace, Fonts.ScreenFace);
   SetScreenTextColor(hdc, color);
   SendKerning(hdc);
   ReportFontError(shownBefore);
 }
 
 void SelectRunFont(const RunState& run, RecordHandle paragraph, HDC hdc, HLOCAL style) {
-  if (hdc && hdc == PrintingDC)
+  if (hdc && hdc == DeviceContexts.PrintingDC)
     SelectPrintFont(&run, paragraph, nullptr, style);
   else if (hdc == FormatDevice.device)
     SelectFormatFont(&run, paragraph, nullptr, style);
@@ -667,7 +657,7 @@ void SelectRunFont(const RunState& run, RecordHandle paragraph, HDC hdc, HLOCAL 
 
 int SelectCharFormatFont(const CharFormat* format, HDC hdc) {
   SelectScreenFont(nullptr, kNoRecord, hdc, 0, format);
-  return ScreenUsesFormatMetrics ? 1 : 0;
+  return Fonts.ScreenUsesFormatMetrics ? 1 : 0;
 }
 
 void BalanceScreenMetrics(TEXTMETRIC* s, const TEXTMETRIC& f) {
@@ -690,7 +680,7 @@ void ResetFontState() {
   // A new device or kerning decision: no remembered width holds.
   g.kerned.clear();
   g.kernedCurrent = false;
-  FontFlags |= kFontForget;
+  Fonts.FontFlags |= kFontForget;
   ReleaseCachedScreenFonts();
 }
 
@@ -701,28 +691,28 @@ void FreeFontCache() {
   EnsureFormatFontSelected();
   g.cacheHit = 0;
   ResetFontState();
-  FontFlags |= kFontCacheFailed;
+  Fonts.FontFlags |= kFontCacheFailed;
 }
 
 void ProbePairKerning(HDC hdc) {
-  FontFlags &= BYTE(~(kFontKernSupported | kFontKernSwitchable));
+  Fonts.FontFlags &= BYTE(~(kFontKernSupported | kFontKernSwitchable));
   WORD escape = ENABLEPAIRKERNING;
   if (Escape(hdc, QUERYESCSUPPORT, sizeof escape, &escape, nullptr) > 0) {
     // The escape takes the new state and returns the one before.
     short on = 1, off = 0;
     short previous = short(Escape(hdc, ENABLEPAIRKERNING, sizeof on, &on, nullptr));
-    if (Escape(hdc, ENABLEPAIRKERNING, sizeof off, &off, nullptr) == 1) FontFlags |= kFontKernSupported;
-    if (Escape(hdc, ENABLEPAIRKERNING, sizeof previous, &previous, nullptr) == 0) FontFlags |= kFontKernSwitchable;
+    if (Escape(hdc, ENABLEPAIRKERNING, sizeof off, &off, nullptr) == 1) Fonts.FontFlags |= kFontKernSupported;
+    if (Escape(hdc, ENABLEPAIRKERNING, sizeof previous, &previous, nullptr) == 0) Fonts.FontFlags |= kFontKernSwitchable;
   }
   ApplyPairKerning();
 }
 
 void ApplyPairKerning() {
-  bool on = (FontFlags & kFontKernSupported) &&
-            !((FontFlags & kFontKernSwitchable) && !(DocumentOptions & kDocKerning));
-  bool was = FontFlags & kFontKernOn;
-  FontFlags &= BYTE(~(kFontKernOn | kFontCacheInUse));
-  FontFlags |= on ? kFontKernOn : kFontCacheInUse;
+  bool on = (Fonts.FontFlags & kFontKernSupported) &&
+            !((Fonts.FontFlags & kFontKernSwitchable) && !(Document.DocumentOptions & kDocKerning));
+  bool was = Fonts.FontFlags & kFontKernOn;
+  Fonts.FontFlags &= BYTE(~(kFontKernOn | kFontCacheInUse));
+  Fonts.FontFlags |= on ? kFontKernOn : kFontCacheInUse;
   // Widths measured under the other setting no longer hold.
   if (was != on) ResetFontState();
   if (FormatDevice.device) SendKerning(FormatDevice.device);
@@ -748,7 +738,7 @@ void ConvertCaseForDisplay(char* text, int length, WORD bits, bool atWordStart) 
 
 void PushFontState() {
   if (g.depth >= kFontStackDepth) return;
-  g.stack[g.depth] = PrintingDC ? g.pending : g.screenFont;
+  g.stack[g.depth] = DeviceContexts.PrintingDC ? g.pending : g.screenFont;
   g.replaced &= WORD(~(1u << g.depth));
   ++g.depth;
 }
@@ -761,15 +751,15 @@ void PopFontState(HDC hdc) {
   g.stack[g.depth] = 0;
   if (g.replaced & bit) {
     SelectObject(hdc, GetStockObject(DEVICE_DEFAULT_FONT));
-    if (LayoutViewDC && g.screenFont) {
-      HGDIOBJ displaced = SelectObject(LayoutViewDC, g.screenFont);
+    if (DeviceContexts.LayoutViewDC && g.screenFont) {
+      HGDIOBJ displaced = SelectObject(DeviceContexts.LayoutViewDC, g.screenFont);
       if (displaced && displaced != g.screenFont && displaced != held && !OnFontStack(displaced)) ReleaseFont(displaced);
     }
     if (held && held != g.screenFont && held != g.pending && !OnFontStack(held)) DeleteObject(held);
     if (g.depth > 0) g.replaced |= WORD(1u << (g.depth - 1));
-    if (LayoutViewDC) {
-      SetScreenTextColor(LayoutViewDC, g.screen.color);
-      SetTextCharacterExtra(LayoutViewDC, ScreenCharExtra);
+    if (DeviceContexts.LayoutViewDC) {
+      SetScreenTextColor(DeviceContexts.LayoutViewDC, g.screen.color);
+      SetTextCharacterExtra(DeviceContexts.LayoutViewDC, Fonts.ScreenCharExtra);
     }
   }
   g.replaced &= WORD(~bit);
@@ -802,7 +792,7 @@ HFONT SelectPreviewFont(LOGFONT* font, HDC previewDC, HLOCAL style) {
   *font = ScreenRequestFromMetrics(tm, face, asked, 100, device);
   DeviceFontEntry* e = FindDeviceFace(face);
   int viewScale = FormatHost.viewScale ? FormatHost.viewScale() : 1440;
-  int threshold = LayoutViewDC == device ? 620 : int(WORD(viewScale * 31 / 72));
+  int threshold = DeviceContexts.LayoutViewDC == device ? 620 : int(WORD(viewScale * 31 / 72));
   bool deviceFont = e && (e->fontType & DEVICE_FONTTYPE);
   font->lfQuality = (std::abs(asked.lfHeight) < threshold && deviceFont) ? PROOF_QUALITY : DRAFT_QUALITY;
   if (FormattingForScreen()) lstrcpyn(font->lfFaceName, asked.lfFaceName, LF_FACESIZE);
@@ -858,9 +848,9 @@ void DefaultStyleCaretMetrics(HDC hdc) {
   RunState run;
   RunStateFromStyle(style, &run);
   SelectScreenFont(&run, kNoRecord, hdc, style, nullptr);
-  int height = ScreenMetrics.tmHeight;
+  int height = Fonts.ScreenMetrics.tmHeight;
   int drop = 0;
-  if (run.attributes & kRunSubscript) drop = ScreenMetrics.tmAscent / 2;
+  if (run.attributes & kRunSubscript) drop = Fonts.ScreenMetrics.tmAscent / 2;
   if (s->ruleFlags & 0x01) drop += s->ruleSpacingAbove;
   switch (run.lineSpacing) {
     case -1: break;
@@ -871,8 +861,8 @@ void DefaultStyleCaretMetrics(HDC hdc) {
       break;
   }
   if (s->spacingFlags & 0x10) drop += s->spaceAbove;
-  LineCaretHeight = height;
-  LineCaretDrop = drop;
+  LineFormat.LineCaretHeight = height;
+  LineFormat.LineCaretDrop = drop;
 }
 
-void SetCaretFromDefaultStyle() { DefaultStyleCaretMetrics(LayoutViewDC); }
+void SetCaretFromDefaultStyle() { DefaultStyleCaretMetrics(DeviceContexts.LayoutViewDC); }

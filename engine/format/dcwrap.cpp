@@ -8,7 +8,9 @@
 
 #include "engine/formatdev.h"
 
-HDC PrintingDC = 0;
+DeviceContextState DeviceContexts{};
+
+void ResetDeviceContexts() { DeviceContexts = DeviceContextState{}; }
 
 namespace {
 
@@ -22,10 +24,10 @@ std::vector<SavedPair> g_savedPairs;
 
 // The printer DC while it differs from the formatting device: the calls
 // made on it are repeated there.
-bool IsSyncedPrinter(HDC hdc) { return hdc != 0 && hdc == PrintingDC && FormatDevice.device != hdc; }
+bool IsSyncedPrinter(HDC hdc) { return hdc != 0 && hdc == DeviceContexts.PrintingDC && FormatDevice.device != hdc; }
 
 HDC Redirected(HDC hdc) {
-  return (hdc != 0 && hdc == PrintingDC && FormatDevice.device != 0) ? FormatDevice.device : hdc;
+  return (hdc != 0 && hdc == DeviceContexts.PrintingDC && FormatDevice.device != 0) ? FormatDevice.device : hdc;
 }
 
 template <class Call>

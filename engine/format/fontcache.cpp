@@ -74,7 +74,7 @@ FontCacheEntry* AllocFontCacheEntry(HFONT keepScreenFont) {
   if (!g_block) {
     g_block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, one);
     if (!g_block) {
-      FontFlags |= kFontCacheFailed;
+      Fonts.FontFlags |= kFontCacheFailed;
       return nullptr;
     }
     // Locks held before the block existed now hold it.
@@ -84,7 +84,7 @@ FontCacheEntry* AllocFontCacheEntry(HFONT keepScreenFont) {
     h->order[0] = 0;
     FontCacheEntry* e = &Entries(h)[0];
     Release();
-    FontFlags &= BYTE(~kFontCacheFailed);
+    Fonts.FontFlags &= BYTE(~kFontCacheFailed);
     return e;
   }
   FontCacheHeader* h = Header();
@@ -93,7 +93,7 @@ FontCacheEntry* AllocFontCacheEntry(HFONT keepScreenFont) {
   if (count < kFontCacheEntries) {
     DWORD bytes = sizeof(FontCacheHeader) + DWORD(count + 1) * sizeof(FontCacheEntry);
     if (!GlobalReAlloc(g_block, bytes, GMEM_MOVEABLE | GMEM_ZEROINIT)) {
-      FontFlags |= kFontCacheFailed;
+      Fonts.FontFlags |= kFontCacheFailed;
       return nullptr;
     }
     h = Header();
@@ -118,10 +118,10 @@ void AddFormatFontToCache(const LOGFONT& request, WORD percent, HFONT keepScreen
   LockFontCache();
   FontCacheEntry* e = AllocFontCacheEntry(keepScreenFont);
   if (e) {
-    e->fontType = FormatFontType;
+    e->fontType = Fonts.FormatFontType;
     e->request = request;
-    e->formatMetrics = FormatMetrics;
-    std::memcpy(e->face, FormatFace, sizeof e->face);
+    e->formatMetrics = Fonts.FormatMetrics;
+    std::memcpy(e->face, Fonts.FormatFace, sizeof e->face);
     e->percent = percent;
     FontCacheHeader* h = Header();
     g_current = h->order[0];
@@ -138,9 +138,9 @@ bool LookUpFormatFont(const LOGFONT& request, WORD percent) {
     FontCacheEntry& e = Entries(h)[h->order[i]];
     if (!SameKey(e, request, percent)) continue;
     MoveToFront(h, i);
-    FormatFontType = e.fontType;
-    FormatMetrics = e.formatMetrics;
-    std::memcpy(FormatFace, e.face, sizeof FormatFace);
+    Fonts.FormatFontType = e.fontType;
+    Fonts.FormatMetrics = e.formatMetrics;
+    std::memcpy(Fonts.FormatFace, e.face, sizeof Fonts.FormatFace);
     g_current = h->order[0];
     hit = true;
     break;
@@ -162,7 +162,7 @@ FontCacheEntry* LookUpScreenFont(const LOGFONT& request, WORD percent) {
 void CachedFormatMetrics() {
   FontCacheHeader* h = Header();
   if (!h) return;
-  if (h->count) FormatMetrics = Entries(h)[h->order[0]].formatMetrics;
+  if (h->count) Fonts.FormatMetrics = Entries(h)[h->order[0]].formatMetrics;
   Release();
 }
 
@@ -189,13 +189,13 @@ void FreeFontCacheBlock(HFONT keep) {
 WORD MeasureCharWidth(BYTE c) {
   WORD* widths = CurrentWidthTable();
   EnsureFormatFontSelected();
-  int maxWidth = FormatMetrics.tmMaxCharWidth > 0 ? FormatMetrics.tmMaxCharWidth : 1;
+  int maxWidth = Fonts.FormatMetrics.tmMaxCharWidth > 0 ? Fonts.FormatMetrics.tmMaxCharWidth : 1;
   int n = 16384 / maxWidth;
   if (n < 1) n = 1;
   if (n > 16) n = 16;
   char run[16];
   std::memset(run, char(c), sizeof run);
-  int total = LOWORD(GetTextWidth(FormatDevice.device, run, n)) - FormatMetrics.tmOverhang;
+  int total = LOWORD(GetTextWidth(FormatDevice.device, run, n)) - Fonts.FormatMetrics.tmOverhang;
   if (total < 0) total = 0;
   WORD w = WORD((total + n / 2) / n);
   // 0 marks "not measured"; a character of no width is measured each time.

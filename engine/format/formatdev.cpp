@@ -25,7 +25,7 @@ constexpr WORD kHelpDriverNotInstalled = 1028;
 constexpr WORD kHelpNoPrinterDriver = 1029;
 
 // The open document's printer (Printer Setup and the document file set it).
-const char* DocumentPrinter() { return PrinterName; }
+const char* DocumentPrinter() { return Document.PrinterName; }
 HDC DisplayDC() { return CreateDC("DISPLAY", nullptr, nullptr, nullptr); }
 void DeleteDisplayDC(HDC hdc) { DeleteDC(hdc); }
 bool NotForScreen() { return false; }

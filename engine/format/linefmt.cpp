@@ -82,11 +82,11 @@
 #include "engine/dcwrap.h"
 #include "engine/formatdev.h"
 
-FormatColumn CurrentColumn;
 HyphenateProc HyphenateOverflowWord = nullptr;
 ParagraphNumberProc ParagraphNumberOf = nullptr;
-int LineCaretHeight = 0;
-int LineCaretDrop = 0;
+LineFormatState LineFormat{};
+
+void ResetLineFormat() { LineFormat = LineFormatState{}; }
 
 namespace {
 
@@ -175,14 +175,14 @@ void RealiseFont(Cursor& cursor, const Source& src, bool fullSize = false) {
   r.attributes &= WORD(~kPlainMarker);
   if (fullSize) r.attributes &= WORD(~kRunSmallCaps);
   SelectFormatFont(&r, src.handle, nullptr, src.style);
-  cursor.height = std::max(cursor.height, FormatMetrics.tmExternalLeading + FormatMetrics.tmHeight);
-  cursor.descent = std::max(cursor.descent, int(FormatMetrics.tmDescent));
+  cursor.height = std::max(cursor.height, Fonts.FormatMetrics.tmExternalLeading + Fonts.FormatMetrics.tmHeight);
+  cursor.descent = std::max(cursor.descent, int(Fonts.FormatMetrics.tmDescent));
   cursor.fontDirty = false;
   cursor.prevChar = -1;
 }
 
 bool CacheUsable(const Cursor& cursor) {
-  return (FontFlags & kFontCacheInUse) && !(FontFlags & kFontKernOn) && !(cursor.run.attributes & kCaseBits) &&
+  return (Fonts.FontFlags & kFontCacheInUse) && !(Fonts.FontFlags & kFontKernOn) && !(cursor.run.attributes & kCaseBits) &&
          CurrentWidthTable() != nullptr;
 }
 
@@ -214,16 +214,16 @@ int MeasurePlain(Cursor& cursor, const Source& src, const BYTE* chars, int n, bo
         while (j < k && (IsCharLower(buf[j]) || buf[j] == ' ') == reduced) ++j;
         ConvertCaseForDisplay(buf + i, j - i, bits, false);
         if (!reduced) RealiseFont(cursor, src, true);
-        total += TextRunWidth(FormatDevice.device, buf + i, j - i) - FormatMetrics.tmOverhang;
+        total += TextRunWidth(FormatDevice.device, buf + i, j - i) - Fonts.FormatMetrics.tmOverhang;
         if (!reduced) RealiseFont(cursor, src);
         i = j;
       }
     } else {
       if (bits) ConvertCaseForDisplay(buf, k, bits, atWordStart && done == 0);
-      if ((FontFlags & kFontKernOn) && cursor.prevChar >= 0) {
+      if ((Fonts.FontFlags & kFontKernOn) && cursor.prevChar >= 0) {
         total += KernedRunWidth(BYTE(cursor.prevChar), buf, k);
       } else {
-        total += TextRunWidth(FormatDevice.device, buf, k) - FormatMetrics.tmOverhang;
+        total += TextRunWidth(FormatDevice.device, buf, k) - Fonts.FormatMetrics.tmOverhang;
       }
       cursor.prevChar = BYTE(buf[k - 1]);
     }
@@ -276,7 +276,7 @@ CodeResult ApplyInlineCode(Cursor& cursor, const Source& src, char* out, int* ou
       case 'D':
       case 'r': {
         WORD n = FieldCodeText(t + at + 1);
-        std::memcpy(out, CodeTextBuffer, n);
+        std::memcpy(out, CodeScan.CodeTextBuffer, n);
         *outLength = n;
         break;
       }
@@ -318,7 +318,7 @@ CodeResult ApplyInlineCode(Cursor& cursor, const Source& src, char* out, int* ou
     } else {
       WORD codeLength = 0;
       WORD n = BracketCodeText(t, at, src.length, &codeLength);
-      std::memcpy(out, CodeTextBuffer, n);
+      std::memcpy(out, CodeScan.CodeTextBuffer, n);
       *outLength = n;
     }
   }
@@ -527,9 +527,6 @@ void BreakLongWord(Layout& layout, Cursor& cursor, WORD end) {
   }
 }
 
-// Hyphenated lines just before the one being formatted (0, 1 or 2).
-int g_hyphenatedBefore = 0;
-
 // The overflowing word handed to the hyphenation helper: only when one is
 // connected, the style hyphenates, the last fitting break leaves a gap of
 // at least the hyphenation zone (or there is none), and not as the third
@@ -538,11 +535,11 @@ bool TryHyphenation(Layout& layout, Cursor& cursor, WORD wordEnd, const Snapshot
   const Source& src = *layout.src;
   const StyleRecord* s = StyleOf(src.style);
   if (!HyphenateOverflowWord || !s || !(s->paragraphFlags & 0x01)) return false;
-  if (g_hyphenatedBefore >= 2 && DocumentLanguage < 7) return false;
-  int average = std::max<int>(FormatMetrics.tmAveCharWidth, 1);
-  if (FormatMetrics.tmPitchAndFamily & 1) average = std::max(average * 2 / 3, 1);
+  if (LineFormat.HyphenatedBefore >= 2 && Document.DocumentLanguage < 7) return false;
+  int average = std::max<int>(Fonts.FormatMetrics.tmAveCharWidth, 1);
+  if (Fonts.FormatMetrics.tmPitchAndFamily & 1) average = std::max(average * 2 / 3, 1);
   int gap = layout.limit - (lastBreak.valid ? lastBreak.cursor.x : layout.segStart);
-  if (lastBreak.valid && gap / average < HyphenationZone) return false;
+  if (lastBreak.valid && gap / average < Document.HyphenationZone) return false;
   WORD breakAt = 0;
   WORD result = HyphenateOverflowWord(src.handle, cursor.pos, wordEnd, layout.limit - cursor.x, &breakAt);
   if (!result || breakAt <= cursor.pos || breakAt >= wordEnd) return false;
@@ -567,8 +564,8 @@ bool TryHyphenation(Layout& layout, Cursor& cursor, WORD wordEnd, const Snapshot
 // numbering restarted on each page the footnotes of earlier pages do not
 // count.
 WORD ShownFootnoteNumber(WORD n) {
-  WORD shown = WORD(n - 1 + FootnoteStartNumber);
-  if (FootnoteOptions & kFootnotesRestartEachPage) shown = WORD(shown - FootnotesOnEarlierPages);
+  WORD shown = WORD(n - 1 + Document.FootnoteStartNumber);
+  if (Document.FootnoteOptions & kFootnotesRestartEachPage) shown = WORD(shown - Pagination.FootnotesOnEarlierPages);
   return shown;
 }
 
@@ -646,7 +643,7 @@ void SelectNotationFont(HLOCAL style) {
 
 int MeasureNotation(const char* notation, RecordHandle paragraph, HLOCAL style, WORD number, bool* glyph) {
   const StyleRecord* s = StyleOf(style);
-  int a = FormatMetrics.tmAscent;
+  int a = Fonts.FormatMetrics.tmAscent;
   int width = 0;
   if (glyph) *glyph = false;
   int level = s ? s->numberingLevel : 0;
@@ -657,7 +654,7 @@ int MeasureNotation(const char* notation, RecordHandle paragraph, HLOCAL style, 
     if (*p >= 32) {
       int n = 0;
       while (p < end && *p >= 32 && n < kGatherBytes) text[n++] = char(*p++);
-      width += TextRunWidth(FormatDevice.device, text, n) - FormatMetrics.tmOverhang;
+      width += TextRunWidth(FormatDevice.device, text, n) - Fonts.FormatMetrics.tmOverhang;
       continue;
     }
     BYTE code = *p++;
@@ -666,7 +663,7 @@ int MeasureNotation(const char* notation, RecordHandle paragraph, HLOCAL style, 
       if (paragraph != kNoRecord) shown = ParagraphNumberOf ? ParagraphNumberOf(paragraph, BYTE(level)) : 1;
       ++level;
       int n = wsprintf(text, "%u", unsigned(shown));
-      width += TextRunWidth(FormatDevice.device, text, n) - FormatMetrics.tmOverhang;
+      width += TextRunWidth(FormatDevice.device, text, n) - Fonts.FormatMetrics.tmOverhang;
     } else if (code >= kNotationFirstGlyph && code <= kNotationLastGlyph) {
       if (glyph) *glyph = true;
       switch (code) {
@@ -675,7 +672,7 @@ int MeasureNotation(const char* notation, RecordHandle paragraph, HLOCAL style, 
         case 20: width += a; break;
         case 22:
         case 24: width += 3 * a / 4; break;
-        case 25: width += FormatMetrics.tmAveCharWidth; break;
+        case 25: width += Fonts.FormatMetrics.tmAveCharWidth; break;
         default: width += a / 2; break;
       }
     }
@@ -685,7 +682,7 @@ int MeasureNotation(const char* notation, RecordHandle paragraph, HLOCAL style, 
 
 int FindTabStop(int x, int* position, WORD* type, RecordHandle rulerParagraph) {
   // Stops count from the column's left bound, x from the rectangle's left.
-  x += CurrentColumn.offset;
+  x += LineFormat.CurrentColumn.offset;
   // The inline ruler's stops when the paragraph holds one.
   if (rulerParagraph != kNoRecord) {
     WORD at = FindRulerCode(rulerParagraph);
@@ -722,7 +719,7 @@ int FindTabStop(int x, int* position, WORD* type, RecordHandle rulerParagraph) {
   }
   {
     bool found = false;
-    for (const TabStop& t : CurrentColumn.tabs)
+    for (const TabStop& t : LineFormat.CurrentColumn.tabs)
       if ((t.type & 0x0F) && t.position > x) {
         *position = t.position;
         *type = t.type;
@@ -736,9 +733,9 @@ mapped:
   WORD leader = *type & 0xC000;
   WORD mappedKind = kind == 2 ? 4 : kind == 3 ? 3 : kind == 4 ? 5 : 1;
   *type = WORD(mappedKind | leader);
-  if (mappedKind == 3 && CurrentColumn.width > 0 && CurrentColumn.width <= *position + kRightEdgeSnap)
-    *position = CurrentColumn.width;
-  *position -= CurrentColumn.offset;
+  if (mappedKind == 3 && LineFormat.CurrentColumn.width > 0 && LineFormat.CurrentColumn.width <= *position + kRightEdgeSnap)
+    *position = LineFormat.CurrentColumn.width;
+  *position -= LineFormat.CurrentColumn.offset;
   return 1;
 }
 
@@ -755,8 +752,8 @@ int AdvancePastNotation(HLOCAL style, Cursor& cursor, RecordHandle paragraph, in
   int w = MeasureNotation(s->notationText, number < 0 ? paragraph : kNoRecord, style, WORD(std::max(number, 0)),
                           &glyph);
   cursor.x += std::max(0, w - s->indentFirst);
-  cursor.height = std::max(cursor.height, FormatMetrics.tmExternalLeading + FormatMetrics.tmHeight);
-  cursor.descent = std::max(cursor.descent, int(FormatMetrics.tmDescent));
+  cursor.height = std::max(cursor.height, Fonts.FormatMetrics.tmExternalLeading + Fonts.FormatMetrics.tmHeight);
+  cursor.descent = std::max(cursor.descent, int(Fonts.FormatMetrics.tmDescent));
   if (glyph) cursor.decorations = true;
   cursor.fontDirty = true;
   return s->notationSpacing ? 1 : 3;
@@ -765,7 +762,7 @@ int AdvancePastNotation(HLOCAL style, Cursor& cursor, RecordHandle paragraph, in
 // Whether the notation's tab is handled: not without a rectangle, nor in
 // one that asks for the notation without it.
 bool NotationTabApplies() {
-  const Tfp* rect = CurrentFlowRect ? TfpOf(CurrentFlowRect) : nullptr;
+  const Tfp* rect = Flow.CurrentFlowRect ? TfpOf(Flow.CurrentFlowRect) : nullptr;
   return rect && rect->magic == kTfpMagic && !(rect->flags2 & kTfpNoNotationTab);
 }
 
@@ -823,10 +820,10 @@ bool StartLine(LineBuild& build, int width, const RunState& startState) {
   // number; its other paragraphs start as if they had no notation.
   int notationCode = 0;
   if (build.firstLine && build.styleRecord && build.styleRecord->notationText[0]) {
-    WORD footnote = FootnoteOfStream(CurrentStream);
+    WORD footnote = FootnoteOfStream(DocumentText.CurrentStream);
     if (!footnote)
       notationCode = AdvancePastNotation(build.style, cursor, line->paragraph, -1);
-    else if (*CurrentStream == line->paragraph)
+    else if (*DocumentText.CurrentStream == line->paragraph)
       notationCode = AdvancePastNotation(build.style, cursor, line->paragraph, ShownFootnoteNumber(footnote));
   }
   RealiseFont(cursor, src);
@@ -1128,19 +1125,19 @@ int FormatNextLine(RecordHandle previous, LineRecord* line, WORD frameWidth) {
   RecordHandle ruler = kNoRecord;
   WORD footnote = 0;
   if (previous == kNoRecord) {
-    para = CurrentStream ? *CurrentStream : kNoRecord;
-    g_hyphenatedBefore = 0;
+    para = DocumentText.CurrentStream ? *DocumentText.CurrentStream : kNoRecord;
+    LineFormat.HyphenatedBefore = 0;
   } else {
     LineRecord* prev = LockLine(previous);
     if (!prev) return 0;
     ruler = prev->rulerParagraph;
     footnote = prev->footnoteNumber;
-    g_hyphenatedBefore = 0;
+    LineFormat.HyphenatedBefore = 0;
     if (prev->flagsA & kLineHyphen) {
-      g_hyphenatedBefore = 1;
+      LineFormat.HyphenatedBefore = 1;
       if (prev->previous != kNoRecord) {
         if (LineRecord* before = LockLine(prev->previous)) {
-          if (before->flagsA & kLineHyphen) g_hyphenatedBefore = 2;
+          if (before->flagsA & kLineHyphen) LineFormat.HyphenatedBefore = 2;
           UnlockLine(prev->previous, false);
         }
       }
@@ -1232,20 +1229,20 @@ int FormatFootnoteLine(RecordHandle previous, RecordHandle handle, WORD number, 
   // The saved last footnote line of the previous page is no line of this
   // area: the footnote starts afresh, unless that line is of this very
   // footnote, whose text then goes on after it.
-  if (previous != kNoRecord && previous == CurrentPageStart.footnoteLine) {
+  if (previous != kNoRecord && previous == Pagination.CurrentPageStart.footnoteLine) {
     const LineRecord* saved = LockLine(previous);
     bool continues = saved && saved->paragraph != kNoRecord && saved->footnoteNumber == number;
     if (saved) UnlockLine(previous, false);
     if (!continues) previous = kNoRecord;
   }
-  RecordHandle* savedStream = CurrentStream;
-  HLOCAL* savedList = CurrentTfpList;
-  CurrentStream = stream;
-  CurrentTfpList = &FootnoteTfpList;
+  RecordHandle* savedStream = DocumentText.CurrentStream;
+  HLOCAL* savedList = FlowRects.CurrentTfpList;
+  DocumentText.CurrentStream = stream;
+  FlowRects.CurrentTfpList = &FlowRects.FootnoteTfpList;
   const Tfp* area = CheckedTfp(tfp);
   int made = FormatNextLine(previous, line, WORD(std::max(0, area->right - area->left)));
-  CurrentStream = savedStream;
-  CurrentTfpList = savedList;
+  DocumentText.CurrentStream = savedStream;
+  FlowRects.CurrentTfpList = savedList;
   if (made) {
     line->footnoteNumber = number;
     line->flagsC |= kLineFootnoteArea;
@@ -1325,21 +1322,21 @@ RunState LineStartState(const LineRecord* line, const Source& src) {
 
 void SetCaretMetrics(const LineRecord* line, const RunState& run) {
   if (line->flagsD & kLineAnchor) {
-    LineCaretHeight = line->height;
-    LineCaretDrop = 0;
+    LineFormat.LineCaretHeight = line->height;
+    LineFormat.LineCaretDrop = 0;
     return;
   }
-  const TEXTMETRIC& tm = ScreenUsesFormatMetrics || !CurrentScreenFont() ? FormatMetrics : ScreenMetrics;
-  LineCaretHeight = tm.tmHeight;
+  const TEXTMETRIC& tm = Fonts.ScreenUsesFormatMetrics || !CurrentScreenFont() ? Fonts.FormatMetrics : Fonts.ScreenMetrics;
+  LineFormat.LineCaretHeight = tm.tmHeight;
   int base = line->height - line->descent;
   if (run.attributes & kRunSuperscript)
-    LineCaretDrop = base - tm.tmAscent - 5 * tm.tmHeight / 12;
+    LineFormat.LineCaretDrop = base - tm.tmAscent - 5 * tm.tmHeight / 12;
   else if (run.attributes & kRunSubscript)
-    LineCaretDrop = base - tm.tmAscent / 2;
+    LineFormat.LineCaretDrop = base - tm.tmAscent / 2;
   else
-    LineCaretDrop = base - tm.tmAscent;
+    LineFormat.LineCaretDrop = base - tm.tmAscent;
   const StyleRecord* s = StyleOf(ParagraphStyle(line->paragraph));
-  if ((line->flagsA & kLineLastOfParagraph) && s && (s->ruleFlags & 0x02)) LineCaretDrop -= s->ruleSpacingBelow;
+  if ((line->flagsA & kLineLastOfParagraph) && s && (s->ruleFlags & 0x02)) LineFormat.LineCaretDrop -= s->ruleSpacingBelow;
 }
 
 // x of offset in the line: the segment holding it, the text before it in
@@ -1410,7 +1407,7 @@ int MeasureToOffset(const LineRecord* line, WORD offset, RunState* stateOut) {
   }
   // With pair kerning the character at the offset starts where the pair
   // with the one before puts it.
-  if ((FontFlags & kFontKernOn) && cursor.prevChar >= 0 && !cursor.fontDirty && offset < src.length &&
+  if ((Fonts.FontFlags & kFontKernOn) && cursor.prevChar >= 0 && !cursor.fontDirty && offset < src.length &&
       src.text[offset] >= 32 && !(cursor.run.attributes & kCaseBits)) {
     char pair[2] = {char(cursor.prevChar), char(src.text[offset])};
     segX += TextRunWidth(FormatDevice.device, pair, 2) - TextRunWidth(FormatDevice.device, pair, 1) -
@@ -1525,7 +1522,7 @@ int MeasureSpanOn(HDC hdc, const Source& src, RunState& run, WORD from, WORD to)
       std::memcpy(buf, chars + done, std::size_t(k));
       if (WORD bits = cursor.run.attributes & kCaseBits) ConvertCaseForDisplay(buf, k, bits, done == 0);
       // A screen without a matching font works with the format widths.
-      HDC on = ScreenUsesFormatMetrics ? FormatDevice.device : hdc;
+      HDC on = Fonts.ScreenUsesFormatMetrics ? FormatDevice.device : hdc;
       if (on == FormatDevice.device) {
         RunState r = cursor.run;
         r.attributes &= WORD(~kPlainMarker);
@@ -1560,7 +1557,7 @@ int MeasureSpanOn(HDC hdc, const Source& src, RunState& run, WORD from, WORD to)
 }  // namespace
 
 void MeasureLineForDevice(LineRecord* line, HDC hdc) {
-  bool formatWidths = (hdc && hdc == PrintingDC) || hdc == FormatDevice.device || FormattingForScreen();
+  bool formatWidths = (hdc && hdc == DeviceContexts.PrintingDC) || hdc == FormatDevice.device || FormattingForScreen();
   if (formatWidths) {
     for (TabSegment* s = &line->firstSegment; s; s = NextSegment(s))
       if (s->displayWidth == kNotMeasured) s->displayWidth = s->formatWidth;

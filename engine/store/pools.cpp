@@ -8,8 +8,7 @@
 #include "services/swapstore.h"
 #include "platform/memory.h"
 
-RecordPool RecordPools[2];
-RecordHandle ScratchLines[4] = {kNoRecord, kNoRecord, kNoRecord, kNoRecord};
+StoreState Store{};
 
 namespace {
 
@@ -31,7 +30,7 @@ void WriteLink(const RecordPool& pool, BYTE* record, WORD link) {
 // A free paragraph record reads magic 0 and flag word 0xFFFF; a free line
 // record magic 0 and flags 0.
 void MarkFree(WORD poolId, BYTE* record) {
-  const RecordPool& pool = RecordPools[poolId];
+  const RecordPool& pool = Store.RecordPools[poolId];
   std::memset(record, 0, pool.recordSize);
   if (poolId == kParagraphPool) {
     auto* para = reinterpret_cast<ParagraphRecord*>(record);
@@ -40,7 +39,7 @@ void MarkFree(WORD poolId, BYTE* record) {
 }
 
 void ChainFreeRecords(WORD poolId, PoolPage& page) {
-  const RecordPool& pool = RecordPools[poolId];
+  const RecordPool& pool = Store.RecordPools[poolId];
   BYTE* records = RecordsOf(page);
   for (int i = 0; i < pool.recordsPerPage; ++i) {
     BYTE* r = records + i * pool.recordSize;
@@ -126,7 +125,7 @@ HLOCAL TakeOldestPoolPage(RecordPool& pool) {
 }
 
 HLOCAL NewPoolPageBuffer(WORD poolId, WORD number) {
-  RecordPool& pool = RecordPools[poolId];
+  RecordPool& pool = Store.RecordPools[poolId];
   HLOCAL header = NearAlloc(sizeof(PoolPage));
   HLOCAL records = header ? NearAlloc(ImageBytes(pool)) : 0;
   if (!records) {
@@ -155,7 +154,7 @@ bool GrowLocationTable(RecordPool& pool) {
 }
 
 bool AddPoolPage(WORD poolId) {
-  RecordPool& pool = RecordPools[poolId];
+  RecordPool& pool = Store.RecordPools[poolId];
   // Handles hold nine bits of page number.
   if (pool.pageCount >= pool.pageLimit) return false;
   if (pool.pageCount % 16 == 0 && !GrowLocationTable(pool)) return false;
@@ -195,20 +194,20 @@ void ResetPool(RecordPool& pool) {
 void InitRecordPools() {
   // Started again in the same process, the pages and scratch lines of the
   // earlier start go back first instead of staying in the local heap.
-  ResetPool(RecordPools[kParagraphPool]);
-  ResetPool(RecordPools[kLinePool]);
-  RecordPools[kParagraphPool] = RecordPool{0, 0, kNoRecord, kPoolPageLimit, 0, 8, 4, 0, 128,
+  ResetPool(Store.RecordPools[kParagraphPool]);
+  ResetPool(Store.RecordPools[kLinePool]);
+  Store.RecordPools[kParagraphPool] = RecordPool{0, 0, kNoRecord, kPoolPageLimit, 0, 8, 4, 0, 128,
                                            sizeof(ParagraphRecord),
                                            offsetof(ParagraphRecord, next), 0};
-  RecordPools[kLinePool] = RecordPool{0, 0, kNoRecord, kPoolPageLimit, 0, 8, 3, 0, 20,
+  Store.RecordPools[kLinePool] = RecordPool{0, 0, kNoRecord, kPoolPageLimit, 0, 8, 3, 0, 20,
                                       sizeof(LineRecord), offsetof(LineRecord, next), 0};
   ResetRecordPools();
 }
 
 void ResetRecordPools() {
-  ResetPool(RecordPools[kParagraphPool]);
-  ResetPool(RecordPools[kLinePool]);
-  for (RecordHandle& scratch : ScratchLines) {
+  ResetPool(Store.RecordPools[kParagraphPool]);
+  ResetPool(Store.RecordPools[kLinePool]);
+  for (RecordHandle& scratch : Store.ScratchLines) {
     void* record = nullptr;
     scratch = AllocPoolRecord(kLinePool, &record);
     if (scratch == kNoRecord) continue;
@@ -222,7 +221,7 @@ void ResetRecordPools() {
 
 void* LockItem(RecordHandle h, WORD poolId) {
   if (h == kNoRecord) return nullptr;
-  RecordPool& pool = RecordPools[poolId];
+  RecordPool& pool = Store.RecordPools[poolId];
   WORD number = h >> 7;
   WORD slot = h & 0x7F;
   if (slot >= pool.recordsPerPage) {
@@ -268,7 +267,7 @@ void* LockItem(RecordHandle h, WORD poolId) {
 PoolPage* UnlockItem(RecordHandle h, WORD poolAndFlag) {
   if (h == kNoRecord) return nullptr;
   WORD poolId = poolAndFlag & 0x7FFF;
-  RecordPool& pool = RecordPools[poolId];
+  RecordPool& pool = Store.RecordPools[poolId];
   HLOCAL hp = FindPage(pool, h >> 7, nullptr);
   if (!hp || (h & 0x7F) >= pool.recordsPerPage) return nullptr;
   PoolPage& page = *PageOf(hp);
@@ -283,7 +282,7 @@ PoolPage* UnlockItem(RecordHandle h, WORD poolAndFlag) {
 }
 
 RecordHandle AllocPoolRecord(WORD poolId, void** record) {
-  RecordPool& pool = RecordPools[poolId];
+  RecordPool& pool = Store.RecordPools[poolId];
   *record = nullptr;
   if (pool.freeHead == kNoRecord) AddPoolPage(poolId);
   if (pool.freeHead == kNoRecord) return kNoRecord;
@@ -296,7 +295,7 @@ RecordHandle AllocPoolRecord(WORD poolId, void** record) {
 }
 
 void ReleasePoolRecord(RecordHandle h, WORD poolId, void* record) {
-  RecordPool& pool = RecordPools[poolId];
+  RecordPool& pool = Store.RecordPools[poolId];
   WriteLink(pool, static_cast<BYTE*>(record), pool.freeHead);
   pool.freeHead = h;
   if (HLOCAL hp = FindPage(pool, h >> 7, nullptr)) {
@@ -312,7 +311,7 @@ RecordHandle AllocParagraphRecord() {
   auto* para = static_cast<ParagraphRecord*>(record);
   para->state = para->flags = 0;
   para->magic = kParagraphMagic;
-  HLOCAL hp = FindPage(RecordPools[kParagraphPool], h >> 7, nullptr);
+  HLOCAL hp = FindPage(Store.RecordPools[kParagraphPool], h >> 7, nullptr);
   --PageOf(hp)->lockCount;
   PageOf(hp)->dirty = 1;
   return h;
@@ -328,7 +327,7 @@ void FreeParagraphRecord(RecordHandle h) {
 
 BOOL IsLiveParagraph(RecordHandle h) {
   if (h == kNoRecord) return FALSE;
-  RecordPool& pool = RecordPools[kParagraphPool];
+  RecordPool& pool = Store.RecordPools[kParagraphPool];
   WORD number = h >> 7;
   if (number >= pool.pageCount) return FALSE;
   HLOCAL hp = FindPage(pool, number, nullptr);
@@ -350,7 +349,7 @@ BOOL IsLiveParagraph(RecordHandle h) {
 }
 
 RecordHandle HandleOfParagraphRecord(const void* record) {
-  const RecordPool& pool = RecordPools[kParagraphPool];
+  const RecordPool& pool = Store.RecordPools[kParagraphPool];
   auto* p = static_cast<const BYTE*>(record);
   for (HLOCAL h = pool.residentPages; h; h = PageOf(h)->next) {
     const PoolPage& page = *PageOf(h);
@@ -363,7 +362,7 @@ RecordHandle HandleOfParagraphRecord(const void* record) {
 
 RecordHandle PredecessorOnPage(RecordHandle h) {
   if (h == kNoRecord) return kNoRecord;
-  const RecordPool& pool = RecordPools[kParagraphPool];
+  const RecordPool& pool = Store.RecordPools[kParagraphPool];
   HLOCAL hp = FindPage(pool, h >> 7, nullptr);
   if (!hp) return kNoRecord;
   const auto* records = reinterpret_cast<const ParagraphRecord*>(RecordsOf(*PageOf(hp)));
@@ -374,7 +373,7 @@ RecordHandle PredecessorOnPage(RecordHandle h) {
 }
 
 void MarkRecordChanged(const void* record, WORD poolId) {
-  const RecordPool& pool = RecordPools[poolId];
+  const RecordPool& pool = Store.RecordPools[poolId];
   auto* p = static_cast<const BYTE*>(record);
   for (HLOCAL h = pool.residentPages; h; h = PageOf(h)->next) {
     const BYTE* base = RecordsOf(*PageOf(h));
@@ -386,7 +385,7 @@ void MarkRecordChanged(const void* record, WORD poolId) {
 }
 
 BOOL DropPoolPage(WORD poolId) {
-  RecordPool& pool = RecordPools[poolId];
+  RecordPool& pool = Store.RecordPools[poolId];
   if (pool.residentCount <= pool.fewestResident) return FALSE;
   HLOCAL h = TakeOldestPoolPage(pool);
   if (!h) return FALSE;

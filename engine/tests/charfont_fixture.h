@@ -18,7 +18,7 @@ class FontTest : public EngineTest {
     EngineTest::SetUp();
     std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string()) << "[windows]\n";
     ResetFormatDeviceHost();
-    DocumentOptions = 0;
+    Document.DocumentOptions = 0;
     OpenFormatDevice(0);
     style = NewDefaultStyle();
     MessageCount = 0;

@@ -76,14 +76,14 @@ TEST_F(FontTest, FontCodesOverrideTheStyle) {
   ParseFontCode(&partial, "300\x1c", &none);
   EXPECT_EQ(partial.lfHeight, -300);
 
-  FontScratchText = "x\x1b" "f200,BHelv\x1c";
+  Fonts.FontScratchText = "x\x1b" "f200,BHelv\x1c";
   EXPECT_EQ(FontOf(Run(0, 3), style).lfHeight, -200);
-  FontScratchText = nullptr;
+  Fonts.FontScratchText = nullptr;
   FreeParagraph(para);
 }
 
 TEST_F(FontTest, DisplayOnlyAttributesShareTheFont) {
-  ASSERT_TRUE(FontFlags & kFontCacheInUse);
+  ASSERT_TRUE(Fonts.FontFlags & kFontCacheInUse);
   RunState plainRun = Run(0);
   SelectFormatFont(&plainRun, kNoRecord, nullptr, style);
   HFONT plain = PendingFormatFont();
@@ -95,7 +95,7 @@ TEST_F(FontTest, DisplayOnlyAttributesShareTheFont) {
   RunState bold = Run(kRunBold);
   SelectFormatFont(&bold, kNoRecord, nullptr, style);
   EXPECT_NE(PendingFormatFont(), plain);
-  EXPECT_EQ(FormatMetrics.tmWeight, FW_BOLD);
+  EXPECT_EQ(Fonts.FormatMetrics.tmWeight, FW_BOLD);
 }
 
 TEST_F(FontTest, TheCacheKeepsEightFontsAndTheirWidths) {
@@ -106,7 +106,7 @@ TEST_F(FontTest, TheCacheKeepsEightFontsAndTheirWidths) {
     ResetFontState();
     RunState r = Run(0);
     SelectFormatFont(&r, kNoRecord, nullptr, style);
-    EXPECT_EQ(FormatMetrics.tmHeight > 0, true);
+    EXPECT_EQ(Fonts.FormatMetrics.tmHeight > 0, true);
   }
   LOGFONT first = FontOf(Run(0), style);
   first.lfHeight = -200;
@@ -120,14 +120,14 @@ TEST_F(FontTest, TheCacheKeepsEightFontsAndTheirWidths) {
   ResetFontState();
   RunState r = Run(0);
   SelectFormatFont(&r, kNoRecord, nullptr, style);
-  TEXTMETRIC measured = FormatMetrics;
+  TEXTMETRIC measured = Fonts.FormatMetrics;
   Style().size = 240;
   ResetFontState();
   SelectFormatFont(&r, kNoRecord, nullptr, style);
   Style().size = 360;
   ResetFontState();
   SelectFormatFont(&r, kNoRecord, nullptr, style);
-  EXPECT_EQ(std::memcmp(&measured, &FormatMetrics, sizeof measured), 0);
+  EXPECT_EQ(std::memcmp(&measured, &Fonts.FormatMetrics, sizeof measured), 0);
 
   // Cached widths are those of the device, and the pending font is
   // selected before a width is measured.
@@ -165,10 +165,10 @@ TEST_F(FontTest, FittingCachedWidthsStopsBetweenWords) {
 }
 
 TEST_F(FontTest, KerningBypassesTheWidthCache) {
-  DocumentOptions = kDocKerning;
+  Document.DocumentOptions = kDocKerning;
   ApplyPairKerning();
-  EXPECT_TRUE(FontFlags & kFontKernOn);
-  EXPECT_FALSE(FontFlags & kFontCacheInUse);
+  EXPECT_TRUE(Fonts.FontFlags & kFontKernOn);
+  EXPECT_FALSE(Fonts.FontFlags & kFontCacheInUse);
   RunState r = Run(0);
   SelectFormatFont(&r, kNoRecord, nullptr, style);
   LOGFONT key = FontOf(r, style);
@@ -183,11 +183,11 @@ TEST_F(FontTest, ScreenFontsFollowTheFormatFont) {
   SetViewportExt(screen, GetDeviceCaps(screen, LOGPIXELSX), GetDeviceCaps(screen, LOGPIXELSY));
   RunState r = Run(kRunItalic);
   SelectRunFont(r, kNoRecord, screen, style);
-  EXPECT_FALSE(ScreenUsesFormatMetrics);
-  EXPECT_GT(ScreenMetrics.tmHeight, 0);
-  EXPECT_EQ(ScreenMetrics.tmItalic, 1);
-  EXPECT_NEAR(ScreenMetrics.tmHeight, FormatMetrics.tmHeight, FormatMetrics.tmHeight / 5);
-  EXPECT_STRNE(ScreenFace, "");
+  EXPECT_FALSE(Fonts.ScreenUsesFormatMetrics);
+  EXPECT_GT(Fonts.ScreenMetrics.tmHeight, 0);
+  EXPECT_EQ(Fonts.ScreenMetrics.tmItalic, 1);
+  EXPECT_NEAR(Fonts.ScreenMetrics.tmHeight, Fonts.FormatMetrics.tmHeight, Fonts.FormatMetrics.tmHeight / 5);
+  EXPECT_STRNE(Fonts.ScreenFace, "");
   // The same run again takes the fast path: same font.
   HFONT font = CurrentScreenFont();
   SelectRunFont(r, kNoRecord, screen, style);
@@ -253,12 +253,12 @@ TEST_F(FontTest, KernedWidthsOnThePrinterAreRememberedAsMeasured) {
   std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string())
       << "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n";
   ResetFormatDeviceHost();
-  lstrcpyn(PrinterName, "PostScript Printer", sizeof PrinterName);
+  lstrcpyn(Document.PrinterName, "PostScript Printer", sizeof Document.PrinterName);
   OpenFormatDevice(0);
   ASSERT_TRUE(FormatDevice.isInformationContext);
-  DocumentOptions = kDocKerning;
+  Document.DocumentOptions = kDocKerning;
   ApplyPairKerning();
-  ASSERT_TRUE(FontFlags & kFontKernOn);
+  ASSERT_TRUE(Fonts.FontFlags & kFontKernOn);
   auto measured = [](BYTE previous, const std::string& s) {
     std::string pair = char(previous) + s;
     return TextRunWidth(FormatDevice.device, pair.data(), int(pair.size())) -
@@ -285,13 +285,13 @@ TEST_F(FontTest, KernedWidthsOnThePrinterAreRememberedAsMeasured) {
   SelectFormatFont(&r, kNoRecord, nullptr, style);
   EXPECT_LT(KernedRunWidth('A', "V", 1), TextRunWidth(FormatDevice.device, "V", 1));
   // Kerning off and on again: nothing remembered under the other setting.
-  DocumentOptions = 0;
+  Document.DocumentOptions = 0;
   ApplyPairKerning();
-  DocumentOptions = kDocKerning;
+  Document.DocumentOptions = kDocKerning;
   ApplyPairKerning();
   SelectFormatFont(&r, kNoRecord, nullptr, style);
   EXPECT_EQ(KernedRunWidth('A', "V", 1), measured('A', "V"));
-  PrinterName[0] = 0;
+  Document.PrinterName[0] = 0;
 }
 
 TEST_F(FontTest, ADialogPreviewShowsWhatTheDeviceRealisesAndLeavesItAsItWas) {
@@ -378,10 +378,10 @@ TEST_F(FontTest, StyleMetricsAndTheEmptyStreamsCaret) {
     Style().spaceAbove = 60;
     ResetFontState();
     DefaultStyleCaretMetrics(screen);
-    int h = ScreenMetrics.tmHeight;
+    int h = Fonts.ScreenMetrics.tmHeight;
     int share = (c.spacing & 0x04) ? h / 2 : (c.spacing & 0x02) ? h / 4 : 0;
-    EXPECT_EQ(LineCaretHeight, h);
-    EXPECT_EQ(LineCaretDrop, share + c.extra) << int(c.spacing);
+    EXPECT_EQ(LineFormat.LineCaretHeight, h);
+    EXPECT_EQ(LineFormat.LineCaretDrop, share + c.extra) << int(c.spacing);
   }
   ReleaseCachedScreenFonts();
   DeleteDC(screen);

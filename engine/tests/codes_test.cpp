@@ -68,9 +68,9 @@ TEST(Codes, CaretStops) {
   Text anchor(B("\x03" "A\0\1\2") + "\x1b?zz\x1c" "\x1bMf\x1c");
   EXPECT_EQ(SkipToCaretStop(anchor.t(), &anchor.record, 0), 0);
   EXPECT_EQ(NextCaretStop(anchor.t(), &anchor.record, 0), 10);
-  MergeActive = true;
+  Shown.MergeActive = true;
   EXPECT_EQ(NextCaretStop(anchor.t(), &anchor.record, 0), 14);
-  MergeActive = false;
+  Shown.MergeActive = false;
 }
 
 TEST(Codes, DisplayTextIsBoundedByItsBuffer) {
@@ -80,16 +80,16 @@ TEST(Codes, DisplayTextIsBoundedByItsBuffer) {
   WORD shown = BracketCodeText(t.t(), 0, t.record.length, &len);
   EXPECT_EQ(len, 403);
   EXPECT_EQ(shown, kCodeTextBytes - 1);
-  EXPECT_EQ(CodeTextBuffer[0], '<');
-  EXPECT_EQ(CodeTextBuffer[254], '>');
-  EXPECT_EQ(std::strlen(CodeTextBuffer), 255u);
+  EXPECT_EQ(CodeScan.CodeTextBuffer[0], '<');
+  EXPECT_EQ(CodeScan.CodeTextBuffer[254], '>');
+  EXPECT_EQ(std::strlen(CodeScan.CodeTextBuffer), 255u);
   // A page-number field with an overlong prefix is cut the same way.
   Text page("\x1bPI1,1," + std::string(300, 'p') + "\x1c");
-  ShownPageNumber = 14;
+  Shown.ShownPageNumber = 14;
   EXPECT_EQ(BracketCodeText(page.t(), 0, page.record.length, &len), 255);
   Text shortPage("\x1bPI1,1,Page \x1c");
   EXPECT_EQ(BracketCodeText(shortPage.t(), 0, shortPage.record.length, &len), 8);
-  EXPECT_STREQ(CodeTextBuffer, "Page XIV");
+  EXPECT_STREQ(CodeScan.CodeTextBuffer, "Page XIV");
 }
 
 TEST(Codes, ScanValuesOfSpacingAndFonts) {
@@ -97,20 +97,20 @@ TEST(Codes, ScanValuesOfSpacingAndFonts) {
   const BYTE a[] = {3, 'S', '+', 0x40, 0x01};
   const BYTE b[] = {3, 'S', '+', 0x50, 0x01};
   ApplyOverstrikeOrSpacing(a, &mask, true);
-  EXPECT_EQ(ScanSpacing, 0x140);
+  EXPECT_EQ(CodeScan.ScanSpacing, 0x140);
   ApplyOverstrikeOrSpacing(b, &mask, false);
-  EXPECT_EQ(ScanSpacing, -4);
+  EXPECT_EQ(CodeScan.ScanSpacing, -4);
   EXPECT_EQ(mask, kMaskSpacing);
   Text f("\x1b" "f240,\"Arial,1,2,3\x1c");
   ApplyFontCode(f.t(), 0, f.record.length, &mask, true);
-  EXPECT_EQ(ScanFontSize, 240);
-  EXPECT_STREQ(ScanFontFace, "Arial");
-  EXPECT_EQ(ScanFontFamily, 2);
-  EXPECT_EQ(ScanFontColor, 0x030201);
+  EXPECT_EQ(CodeScan.ScanFontSize, 240);
+  EXPECT_STREQ(CodeScan.ScanFontFace, "Arial");
+  EXPECT_EQ(CodeScan.ScanFontFamily, 2);
+  EXPECT_EQ(CodeScan.ScanFontColor, 0x030201);
   Text g("\x1b" "f200,\"Arial\x1c");
   ApplyFontCode(g.t(), 0, g.record.length, &mask, false);
-  EXPECT_EQ(ScanFontSize, -2);
-  EXPECT_STREQ(ScanFontFace, "Arial");
+  EXPECT_EQ(CodeScan.ScanFontSize, -2);
+  EXPECT_STREQ(CodeScan.ScanFontFace, "Arial");
   EXPECT_EQ(mask & kMaskFont, kMaskFont);
 }
 
@@ -129,23 +129,23 @@ TEST_F(ParagraphCodes, AttributeStateAndStartOffset) {
 TEST_F(ParagraphCodes, FieldTexts) {
   const BYTE anchor[] = {'A', 0, 0, 0};
   EXPECT_EQ(FieldCodeText(anchor), 7);
-  EXPECT_STREQ(CodeTextBuffer, "<FRAME>");
+  EXPECT_STREQ(CodeScan.CodeTextBuffer, "<FRAME>");
   const BYTE pageBreak[] = {'p', 0, 0, 0};
   FieldCodeText(pageBreak);
-  EXPECT_STREQ(CodeTextBuffer, "<PG BREAK>");
+  EXPECT_STREQ(CodeScan.CodeTextBuffer, "<PG BREAK>");
   // A footnote shows its number only while it is in the list.
-  FootnoteStartNumber = 3;
+  Document.FootnoteStartNumber = 3;
   AppendFootnote(MakeParagraph("first"));
   HLOCAL second = 0;
   AppendFootnote(MakeParagraph("second"));
-  for (HLOCAL f = FootnoteList; f; f = Rec<FootnoteEntry>(f)->next) second = f;
+  for (HLOCAL f = Document.FootnoteList; f; f = Rec<FootnoteEntry>(f)->next) second = f;
   BYTE footnote[] = {'F', 0, BYTE(second & 0xFF), BYTE(second >> 8)};
   EXPECT_EQ(FieldCodeText(footnote), 1);
-  EXPECT_STREQ(CodeTextBuffer, "4");
+  EXPECT_STREQ(CodeScan.CodeTextBuffer, "4");
   RemoveFootnote(second);
   EXPECT_EQ(FieldCodeText(footnote), 0);
   FreeDocumentRecords();
-  FootnoteStartNumber = 1;
+  Document.FootnoteStartNumber = 1;
 }
 
 TEST_F(ParagraphCodes, NewDocumentDefaults) {
@@ -153,8 +153,8 @@ TEST_F(ParagraphCodes, NewDocumentDefaults) {
   WriteProfileString("intl", "sThousand", ".");
   WriteProfileString("intl", "iCurrency", "3");
   ASSERT_TRUE(CreateDefaultRecords(true));
-  ASSERT_NE(StyleList, 0);
-  const StyleRecord& s = *Rec<StyleRecord>(StyleList);
+  ASSERT_NE(Document.StyleList, 0);
+  const StyleRecord& s = *Rec<StyleRecord>(Document.StyleList);
   EXPECT_EQ(s.next, 0);
   EXPECT_STREQ(s.name, "Body Text");
   EXPECT_STREQ(s.face, "Tms Rmn");
@@ -165,8 +165,8 @@ TEST_F(ParagraphCodes, NewDocumentDefaults) {
   EXPECT_EQ(s.numberFormatFlags, 24);
   EXPECT_EQ(s.decimalSeparator[0], ',');
   EXPECT_EQ(s.thousandsSeparator[0], '.');
-  ASSERT_NE(LayoutList, 0);
-  const PageLayout& l = *Rec<PageLayout>(LayoutList);
+  ASSERT_NE(Document.LayoutList, 0);
+  const PageLayout& l = *Rec<PageLayout>(Document.LayoutList);
   EXPECT_STREQ(l.name, "Standard");
   EXPECT_EQ(l.next, 0);
   EXPECT_EQ(l.options, kLayoutOneDescription);
@@ -184,14 +184,14 @@ TEST_F(ParagraphCodes, NewDocumentDefaults) {
   EXPECT_EQ(footer.bottom, 15840);
   EXPECT_EQ(Rec<PageDescription>(footer.description)->topMargin, 14400);
   EXPECT_EQ(footer.next, 0);
-  EXPECT_STREQ(LineOptionsStyle, "Body Text");
+  EXPECT_STREQ(Document.LineOptionsStyle, "Body Text");
   // Without force, what the document has stays.
-  LastSaveTime = 0;
+  Document.LastSaveTime = 0;
   ASSERT_TRUE(CreateDefaultRecords(false));
-  EXPECT_EQ(Rec<StyleRecord>(StyleList)->next, 0);
-  EXPECT_EQ(Rec<PageLayout>(LayoutList)->next, 0);
-  EXPECT_NE(LastSaveTime, 0u);
+  EXPECT_EQ(Rec<StyleRecord>(Document.StyleList)->next, 0);
+  EXPECT_EQ(Rec<PageLayout>(Document.LayoutList)->next, 0);
+  EXPECT_NE(Document.LastSaveTime, 0u);
   FreeDocumentRecords();
-  EXPECT_EQ(StyleList, 0);
-  EXPECT_EQ(LayoutList, 0);
+  EXPECT_EQ(Document.StyleList, 0);
+  EXPECT_EQ(Document.LayoutList, 0);
 }

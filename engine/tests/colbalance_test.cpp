@@ -17,7 +17,7 @@ class ColumnBalance : public ComposeTest {
   void SetUp() override {
     ComposeTest::SetUp();
     Layout({{1440, 5940}, {6300, 10800}});
-    Rec<PageDescription>(Rec<PageLayout>(LayoutList)->rightDescription)->columnFlags = kColumnsBalanced;
+    Rec<PageDescription>(Rec<PageLayout>(Document.LayoutList)->rightDescription)->columnFlags = kColumnsBalanced;
   }
   static std::string Lines(int n) {
     std::string t;
@@ -38,10 +38,10 @@ TEST_F(ColumnBalance, ColumnsBalanceBeforeAPageBreakAndAtTheTextsEnd) {
   Text({Lines(11) + kBreak, Lines(3)});
   ASSERT_EQ(FormatToPage(1, false, false), 1);
   EXPECT_EQ(LinesPerRect(), (std::vector<int>{6, 5}));
-  EXPECT_TRUE(TfpOf(PageTfpList)->flags & kTfpBalanced);
+  EXPECT_TRUE(TfpOf(FlowRects.PageTfpList)->flags & kTfpBalanced);
   // Both columns end after the first one's sixth line.
-  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next) EXPECT_EQ(TfpOf(h)->bottom, 1440 + 6 * 274);
-  EXPECT_EQ(BalancedRuleBottom(14400, PageTfpList), 1440 + 6 * 274);
+  for (HLOCAL h = FlowRects.PageTfpList; h; h = TfpOf(h)->next) EXPECT_EQ(TfpOf(h)->bottom, 1440 + 6 * 274);
+  EXPECT_EQ(BalancedRuleBottom(14400, FlowRects.PageTfpList), 1440 + 6 * 274);
   // The page after the break: three lines, two and one.
   ASSERT_EQ(FormatToPage(2, false, false), 2);
   EXPECT_EQ(LinesPerRect(), (std::vector<int>{2, 1}));
@@ -70,18 +70,18 @@ TEST_F(ColumnBalance, ColumnEndOnAKeptLineRaisesTheBottom) {
 TEST_F(ColumnBalance, EmptyChainBalancesAtTheTop) {
   Text({});
   ASSERT_EQ(FormatToPage(1, false, false), 2);
-  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next) EXPECT_EQ(TfpOf(h)->bottom, 1440);
+  for (HLOCAL h = FlowRects.PageTfpList; h; h = TfpOf(h)->next) EXPECT_EQ(TfpOf(h)->bottom, 1440);
 }
 
 // An edit on the shown page reflowed from its line gives the page that
 // composing it afresh gives, balanced chains recomposed whole.
 TEST_F(ColumnBalance, ReflowFromAChangedLineEqualsComposingThePageAfresh) {
   UseFace("Times", 240);
-  FlowOptions = kFlowWidowOrphan;
+  Document.FlowOptions = kFlowWidowOrphan;
   std::mt19937 rng(5);
   for (bool balanced : {false, true}) {
     SCOPED_TRACE(balanced);
-    Rec<PageDescription>(Rec<PageLayout>(LayoutList)->rightDescription)->columnFlags = balanced ? kColumnsBalanced : 0;
+    Rec<PageDescription>(Rec<PageLayout>(Document.LayoutList)->rightDescription)->columnFlags = balanced ? kColumnsBalanced : 0;
     std::vector<std::string> paragraphs;
     for (int p = 0; p < 30; ++p) {
       std::string t;
@@ -107,8 +107,8 @@ TEST_F(ColumnBalance, ReflowFromAChangedLineEqualsComposingThePageAfresh) {
         WORD to = WORD(std::min<int>(at + 1 + int(rng() % 60), ParagraphLength(handles[std::size_t(p)]) - 1));
         if (to > at) DeleteText(handles[std::size_t(p)], at, to, 0, false, false, false);
       }
-      CurrentTfpList = &PageTfpList;
-      CurrentPageDescription = &PageDescriptionInForce;
+      FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
+      FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
       ASSERT_GE(ReflowFromPosition(handles[std::size_t(p)], at, handles[std::size_t(p)], 0), 1);
       auto incremental = PageLines();
       FreeComposerState();

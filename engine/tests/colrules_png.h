@@ -64,8 +64,8 @@ struct PageImage {
   }
   // The page as composed: main text blue, footnotes green, rules black.
   void Page(HLOCAL description) {
-    Chain(PageTfpList, RGB(0, 0, 255), RGB(150, 150, 255));
-    Chain(FootnoteTfpList, RGB(0, 160, 0), RGB(120, 220, 120));
+    Chain(FlowRects.PageTfpList, RGB(0, 0, 255), RGB(150, 150, 255));
+    Chain(FlowRects.FootnoteTfpList, RGB(0, 160, 0), RGB(120, 220, 120));
     DrawColumnRules(dc, description, 0, false);
   }
   // Whether the pixel at page twips (x, y) is dark.

@@ -13,7 +13,7 @@ class ColumnRules : public ComposeTest {
   void SetUp() override {
     ComposeTest::SetUp();
     Layout({{1440, 4320}, {4600, 7480}, {7760, 10800}});
-    description = Rec<PageLayout>(LayoutList)->rightDescription;
+    description = Rec<PageLayout>(Document.LayoutList)->rightDescription;
     Rec<PageDescription>(description)->columnFlags = kColumnRule;
   }
   std::vector<RuleSegment> Pieces() {
@@ -65,7 +65,7 @@ TEST_F(ColumnRules, BalancedColumnsEndTheirRules) {
   auto p = Pieces();
   ASSERT_EQ(p.size(), 2u);
   EXPECT_LT(p[0].bottom, 14400);
-  EXPECT_EQ(p[0].bottom, TfpOf(PageTfpList)->bottom);
+  EXPECT_EQ(p[0].bottom, TfpOf(FlowRects.PageTfpList)->bottom);
 }
 
 // A rule is as thick as its line style and centred in its gap.

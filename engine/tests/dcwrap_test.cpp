@@ -13,10 +13,10 @@ struct TwoDCs {
   HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
   TwoDCs() {
     FormatDevice.device = format;
-    PrintingDC = printer;
+    DeviceContexts.PrintingDC = printer;
   }
   ~TwoDCs() {
-    PrintingDC = 0;
+    DeviceContexts.PrintingDC = 0;
     FormatDevice.device = 0;
     DeleteDC(printer);
     DeleteDC(format);

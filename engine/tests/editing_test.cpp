@@ -63,7 +63,7 @@ TEST_F(Streams, WalkingAndOffsets) {
 
 TEST_F(Editing, InsertAndDeleteText) {
   Build({"hello"});
-  RecordHandle p = MainTextHead;
+  RecordHandle p = DocumentText.MainTextHead;
   EXPECT_TRUE(InsertText(p, 99, reinterpret_cast<const BYTE*>("!!"), 2, kKindText, true, true, true));
   EXPECT_EQ(TextOf(p), "hello!!");
   DeleteText(p, 1, 3, kKindText, true, true, true);
@@ -71,15 +71,15 @@ TEST_F(Editing, InsertAndDeleteText) {
   // The terminator cannot be deleted.
   DeleteText(p, 3, 50, kKindText, true, true, true);
   EXPECT_EQ(TextOf(p), "hlo");
-  EXPECT_EQ(DocumentModified, 0x0101);
+  EXPECT_EQ(DocumentText.DocumentModified, 0x0101);
 }
 
 TEST_F(Editing, OverlongParagraphIsRefused) {
   Build({std::string(kMaxParagraphLength - 1, 'x')});
   MessageCount = 0;
-  EXPECT_FALSE(InsertText(MainTextHead, 0, reinterpret_cast<const BYTE*>("y"), 1, kKindText, true,
+  EXPECT_FALSE(InsertText(DocumentText.MainTextHead, 0, reinterpret_cast<const BYTE*>("y"), 1, kKindText, true,
                           true, true));
-  EXPECT_EQ(ParagraphLength(MainTextHead), kMaxParagraphLength);
+  EXPECT_EQ(ParagraphLength(DocumentText.MainTextHead), kMaxParagraphLength);
   EXPECT_EQ(MessageCount, 1);
   EXPECT_STREQ(LastMessage.text, "Maximum paragraph size encountered.");
   EXPECT_EQ(LastMessage.helpContext, 1120);
@@ -87,18 +87,18 @@ TEST_F(Editing, OverlongParagraphIsRefused) {
 
 TEST_F(Editing, SplitKeepsTheLookOnBothSides) {
   Build({"ab" + kBoldOn + kItalicOn + "cd"});
-  RecordHandle q = SplitParagraph(MainTextHead, 7, true, true);
+  RecordHandle q = SplitParagraph(DocumentText.MainTextHead, 7, true, true);
   ASSERT_NE(q, kNoRecord);
   EXPECT_EQ(Texts(), (Paras{"ab" + kBoldOn + kItalicOn + "c", kBoldOn + kItalicOn + "d"}));
   // At offset 0 the first paragraph is left empty with the same style.
   Build({"xy"});
-  RecordHandle first = MainTextHead;
+  RecordHandle first = DocumentText.MainTextHead;
   SplitParagraph(first, 0, true, true);
   EXPECT_EQ(Texts(), (Paras{"", "xy"}));
   EXPECT_EQ(Snapshot(Chain()[1]).style, Snapshot(first).style);
   // At the terminator the second paragraph holds only the codes in force.
   Build({kBoldOn + "z"});
-  SplitParagraph(MainTextHead, 3, true, true);
+  SplitParagraph(DocumentText.MainTextHead, 3, true, true);
   EXPECT_EQ(Texts(), (Paras{kBoldOn + "z", kBoldOn}));
 }
 
@@ -132,14 +132,14 @@ TEST_F(Editing, JoinCountsItsCodesAgainstTheLimit) {
   Build({a, b});
   auto chain = Chain();
   MessageCount = 0;
-  EXPECT_EQ(JoinParagraphs(chain[0], chain[1], true, true), CaretOffset);
+  EXPECT_EQ(JoinParagraphs(chain[0], chain[1], true, true), Selection.CaretOffset);
   EXPECT_EQ(MessageCount, 1);
   EXPECT_EQ(LastMessage.helpContext, 1120);
   EXPECT_EQ(Texts(), (Paras{a, b}));
   // Two bytes fewer and it fits exactly.
   DeleteText(chain[1], 0, 2, kKindText, true, true, true);
   JoinParagraphs(chain[0], chain[1], true, true);
-  EXPECT_EQ(ParagraphLength(MainTextHead), kMaxParagraphLength);
+  EXPECT_EQ(ParagraphLength(DocumentText.MainTextHead), kMaxParagraphLength);
 }
 
 TEST_F(Editing, RangeDeletionAcrossParagraphs) {
@@ -177,7 +177,7 @@ TEST_F(Editing, RangeDeletionAcrossParagraphs) {
 
 TEST_F(Editing, RangeDeletionKeepsTheLookOfTheRest) {
   Build({"a" + kBoldOn + "bc" + kBoldOff + "d"});
-  RecordHandle p = MainTextHead;
+  RecordHandle p = DocumentText.MainTextHead;
   // From inside the bold text to beyond it: what follows stays plain,
   // what comes before keeps its bold.
   ASSERT_TRUE(DeleteRange(p, 4, p, 7));
@@ -202,7 +202,7 @@ TEST_F(Editing, ObjectsInTheRangeAreAskedForOnce) {
   RecordHandle noteText = MakeParagraph("note");
   for (int i = 0; i < 2; ++i) {
     AppendFootnote(MakeParagraph("fn"));
-    HLOCAL f = FootnoteList;
+    HLOCAL f = Document.FootnoteList;
     while (Rec<FootnoteEntry>(f)->next) f = Rec<FootnoteEntry>(f)->next;
     BYTE code[5] = {3, 'F', 0, BYTE(f & 0xFF), BYTE(f >> 8)};
     InsertText(chain[i], 0, code, 5, kKindFootnote, false, false, false);
@@ -221,8 +221,8 @@ TEST_F(Editing, ObjectsInTheRangeAreAskedForOnce) {
   MessageCount = 0;
   EXPECT_TRUE(DeleteRange(chain[0], 0, chain[2], 1));
   EXPECT_EQ(MessageCount, 2);  // the footnotes once, the note once
-  EXPECT_EQ(FootnoteList, 0);
-  EXPECT_EQ(NoteList, 0);
+  EXPECT_EQ(Document.FootnoteList, 0);
+  EXPECT_EQ(Document.NoteList, 0);
   EXPECT_EQ(Texts(), (Paras{""}));
 }
 
@@ -233,39 +233,39 @@ TEST_F(Editing, RulerOfARemovedParagraphStays) {
   ASSERT_TRUE(DeleteRange(chain[0], 0, chain[1], 1));
   EndEdit(0);
   EXPECT_EQ(Texts(), (Paras{ruler + "cd"}));
-  EXPECT_TRUE(Snapshot(MainTextHead).flags & kParaSpecialCodes);
+  EXPECT_TRUE(Snapshot(DocumentText.MainTextHead).flags & kParaSpecialCodes);
 }
 
 TEST_F(Tracking, InsertedCodesAreSelectedAfterTheEdit) {
   Build({"abcdef"});
-  RecordHandle p = MainTextHead;
-  SelectionStart = {p, 1};
-  SelectionEnd = SelectionMovingEnd = {p, 4};
-  FormatInProgress = true;
+  RecordHandle p = DocumentText.MainTextHead;
+  Selection.SelectionStart = {p, 1};
+  Selection.SelectionEnd = Selection.SelectionMovingEnd = {p, 4};
+  Edit.FormatInProgress = true;
   InsertText(p, 4, reinterpret_cast<const BYTE*>(kBoldOff.data()), 2, kKindCodes, true, true, true);
   InsertText(p, 1, reinterpret_cast<const BYTE*>(kBoldOn.data()), 2, kKindCodes, true, true, true);
-  FormatInProgress = false;
+  Edit.FormatInProgress = false;
   EndEdit(0);
-  EXPECT_EQ(SelectionStart.paragraph, p);
-  EXPECT_EQ(SelectionStart.offset, 3);
-  EXPECT_EQ(SelectionEnd.offset, 8);
-  EXPECT_EQ(CaretOffset, 8);
+  EXPECT_EQ(Selection.SelectionStart.paragraph, p);
+  EXPECT_EQ(Selection.SelectionStart.offset, 3);
+  EXPECT_EQ(Selection.SelectionEnd.offset, 8);
+  EXPECT_EQ(Selection.CaretOffset, 8);
 }
 
 TEST_F(Tracking, TypedTextIsSelectedUnlessTheEditWasMixed) {
   Build({"abcdef"});
-  RecordHandle p = MainTextHead;
+  RecordHandle p = DocumentText.MainTextHead;
   InsertText(p, 2, reinterpret_cast<const BYTE*>("XY"), 2, kKindText, true, true, true);
   EndEdit(0);
-  EXPECT_EQ(SelectionStart.offset, 2);
-  EXPECT_EQ(SelectionEnd.offset, 4);
+  EXPECT_EQ(Selection.SelectionStart.offset, 2);
+  EXPECT_EQ(Selection.SelectionEnd.offset, 4);
   for (int i = 0; i < 2; ++i) {
     InsertText(p, 0, reinterpret_cast<const BYTE*>("Z"), 1, kKindText, true, true, true);
     DeleteText(p, 3, 4, kKindText, true, true, true);
   }
   EndEdit(0);
-  EXPECT_EQ(SelectionStart.offset, SelectionEnd.offset);
-  EXPECT_EQ(SelectionStart.paragraph, SelectionEnd.paragraph);
+  EXPECT_EQ(Selection.SelectionStart.offset, Selection.SelectionEnd.offset);
+  EXPECT_EQ(Selection.SelectionStart.paragraph, Selection.SelectionEnd.paragraph);
 }
 
 TEST_F(Tracking, DeletionFromTheHeadPutsTheCaretOnTheNewHead) {
@@ -273,15 +273,15 @@ TEST_F(Tracking, DeletionFromTheHeadPutsTheCaretOnTheNewHead) {
   auto chain = Chain();
   ASSERT_TRUE(DeleteRange(chain[0], 0, chain[1], 3));
   EndEdit(0);
-  EXPECT_EQ(MainTextHead, chain[2]);
-  EXPECT_EQ(CaretParagraph, chain[2]);
-  EXPECT_EQ(CaretOffset, 2);
-  EXPECT_FALSE(EditPending);
+  EXPECT_EQ(DocumentText.MainTextHead, chain[2]);
+  EXPECT_EQ(Selection.CaretParagraph, chain[2]);
+  EXPECT_EQ(Selection.CaretOffset, 2);
+  EXPECT_FALSE(Edit.EditPending);
 }
 
 TEST_F(Tracking, SpecialCodeFlagFollowsTheCodes) {
   Build({"x"});
-  RecordHandle p = MainTextHead;
+  RecordHandle p = DocumentText.MainTextHead;
   BYTE code[5] = {3, 'p', 0, 0, 0};
   InsertText(p, 0, code, 5, kKindCodes, true, true, true);
   UpdateSpecialCodeFlag(p);
@@ -305,7 +305,7 @@ TEST_F(StyleAtoms, RemovedStyleLeavesNamesEverywhere) {
   Build({"main"});
   RecordHandle noteText = MakeParagraph("note");
   g_undoHeld = MakeParagraph("held");
-  for (RecordHandle h : {MainTextHead, noteText, g_undoHeld}) {
+  for (RecordHandle h : {DocumentText.MainTextHead, noteText, g_undoHeld}) {
     ParagraphRecord* p = LockParagraph(h);
     p->style = heading;
     UnlockParagraph(h, true);
@@ -315,7 +315,7 @@ TEST_F(StyleAtoms, RemovedStyleLeavesNamesEverywhere) {
   RemoveStyle(heading);
   WalkUndoParagraphs = nullptr;
   EXPECT_EQ(FindStyle("Heading"), 0);
-  for (RecordHandle h : {MainTextHead, noteText, g_undoHeld}) {
+  for (RecordHandle h : {DocumentText.MainTextHead, noteText, g_undoHeld}) {
     ParagraphRecord r = Snapshot(h);
     ASSERT_TRUE(r.flags & kParaStyleAtom) << h;
     char name[16];
@@ -335,13 +335,13 @@ TEST_F(StyleAtoms, RemovedStyleLeavesNamesEverywhere) {
 
 TEST_F(Editing, ParagraphMovesPastItsNeighbour) {
   Build({"one", "two", "three"});
-  CaretParagraph = Chain()[1];
-  CaretOffset = 2;
-  SelectionStart = SelectionEnd = SelectionMovingEnd = {CaretParagraph, 2};
+  Selection.CaretParagraph = Chain()[1];
+  Selection.CaretOffset = 2;
+  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {Selection.CaretParagraph, 2};
   ASSERT_TRUE(MoveParagraphUpDown(38));
   EXPECT_EQ(Texts(), (Paras{"two", "one", "three"}));
-  EXPECT_EQ(CaretParagraph, MainTextHead);
-  EXPECT_EQ(CaretOffset, 2);
+  EXPECT_EQ(Selection.CaretParagraph, DocumentText.MainTextHead);
+  EXPECT_EQ(Selection.CaretOffset, 2);
   ASSERT_TRUE(MoveParagraphUpDown(40));
   ASSERT_TRUE(MoveParagraphUpDown(40));
   EXPECT_EQ(Texts(), (Paras{"one", "three", "two"}));
@@ -350,7 +350,7 @@ TEST_F(Editing, ParagraphMovesPastItsNeighbour) {
 
 TEST_F(Editing, OverstrikeStaysBalanced) {
   Build({"abcdef"});
-  RecordHandle p = MainTextHead;
+  RecordHandle p = DocumentText.MainTextHead;
   auto overstruck = [&]() {
     std::string shown;
     ParagraphRecord* r = LockParagraph(p);
@@ -387,14 +387,14 @@ BOOL LoadOne() {
 
 TEST_F(Streams, WalkingPullsInTheRestOfALoadingBody) {
   Build({"first"});
-  g_lastLoaded = MainTextHead;
+  g_lastLoaded = DocumentText.MainTextHead;
   g_toLoad = MakeParagraph("second");
   LoadNextParagraph = LoadOne;
-  BodyLoading = true;
+  Residency.BodyLoading = true;
   RecordHandle second = g_toLoad;
-  EXPECT_EQ(NextParagraph(MainTextHead), second);
+  EXPECT_EQ(NextParagraph(DocumentText.MainTextHead), second);
   EXPECT_EQ(NextParagraph(second), kNoRecord);
-  BodyLoading = false;
+  Residency.BodyLoading = false;
   LoadNextParagraph = nullptr;
 }
 
@@ -447,7 +447,7 @@ TEST_F(Editing, FramesGoInPageOrderAndAnchorsTakeTheirFrames) {
   LinkFrame(c, 1);  // in front of a
   LinkFrame(d, 2);  // behind a and c
   std::vector<HLOCAL> order;
-  for (HLOCAL f = PageFrames; f; f = Rec<FrameRecord>(f)->next) order.push_back(f);
+  for (HLOCAL f = Document.PageFrames; f; f = Rec<FrameRecord>(f)->next) order.push_back(f);
   EXPECT_EQ(order, (std::vector<HLOCAL>{b, d, a, c}));
   // A floating text frame anchored in the text goes with its anchor, its
   // text with it.
@@ -455,53 +455,53 @@ TEST_F(Editing, FramesGoInPageOrderAndAnchorsTakeTheirFrames) {
   Rec<FrameRecord>(floating)->text = MakeParagraph("frame text");
   RecordHandle frameText = Rec<FrameRecord>(floating)->text;
   LinkFrame(floating, 1);
-  EXPECT_EQ(AnchoredFrames, floating);
+  EXPECT_EQ(Document.AnchoredFrames, floating);
   Build({"xy"});
   BYTE code[5] = {3, 'A', 0, BYTE(floating & 0xFF), BYTE(floating >> 8)};
-  InsertText(MainTextHead, 1, code, 5, kKindFrameAnchor, false, false, false);
-  UpdateSpecialCodeFlag(MainTextHead);
+  InsertText(DocumentText.MainTextHead, 1, code, 5, kKindFrameAnchor, false, false, false);
+  UpdateSpecialCodeFlag(DocumentText.MainTextHead);
   MessageAnswer = kIdYes;
-  ASSERT_TRUE(DeleteRange(MainTextHead, 0, MainTextHead, 7));
-  EXPECT_EQ(AnchoredFrames, 0);
+  ASSERT_TRUE(DeleteRange(DocumentText.MainTextHead, 0, DocumentText.MainTextHead, 7));
+  EXPECT_EQ(Document.AnchoredFrames, 0);
   EXPECT_FALSE(IsLiveParagraph(frameText));
-  EXPECT_EQ(TextOf(MainTextHead), "");
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), "");
 }
 
 TEST_F(Streams, AnEmptyStreamGetsItsParagraph) {
-  MainTextHead = kNoRecord;
+  DocumentText.MainTextHead = kNoRecord;
   ASSERT_TRUE(EnsureParagraph());
-  ASSERT_NE(MainTextHead, kNoRecord);
-  EXPECT_EQ(CaretParagraph, MainTextHead);
-  EXPECT_EQ(CaretOffset, 0);
-  EXPECT_EQ(TextOf(MainTextHead), "");
-  EXPECT_EQ(Snapshot(MainTextHead).style, FindStyle("Body Text"));
+  ASSERT_NE(DocumentText.MainTextHead, kNoRecord);
+  EXPECT_EQ(Selection.CaretParagraph, DocumentText.MainTextHead);
+  EXPECT_EQ(Selection.CaretOffset, 0);
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), "");
+  EXPECT_EQ(Snapshot(DocumentText.MainTextHead).style, FindStyle("Body Text"));
   // A new empty paragraph after it shares its style and follows it.
-  RecordHandle second = InsertEmptyParagraph(MainTextHead, true, true, true);
-  EXPECT_EQ(NextParagraph(MainTextHead), second);
-  EXPECT_EQ(Snapshot(second).style, Snapshot(MainTextHead).style);
+  RecordHandle second = InsertEmptyParagraph(DocumentText.MainTextHead, true, true, true);
+  EXPECT_EQ(NextParagraph(DocumentText.MainTextHead), second);
+  EXPECT_EQ(Snapshot(second).style, Snapshot(DocumentText.MainTextHead).style);
   EndEdit(0);
-  RecordHandle head = MainTextHead;
+  RecordHandle head = DocumentText.MainTextHead;
   SetStreamHead(kNoRecord);
-  EXPECT_EQ(CaretParagraph, kNoRecord);
-  MainTextHead = head;
+  EXPECT_EQ(Selection.CaretParagraph, kNoRecord);
+  DocumentText.MainTextHead = head;
 }
 
 // Editing another stream (a footnote's text) changes that chain alone.
 TEST_F(Editing, OtherStreamsAreEditedAlike) {
   Build({"main"});
   AppendFootnote(MakeParagraph("note" + kBoldOn + "text"));
-  RecordHandle* head = &Rec<FootnoteEntry>(FootnoteList)->text;
-  CurrentStream = head;
+  RecordHandle* head = &Rec<FootnoteEntry>(Document.FootnoteList)->text;
+  DocumentText.CurrentStream = head;
   RecordHandle second = SplitParagraph(*head, 6, true, true);
   ASSERT_NE(second, kNoRecord);
   EXPECT_EQ(NextParagraph(*head), second);
   EXPECT_EQ(PrevParagraph(second), *head);
   EndEdit(0);
-  EXPECT_EQ(CaretParagraph, second);
+  EXPECT_EQ(Selection.CaretParagraph, second);
   ASSERT_TRUE(DeleteRange(*head, 0, second, 4));
   EndEdit(0);
   EXPECT_EQ(TextOf(*head), kBoldOn + "xt");
   EXPECT_EQ(NextParagraph(*head), kNoRecord);
-  CurrentStream = &MainTextHead;
+  DocumentText.CurrentStream = &DocumentText.MainTextHead;
   EXPECT_EQ(Texts(), (Paras{"main"}));
 }

@@ -147,8 +147,8 @@ class EditorTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     ASSERT_TRUE(CreateDefaultRecords(true));
-    CurrentStream = &MainTextHead;
-    MainTextHead = kNoRecord;
+    DocumentText.CurrentStream = &DocumentText.MainTextHead;
+    DocumentText.MainTextHead = kNoRecord;
     MessageAnswer = kIdYes;
   }
   void TearDown() override {
@@ -159,7 +159,7 @@ class EditorTest : public EngineTest {
   }
   // Replaces the main text by these paragraphs.
   void Build(const std::vector<std::string>& texts) {
-    MainTextHead = kNoRecord;
+    DocumentText.MainTextHead = kNoRecord;
     RecordHandle prev = kNoRecord;
     for (const std::string& t : texts) {
       RecordHandle h = MakeParagraph(t);
@@ -171,13 +171,13 @@ class EditorTest : public EngineTest {
       LinkParagraphAfter(prev, h);
       prev = h;
     }
-    CaretParagraph = MainTextHead;
-    CaretOffset = 0;
-    SelectionStart = SelectionEnd = SelectionMovingEnd = {MainTextHead, 0};
+    Selection.CaretParagraph = DocumentText.MainTextHead;
+    Selection.CaretOffset = 0;
+    Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {DocumentText.MainTextHead, 0};
   }
   std::vector<RecordHandle> Chain() {
     std::vector<RecordHandle> v;
-    for (RecordHandle h = MainTextHead; h != kNoRecord; h = NextParagraph(h)) v.push_back(h);
+    for (RecordHandle h = DocumentText.MainTextHead; h != kNoRecord; h = NextParagraph(h)) v.push_back(h);
     return v;
   }
   std::vector<std::string> Texts() {

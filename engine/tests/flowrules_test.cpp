@@ -99,7 +99,7 @@ TEST_F(FlowRules, WidowsAndOrphansMoveOnlyWithTheOption) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.before << " + " << c.paragraph << " option " << c.option);
-    FlowOptions = c.option;
+    Document.FlowOptions = c.option;
     Text({Lines(c.before), Lines(c.paragraph)});
     Pages p = Compose();
     EXPECT_EQ(p.lines, c.lines);
@@ -110,7 +110,7 @@ TEST_F(FlowRules, WidowsAndOrphansMoveOnlyWithTheOption) {
 
 TEST_F(FlowRules, ColumnStartsKeepWidowsAndOrphansToo) {
   Layout({{1440, 5940}, {6300, 10800}});  // 31 characters a line
-  FlowOptions = kFlowWidowOrphan;
+  Document.FlowOptions = kFlowWidowOrphan;
   auto words = [](int lines) {
     std::string t;
     for (int i = 0; i < 6 * lines; ++i) t += "abcd ";
@@ -123,22 +123,22 @@ TEST_F(FlowRules, ColumnStartsKeepWidowsAndOrphansToo) {
   auto lines = PageLines();
   ASSERT_EQ(lines.size(), 49u);
   EXPECT_EQ(lines[46], (Placed{1, 1, 0, 30, 1440}));
-  EXPECT_TRUE(TfpOf(TfpOf(PageTfpList)->next)->flags & kTfpOrphanMove);
+  EXPECT_TRUE(TfpOf(TfpOf(FlowRects.PageTfpList)->next)->flags & kTfpOrphanMove);
   // A widow at the top of the second column brings the line before it.
   Text({words(44), words(4)});
   ASSERT_GE(FormatToPage(1, false, false), 1);
   lines = PageLines();
   ASSERT_EQ(lines.size(), 48u);
   EXPECT_EQ(lines[46], (Placed{1, 1, 60, 30, 1440}));
-  EXPECT_TRUE(TfpOf(TfpOf(PageTfpList)->next)->flags & kTfpWidowMove);
+  EXPECT_TRUE(TfpOf(TfpOf(FlowRects.PageTfpList)->next)->flags & kTfpWidowMove);
 }
 
 // Edits in a paragraph that a column-start rule moved: the reflow gives
 // the column back what the rule no longer needs, as composing afresh does.
 TEST_F(FlowRules, ReflowUndoesColumnStartMovesTheTextNoLongerNeeds) {
   Layout({{1440, 5940}, {6300, 10800}});
-  FlowOptions = kFlowWidowOrphan;
-  CurrentPageDescription = &PageDescriptionInForce;
+  Document.FlowOptions = kFlowWidowOrphan;
+  FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
   auto words = [](int lines) {
     std::string t;
     for (int i = 0; i < 6 * lines; ++i) t += "abcd ";
@@ -166,7 +166,7 @@ TEST_F(FlowRules, ReflowUndoesColumnStartMovesTheTextNoLongerNeeds) {
     SCOPED_TRACE(c.before);
     Text({words(c.before), words(c.moved), words(2)});
     ASSERT_GE(FormatToPage(1, false, false), 1);
-    ASSERT_TRUE(TfpOf(TfpOf(PageTfpList)->next)->flags & (kTfpOrphanMove | kTfpWidowMove));
+    ASSERT_TRUE(TfpOf(TfpOf(FlowRects.PageTfpList)->next)->flags & (kTfpOrphanMove | kTfpWidowMove));
     RecordHandle edited = handles[std::size_t(c.edited)];
     if (c.to > c.from) {
       DeleteText(edited, c.from, c.to, 0, false, false, false);
@@ -187,10 +187,10 @@ TEST_F(FlowRules, ReflowUndoesColumnStartMovesTheTextNoLongerNeeds) {
 // An edit in the paragraph that opens a page a widow move decided may
 // change where the page before ends: that page is recomposed for print.
 TEST_F(FlowRules, EditAtAPageStartThatAFlowRuleDecidedMarksThePageBefore) {
-  FlowOptions = kFlowWidowOrphan;
+  Document.FlowOptions = kFlowWidowOrphan;
   Text({Lines(93), Lines(2), Lines(10)});
   ASSERT_GE(FormatToPage(3, false, false), 1);
-  ASSERT_TRUE(CurrentPageStart.flags & kPageFlowRuleEnd);
+  ASSERT_TRUE(Pagination.CurrentPageStart.flags & kPageFlowRuleEnd);
   ASSERT_EQ(PageLines()[0], (Placed{0, 1, 0, 65, 1440}));
   MarkStaleIfEditAtPageStart(handles[2], kNoRecord);
   EXPECT_FALSE(PageEntry(1)->flags & kPagePrintStale);
@@ -198,7 +198,7 @@ TEST_F(FlowRules, EditAtAPageStartThatAFlowRuleDecidedMarksThePageBefore) {
   EXPECT_TRUE(PageEntry(1)->flags & kPagePrintStale);
   // A page whose start no rule decided is left alone.
   PageEntry(1)->flags &= BYTE(~kPagePrintStale);
-  CurrentPageStart.flags &= BYTE(~kPageFlowRuleEnd);
+  Pagination.CurrentPageStart.flags &= BYTE(~kPageFlowRuleEnd);
   MarkStaleIfEditAtPageStart(handles[1], kNoRecord);
   EXPECT_FALSE(PageEntry(1)->flags & kPagePrintStale);
 }

@@ -35,8 +35,8 @@ TEST_F(FootnoteArea, FootnoteTooLongForItsPageContinuesAtTheFootOfTheNext) {
   ASSERT_EQ(area.size(), 46u);
   EXPECT_EQ(area[0], (std::array<int, 4>{0, 0, 0, 1970}));  // the separator, 100 twips
   for (int i = 0; i < 45; ++i) EXPECT_EQ(area[std::size_t(1 + i)], (std::array<int, 4>{1, i * 65, 65, 2070 + i * 274}));
-  EXPECT_EQ(TfpOf(PageTfpList)->bottom, 1970);
-  EXPECT_TRUE(TfpOf(PageTfpList)->flags & kTfpFootnoteCut);
+  EXPECT_EQ(TfpOf(FlowRects.PageTfpList)->bottom, 1970);
+  EXPECT_TRUE(TfpOf(FlowRects.PageTfpList)->flags & kTfpFootnoteCut);
   EXPECT_EQ(PageEntry(0)->footnotesLaidOut, 1);
   EXPECT_EQ(PageEntry(0)->footnoteOffset, 44 * 65);
   // Page 2: the rest of the footnote under a separator of its own, before
@@ -65,7 +65,7 @@ TEST_F(FootnoteArea, FootnoteGoesOnTheReferencingPageAndShortensItsColumns) {
   EXPECT_EQ(area.back()[0], 2);
   const int top = 14400 - 100 - 3 * 274;
   EXPECT_EQ(area[0][3], top);
-  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next) EXPECT_LE(TfpOf(h)->bottom, top);
+  for (HLOCAL h = FlowRects.PageTfpList; h; h = TfpOf(h)->next) EXPECT_LE(TfpOf(h)->bottom, top);
   for (const Placed& p : PageLines()) EXPECT_LE(p.top + 274, top);
   EXPECT_EQ(PageEntry(0)->footnotesLaidOut, 2);
   EXPECT_EQ(PageEntry(0)->footnotesReferenced, 2);
@@ -90,7 +90,7 @@ TEST_F(FootnoteArea, FootnoteFollowsItsReferenceMovedToTheNextPage) {
   ASSERT_EQ(FormatToPage(1, false, false), 1);
   EXPECT_EQ(PageLines().size(), 44u);
   EXPECT_TRUE(AreaLines().empty());
-  EXPECT_EQ(TfpOf(PageTfpList)->bottom, 14400);
+  EXPECT_EQ(TfpOf(FlowRects.PageTfpList)->bottom, 14400);
   EXPECT_EQ(PageEntry(0)->footnotesLaidOut, 0);
   ASSERT_EQ(FormatToPage(2, false, false), 2);
   auto area = AreaLines();
@@ -100,7 +100,7 @@ TEST_F(FootnoteArea, FootnoteFollowsItsReferenceMovedToTheNextPage) {
 
 TEST_F(FootnoteArea, GatheredFootnotesFollowTheTextOnPagesOfTheirOwn) {
   Layout({{1440, 10800}});
-  FootnoteOptions = kFootnotesAtEnd;
+  Document.FootnoteOptions = kFootnotesAtEnd;
   Footnote(Lines(30));
   Footnote(Lines(30));
   Text({Lines(1, 12) + kReference + " " + Lines(60), Lines(1, 12) + kReference});
@@ -108,29 +108,29 @@ TEST_F(FootnoteArea, GatheredFootnotesFollowTheTextOnPagesOfTheirOwn) {
   // Two text pages without an area, then 60 footnote lines: 47 and 13.
   ASSERT_EQ(pages.size(), 4u);
   EXPECT_EQ(pages[1].size(), 62u - 47u);
-  ASSERT_EQ(PageTableCount, 4);
+  ASSERT_EQ(Pagination.PageTableCount, 4);
   EXPECT_EQ(PageEntry(1)->flags2 >> kPageKindShift, kPageOrdinary);
   EXPECT_EQ(PageEntry(2)->flags2 >> kPageKindShift, kPageFootnotesOnly);
   EXPECT_EQ(PageEntry(2)->footnotesLaidOut, 2);
   EXPECT_EQ(PageEntry(2)->footnoteOffset, 16 * 65);
   EXPECT_TRUE(PageEntry(3)->flags & kPageLast);
   ASSERT_EQ(FormatToPage(4, false, false), 2);
-  EXPECT_TRUE(TfpOf(FootnoteTfpList)->flags & kTfpFootnoteOnly);
+  EXPECT_TRUE(TfpOf(FlowRects.FootnoteTfpList)->flags & kTfpFootnoteOnly);
   int count = 0, last = 0;
-  for (RecordHandle l = TfpOf(FootnoteTfpList)->firstLine; l != kNoRecord; ++count) {
+  for (RecordHandle l = TfpOf(FlowRects.FootnoteTfpList)->firstLine; l != kNoRecord; ++count) {
     const LineRecord* line = LockLine(l);
     EXPECT_EQ(line->footnoteNumber, 2);
     EXPECT_EQ(line->top, 1440 + count * 274);
     last = line->start;
     RecordHandle next = line->next;
-    bool end = l == TfpOf(FootnoteTfpList)->lastLine;
+    bool end = l == TfpOf(FlowRects.FootnoteTfpList)->lastLine;
     UnlockLine(l, false);
     if (end) break;
     l = next;
   }
   EXPECT_EQ(count + 1, 13);
   EXPECT_EQ(last, 29 * 65);
-  FootnoteOptions = 0;
+  Document.FootnoteOptions = 0;
 }
 
 // Deleting the only reference of a page takes its footnote and the
@@ -145,8 +145,8 @@ TEST_F(FootnoteArea, DeletingTheOnlyReferenceEmptiesTheArea) {
   DeleteText(handles[0], at, WORD(at + 5), 0, false, false, false);
   ASSERT_GE(ReflowFromPosition(handles[0], at, handles[0], 0), 1);
   EXPECT_TRUE(AreaLines().empty());
-  EXPECT_EQ(TfpOf(FootnoteTfpList)->top, 14400);
-  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next) EXPECT_EQ(TfpOf(h)->bottom, 14400);
+  EXPECT_EQ(TfpOf(FlowRects.FootnoteTfpList)->top, 14400);
+  for (HLOCAL h = FlowRects.PageTfpList; h; h = TfpOf(h)->next) EXPECT_EQ(TfpOf(h)->bottom, 14400);
   EXPECT_EQ(PageLines().size(), 2u * 47u);
   EXPECT_EQ(PageEntry(0)->footnotesLaidOut, 0);
 }
@@ -155,7 +155,7 @@ TEST_F(FootnoteArea, DeletingTheOnlyReferenceEmptiesTheArea) {
 // from the change give the page that composing it afresh gives.
 TEST_F(FootnoteArea, ReflowAfterEditsEqualsComposingAfresh) {
   UseFace("Times", 240);
-  FlowOptions = kFlowWidowOrphan;
+  Document.FlowOptions = kFlowWidowOrphan;
   std::mt19937 rng(31);
   auto words = [&](int n, char c) {
     std::string t;
@@ -181,17 +181,17 @@ TEST_F(FootnoteArea, ReflowAfterEditsEqualsComposingAfresh) {
   lstrcpyn(Rec<StyleRecord>(noteStyle)->notationText, "\x1A", 31);
   Rec<StyleRecord>(noteStyle)->notationSpacing = 1;
   AddStyle(noteStyle);
-  for (HLOCAL e = FootnoteList; e; e = Rec<FootnoteEntry>(e)->next) {
+  for (HLOCAL e = Document.FootnoteList; e; e = Rec<FootnoteEntry>(e)->next) {
     ParagraphRecord* p = LockParagraph(Rec<FootnoteEntry>(e)->text);
     p->style = noteStyle;
     UnlockParagraph(Rec<FootnoteEntry>(e)->text, true);
   }
-  CurrentPageDescription = &PageDescriptionInForce;
+  FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
   for (int round = 0; round < 160; ++round) {
     SCOPED_TRACE(round);
     if (round % 40 == 0) {
       FreeComposerState();
-      FootnoteOptions = (round / 40) % 2 ? kFootnotesRestartEachPage : 0;
+      Document.FootnoteOptions = (round / 40) % 2 ? kFootnotesRestartEachPage : 0;
     }
     // One column, then two, whose pages are composed again whole.
     if (round % 80 == 0) {
@@ -203,11 +203,11 @@ TEST_F(FootnoteArea, ReflowAfterEditsEqualsComposingAfresh) {
     }
     ASSERT_GE(FormatToPage(2, false, true), 1);
     // A footnote laid out on the page, or a paragraph of the page.
-    bool inFootnote = round % 2 && CurrentPageEnd.footnotesLaidOut > CurrentPageStart.footnotesLaidOut;
+    bool inFootnote = round % 2 && Pagination.CurrentPageEnd.footnotesLaidOut > Pagination.CurrentPageStart.footnotesLaidOut;
     RecordHandle edited = kNoRecord;
     if (inFootnote) {
-      WORD n = WORD(CurrentPageStart.footnotesLaidOut + 1 +
-                    rng() % (CurrentPageEnd.footnotesLaidOut - CurrentPageStart.footnotesLaidOut));
+      WORD n = WORD(Pagination.CurrentPageStart.footnotesLaidOut + 1 +
+                    rng() % (Pagination.CurrentPageEnd.footnotesLaidOut - Pagination.CurrentPageStart.footnotesLaidOut));
       edited = *FootnoteStream(n);
     } else {
       auto lines = PageLines();
@@ -228,11 +228,11 @@ TEST_F(FootnoteArea, ReflowAfterEditsEqualsComposingAfresh) {
         if (r < to && r + 5 > at) to = WORD(r > at ? r : at);
       if (to > at) DeleteText(edited, at, to, 0, false, false, false);
     }
-    CurrentTfpList = inFootnote ? &FootnoteTfpList : &PageTfpList;
-    CurrentStream = inFootnote ? FootnoteStream(FootnoteOfParagraph(edited)) : &MainTextHead;
+    FlowRects.CurrentTfpList = inFootnote ? &FlowRects.FootnoteTfpList : &FlowRects.PageTfpList;
+    DocumentText.CurrentStream = inFootnote ? FootnoteStream(FootnoteOfParagraph(edited)) : &DocumentText.MainTextHead;
     ASSERT_GE(ReflowFromPosition(edited, at, edited, 0), 1);
-    CurrentTfpList = &PageTfpList;
-    CurrentStream = &MainTextHead;
+    FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
+    DocumentText.CurrentStream = &DocumentText.MainTextHead;
     auto main = PageLines();
     auto area = AreaLines();
     auto end = std::pair{ParagraphIndex(PageEntry(1)->mainParagraph), int(PageEntry(1)->mainOffset)};
@@ -243,7 +243,7 @@ TEST_F(FootnoteArea, ReflowAfterEditsEqualsComposingAfresh) {
     EXPECT_EQ(end, (std::pair{ParagraphIndex(PageEntry(1)->mainParagraph), int(PageEntry(1)->mainOffset)}));
     EXPECT_EQ(laidOut, PageEntry(1)->footnotesLaidOut);
   }
-  FootnoteOptions = 0;
+  Document.FootnoteOptions = 0;
 }
 
 }  // namespace
@@ -252,7 +252,7 @@ namespace {
 
 // x where the first footnote line of the shown page's area starts.
 int FirstFootnoteLineX() {
-  const Tfp* a = TfpOf(FootnoteTfpList);
+  const Tfp* a = TfpOf(FlowRects.FootnoteTfpList);
   RecordHandle separator = a->firstLine;
   RecordHandle first = LockLine(separator)->next;
   UnlockLine(separator, false);
@@ -276,14 +276,14 @@ TEST_F(FootnoteArea, NumbersRestartedOnEachPageLeaveOutTheFootnotesOfEarlierPage
   AddStyle(noteStyle);
   Footnote(Lines(1));
   Footnote(Lines(1));
-  for (HLOCAL e = FootnoteList; e; e = Rec<FootnoteEntry>(e)->next) {
+  for (HLOCAL e = Document.FootnoteList; e; e = Rec<FootnoteEntry>(e)->next) {
     ParagraphRecord* p = LockParagraph(Rec<FootnoteEntry>(e)->text);
     p->style = noteStyle;
     UnlockParagraph(Rec<FootnoteEntry>(e)->text, true);
   }
   Text({Lines(1, 12) + kReference, Lines(50), Lines(1, 12) + kReference});
-  WORD savedStart = FootnoteStartNumber;
-  FootnoteStartNumber = 9;
+  WORD savedStart = Document.FootnoteStartNumber;
+  Document.FootnoteStartNumber = 9;
   // Footnote 2 on page 2 is 10 counted on, 9 restarted after the one of page 1.
   struct {
     WORD options;
@@ -292,12 +292,12 @@ TEST_F(FootnoteArea, NumbersRestartedOnEachPageLeaveOutTheFootnotesOfEarlierPage
     int firstLength;
   } cases[] = {{0, 2 * 144, 3, 60}, {kFootnotesRestartEachPage, 144, 2, 64}};
   for (auto& c : cases) {
-    FootnoteOptions = c.options;
+    Document.FootnoteOptions = c.options;
     ASSERT_EQ(FormatToPage(1, false, true), 1);
-    EXPECT_EQ(FootnotesOnEarlierPages, 0);
+    EXPECT_EQ(Pagination.FootnotesOnEarlierPages, 0);
     EXPECT_EQ(FirstFootnoteLineX(), 144);
     ASSERT_EQ(FormatToPage(2, false, true), 2);
-    EXPECT_EQ(FootnotesOnEarlierPages, 1);
+    EXPECT_EQ(Pagination.FootnotesOnEarlierPages, 1);
     // The separator and footnote 2, whose first line holds 13 words after
     // one digit and 12 after two.
     ASSERT_EQ(AreaLines().size(), c.areaLines);
@@ -305,6 +305,6 @@ TEST_F(FootnoteArea, NumbersRestartedOnEachPageLeaveOutTheFootnotesOfEarlierPage
     EXPECT_EQ(AreaLines()[1][0], 2);
     EXPECT_EQ(FirstFootnoteLineX(), c.x) << c.options;
   }
-  FootnoteOptions = 0;
-  FootnoteStartNumber = savedStart;
+  Document.FootnoteOptions = 0;
+  Document.FootnoteStartNumber = savedStart;
 }

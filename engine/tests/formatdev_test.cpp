@@ -93,8 +93,8 @@ TEST_F(ViewRoot, KerningFollowsTheDocumentOption) {
   WinIni("[windows]\n");
   OpenFormatDevice(0);
   // The screen answers the kerning escape and can switch it off.
-  EXPECT_TRUE(FontFlags & kFontKernSupported);
-  EXPECT_TRUE(FontFlags & kFontKernSwitchable);
-  EXPECT_FALSE(FontFlags & kFontKernOn);
-  EXPECT_TRUE(FontFlags & kFontCacheInUse);
+  EXPECT_TRUE(Fonts.FontFlags & kFontKernSupported);
+  EXPECT_TRUE(Fonts.FontFlags & kFontKernSwitchable);
+  EXPECT_FALSE(Fonts.FontFlags & kFontKernOn);
+  EXPECT_TRUE(Fonts.FontFlags & kFontCacheInUse);
 }

@@ -60,7 +60,7 @@ TEST_F(PrintedLines, FormatterPositionsAreWhereThePostScriptDriverPutsTheWords) 
                  " indent " + std::to_string(c.indent));
     Style().indentAll = c.indent;
     Style().indentFirst = c.firstIndent;
-    DocumentOptions = c.kerning ? kDocKerning : 0;
+    Document.DocumentOptions = c.kerning ? kDocKerning : 0;
     ASSERT_EQ(OpenFormatDevice(0), 1);
     ASSERT_EQ(FormatDevice.isInformationContext, 1);
     lstrcpyn(Style().face, c.face, 32);
@@ -147,7 +147,7 @@ TEST_F(PrintedLines, FormatterPositionsAreWhereThePostScriptDriverPutsTheWords) 
 
 TEST_F(PrintedLines, FontChangesAndTabsLandWhereTheFormatterPutThem) {
   const TabStop stops[] = {{3 | 0x8000, 4320, 0}, {4, 5040, 0}};
-  CurrentColumn = FormatColumn{stops, 5760};
+  LineFormat.CurrentColumn = FormatColumn{stops, 5760};
   // Words never span a code, so that each is drawn by one call.
   const std::string text =
       "Plain words \x02!bold words\x02\xA1 and \x02\"italic ones\x02\xA2 then \x1b" "f280,BHelvetica\x1c"
@@ -155,7 +155,7 @@ TEST_F(PrintedLines, FontChangesAndTabsLandWhereTheFormatterPutThem) {
       "Total\tright\t12.50\nMore words to fill the last line of the paragraph with text.";
   for (bool kerning : {false, true}) {
     SCOPED_TRACE(kerning ? "kerned" : "not kerned");
-    DocumentOptions = kerning ? kDocKerning : 0;
+    Document.DocumentOptions = kerning ? kDocKerning : 0;
     ASSERT_EQ(OpenFormatDevice(0), 1);
     lstrcpyn(Style().face, "Times", 32);
     ResetFontState();
@@ -208,14 +208,14 @@ TEST_F(PrintedLines, FontChangesAndTabsLandWhereTheFormatterPutThem) {
       }
       top += l.height;
     }
-    PrintingDC = dc;
+    DeviceContexts.PrintingDC = dc;
     FreeFontCache();
     for (const Piece& pc : pieces) {
       SelectRunFont(pc.run.run, head, dc, style);
       std::string piece = text.substr(pc.run.start, pc.run.end - pc.run.start);
       TextOut(dc, pc.x, -pc.baseline, piece.c_str(), int(piece.size()));
     }
-    PrintingDC = 0;
+    DeviceContexts.PrintingDC = 0;
     FreeFontCache();
     ASSERT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
     ASSERT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);

@@ -25,15 +25,15 @@ class Formatter : public FontTest {
   void SetUp() override {
     FontTest::SetUp();
     head = kNoRecord;
-    savedStream = CurrentStream;
-    CurrentStream = &head;
-    CurrentColumn = FormatColumn{};
+    savedStream = DocumentText.CurrentStream;
+    DocumentText.CurrentStream = &head;
+    LineFormat.CurrentColumn = FormatColumn{};
   }
   void TearDown() override {
     for (RecordHandle h : lines) FreeLine(h);
     lines.clear();
-    CurrentStream = savedStream;
-    CurrentColumn = FormatColumn{};
+    DocumentText.CurrentStream = savedStream;
+    LineFormat.CurrentColumn = FormatColumn{};
     FontTest::TearDown();
   }
   // A stream of one paragraph in the default style.
@@ -183,7 +183,7 @@ TEST_F(Formatter, AlignmentPlacesTheText) {
 
 TEST_F(Formatter, TabsAlignTheirSegments) {
   const TabStop stops[] = {{1 | 0x8000, 1440, 0}, {3, 2880, 0}, {2, 4320, 0}, {4, 5760, 0}, {3, 7000, 0}};
-  CurrentColumn = FormatColumn{stops, 7200};
+  LineFormat.CurrentColumn = FormatColumn{stops, 7200};
   std::string text = "a\tleft\tright\tcentred\t12.5\tedge";
   Paragraph(text);
   std::vector<LineRecord> ls = Lines(7200);
@@ -319,7 +319,7 @@ TEST_F(Formatter, OffsetsShiftAfterAnEdit) {
 
 TEST_F(Formatter, AnInlineRulerGovernsTheTabs) {
   const TabStop column[] = {{1, 4000, 0}};
-  CurrentColumn = FormatColumn{column, 9000};
+  LineFormat.CurrentColumn = FormatColumn{column, 9000};
   // 'R' with one column of one left stop at 2000 twips.
   const char ruler[] = "\x04R\x08\x00\x01\x00\x01\x00\x01\x00\xD0\x07" "a\tb";
   std::string text(ruler, sizeof ruler - 1);
@@ -345,9 +345,9 @@ TEST_F(Formatter, AnInlineRulerGovernsTheTabs) {
 }
 
 TEST_F(Formatter, KernedLinesAreMeasuredOnTheDevice) {
-  DocumentOptions = kDocKerning;
+  Document.DocumentOptions = kDocKerning;
   ApplyPairKerning();
-  ASSERT_TRUE(FontFlags & kFontKernOn);
+  ASSERT_TRUE(Fonts.FontFlags & kFontKernOn);
   Paragraph(kProse);
   std::vector<LineRecord> ls = Lines(2880);
   ASSERT_GT(ls.size(), 2u);
@@ -387,9 +387,9 @@ TEST_F(Formatter, AFaceThatMatchesNothingShowsTheRealisedFace) {
   Paragraph("text");
   std::vector<LineRecord> ls = Lines(9000);
   ASSERT_EQ(ls.size(), 1u);
-  EXPECT_STRNE(FormatFace, "Nonesuch");
-  EXPECT_STRNE(FormatFace, "");
-  EXPECT_FALSE(FormatMetrics.tmPitchAndFamily & 1) << FormatFace;
+  EXPECT_STRNE(Fonts.FormatFace, "Nonesuch");
+  EXPECT_STRNE(Fonts.FormatFace, "");
+  EXPECT_FALSE(Fonts.FormatMetrics.tmPitchAndFamily & 1) << Fonts.FormatFace;
 }
 
 TEST_F(Formatter, DisplayWidthsAreMeasuredOnTheScreen) {
@@ -444,7 +444,7 @@ TEST_F(Formatter, AConnectedHyphenatorBreaksTheOverflowingWord) {
   for (const LineRecord& l : ls) EXPECT_FALSE(l.flagsA & kLineHyphen);
 
   Style().paragraphFlags |= 0x01;
-  DocumentLanguage = 1;
+  Document.DocumentLanguage = 1;
   ls = Lines(WORD(width));
   ASSERT_GT(ls.size(), 3u);
   EXPECT_TRUE(ls[0].flagsA & kLineHyphen);
@@ -456,10 +456,10 @@ TEST_F(Formatter, AConnectedHyphenatorBreaksTheOverflowingWord) {
   // breaks at the last character that fits instead.
   EXPECT_FALSE(ls[2].flagsA & kLineHyphen);
   EXPECT_GT(ls[2].length, 6);
-  DocumentLanguage = 7;
+  Document.DocumentLanguage = 7;
   ls = Lines(WORD(width));
   EXPECT_TRUE(ls[2].flagsA & kLineHyphen);
-  DocumentLanguage = 1;
+  Document.DocumentLanguage = 1;
 }
 
 TEST_F(Formatter, TheCaretAtAParagraphEndStandsApart) {
@@ -577,9 +577,9 @@ TEST_F(Formatter, ALineHoldingOnlyAnAnchorIsAsHighAsItsFrame) {
 TEST_F(Formatter, NotationsAreMeasuredInTheNotationFont) {
   Style().notationOptions = kRunSuperscript;
   SelectNotationFont(style);
-  int a = FormatMetrics.tmAscent;
+  int a = Fonts.FormatMetrics.tmAscent;
   auto width = [](const char* s) {
-    return TextRunWidth(FormatDevice.device, s, int(std::strlen(s))) - FormatMetrics.tmOverhang;
+    return TextRunWidth(FormatDevice.device, s, int(std::strlen(s))) - Fonts.FormatMetrics.tmOverhang;
   };
   ParagraphNumberOf = [](RecordHandle, BYTE) -> WORD { return 12; };
   RecordHandle para = Paragraph("text");
@@ -591,7 +591,7 @@ TEST_F(Formatter, NotationsAreMeasuredInTheNotationFont) {
   } cases[] = {
       {"\x10", para, a / 4, true},       {"\x13", para, a / 2, true},
       {"\x14", para, a, true},           {"\x16", para, 3 * a / 4, true},
-      {"\x19", para, FormatMetrics.tmAveCharWidth, true},
+      {"\x19", para, Fonts.FormatMetrics.tmAveCharWidth, true},
       {"(a) ", para, width("(a) "), false}, {"\x1A.", para, width("12") + width("."), false},
       {"\x1A - ", kNoRecord, width("3") + width(" - "), false},
   };
@@ -624,9 +624,9 @@ TEST_F(Formatter, AFootnoteReferenceTakesTheWidthOfItsNumber) {
   UnlockParagraph(note, true);
   HLOCAL entry = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(FootnoteEntry));
   Rec<FootnoteEntry>(entry)->text = note;
-  FootnoteList = entry;
-  WORD savedStart = FootnoteStartNumber;
-  FootnoteStartNumber = 7;
+  Document.FootnoteList = entry;
+  WORD savedStart = Document.FootnoteStartNumber;
+  Document.FootnoteStartNumber = 7;
 
   const std::string text = std::string("ab") + char(kFieldCode) + "F\x01\x00\x00" + "cd";
   Paragraph(text);
@@ -640,21 +640,21 @@ TEST_F(Formatter, AFootnoteReferenceTakesTheWidthOfItsNumber) {
     WORD options, start, earlier;
     const char* shown;
   } cases[] = {{0, 12, 5, "12"}, {kFootnotesRestartEachPage, 12, 5, "7"}, {kFootnotesRestartEachPage, 1, 0, "1"}};
-  WORD savedOptions = FootnoteOptions;
+  WORD savedOptions = Document.FootnoteOptions;
   for (auto& c : cases) {
-    FootnoteOptions = c.options;
-    FootnoteStartNumber = c.start;
-    FootnotesOnEarlierPages = c.earlier;
+    Document.FootnoteOptions = c.options;
+    Document.FootnoteStartNumber = c.start;
+    Pagination.FootnotesOnEarlierPages = c.earlier;
     ResetFontState();
     std::vector<LineRecord> again = Lines(9000);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(OffsetXInLine(&again[0], 7) - OffsetXInLine(&again[0], 2), TextWidth(c.shown)) << c.shown;
   }
-  FootnoteOptions = savedOptions;
-  FootnotesOnEarlierPages = 0;
+  Document.FootnoteOptions = savedOptions;
+  Pagination.FootnotesOnEarlierPages = 0;
 
-  FootnoteStartNumber = savedStart;
-  FootnoteList = 0;
+  Document.FootnoteStartNumber = savedStart;
+  Document.FootnoteList = 0;
   LocalFree(entry);
   LocalFree(noteStyle);
 }
@@ -693,8 +693,8 @@ TEST_F(Formatter, AParagraphsFirstLineStartsPastItsNotation) {
     Style().indentRest = c.rest;
     Style().paragraphFlags = BYTE(c.hanging ? 0x02 : 0);
     Rec<Tfp>(rect)->flags2 = c.noTabRect ? kTfpNoNotationTab : 0;
-    CurrentFlowRect = c.inRect ? rect : 0;
-    CurrentColumn = c.withStops ? FormatColumn{stops, 5000} : FormatColumn{};
+    Flow.CurrentFlowRect = c.inRect ? rect : 0;
+    LineFormat.CurrentColumn = c.withStops ? FormatColumn{stops, 5000} : FormatColumn{};
     Paragraph(c.tabFirst ? "\t" + text : text);
     std::vector<LineRecord> ls = Lines(5000);
     ASSERT_GE(ls.size(), 2u) << c.what;
@@ -724,6 +724,6 @@ TEST_F(Formatter, AParagraphsFirstLineStartsPastItsNotation) {
   Style().indentRest = 0;
   Paragraph(text);
   EXPECT_EQ(OffsetXInLine(&Lines(5000)[0], 0), 0);
-  CurrentFlowRect = 0;
+  Flow.CurrentFlowRect = 0;
   LocalFree(rect);
 }

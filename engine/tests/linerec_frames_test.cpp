@@ -27,7 +27,7 @@ class FrameLines : public ComposeTest {
   // The placed lines in list order with their rectangles.
   static std::vector<Step> Placed() {
     std::vector<Step> out;
-    for (HLOCAL r = PageTfpList; r; r = TfpOf(r)->next)
+    for (HLOCAL r = FlowRects.PageTfpList; r; r = TfpOf(r)->next)
       for (RecordHandle l = TfpOf(r)->firstLine; l != kNoRecord;) {
         out.push_back({l, r});
         if (l == TfpOf(r)->lastLine) break;
@@ -67,16 +67,16 @@ TEST_F(FrameLines, NavigationCrossesRectanglesAndReachesThePreviousPage) {
   // Before the page's first line: the last line of page 1, which the
   // first line starts from and which leads back to it.
   ASSERT_TRUE(fromPrevious);
-  EXPECT_EQ(l, CurrentPageStart.mainLine);
+  EXPECT_EQ(l, Pagination.CurrentPageStart.mainLine);
   EXPECT_EQ(rect, HLOCAL(0));
   LineRecord saved = View(l), first = View(placed.front().line);
   EXPECT_EQ(saved.start + saved.length, first.start);
-  EXPECT_EQ(RunStateSourceLine(placed.front().line), CurrentPageStart.mainLine);
+  EXPECT_EQ(RunStateSourceLine(placed.front().line), Pagination.CurrentPageStart.mainLine);
   EXPECT_EQ(RunStateSourceLine(placed[5].line), placed[4].line);
   rect = 0;
-  EXPECT_EQ(NextLineAcrossFrames(CurrentPageStart.mainLine, &rect), placed.front().line);
+  EXPECT_EQ(NextLineAcrossFrames(Pagination.CurrentPageStart.mainLine, &rect), placed.front().line);
   EXPECT_EQ(rect, placed.front().rect);
-  EXPECT_EQ(PrevLineAcrossFrames(CurrentPageStart.mainLine, &rect, &fromPrevious), kNoRecord);
+  EXPECT_EQ(PrevLineAcrossFrames(Pagination.CurrentPageStart.mainLine, &rect, &fromPrevious), kNoRecord);
 
   // On page 1 nothing comes before the first line.
   ASSERT_EQ(FormatToPage(1, false, false), 1);
@@ -85,15 +85,15 @@ TEST_F(FrameLines, NavigationCrossesRectanglesAndReachesThePreviousPage) {
   EXPECT_EQ(PrevLineAcrossFrames(placed.front().line, &rect, &fromPrevious), kNoRecord);
   EXPECT_FALSE(fromPrevious);
   EXPECT_EQ(RunStateSourceLine(placed.front().line), kNoRecord);
-  EXPECT_EQ(PrevFrameWithLines(PageTfpList), HLOCAL(0));
-  EXPECT_EQ(NextFrameWithLines(PageTfpList), TfpOf(PageTfpList)->next);
+  EXPECT_EQ(PrevFrameWithLines(FlowRects.PageTfpList), HLOCAL(0));
+  EXPECT_EQ(NextFrameWithLines(FlowRects.PageTfpList), TfpOf(FlowRects.PageTfpList)->next);
 }
 
 TEST_F(FrameLines, PositionsAreFoundOnTheLineAndPageThatShowThem) {
   TwoColumns();
   ASSERT_EQ(FormatToPage(1, false, false), 1);
   std::vector<Step> placed = Placed();
-  SelectionStart = SelectionEnd = {handles[0], 0};
+  Selection.SelectionStart = Selection.SelectionEnd = {handles[0], 0};
   for (std::size_t i = 0; i < placed.size(); ++i) {
     LineRecord l = View(placed[i].line);
     for (WORD at : {l.start, WORD(l.start + 7)}) {
@@ -112,7 +112,7 @@ TEST_F(FrameLines, PositionsAreFoundOnTheLineAndPageThatShowThem) {
   HLOCAL rect = 0;
   FindLineOfPosition(handles[0], end, &found, &rect);
   EXPECT_EQ(found, kNoRecord);
-  SelectionEnd = {handles[0], WORD(end - 3)};
+  Selection.SelectionEnd = {handles[0], WORD(end - 3)};
   FindLineOfPosition(handles[0], end, &found, &rect);
   EXPECT_EQ(found, placed.back().line);
   EXPECT_EQ(rect, placed.back().rect);
@@ -139,13 +139,13 @@ TEST_F(FrameLines, PositionsAreFoundOnTheLineAndPageThatShowThem) {
   EXPECT_FALSE(MoreTextAfterLine(placed.back().line));
   EXPECT_TRUE(MoreTextAfterLine(placed.front().line));
   EXPECT_TRUE(MoreTextAfterLine(kNoRecord));
-  SelectionStart = SelectionEnd = {kNoRecord, 0};
+  Selection.SelectionStart = Selection.SelectionEnd = {kNoRecord, 0};
 }
 
 TEST_F(FrameLines, ClearingAndMovingRectanglesKeepsTheListsWhole) {
   TwoColumns();
   ASSERT_EQ(FormatToPage(1, false, false), 1);
-  HLOCAL first = PageTfpList, second = TfpOf(PageTfpList)->next;
+  HLOCAL first = FlowRects.PageTfpList, second = TfpOf(FlowRects.PageTfpList)->next;
   RecordHandle secondFirst = TfpOf(second)->firstLine;
   RecordHandle firstLast = TfpOf(first)->lastLine;
   static std::vector<std::vector<int>> invalidated;
@@ -158,7 +158,7 @@ TEST_F(FrameLines, ClearingAndMovingRectanglesKeepsTheListsWhole) {
   EXPECT_EQ(s->firstLine, kNoRecord);
   EXPECT_EQ(s->lastLine, kNoRecord);
   EXPECT_FALSE(s->flags & kTfpRuleMove);
-  EXPECT_EQ(ReusableLines, secondFirst);
+  EXPECT_EQ(Flow.ReusableLines, secondFirst);
   EXPECT_EQ(View(firstLast).next, kNoRecord);
   EXPECT_EQ(TfpOf(first)->lastLine, firstLast);
   EXPECT_EQ(invalidated, (std::vector<std::vector<int>>{{s->left, s->top, s->right, s->bottom}}));
@@ -192,7 +192,7 @@ TEST_F(FrameLines, ClearingAndMovingRectanglesKeepsTheListsWhole) {
   // Clearing from the first frees every line; a negative adjustment is
   // recomputed (nothing is left above to overlap).
   ClearFrameLinesFrom(first, true, false, false);
-  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next) {
+  for (HLOCAL h = FlowRects.PageTfpList; h; h = TfpOf(h)->next) {
     EXPECT_EQ(TfpOf(h)->firstLine, kNoRecord);
     EXPECT_EQ(TfpOf(h)->topAdjust, 0);
   }
@@ -210,13 +210,13 @@ TEST_F(FrameLines, FootnoteLinesAreFormattedInTheirFootnoteAtTheAreasWidth) {
   UnlockParagraph(text, true);
   HLOCAL entry = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(FootnoteEntry));
   Rec<FootnoteEntry>(entry)->text = text;
-  FootnoteList = entry;
+  Document.FootnoteList = entry;
   // An area 20 Courier characters wide.
   HLOCAL area = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(Tfp));
   *TfpOf(area) = Tfp{kTfpMagic, 1440, 12000, 4320, 14400, 14400, 12000, 0, 0, 0, 1, 0, 0, 0, kNoRecord, kNoRecord};
   RecordHandle lines[3] = {NewLine(), NewLine(), NewLine()};
-  RecordHandle* stream = CurrentStream;
-  HLOCAL* list = CurrentTfpList;
+  RecordHandle* stream = DocumentText.CurrentStream;
+  HLOCAL* list = FlowRects.CurrentTfpList;
 
   ASSERT_EQ(FormatFootnoteLine(kNoRecord, lines[0], 1, area), 1);
   ASSERT_EQ(FormatFootnoteLine(lines[0], lines[1], 1, area), 1);
@@ -230,12 +230,12 @@ TEST_F(FrameLines, FootnoteLinesAreFormattedInTheirFootnoteAtTheAreasWidth) {
     EXPECT_TRUE(l.flagsC & kLineFootnoteArea);
     EXPECT_EQ(l.footnoteNumber, 1);
   }
-  EXPECT_EQ(CurrentStream, stream);
-  EXPECT_EQ(CurrentTfpList, list);
+  EXPECT_EQ(DocumentText.CurrentStream, stream);
+  EXPECT_EQ(FlowRects.CurrentTfpList, list);
   // No such footnote: nothing is made.
   EXPECT_EQ(FormatFootnoteLine(kNoRecord, lines[2], 2, area), 0);
 
-  FootnoteList = 0;
+  Document.FootnoteList = 0;
   LocalFree(entry);
   LocalFree(area);
   for (RecordHandle h : lines) FreeLine(h);

@@ -11,9 +11,9 @@ class PageBreaks : public ComposeTest {
  protected:
   void TearDown() override {
     FreeComposerState();
-    if (LayoutList) {
-      HLOCAL second = Rec<PageLayout>(LayoutList)->next;
-      Rec<PageLayout>(LayoutList)->next = 0;
+    if (Document.LayoutList) {
+      HLOCAL second = Rec<PageLayout>(Document.LayoutList)->next;
+      Rec<PageLayout>(Document.LayoutList)->next = 0;
       if (second) {
         FreePageDescription(Rec<PageLayout>(second)->rightDescription);
         LocalFree(second);
@@ -26,7 +26,7 @@ class PageBreaks : public ComposeTest {
     HLOCAL l = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(PageLayout));
     Rec<PageLayout>(l)->options = kLayoutOneDescription;
     Rec<PageLayout>(l)->rightDescription = MakeDescription({{1440, 5940}, {6300, 10800}});
-    Rec<PageLayout>(LayoutList)->next = l;
+    Rec<PageLayout>(Document.LayoutList)->next = l;
     return l;
   }
   static std::string Words(int n) {
@@ -54,7 +54,7 @@ TEST_F(PageBreaks, BreakEndsThePageAndBringsInItsLayout) {
   // Page 2 in the two-column layout: 30 characters a line.
   ASSERT_GE(pages[1].size(), 2u);
   EXPECT_EQ(pages[1][0], (Placed{0, 0, 104, 30, 1440}));
-  EXPECT_EQ(CurrentPageLayout, two);
+  EXPECT_EQ(FlowRects.CurrentPageLayout, two);
   EXPECT_FALSE(CanRemovePageBreak());
   ASSERT_EQ(FormatToPage(1, false, false), 1);
   EXPECT_TRUE(CanRemovePageBreak());
@@ -63,22 +63,22 @@ TEST_F(PageBreaks, BreakEndsThePageAndBringsInItsLayout) {
 TEST_F(PageBreaks, InsertAtAParagraphStartEndsThePreviousParagraphAndRemoveTakesItOut) {
   Layout({{1440, 10800}});
   Text({Words(3), Words(3)});
-  CaretParagraph = handles[1];
-  CaretOffset = 0;
+  Selection.CaretParagraph = handles[1];
+  Selection.CaretOffset = 0;
   ASSERT_EQ(InsertPageBreakCode(0, 0), 1);
   EXPECT_EQ(ParagraphLength(handles[0]), 15 + 5);
-  EXPECT_EQ(CaretParagraph, handles[1]);
+  EXPECT_EQ(Selection.CaretParagraph, handles[1]);
   EXPECT_TRUE(ReadPageBreakCode(handles[0], 14, nullptr, nullptr));
   auto pages = AllPages();
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(pages[1], (std::vector<Placed>{{0, 1, 0, 14, 1440}}));
   // At the end of the last paragraph a new one in its style takes the caret.
-  CaretParagraph = handles[1];
-  CaretOffset = 14;
+  Selection.CaretParagraph = handles[1];
+  Selection.CaretOffset = 14;
   ASSERT_EQ(InsertPageBreakCode(0, 0), 1);
-  EXPECT_NE(CaretParagraph, handles[1]);
-  EXPECT_EQ(NextParagraph(handles[1]), CaretParagraph);
-  handles.push_back(CaretParagraph);
+  EXPECT_NE(Selection.CaretParagraph, handles[1]);
+  EXPECT_EQ(NextParagraph(handles[1]), Selection.CaretParagraph);
+  handles.push_back(Selection.CaretParagraph);
   EXPECT_EQ(RemovePageBreakCode(handles[0], 13), -2);
   EXPECT_EQ(RemovePageBreakCode(handles[0], 14), 1);
   EXPECT_EQ(ParagraphLength(handles[0]), 15);

@@ -38,17 +38,17 @@ class ComposeTest : public FontTest {
     std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string())
         << "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n";
     ResetFormatDeviceHost();
-    lstrcpyn(PrinterName, "PostScript Printer", sizeof PrinterName);
-    DocumentOptions = 0;
+    lstrcpyn(Document.PrinterName, "PostScript Printer", sizeof Document.PrinterName);
+    Document.DocumentOptions = 0;
     ASSERT_EQ(OpenFormatDevice(0), 1);
     style = NewDefaultStyle();
     UseFace("Courier", 240);
-    MainTextHead = kNoRecord;
-    CurrentStream = &MainTextHead;
-    CurrentTfpList = &PageTfpList;
-    CurrentColumn = FormatColumn{};
-    FlowOptions = 0;
-    ShownPage = 0;
+    DocumentText.MainTextHead = kNoRecord;
+    DocumentText.CurrentStream = &DocumentText.MainTextHead;
+    FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
+    LineFormat.CurrentColumn = FormatColumn{};
+    Document.FlowOptions = 0;
+    Shown.ShownPage = 0;
   }
   void TearDown() override {
     FreeComposerState();
@@ -56,7 +56,7 @@ class ComposeTest : public FontTest {
     FreePlacedFrames();
     FreeDocument();
     FreeLayout();
-    PrinterName[0] = 0;
+    Document.PrinterName[0] = 0;
     FontTest::TearDown();
   }
   void UseFace(const char* face, WORD size) {
@@ -70,11 +70,11 @@ class ComposeTest : public FontTest {
     HLOCAL l = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(PageLayout));
     Rec<PageLayout>(l)->options = kLayoutOneDescription;
     Rec<PageLayout>(l)->rightDescription = MakeDescription(std::move(columns), top, bottom);
-    LayoutList = l;
+    Document.LayoutList = l;
   }
   // Tab stops for a column of the layout's description.
   void ColumnTabs(WORD column, std::vector<TabStop> stops) {
-    PageDescription* d = Rec<PageDescription>(Rec<PageLayout>(LayoutList)->rightDescription);
+    PageDescription* d = Rec<PageDescription>(Rec<PageLayout>(Document.LayoutList)->rightDescription);
     ColumnEntry& c = NearPtrAs<ColumnEntry>(d->columns)[column - 1];
     if (c.tabs) LocalFree(c.tabs);
     c.tabs = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, WORD(sizeof(TabStop) * stops.size()));
@@ -82,16 +82,16 @@ class ComposeTest : public FontTest {
     c.tabCount = WORD(stops.size());
   }
   void FreeLayout() {
-    if (!LayoutList) return;
-    FreePageDescription(Rec<PageLayout>(LayoutList)->rightDescription);
-    LocalFree(LayoutList);
-    LayoutList = 0;
+    if (!Document.LayoutList) return;
+    FreePageDescription(Rec<PageLayout>(Document.LayoutList)->rightDescription);
+    LocalFree(Document.LayoutList);
+    Document.LayoutList = 0;
   }
   // The main text: one paragraph for each string, in the style.
   void Text(const std::vector<std::string>& paragraphs) {
     FreeDocument();
     texts = paragraphs;
-    RecordHandle* link = &MainTextHead;
+    RecordHandle* link = &DocumentText.MainTextHead;
     for (const std::string& t : paragraphs) {
       RecordHandle h = MakeParagraph(t);
       ParagraphRecord* p = LockParagraph(h);
@@ -108,7 +108,7 @@ class ComposeTest : public FontTest {
     FreeComposerState();
     for (RecordHandle h : handles) FreeParagraph(h);
     handles.clear();
-    MainTextHead = kNoRecord;
+    DocumentText.MainTextHead = kNoRecord;
   }
   int ParagraphIndex(RecordHandle h) const {
     for (std::size_t i = 0; i < handles.size(); ++i)
@@ -119,7 +119,7 @@ class ComposeTest : public FontTest {
   std::vector<Placed> PageLines() const {
     std::vector<Placed> out;
     int index = 0;
-    for (HLOCAL r = PageTfpList; r; r = TfpOf(r)->next, ++index) {
+    for (HLOCAL r = FlowRects.PageTfpList; r; r = TfpOf(r)->next, ++index) {
       for (RecordHandle l = TfpOf(r)->firstLine; l != kNoRecord;) {
         const LineRecord* line = LockLine(l);
         out.push_back({index, ParagraphIndex(line->paragraph), line->start, line->length, line->top});
@@ -140,7 +140,7 @@ class ComposeTest : public FontTest {
       EXPECT_GE(r, 0);
       if (r < 0) break;
       pages.push_back(PageLines());
-      if (r == 2 || ShownPage != n) break;
+      if (r == 2 || Shown.ShownPage != n) break;
     }
     return pages;
   }
@@ -154,18 +154,18 @@ class ComposeTest : public FontTest {
     AppendFootnote(h);
   }
   void FreeFootnotes() {
-    while (FootnoteList) {
-      HLOCAL next = Rec<FootnoteEntry>(FootnoteList)->next;
-      FreeParagraphChain(Rec<FootnoteEntry>(FootnoteList)->text);
-      LocalFree(FootnoteList);
-      FootnoteList = next;
+    while (Document.FootnoteList) {
+      HLOCAL next = Rec<FootnoteEntry>(Document.FootnoteList)->next;
+      FreeParagraphChain(Rec<FootnoteEntry>(Document.FootnoteList)->text);
+      LocalFree(Document.FootnoteList);
+      Document.FootnoteList = next;
     }
   }
   // The footnote area's lines: footnote number, start, length, top.
   static std::vector<std::array<int, 4>> AreaLines() {
     std::vector<std::array<int, 4>> out;
-    if (!FootnoteTfpList) return out;
-    const Tfp* a = TfpOf(FootnoteTfpList);
+    if (!FlowRects.FootnoteTfpList) return out;
+    const Tfp* a = TfpOf(FlowRects.FootnoteTfpList);
     for (RecordHandle l = a->firstLine; l != kNoRecord;) {
       const LineRecord* line = LockLine(l);
       out.push_back({line->paragraph == kNoRecord ? 0 : line->footnoteNumber, line->start, line->length, line->top});

@@ -58,7 +58,7 @@ TEST_F(PageFlow, ColumnsOfUnequalWidthsFillInOrderAndThePageTableRecordsEachEnd)
   }
   // Page 2 goes on where page 1 ended, at the top of the first column.
   EXPECT_EQ(pages[1][0], (Placed{0, 0, 940 + 47 * 40, 20, 1440}));
-  ASSERT_EQ(PageTableCount, 2);
+  ASSERT_EQ(Pagination.PageTableCount, 2);
   EXPECT_EQ(PageEntry(0)->mainParagraph, handles[0]);
   EXPECT_EQ(PageEntry(0)->mainOffset, 940 + 46 * 40);
   EXPECT_EQ(PageEntry(0)->mainLength, 40);
@@ -68,7 +68,7 @@ TEST_F(PageFlow, ColumnsOfUnequalWidthsFillInOrderAndThePageTableRecordsEachEnd)
   EXPECT_TRUE(IsPaginationComplete());
   // To the end: the last page, composed again from the page before.
   EXPECT_EQ(FormatToPage(kComposeToEnd, false, false), 2);
-  EXPECT_EQ(ShownPage, 2);
+  EXPECT_EQ(Shown.ShownPage, 2);
 }
 
 TEST_F(PageFlow, PageOfPositionWalksThePageTable) {
@@ -77,7 +77,7 @@ TEST_F(PageFlow, PageOfPositionWalksThePageTable) {
   for (int i = 0; i < 13 * 47 * 2 + 13 * 10; ++i) long3 += "abcd ";
   Text({"first", long3, "last"});
   ASSERT_EQ(FormatToPage(kComposeToEnd, false, false), 2);
-  ASSERT_EQ(PageTableCount, 3);
+  ASSERT_EQ(Pagination.PageTableCount, 3);
   struct Case {
     int paragraph;
     WORD offset;
@@ -142,7 +142,7 @@ TEST_F(PageFlow, ProportionalTextIsPlacedOnceInOrderInsideItsRectangles) {
     for (WORD n = 1; n < 100; ++n) {
       int r = FormatToPage(n, false, false);
       ASSERT_GE(r, 1);
-      for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next) {
+      for (HLOCAL h = FlowRects.PageTfpList; h; h = TfpOf(h)->next) {
         const Tfp* rect = TfpOf(h);
         int bottom = rect->top - rect->topAdjust;
         // A line may overhang into a wider rectangle below, whose flow
@@ -189,7 +189,7 @@ TEST_F(PageFlow, TextThatFitsOnNoPageIsReportedOnce) {
   Text({"words that cannot go anywhere"});
   MessagesSince();
   EXPECT_EQ(FormatToPage(kComposeToEnd, false, false), 1);
-  EXPECT_TRUE(TextWontFit);
+  EXPECT_TRUE(Pagination.TextWontFit);
   EXPECT_EQ(MessagesSince(), 1);
   EXPECT_EQ(LastMessage.helpContext, 1075);
   EXPECT_STREQ(LastMessage.text, "Cannot place your text on any succeeding page with the present settings.");
@@ -208,7 +208,7 @@ TEST_F(PageFlow, TabsStopAtTheColumnsStopsFromItsLeftBound) {
   ASSERT_GE(FormatToPage(1, false, false), 1);
   // x of the text after the tabs, for the line's rectangle.
   std::vector<std::pair<int, std::vector<int>>> seen;
-  for (HLOCAL h = PageTfpList; h; h = TfpOf(h)->next)
+  for (HLOCAL h = FlowRects.PageTfpList; h; h = TfpOf(h)->next)
     for (RecordHandle l = TfpOf(h)->firstLine; l != kNoRecord;) {
       const LineRecord* line = LockLine(l);
       std::vector<int> xs;
@@ -235,7 +235,7 @@ TEST_F(PageFlow, IncrementalCompositionEqualsComposingAfresh) {
   UseFace("Times", 240);
   Style().spaceBelow = 100;
   Layout({{1440, 5000}, {5300, 10800}});
-  FlowOptions = kFlowWidowOrphan;
+  Document.FlowOptions = kFlowWidowOrphan;
   PlaceFrame(2, 4000, 6000, 8000, 9000);
   std::mt19937 rng(11);
   std::vector<std::string> paragraphs;
@@ -254,8 +254,8 @@ TEST_F(PageFlow, IncrementalCompositionEqualsComposingAfresh) {
     Rec<FrameRecord>(f)->floatingWidth = 2000;
     Rec<FrameRecord>(f)->text = kNoRecord;
     Rec<FrameRecord>(f)->strings = kNoRecord;
-    Rec<FrameRecord>(f)->next = AnchoredFrames;
-    AnchoredFrames = f;
+    Rec<FrameRecord>(f)->next = Document.AnchoredFrames;
+    Document.AnchoredFrames = f;
     floating.push_back(f);
   }
   std::vector<std::size_t> anchors = {7, 23};
@@ -271,7 +271,7 @@ TEST_F(PageFlow, IncrementalCompositionEqualsComposingAfresh) {
   FormatToPage(kComposeToEnd, false, false);
   // Each frame stands on exactly one page, at its anchor.
   std::vector<int> shown(floating.size());
-  for (WORD n = 1; n <= PageTableCount; ++n) {
+  for (WORD n = 1; n <= Pagination.PageTableCount; ++n) {
     ASSERT_GE(FormatToPage(n, false, false), 1);
     for (std::size_t i = 0; i < floating.size(); ++i) shown[i] += IsFrameAnchoredOnPage(floating[i]);
   }
@@ -293,32 +293,32 @@ TEST_F(PageFlow, IncrementalCompositionEqualsComposingAfresh) {
     }
     // The page holding the change is composed again from the page before.
     WORD page = 1;
-    for (WORD i = 0; i < PageTableCount; ++i) {
+    for (WORD i = 0; i < Pagination.PageTableCount; ++i) {
       const PageRecord* e = PageEntry(i);
       if (ParagraphIndex(e->mainParagraph) >= int(p)) break;
       page = WORD(i + 2);
     }
     MarkPageStale(WORD(page - 1));
-    ShownPage = 0;
+    Shown.ShownPage = 0;
     auto incremental = AllPages();
-    auto count = PageTableCount;
+    auto count = Pagination.PageTableCount;
     FreeComposerState();
     // Nothing of the flow points into the rectangles just freed: the next
     // composition (of this or another document) would start from it.
-    EXPECT_EQ(LastPlacedLineHandle, kNoRecord);
-    EXPECT_EQ(PageStartLine, kNoRecord);
-    EXPECT_FALSE(CurrentFlowRect || LastPlacedRect);
+    EXPECT_EQ(Flow.LastPlacedLineHandle, kNoRecord);
+    EXPECT_EQ(Flow.PageStartLine, kNoRecord);
+    EXPECT_FALSE(Flow.CurrentFlowRect || Flow.LastPlacedRect);
     // Nor at the closed document's layout, whose frames' rectangles the
     // next composition would free first.
-    EXPECT_FALSE(CurrentPageLayout || PageDescriptionInForce);
+    EXPECT_FALSE(FlowRects.CurrentPageLayout || Pagination.PageDescriptionInForce);
     EXPECT_EQ(Caret.line, kNoRecord);
     auto fresh = AllPages();
     EXPECT_EQ(incremental, fresh);
-    EXPECT_EQ(count, PageTableCount);
+    EXPECT_EQ(count, Pagination.PageTableCount);
   }
   FreeComposerState();
   for (HLOCAL f : floating) {
-    UnlinkListEntry<FrameRecord>(&AnchoredFrames, f);
+    UnlinkListEntry<FrameRecord>(&Document.AnchoredFrames, f);
     LocalFree(f);
   }
 }
@@ -340,15 +340,15 @@ TEST_F(PageFlow, CaretFollowsCompositionToItsPage) {
   PageView.placeCaret = [] { ++placed; };
   ASSERT_GE(FormatToPage(2, true, false), 1);
   EXPECT_EQ(Caret.page, 2);
-  EXPECT_EQ(CaretParagraph, handles[0]);
-  EXPECT_EQ(CaretOffset, 47 * 65);
+  EXPECT_EQ(Selection.CaretParagraph, handles[0]);
+  EXPECT_EQ(Selection.CaretOffset, 47 * 65);
   EXPECT_EQ(Caret.x, 1440);
   EXPECT_EQ(Caret.y, 1440);
   EXPECT_EQ(placed, 1);
   // A caret on page 3, seen from page 1: its page is known once the
   // table records the end of page 3; then it is shown.
-  CaretParagraph = handles[1];
-  CaretOffset = 40 * 65 + 10;
+  Selection.CaretParagraph = handles[1];
+  Selection.CaretOffset = 40 * 65 + 10;
   ASSERT_GE(FormatToPage(1, false, false), 1);
   LocateCaret();
   EXPECT_EQ(Caret.line, kNoRecord);
@@ -358,7 +358,7 @@ TEST_F(PageFlow, CaretFollowsCompositionToItsPage) {
   LocateCaret();
   EXPECT_EQ(Caret.page, 3);
   ASSERT_GE(ShowCaretPage(1), 1);
-  EXPECT_EQ(ShownPage, 3);
+  EXPECT_EQ(Shown.ShownPage, 3);
   EXPECT_NE(Caret.line, kNoRecord);
   EXPECT_EQ(Caret.page, 3);
   EXPECT_EQ(Caret.x, 1440 + 10 * 144);

@@ -29,9 +29,9 @@ class FrameChanges : public ComposeTest {
     PageView.windowSize = [](int* w, int* h) { *w = View.width, *h = View.height; };
     PageView.origin = [](int* x, int* y) { *x = View.x, *y = View.y; };
     PageView.setOrigin = [](int x, int y) { View.x = x, View.y = y; };
-    SelectedFrameCount = 0;
-    FrameChangeScope = 0;
-    FrameChangePage = 0;
+    PageFrame.SelectedFrameCount = 0;
+    PageFrame.FrameChangeScope = 0;
+    PageFrame.FrameChangePage = 0;
   }
   void TearDown() override {
     PageView = PageViewHooks{};
@@ -54,7 +54,7 @@ class FrameChanges : public ComposeTest {
   }
   // The end of the shown page as the table records it.
   std::pair<int, int> PageEnd() const {
-    const PageRecord* e = PageEntry(WORD(ShownPage - 1));
+    const PageRecord* e = PageEntry(WORD(Shown.ShownPage - 1));
     return e ? std::pair{ParagraphIndex(e->mainParagraph), int(e->mainOffset)} : std::pair{-2, -2};
   }
 };
@@ -65,7 +65,7 @@ TEST_F(FrameChanges, PageReflowedAroundAMovedFrameEqualsComposingItAfresh) {
   UseFace("Times", 240);
   Style().spaceBelow = 100;
   Layout({{1440, 5000}, {5300, 10800}});
-  FlowOptions = kFlowWidowOrphan;
+  Document.FlowOptions = kFlowWidowOrphan;
   std::mt19937 rng(24);
   HLOCAL frame = PlaceFrame(2, 4000, 6000, 8000, 9000);
   for (int round = 0; round < 120; ++round) {
@@ -92,7 +92,7 @@ TEST_F(FrameChanges, PageReflowedAroundAMovedFrameEqualsComposingItAfresh) {
     Move(frame, l, t, short(std::min(12240, l + w)), short(std::min(15840, t + h)));
     if (rng() % 3 == 0) Rec<FrameRecord>(frame)->flags ^= kFrameNoTextBeside;
     ReflowAroundFrames(true, false);
-    ASSERT_EQ(ShownPage, 2);
+    ASSERT_EQ(Shown.ShownPage, 2);
     auto reflowed = PageLines();
     auto area = AreaLines();
     auto end = PageEnd();
@@ -113,24 +113,24 @@ TEST_F(FrameChanges, LinesAboveAMovedFrameStay) {
   Text({std::string(6000, 'x')});
   HLOCAL frame = PlaceFrame(1, 1440, 9000, 10800, 10000);
   ASSERT_GE(FormatToPage(1, false, false), 1);
-  HLOCAL firstRect = PageTfpList;
+  HLOCAL firstRect = FlowRects.PageTfpList;
   RecordHandle first = TfpOf(firstRect)->firstLine;
   auto before = PageLines();
   Move(frame, 1440, 11000, 10800, 12000);
   EXPECT_EQ(ReflowAroundFrames(true, false), 1);
   auto after = PageLines();
-  EXPECT_EQ(TfpOf(PageTfpList)->firstLine, first);
+  EXPECT_EQ(TfpOf(FlowRects.PageTfpList)->firstLine, first);
   // The lines above the old place are where they were.
   for (std::size_t i = 0; i < before.size() && before[i].top + 274 <= 9000; ++i) EXPECT_EQ(after[i], before[i]);
   // Outside the text area, and not before: nothing is built again.
   Move(frame, 0, 15000, 1000, 15800);
   ReflowAroundFrames(true, true);
-  HLOCAL chain = PageTfpList;
+  HLOCAL chain = FlowRects.PageTfpList;
   RecordHandle line = TfpOf(chain)->firstLine;
   Move(frame, 0, 15100, 1000, 15800);
   EXPECT_EQ(ReflowAroundFrames(true, false), 1);
-  EXPECT_EQ(PageTfpList, chain);
-  EXPECT_EQ(TfpOf(PageTfpList)->firstLine, line);
+  EXPECT_EQ(FlowRects.PageTfpList, chain);
+  EXPECT_EQ(TfpOf(FlowRects.PageTfpList)->firstLine, line);
 }
 
 // A changed repeating frame of a layout used from page 5 on cuts the page
@@ -138,40 +138,40 @@ TEST_F(FrameChanges, LinesAboveAMovedFrameStay) {
 TEST_F(FrameChanges, ChangedFramesMakeTheirPagesStale) {
   Layout({{1440, 10800}});
   HLOCAL second = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(PageLayout));
-  Rec<PageLayout>(LayoutList)->next = second;
-  StartingLayout = LayoutList;
+  Rec<PageLayout>(Document.LayoutList)->next = second;
+  Document.StartingLayout = Document.LayoutList;
   ASSERT_TRUE(SetPageTableCount(8));
-  for (WORD i = 0; i < 8; ++i) PageEntry(i)->layout = i < 3 ? LayoutList : second;
+  for (WORD i = 0; i < 8; ++i) PageEntry(i)->layout = i < 3 ? Document.LayoutList : second;
   HLOCAL repeating = PlaceFrame(0, 0, 0, 100, 100, kFrameRepeating);
   HLOCAL placed = PlaceFrame(3, 0, 0, 100, 100);
-  CurrentPageLayout = second;
-  ShownPage = 7;
+  FlowRects.CurrentPageLayout = second;
+  Shown.ShownPage = 7;
   NoteChangedFrame(placed);
-  EXPECT_EQ(FrameChangePage, 3);
+  EXPECT_EQ(PageFrame.FrameChangePage, 3);
   EXPECT_TRUE(PageEntry(2)->flags2 & kPageStale);
   EXPECT_FALSE(PageEntry(3)->flags2 & kPageStale);
   NoteChangedFrame(repeating);
-  EXPECT_EQ(FrameChangePage, 5);
-  EXPECT_EQ(PageTableCount, 4);
+  EXPECT_EQ(PageFrame.FrameChangePage, 5);
+  EXPECT_EQ(Pagination.PageTableCount, 4);
   // Left-page frames start one page later.
   Rec<FrameRecord>(repeating)->flags |= kFrameLeftOnly;
   ASSERT_TRUE(SetPageTableCount(8));
-  for (WORD i = 0; i < 8; ++i) PageEntry(i)->layout = i < 3 ? LayoutList : second;
+  for (WORD i = 0; i < 8; ++i) PageEntry(i)->layout = i < 3 ? Document.LayoutList : second;
   NoteChangedFrame(repeating);
-  EXPECT_EQ(FrameChangePage, 6);
+  EXPECT_EQ(PageFrame.FrameChangePage, 6);
   ClearChangedFrames();
-  EXPECT_EQ(ChangedFrames, HLOCAL(0));
-  Rec<PageLayout>(LayoutList)->next = 0;
+  EXPECT_EQ(PageFrame.ChangedFrames, HLOCAL(0));
+  Rec<PageLayout>(Document.LayoutList)->next = 0;
   LocalFree(second);
-  StartingLayout = 0;
-  CurrentPageLayout = 0;
+  Document.StartingLayout = 0;
+  FlowRects.CurrentPageLayout = 0;
 }
 
 // With widow control the end of page 1 depends on how wide page 2's text
 // starts: a frame moved on page 2 composes page 1 again.
 TEST_F(FrameChanges, AFrameMovedOnAPageComposesTheEndOfThePageBeforeAgain) {
   Layout({{1440, 10800}});
-  FlowOptions = kFlowWidowOrphan;
+  Document.FlowOptions = kFlowWidowOrphan;
   std::string line;
   for (int i = 0; i < 13; ++i) line += "abcd ";
   std::string a, b;
@@ -193,14 +193,14 @@ TEST_F(FrameChanges, AFrameMovedOnAPageComposesTheEndOfThePageBeforeAgain) {
   NoteChangedFrame(frame);
   EXPECT_TRUE(PageEntry(0)->flags2 & kPageStale);
   ApplyFrameChanges(false);
-  ASSERT_EQ(ShownPage, 2);
+  ASSERT_EQ(Shown.ShownPage, 2);
   const auto moved = end();
   FreeComposerState();
   ASSERT_EQ(FormatToPage(2, false, false), 2);
   EXPECT_EQ(moved, end());
   EXPECT_EQ(moved, (std::pair{0, 44 * 65}));
   // Without widow control the page before is left alone.
-  FlowOptions = 0;
+  Document.FlowOptions = 0;
   ASSERT_EQ(FormatToPage(2, false, true), 2);
   NoteChangedFrame(frame);
   EXPECT_FALSE(PageEntry(0)->flags2 & kPageStale);
@@ -217,10 +217,10 @@ TEST_F(FrameChanges, AppliedChangesShowAndSelectTheFrame) {
   ASSERT_GE(FormatToPage(1, false, false), 1);
   NoteChangedFrame(frame);
   ApplyFrameChanges(true);
-  EXPECT_EQ(ShownPage, 2);
+  EXPECT_EQ(Shown.ShownPage, 2);
   EXPECT_TRUE(Rec<FrameRecord>(frame)->flags & kFrameSelected);
-  EXPECT_EQ(SelectedFrameCount, 1);
-  EXPECT_EQ(ChangedFrames, HLOCAL(0));
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 1);
+  EXPECT_EQ(PageFrame.ChangedFrames, HLOCAL(0));
   EXPECT_EQ(View.y, 12000 - 2500);
   EXPECT_EQ(View.x, 3000);
   ASSERT_FALSE(View.invalidated.empty());
@@ -244,16 +244,16 @@ TEST_F(FrameChanges, AppliedChangesShowAndSelectTheFrame) {
   // An undone change shows the frame's page with the caret at its start.
   static int scrolled = 0;
   PageView.scrollCaretIntoView = [] { ++scrolled; };
-  CaretParagraph = kNoRecord;
+  Selection.CaretParagraph = kNoRecord;
   ASSERT_GE(FormatToPage(1, false, false), 1);
   NoteFrameChangeForUndo(frame);
-  EXPECT_EQ(FrameChangeScope, kFrameChangeScope);
-  EXPECT_EQ(FrameChangePage, 2);
+  EXPECT_EQ(PageFrame.FrameChangeScope, kFrameChangeScope);
+  EXPECT_EQ(PageFrame.FrameChangePage, 2);
   EXPECT_TRUE(PageEntry(1)->flags2 & kPageStale);
   ShowChangedFramePage(true);
-  EXPECT_EQ(ShownPage, 2);
+  EXPECT_EQ(Shown.ShownPage, 2);
   EXPECT_EQ(Caret.page, 2);
-  EXPECT_EQ(CaretParagraph, handles[0]);
+  EXPECT_EQ(Selection.CaretParagraph, handles[0]);
   EXPECT_EQ(scrolled, 1);
   // Near the page's end the origin stops at the largest one.
   Rec<FrameRecord>(frame)->top = 15000, Rec<FrameRecord>(frame)->bottom = 15800;

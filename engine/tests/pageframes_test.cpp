@@ -14,15 +14,15 @@ class FramesOnPage : public ComposeTest {
  protected:
   void TearDown() override {
     FreeComposerState();
-    HLOCAL* layoutFrames = LayoutList ? &Rec<PageLayout>(LayoutList)->frames : nullptr;
-    for (HLOCAL* list : {&PageFrames, &AnchoredFrames, layoutFrames})
+    HLOCAL* layoutFrames = Document.LayoutList ? &Rec<PageLayout>(Document.LayoutList)->frames : nullptr;
+    for (HLOCAL* list : {&Document.PageFrames, &Document.AnchoredFrames, layoutFrames})
       for (HLOCAL h = list ? *list : 0; h; h = Rec<FrameRecord>(h)->next) {
         FrameRecord* f = Rec<FrameRecord>(h);
         FreeFlowRects(&f->textAreas);
         if (f->description) FreePageDescription(f->description);
         FreeParagraphChain(f->text);
       }
-    for (HLOCAL* list : {&AnchoredFrames, layoutFrames})
+    for (HLOCAL* list : {&Document.AnchoredFrames, layoutFrames})
       while (list && *list) {
         HLOCAL next = Rec<FrameRecord>(*list)->next;
         LocalFree(*list);
@@ -32,7 +32,7 @@ class FramesOnPage : public ComposeTest {
   }
   // Takes the frame off the page-frame list onto another list's head.
   static void MoveToList(HLOCAL frame, HLOCAL* list) {
-    UnlinkListEntry<FrameRecord>(&PageFrames, frame);
+    UnlinkListEntry<FrameRecord>(&Document.PageFrames, frame);
     Rec<FrameRecord>(frame)->next = *list;
     *list = frame;
   }
@@ -106,7 +106,7 @@ TEST_F(FramesOnPage, TextFramesFlowTheirOwnColumnsAndTheFrameAboveCutsThem) {
   EXPECT_EQ(lines[4], (std::array<int, 4>{1, 60, 14, 3548}));
   for (HLOCAL r = Rec<FrameRecord>(first)->textAreas; r; r = TfpOf(r)->next) EXPECT_EQ(TfpOf(r)->bottom, 4096);
   EXPECT_EQ(FrameLines(second).size(), 1u);
-  EXPECT_EQ(FramesOnPageCount, 2);
+  EXPECT_EQ(PageFrame.FramesOnPageCount, 2);
   // The main text goes round both frames.
   for (const Placed& p : PageLines()) {
     const bool besideFirst = p.top + 274 > 3000 && p.top < 9000;
@@ -125,7 +125,7 @@ TEST_F(FramesOnPage, FreeingATextFrameFreesEveryFlowRectangle) {
   for (HLOCAL r = Rec<FrameRecord>(frame)->textAreas; r; r = TfpOf(r)->next) rects.push_back(r);
   ASSERT_EQ(rects.size(), 2u);
   ASSERT_NE(TfpOf(rects[1])->firstLine, kNoRecord);
-  for (HLOCAL* link = &PageFrames; *link; link = &Rec<FrameRecord>(*link)->next)
+  for (HLOCAL* link = &Document.PageFrames; *link; link = &Rec<FrameRecord>(*link)->next)
     if (*link == frame) {
       *link = Rec<FrameRecord>(frame)->next;
       break;
@@ -140,7 +140,7 @@ TEST_F(FramesOnPage, HeaderThatBeginsOnTheSecondPageLeavesTheFirstBare) {
   Text({Words(1500)});
   HLOCAL header = TextFrame(1440, 360, 10800, 1200, {{1440, 10800}}, Words(4), kFrameHeader);
   HLOCAL footer = TextFrame(1440, 14600, 10800, 15400, {{1440, 10800}}, Words(4), kFrameFooter);
-  PageLayout* layout = Rec<PageLayout>(LayoutList);
+  PageLayout* layout = Rec<PageLayout>(Document.LayoutList);
   MoveToList(header, &layout->frames);
   MoveToList(footer, &layout->frames);
   struct Case {
@@ -169,7 +169,7 @@ TEST_F(FramesOnPage, HeaderThatBeginsOnTheSecondPageLeavesTheFirstBare) {
 TEST_F(FramesOnPage, AnchorLineWithoutRoomStandsAtTheFootOfItsRectangle) {
   Layout({{1440, 10800}});
   HLOCAL frame = TextFrame(0, 0, 2880, 1000, {{0, 2880}}, Words(6), kFrameFloating);
-  MoveToList(frame, &AnchoredFrames);
+  MoveToList(frame, &Document.AnchoredFrames);
   FrameRecord* f = Rec<FrameRecord>(frame);
   f->floatingWidth = 2880;
   f->floatingOffset = short(0x8000);
@@ -189,14 +189,14 @@ TEST_F(FramesOnPage, AnchorLineWithoutRoomStandsAtTheFootOfItsRectangle) {
   EXPECT_EQ(lines[47], (Placed{0, 2, 0, 64, flowY}));
   EXPECT_EQ(f->top, 14400 - 1000);
   // Reflowing after the anchor line resumes at the same place.
-  for (RecordHandle l = TfpOf(PageTfpList)->firstLine; l != kNoRecord;) {
+  for (RecordHandle l = TfpOf(FlowRects.PageTfpList)->firstLine; l != kNoRecord;) {
     const LineRecord* line = LockLine(l);
     bool anchor = line->paragraph == handles[1];
     RecordHandle next = line->next;
     UnlockLine(l, false);
     if (anchor) {
       ASSERT_TRUE(ResumeAfterLine(l));
-      EXPECT_EQ(FlowY, flowY);
+      EXPECT_EQ(Flow.FlowY, flowY);
       break;
     }
     l = next;
@@ -223,7 +223,7 @@ TEST_F(FramesOnPage, AnchorLineWithoutRoomStandsAtTheFootOfItsRectangle) {
 TEST_F(FramesOnPage, AnchoredFrameStandsAtItsAnchorLine) {
   Layout({{1440, 10800}});
   HLOCAL frame = TextFrame(0, 0, 2880, 1000, {{0, 2880}}, Words(6), kFrameFloating);
-  MoveToList(frame, &AnchoredFrames);
+  MoveToList(frame, &Document.AnchoredFrames);
   Text({Words(26), AnchorCode(frame), Words(26)});
   UpdateSpecialCodeFlag(handles[1]);
   FrameRecord* f = Rec<FrameRecord>(frame);
@@ -247,7 +247,7 @@ TEST_F(FramesOnPage, AnchoredFrameStandsAtItsAnchorLine) {
     EXPECT_EQ(f->bottom, f->top + 1000);
     EXPECT_EQ(f->left, c.left);
     EXPECT_EQ(f->right, c.left + 2880);
-    EXPECT_TRUE(TfpOf(PageTfpList)->flags2 & kTfpFloatingPlaced);
+    EXPECT_TRUE(TfpOf(FlowRects.PageTfpList)->flags2 & kTfpFloatingPlaced);
     EXPECT_TRUE(IsFrameAnchoredOnPage(frame));
     EXPECT_EQ(GetFloatingFramePage(frame), 1);
     // The frame's text flows inside the frame where it now stands.
@@ -255,7 +255,7 @@ TEST_F(FramesOnPage, AnchoredFrameStandsAtItsAnchorLine) {
     EXPECT_EQ(TfpOf(f->textAreas)->left, c.left);
     EXPECT_EQ(FrameLines(frame), (std::vector<std::array<int, 4>>{{0, 0, 20, f->top}, {0, 20, 9, f->top + 274}}));
   }
-  EXPECT_EQ(FramesOnPageCount, 1);
+  EXPECT_EQ(PageFrame.FramesOnPageCount, 1);
   // A frame the text wraps around keeps its height in the flow.
   f->flags |= kFrameWrapAround;
   ASSERT_GE(FormatToPage(1, false, true), 1);
@@ -265,7 +265,7 @@ TEST_F(FramesOnPage, AnchoredFrameStandsAtItsAnchorLine) {
   Text({Words(26 * 60), AnchorCode(frame)});
   UpdateSpecialCodeFlag(handles[1]);
   ASSERT_EQ(FormatToPage(kComposeToEnd, false, true), 2);
-  WORD last = ShownPage;
+  WORD last = Shown.ShownPage;
   EXPECT_TRUE(IsFrameAnchoredOnPage(frame));
   ASSERT_GE(FormatToPage(1, false, true), 1);
   EXPECT_FALSE(IsFrameAnchoredOnPage(frame));
@@ -280,7 +280,7 @@ TEST_F(FramesOnPage, AnchoredFrameStandsAtItsAnchorLine) {
 TEST_F(FramesOnPage, FloatingFrameKeepsItsMarginsOverAThousandReflows) {
   HLOCAL frame =
       TextFrame(0, 0, 2880, 1000, {{144, 1368}, {1512, 2736}}, Words(6), kFrameFloating, 144, 144);
-  MoveToList(frame, &AnchoredFrames);
+  MoveToList(frame, &Document.AnchoredFrames);
   FrameRecord* f = Rec<FrameRecord>(frame);
   f->floatingWidth = 2880;
   f->floatingOffset = 720;

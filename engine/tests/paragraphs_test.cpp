@@ -12,12 +12,12 @@ class Paragraphs : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    savedBudget = BlockBudget;
-    ResidentCount = 0;
+    savedBudget = Residency.BlockBudget;
+    Residency.ResidentCount = 0;
   }
   void TearDown() override {
-    BlockBudget = savedBudget;
-    ResidentCount = 0;
+    Residency.BlockBudget = savedBudget;
+    Residency.ResidentCount = 0;
     EngineTest::TearDown();
   }
   static std::string Text(int i, size_t n) {
@@ -44,12 +44,12 @@ TEST_F(Paragraphs, BlocksGrowInSteps) {
   }
   RecordHandle h = NewParagraph(100);
   ParagraphRecord* p = LockParagraph(h);
-  LONG before = BlockBudget;
+  LONG before = Residency.BlockBudget;
   SetParagraphLength(p, 100);
   SetParagraphLength(p, 128);
-  EXPECT_EQ(BlockBudget, before);
+  EXPECT_EQ(Residency.BlockBudget, before);
   SetParagraphLength(p, 129);
-  EXPECT_EQ(BlockBudget, before - 128);
+  EXPECT_EQ(Residency.BlockBudget, before - 128);
   EXPECT_EQ(GlobalSize(p->text), 256u);
   UnlockParagraph(h, true);
 }
@@ -57,10 +57,10 @@ TEST_F(Paragraphs, BlocksGrowInSteps) {
 TEST_F(Paragraphs, ResidentTextStaysWithinBudgetAndPagesBack) {
   std::vector<RecordHandle> paras;
   for (int i = 0; i < 300; ++i) paras.push_back(MakeParagraph(Text(i, 50 + i * 13 % 900)));
-  EXPECT_GE(BlockBudget, 0);
-  EXPECT_LE(ResidentCount, kMaxResidentBlocks);
+  EXPECT_GE(Residency.BlockBudget, 0);
+  EXPECT_LE(Residency.ResidentCount, kMaxResidentBlocks);
   for (int i = 299; i >= 0; i -= 7) EXPECT_EQ(TextOf(paras[i]), Text(i, 50 + i * 13 % 900)) << i;
-  EXPECT_GE(BlockBudget, 0);
+  EXPECT_GE(Residency.BlockBudget, 0);
   EXPECT_EQ(MessageCount, 0);
   // Empty paragraphs never occupy the swap store.
   RecordHandle empty = MakeParagraph("");
@@ -71,7 +71,7 @@ TEST_F(Paragraphs, ResidentTextStaysWithinBudgetAndPagesBack) {
 
 TEST_F(Paragraphs, ListFullOfPinnedBlocksLeavesNewOneOutside) {
   std::vector<RecordHandle> paras;
-  BlockBudget = 0x7FFFFFF;
+  Residency.BlockBudget = 0x7FFFFFF;
   for (int i = 0; i < kMaxResidentBlocks; ++i) {
     paras.push_back(MakeParagraph("x"));
     ParagraphRecord* p = LockParagraph(paras.back());
@@ -79,12 +79,12 @@ TEST_F(Paragraphs, ListFullOfPinnedBlocksLeavesNewOneOutside) {
     UnlockParagraph(paras.back(), true);
   }
   RecordHandle extra = MakeParagraph("outside");
-  EXPECT_EQ(ResidentCount, kMaxResidentBlocks);
+  EXPECT_EQ(Residency.ResidentCount, kMaxResidentBlocks);
   EXPECT_EQ(TextOf(extra), "outside");
-  LONG before = BlockBudget;
+  LONG before = Residency.BlockBudget;
   EXPECT_EQ(FreeParagraph(extra), extra);
-  EXPECT_EQ(BlockBudget, before + 128 + kBlockOverhead);
-  EXPECT_EQ(ResidentCount, kMaxResidentBlocks);
+  EXPECT_EQ(Residency.BlockBudget, before + 128 + kBlockOverhead);
+  EXPECT_EQ(Residency.ResidentCount, kMaxResidentBlocks);
 }
 
 TEST_F(Paragraphs, EmptiedParagraphGivesBackItsSwapCopy) {
@@ -128,7 +128,7 @@ TEST_F(Paragraphs, ShortReadFillsWithQuestionMarks) {
 
 TEST_F(Paragraphs, BudgetBelowZeroEvictsBeforeEveryAllocation) {
   RecordHandle a = MakeParagraph("first");
-  BlockBudget = -10;
+  Residency.BlockBudget = -10;
   RecordHandle b = MakeParagraph("second");
   EXPECT_FALSE(Snapshot(a).state & kParaResident);
   EXPECT_TRUE(Snapshot(b).state & kParaResident);
@@ -139,7 +139,7 @@ TEST_F(Paragraphs, BudgetBelowZeroEvictsBeforeEveryAllocation) {
 // failure is told once, and the allocation that wanted room goes on.
 TEST_F(Paragraphs, FailedSwapWriteKeepsTheText) {
   std::vector<RecordHandle> paras;
-  BlockBudget = 2000;
+  Residency.BlockBudget = 2000;
   {
     FailingSwapWrites failing;
     for (int i = 0; i < 40; ++i) paras.push_back(MakeParagraph(Text(i, 300)));
@@ -238,10 +238,10 @@ TEST_F(Paragraphs, ChainIsFreedWithItsSwapSpace) {
 // Text of a document still loading is the first to leave memory.
 TEST_F(Paragraphs, LoadingTextGoesToTheOldestEnd) {
   RecordHandle typed = MakeParagraph("typed");
-  BodyLoading = true;
+  Residency.BodyLoading = true;
   RecordHandle loaded = MakeParagraph("loaded");
-  BodyLoading = false;
-  ASSERT_EQ(ResidentCount, 2);
-  EXPECT_EQ(ResidentBlockList[0], loaded);
-  EXPECT_EQ(ResidentBlockList[1], typed);
+  Residency.BodyLoading = false;
+  ASSERT_EQ(Residency.ResidentCount, 2);
+  EXPECT_EQ(Residency.ResidentBlockList[0], loaded);
+  EXPECT_EQ(Residency.ResidentBlockList[1], typed);
 }

@@ -35,8 +35,8 @@ TEST_F(Pools, HandlesNumberPagesAndSlots) {
   EXPECT_EQ(UnlockItem(kNoRecord, kParagraphPool), nullptr);
   // After a reset the scratch lines hold line slots 0..3 and the first
   // paragraph is handle 0.
-  EXPECT_EQ(ScratchLines[0], 0);
-  EXPECT_EQ(ScratchLines[3], 3);
+  EXPECT_EQ(Store.ScratchLines[0], 0);
+  EXPECT_EQ(Store.ScratchLines[3], 3);
   std::vector<RecordHandle> paras;
   for (int i = 0; i < 129; ++i) paras.push_back(AllocParagraphRecord());
   EXPECT_EQ(paras[0], 0);
@@ -63,8 +63,8 @@ TEST_F(Pools, PagesGoToTheSwapStoreAndComeBack) {
     ASSERT_NE(paras.back(), kNoRecord);
     Stamp(paras.back(), WORD(i * 7 + 1));
   }
-  EXPECT_LE(RecordPools[kParagraphPool].residentCount, 8);
-  WORD* locations = NearPtrAs<WORD>(RecordPools[kParagraphPool].locationTable);
+  EXPECT_LE(Store.RecordPools[kParagraphPool].residentCount, 8);
+  WORD* locations = NearPtrAs<WORD>(Store.RecordPools[kParagraphPool].locationTable);
   WORD firstLocation = locations[0];
   EXPECT_NE(firstLocation, kSwapNoLocation);
   for (int pass = 0; pass < 2; ++pass)
@@ -73,7 +73,7 @@ TEST_F(Pools, PagesGoToTheSwapStoreAndComeBack) {
       Stamp(paras[i], WORD(i * 7 + 1));
     }
   // A page keeps its blocks for the life of the document.
-  EXPECT_EQ(NearPtrAs<WORD>(RecordPools[kParagraphPool].locationTable)[0], firstLocation);
+  EXPECT_EQ(NearPtrAs<WORD>(Store.RecordPools[kParagraphPool].locationTable)[0], firstLocation);
   EXPECT_EQ(MessagesSince(), 0);
 }
 
@@ -109,7 +109,7 @@ TEST_F(Pools, FullPoolYieldsNoRecord) {
     ++made;
   }
   EXPECT_EQ(made + 4, 512 * 20);
-  EXPECT_EQ(RecordPools[kLinePool].pageCount, 512);
+  EXPECT_EQ(Store.RecordPools[kLinePool].pageCount, 512);
 }
 
 TEST_F(Pools, FreedRecordsAreReusedLastFirstAndAreNotLive) {
@@ -169,18 +169,18 @@ TEST_F(Pools, LocalHeapShortageDropsLinePagesFirst) {
     static_cast<LineRecord*>(record)->magic = kLineMagic;
     UnlockLine(h, true);
   }
-  ASSERT_EQ(RecordPools[kParagraphPool].residentCount, 8);
-  ASSERT_EQ(RecordPools[kLinePool].residentCount, 8);
+  ASSERT_EQ(Store.RecordPools[kParagraphPool].residentCount, 8);
+  ASSERT_EQ(Store.RecordPools[kLinePool].residentCount, 8);
   DWORD old = LocalSetCeiling(LocalUsed() + 64);
   std::vector<HLOCAL> blocks;
   while (HLOCAL b = NearAlloc(512)) {
     blocks.push_back(b);
-    if (RecordPools[kLinePool].residentCount > 3) {
-      EXPECT_EQ(RecordPools[kParagraphPool].residentCount, 8);
+    if (Store.RecordPools[kLinePool].residentCount > 3) {
+      EXPECT_EQ(Store.RecordPools[kParagraphPool].residentCount, 8);
     }
   }
-  EXPECT_EQ(RecordPools[kLinePool].residentCount, 3);
-  EXPECT_EQ(RecordPools[kParagraphPool].residentCount, 4);
+  EXPECT_EQ(Store.RecordPools[kLinePool].residentCount, 3);
+  EXPECT_EQ(Store.RecordPools[kParagraphPool].residentCount, 4);
   for (HLOCAL b : blocks) LocalFree(b);
   LocalSetCeiling(old);
   for (int i = 0; i < int(paras.size()); i += 100) EXPECT_EQ(StampOf(paras[i]), 0);

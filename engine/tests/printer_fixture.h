@@ -46,17 +46,17 @@ class PrinterFormatTest : public FontTest {
     std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string())
         << "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n";
     ResetFormatDeviceHost();
-    lstrcpyn(PrinterName, "PostScript Printer", sizeof PrinterName);
-    DocumentOptions = 0;
+    lstrcpyn(Document.PrinterName, "PostScript Printer", sizeof Document.PrinterName);
+    Document.DocumentOptions = 0;
     style = NewDefaultStyle();
     head = kNoRecord;
-    savedStream = CurrentStream;
-    CurrentStream = &head;
-    CurrentColumn = FormatColumn{};
+    savedStream = DocumentText.CurrentStream;
+    DocumentText.CurrentStream = &head;
+    LineFormat.CurrentColumn = FormatColumn{};
   }
   void TearDown() override {
-    CurrentStream = savedStream;
-    PrinterName[0] = 0;
+    DocumentText.CurrentStream = savedStream;
+    Document.PrinterName[0] = 0;
     FontTest::TearDown();
   }
   // The paragraph of text in the style, as the stream's one paragraph.

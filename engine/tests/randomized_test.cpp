@@ -70,8 +70,8 @@ class RandomEditing : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    savedBudget = BlockBudget;
-    BlockBudget = 3000;
+    savedBudget = Residency.BlockBudget;
+    Residency.BlockBudget = 3000;
     savedBox = ShowMessageBox;
     ShowMessageBox = BoxCounter;
     g_internalErrors = 0;
@@ -79,7 +79,7 @@ class RandomEditing : public EditorTest {
   void TearDown() override {
     ShowMessageBox = savedBox;
     EditorTest::TearDown();
-    BlockBudget = savedBudget;
+    Residency.BlockBudget = savedBudget;
   }
 
   // The paragraph's characters with the attributes in force at each, and
@@ -121,7 +121,7 @@ class RandomEditing : public EditorTest {
   }
 
   void CheckAll(const char* what, int step) {
-    RecordHandle h = MainTextHead;
+    RecordHandle h = DocumentText.MainTextHead;
     for (size_t i = 0; i < model.size(); ++i) {
       ASSERT_NE(h, kNoRecord) << what << " step " << step << ": chain ends at " << i;
       Para shown;
@@ -258,9 +258,9 @@ class RandomEditing : public EditorTest {
         }
         case 6: {  // the paragraph moves up past its neighbour
           if (i == 0) break;
-          CaretParagraph = p;
-          CaretOffset = 0;
-          SelectionStart = SelectionEnd = SelectionMovingEnd = {p, 0};
+          Selection.CaretParagraph = p;
+          Selection.CaretOffset = 0;
+          Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {p, 0};
           ASSERT_TRUE(MoveParagraphUpDown(38));
           std::swap(model[i], model[i - 1]);
           break;
@@ -289,8 +289,8 @@ class RandomEditing : public EditorTest {
   do {                                \
     CheckAll("final", 0);             \
     EvictTextBlocks();                \
-    EXPECT_EQ(ResidentCount, 0);      \
-    EXPECT_EQ(BlockBudget, 3000);     \
+    EXPECT_EQ(Residency.ResidentCount, 0);      \
+    EXPECT_EQ(Residency.BlockBudget, 3000);     \
   } while (0)
 
 TEST_F(RandomEditing, MatchesThePlainModelWhilePaging) {
@@ -308,8 +308,8 @@ TEST_F(RandomEditing, MatchesThePlainModelWhilePaging) {
   EXPECT_GT(toggles, 10);
   EXPECT_BUDGET_RESTORED();
   // The records and texts went through the swap store throughout.
-  EXPECT_GT(RecordPools[kParagraphPool].pageCount, 8);
-  EXPECT_LE(ResidentCount, kMaxResidentBlocks);
+  EXPECT_GT(Store.RecordPools[kParagraphPool].pageCount, 8);
+  EXPECT_LE(Residency.ResidentCount, kMaxResidentBlocks);
 }
 
 TEST_F(RandomEditing, FailingSwapWritesLoseNothing) {

@@ -147,11 +147,11 @@ TEST_F(FontTest, TinyTextIsGreekedWithTheGreekingFace) {
   ResetFontState();
   RunState r = Run(0);
   SelectFormatFont(&r, kNoRecord, nullptr, style);
-  EXPECT_STREQ(FormatFace, "VLMGreek");
+  EXPECT_STREQ(Fonts.FormatFace, "VLMGreek");
   Style().size = 240;
   ResetFontState();
   SelectFormatFont(&r, kNoRecord, nullptr, style);
-  EXPECT_STRNE(FormatFace, "VLMGreek");
+  EXPECT_STRNE(Fonts.FormatFace, "VLMGreek");
   CloseFormatDevice();
   RemoveFontResource("C:\\VLMGREEK.BDF");
   FreeScreenFontList();
@@ -191,7 +191,7 @@ TEST_F(FontTest, TheGreekingFaceTheBuildInstallsGreeksTinyText) {
   ResetFontState();
   RunState r = Run(0);
   SelectFormatFont(&r, kNoRecord, nullptr, style);
-  EXPECT_STREQ(FormatFace, "VLMGreek");
+  EXPECT_STREQ(Fonts.FormatFace, "VLMGreek");
   CloseFormatDevice();
   FreeScreenFontList();
 }

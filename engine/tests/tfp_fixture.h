@@ -25,7 +25,7 @@ inline HLOCAL MakeDescription(std::vector<std::pair<WORD, WORD>> columns, WORD t
   return d;
 }
 
-// A frame placed on a page, appended to PageFrames (kept sorted by page
+// A frame placed on a page, appended to Document.PageFrames (kept sorted by page
 // by the callers).
 inline HLOCAL PlaceFrame(WORD page, short l, short t, short r, short b, DWORD flags = kFrameWrapAround) {
   HLOCAL h = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(FrameRecord));
@@ -38,17 +38,17 @@ inline HLOCAL PlaceFrame(WORD page, short l, short t, short r, short b, DWORD fl
   f->bottom = b;
   f->text = kNoRecord;
   f->strings = kNoRecord;
-  HLOCAL* link = &PageFrames;
+  HLOCAL* link = &Document.PageFrames;
   while (*link) link = &Rec<FrameRecord>(*link)->next;
   *link = h;
   return h;
 }
 
 inline void FreePlacedFrames() {
-  while (PageFrames) {
-    HLOCAL next = Rec<FrameRecord>(PageFrames)->next;
-    LocalFree(PageFrames);
-    PageFrames = next;
+  while (Document.PageFrames) {
+    HLOCAL next = Rec<FrameRecord>(Document.PageFrames)->next;
+    LocalFree(Document.PageFrames);
+    Document.PageFrames = next;
   }
 }
 

@@ -11,12 +11,12 @@
 
 namespace {
 
-class FlowRects : public EngineTest {
+class FlowRectChains : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    CurrentStream = &MainTextHead;
-    CurrentPageLayout = 0;
+    DocumentText.CurrentStream = &DocumentText.MainTextHead;
+    FlowRects.CurrentPageLayout = 0;
   }
   void TearDown() override {
     FreeFlowRects(&list);
@@ -37,11 +37,11 @@ class FlowRects : public EngineTest {
   std::vector<HLOCAL> descriptions;
 };
 
-TEST_F(FlowRects, ColumnsOfUnequalWidthsAndEmptyPages) {
+TEST_F(FlowRectChains, ColumnsOfUnequalWidthsAndEmptyPages) {
   EXPECT_EQ(Build(MakeDescription({{1440, 4000}, {4300, 10800}})),
             (std::vector<Edges>{{1440, 1440, 4000, 14400, 1}, {4300, 1440, 10800, 14400, 2}}));
   EXPECT_EQ(ceiling, 1440);
-  EXPECT_EQ(DescriptionTextBottom, 14400);
+  EXPECT_EQ(FlowRects.DescriptionTextBottom, 14400);
   // The footnote area: empty, at the foot of the text area, across all columns.
   ASSERT_TRUE(area);
   EXPECT_EQ(ChainEdges(area), (std::vector<Edges>{{1440, 14400, 10800, 14400, 1}}));
@@ -53,7 +53,7 @@ TEST_F(FlowRects, ColumnsOfUnequalWidthsAndEmptyPages) {
 
 // One 1440..10800 x 1440..14400 column against a frame at each place that
 // gives one of the overlap cases: the pieces, in flow order.
-TEST_F(FlowRects, EveryOverlapCaseGivesItsPiecesInFlowOrder) {
+TEST_F(FlowRectChains, EveryOverlapCaseGivesItsPiecesInFlowOrder) {
   struct Case {
     int code;
     short l, t, r, b;
@@ -94,7 +94,7 @@ TEST_F(FlowRects, EveryOverlapCaseGivesItsPiecesInFlowOrder) {
   }
 }
 
-TEST_F(FlowRects, WhichFramesCut) {
+TEST_F(FlowRectChains, WhichFramesCut) {
   HLOCAL d = MakeDescription({{1440, 6000}, {6300, 10800}});
   // A frame exactly covering the first column removes it.
   PlaceFrame(1, 1440, 1440, 6000, 14400);
@@ -113,7 +113,7 @@ TEST_F(FlowRects, WhichFramesCut) {
             (std::vector<Edges>{{6300, 1440, 10800, 5000, 2}, {6300, 8000, 10800, 14400, 2}}));
 }
 
-TEST_F(FlowRects, FrameAtTheTopLowersTheFootnoteCeilingAndPiecesAreFoundBelow) {
+TEST_F(FlowRectChains, FrameAtTheTopLowersTheFootnoteCeilingAndPiecesAreFoundBelow) {
   PlaceFrame(1, 1000, 1000, 5000, 3000);
   PlaceFrame(1, 5000, 6000, 7000, 8000);
   std::vector<Edges> e = Build(MakeDescription({{1440, 10800}}));
@@ -134,16 +134,16 @@ TEST_F(FlowRects, FrameAtTheTopLowersTheFootnoteCeilingAndPiecesAreFoundBelow) {
   EXPECT_EQ(FindFlowRectBelow(above, right), HLOCAL(0));
   // Text frames and headers have no footnote area.
   RecordHandle frameText = kNoRecord;
-  CurrentStream = &frameText;
+  DocumentText.CurrentStream = &frameText;
   HLOCAL frameList = 0, frameArea = 1;
   ASSERT_EQ(BuildFlowRects(&frameList, &frameArea, 1, descriptions.back(), 0, true, false, nullptr), 0);
   EXPECT_EQ(frameArea, HLOCAL(0));
   EXPECT_EQ(ChainEdges(frameList).size(), 1u);
   FreeFlowRects(&frameList);
-  CurrentStream = &MainTextHead;
+  DocumentText.CurrentStream = &DocumentText.MainTextHead;
 }
 
-TEST_F(FlowRects, FreedRectangleFailsItsCheck) {
+TEST_F(FlowRectChains, FreedRectangleFailsItsCheck) {
   Build(MakeDescription({{1440, 10800}}));
   HLOCAL h = list;
   TfpOf(h)->magic = 0;

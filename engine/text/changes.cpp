@@ -12,25 +12,19 @@
 #include "platform/atoms.h"
 #include "platform/strings.h"
 
-ViewMode CurrentViewMode = kLayoutView;
 ViewChangeHooks ViewHooks{};
-bool EditPending = false;
-RecordHandle EditCaretParagraph = kNoRecord;
-WORD EditCaretOffset = 0;
-TextPosition ChangeStart{kNoRecord, 0};
-TextPosition ChangeEnd{kNoRecord, 0};
-RecordHandle LastNewParagraph = kNoRecord;
-WORD InsertNoticeCount = 0;
-WORD DeleteNoticeCount = 0;
-bool FormatInProgress = false;
-DeletionNote RangeDeletion{};
-RecordHandle HeldClipboardChain = kNoRecord;
+EditState Edit{};
+ShownState Shown{};
+
+void ResetEdit() { Edit = EditState{}; }
+
+void ResetShown() { Shown = ShownState{}; }
 
 namespace {
 
 bool HasSelection() {
-  return SelectionStart.paragraph != SelectionEnd.paragraph ||
-         SelectionStart.offset != SelectionEnd.offset;
+  return Selection.SelectionStart.paragraph != Selection.SelectionEnd.paragraph ||
+         Selection.SelectionStart.offset != Selection.SelectionEnd.offset;
 }
 
 // a comes before b: an earlier paragraph, or the same one at a smaller
@@ -42,13 +36,13 @@ bool Before(RecordHandle ap, WORD ao, RecordHandle bp, WORD bo) {
 
 void ShiftChangeRange(RecordHandle p, WORD from, WORD to, bool inserted) {
   WORD count = WORD(to - from);
-  AdjustOffsetForEdit(p, from, ChangeStart.paragraph, &ChangeStart.offset, inserted, count);
-  AdjustOffsetForEdit(p, from, ChangeEnd.paragraph, &ChangeEnd.offset, inserted, count);
+  AdjustOffsetForEdit(p, from, Edit.ChangeStart.paragraph, &Edit.ChangeStart.offset, inserted, count);
+  AdjustOffsetForEdit(p, from, Edit.ChangeEnd.paragraph, &Edit.ChangeEnd.offset, inserted, count);
 }
 
 void RecordChangeRange(RecordHandle p, WORD from, WORD to, bool inserted, WORD kind, bool extend) {
-  if (EditFlags & kEditMultiStep) return;
-  if (FormatInProgress && !HasSelection()) return;
+  if (DocumentText.EditFlags & kEditMultiStep) return;
+  if (Edit.FormatInProgress && !HasSelection()) return;
   RecordHandle point = p;
   WORD at = from;
   WORD end = to;
@@ -58,15 +52,15 @@ void RecordChangeRange(RecordHandle p, WORD from, WORD to, bool inserted, WORD k
     case kKindNote:
     case kKindFootnote:
     case kKindFrameAnchor:
-      if (inserted) EditFlags |= kEditCodesInserted;
+      if (inserted) DocumentText.EditFlags |= kEditCodesInserted;
       break;
     case kKindText:
     case kKindParagraph:
       if (inserted) {
-        EditFlags |= kEditTextInserted;
-        ++InsertNoticeCount;
+        DocumentText.EditFlags |= kEditTextInserted;
+        ++Edit.InsertNoticeCount;
       } else {
-        ++DeleteNoticeCount;
+        ++Edit.DeleteNoticeCount;
       }
       if (kind == kKindParagraph) {
         if (inserted) {
@@ -78,8 +72,8 @@ void RecordChangeRange(RecordHandle p, WORD from, WORD to, bool inserted, WORD k
             point = prev;
             at = end = WORD(ParagraphLength(prev) - 1);
           }
-          if (LastNewParagraph == kNoRecord || ParagraphPrecedes(LastNewParagraph, p))
-            LastNewParagraph = p;
+          if (Edit.LastNewParagraph == kNoRecord || ParagraphPrecedes(Edit.LastNewParagraph, p))
+            Edit.LastNewParagraph = p;
         } else {
           // The notice carries the paragraph before the removed one.
           RecordHandle prev = from;
@@ -87,9 +81,9 @@ void RecordChangeRange(RecordHandle p, WORD from, WORD to, bool inserted, WORD k
             point = prev;
             at = end = WORD(ParagraphLength(prev) - 1);
           } else {
-            point = *CurrentStream;
+            point = *DocumentText.CurrentStream;
             at = end = 0;
-            if (EditCaretParagraph == p) EditCaretParagraph = point;
+            if (Edit.EditCaretParagraph == p) Edit.EditCaretParagraph = point;
           }
         }
       }
@@ -102,15 +96,15 @@ void RecordChangeRange(RecordHandle p, WORD from, WORD to, bool inserted, WORD k
     default: return;
   }
   if (point == kNoRecord) return;
-  if (EditCaretParagraph == kNoRecord || Before(point, at, EditCaretParagraph, EditCaretOffset)) {
-    EditCaretParagraph = point;
-    EditCaretOffset = at;
+  if (Edit.EditCaretParagraph == kNoRecord || Before(point, at, Edit.EditCaretParagraph, Edit.EditCaretOffset)) {
+    Edit.EditCaretParagraph = point;
+    Edit.EditCaretOffset = at;
   }
-  if ((FormatInProgress && kind == kKindCodes) || (kind == kKindRuler && HasSelection())) {
-    if (!(EditFlags & kEditRangeSet)) {
-      ChangeStart = SelectionStart;
-      ChangeEnd = SelectionEnd;
-      EditFlags |= kEditRangeSet;
+  if ((Edit.FormatInProgress && kind == kKindCodes) || (kind == kKindRuler && HasSelection())) {
+    if (!(DocumentText.EditFlags & kEditRangeSet)) {
+      Edit.ChangeStart = Selection.SelectionStart;
+      Edit.ChangeEnd = Selection.SelectionEnd;
+      DocumentText.EditFlags |= kEditRangeSet;
     }
     if (!inserted) {
       ShiftChangeRange(point, at, end, false);
@@ -118,34 +112,34 @@ void RecordChangeRange(RecordHandle p, WORD from, WORD to, bool inserted, WORD k
     }
   }
   if (!(inserted && extend)) {
-    if (kind == kKindParagraph && inserted && (EditFlags & kEditRangeSet) &&
-        ChangeEnd.paragraph != kNoRecord && NextParagraph(ChangeEnd.paragraph) == p &&
-        ChangeEnd.offset + 1 >= ParagraphLength(ChangeEnd.paragraph)) {
-      ChangeEnd = {ChangeEnd.paragraph, ParagraphLength(ChangeEnd.paragraph)};
+    if (kind == kKindParagraph && inserted && (DocumentText.EditFlags & kEditRangeSet) &&
+        Edit.ChangeEnd.paragraph != kNoRecord && NextParagraph(Edit.ChangeEnd.paragraph) == p &&
+        Edit.ChangeEnd.offset + 1 >= ParagraphLength(Edit.ChangeEnd.paragraph)) {
+      Edit.ChangeEnd = {Edit.ChangeEnd.paragraph, ParagraphLength(Edit.ChangeEnd.paragraph)};
       return;
     }
     if (kind == kKindCodes || !extend) {
       ShiftChangeRange(point, at, end, inserted);
       return;
     }
-    if (!(EditFlags & kEditRangeSet)) return;
+    if (!(DocumentText.EditFlags & kEditRangeSet)) return;
   }
   // Widen the range to take the change.
-  EditFlags |= kEditRangeSet;
-  if (ChangeStart.paragraph == kNoRecord ||
-      Before(point, at, ChangeStart.paragraph, ChangeStart.offset))
-    ChangeStart = {point, at};
-  if (ChangeEnd.paragraph == kNoRecord) {
-    ChangeEnd = {point, inserted ? end : at};
-  } else if (ChangeEnd.paragraph == point) {
+  DocumentText.EditFlags |= kEditRangeSet;
+  if (Edit.ChangeStart.paragraph == kNoRecord ||
+      Before(point, at, Edit.ChangeStart.paragraph, Edit.ChangeStart.offset))
+    Edit.ChangeStart = {point, at};
+  if (Edit.ChangeEnd.paragraph == kNoRecord) {
+    Edit.ChangeEnd = {point, inserted ? end : at};
+  } else if (Edit.ChangeEnd.paragraph == point) {
     WORD length = WORD(end - at);
-    if (ChangeEnd.offset > at && kind != kKindStyle12)
-      ChangeEnd.offset = inserted ? WORD(ChangeEnd.offset + length)
-                                  : WORD(ChangeEnd.offset >= length ? ChangeEnd.offset - length : at);
+    if (Edit.ChangeEnd.offset > at && kind != kKindStyle12)
+      Edit.ChangeEnd.offset = inserted ? WORD(Edit.ChangeEnd.offset + length)
+                                  : WORD(Edit.ChangeEnd.offset >= length ? Edit.ChangeEnd.offset - length : at);
     else
-      ChangeEnd.offset = inserted ? end : at;
-  } else if (ParagraphPrecedes(ChangeEnd.paragraph, point)) {
-    ChangeEnd = {point, inserted ? end : at};
+      Edit.ChangeEnd.offset = inserted ? end : at;
+  } else if (ParagraphPrecedes(Edit.ChangeEnd.paragraph, point)) {
+    Edit.ChangeEnd = {point, inserted ? end : at};
   }
 }
 
@@ -155,18 +149,18 @@ WORD FirstCaretStop(RecordHandle h) { return h == kNoRecord ? 0 : ParagraphStart
 
 WORD NoteTextChange(RecordHandle p, WORD from, WORD to, bool inserted, WORD kind, bool extend,
                     bool trackRange) {
-  EditPending = true;
+  Edit.EditPending = true;
   if (trackRange)
     RecordChangeRange(p, from, to, inserted, kind, extend);
   else
     ShiftSavedPositions(p, from, to, inserted, kind);
-  if (CurrentViewMode == kLayoutView) {
+  if (Shown.CurrentViewMode == kLayoutView) {
     if (ViewHooks.recordLayoutChange)
       ViewHooks.recordLayoutChange(p, from, to, WORD(kind | (inserted ? 0x8000 : 0)));
   } else {
     // The draft view marks no pages stale: the page table no longer
     // matches the text.
-    PageTableValid = false;
+    Pagination.PageTableValid = false;
     if (ViewHooks.noteDraftTextChange) ViewHooks.noteDraftTextChange(p, inserted, kind);
   }
   return 0;
@@ -192,23 +186,23 @@ void ShiftSavedPositions(RecordHandle p, WORD from, WORD to, bool inserted, WORD
     default: return;
   }
   WORD count = WORD(to - from);
-  AdjustOffsetForEdit(p, from, CaretParagraph, &CaretOffset, inserted, count);
-  AdjustOffsetForEdit(p, from, EditCaretParagraph, &EditCaretOffset, inserted, count);
-  AdjustOffsetForEdit(p, from, ChangeStart.paragraph, &ChangeStart.offset, inserted, count);
-  AdjustOffsetForEdit(p, from, ChangeEnd.paragraph, &ChangeEnd.offset, inserted, count);
+  AdjustOffsetForEdit(p, from, Selection.CaretParagraph, &Selection.CaretOffset, inserted, count);
+  AdjustOffsetForEdit(p, from, Edit.EditCaretParagraph, &Edit.EditCaretOffset, inserted, count);
+  AdjustOffsetForEdit(p, from, Edit.ChangeStart.paragraph, &Edit.ChangeStart.offset, inserted, count);
+  AdjustOffsetForEdit(p, from, Edit.ChangeEnd.paragraph, &Edit.ChangeEnd.offset, inserted, count);
 }
 
 void NoteRangeDeletion(RecordHandle sp, WORD so, RecordHandle ep, WORD eo) {
-  ChangeStart = ChangeEnd = {kNoRecord, 0};
-  EditFlags &= WORD(~(kEditRangeSet | kEditCodesInserted | kEditTextInserted));
-  if (RangeDeletion.set && IsLiveParagraph(RangeDeletion.start.paragraph) &&
-      ParagraphPrecedes(RangeDeletion.start.paragraph, sp))
+  Edit.ChangeStart = Edit.ChangeEnd = {kNoRecord, 0};
+  DocumentText.EditFlags &= WORD(~(kEditRangeSet | kEditCodesInserted | kEditTextInserted));
+  if (Edit.RangeDeletion.set && IsLiveParagraph(Edit.RangeDeletion.start.paragraph) &&
+      ParagraphPrecedes(Edit.RangeDeletion.start.paragraph, sp))
     return;
-  RangeDeletion.set = true;
-  RangeDeletion.start = {sp, so};
-  RangeDeletion.end = {ep, eo};
+  Edit.RangeDeletion.set = true;
+  Edit.RangeDeletion.start = {sp, so};
+  Edit.RangeDeletion.end = {ep, eo};
   bool survives = so != 0 || (sp == ep && eo < ParagraphLength(sp));
-  RangeDeletion.before = survives ? kInsideSurvivor : PrevParagraph(sp);
+  Edit.RangeDeletion.before = survives ? kInsideSurvivor : PrevParagraph(sp);
 }
 
 void RecordRangeForUndo(RecordHandle sp, WORD so, RecordHandle ep, WORD eo) {
@@ -227,17 +221,17 @@ void RecordInsertedRange(RecordHandle sp, WORD so, RecordHandle ep, WORD eo) {
 }
 
 void EndEdit(int argument) {
-  if (!EditPending) return;
-  EditPending = false;
-  RecordHandle caret = EditCaretParagraph;
-  WORD caretOffset = EditCaretOffset;
-  if (RangeDeletion.set) {
-    RecordHandle before = RangeDeletion.before;
-    if (before == kInsideSurvivor && IsLiveParagraph(RangeDeletion.start.paragraph)) {
-      caret = RangeDeletion.start.paragraph;
-      caretOffset = RangeDeletion.start.offset ? RangeDeletion.start.offset : FirstCaretStop(caret);
+  if (!Edit.EditPending) return;
+  Edit.EditPending = false;
+  RecordHandle caret = Edit.EditCaretParagraph;
+  WORD caretOffset = Edit.EditCaretOffset;
+  if (Edit.RangeDeletion.set) {
+    RecordHandle before = Edit.RangeDeletion.before;
+    if (before == kInsideSurvivor && IsLiveParagraph(Edit.RangeDeletion.start.paragraph)) {
+      caret = Edit.RangeDeletion.start.paragraph;
+      caretOffset = Edit.RangeDeletion.start.offset ? Edit.RangeDeletion.start.offset : FirstCaretStop(caret);
     } else if (before == kNoRecord || before == kInsideSurvivor || !IsLiveParagraph(before)) {
-      caret = *CurrentStream;
+      caret = *DocumentText.CurrentStream;
       caretOffset = FirstCaretStop(caret);
     } else if (RecordHandle next = NextParagraph(before); next != kNoRecord) {
       caret = next;
@@ -247,58 +241,58 @@ void EndEdit(int argument) {
       caretOffset = WORD(ParagraphLength(before) - 1);
     }
   } else if (caret == kNoRecord) {
-    caret = CaretParagraph;
-    caretOffset = CaretOffset;
+    caret = Selection.CaretParagraph;
+    caretOffset = Selection.CaretOffset;
   } else if (caretOffset == 0) {
     caretOffset = FirstCaretStop(caret);
   }
-  bool select = (EditFlags & kEditRangeSet) && ChangeStart.paragraph != kNoRecord &&
-                ChangeEnd.paragraph != kNoRecord;
-  if (select && RangeDeletion.set && (EditFlags & kEditCodesInserted) &&
-      !(EditFlags & kEditTextInserted))
+  bool select = (DocumentText.EditFlags & kEditRangeSet) && Edit.ChangeStart.paragraph != kNoRecord &&
+                Edit.ChangeEnd.paragraph != kNoRecord;
+  if (select && Edit.RangeDeletion.set && (DocumentText.EditFlags & kEditCodesInserted) &&
+      !(DocumentText.EditFlags & kEditTextInserted))
     select = false;
-  if (select && InsertNoticeCount > 1 && DeleteNoticeCount > 1) select = false;
-  if (select && ChangeStart.paragraph == ChangeEnd.paragraph &&
-      ChangeStart.offset >= ChangeEnd.offset)
+  if (select && Edit.InsertNoticeCount > 1 && Edit.DeleteNoticeCount > 1) select = false;
+  if (select && Edit.ChangeStart.paragraph == Edit.ChangeEnd.paragraph &&
+      Edit.ChangeStart.offset >= Edit.ChangeEnd.offset)
     select = false;
   if (select) {
-    TextPosition start{ChangeStart.paragraph, CaretStopAtOrAfter(ChangeStart.paragraph, ChangeStart.offset)};
-    TextPosition end = ChangeEnd;
+    TextPosition start{Edit.ChangeStart.paragraph, CaretStopAtOrAfter(Edit.ChangeStart.paragraph, Edit.ChangeStart.offset)};
+    TextPosition end = Edit.ChangeEnd;
     WORD endLength = ParagraphLength(end.paragraph);
     RecordHandle after = NextParagraph(end.paragraph);
-    if (end.paragraph == LastNewParagraph && after != kNoRecord && end.offset + 1 == endLength)
+    if (end.paragraph == Edit.LastNewParagraph && after != kNoRecord && end.offset + 1 == endLength)
       end.offset = endLength;
     else if (end.offset >= endLength && after == kNoRecord)
       end.offset = WORD(endLength - 1);
     if (end.offset > endLength) end.offset = endLength;
-    SelectionStart = start;
+    Selection.SelectionStart = start;
     if (start.paragraph != end.paragraph || start.offset < end.offset) {
-      SelectionEnd = SelectionMovingEnd = end;
+      Selection.SelectionEnd = Selection.SelectionMovingEnd = end;
     } else {
-      SelectionStart = SelectionEnd = SelectionMovingEnd = end;
+      Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = end;
     }
     caret = end.paragraph;
     caretOffset = end.offset;
   }
   if (caret != kNoRecord) {
-    CaretParagraph = caret;
-    CaretOffset = caretOffset;
+    Selection.CaretParagraph = caret;
+    Selection.CaretOffset = caretOffset;
   }
   // Without a range to select the selection collapses onto the caret: the
   // old moving end may name text the edit took away.
-  if (!select) SelectionStart = SelectionEnd = SelectionMovingEnd = {CaretParagraph, CaretOffset};
-  if (CurrentViewMode == kLayoutView) {
-    if (CurrentStream == &MainTextHead) CountDocumentBytes(MainTextHead);
+  if (!select) Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {Selection.CaretParagraph, Selection.CaretOffset};
+  if (Shown.CurrentViewMode == kLayoutView) {
+    if (DocumentText.CurrentStream == &DocumentText.MainTextHead) CountDocumentBytes(DocumentText.MainTextHead);
     if (ViewHooks.applyLayoutChange) ViewHooks.applyLayoutChange(argument);
   } else if (ViewHooks.refreshDraftView) {
     ViewHooks.refreshDraftView(argument);
   }
-  LastNewParagraph = EditCaretParagraph = kNoRecord;
-  EditCaretOffset = 0;
-  ChangeStart = ChangeEnd = {kNoRecord, 0};
-  InsertNoticeCount = DeleteNoticeCount = 0;
-  EditFlags &= WORD(~(kEditRangeSet | kEditCodesInserted | kEditTextInserted));
-  RangeDeletion = {};
+  Edit.LastNewParagraph = Edit.EditCaretParagraph = kNoRecord;
+  Edit.EditCaretOffset = 0;
+  Edit.ChangeStart = Edit.ChangeEnd = {kNoRecord, 0};
+  Edit.InsertNoticeCount = Edit.DeleteNoticeCount = 0;
+  DocumentText.EditFlags &= WORD(~(kEditRangeSet | kEditCodesInserted | kEditTextInserted));
+  Edit.RangeDeletion = {};
 }
 
 void UpdateSpecialCodeFlag(RecordHandle h) {
@@ -388,17 +382,17 @@ BOOL StyleToAtom(RecordHandle h, LPARAM arg) {
 }  // namespace
 
 BOOL VisitAllParagraphs(ParagraphVisitor visit, LPARAM arg) {
-  if (!VisitChain(MainTextHead, visit, arg)) return FALSE;
-  if (!VisitChain(HeldClipboardChain, visit, arg)) return FALSE;
-  if (!VisitFrames(PageFrames, visit, arg) || !VisitFrames(AnchoredFrames, visit, arg))
+  if (!VisitChain(DocumentText.MainTextHead, visit, arg)) return FALSE;
+  if (!VisitChain(Edit.HeldClipboardChain, visit, arg)) return FALSE;
+  if (!VisitFrames(Document.PageFrames, visit, arg) || !VisitFrames(Document.AnchoredFrames, visit, arg))
     return FALSE;
-  for (HLOCAL l = LayoutList; l; l = Rec<PageLayout>(l)->next)
+  for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next)
     if (!VisitFrames(Rec<PageLayout>(l)->frames, visit, arg)) return FALSE;
-  for (HLOCAL f = FootnoteList; f; f = Rec<FootnoteEntry>(f)->next)
+  for (HLOCAL f = Document.FootnoteList; f; f = Rec<FootnoteEntry>(f)->next)
     if (!VisitChain(Rec<FootnoteEntry>(f)->text, visit, arg)) return FALSE;
   // Notes and what undo levels own refer to styles as well: a style freed
   // under them would be read after it is gone.
-  for (HLOCAL n = NoteList; n; n = Rec<NoteRecord>(n)->next)
+  for (HLOCAL n = Document.NoteList; n; n = Rec<NoteRecord>(n)->next)
     if (!VisitChain(Rec<NoteRecord>(n)->text, visit, arg)) return FALSE;
   if (WalkUndoParagraphs && !WalkUndoParagraphs(visit, arg)) return FALSE;
   return TRUE;
@@ -411,7 +405,7 @@ void StyleToAtoms(HLOCAL style) {
 
 void RemoveStyle(HLOCAL style) {
   StyleToAtoms(style);
-  for (HLOCAL* link = &StyleList; *link; link = &Rec<StyleRecord>(*link)->next)
+  for (HLOCAL* link = &Document.StyleList; *link; link = &Rec<StyleRecord>(*link)->next)
     if (*link == style) {
       *link = Rec<StyleRecord>(style)->next;
       LocalFree(style);

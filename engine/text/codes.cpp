@@ -8,19 +8,13 @@
 #include "engine/document.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
+#include "engine/shown.h"
 #include "platform/strings.h"
 #include "services/messages.h"
 
-BYTE ScanOverstrikeChar = 0;
-short ScanSpacing = 0;
-short ScanFontSize = -1;
-BYTE ScanFontFamily = 0;
-char ScanFontFace[32] = "";
-LONG ScanFontColor = -1;
-bool MergeActive = false;
-bool DraftViewActive = false;
-WORD ShownPageNumber = 1;
-char CodeTextBuffer[kCodeTextBytes];
+CodeScanState CodeScan{};
+
+void ResetCodeScan() { CodeScan = CodeScanState{}; }
 
 namespace {
 
@@ -43,11 +37,11 @@ WORD Clamp(DWORD end, WORD length) { return WORD(std::min<DWORD>(end, length)); 
 
 WORD Word(const BYTE* p) { return WORD(p[0] | (p[1] << 8)); }
 
-// Copies text into CodeTextBuffer, cut to what it holds.
+// Copies text into CodeScan.CodeTextBuffer, cut to what it holds.
 WORD PutCodeText(const char* text, size_t n) {
   n = std::min<size_t>(n, kCodeTextBytes - 1);
-  std::memcpy(CodeTextBuffer, text, n);
-  CodeTextBuffer[n] = 0;
+  std::memcpy(CodeScan.CodeTextBuffer, text, n);
+  CodeScan.CodeTextBuffer[n] = 0;
   return WORD(n);
 }
 
@@ -178,7 +172,7 @@ WORD FieldCodeText(const BYTE* letter) {
     case 'F': {
       WORD number = GetFootnoteNumber(Word(letter + 2));
       if (number == 0) return PutCodeText("", 0);
-      int n = wsprintf(buf, "%u", unsigned(number + FootnoteStartNumber - 1));
+      int n = wsprintf(buf, "%u", unsigned(number + Document.FootnoteStartNumber - 1));
       return PutCodeText(buf, size_t(n));
     }
     default: return 0;
@@ -209,7 +203,7 @@ WORD BracketCodeText(const BYTE* text, WORD at, WORD length, WORD* codeLength) {
   if (n < 2) return 0;
   BYTE letter = text[at + 1];
   if (letter == 'M') {
-    if (MergeActive) return 0;
+    if (Shown.MergeActive) return 0;
     // The name runs to the first closing byte; the buffer bounds it.
     WORD end = WORD(at + 2);
     while (end < at + n && text[end] != kBracketClose && text[end] != 0) ++end;
@@ -222,13 +216,13 @@ WORD BracketCodeText(const BYTE* text, WORD at, WORD length, WORD* codeLength) {
     return PutCodeText(buf, len);
   }
   if (letter == 'P') {
-    if (DraftViewActive) return PutCodeText("#", 1);
+    if (Shown.DraftViewActive) return PutCodeText("#", 1);
     BYTE style;
     WORD first, second;
     char prefix[kCodeTextBytes];
     ParsePageNumberField(text, at, length, &style, &first, &second, prefix, sizeof prefix);
     char buf[kCodeTextBytes + 64];
-    WORD len = FormatPageNumber(style, prefix, buf, sizeof buf, first, second, ShownPageNumber);
+    WORD len = FormatPageNumber(style, prefix, buf, sizeof buf, first, second, Shown.ShownPageNumber);
     return PutCodeText(buf, len);
   }
   return 0;
@@ -325,7 +319,7 @@ void ApplyOverstrikeOrSpacing(const BYTE* code, WORD* mask, bool first) {
   if (letter == 'O') {
     if (on) {
       *mask |= kMaskOverstrike;
-      ScanOverstrikeChar = code[3];
+      CodeScan.ScanOverstrikeChar = code[3];
     } else {
       *mask &= WORD(~kMaskOverstrike);
     }
@@ -333,16 +327,16 @@ void ApplyOverstrikeOrSpacing(const BYTE* code, WORD* mask, bool first) {
     if (on) {
       *mask |= kMaskSpacing;
       short value = short(Word(code + 3));
-      if (first || ScanSpacing == 0)
-        ScanSpacing = value;
-      else if (ScanSpacing != value)
-        ScanSpacing = -4;
+      if (first || CodeScan.ScanSpacing == 0)
+        CodeScan.ScanSpacing = value;
+      else if (CodeScan.ScanSpacing != value)
+        CodeScan.ScanSpacing = -4;
     } else {
       *mask &= WORD(~kMaskSpacing);
       if (first)
-        ScanSpacing = 0;
-      else if (ScanSpacing != 0)
-        ScanSpacing = -4;
+        CodeScan.ScanSpacing = 0;
+      else if (CodeScan.ScanSpacing != 0)
+        CodeScan.ScanSpacing = -4;
     }
   }
 }
@@ -356,39 +350,39 @@ void ApplyFontCode(const BYTE* text, WORD at, WORD length, WORD* mask, bool firs
   if (to <= from) {
     *mask &= WORD(~kMaskFont);
     if (first) {
-      ScanFontSize = -1;
-      ScanFontFace[0] = 0;
-      ScanFontColor = -1;
+      CodeScan.ScanFontSize = -1;
+      CodeScan.ScanFontFace[0] = 0;
+      CodeScan.ScanFontColor = -1;
     } else {
-      if (ScanFontSize != -1) ScanFontSize = -2;
-      if (ScanFontFace[0]) ScanFontFace[0] = char(255);
-      if (ScanFontColor != -1) ScanFontColor = -2;
+      if (CodeScan.ScanFontSize != -1) CodeScan.ScanFontSize = -2;
+      if (CodeScan.ScanFontFace[0]) CodeScan.ScanFontFace[0] = char(255);
+      if (CodeScan.ScanFontColor != -1) CodeScan.ScanFontColor = -2;
     }
     return;
   }
   *mask |= kMaskFont;
   FontCodeValues v = ParseFontContents(text, from, to);
   if (first) {
-    ScanFontSize = v.size;
-    ScanFontFamily = v.family;
-    lstrcpyn(ScanFontFace, v.face, sizeof ScanFontFace);
-    ScanFontColor = v.color;
+    CodeScan.ScanFontSize = v.size;
+    CodeScan.ScanFontFamily = v.family;
+    lstrcpyn(CodeScan.ScanFontFace, v.face, sizeof CodeScan.ScanFontFace);
+    CodeScan.ScanFontColor = v.color;
     return;
   }
-  if (ScanFontSize == -1)
-    ScanFontSize = v.size;
-  else if (ScanFontSize != v.size)
-    ScanFontSize = -2;
-  if (!ScanFontFace[0]) {
-    lstrcpyn(ScanFontFace, v.face, sizeof ScanFontFace);
-    ScanFontFamily = v.family;
-  } else if (std::strcmp(ScanFontFace, v.face) != 0) {
-    ScanFontFace[0] = char(255);
+  if (CodeScan.ScanFontSize == -1)
+    CodeScan.ScanFontSize = v.size;
+  else if (CodeScan.ScanFontSize != v.size)
+    CodeScan.ScanFontSize = -2;
+  if (!CodeScan.ScanFontFace[0]) {
+    lstrcpyn(CodeScan.ScanFontFace, v.face, sizeof CodeScan.ScanFontFace);
+    CodeScan.ScanFontFamily = v.family;
+  } else if (std::strcmp(CodeScan.ScanFontFace, v.face) != 0) {
+    CodeScan.ScanFontFace[0] = char(255);
   }
-  if (ScanFontColor == -1)
-    ScanFontColor = v.color;
-  else if (ScanFontColor != v.color)
-    ScanFontColor = -2;
+  if (CodeScan.ScanFontColor == -1)
+    CodeScan.ScanFontColor = v.color;
+  else if (CodeScan.ScanFontColor != v.color)
+    CodeScan.ScanFontColor = -2;
 }
 
 WORD AttributeStateAt(WORD initial, int count, WORD start, RecordHandle h) {

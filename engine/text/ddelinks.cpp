@@ -5,9 +5,8 @@
 
 #include "platform/memory.h"
 
-HGLOBAL DdeLinkTable = 0;
-WORD NextDdeLinkId = 1;
 void (*EndDdeConversation)(WORD conversation, WORD adviseAtom) = nullptr;
+DdeLinkState DdeLinks{};
 
 namespace {
 
@@ -42,20 +41,20 @@ DWORD AddDdeLink(const DdeLink& header, const char* names, WORD namesLength) {
   // one more zero.
   DWORD entry = sizeof(DdeLink) + namesLength + (namesLength & 1);
   DWORD used = 0;
-  if (DdeLinkTable) {
-    BYTE* base = static_cast<BYTE*>(GlobalLock(DdeLinkTable));
+  if (DdeLinks.DdeLinkTable) {
+    BYTE* base = static_cast<BYTE*>(GlobalLock(DdeLinks.DdeLinkTable));
     if (!base) return 0;
-    used = UsedBytes(base, GlobalSize(DdeLinkTable));
-    GlobalUnlock(DdeLinkTable);
+    used = UsedBytes(base, GlobalSize(DdeLinks.DdeLinkTable));
+    GlobalUnlock(DdeLinks.DdeLinkTable);
   }
   DWORD size = used + entry + sizeof(DdeLink);
-  HGLOBAL table = DdeLinkTable ? GlobalReAlloc(DdeLinkTable, size, GMEM_MOVEABLE)
+  HGLOBAL table = DdeLinks.DdeLinkTable ? GlobalReAlloc(DdeLinks.DdeLinkTable, size, GMEM_MOVEABLE)
                                : GlobalAlloc(GMEM_MOVEABLE, size);
   if (!table) return 0;
-  DdeLinkTable = table;
+  DdeLinks.DdeLinkTable = table;
   BYTE* base = static_cast<BYTE*>(GlobalLock(table));
   DdeLink e = header;
-  e.id = NextDdeLinkId++;
+  e.id = DdeLinks.NextDdeLinkId++;
   e.length = WORD(entry);
   std::memcpy(base + used, &e, sizeof e);
   std::memcpy(base + used + sizeof e, names, namesLength);
@@ -68,54 +67,54 @@ DWORD AddDdeLink(const DdeLink& header, const char* names, WORD namesLength) {
 }
 
 DdeLink* LockDdeLink(WORD id) {
-  if (!DdeLinkTable || id == 0) return nullptr;
-  BYTE* base = static_cast<BYTE*>(GlobalLock(DdeLinkTable));
+  if (!DdeLinks.DdeLinkTable || id == 0) return nullptr;
+  BYTE* base = static_cast<BYTE*>(GlobalLock(DdeLinks.DdeLinkTable));
   if (!base) return nullptr;
-  DdeLink* found = Walk(base, GlobalSize(DdeLinkTable), [&](DdeLink* e, DWORD) { return e->id == id; });
-  if (!found) GlobalUnlock(DdeLinkTable);
+  DdeLink* found = Walk(base, GlobalSize(DdeLinks.DdeLinkTable), [&](DdeLink* e, DWORD) { return e->id == id; });
+  if (!found) GlobalUnlock(DdeLinks.DdeLinkTable);
   return found;
 }
 
 void UnlockDdeLinkTable() {
-  if (DdeLinkTable) GlobalUnlock(DdeLinkTable);
+  if (DdeLinks.DdeLinkTable) GlobalUnlock(DdeLinks.DdeLinkTable);
 }
 
 BOOL RemoveDdeLink(WORD id) {
   DdeLink* e = LockDdeLink(id);
   if (!e) return FALSE;
-  BYTE* base = static_cast<BYTE*>(GlobalLock(DdeLinkTable));
-  DWORD size = GlobalSize(DdeLinkTable);
+  BYTE* base = static_cast<BYTE*>(GlobalLock(DdeLinks.DdeLinkTable));
+  DWORD size = GlobalSize(DdeLinks.DdeLinkTable);
   DWORD at = DWORD(reinterpret_cast<BYTE*>(e) - base);
   DWORD length = e->length;
   std::memmove(base + at, base + at + length, size - at - length);
-  GlobalUnlock(DdeLinkTable);
+  GlobalUnlock(DdeLinks.DdeLinkTable);
   UnlockDdeLinkTable();
   return TRUE;
 }
 
 WORD FindDdeLink(WORD kind, WORD owner) {
-  if (!DdeLinkTable) return 0;
-  BYTE* base = static_cast<BYTE*>(GlobalLock(DdeLinkTable));
+  if (!DdeLinks.DdeLinkTable) return 0;
+  BYTE* base = static_cast<BYTE*>(GlobalLock(DdeLinks.DdeLinkTable));
   if (!base) return 0;
-  DdeLink* e = Walk(base, GlobalSize(DdeLinkTable),
+  DdeLink* e = Walk(base, GlobalSize(DdeLinks.DdeLinkTable),
                     [&](DdeLink* l, DWORD) { return l->kind == kind && l->owner == owner; });
   WORD id = e ? e->id : 0;
-  GlobalUnlock(DdeLinkTable);
+  GlobalUnlock(DdeLinks.DdeLinkTable);
   return id;
 }
 
 void ForEachDdeLink(DdeLinkVisitor visit, LPARAM arg) {
-  if (!DdeLinkTable) return;
+  if (!DdeLinks.DdeLinkTable) return;
   // Ids first: the visitor may change the table.
   WORD ids[512];
   int n = 0;
-  BYTE* base = static_cast<BYTE*>(GlobalLock(DdeLinkTable));
+  BYTE* base = static_cast<BYTE*>(GlobalLock(DdeLinks.DdeLinkTable));
   if (!base) return;
-  Walk(base, GlobalSize(DdeLinkTable), [&](DdeLink* e, DWORD) {
+  Walk(base, GlobalSize(DdeLinks.DdeLinkTable), [&](DdeLink* e, DWORD) {
     if (n < 512) ids[n++] = e->id;
     return false;
   });
-  GlobalUnlock(DdeLinkTable);
+  GlobalUnlock(DdeLinks.DdeLinkTable);
   for (int i = 0; i < n; ++i)
     if (!visit(ids[i], arg)) return;
 }
@@ -135,7 +134,7 @@ void DeactivateAllDdeLinks() {
 }
 
 void FreeDdeLinkTable() {
-  if (DdeLinkTable) GlobalFree(DdeLinkTable);
-  DdeLinkTable = 0;
-  NextDdeLinkId = 1;
+  if (DdeLinks.DdeLinkTable) GlobalFree(DdeLinks.DdeLinkTable);
+  DdeLinks.DdeLinkTable = 0;
+  DdeLinks.NextDdeLinkId = 1;
 }

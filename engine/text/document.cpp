@@ -17,34 +17,10 @@
 #include "platform/timever.h"
 #include "services/messages.h"
 
-HLOCAL StyleList = 0;
-HLOCAL LayoutList = 0;
-HLOCAL PageFrames = 0;
-HLOCAL AnchoredFrames = 0;
-HLOCAL StartingLayout = 0;
-HLOCAL DocumentMergeSettings = 0;
-RecordHandle DescriptionHandle = kNoRecord;
-HLOCAL FootnoteList = 0;
-HLOCAL NoteList = 0;
+DocumentState Document{};
+DefaultNameState DefaultNames{};
 
-WORD DocumentOptions = 0;
-WORD HyphenationZone = 0;
-char StyleSheetName[80] = "";
-WORD StartingPageNumber = 1;
-char PrinterName[80] = "";
-WORD DocumentLanguage = 1;
-WORD LineOptions = 0;
-char LineOptionsStyle[14] = "";
-DWORD CreationTime = 0;
-DWORD LastSaveTime = 0;
-WORD RevisionCount = 0;
-WORD FootnoteOptions = 0;
-WORD FootnoteStartNumber = 1;
-WORD FootnoteSeparatorLength = 0;
-WORD FootnoteSeparatorIndent = 0;
-
-char DefaultStyleName[14] = "";
-char DefaultLayoutName[13] = "";
+void ResetDocument() { Document = DocumentState{}; }
 
 namespace {
 
@@ -72,7 +48,7 @@ BYTE NextFreeKey() {
   for (int key = 2; key <= keys; ++key) {
     if (!UsableKey(key, keys)) continue;
     bool used = false;
-    for (HLOCAL s = StyleList; s && !used; s = Rec<StyleRecord>(s)->next)
+    for (HLOCAL s = Document.StyleList; s && !used; s = Rec<StyleRecord>(s)->next)
       used = Rec<StyleRecord>(s)->functionKey == key;
     if (!used) return BYTE(key);
   }
@@ -84,7 +60,7 @@ BYTE NextFreeKey() {
 // holder moves to the first free key (none when all are taken).
 void InsertByKey(HLOCAL style) {
   BYTE key = Rec<StyleRecord>(style)->functionKey;
-  HLOCAL* link = &StyleList;
+  HLOCAL* link = &Document.StyleList;
   while (*link) {
     BYTE at = Rec<StyleRecord>(*link)->functionKey;
     if (key && (at == 0 || at >= key)) break;
@@ -150,19 +126,19 @@ void TimeText(time_t when, char* out, int size) {
 }  // namespace
 
 void LoadDefaultNames() {
-  LoadResString(kStrDefaultStyle, DefaultStyleName, sizeof DefaultStyleName);
-  LoadResString(kStrDefaultLayout, DefaultLayoutName, sizeof DefaultLayoutName);
+  LoadResString(kStrDefaultStyle, DefaultNames.DefaultStyleName, sizeof DefaultNames.DefaultStyleName);
+  LoadResString(kStrDefaultLayout, DefaultNames.DefaultLayoutName, sizeof DefaultNames.DefaultLayoutName);
 }
 
 HLOCAL FindStyle(const char* name) {
-  for (HLOCAL s = StyleList; s; s = Rec<StyleRecord>(s)->next)
+  for (HLOCAL s = Document.StyleList; s; s = Rec<StyleRecord>(s)->next)
     if (lstrcmpi(Rec<StyleRecord>(s)->name, name) == 0) return s;
   return 0;
 }
 
 HLOCAL DefaultStyle() {
-  if (!DefaultStyleName[0]) LoadDefaultNames();
-  if (HLOCAL s = FindStyle(DefaultStyleName)) return s;
+  if (!DefaultNames.DefaultStyleName[0]) LoadDefaultNames();
+  if (HLOCAL s = FindStyle(DefaultNames.DefaultStyleName)) return s;
   return NewDefaultStyle();
 }
 
@@ -175,7 +151,7 @@ HLOCAL AddStyle(HLOCAL style) {
   if (HLOCAL old = FindStyle(s.name); old && old != style) {
     StyleRecord& o = *Rec<StyleRecord>(old);
     bool fromSheet = o.flags & kStyleFromSheet;
-    UnlinkListEntry<StyleRecord>(&StyleList, old);
+    UnlinkListEntry<StyleRecord>(&Document.StyleList, old);
     o = s;
     if (fromSheet && !(s.flags & kStyleFromSheet)) o.flags |= kStyleDiffersFromSheet;
     LocalFree(style);
@@ -194,10 +170,10 @@ HLOCAL NewDefaultStyle() {
     ReportOutOfMemory(152);
     return 0;
   }
-  if (!DefaultStyleName[0]) LoadDefaultNames();
+  if (!DefaultNames.DefaultStyleName[0]) LoadDefaultNames();
   StyleRecord& s = *Rec<StyleRecord>(h);
   s = StyleRecord{};
-  lstrcpyn(s.name, DefaultStyleName, sizeof s.name);
+  lstrcpyn(s.name, DefaultNames.DefaultStyleName, sizeof s.name);
   lstrcpyn(s.face, "Tms Rmn", sizeof s.face);
   s.size = 240;
   s.attributes = 0xC000;
@@ -228,10 +204,10 @@ HLOCAL NewDefaultStyle() {
 }
 
 void FreeStyles() {
-  while (StyleList) {
-    HLOCAL next = Rec<StyleRecord>(StyleList)->next;
-    LocalFree(StyleList);
-    StyleList = next;
+  while (Document.StyleList) {
+    HLOCAL next = Rec<StyleRecord>(Document.StyleList)->next;
+    LocalFree(Document.StyleList);
+    Document.StyleList = next;
   }
 }
 
@@ -294,11 +270,11 @@ HLOCAL FreeFrame(HLOCAL frame) {
 void LinkFrame(HLOCAL frame, int mode) {
   FrameRecord& f = *Rec<FrameRecord>(frame);
   if (f.flags & kFrameFloating) {
-    f.next = AnchoredFrames;
-    AnchoredFrames = frame;
+    f.next = Document.AnchoredFrames;
+    Document.AnchoredFrames = frame;
     return;
   }
-  HLOCAL* link = &PageFrames;
+  HLOCAL* link = &Document.PageFrames;
   while (*link) {
     WORD page = Rec<FrameRecord>(*link)->page;
     if (page > f.page || (mode != 1 && page == f.page)) break;
@@ -308,9 +284,9 @@ void LinkFrame(HLOCAL frame, int mode) {
   *link = frame;
 }
 
-BOOL UnlinkPageFrame(HLOCAL frame) { return UnlinkListEntry<FrameRecord>(&PageFrames, frame); }
+BOOL UnlinkPageFrame(HLOCAL frame) { return UnlinkListEntry<FrameRecord>(&Document.PageFrames, frame); }
 BOOL UnlinkFloatingFrame(HLOCAL frame) {
-  return UnlinkListEntry<FrameRecord>(&AnchoredFrames, frame);
+  return UnlinkListEntry<FrameRecord>(&Document.AnchoredFrames, frame);
 }
 
 void FreePageLayout(HLOCAL layout) {
@@ -323,49 +299,49 @@ void FreePageLayout(HLOCAL layout) {
 }
 
 void FreeDocumentRecords() {
-  while (LayoutList) {
-    HLOCAL next = Rec<PageLayout>(LayoutList)->next;
-    FreePageLayout(LayoutList);
-    LayoutList = next;
+  while (Document.LayoutList) {
+    HLOCAL next = Rec<PageLayout>(Document.LayoutList)->next;
+    FreePageLayout(Document.LayoutList);
+    Document.LayoutList = next;
   }
   FreeStyles();
   // Each frame leaves its list before it is freed: a text frame's codes may
   // anchor another frame of the list, which deleting them frees.
-  for (HLOCAL* list : {&PageFrames, &AnchoredFrames})
+  for (HLOCAL* list : {&Document.PageFrames, &Document.AnchoredFrames})
     while (HLOCAL f = *list) {
       *list = Rec<FrameRecord>(f)->next;
       FreeFrame(f);
     }
-  while (FootnoteList) RemoveFootnote(FootnoteList);
-  while (NoteList) RemoveNote(NoteList);
-  if (DescriptionHandle != kNoRecord) FreeParagraph(DescriptionHandle);
-  DescriptionHandle = kNoRecord;
-  if (DocumentMergeSettings) LocalFree(DocumentMergeSettings);
-  DocumentMergeSettings = 0;
-  StartingLayout = 0;
+  while (Document.FootnoteList) RemoveFootnote(Document.FootnoteList);
+  while (Document.NoteList) RemoveNote(Document.NoteList);
+  if (Document.DescriptionHandle != kNoRecord) FreeParagraph(Document.DescriptionHandle);
+  Document.DescriptionHandle = kNoRecord;
+  if (Document.DocumentMergeSettings) LocalFree(Document.DocumentMergeSettings);
+  Document.DocumentMergeSettings = 0;
+  Document.StartingLayout = 0;
 }
 
 BOOL CreateDefaultRecords(bool force) {
-  DocumentOptions = 2;
-  HyphenationZone = 5;
-  StyleSheetName[0] = 0;
-  StartingPageNumber = 1;
+  Document.DocumentOptions = 2;
+  Document.HyphenationZone = 5;
+  Document.StyleSheetName[0] = 0;
+  Document.StartingPageNumber = 1;
   char device[80];
   GetProfileString("windows", "device", "", device, sizeof device);
   if (char* comma = std::strchr(device, ',')) *comma = 0;
-  lstrcpyn(PrinterName, device, sizeof PrinterName);
-  DocumentLanguage = WORD(GetProfileInt(kProgramSection, "dictlang", 1));
-  LineOptions = 2;
-  if (force || !StyleList) NewDefaultStyle();
-  lstrcpyn(LineOptionsStyle, StyleList ? Rec<StyleRecord>(StyleList)->name : "",
-           sizeof LineOptionsStyle);
-  DescriptionHandle = kNoRecord;
-  if (force || !LayoutList) {
-    if (!DefaultLayoutName[0]) LoadDefaultNames();
+  lstrcpyn(Document.PrinterName, device, sizeof Document.PrinterName);
+  Document.DocumentLanguage = WORD(GetProfileInt(kProgramSection, "dictlang", 1));
+  Document.LineOptions = 2;
+  if (force || !Document.StyleList) NewDefaultStyle();
+  lstrcpyn(Document.LineOptionsStyle, Document.StyleList ? Rec<StyleRecord>(Document.StyleList)->name : "",
+           sizeof Document.LineOptionsStyle);
+  Document.DescriptionHandle = kNoRecord;
+  if (force || !Document.LayoutList) {
+    if (!DefaultNames.DefaultLayoutName[0]) LoadDefaultNames();
     HLOCAL layout = NewRecord<PageLayout>(23);
     if (!layout) return FALSE;
     PageLayout& l = *Rec<PageLayout>(layout);
-    lstrcpyn(l.name, DefaultLayoutName, sizeof l.name);
+    lstrcpyn(l.name, DefaultNames.DefaultLayoutName, sizeof l.name);
     l.pageSize = 1;
     l.options = kLayoutOneDescription;
     l.rightDescription = NewPageDescription(15840, 12240, 1440, 1440, 1440, 1440);
@@ -378,15 +354,15 @@ BOOL CreateDefaultRecords(bool force) {
     }
     Rec<FrameRecord>(header)->next = footer;
     Rec<PageLayout>(layout)->frames = header;
-    Rec<PageLayout>(layout)->next = LayoutList;
-    LayoutList = layout;
+    Rec<PageLayout>(layout)->next = Document.LayoutList;
+    Document.LayoutList = layout;
   }
-  CreationTime = LastSaveTime = DWORD(std::time(nullptr));
-  RevisionCount = 1;
-  FootnoteOptions = 0;
-  FootnoteStartNumber = 1;
-  FootnoteSeparatorLength = 0;
-  FootnoteSeparatorIndent = 0;
+  Document.CreationTime = Document.LastSaveTime = DWORD(std::time(nullptr));
+  Document.RevisionCount = 1;
+  Document.FootnoteOptions = 0;
+  Document.FootnoteStartNumber = 1;
+  Document.FootnoteSeparatorLength = 0;
+  Document.FootnoteSeparatorIndent = 0;
   return TRUE;
 }
 
@@ -395,7 +371,7 @@ WORD AppendFootnote(RecordHandle textHead) {
   if (!h) return 0;
   Rec<FootnoteEntry>(h)->text = textHead;
   WORD number = 1;
-  HLOCAL* link = &FootnoteList;
+  HLOCAL* link = &Document.FootnoteList;
   for (; *link; link = &Rec<FootnoteEntry>(*link)->next) ++number;
   *link = h;
   return number;
@@ -403,13 +379,13 @@ WORD AppendFootnote(RecordHandle textHead) {
 
 WORD GetFootnoteNumber(HLOCAL footnote) {
   WORD number = 1;
-  for (HLOCAL f = FootnoteList; f; f = Rec<FootnoteEntry>(f)->next, ++number)
+  for (HLOCAL f = Document.FootnoteList; f; f = Rec<FootnoteEntry>(f)->next, ++number)
     if (f == footnote) return number;
   return 0;
 }
 
 void RemoveFootnote(HLOCAL footnote) {
-  if (!UnlinkListEntry<FootnoteEntry>(&FootnoteList, footnote)) return;
+  if (!UnlinkListEntry<FootnoteEntry>(&Document.FootnoteList, footnote)) return;
   DestroyParagraphChain(Rec<FootnoteEntry>(footnote)->text, true);
   LocalFree(footnote);
 }
@@ -418,14 +394,14 @@ HLOCAL AppendNote(RecordHandle textHead, DWORD date) {
   HLOCAL h = NewRecord<NoteRecord>(sizeof(NoteRecord));
   if (!h) return 0;
   *Rec<NoteRecord>(h) = NoteRecord{textHead, date, 0};
-  HLOCAL* link = &NoteList;
+  HLOCAL* link = &Document.NoteList;
   while (*link) link = &Rec<NoteRecord>(*link)->next;
   *link = h;
   return h;
 }
 
 void RemoveNote(HLOCAL note) {
-  if (!UnlinkListEntry<NoteRecord>(&NoteList, note)) return;
+  if (!UnlinkListEntry<NoteRecord>(&Document.NoteList, note)) return;
   DestroyParagraphChain(Rec<NoteRecord>(note)->text, true);
   LocalFree(note);
 }
@@ -436,7 +412,7 @@ WORD FormatCurrentDate(BYTE, char* out, int size) {
 }
 
 WORD FormatSavedDate(BYTE, char* out, int size) {
-  TimeText(time_t(LastSaveTime), out, size);
+  TimeText(time_t(Document.LastSaveTime), out, size);
   return WORD(lstrlen(out));
 }
 

@@ -32,16 +32,16 @@ WORD BuildFontCode(bool on, BYTE* out) {
   if (on) {
     char buf[96];
     int len = 0;
-    if (ScanFontSize >= 0) len += wsprintf(std::span<char>(buf + len, sizeof buf - len), "%d", ScanFontSize);
+    if (CodeScan.ScanFontSize >= 0) len += wsprintf(std::span<char>(buf + len, sizeof buf - len), "%d", CodeScan.ScanFontSize);
     buf[len++] = ',';
-    if (ScanFontFace[0] && BYTE(ScanFontFace[0]) != 255) {
-      buf[len++] = char(ScanFontFamily + 32);
-      for (const char* f = ScanFontFace; *f && len < 60; ++f) buf[len++] = *f;
+    if (CodeScan.ScanFontFace[0] && BYTE(CodeScan.ScanFontFace[0]) != 255) {
+      buf[len++] = char(CodeScan.ScanFontFamily + 32);
+      for (const char* f = CodeScan.ScanFontFace; *f && len < 60; ++f) buf[len++] = *f;
     }
-    if (ScanFontColor >= 0)
+    if (CodeScan.ScanFontColor >= 0)
       len += wsprintf(std::span<char>(buf + len, sizeof buf - len), ",%d,%d,%d",
-                      int(ScanFontColor & 0xFF), int((ScanFontColor >> 8) & 0xFF),
-                      int((ScanFontColor >> 16) & 0xFF));
+                      int(CodeScan.ScanFontColor & 0xFF), int((CodeScan.ScanFontColor >> 8) & 0xFF),
+                      int((CodeScan.ScanFontColor >> 16) & 0xFF));
     std::memcpy(out + n, buf, size_t(len));
     n = WORD(n + len);
   }
@@ -116,10 +116,10 @@ BOOL InsertText(RecordHandle p, WORD offset, const BYTE* bytes, WORD n, WORD und
   r->state |= kParaModified;
   r->flags |= kParaChanged;
   UnlockParagraph(p, true);
-  DocumentModified = kModifiedBothBytes;
+  DocumentText.DocumentModified = kModifiedBothBytes;
   if (undo) RecordUndo(undoKind, p, offset, p, WORD(offset + n), 0);
   if (notify) NoteTextChange(p, offset, WORD(offset + n), true, undoKind, true, extra);
-  TextChanged = true;
+  DocumentText.TextChanged = true;
   return TRUE;
 }
 
@@ -148,10 +148,10 @@ void DeleteText(RecordHandle p, WORD from, WORD to, WORD undoKind, bool undo, bo
   r->flags |= kParaChanged;
   SetParagraphLength(r, WORD(length - (to - from)));
   UnlockParagraph(p, true);
-  DocumentModified = kModifiedBothBytes;
-  if (notify && (!(EditFlags & kEditMultiStep) || undoKind == kKindRuler))
+  DocumentText.DocumentModified = kModifiedBothBytes;
+  if (notify && (!(DocumentText.EditFlags & kEditMultiStep) || undoKind == kKindRuler))
     NoteTextChange(p, from, to, false, undoKind, true, extra);
-  TextChanged = true;
+  DocumentText.TextChanged = true;
 }
 
 WORD AttributeCodeBytes(RecordHandle source, WORD scanCount) {
@@ -174,17 +174,17 @@ WORD InsertFontCode(RecordHandle p, WORD offset, bool on, bool notify, bool undo
 WORD InsertAttributeCodes(BYTE onlyChar, bool all, bool undo, bool notify, bool on, WORD at,
                           RecordHandle target, WORD scanCount, RecordHandle source) {
   WORD mask = AttributeStateAt(0, scanCount, 0, source);
-  BYTE overstrike = ScanOverstrikeChar;
-  short spacing = ScanSpacing;
+  BYTE overstrike = CodeScan.ScanOverstrikeChar;
+  short spacing = CodeScan.ScanSpacing;
   WORD inserted = 0;
-  WORD modified = DocumentModified;
+  WORD modified = DocumentText.DocumentModified;
   for (BYTE a : kToggleOrder) {
     if (!(mask & AttributeMaskBit(a)) || (!all && a != onlyChar)) continue;
     BYTE code[2] = {kToggleCode, BYTE(on ? a : a | kToggleOff)};
     if (InsertText(target, WORD(at + inserted), code, 2, kKindCodes, notify, true, undo))
       inserted = WORD(inserted + 2);
   }
-  DocumentModified = modified;
+  DocumentText.DocumentModified = modified;
   if (!all) return inserted;
   WORD rest = WORD(at + inserted);
   if (mask & kMaskFont) inserted = WORD(inserted + InsertFontCode(target, rest, on, notify, undo));
@@ -245,17 +245,17 @@ BOOL DeleteObjectCode(RecordHandle p, WORD offset, BYTE letter, bool notify, boo
       kind = kKindFrameAnchor;
       break;
     case 'F':
-      if (notify && CurrentViewMode == kLayoutView && ViewHooks.recordLayoutChange)
+      if (notify && Shown.CurrentViewMode == kLayoutView && ViewHooks.recordLayoutChange)
         ViewHooks.recordLayoutChange(p, offset, offset, kKindFootnoteRemoved);
       if (keep)
-        UnlinkListEntry<FootnoteEntry>(&FootnoteList, ref);
+        UnlinkListEntry<FootnoteEntry>(&Document.FootnoteList, ref);
       else
         RemoveFootnote(ref);
       kind = kKindFootnote;
       break;
     case 'N':
       if (keep)
-        UnlinkListEntry<NoteRecord>(&NoteList, ref);
+        UnlinkListEntry<NoteRecord>(&Document.NoteList, ref);
       else
         RemoveNote(ref);
       kind = kKindNote;
@@ -349,7 +349,7 @@ void CarryRangeRuler(RecordHandle sp, WORD so, RecordHandle ep, WORD eo) {
   RecordHandle survivor;
   if (sp == ep && !(so == 0 && eo >= epLength))
     survivor = sp;
-  else if (eo < epLength && sp == *CurrentStream)
+  else if (eo < epLength && sp == *DocumentText.CurrentStream)
     survivor = ep;
   else
     survivor = NextParagraph(ep);
@@ -370,5 +370,5 @@ void CarryRangeRuler(RecordHandle sp, WORD so, RecordHandle ep, WORD eo) {
   } else {
     return;
   }
-  if (CurrentViewMode == kLayoutView) EndEdit(0);
+  if (Shown.CurrentViewMode == kLayoutView) EndEdit(0);
 }

@@ -11,8 +11,6 @@
 #include "engine/streams.h"
 #include "platform/atoms.h"
 
-BYTE OverstrikeCharChoice = '/';
-
 namespace {
 
 constexpr WORD kVirtualKeyUp = 38;
@@ -82,8 +80,8 @@ bool InsertOverstrike(RecordHandle p, WORD at, bool on, BYTE c, bool undo, bool 
 }  // namespace
 
 BOOL MoveParagraphUpDown(WORD key) {
-  if (SelectionStart.paragraph != SelectionEnd.paragraph) return FALSE;
-  RecordHandle p = CaretParagraph;
+  if (Selection.SelectionStart.paragraph != Selection.SelectionEnd.paragraph) return FALSE;
+  RecordHandle p = Selection.CaretParagraph;
   if (p == kNoRecord) return FALSE;
   RecordHandle upper, lower;
   if (key == kVirtualKeyUp) {
@@ -96,7 +94,7 @@ BOOL MoveParagraphUpDown(WORD key) {
     return FALSE;
   }
   if (upper == kNoRecord || lower == kNoRecord) return FALSE;
-  WORD offset = CaretOffset;
+  WORD offset = Selection.CaretOffset;
   RecordHandle upperCopy = CopyParagraphAfter(upper, lower);
   if (upperCopy == kNoRecord) return FALSE;
   RecordHandle lowerCopy = CopyParagraphAfter(lower, upper);
@@ -104,16 +102,16 @@ BOOL MoveParagraphUpDown(WORD key) {
     RemoveParagraph(upperCopy, lower, true, false, true, false);
     return FALSE;
   }
-  WORD saved = EditFlags;
-  EditFlags |= kEditKeepRemoved;
+  WORD saved = DocumentText.EditFlags;
+  DocumentText.EditFlags |= kEditKeepRemoved;
   RemoveParagraph(upper, kNoRecord, false, true, true, true);
   RemoveParagraph(lower, lowerCopy, true, true, true, true);
-  EditFlags = saved;
+  DocumentText.EditFlags = saved;
   RecordHandle moved = p == upper ? upperCopy : lowerCopy;
-  EditCaretParagraph = CaretParagraph = moved;
-  EditCaretOffset = CaretOffset = offset;
-  SelectionStart = SelectionEnd = SelectionMovingEnd = {moved, offset};
-  DocumentModified = 0x0101;
+  Edit.EditCaretParagraph = Selection.CaretParagraph = moved;
+  Edit.EditCaretOffset = Selection.CaretOffset = offset;
+  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {moved, offset};
+  DocumentText.DocumentModified = 0x0101;
   EndEdit(1);
   return TRUE;
 }
@@ -123,13 +121,13 @@ WORD RemoveOverstrike(RecordHandle sp, WORD* start, RecordHandle ep, WORD* end, 
   WORD stop = CaretStopAtOrAfter(ep, *end);
   WORD epLength = ParagraphLength(ep);
   if (stop + 1 < epLength && (AttributeStateAt(0, stop, 0, ep) & kMaskOverstrike)) {
-    BYTE c = ScanOverstrikeChar;
+    BYTE c = CodeScan.ScanOverstrikeChar;
     if (InsertOverstrike(ep, *end, true, c, undo, notify) && track)
-      AdjustOffsetForEdit(ep, *end, CaretParagraph, tracked, true, 5);
+      AdjustOffsetForEdit(ep, *end, Selection.CaretParagraph, tracked, true, 5);
   }
   if (AttributeStateAt(0, *start, 0, sp) & kMaskOverstrike) {
     if (InsertOverstrike(sp, *start, false, 0, undo, notify)) {
-      if (track) AdjustOffsetForEdit(sp, *start, CaretParagraph, tracked, true, 5);
+      if (track) AdjustOffsetForEdit(sp, *start, Selection.CaretParagraph, tracked, true, 5);
       *start = WORD(*start + 5);
       if (sp == ep) *end = WORD(*end + 5);
     }
@@ -139,7 +137,7 @@ WORD RemoveOverstrike(RecordHandle sp, WORD* start, RecordHandle ep, WORD* end, 
     WORD to = q == ep ? *end : ParagraphLength(q);
     for (WORD at : OverstrikeCodes(q, from, to)) {
       DeleteText(q, at, WORD(at + 5), kKindCodes, undo, notify, true);
-      if (track) AdjustOffsetForEdit(q, at, CaretParagraph, tracked, false, 5);
+      if (track) AdjustOffsetForEdit(q, at, Selection.CaretParagraph, tracked, false, 5);
       if (q == ep) *end = WORD(*end - 5);
     }
     if (q == ep) break;
@@ -150,18 +148,18 @@ WORD RemoveOverstrike(RecordHandle sp, WORD* start, RecordHandle ep, WORD* end, 
 WORD ApplyOverstrike(RecordHandle sp, WORD* start, RecordHandle ep, WORD* end, WORD* tracked,
                      bool track, bool undo, bool notify) {
   RemoveOverstrike(sp, start, ep, end, tracked, track, undo, notify);
-  if (InsertOverstrike(sp, *start, true, OverstrikeCharChoice, undo, notify)) {
-    if (track) AdjustOffsetForEdit(sp, *start, CaretParagraph, tracked, true, 5);
+  if (InsertOverstrike(sp, *start, true, EditSettings.OverstrikeCharChoice, undo, notify)) {
+    if (track) AdjustOffsetForEdit(sp, *start, Selection.CaretParagraph, tracked, true, 5);
     if (sp == ep) *end = WORD(*end + 5);
   }
   WORD stop = CaretStopAtOrAfter(ep, *end);
   if (stop + 1 < ParagraphLength(ep) && InsertOverstrike(ep, *end, false, 0, undo, notify) && track)
-    AdjustOffsetForEdit(ep, *end, CaretParagraph, tracked, true, 5);
+    AdjustOffsetForEdit(ep, *end, Selection.CaretParagraph, tracked, true, 5);
   // Overstrike never carries over a paragraph boundary.
   if (sp != ep)
     for (RecordHandle q = NextParagraph(sp); q != kNoRecord; q = NextParagraph(q)) {
       WORD first = ParagraphStartOffset(q);
-      if (InsertOverstrike(q, first, true, OverstrikeCharChoice, undo, notify) && q == ep)
+      if (InsertOverstrike(q, first, true, EditSettings.OverstrikeCharChoice, undo, notify) && q == ep)
         *end = WORD(*end + 5);
       if (q == ep) break;
     }

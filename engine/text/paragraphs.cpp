@@ -10,13 +10,9 @@
 #include "platform/memory.h"
 #include "services/messages.h"
 
-LONG BlockBudget = kInitialBlockBudget;
-RecordHandle ResidentBlockList[kMaxResidentBlocks];
-int ResidentCount = 0;
-bool BodyLoading = false;
-bool ClosingDocument = false;
+ResidencyState Residency{};
 
-void ResetTextBlocks() { ResidentCount = 0; }
+void ResetTextBlocks() { Residency.ResidentCount = 0; }
 
 namespace {
 
@@ -31,62 +27,62 @@ bool Evictable(RecordHandle h) {
 }
 
 int ListIndexOf(RecordHandle h) {
-  for (int i = 0; i < ResidentCount; ++i)
-    if (ResidentBlockList[i] == h) return i;
+  for (int i = 0; i < Residency.ResidentCount; ++i)
+    if (Residency.ResidentBlockList[i] == h) return i;
   return -1;
 }
 
 void RemoveFromList(RecordHandle h) {
-  if (ClosingDocument) return;
+  if (Residency.ClosingDocument) return;
   int i = ListIndexOf(h);
   if (i < 0) return;
-  std::copy(ResidentBlockList + i + 1, ResidentBlockList + ResidentCount, ResidentBlockList + i);
-  --ResidentCount;
+  std::copy(Residency.ResidentBlockList + i + 1, Residency.ResidentBlockList + Residency.ResidentCount, Residency.ResidentBlockList + i);
+  --Residency.ResidentCount;
 }
 
 // Evicts the oldest evictable entry at or after *from. 1: one went (the
 // walk resumes at the same index); 0: none left or the eviction failed.
 bool EvictOldestFrom(int* from) {
-  for (int i = *from; i < ResidentCount; ++i) {
-    if (!Evictable(ResidentBlockList[i])) continue;
+  for (int i = *from; i < Residency.ResidentCount; ++i) {
+    if (!Evictable(Residency.ResidentBlockList[i])) continue;
     *from = i;
-    return EvictTextBlock(ResidentBlockList[i]);
+    return EvictTextBlock(Residency.ResidentBlockList[i]);
   }
-  *from = ResidentCount;
+  *from = Residency.ResidentCount;
   return false;
 }
 
 void EnterBlock(RecordHandle h, bool atOldest) {
   int walk = 0;
-  while (ResidentCount >= kMaxResidentBlocks)
+  while (Residency.ResidentCount >= kMaxResidentBlocks)
     if (!EvictOldestFrom(&walk)) return;  // stays resident outside the list
   if (atOldest) {
-    std::copy_backward(ResidentBlockList, ResidentBlockList + ResidentCount,
-                       ResidentBlockList + ResidentCount + 1);
-    ResidentBlockList[0] = h;
+    std::copy_backward(Residency.ResidentBlockList, Residency.ResidentBlockList + Residency.ResidentCount,
+                       Residency.ResidentBlockList + Residency.ResidentCount + 1);
+    Residency.ResidentBlockList[0] = h;
   } else {
-    ResidentBlockList[ResidentCount] = h;
+    Residency.ResidentBlockList[Residency.ResidentCount] = h;
   }
-  ++ResidentCount;
+  ++Residency.ResidentCount;
 }
 
 HGLOBAL AllocTextBlock(WORD bytes) {
   LONG cost = LONG(bytes) + kBlockOverhead;
   int walk = 0;
   while (true) {
-    BlockBudget -= cost;
-    if (BlockBudget >= 0) {
+    Residency.BlockBudget -= cost;
+    if (Residency.BlockBudget >= 0) {
       if (HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes)) return h;
     }
-    BlockBudget += cost;
-    if (walk >= ResidentCount) break;
+    Residency.BlockBudget += cost;
+    if (walk >= Residency.ResidentCount) break;
     // A text that could not be written stays where it is; the allocation
     // then goes on over budget instead of losing it.
     if (!EvictOldestFrom(&walk)) break;
   }
-  BlockBudget -= cost;
+  Residency.BlockBudget -= cost;
   if (HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes)) return h;
-  BlockBudget += cost;
+  Residency.BlockBudget += cost;
   ShowResMessage(FrameWindow, kMsgOutOfSystemMemory, kMbIconStop, kOutOfSystemMemoryHelp);
   return 0;
 }
@@ -94,16 +90,16 @@ HGLOBAL AllocTextBlock(WORD bytes) {
 HGLOBAL ReallocTextBlock(HGLOBAL h, WORD bytes) {
   LONG change = LONG(bytes) - LONG(GlobalSize(h));
   int walk = 0;
-  while (BlockBudget - change < 0 && walk < ResidentCount)
+  while (Residency.BlockBudget - change < 0 && walk < Residency.ResidentCount)
     if (!EvictOldestFrom(&walk)) break;
-  BlockBudget -= change;
+  Residency.BlockBudget -= change;
   if (GlobalReAlloc(h, bytes, GMEM_MOVEABLE)) return h;
-  BlockBudget += change;
+  Residency.BlockBudget += change;
   return 0;
 }
 
 void FreeTextMemory(HGLOBAL h) {
-  BlockBudget += LONG(GlobalSize(h)) + kBlockOverhead;
+  Residency.BlockBudget += LONG(GlobalSize(h)) + kBlockOverhead;
   GlobalFree(h);
 }
 
@@ -196,7 +192,7 @@ RecordHandle NewParagraph(WORD textSize) {
   p->next = kNoRecord;
   p->lockCount = 0;
   UnlockParagraph(h, true);
-  EnterBlock(h, BodyLoading);
+  EnterBlock(h, Residency.BodyLoading);
   return h;
 }
 
@@ -209,7 +205,7 @@ RecordHandle FreeParagraph(RecordHandle h) {
     p->text = 0;
     p->state &= BYTE(~kParaResident);
   }
-  if (p->swapLocation != kSwapNoLocation && !ClosingDocument)
+  if (p->swapLocation != kSwapNoLocation && !Residency.ClosingDocument)
     SwapFreeLocation(p->swapLocation, p->length);
   p->swapLocation = kSwapNoLocation;
   UnlockItem(h, kParagraphPool | kRecordChanged);
@@ -233,7 +229,7 @@ BYTE* LockTextBlock(ParagraphRecord* p) {
   CheckMagic(p);
   if (!(p->state & kParaResident)) {
     if (!LoadTextBlock(p)) return nullptr;
-  } else if (!ClosingDocument) {
+  } else if (!Residency.ClosingDocument) {
     // A block left outside a full list (every entry pinned, locked or
     // unwritable at the time) comes back under the budget when it is used.
     RecordHandle h = HandleOfParagraphRecord(p);
@@ -275,7 +271,7 @@ BOOL ResizeTextBlock(ParagraphRecord* p, WORD length) {
   p->state |= kParaPinned;
   bool ok = ReallocTextBlock(p->text, size) != 0;
   if (ok) {
-    if (p->swapLocation != kSwapNoLocation && !ClosingDocument)
+    if (p->swapLocation != kSwapNoLocation && !Residency.ClosingDocument)
       SwapFreeLocation(p->swapLocation, p->length);
     p->swapLocation = kSwapNoLocation;
     p->length = size;
@@ -308,8 +304,8 @@ BOOL SetParagraphLength(ParagraphRecord* p, WORD length) {
 }
 
 void FlushTextBlocks() {
-  for (int i = 0; i < ResidentCount; ++i) {
-    RecordHandle h = ResidentBlockList[i];
+  for (int i = 0; i < Residency.ResidentCount; ++i) {
+    RecordHandle h = Residency.ResidentBlockList[i];
     ParagraphRecord* p = LockParagraph(h);
     if (!p) continue;
     bool ok = true;
@@ -323,9 +319,9 @@ void FlushTextBlocks() {
 
 BOOL EvictTextBlocks() {
   int walk = 0;
-  while (walk < ResidentCount)
+  while (walk < Residency.ResidentCount)
     if (!EvictOldestFrom(&walk)) break;
-  return ResidentCount < 2;
+  return Residency.ResidentCount < 2;
 }
 
 BOOL EvictTextBlock(RecordHandle h) {
@@ -339,7 +335,7 @@ BOOL EvictTextBlock(RecordHandle h) {
     return FALSE;
   }
   if (p->length == 1 && p->swapLocation != kSwapNoLocation) {
-    if (!ClosingDocument) SwapFreeLocation(p->swapLocation, p->length);
+    if (!Residency.ClosingDocument) SwapFreeLocation(p->swapLocation, p->length);
     p->swapLocation = kSwapNoLocation;
   }
   RemoveFromList(h);

@@ -26,10 +26,10 @@ bool StartsWithLinkMark(RecordHandle h) {
 }
 
 void RemoveKept(RecordHandle p) {
-  WORD saved = EditFlags;
-  EditFlags |= kEditKeepRemoved;
+  WORD saved = DocumentText.EditFlags;
+  DocumentText.EditFlags |= kEditKeepRemoved;
   RemoveParagraph(p, kNoRecord, false, true, true, true);
-  EditFlags = saved;
+  DocumentText.EditFlags = saved;
 }
 
 // Everything but the terminator goes.
@@ -49,7 +49,7 @@ BOOL DeleteRange(RecordHandle sp, WORD so, RecordHandle ep, WORD eo) {
     so = 0;
   }
   bool found = false;
-  if (!UndoReplaying && !ConfirmObjectDeletion(sp, so, ep, eo, &found, true)) return FALSE;
+  if (!DocumentText.UndoReplaying && !ConfirmObjectDeletion(sp, so, ep, eo, &found, true)) return FALSE;
   NoteRangeDeletion(sp, so, ep, eo);
   if (found) RemoveObjectsInRange(sp, &so, ep, &eo, true, true, true);
 
@@ -57,7 +57,7 @@ BOOL DeleteRange(RecordHandle sp, WORD so, RecordHandle ep, WORD eo) {
     if (so > eo) std::swap(so, eo);
     WORD length = ParagraphLength(sp);
     if (eo < length) {
-      if (!UndoReplaying) {
+      if (!DocumentText.UndoReplaying) {
         InsertAttributeCodes(0, true, true, true, true, eo, sp, eo, sp);
         WORD n = InsertAttributeCodes(0, true, true, true, false, so, sp, so, sp);
         so = WORD(so + n);
@@ -67,7 +67,7 @@ BOOL DeleteRange(RecordHandle sp, WORD so, RecordHandle ep, WORD eo) {
     } else if (so > 0) {
       if (so < length - 1) DeleteTextKeepingRuler(sp, so, WORD(length - 1), true);
       JoinParagraphs(sp, NextParagraph(sp), true, true);
-    } else if (sp == *CurrentStream && NextParagraph(sp) == kNoRecord) {
+    } else if (sp == *DocumentText.CurrentStream && NextParagraph(sp) == kNoRecord) {
       // The stream keeps its one paragraph, emptied.
       EmptyParagraph(sp);
     } else {
@@ -83,27 +83,27 @@ BOOL DeleteRange(RecordHandle sp, WORD so, RecordHandle ep, WORD eo) {
       WORD length = ParagraphLength(sp);
       if (so < length - 1) DeleteTextKeepingRuler(sp, so, WORD(length - 1), true);
       join = eo < epLength || !epLast;
-    } else if (sp == *CurrentStream && eo + 1 >= epLength && epLast) {
+    } else if (sp == *DocumentText.CurrentStream && eo + 1 >= epLength && epLast) {
       EmptyParagraph(sp);
       spKept = true;
     } else {
       RemoveKept(sp);
     }
-    WORD saved = EditFlags;
-    EditFlags |= kEditKeepRemoved;
+    WORD saved = DocumentText.EditFlags;
+    DocumentText.EditFlags |= kEditKeepRemoved;
     for (RecordHandle q = spNext; q != kNoRecord && q != ep;) {
       RecordHandle next = NextParagraph(q);
       RemoveParagraph(q, kNoRecord, false, true, true, true);
       q = next;
     }
-    EditFlags = saved;
+    DocumentText.EditFlags = saved;
     bool epRemoved = false;
     RecordHandle afterEp = NextParagraph(ep);
     if (eo >= epLength || (spKept && eo + 1 >= epLength)) {
       RemoveKept(ep);
       epRemoved = true;
     } else if (eo > 0) {
-      if (!UndoReplaying) {
+      if (!DocumentText.UndoReplaying) {
         WORD n = InsertAttributeCodes(0, true, true, true, true, eo, ep, eo, ep);
         (void)n;
       }
@@ -114,7 +114,7 @@ BOOL DeleteRange(RecordHandle sp, WORD so, RecordHandle ep, WORD eo) {
     else if (so > 0 && epRemoved && afterEp != kNoRecord)
       JoinParagraphs(sp, afterEp, true, true);
   }
-  SelectionStart = SelectionMovingEnd = SelectionEnd;
-  DocumentModified = kModifiedBothBytes;
+  Selection.SelectionStart = Selection.SelectionMovingEnd = Selection.SelectionEnd;
+  DocumentText.DocumentModified = kModifiedBothBytes;
   return TRUE;
 }

@@ -14,20 +14,19 @@
 #include "platform/atoms.h"
 #include "services/messages.h"
 
-RecordHandle MainTextHead = kNoRecord;
-RecordHandle* CurrentStream = &MainTextHead;
-RecordHandle CaretParagraph = kNoRecord;
-WORD CaretOffset = 0;
-TextPosition SelectionStart{kNoRecord, 0};
-TextPosition SelectionEnd{kNoRecord, 0};
-TextPosition SelectionMovingEnd{kNoRecord, 0};
-WORD DocumentModified = 0;
-bool TextChanged = false;
-WORD EditFlags = 0;
-bool UndoReplaying = false;
-DWORD DocumentLength = 0;
-HLOCAL ShownStyle = 0;
+DocumentTextState DocumentText{.CurrentStream = &DocumentText.MainTextHead};
+SelectionState Selection{};
+EditSettingsState EditSettings{};
 LoadNextParagraphProc LoadNextParagraph = nullptr;
+
+void ResetDocumentText() {
+  DocumentText = DocumentTextState{};
+  DocumentText.CurrentStream = &DocumentText.MainTextHead;
+}
+
+void ResetSelection() { Selection = SelectionState{}; }
+
+void ResetEditSettings() { EditSettings = EditSettingsState{}; }
 
 namespace {
 
@@ -35,8 +34,8 @@ constexpr WORD kModifiedBothBytes = 0x0101;
 
 // The notice kind of a paragraph added or removed, 0 for none.
 WORD ParagraphNoticeKind() {
-  if (!(EditFlags & kEditMultiStep)) return kKindParagraph;
-  return CurrentViewMode == kDraftView ? kKindParagraphDraft : 0;
+  if (!(DocumentText.EditFlags & kEditMultiStep)) return kKindParagraph;
+  return Shown.CurrentViewMode == kDraftView ? kKindParagraphDraft : 0;
 }
 
 // Another reference to a paragraph's style: an atom gets one more count.
@@ -59,7 +58,7 @@ void ReleaseStyleAtom(RecordHandle h) {
 // Positions that named a paragraph that is going away move to the end of
 // the paragraph before it, or to the start of the stream's new head.
 void MovePositionsOff(RecordHandle gone, RecordHandle prev) {
-  RecordHandle to = prev != kNoRecord ? prev : *CurrentStream;
+  RecordHandle to = prev != kNoRecord ? prev : *DocumentText.CurrentStream;
   WORD offset = prev != kNoRecord ? WORD(ParagraphLength(prev) - 1) : 0;
   auto move = [&](RecordHandle& para, WORD& off) {
     if (para == gone) {
@@ -67,15 +66,15 @@ void MovePositionsOff(RecordHandle gone, RecordHandle prev) {
       off = offset;
     }
   };
-  move(CaretParagraph, CaretOffset);
-  move(SelectionStart.paragraph, SelectionStart.offset);
-  move(SelectionEnd.paragraph, SelectionEnd.offset);
-  move(SelectionMovingEnd.paragraph, SelectionMovingEnd.offset);
-  move(EditCaretParagraph, EditCaretOffset);
-  move(ChangeStart.paragraph, ChangeStart.offset);
-  move(ChangeEnd.paragraph, ChangeEnd.offset);
-  if (LastNewParagraph == gone) LastNewParagraph = kNoRecord;
-  if (RangeDeletion.set && RangeDeletion.before == gone) RangeDeletion.before = prev;
+  move(Selection.CaretParagraph, Selection.CaretOffset);
+  move(Selection.SelectionStart.paragraph, Selection.SelectionStart.offset);
+  move(Selection.SelectionEnd.paragraph, Selection.SelectionEnd.offset);
+  move(Selection.SelectionMovingEnd.paragraph, Selection.SelectionMovingEnd.offset);
+  move(Edit.EditCaretParagraph, Edit.EditCaretOffset);
+  move(Edit.ChangeStart.paragraph, Edit.ChangeStart.offset);
+  move(Edit.ChangeEnd.paragraph, Edit.ChangeEnd.offset);
+  if (Edit.LastNewParagraph == gone) Edit.LastNewParagraph = kNoRecord;
+  if (Edit.RangeDeletion.set && Edit.RangeDeletion.before == gone) Edit.RangeDeletion.before = prev;
 }
 
 }  // namespace
@@ -94,7 +93,7 @@ namespace {
 // read with the same primitives, which must not load again meanwhile.
 bool LoadOneMore() {
   static bool loading = false;
-  if (!BodyLoading || !LoadNextParagraph || loading) return false;
+  if (!Residency.BodyLoading || !LoadNextParagraph || loading) return false;
   loading = true;
   bool loaded = LoadNextParagraph();
   loading = false;
@@ -104,8 +103,8 @@ bool LoadOneMore() {
 }  // namespace
 
 RecordHandle NextParagraphOf(const ParagraphRecord* p) {
-  RecordHandle next = p ? p->next : *CurrentStream;
-  if (next == kNoRecord && LoadOneMore()) next = p ? p->next : *CurrentStream;
+  RecordHandle next = p ? p->next : *DocumentText.CurrentStream;
+  if (next == kNoRecord && LoadOneMore()) next = p ? p->next : *DocumentText.CurrentStream;
   return next;
 }
 
@@ -142,7 +141,7 @@ void WalkChain(RecordHandle first, RecordHandle stop, Fn fn) {
       more = fn(q, *p);
       q = p->next;
       if (!more || q == kNoRecord || q == stop || (q >> 7) != (locked >> 7) ||
-          (q & 0x7F) >= RecordPools[kParagraphPool].recordsPerPage)
+          (q & 0x7F) >= Store.RecordPools[kParagraphPool].recordsPerPage)
         break;
       p = slot0 + (q & 0x7F);
       if (p->magic != kParagraphMagic) ReportInternalError(p);
@@ -155,11 +154,11 @@ void WalkChain(RecordHandle first, RecordHandle stop, Fn fn) {
 }  // namespace
 
 RecordHandle PrevParagraph(RecordHandle h) {
-  if (h == kNoRecord || h == *CurrentStream) return kNoRecord;
+  if (h == kNoRecord || h == *DocumentText.CurrentStream) return kNoRecord;
   RecordHandle onPage = PredecessorOnPage(h);
   if (onPage != kNoRecord) return onPage;
   RecordHandle found = kNoRecord;
-  WalkChain(*CurrentStream, kNoRecord, [&](RecordHandle q, const ParagraphRecord& p) {
+  WalkChain(*DocumentText.CurrentStream, kNoRecord, [&](RecordHandle q, const ParagraphRecord& p) {
     if (p.next != h) return true;
     found = q;
     return false;
@@ -171,13 +170,12 @@ BOOL ParagraphPrecedes(RecordHandle a, RecordHandle b) {
   if (a == b || a == kNoRecord || b == kNoRecord) return FALSE;
   if (NextParagraph(a) == b) return TRUE;
   if (NextParagraph(b) == a) return FALSE;
-  for (RecordHandle q = *CurrentStream; q != kNoRecord; q = NextParagraph(q)) {
+  for (RecordHandle q = *DocumentText.CurrentStream; q != kNoRecord; q = NextParagraph(q)) {
     if (q == a) return TRUE;
     if (q == b) return FALSE;
   }
   return FALSE;
 }
-
 
 DWORD ChainLengthBetween(RecordHandle a, RecordHandle b) {
   DWORD total = 0;
@@ -205,35 +203,35 @@ RecordHandle FindParagraphAtOffset(RecordHandle first, DWORD offset, DWORD* star
   return found;
 }
 
-void CountDocumentBytes(RecordHandle first) { DocumentLength = ChainLength(first); }
+void CountDocumentBytes(RecordHandle first) { DocumentText.DocumentLength = ChainLength(first); }
 
 void SetStreamHead(RecordHandle h) {
-  *CurrentStream = h;
-  if (h == kNoRecord) CaretParagraph = kNoRecord;
+  *DocumentText.CurrentStream = h;
+  if (h == kNoRecord) Selection.CaretParagraph = kNoRecord;
 }
 
 void ShowParagraphStyle(RecordHandle h) {
   HLOCAL style = h == kNoRecord ? DefaultStyle() : ParagraphStyle(h);
-  if (style != ShownStyle) ShownStyle = style;
+  if (style != Selection.ShownStyle) Selection.ShownStyle = style;
 }
 
 void SetCaretParagraph(RecordHandle h, bool showStyle) {
-  if (h == CaretParagraph) return;
-  CaretParagraph = h;
+  if (h == Selection.CaretParagraph) return;
+  Selection.CaretParagraph = h;
   if (showStyle) ShowParagraphStyle(h);
 }
 
 BOOL EnsureParagraph() {
-  if (*CurrentStream == kNoRecord) {
+  if (*DocumentText.CurrentStream == kNoRecord) {
     RecordHandle h = NewDefaultParagraph();
     if (h == kNoRecord) return FALSE;
-    *CurrentStream = h;
-    CaretParagraph = h;
-    CaretOffset = 0;
+    *DocumentText.CurrentStream = h;
+    Selection.CaretParagraph = h;
+    Selection.CaretOffset = 0;
     return TRUE;
   }
-  SetCaretParagraph(*CurrentStream, true);
-  CaretOffset = ParagraphStartOffset(*CurrentStream);
+  SetCaretParagraph(*DocumentText.CurrentStream, true);
+  Selection.CaretOffset = ParagraphStartOffset(*DocumentText.CurrentStream);
   return TRUE;
 }
 
@@ -274,8 +272,8 @@ void LinkParagraphAfter(RecordHandle a, RecordHandle b) {
   ParagraphRecord* pb = LockParagraph(b);
   if (!pb) return;
   if (a == kNoRecord) {
-    pb->next = *CurrentStream;
-    *CurrentStream = b;
+    pb->next = *DocumentText.CurrentStream;
+    *DocumentText.CurrentStream = b;
   } else if (ParagraphRecord* pa = LockParagraph(a)) {
     pb->next = NextParagraphOf(pa);
     pa->next = b;
@@ -291,7 +289,7 @@ void UnlinkParagraph(RecordHandle prev, RecordHandle p) {
   pp->next = kNoRecord;
   UnlockParagraph(p, true);
   if (prev == kNoRecord) {
-    *CurrentStream = next;
+    *DocumentText.CurrentStream = next;
   } else if (ParagraphRecord* pr = LockParagraph(prev)) {
     pr->next = next;
     UnlockParagraph(prev, true);
@@ -301,11 +299,11 @@ void UnlinkParagraph(RecordHandle prev, RecordHandle p) {
 void RemoveParagraph(RecordHandle p, RecordHandle prev, bool prevKnown, bool recordContents,
                      bool notify, bool undo) {
   if (!prevKnown) prev = PrevParagraph(p);
-  if (prev == kNoRecord && *CurrentStream != p) return;
+  if (prev == kNoRecord && *DocumentText.CurrentStream != p) return;
   WORD length = ParagraphLength(p);
-  if (recordContents && undo && length > 1 && !(EditFlags & kEditKeepRemoved))
+  if (recordContents && undo && length > 1 && !(DocumentText.EditFlags & kEditKeepRemoved))
     DeleteTextKeepingRuler(p, 0, WORD(length - 1), false);
-  bool keep = (EditFlags & kEditKeepRemoved) && UndoKeepsRecords(undo);
+  bool keep = (DocumentText.EditFlags & kEditKeepRemoved) && UndoKeepsRecords(undo);
   BYTE alignment = 0;
   if (ParagraphRecord* r = LockParagraph(p)) {
     alignment = r->state & kParaAlignMask;
@@ -322,7 +320,7 @@ void RemoveParagraph(RecordHandle p, RecordHandle prev, bool prevKnown, bool rec
   if (undo) RecordUndo(kKindParagraphRemoved, prev, 0, p, alignment, 0);
   ReleaseStyleAtom(p);
   FreeParagraph(p);
-  DocumentModified = kModifiedBothBytes;
+  DocumentText.DocumentModified = kModifiedBothBytes;
 }
 
 RecordHandle SplitParagraph(RecordHandle p, WORD offset, bool undo, bool notify) {
@@ -372,7 +370,7 @@ RecordHandle SplitParagraph(RecordHandle p, WORD offset, bool undo, bool notify)
   pp->next = q;
   UnlockParagraph(q, true);
   UnlockParagraph(p, true);
-  DocumentModified = kModifiedBothBytes;
+  DocumentText.DocumentModified = kModifiedBothBytes;
   WORD kind = ParagraphNoticeKind();
   if (notify && kind) NoteTextChange(q, 0, 0, true, kind, true, true);
   InsertAttributeCodes(0, true, undo, notify, true, 0, q, offset, p);
@@ -441,16 +439,16 @@ void InsertRuler(RecordHandle h, WORD at, const BYTE* code, WORD n, bool undo, b
 }  // namespace
 
 WORD JoinParagraphs(RecordHandle a, RecordHandle b, bool notify, bool undo) {
-  if (b == kNoRecord) return CaretOffset;
+  if (b == kNoRecord) return Selection.CaretOffset;
   WORD aLength = ParagraphLength(a);
   WORD bLength = ParagraphLength(b);
-  if (aLength == 0 || bLength == 0) return CaretOffset;
+  if (aLength == 0 || bLength == 0) return Selection.CaretOffset;
   // The off-codes inserted at a's end count: the joined text must stay
   // within the limit, or nothing is done at all.
   WORD codes = AttributeCodeBytes(a, WORD(aLength - 1));
   if (DWORD(aLength) + codes + bLength - 1 > kMaxParagraphLength) {
     ShowResMessage(FrameWindow, kMsgParagraphTooLong, kMbIconStop, 1120);
-    return CaretOffset;
+    return Selection.CaretOffset;
   }
   InsertAttributeCodes(0, true, undo, notify, false, WORD(aLength - 1), a, WORD(aLength - 1), a);
   aLength = ParagraphLength(a);
@@ -508,7 +506,7 @@ WORD JoinParagraphs(RecordHandle a, RecordHandle b, bool notify, bool undo) {
     return 0;
   }
   if (undo) RecordUndo(kKindSplitJoin, a, WORD(aLength - 1), b, 0, bLength);
-  DocumentModified = kModifiedBothBytes;
+  DocumentText.DocumentModified = kModifiedBothBytes;
   // b follows a in the usual case; otherwise its predecessor is looked for.
   bool adjacent = NextParagraph(a) == b;
   RemoveParagraph(b, adjacent ? a : kNoRecord, adjacent, true, notify, undo);

@@ -37,4 +37,3 @@ BOOL WriteParagraphText(RecordHandle paragraph, bool wrap);
 void GetParagraphStyleName(const ParagraphRecord* p, char* out, int size);
 // Shows 106 or 229 for the last failed write.
 void ReportWriteError(const char* target);
-extern char SaveTargetName[80];

@@ -3,6 +3,7 @@
 #pragma once
 
 // Ends a background load first, then frees everything the document holds
-// (CloseEngineDocument) and the anchored frames' table. The side files'
+// (CloseEngineDocument) and resets the document files' records (Loader,
+// with the anchored frames' table; DocumentFile; FieldIo). The side files'
 // temporary copies this instance made go with their frames.
 void FreeOpenDocument();

@@ -29,26 +29,44 @@ constexpr WORD kMsgNotADocument = 410;
 // The frame window's private message that loads the next paragraph.
 constexpr UINT AM_LOAD_NEXT = 1124;
 
-// Reader state.
-extern WORD FileVersion;
-extern HLOCAL CurrentLayout;
-extern HLOCAL CurrentSideDescription;
-extern Stream* BodyStream;
-extern char DocumentName[80];
-extern bool TemplateContents;
-// 0x01 the paragraph just read holds attribute codes to clean; 0x02 stop
-// loading (the program is ending).
-extern BYTE ReaderFlags;
 constexpr BYTE kReaderClean = 0x01;
 constexpr BYTE kReaderStop = 0x02;
-// 0x01 an AM_LOAD_NEXT is posted; 0x02 the loader dispatches messages.
-extern BYTE LoadFlags;
-extern RecordHandle LastLoadedParagraph;
-extern WORD LoadOrdinal;
-extern WORD PageEntryCursor;
 
-// Floating frames in file order, numbered by their place.
-extern std::vector<HLOCAL> AnchoredFrameTable;
+// Reading a document: the sections read so far, the body's stream and the
+// background load's place in it.
+struct LoaderState {
+  WORD FileVersion = 0;
+  HLOCAL CurrentLayout = 0;
+  HLOCAL CurrentSideDescription = 0;
+  Stream* BodyStream = nullptr;
+  // 0x01 the paragraph just read holds attribute codes to clean; 0x02 stop
+  // loading (the program is ending).
+  BYTE ReaderFlags = 0;
+  // 0x01 an AM_LOAD_NEXT is posted; 0x02 the loader dispatches messages.
+  BYTE LoadFlags = 0;
+  RecordHandle LastLoadedParagraph = kNoRecord;
+  WORD LoadOrdinal = 1;
+  WORD PageEntryCursor = 0;
+  // Floating frames in file order, numbered by their place.
+  std::vector<HLOCAL> AnchoredFrameTable;
+  // A load or import ended on a failure: the document becomes untitled, so
+  // that Save cannot replace the full file with what was read.
+  bool LoadFailed = false;
+};
+extern LoaderState Loader;
+void ResetLoader();
+
+// The open document as a file: its name, how it was opened and where it
+// is saved to.
+struct DocumentFileState {
+  char DocumentName[80] = "";
+  bool TemplateContents = false;
+  // 0x10 the document was opened protected; 0x20 the network lock is on.
+  BYTE DocumentFlags = 0;
+  char SaveTargetName[80] = "";
+};
+extern DocumentFileState DocumentFile;
+void ResetDocumentFile();
 
 // The attached merge data file.
 struct MergeSettings {
@@ -66,18 +84,15 @@ constexpr int kSummaryBytes = 32;
 constexpr int kDescriptionBytes = kDescriptionTextBytes + 4 * kSummaryBytes + 1;
 
 // "[pg]" is read into and written from composition's page table
-// (PageTableBlock): while the body is still being read an entry holds
+// (Pagination.PageTableBlock): while the body is still being read an entry holds
 // paragraph places, marked kPageUnresolved and kPageRulerOrdinals.
-// The display option that formats for the screen.
-extern WORD DisplayOptions;
-constexpr WORD kDisplayForScreen = 0x1000;
 
 // Layouts.
 // The layout of that exact name; the first layout when there is none.
 HLOCAL FindLayout(const char* name);
 void AddLayout(HLOCAL layout, bool replace);
-// Frames: a floating frame to the head of AnchoredFrames, any other into
-// PageFrames after the frames of its page.
+// Frames: a floating frame to the head of Document.AnchoredFrames, any other into
+// Document.PageFrames after the frames of its page.
 void LinkFrame(HLOCAL frame);
 void ResetFrameContents(HLOCAL frame);
 
@@ -110,9 +125,6 @@ WORD ResolvePageEntries(WORD ordinal, RecordHandle paragraph, WORD start);
 void ResolveFootnotePageEntries(WORD number, RecordHandle head, WORD start);
 // Reads the rest of the body at once.
 BOOL LoadWholeBody();
-// A load or import ended on a failure: the document becomes untitled, so
-// that Save cannot replace the full file with what was read.
-extern bool LoadFailed;
 
 // Writing.
 int WriteFrameSection(Stream* stream, HLOCAL frame, bool topLevel, const char* target,

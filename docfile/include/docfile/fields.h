@@ -1,6 +1,6 @@
 // Field readers and writers of the native document format: lines of at
 // most 255 bytes, escaped strings, numbers. They work on a file Stream or,
-// while FieldMemory is set, on a memory transfer block.
+// while FieldIo.FieldMemory is set, on a memory transfer block.
 #pragma once
 
 #include <cstddef>
@@ -19,13 +19,21 @@ struct MemoryTransfer {
   std::size_t position = 0;
   std::string* out = nullptr;
 };
-extern MemoryTransfer* FieldMemory;
 
 // Longest line of the format, indentation and line end included.
 constexpr int kFieldLineMax = 255;
 
-// The last line read, whole (ReadFieldLine keeps it here).
-extern char FieldLineBuffer[kFieldLineMax + 1];
+// Where fields go and what reading and writing them leave.
+struct FieldIoState {
+  // A memory block in place of the stream, while one is set.
+  MemoryTransfer* FieldMemory = nullptr;
+  // The last line read, whole (ReadFieldLine keeps it here).
+  char FieldLineBuffer[kFieldLineMax + 1] = "";
+  // Set by a failed write: 28 for a full disk, another number otherwise.
+  int LastFileError = 0;
+};
+extern FieldIoState FieldIo;
+void ResetFieldIo();
 
 // Where every write goes: the stream, or the memory block. Tests replace
 // it to inject failures; it returns the bytes written.
@@ -33,8 +41,6 @@ using WriteRawProc = std::size_t (*)(Stream* stream, const void* bytes, std::siz
 extern WriteRawProc WriteRawHook;
 // 0, or -1 when fewer bytes than given were written.
 int WriteRaw(Stream* stream, const void* bytes, std::size_t n);
-// Set by a failed write: 28 for a full disk, another number otherwise.
-extern int LastFileError;
 
 // One raw line of at most size - 1 bytes (up to and including LF) into
 // out; its length, 0 at the end.

@@ -43,7 +43,7 @@ BOOL WriteHugeBlock(HFILE file, const BYTE* data, DWORD length);
 BOOL ReadHugeBlock(HFILE file, BYTE* data, DWORD length);
 
 // "[raz]" and "[raz2]" blocks; 1, or 0 when unreadable. In the clipboard
-// form (FieldMemory set) the picture's data bytes follow the block and
+// form (FieldIo.FieldMemory set) the picture's data bytes follow the block and
 // are written back into a temporary file of this instance.
 int ReadPictureBlock(Stream* stream, FrameRecord& frame, const char* sheetPath, bool* pending);
 // The older forms "[btmap]" and "[mf]", made picture objects. A bitmap

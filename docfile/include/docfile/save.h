@@ -15,10 +15,9 @@ Stream* CreateSaveTempFile(const char* target, std::string* tempName);
 // Replaces target by the temporary file in one rename. A failed rename
 // keeps both the old file and the temporary file and names the latter.
 BOOL ReplaceWithTempFile(const char* target, const char* tempName);
-// 0x10 the document was opened protected; 0x20 the network lock is on.
-extern BYTE DocumentFlags;
+// DocumentFile.DocumentFlags (docfile/docfile.h).
 constexpr BYTE kDocumentProtected = 0x10;
-// Writes the open document to SaveTargetName. 1 saved, 0 not (reported,
+// Writes the open document to DocumentFile.SaveTargetName. 1 saved, 0 not (reported,
 // or the user declined to overwrite). With check, or for another name, an
 // existing target is overwritten only after the user agreed.
 BOOL SaveDocument(bool check, bool version3);

@@ -3,15 +3,13 @@
 // flag of paragraphs and styles held as atoms of their names.
 #pragma once
 
+#include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/undo.h"
 
 constexpr WORD kEditRangeSet = 0x08;
 constexpr WORD kEditCodesInserted = 0x10;
 constexpr WORD kEditTextInserted = 0x20;
-
-enum ViewMode : WORD { kLayoutView = 0, kDraftView = 1 };
-extern ViewMode CurrentViewMode;
 
 // The reformatters of the views; null until the views exist.
 struct ViewChangeHooks {
@@ -22,23 +20,32 @@ struct ViewChangeHooks {
 };
 extern ViewChangeHooks ViewHooks;
 
-extern bool EditPending;
-extern RecordHandle EditCaretParagraph;
-extern WORD EditCaretOffset;
-extern TextPosition ChangeStart;
-extern TextPosition ChangeEnd;
-extern RecordHandle LastNewParagraph;
-extern WORD InsertNoticeCount;
-extern WORD DeleteNoticeCount;
-extern bool FormatInProgress;
-
 struct DeletionNote {
   bool set;
   TextPosition start;
   TextPosition end;
   RecordHandle before;  // -1 began at the head, -2 inside a surviving paragraph
 };
-extern DeletionNote RangeDeletion;
+
+// The edit in progress: what its changes touched, where the caret goes
+// when it ends, and the clipboard fragment held for delayed rendering.
+struct EditState {
+  bool EditPending = false;
+  RecordHandle EditCaretParagraph = kNoRecord;
+  WORD EditCaretOffset = 0;
+  TextPosition ChangeStart{kNoRecord, 0};
+  TextPosition ChangeEnd{kNoRecord, 0};
+  RecordHandle LastNewParagraph = kNoRecord;
+  WORD InsertNoticeCount = 0;
+  WORD DeleteNoticeCount = 0;
+  bool FormatInProgress = false;
+  DeletionNote RangeDeletion{};
+  // A paragraph chain.
+  RecordHandle HeldClipboardChain = kNoRecord;
+};
+extern EditState Edit;
+void ResetEdit();
+
 constexpr RecordHandle kInsideSurvivor = 0xFFFE;
 
 WORD NoteTextChange(RecordHandle p, WORD from, WORD to, bool inserted, WORD kind, bool extend,
@@ -57,5 +64,3 @@ HLOCAL ResolveStyleAtom(ParagraphRecord* p);
 HLOCAL ParagraphStyle(RecordHandle h);
 void StyleToAtoms(HLOCAL style);
 BOOL VisitAllParagraphs(ParagraphVisitor visit, LPARAM arg);
-// Clipboard fragments held for delayed rendering: a paragraph chain.
-extern RecordHandle HeldClipboardChain;

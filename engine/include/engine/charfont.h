@@ -36,7 +36,7 @@ struct CharFormat {
 } __attribute__((packed));
 static_assert(sizeof(CharFormat) == 45);
 
-// FontFlags.
+// Fonts.FontFlags.
 constexpr BYTE kFontKernSupported = 0x01;
 constexpr BYTE kFontKernSwitchable = 0x02;
 constexpr BYTE kFontRefreshMetrics = 0x04;
@@ -45,20 +45,28 @@ constexpr BYTE kFontForget = 0x10;
 constexpr BYTE kFontKernOn = 0x20;
 constexpr BYTE kFontCacheInUse = 0x40;
 constexpr BYTE kFontCacheFailed = 0x80;
-extern BYTE FontFlags;
 
-// The metrics of the font last realised on the format device and on the
-// screen.
-extern TEXTMETRIC FormatMetrics;
-extern char FormatFace[LF_FACESIZE + 1];
-extern BYTE FormatFontType;
-extern TEXTMETRIC ScreenMetrics;
-extern char ScreenFace[LF_FACESIZE + 1];
-// No screen font could be matched: the screen works with FormatMetrics.
-extern bool ScreenUsesFormatMetrics;
-// Character extras set with SetTextCharacterExtra, logical units.
-extern short FormatCharExtra;
-extern short ScreenCharExtra;
+// What the fonts leave for the formatter and the painters: the flags, the
+// metrics of the font last realised on the format device and on the
+// screen, and the character extras. Kept from one document to the next.
+struct FontState {
+  BYTE FontFlags = 0;
+  TEXTMETRIC FormatMetrics{};
+  char FormatFace[LF_FACESIZE + 1] = "";
+  BYTE FormatFontType = 0;
+  TEXTMETRIC ScreenMetrics{};
+  char ScreenFace[LF_FACESIZE + 1] = "";
+  // No screen font could be matched: the screen works with FormatMetrics.
+  bool ScreenUsesFormatMetrics = false;
+  // Character extras set with SetTextCharacterExtra, logical units.
+  short FormatCharExtra = 0;
+  short ScreenCharExtra = 0;
+  // Scratch text of font codes for runs outside a paragraph (paragraph -1).
+  const char* FontScratchText = nullptr;
+};
+extern FontState Fonts;
+// ResetFontState (below) forgets what was realised.
+
 // The pending format font: the one the format device should have selected.
 HFONT PendingFormatFont();
 HFONT CurrentScreenFont();
@@ -85,8 +93,6 @@ void LogFontFromCharFormat(LOGFONT* font, const CharFormat& format);
 // The contents of a font-change code (up to its closing 28 or 0):
 // "size,<family+32>face,r,g,b", parts left out when not set.
 void ParseFontCode(LOGFONT* font, const char* code, COLORREF* color);
-// Scratch text of font codes for runs outside a paragraph (paragraph -1).
-extern const char* FontScratchText;
 
 void ResetFontState();
 void FreeFontCache();
@@ -121,8 +127,7 @@ void PopFontState(HDC hdc);
 BOOL IsSentenceEnd(BYTE c);
 BOOL IsSentenceEndOrCloser(BYTE c);
 
-// The layout view's DC, set by the view.
-extern HDC LayoutViewDC;
+// The layout view's DC: DeviceContexts.LayoutViewDC (engine/dcwrap.h).
 // Display As Printed is off: text is formatted for the screen.
 bool FormattingForScreen();
 
@@ -141,7 +146,7 @@ void EndPreviewFont();
 // it was.
 void GetStyleFontMetrics(HLOCAL style, char* face, TEXTMETRIC* metrics);
 // The caret of an empty stream: the default style's screen font realised
-// in hdc gives LineCaretHeight and LineCaretDrop (with the style's
+// in hdc gives LineFormat.LineCaretHeight and LineFormat.LineCaretDrop (with the style's
 // subscript, rule above, line spacing and space above always added).
 void DefaultStyleCaretMetrics(HDC hdc);
 void SetCaretFromDefaultStyle();

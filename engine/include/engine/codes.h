@@ -29,27 +29,27 @@ WORD AttributeMaskBit(BYTE attribute);
 // The RunState bit of a toggle attribute.
 WORD RunStateBit(BYTE attribute);
 
-// Scan values left by AttributeStateAt.
-extern BYTE ScanOverstrikeChar;
-extern short ScanSpacing;
-extern short ScanFontSize;
-extern BYTE ScanFontFamily;
-extern char ScanFontFace[32];
-extern LONG ScanFontColor;
-// A merge run shows merge fields as their data, not as their names.
-extern bool MergeActive;
-// The draft view shows page-number fields as '#'.
-extern bool DraftViewActive;
-extern WORD ShownPageNumber;
-
 constexpr int kCodeTextBytes = 256;
-extern char CodeTextBuffer[kCodeTextBytes];
+
+// What the code scanners leave: the values AttributeStateAt found, and the
+// display text of the last code.
+struct CodeScanState {
+  BYTE ScanOverstrikeChar = 0;
+  short ScanSpacing = 0;
+  short ScanFontSize = -1;
+  BYTE ScanFontFamily = 0;
+  char ScanFontFace[32] = "";
+  LONG ScanFontColor = -1;
+  char CodeTextBuffer[kCodeTextBytes] = "";
+};
+extern CodeScanState CodeScan;
+void ResetCodeScan();
 
 WORD BracketCodeLength(const BYTE* text, WORD at, WORD length);
 WORD CodeLength(const BYTE* text, WORD at, WORD length);
 WORD StepOverCode(const BYTE* text, WORD at, WORD length);
 
-// Display texts, into CodeTextBuffer and cut to the 255 bytes it holds.
+// Display texts, into CodeScan.CodeTextBuffer and cut to the 255 bytes it holds.
 WORD FieldCodeText(const BYTE* letter);
 WORD BracketCodeText(const BYTE* text, WORD at, WORD length, WORD* codeLength);
 void ParsePageNumberField(const BYTE* text, WORD at, WORD length, BYTE* style, WORD* first,

@@ -9,8 +9,15 @@
 #include "platform/font.h"
 #include "platform/gdi.h"
 
-// The DC of the running print job; 0 when no job runs.
-extern HDC PrintingDC;
+// The DCs the views and printing draw on, set by them.
+struct DeviceContextState {
+  // The layout view's DC.
+  HDC LayoutViewDC = 0;
+  // The DC of the running print job; 0 when no job runs.
+  HDC PrintingDC = 0;
+};
+extern DeviceContextState DeviceContexts;
+void ResetDeviceContexts();
 
 // State-changing wrappers: the formatting device's result is returned
 // when the call was made on both.

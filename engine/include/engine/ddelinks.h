@@ -20,8 +20,12 @@ constexpr WORD kDdeLinkEnd = 0xFFFF;
 constexpr WORD kDdePictureLink = 1;
 constexpr WORD kDdeTextLink = 2;
 
-extern HGLOBAL DdeLinkTable;
-extern WORD NextDdeLinkId;
+// The document's link table and the id the next link gets.
+struct DdeLinkState {
+  HGLOBAL DdeLinkTable = 0;
+  WORD NextDdeLinkId = 1;
+};
+extern DdeLinkState DdeLinks;
 
 // Appends an entry with the header's kind, owner, conversation and advise
 // and the given names; the new id in the low word, the high word nonzero

@@ -135,13 +135,13 @@ struct PageLayout {
 };
 constexpr BYTE kLayoutOneDescription = 0x02;
 
-// One footnote of FootnoteList: its text head doubles as a stream head.
+// One footnote of Document.FootnoteList: its text head doubles as a stream head.
 struct FootnoteEntry {
   RecordHandle text;
   HLOCAL next;
 };
 
-// One note of NoteList.
+// One note of Document.NoteList.
 struct NoteRecord {
   RecordHandle text;
   DWORD date;
@@ -166,37 +166,47 @@ bool UnlinkListEntry(HLOCAL* list, HLOCAL entry) {
   return false;
 }
 
-// Document globals.
-extern HLOCAL StyleList;
-extern HLOCAL LayoutList;
-extern HLOCAL PageFrames;
-extern HLOCAL AnchoredFrames;
-extern HLOCAL StartingLayout;
-extern HLOCAL DocumentMergeSettings;
-extern RecordHandle DescriptionHandle;
-extern HLOCAL FootnoteList;
-extern HLOCAL NoteList;
+// The open document's record lists and settings.
+struct DocumentState {
+  HLOCAL StyleList = 0;
+  HLOCAL LayoutList = 0;
+  HLOCAL PageFrames = 0;
+  HLOCAL AnchoredFrames = 0;
+  HLOCAL StartingLayout = 0;
+  HLOCAL DocumentMergeSettings = 0;
+  RecordHandle DescriptionHandle = kNoRecord;
+  HLOCAL FootnoteList = 0;
+  HLOCAL NoteList = 0;
 
-// Document settings.
-extern WORD DocumentOptions;
-extern WORD HyphenationZone;
-extern char StyleSheetName[80];
-extern WORD StartingPageNumber;
-extern char PrinterName[80];
-extern WORD DocumentLanguage;
-extern WORD LineOptions;
-extern char LineOptionsStyle[14];
-extern DWORD CreationTime;
-extern DWORD LastSaveTime;
-extern WORD RevisionCount;
-extern WORD FootnoteOptions;
-extern WORD FootnoteStartNumber;
-extern WORD FootnoteSeparatorLength;
-extern WORD FootnoteSeparatorIndent;
+  WORD DocumentOptions = 0;
+  WORD HyphenationZone = 0;
+  char StyleSheetName[80] = "";
+  WORD StartingPageNumber = 1;
+  char PrinterName[80] = "";
+  WORD DocumentLanguage = 1;
+  WORD LineOptions = 0;
+  char LineOptionsStyle[14] = "";
+  DWORD CreationTime = 0;
+  DWORD LastSaveTime = 0;
+  WORD RevisionCount = 0;
+  WORD FootnoteOptions = 0;
+  WORD FootnoteStartNumber = 1;
+  WORD FootnoteSeparatorLength = 0;
+  WORD FootnoteSeparatorIndent = 0;
+  // Words of the flow options: 0x02 widow and orphan control (paginate.h).
+  WORD FlowOptions = 0;
+};
+extern DocumentState Document;
+// The settings as a new document has them; the lists must have been freed
+// (FreeDocumentRecords).
+void ResetDocument();
 
-// Default names, loaded from the string table.
-extern char DefaultStyleName[14];
-extern char DefaultLayoutName[13];
+// Default names, loaded from the string table at start-up.
+struct DefaultNameState {
+  char DefaultStyleName[14] = "";
+  char DefaultLayoutName[13] = "";
+};
+extern DefaultNameState DefaultNames;
 void LoadDefaultNames();
 
 // Styles.
@@ -218,8 +228,8 @@ HLOCAL FreeFrame(HLOCAL frame);
 // files delete the temporary files of this instance that it names. Null
 // until they bind it.
 extern void (*FreeFrameFilesHook)(const FrameRecord& frame);
-// Frame lists: a floating frame goes to the head of AnchoredFrames, any
-// other into PageFrames at its page, after the frames of that page (mode
+// Frame lists: a floating frame goes to the head of Document.AnchoredFrames, any
+// other into Document.PageFrames at its page, after the frames of that page (mode
 // 1, in front of them) or before them (mode 2, behind them).
 void LinkFrame(HLOCAL frame, int mode);
 BOOL UnlinkPageFrame(HLOCAL frame);

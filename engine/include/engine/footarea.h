@@ -6,9 +6,9 @@
 #include "platform/memory.h"
 
 constexpr WORD kFootnoteSeparatorHeight = 100;
-// FootnoteOptions: footnotes gathered at the end of the document.
+// Document.FootnoteOptions: footnotes gathered at the end of the document.
 constexpr WORD kFootnotesAtEnd = 0x01;
-// FootnoteOptions: the numbers start again on each page.
+// Document.FootnoteOptions: the numbers start again on each page.
 constexpr WORD kFootnotesRestartEachPage = 0x02;
 
 // Whether a line's footnotes still have to be laid out before it is

@@ -52,7 +52,7 @@ extern FormatDeviceState FormatDevice;
 // What the device needs of the rest of the program: the document's
 // printer name, the frame window's DC, the Display As Printed option and
 // the view's mapping. The frame window and the view put theirs here;
-// the defaults take the document's PrinterName and a DISPLAY DC.
+// the defaults take the document's printer (Document.PrinterName) and a DISPLAY DC.
 struct FormatDeviceHost {
   // The document's printer name; "" or null for none.
   const char* (*documentPrinterName)();

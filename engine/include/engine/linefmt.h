@@ -19,7 +19,20 @@ struct FormatColumn {
   int width = 0;
   int offset = 0;
 };
-extern FormatColumn CurrentColumn;
+
+// What formatting a line leaves behind: the column it was measured in,
+// the caret's height and drop on the last line measured for the caret,
+// and how many lines before the next one ended hyphenated.
+struct LineFormatState {
+  FormatColumn CurrentColumn;
+  int LineCaretHeight = 0;
+  // Below the line top.
+  int LineCaretDrop = 0;
+  // Hyphenated lines just before the one being formatted (0, 1 or 2).
+  int HyphenatedBefore = 0;
+};
+extern LineFormatState LineFormat;
+void ResetLineFormat();
 
 // The hyphenation service's entry: given the paragraph, the overflowing
 // word's start and end offsets and the room left in twips, it returns the
@@ -101,7 +114,3 @@ struct LineRun {
   RunState run;
 };
 std::vector<LineRun> LineRuns(const LineRecord* line);
-
-extern int LineCaretHeight;
-// Below the line top.
-extern int LineCaretDrop;

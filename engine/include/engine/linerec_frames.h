@@ -43,7 +43,7 @@ WORD LineEndPosition(RecordHandle line, HLOCAL tfp, int* x);
 int LineOffsetToX(const LineRecord* line, HLOCAL tfp, WORD offset);
 
 // Empties tfp and every later rectangle of its chain: the lines are freed
-// (freeLines) or forgotten, kept as ReusableLines when keepRemoved.
+// (freeLines) or forgotten, kept as Flow.ReusableLines when keepRemoved.
 void ClearFrameLinesFrom(HLOCAL tfp, bool freeLines, bool keepRemoved, bool invalidate);
 // How far lines of the rectangles above reach down into tfp (0 or less).
 int ColumnTopOverlap(HLOCAL tfp);

@@ -17,18 +17,24 @@ enum PlaceStatus : short {
 // What the chain-level functions add: every rectangle full, text remains.
 constexpr short kChainFull = 3;
 
-extern HLOCAL CurrentFlowRect;
-extern int FlowY;
-extern int OverhangAllowance;
-extern RecordHandle LastPlacedLineHandle;
-extern HLOCAL LastPlacedRect;
-extern RecordHandle ReusableLines;
-extern bool AppendingLines;
-// The saved last line of the previous page that the page's text continues
-// from; it is nobody's previous line.
-extern RecordHandle PageStartLine;
-// Set while the chain being formatted is a page made only of footnotes.
-extern bool FootnoteOnlyChain;
+// Where the flow stands: the rectangle being filled, the place of the next
+// line in it, and the last line placed.
+struct FlowState {
+  HLOCAL CurrentFlowRect = 0;
+  int FlowY = 0;
+  int OverhangAllowance = 0;
+  RecordHandle LastPlacedLineHandle = kNoRecord;
+  HLOCAL LastPlacedRect = 0;
+  RecordHandle ReusableLines = kNoRecord;
+  bool AppendingLines = true;
+  // The saved last line of the previous page that the page's text
+  // continues from; it is nobody's previous line.
+  RecordHandle PageStartLine = kNoRecord;
+  // Set while the chain being formatted is a page made only of footnotes.
+  bool FootnoteOnlyChain = false;
+};
+extern FlowState Flow;
+void ResetFlow();
 
 short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate);
 short FillRect(bool invalidate);
@@ -57,7 +63,7 @@ int LineFlowEnd(const LineRecord* line);
 RecordHandle FirstPlacedLine(HLOCAL* rect);
 RecordHandle LastPlacedLine(HLOCAL* rect);
 // Cuts line and every later line of the chain off the rectangles and
-// keeps them, in text order, at the head of ReusableLines.
+// keeps them, in text order, at the head of Flow.ReusableLines.
 void TruncateFrameLines(HLOCAL rect, RecordHandle line);
 // Drops the lines kept for reuse.
 void DropReusableLines();

@@ -11,8 +11,22 @@
 constexpr BYTE kLayoutHeaderOnSecondPage = 0x08;
 constexpr BYTE kLayoutFooterOnSecondPage = 0x10;
 
-// Frames shown on the composed page other than headers and footers.
-extern WORD FramesOnPageCount;
+// The page's frames as composition leaves them, and the frame change
+// under way.
+struct PageFrameState {
+  // Frames shown on the composed page other than headers and footers.
+  WORD FramesOnPageCount = 0;
+  // Frames changed by the edit under way, the page from which the layout
+  // must be composed again, the scope of the pending change (16: frames
+  // changed for undo; 17: only the text of frames on the shown page), and
+  // the number of selected frames.
+  HLOCAL ChangedFrames = 0;
+  WORD FrameChangePage = 0;
+  WORD FrameChangeScope = 0;
+  WORD SelectedFrameCount = 0;
+};
+extern PageFrameState PageFrame;
+void ResetPageFrame();
 
 // Whether the layout's frame is shown on page n.
 bool FrameShownOnPage(HLOCAL frame, WORD page, HLOCAL layout);
@@ -62,14 +76,7 @@ struct PageViewHooks {
 };
 extern PageViewHooks PageView;
 
-// Frames changed by the edit under way, the page from which the layout
-// must be composed again, the scope of the pending change (16: frames
-// changed for undo; 17: only the text of frames on the shown page), and
-// the number of selected frames.
-extern HLOCAL ChangedFrames;
-extern WORD FrameChangePage;
-extern WORD FrameChangeScope;
-extern WORD SelectedFrameCount;
+// Scopes of PageFrame.FrameChangeScope.
 constexpr WORD kFrameChangeScope = 16;
 constexpr WORD kFrameTextScope = 17;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/records.h"
+#include "engine/shown.h"
 #include "platform/memory.h"
 
 // The end of page k + 1, where page k + 2 starts.
@@ -58,24 +59,28 @@ struct PageStartState {
   WORD reserved[6];
 };
 
-extern PageStartState CurrentPageStart;
-extern PageStartState CurrentPageEnd;
-// The page table: a global block of PageTableCount records.
-extern HGLOBAL PageTableBlock;
-extern WORD PageTableCount;
-// Whether the table still matches the text and may be written with the
-// document: set when a page is recorded, cleared by a text change of the
-// draft view, which marks no pages stale.
-extern bool PageTableValid;
-// The page laid out in memory.
-extern WORD ShownPage;
-// The footnotes referenced on the pages before the one composed (or
-// shown): what numbering restarted on each page takes off.
-extern WORD FootnotesOnEarlierPages;
-// Set when CheckTextFits found text that fits on no page.
-extern bool TextWontFit;
-// Words of the document's flow options: 0x02 widow and orphan control.
-extern WORD FlowOptions;
+// Pagination: where the page composed starts and ends, the page table,
+// and what composing the pages found.
+struct PaginationState {
+  PageStartState CurrentPageStart{kNoRecord, kNoRecord, 0, 0, 0, 0, 0, {}};
+  PageStartState CurrentPageEnd{kNoRecord, kNoRecord, 0, 0, 0, 0, 0, {}};
+  // The page table: a global block of PageTableCount records.
+  HGLOBAL PageTableBlock = 0;
+  WORD PageTableCount = 0;
+  // Whether the table still matches the text and may be written with the
+  // document: set when a page is recorded, cleared by a text change of the
+  // draft view, which marks no pages stale.
+  bool PageTableValid = false;
+  // The footnotes referenced on the pages before the one composed (or
+  // shown): what numbering restarted on each page takes off.
+  WORD FootnotesOnEarlierPages = 0;
+  // Set when CheckTextFits found text that fits on no page.
+  bool TextWontFit = false;
+  // The page description in force for the page being composed.
+  HLOCAL PageDescriptionInForce = 0;
+};
+extern PaginationState Pagination;
+void ResetPagination();
 constexpr WORD kFlowWidowOrphan = 0x02;
 
 // The entry of page n's end (index n - 1); null beyond the table.
@@ -95,7 +100,7 @@ struct MainTextContext {
 int FormatToPage(WORD page, bool placeCaret, bool rebuild);
 
 // Where the caret stands after composition (the caret's paragraph and
-// offset are the text engine's CaretParagraph and CaretOffset): its page
+// offset are the text engine's Selection.CaretParagraph and Selection.CaretOffset): its page
 // (0 unknown), line and rectangle on the shown page (-1 and 0 when it is
 // not there), page twips, and the x that vertical moves keep.
 struct CaretPlace {
@@ -107,6 +112,7 @@ struct CaretPlace {
   int rememberedX;
 };
 extern CaretPlace Caret;
+void ResetCaret();
 // The caret at the first caret position of the chain's first line.
 void PlaceCaretAtPageStart();
 // The caret's line, rectangle and place on the shown page, or its page.
@@ -144,8 +150,6 @@ int RectsTooNarrow(HLOCAL chain);
 int TextWontFitInRects(HLOCAL description, WORD page);
 int TextWontFitOnEmptyPage(HLOCAL description, WORD page);
 int TextWontFitInHeight(HLOCAL description, WORD page, int height);
-// The page description in force for the page being composed.
-extern HLOCAL PageDescriptionInForce;
 // Frees the page's chains, the scratch lines and the table (document close).
 void FreeComposerState();
 

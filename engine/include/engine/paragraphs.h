@@ -9,20 +9,25 @@ constexpr LONG kInitialBlockBudget = 0x8000;
 // What a resident block costs beyond its size.
 constexpr LONG kBlockOverhead = 32;
 
-// Bytes of text that may still become resident; below 0 after forced
-// allocations. Never reset.
-extern LONG BlockBudget;
-// Paragraphs whose text is resident, oldest first.
-extern RecordHandle ResidentBlockList[kMaxResidentBlocks];
-extern int ResidentCount;
+// Which paragraphs' text is in memory, and what the swap store must know
+// of the document's state.
+struct ResidencyState {
+  // Bytes of text that may still become resident; below 0 after forced
+  // allocations. Follows the blocks themselves: no reset touches it.
+  LONG BlockBudget = kInitialBlockBudget;
+  // Paragraphs whose text is resident, oldest first.
+  RecordHandle ResidentBlockList[kMaxResidentBlocks] = {};
+  int ResidentCount = 0;
+  // A document body is being loaded in the background: its text is the
+  // first to leave memory.
+  bool BodyLoading = false;
+  // The document is being closed: the swap store is cleared as a whole.
+  bool ClosingDocument = false;
+};
+extern ResidencyState Residency;
 // Forgets the resident list once every paragraph is gone, as a document's
 // close leaves it (the budget follows the blocks themselves).
 void ResetTextBlocks();
-// A document body is being loaded in the background: its text is the
-// first to leave memory.
-extern bool BodyLoading;
-// The document is being closed: the swap store is cleared as a whole.
-extern bool ClosingDocument;
 
 // The size of the block that holds length bytes: 128-byte steps.
 constexpr WORD TextBlockSize(WORD length) {

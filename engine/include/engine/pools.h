@@ -33,9 +33,13 @@ constexpr WORD kPoolPageLimit = 512;
 // A page whose read failed belongs to no page number.
 constexpr WORD kNoPageNumber = 0xFFFF;
 
-extern RecordPool RecordPools[2];
-// The page composer's scratch lines, remade at every reset.
-extern RecordHandle ScratchLines[4];
+// The two pools (paragraphs, lines) and the page composer's scratch
+// lines, remade at every reset.
+struct StoreState {
+  RecordPool RecordPools[2] = {};
+  RecordHandle ScratchLines[4] = {kNoRecord, kNoRecord, kNoRecord, kNoRecord};
+};
+extern StoreState Store;
 
 // Fills both descriptors and resets the pools (start-up); pages an earlier
 // start left are given back.

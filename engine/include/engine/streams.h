@@ -11,20 +11,42 @@ struct TextPosition {
   WORD offset;
 };
 
-extern RecordHandle MainTextHead;
-// The head word of the stream being edited.
-extern RecordHandle* CurrentStream;
-extern RecordHandle CaretParagraph;
-extern WORD CaretOffset;
-extern TextPosition SelectionStart;
-extern TextPosition SelectionEnd;
-extern TextPosition SelectionMovingEnd;
-extern WORD DocumentModified;
-extern bool TextChanged;
-extern WORD EditFlags;
-extern bool UndoReplaying;
-extern DWORD DocumentLength;
-extern HLOCAL ShownStyle;
+// The open text: the main chain, the stream being edited, and what edits
+// have done to it.
+struct DocumentTextState {
+  RecordHandle MainTextHead = kNoRecord;
+  // The head word of the stream being edited; MainTextHead after a reset.
+  RecordHandle* CurrentStream = nullptr;
+  WORD DocumentModified = 0;
+  bool TextChanged = false;
+  WORD EditFlags = 0;
+  bool UndoReplaying = false;
+  DWORD DocumentLength = 0;
+};
+extern DocumentTextState DocumentText;
+void ResetDocumentText();
+
+// The caret, the selection and the style the caret stands in.
+struct SelectionState {
+  RecordHandle CaretParagraph = kNoRecord;
+  WORD CaretOffset = 0;
+  TextPosition SelectionStart{kNoRecord, 0};
+  TextPosition SelectionEnd{kNoRecord, 0};
+  TextPosition SelectionMovingEnd{kNoRecord, 0};
+  HLOCAL ShownStyle = 0;
+};
+extern SelectionState Selection;
+void ResetSelection();
+
+// What the editing commands were set to; kept from one document to the
+// next (a close does not reset them).
+struct EditSettingsState {
+  BYTE OverstrikeCharChoice = '/';
+  // Levels of undo kept (0: undo is off).
+  int UndoDepth = 0;
+};
+extern EditSettingsState EditSettings;
+void ResetEditSettings();
 
 constexpr WORD kEditMultiStep = 0x01;
 constexpr WORD kEditKeepRemoved = 0x02;
@@ -104,9 +126,8 @@ void DestroyParagraphChain(RecordHandle first, bool withLinks);
 BOOL MoveParagraphUpDown(WORD key);
 
 // Overstrike over [start, end): removed, or applied with
-// OverstrikeCharChoice, the codes on either side keeping the rest as it
-// was. The offsets, and with track the caret offset, stay valid.
-extern BYTE OverstrikeCharChoice;
+// EditSettings.OverstrikeCharChoice, the codes on either side keeping the
+// rest as it was. The offsets, and with track the caret offset, stay valid.
 WORD RemoveOverstrike(RecordHandle sp, WORD* start, RecordHandle ep, WORD* end, WORD* tracked,
                       bool track, bool undo, bool notify);
 WORD ApplyOverstrike(RecordHandle sp, WORD* start, RecordHandle ep, WORD* end, WORD* tracked,

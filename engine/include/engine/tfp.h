@@ -52,12 +52,19 @@ constexpr BYTE kColumnRule = 0x02;
 
 // The chains of the page being composed or shown, and the formatting
 // context: the chain being formatted and the page description in force.
-extern HLOCAL PageTfpList;
-extern HLOCAL FootnoteTfpList;
-extern HLOCAL* CurrentTfpList;
-extern HLOCAL* CurrentPageDescription;
-extern HLOCAL CurrentPageLayout;
-extern WORD FootnoteCeiling;
+struct FlowRectState {
+  HLOCAL PageTfpList = 0;
+  HLOCAL FootnoteTfpList = 0;
+  // PageTfpList after a reset.
+  HLOCAL* CurrentTfpList = nullptr;
+  HLOCAL* CurrentPageDescription = nullptr;
+  HLOCAL CurrentPageLayout = 0;
+  WORD FootnoteCeiling = 0;
+  // The text bottom of the description as the last chain built left it.
+  WORD DescriptionTextBottom = 0;
+};
+extern FlowRectState FlowRects;
+void ResetFlowRects();
 
 inline Tfp* TfpOf(HLOCAL h) { return NearPtrAs<Tfp>(h); }
 // The fatal magic check made wherever a rectangle is placed into or freed.
@@ -91,5 +98,3 @@ void FreeFrameLines(HLOCAL rect);
 // Whether a frame takes part in cutting at all.
 bool FrameCutsText(const FrameRecord& f);
 bool IsHeaderOrFooter(const FrameRecord& f);
-// The text bottom of the description as the last chain built left it.
-extern WORD DescriptionTextBottom;

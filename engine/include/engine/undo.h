@@ -15,8 +15,7 @@ using UndoParagraphWalk = BOOL (*)(ParagraphVisitor visit, LPARAM arg);
 
 extern UndoRecordProc UndoRecorder;
 extern UndoParagraphWalk WalkUndoParagraphs;
-// Levels of undo kept (0: undo is off).
-extern int UndoDepth;
+// The levels kept: EditSettings.UndoDepth (engine/streams.h).
 
 void RecordUndo(WORD kind, RecordHandle p, WORD from, RecordHandle p2, WORD to, WORD count);
 // Whether an operation asked to record undo has a level to keep what it
