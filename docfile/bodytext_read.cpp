@@ -20,10 +20,13 @@
 namespace {
 
 constexpr int kBodyLineBytes = 512;
-bool g_endPending = false;
-// Depth of footnote and note text being read: objects of those kinds met
-// inside it are read and thrown away.
-int g_noteDepth = 0;
+struct BodyReadState {
+  bool EndPending = false;
+  // Depth of footnote and note text being read: objects of those kinds met
+  // inside it are read and thrown away.
+  int NoteDepth = 0;
+};
+BodyReadState BodyRead{};
 
 // Bytes an escape "<*x>" must not produce: the text end and code bytes.
 bool ForgesCode(BYTE b) {
@@ -153,7 +156,7 @@ bool ReadObjectContents(Decoder& d, std::string& out) {
 // Paragraphs of a multi-line object up to its line ">", as a chain.
 // keep false: read and thrown away.
 bool ReadNestedText(Decoder& d, RecordHandle* head, bool keep) {
-  ++g_noteDepth;
+  ++BodyRead.NoteDepth;
   RecordHandle first = kNoRecord, last = kNoRecord;
   bool ok = true;
   while (true) {
@@ -176,8 +179,8 @@ bool ReadNestedText(Decoder& d, RecordHandle* head, bool keep) {
     }
     last = p;
   }
-  --g_noteDepth;
-  g_endPending = false;
+  --BodyRead.NoteDepth;
+  BodyRead.EndPending = false;
   if (!ok || !keep) {
     FreeParagraphChain(first);
     first = kNoRecord;
@@ -235,7 +238,7 @@ bool DecodeObject(Decoder& d) {
       std::string rest = in.line.substr(in.at);
       if (!rest.empty()) date = ParseFieldNumber(rest.c_str());
     }
-    bool keep = (letter == 'F' || letter == 'N') && g_noteDepth == 0;
+    bool keep = (letter == 'F' || letter == 'N') && BodyRead.NoteDepth == 0;
     RecordHandle head = kNoRecord;
     if (!ReadNestedText(d, &head, keep)) {
       d.failed = true;
@@ -526,13 +529,13 @@ void CleanAttributeCodes(std::string& t) {
 }  // namespace
 
 void ResetParagraphReader() {
-  g_endPending = false;
-  g_noteDepth = 0;
+  BodyRead.EndPending = false;
+  BodyRead.NoteDepth = 0;
 }
 
 RecordHandle ReadParagraph(Stream* stream) {
-  if (g_endPending) {
-    g_endPending = false;
+  if (BodyRead.EndPending) {
+    BodyRead.EndPending = false;
     return kEndOfText;
   }
   LineReader in;
@@ -563,7 +566,7 @@ RecordHandle ReadParagraph(Stream* stream) {
     if (in.line.size() >= 2 && in.line[0] == '@') in.at = 1;
   }
   if (!ended && !in.line.empty()) DecodeText(d);
-  if (in.eof) g_endPending = true;
+  if (in.eof) BodyRead.EndPending = true;
   if (d.failed) {
     if (styleFlags) DeleteAtom(ATOM(style));
     return kReadFailed;
@@ -600,7 +603,7 @@ RecordHandle ReadParagraph(Stream* stream) {
   p->state = BYTE((p->state & ~(kParaPinned | kParaAlignMask)) | ((d.alignment & 7) << 3));
   p->next = kNoRecord;
   UnlockParagraph(h, true);
-  if (d.stopped && !in.endedByEmpty && in.eof) g_endPending = true;
+  if (d.stopped && !in.endedByEmpty && in.eof) BodyRead.EndPending = true;
   return h;
 }
 
@@ -622,7 +625,7 @@ BOOL ReadFrameText(Stream* stream, RecordHandle* head) {
     }
     last = p;
   }
-  g_endPending = false;
+  BodyRead.EndPending = false;
   *head = first;
   return TRUE;
 }

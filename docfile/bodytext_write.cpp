@@ -20,15 +20,19 @@
 namespace {
 
 constexpr std::size_t kWriteBufferBytes = 6144;
-std::string* g_writeBuffer = nullptr;
+// The buffer of the body being written, while one is.
+struct BodyWriteState {
+  std::string* WriteBuffer = nullptr;
+};
+BodyWriteState BodyWrite{};
 
 int WriteOutput(const std::string& bytes, Stream* stream) {
-  if (g_writeBuffer && !FieldIo.FieldMemory) {
-    if (g_writeBuffer->size() + bytes.size() >= kWriteBufferBytes) {
-      if (WriteRaw(stream, g_writeBuffer->data(), g_writeBuffer->size()) < 0) return -1;
-      g_writeBuffer->clear();
+  if (BodyWrite.WriteBuffer && !FieldIo.FieldMemory) {
+    if (BodyWrite.WriteBuffer->size() + bytes.size() >= kWriteBufferBytes) {
+      if (WriteRaw(stream, BodyWrite.WriteBuffer->data(), BodyWrite.WriteBuffer->size()) < 0) return -1;
+      BodyWrite.WriteBuffer->clear();
     }
-    *g_writeBuffer += bytes;
+    *BodyWrite.WriteBuffer += bytes;
     return 0;
   }
   return WriteRaw(stream, bytes.data(), bytes.size());
@@ -333,14 +337,14 @@ BOOL WriteParagraph(RecordHandle paragraph, Stream* stream, WORD start, bool ver
 BOOL WriteBodyText(Stream* stream, bool version3) {
   std::string buffer;
   buffer.reserve(kWriteBufferBytes);
-  g_writeBuffer = &buffer;
+  BodyWrite.WriteBuffer = &buffer;
   BOOL ok = TRUE;
   RecordHandle* saved = DocumentText.CurrentStream;
   DocumentText.CurrentStream = &DocumentText.MainTextHead;
   for (RecordHandle h = DocumentText.MainTextHead; h != kNoRecord && ok; h = NextParagraph(h))
     ok = WriteParagraph(h, stream, 0, version3);
   DocumentText.CurrentStream = saved;
-  g_writeBuffer = nullptr;
+  BodyWrite.WriteBuffer = nullptr;
   if (ok && !buffer.empty() && WriteRaw(stream, buffer.data(), buffer.size()) < 0) ok = FALSE;
   if (CloseStream(stream) < 0) ok = FALSE;
   Loader.AnchoredFrameTable.clear();

@@ -50,7 +50,7 @@ struct KernedWidths {
 constexpr std::size_t kKernedFonts = 8;
 constexpr std::size_t kKernedPiecesPerFont = 32768;
 
-struct FontStateRecord {
+struct FontSelectionState {
   HFONT pending = 0;   // what the format device should have selected
   HFONT selected = 0;  // what it has selected
   HFONT cacheHit = 0;  // made for the last cache hit, owned until the next lookup
@@ -71,7 +71,7 @@ struct FontStateRecord {
   bool previewSaved[kFontStackDepth] = {};
   int depth = 0;
   WORD replaced = 0;
-} g;
+} FontSelection;
 
 const StyleRecord* StyleOf(HLOCAL style) { return style ? Rec<StyleRecord>(style) : nullptr; }
 
@@ -83,16 +83,16 @@ WORD WidthPercent(HLOCAL style) {
 HDC FormatTarget() { return DeviceContexts.PrintingDC ? DeviceContexts.PrintingDC : FormatDevice.device; }
 
 bool OnFontStack(HFONT f) {
-  for (int i = 0; i < g.depth; ++i)
-    if (g.stack[i] == f) return true;
+  for (int i = 0; i < FontSelection.depth; ++i)
+    if (FontSelection.stack[i] == f) return true;
   return false;
 }
 
 // A realisation replaces a font a stack level still holds: the level
 // keeps it, marked, instead of its being deleted.
 void MarkReplaced(HFONT f) {
-  for (int i = 0; i < g.depth; ++i)
-    if (g.stack[i] == f) g.replaced |= WORD(1u << i);
+  for (int i = 0; i < FontSelection.depth; ++i)
+    if (FontSelection.stack[i] == f) FontSelection.replaced |= WORD(1u << i);
 }
 
 bool SameRun(const Realisation& r, const RunState& run, HLOCAL style, RecordHandle paragraph, WORD rotation) {
@@ -107,9 +107,9 @@ void SendKerning(HDC hdc) {
 }
 
 void ReportFontError(bool shownBefore) {
-  if (g.errorShown && !shownBefore) {
+  if (FontSelection.errorShown && !shownBefore) {
     ShowResMessage(FrameWindow, kMsgOutOfSystemMemory, kMbOk | kMbIconInformation, kHelpOutOfMemory);
-    g.errorShown = shownBefore;
+    FontSelection.errorShown = shownBefore;
   }
 }
 
@@ -125,7 +125,7 @@ bool SelectWithFallback(HDC hdc, HFONT font, HFONT* displaced) {
     }
     old = SelectObjectSynced(hdc, font);
     if (!old) {
-      g.errorShown = true;
+      FontSelection.errorShown = true;
       return false;
     }
   }
@@ -133,7 +133,7 @@ bool SelectWithFallback(HDC hdc, HFONT font, HFONT* displaced) {
 }
 
 void RefreshFormatMetrics() {
-  if ((Fonts.FontFlags & kFontCacheInUse) && FontCacheAllocated() && g.previewNesting == 0) {
+  if ((Fonts.FontFlags & kFontCacheInUse) && FontCacheAllocated() && FontSelection.previewNesting == 0) {
     CachedFormatMetrics();
   } else if (HDC target = FormatTarget()) {
     GetTextMetricsSynced(target, &Fonts.FormatMetrics);
@@ -178,9 +178,9 @@ LOGFONT ScreenRequestFromMetrics(const TEXTMETRIC& tm, const char* face, const L
 }
 
 void SetScreenTextColor(HDC hdc, COLORREF color) {
-  if (g.monochrome < 0) g.monochrome = GetDeviceCaps(hdc, NUMCOLORS) < 3 ? 1 : 0;
+  if (FontSelection.monochrome < 0) FontSelection.monochrome = GetDeviceCaps(hdc, NUMCOLORS) < 3 ? 1 : 0;
   COLORREF shown;
-  if (g.monochrome)
+  if (FontSelection.monochrome)
     shown = color == kWhite ? kWhite : kDefaultTextColor;
   else
     shown = color ? color : kDefaultTextColor;
@@ -188,19 +188,19 @@ void SetScreenTextColor(HDC hdc, COLORREF color) {
 }
 
 void ReplaceScreenFont(HFONT font) {
-  if (g.screenFont && g.screenFont != font) {
-    if (OnFontStack(g.screenFont))
-      MarkReplaced(g.screenFont);
+  if (FontSelection.screenFont && FontSelection.screenFont != font) {
+    if (OnFontStack(FontSelection.screenFont))
+      MarkReplaced(FontSelection.screenFont);
     else
-      ReleaseFont(g.screenFont);
+      ReleaseFont(FontSelection.screenFont);
   }
-  g.screenFont = font;
+  FontSelection.screenFont = font;
 }
 
 }  // namespace
 
-HFONT PendingFormatFont() { return g.pending; }
-HFONT CurrentScreenFont() { return g.screenFont; }
+HFONT PendingFormatFont() { return FontSelection.pending; }
+HFONT CurrentScreenFont() { return FontSelection.screenFont; }
 
 bool FormattingForScreen() { return FormatHost.formatForScreen && FormatHost.formatForScreen(); }
 
@@ -338,27 +338,27 @@ void LogFontFromCharFormat(LOGFONT* font, const CharFormat& format) {
 
 BOOL ReleaseFont(HFONT font) {
   if (!font || OnFontStack(font) || FontCacheHoldsScreenFont(font)) return 0;
-  if (font == g.pending && font != g.selected) g.pending = 0;
+  if (font == FontSelection.pending && font != FontSelection.selected) FontSelection.pending = 0;
   return DeleteObject(font);
 }
 
 void EnsureFormatFontSelected() {
   HDC target = FormatTarget();
-  if (!target || g.previewNesting || !g.pending || g.pending == g.selected) return;
-  bool shownBefore = g.errorShown;
-  HFONT formerly = g.selected;
-  if (!SelectWithFallback(target, g.pending, &formerly)) {
+  if (!target || FontSelection.previewNesting || !FontSelection.pending || FontSelection.pending == FontSelection.selected) return;
+  bool shownBefore = FontSelection.errorShown;
+  HFONT formerly = FontSelection.selected;
+  if (!SelectWithFallback(target, FontSelection.pending, &formerly)) {
     ReportFontError(shownBefore);
     return;
   }
-  if (formerly && formerly != g.pending) {
+  if (formerly && formerly != FontSelection.pending) {
     if (OnFontStack(formerly))
       MarkReplaced(formerly);
     else
       DeleteObject(formerly);
   }
-  g.selected = g.pending;
-  if (g.cacheHit == g.pending) g.cacheHit = 0;
+  FontSelection.selected = FontSelection.pending;
+  if (FontSelection.cacheHit == FontSelection.pending) FontSelection.cacheHit = 0;
   SetTextCharacterExtraSynced(target, Fonts.FormatCharExtra);
   SendKerning(target);
 }
@@ -373,7 +373,7 @@ namespace {
 // The remembered widths of the font just realised on the format device
 // become the front ones.
 void NoteKernedFont(const LOGFONT& created, WORD percent, bool failed) {
-  g.kernedCurrent = false;
+  FontSelection.kernedCurrent = false;
   if (failed || !(Fonts.FontFlags & kFontKernOn) || !FormatDevice.device || !FormatDevice.isInformationContext || DeviceContexts.PrintingDC)
     return;
   LOGFONT key = created;
@@ -382,17 +382,17 @@ void NoteKernedFont(const LOGFONT& created, WORD percent, bool failed) {
   std::string id(reinterpret_cast<const char*>(&key), sizeof key);
   id.append(reinterpret_cast<const char*>(&percent), sizeof percent);
   id.append(reinterpret_cast<const char*>(&Fonts.FormatCharExtra), sizeof Fonts.FormatCharExtra);
-  auto it = g.kerned.begin();
-  while (it != g.kerned.end() && it->font != id) ++it;
-  if (it == g.kerned.end()) {
-    if (g.kerned.size() >= kKernedFonts) g.kerned.pop_back();
-    g.kerned.insert(g.kerned.begin(), KernedWidths{std::move(id), {}});
-  } else if (it != g.kerned.begin()) {
+  auto it = FontSelection.kerned.begin();
+  while (it != FontSelection.kerned.end() && it->font != id) ++it;
+  if (it == FontSelection.kerned.end()) {
+    if (FontSelection.kerned.size() >= kKernedFonts) FontSelection.kerned.pop_back();
+    FontSelection.kerned.insert(FontSelection.kerned.begin(), KernedWidths{std::move(id), {}});
+  } else if (it != FontSelection.kerned.begin()) {
     KernedWidths moved = std::move(*it);
-    g.kerned.erase(it);
-    g.kerned.insert(g.kerned.begin(), std::move(moved));
+    FontSelection.kerned.erase(it);
+    FontSelection.kerned.insert(FontSelection.kerned.begin(), std::move(moved));
   }
-  g.kernedCurrent = true;
+  FontSelection.kernedCurrent = true;
 }
 
 int MeasureAfter(BYTE previous, const char* text, int length) {
@@ -406,12 +406,12 @@ int MeasureAfter(BYTE previous, const char* text, int length) {
 
 int KernedRunWidth(BYTE previous, const char* text, int length) {
   if (length <= 0) return 0;
-  bool remembered = g.kernedCurrent && !g.kerned.empty() && g.previewNesting == 0 && !DeviceContexts.PrintingDC &&
+  bool remembered = FontSelection.kernedCurrent && !FontSelection.kerned.empty() && FontSelection.previewNesting == 0 && !DeviceContexts.PrintingDC &&
                     (Fonts.FontFlags & kFontKernOn);
   if (!remembered) return MeasureAfter(previous, text, length);
   std::string key(1, char(previous));
   key.append(text, std::size_t(length));
-  auto& widths = g.kerned.front().widths;
+  auto& widths = FontSelection.kerned.front().widths;
   if (auto it = widths.find(key); it != widths.end()) return it->second;
   int w = MeasureAfter(previous, text, length);
   if (widths.size() >= kKernedPiecesPerFont) widths.clear();
@@ -423,22 +423,22 @@ void SelectFormatFont(const RunState* run, RecordHandle paragraph, const CharFor
   HDC target = FormatTarget();
   if (!target) return;
   WORD rotation = format ? format->rotation : 0;
-  if (run && !(Fonts.FontFlags & kFontForget) && SameRun(g.format, *run, style, paragraph, rotation)) {
+  if (run && !(Fonts.FontFlags & kFontForget) && SameRun(FontSelection.format, *run, style, paragraph, rotation)) {
     if (Fonts.FontFlags & kFontReselect) {
-      HFONT formerly = g.selected;
-      if (g.pending && SelectObjectSynced(target, g.pending)) {
-        if (formerly && formerly != g.pending) ReleaseFont(formerly);
-        g.selected = g.pending;
+      HFONT formerly = FontSelection.selected;
+      if (FontSelection.pending && SelectObjectSynced(target, FontSelection.pending)) {
+        if (formerly && formerly != FontSelection.pending) ReleaseFont(formerly);
+        FontSelection.selected = FontSelection.pending;
       }
       SetTextCharacterExtraSynced(target, Fonts.FormatCharExtra);
       SendKerning(target);
-      SetTextColorSynced(target, g.format.color);
+      SetTextColorSynced(target, FontSelection.format.color);
       Fonts.FontFlags &= BYTE(~kFontReselect);
     }
     if (Fonts.FontFlags & kFontRefreshMetrics) RefreshFormatMetrics();
     return;
   }
-  bool shownBefore = g.errorShown;
+  bool shownBefore = FontSelection.errorShown;
   LOGFONT request;
   COLORREF color = 0;
   if (run)
@@ -448,7 +448,7 @@ void SelectFormatFont(const RunState* run, RecordHandle paragraph, const CharFor
     color = format->color;
   } else
     return;
-  g.realising = color;
+  FontSelection.realising = color;
   LOGFONT created = request;
   if (FormattingForScreen() && !DeviceContexts.PrintingDC && DevicePixels(target, request.lfHeight) < kGreekPixels) {
     lstrcpyn(created.lfFaceName, kGreekFace, LF_FACESIZE);
@@ -461,18 +461,18 @@ void SelectFormatFont(const RunState* run, RecordHandle paragraph, const CharFor
   bool useCache = run && (Fonts.FontFlags & kFontCacheInUse);
   bool hit = false;
   // The last hit's font goes with the next lookup, or with this request.
-  if (g.cacheHit && g.cacheHit != g.selected) DeleteObject(g.cacheHit);
-  if (g.pending == g.cacheHit) g.pending = g.selected;
-  g.cacheHit = 0;
+  if (FontSelection.cacheHit && FontSelection.cacheHit != FontSelection.selected) DeleteObject(FontSelection.cacheHit);
+  if (FontSelection.pending == FontSelection.cacheHit) FontSelection.pending = FontSelection.selected;
+  FontSelection.cacheHit = 0;
   if (useCache) {
     hit = LookUpFormatFont(request, percent);
     if (hit) {
       // Selected only when a width must be measured.
-      g.cacheHit = font;
+      FontSelection.cacheHit = font;
     }
   }
   if (!hit) {
-    HFONT formerly = g.selected;
+    HFONT formerly = FontSelection.selected;
     if (SelectWithFallback(target, font, &formerly)) {
       if (formerly && formerly != font) {
         if (OnFontStack(formerly))
@@ -480,7 +480,7 @@ void SelectFormatFont(const RunState* run, RecordHandle paragraph, const CharFor
         else
           DeleteObject(formerly);
       }
-      g.selected = font;
+      FontSelection.selected = font;
     }
     GetTextMetricsSynced(target, &Fonts.FormatMetrics);
     GetTextFaceSynced(target, sizeof Fonts.FormatFace, Fonts.FormatFace);
@@ -497,23 +497,23 @@ void SelectFormatFont(const RunState* run, RecordHandle paragraph, const CharFor
   }
   if (!hit) {
     RepairTextMetrics(&Fonts.FormatMetrics);
-    if (useCache) AddFormatFontToCache(request, percent, g.screenFont);
+    if (useCache) AddFormatFontToCache(request, percent, FontSelection.screenFont);
   }
   Fonts.FontFlags &= BYTE(~kFontRefreshMetrics);
   SetTextCharacterExtraSynced(target, Fonts.FormatCharExtra);
   SetTextJustificationSynced(target, 0, 0);
-  g.pending = font;
-  if (run) g.format.run = *run;
-  g.format.valid = run != nullptr;
-  g.format.style = style;
-  g.format.paragraph = paragraph;
-  g.format.rotation = rotation;
-  g.format.color = color;
+  FontSelection.pending = font;
+  if (run) FontSelection.format.run = *run;
+  FontSelection.format.valid = run != nullptr;
+  FontSelection.format.style = style;
+  FontSelection.format.paragraph = paragraph;
+  FontSelection.format.rotation = rotation;
+  FontSelection.format.color = color;
   if (DeviceContexts.PrintingDC) SetTextColorSynced(target, color);
   SendKerning(target);
   if (FormatDevice.device && FormatDevice.device != target) SendKerning(FormatDevice.device);
   Fonts.FontFlags &= BYTE(~(kFontReselect | kFontForget));
-  bool failed = g.errorShown;
+  bool failed = FontSelection.errorShown;
   ReportFontError(shownBefore);
   NoteKernedFont(created, percent, failed);
 }
@@ -529,14 +529,14 @@ void SelectPrintFont(const RunState* run, RecordHandle paragraph, const CharForm
 }
 
 void SelectScreenFont(const RunState* run, RecordHandle paragraph, HDC hdc, HLOCAL style, const CharFormat* format) {
-  if (g.monochrome < 0) g.monochrome = GetDeviceCaps(hdc, NUMCOLORS) < 3 ? 1 : 0;
+  if (FontSelection.monochrome < 0) FontSelection.monochrome = GetDeviceCaps(hdc, NUMCOLORS) < 3 ? 1 : 0;
   WORD rotation = format ? format->rotation : 0;
-  if (run && g.screen.valid && SameRun(g.screen, *run, style, paragraph, rotation)) {
+  if (run && FontSelection.screen.valid && SameRun(FontSelection.screen, *run, style, paragraph, rotation)) {
     if (Fonts.ScreenUsesFormatMetrics) SelectFormatFont(run, paragraph, nullptr, style);
-    g.screen.run = *run;
+    FontSelection.screen.run = *run;
     return;
   }
-  bool shownBefore = g.errorShown;
+  bool shownBefore = FontSelection.errorShown;
   LOGFONT request;
   COLORREF color = 0;
   if (run)
@@ -578,7 +578,7 @@ void SelectScreenFont(const RunState* run, RecordHandle paragraph, HDC hdc, HLOC
   if (chosen) {
     if (!SelectObjectSynced(hdc, chosen)) {
       SelectObjectSynced(hdc, GetStockObject(DEVICE_DEFAULT_FONT));
-      g.errorShown = true;
+      FontSelection.errorShown = true;
       Fonts.ScreenUsesFormatMetrics = true;
     }
     Fonts.FontFlags |= kFontRefreshMetrics;
@@ -593,20 +593,20 @@ void SelectScreenFont(const RunState* run, RecordHandle paragraph, HDC hdc, HLOC
     chosen = MatchScreenFont(hdc, &wanted);
     if (!chosen || !SelectObjectSynced(hdc, chosen)) {
       SelectObjectSynced(hdc, GetStockObject(DEVICE_DEFAULT_FONT));
-      g.errorShown = true;
+      FontSelection.errorShown = true;
       Fonts.ScreenUsesFormatMetrics = true;
     }
     GetTextMetricsSynced(hdc, &Fonts.ScreenMetrics);
     RepairTextMetrics(&Fonts.ScreenMetrics);
     if (wanted.lfHeight == 0) {
       Fonts.ScreenUsesFormatMetrics = true;
-    } else if (!g.errorShown || shownBefore) {
+    } else if (!FontSelection.errorShown || shownBefore) {
       Fonts.ScreenUsesFormatMetrics = false;
       BalanceScreenMetrics(&Fonts.ScreenMetrics, Fonts.FormatMetrics);
       if (useCache) {
         FontCacheEntry* e = LookUpScreenFont(request, percent);
         if (e) {
-          if (e->screenHandle && e->screenHandle != chosen && e->screenHandle != g.screenFont) DeleteObject(e->screenHandle);
+          if (e->screenHandle && e->screenHandle != chosen && e->screenHandle != FontSelection.screenFont) DeleteObject(e->screenHandle);
           e->screenFont = wanted;
           e->screenMetrics = Fonts.ScreenMetrics;
           e->formatMetrics = Fonts.FormatMetrics;
@@ -634,12 +634,12 @@ void SelectScreenFont(const RunState* run, RecordHandle paragraph, HDC hdc, HLOC
     if (Fonts.ScreenMetrics.tmMaxCharWidth < 1) Fonts.ScreenMetrics.tmMaxCharWidth = 1;
   }
   SetTextCharacterExtraSynced(hdc, Fonts.ScreenCharExtra);
-  g.screen.valid = run != nullptr;
-  if (run) g.screen.run = *run;
-  g.screen.style = style;
-  g.screen.paragraph = paragraph;
-  g.screen.color = color;
-  g.screen.rotation = rotation;
+  FontSelection.screen.valid = run != nullptr;
+  if (run) FontSelection.screen.run = *run;
+  FontSelection.screen.style = style;
+  FontSelection.screen.paragraph = paragraph;
+  FontSelection.screen.color = color;
+  FontSelection.screen.rotation = rotation;
   GetTextFaceSynced(hdc, sizeof Fonts.ScreenFace, Fonts.ScreenFace);
   SetScreenTextColor(hdc, color);
   SendKerning(hdc);
@@ -675,21 +675,21 @@ void BalanceScreenMetrics(TEXTMETRIC* s, const TEXTMETRIC& f) {
 }
 
 void ResetFontState() {
-  g.format.valid = false;
-  g.screen.valid = false;
+  FontSelection.format.valid = false;
+  FontSelection.screen.valid = false;
   // A new device or kerning decision: no remembered width holds.
-  g.kerned.clear();
-  g.kernedCurrent = false;
+  FontSelection.kerned.clear();
+  FontSelection.kernedCurrent = false;
   Fonts.FontFlags |= kFontForget;
   ReleaseCachedScreenFonts();
 }
 
-void ReleaseCachedScreenFonts() { ReleaseCachedScreenFontsExcept(g.screenFont); }
+void ReleaseCachedScreenFonts() { ReleaseCachedScreenFontsExcept(FontSelection.screenFont); }
 
 void FreeFontCache() {
-  FreeFontCacheBlock(g.screenFont);
+  FreeFontCacheBlock(FontSelection.screenFont);
   EnsureFormatFontSelected();
-  g.cacheHit = 0;
+  FontSelection.cacheHit = 0;
   ResetFontState();
   Fonts.FontFlags |= kFontCacheFailed;
 }
@@ -737,42 +737,42 @@ void ConvertCaseForDisplay(char* text, int length, WORD bits, bool atWordStart) 
 }
 
 void PushFontState() {
-  if (g.depth >= kFontStackDepth) return;
-  g.stack[g.depth] = DeviceContexts.PrintingDC ? g.pending : g.screenFont;
-  g.replaced &= WORD(~(1u << g.depth));
-  ++g.depth;
+  if (FontSelection.depth >= kFontStackDepth) return;
+  FontSelection.stack[FontSelection.depth] = DeviceContexts.PrintingDC ? FontSelection.pending : FontSelection.screenFont;
+  FontSelection.replaced &= WORD(~(1u << FontSelection.depth));
+  ++FontSelection.depth;
 }
 
 void PopFontState(HDC hdc) {
-  if (g.depth == 0) return;
-  --g.depth;
-  WORD bit = WORD(1u << g.depth);
-  HFONT held = g.stack[g.depth];
-  g.stack[g.depth] = 0;
-  if (g.replaced & bit) {
+  if (FontSelection.depth == 0) return;
+  --FontSelection.depth;
+  WORD bit = WORD(1u << FontSelection.depth);
+  HFONT held = FontSelection.stack[FontSelection.depth];
+  FontSelection.stack[FontSelection.depth] = 0;
+  if (FontSelection.replaced & bit) {
     SelectObject(hdc, GetStockObject(DEVICE_DEFAULT_FONT));
-    if (DeviceContexts.LayoutViewDC && g.screenFont) {
-      HGDIOBJ displaced = SelectObject(DeviceContexts.LayoutViewDC, g.screenFont);
-      if (displaced && displaced != g.screenFont && displaced != held && !OnFontStack(displaced)) ReleaseFont(displaced);
+    if (DeviceContexts.LayoutViewDC && FontSelection.screenFont) {
+      HGDIOBJ displaced = SelectObject(DeviceContexts.LayoutViewDC, FontSelection.screenFont);
+      if (displaced && displaced != FontSelection.screenFont && displaced != held && !OnFontStack(displaced)) ReleaseFont(displaced);
     }
-    if (held && held != g.screenFont && held != g.pending && !OnFontStack(held)) DeleteObject(held);
-    if (g.depth > 0) g.replaced |= WORD(1u << (g.depth - 1));
+    if (held && held != FontSelection.screenFont && held != FontSelection.pending && !OnFontStack(held)) DeleteObject(held);
+    if (FontSelection.depth > 0) FontSelection.replaced |= WORD(1u << (FontSelection.depth - 1));
     if (DeviceContexts.LayoutViewDC) {
-      SetScreenTextColor(DeviceContexts.LayoutViewDC, g.screen.color);
+      SetScreenTextColor(DeviceContexts.LayoutViewDC, FontSelection.screen.color);
       SetTextCharacterExtra(DeviceContexts.LayoutViewDC, Fonts.ScreenCharExtra);
     }
   }
-  g.replaced &= WORD(~bit);
+  FontSelection.replaced &= WORD(~bit);
 }
 
 HFONT SelectPreviewFont(LOGFONT* font, HDC previewDC, HLOCAL style) {
   HDC device = FormatDevice.device;
-  if (g.previewNesting >= kFontStackDepth) return 0;
+  if (FontSelection.previewNesting >= kFontStackDepth) return 0;
   // The caller's EndPreviewFont gives the device back as it was.
-  int level = g.previewNesting++;
-  g.previewFonts[level] = 0;
-  g.previewSaved[level] = device && SaveDC(device) != 0;
-  if (!font || !previewDC || !g.previewSaved[level]) return 0;
+  int level = FontSelection.previewNesting++;
+  FontSelection.previewFonts[level] = 0;
+  FontSelection.previewSaved[level] = device && SaveDC(device) != 0;
+  if (!font || !previewDC || !FontSelection.previewSaved[level]) return 0;
   if (FormattingForScreen()) SetMapMode(device, MM_TWIPS);
   const LOGFONT asked = *font;
   CharSetAndFamily(font, StyleOf(style));
@@ -782,7 +782,7 @@ HFONT SelectPreviewFont(LOGFONT* font, HDC previewDC, HLOCAL style) {
     ShowResMessage(FrameWindow, kMsgOutOfSystemMemory, kMbOk | kMbIconInformation, kHelpOutOfMemory);
     return 0;
   }
-  g.previewFonts[level] = made;
+  FontSelection.previewFonts[level] = made;
   TEXTMETRIC tm;
   GetTextMetrics(device, &tm);
   RepairTextMetrics(&tm);
@@ -806,13 +806,13 @@ HFONT SelectPreviewFont(LOGFONT* font, HDC previewDC, HLOCAL style) {
 }
 
 void EndPreviewFont() {
-  if (g.previewNesting == 0) return;
+  if (FontSelection.previewNesting == 0) return;
   HDC device = FormatDevice.device;
-  int level = --g.previewNesting;
-  if (device && g.previewSaved[level]) RestoreDC(device, -1);
-  if (g.previewFonts[level]) DeleteObject(g.previewFonts[level]);
-  g.previewFonts[level] = 0;
-  g.previewSaved[level] = false;
+  int level = --FontSelection.previewNesting;
+  if (device && FontSelection.previewSaved[level]) RestoreDC(device, -1);
+  if (FontSelection.previewFonts[level]) DeleteObject(FontSelection.previewFonts[level]);
+  FontSelection.previewFonts[level] = 0;
+  FontSelection.previewSaved[level] = false;
 }
 
 void GetStyleFontMetrics(HLOCAL style, char* face, TEXTMETRIC* metrics) {

@@ -20,7 +20,10 @@ struct SavedPair {
   int format;
   int printer;
 };
-std::vector<SavedPair> g_savedPairs;
+struct PrintSaveState {
+  std::vector<SavedPair> SavedPairs;
+};
+PrintSaveState PrintSaves{};
 
 // The printer DC while it differs from the formatting device: the calls
 // made on it are repeated there.
@@ -53,9 +56,9 @@ BOOL RestoreDCSynced(HDC hdc, int savedState) {
     // device's state was saved, so that a restore past several saves
     // leaves both at matching levels; the last save when none is known.
     int printerState = -1;
-    while (!g_savedPairs.empty() && g_savedPairs.back().format >= savedState) {
-      if (g_savedPairs.back().format == savedState) printerState = g_savedPairs.back().printer;
-      g_savedPairs.pop_back();
+    while (!PrintSaves.SavedPairs.empty() && PrintSaves.SavedPairs.back().format >= savedState) {
+      if (PrintSaves.SavedPairs.back().format == savedState) printerState = PrintSaves.SavedPairs.back().printer;
+      PrintSaves.SavedPairs.pop_back();
     }
     RestoreDC(hdc, printerState);
     return RestoreDC(FormatDevice.device, savedState);
@@ -66,7 +69,7 @@ int SaveDCSynced(HDC hdc) {
   if (IsSyncedPrinter(hdc) && FormatDevice.device != 0) {
     int printer = SaveDC(hdc);
     int format = SaveDC(FormatDevice.device);
-    if (printer > 0 && format > 0) g_savedPairs.push_back({format, printer});
+    if (printer > 0 && format > 0) PrintSaves.SavedPairs.push_back({format, printer});
     return format;
   }
   return SaveDC(hdc);

@@ -11,15 +11,18 @@
 
 namespace {
 
-HGLOBAL g_block = 0;
-int g_locks = 0;
-int g_current = -1;  // entry index of the current width table
+struct WidthCacheState {
+  HGLOBAL Block = 0;
+  int Locks = 0;
+  int Current = -1;  // entry index of the current width table
+};
+WidthCacheState WidthCache{};
 
 constexpr std::size_t kKeyBytes = 18;
 
-FontCacheHeader* Header() { return g_block ? static_cast<FontCacheHeader*>(GlobalLock(g_block)) : nullptr; }
+FontCacheHeader* Header() { return WidthCache.Block ? static_cast<FontCacheHeader*>(GlobalLock(WidthCache.Block)) : nullptr; }
 void Release() {
-  if (g_block) GlobalUnlock(g_block);
+  if (WidthCache.Block) GlobalUnlock(WidthCache.Block);
 }
 FontCacheEntry* Entries(FontCacheHeader* h) { return reinterpret_cast<FontCacheEntry*>(h + 1); }
 
@@ -36,7 +39,7 @@ void MoveToFront(FontCacheHeader* h, int position) {
 
 }  // namespace
 
-bool FontCacheAllocated() { return g_block != 0; }
+bool FontCacheAllocated() { return WidthCache.Block != 0; }
 
 bool FontCacheHoldsScreenFont(HFONT font) {
   FontCacheHeader* h = font ? Header() : nullptr;
@@ -48,37 +51,37 @@ bool FontCacheHoldsScreenFont(HFONT font) {
 }
 
 void LockFontCache() {
-  if (g_block) GlobalLock(g_block);
-  ++g_locks;
+  if (WidthCache.Block) GlobalLock(WidthCache.Block);
+  ++WidthCache.Locks;
 }
 
 void UnlockFontCache() {
-  if (g_locks == 0) return;
-  --g_locks;
-  if (g_block) GlobalUnlock(g_block);
+  if (WidthCache.Locks == 0) return;
+  --WidthCache.Locks;
+  if (WidthCache.Block) GlobalUnlock(WidthCache.Block);
 }
 
 WORD* CurrentWidthTable() {
-  if (!g_block || g_current < 0) return nullptr;
+  if (!WidthCache.Block || WidthCache.Current < 0) return nullptr;
   FontCacheHeader* h = Header();
   Release();  // the caller's lock keeps it in place
   if (!h) return nullptr;
   // The table's offset in the entry is even, and entries start on even
   // offsets of the block.
   static_assert(offsetof(FontCacheEntry, widths) % 2 == 0 && sizeof(FontCacheEntry) % 2 == 0);
-  return reinterpret_cast<WORD*>(reinterpret_cast<BYTE*>(&Entries(h)[g_current]) + offsetof(FontCacheEntry, widths));
+  return reinterpret_cast<WORD*>(reinterpret_cast<BYTE*>(&Entries(h)[WidthCache.Current]) + offsetof(FontCacheEntry, widths));
 }
 
 FontCacheEntry* AllocFontCacheEntry(HFONT keepScreenFont) {
   constexpr DWORD one = sizeof(FontCacheHeader) + sizeof(FontCacheEntry);
-  if (!g_block) {
-    g_block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, one);
-    if (!g_block) {
+  if (!WidthCache.Block) {
+    WidthCache.Block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, one);
+    if (!WidthCache.Block) {
       Fonts.FontFlags |= kFontCacheFailed;
       return nullptr;
     }
     // Locks held before the block existed now hold it.
-    for (int i = 0; i < g_locks; ++i) GlobalLock(g_block);
+    for (int i = 0; i < WidthCache.Locks; ++i) GlobalLock(WidthCache.Block);
     FontCacheHeader* h = Header();
     h->count = 1;
     h->order[0] = 0;
@@ -92,7 +95,7 @@ FontCacheEntry* AllocFontCacheEntry(HFONT keepScreenFont) {
   Release();
   if (count < kFontCacheEntries) {
     DWORD bytes = sizeof(FontCacheHeader) + DWORD(count + 1) * sizeof(FontCacheEntry);
-    if (!GlobalReAlloc(g_block, bytes, GMEM_MOVEABLE | GMEM_ZEROINIT)) {
+    if (!GlobalReAlloc(WidthCache.Block, bytes, GMEM_MOVEABLE | GMEM_ZEROINIT)) {
       Fonts.FontFlags |= kFontCacheFailed;
       return nullptr;
     }
@@ -124,7 +127,7 @@ void AddFormatFontToCache(const LOGFONT& request, WORD percent, HFONT keepScreen
     std::memcpy(e->face, Fonts.FormatFace, sizeof e->face);
     e->percent = percent;
     FontCacheHeader* h = Header();
-    g_current = h->order[0];
+    WidthCache.Current = h->order[0];
     Release();
   }
   UnlockFontCache();
@@ -141,7 +144,7 @@ bool LookUpFormatFont(const LOGFONT& request, WORD percent) {
     Fonts.FormatFontType = e.fontType;
     Fonts.FormatMetrics = e.formatMetrics;
     std::memcpy(Fonts.FormatFace, e.face, sizeof Fonts.FormatFace);
-    g_current = h->order[0];
+    WidthCache.Current = h->order[0];
     hit = true;
     break;
   }
@@ -178,12 +181,12 @@ void ReleaseCachedScreenFontsExcept(HFONT keep) {
 }
 
 void FreeFontCacheBlock(HFONT keep) {
-  if (!g_block) return;
+  if (!WidthCache.Block) return;
   ReleaseCachedScreenFontsExcept(keep);
-  while (GlobalFlags(g_block) & GMEM_LOCKCOUNT) GlobalUnlock(g_block);
-  GlobalFree(g_block);
-  g_block = 0;
-  g_current = -1;
+  while (GlobalFlags(WidthCache.Block) & GMEM_LOCKCOUNT) GlobalUnlock(WidthCache.Block);
+  GlobalFree(WidthCache.Block);
+  WidthCache.Block = 0;
+  WidthCache.Current = -1;
 }
 
 WORD MeasureCharWidth(BYTE c) {

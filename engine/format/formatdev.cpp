@@ -87,7 +87,7 @@ void ResetFormatDeviceHost() {
 namespace {
 struct HostDefaults {
   HostDefaults() { ResetFormatDeviceHost(); }
-} g_hostDefaults;
+} HostDefaultsAtStart;
 }  // namespace
 
 int ReadDeviceSetting(char* buffer, int size) {

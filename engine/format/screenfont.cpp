@@ -19,8 +19,11 @@
 
 namespace {
 
-HGLOBAL g_list = 0;
-int g_viewFontScale = -1;
+struct ScreenFontListState {
+  HGLOBAL List = 0;
+  int ViewFontScale = -1;
+};
+ScreenFontListState ScreenFontList{};
 constexpr int kGreekHeight = 6;
 
 struct ListBuild {
@@ -175,14 +178,14 @@ DWORD FontMatchPenalty(const LOGFONT& r, const LOGFONT& c, int candidateEm, WORD
 }
 
 int GetViewFontScale() {
-  if (g_viewFontScale < 0) {
+  if (ScreenFontList.ViewFontScale < 0) {
     int v = GetProfileInt(kProgramSection, "viewfontscale", 100);
-    g_viewFontScale = v > 100 ? 100 : v < 25 ? 25 : v;
+    ScreenFontList.ViewFontScale = v > 100 ? 100 : v < 25 ? 25 : v;
   }
-  return g_viewFontScale;
+  return ScreenFontList.ViewFontScale;
 }
 
-void ForgetViewFontScale() { g_viewFontScale = -1; }
+void ForgetViewFontScale() { ScreenFontList.ViewFontScale = -1; }
 
 int ENUMALLFONTS(const LOGFONT* font, const TEXTMETRIC* metrics, int fontType, LPARAM data) {
   auto* build = reinterpret_cast<ListBuild*>(data);
@@ -191,11 +194,11 @@ int ENUMALLFONTS(const LOGFONT* font, const TEXTMETRIC* metrics, int fontType, L
     return 0;
   }
   DWORD bytes = sizeof(WORD) + DWORD(build->count + 1) * sizeof(ScreenFontEntry);
-  if (!GlobalReAlloc(g_list, bytes, GMEM_MOVEABLE)) {
+  if (!GlobalReAlloc(ScreenFontList.List, bytes, GMEM_MOVEABLE)) {
     build->stopped = true;
     return 0;
   }
-  auto* base = static_cast<BYTE*>(GlobalLock(g_list));
+  auto* base = static_cast<BYTE*>(GlobalLock(ScreenFontList.List));
   if (!base) {
     build->stopped = true;
     return 0;
@@ -203,7 +206,7 @@ int ENUMALLFONTS(const LOGFONT* font, const TEXTMETRIC* metrics, int fontType, L
   auto* entries = reinterpret_cast<ScreenFontEntry*>(base + sizeof(WORD));
   ScreenFontEntry e{WORD(fontType), *font, WORD(metrics->tmHeight - metrics->tmInternalLeading)};
   std::memcpy(&entries[build->count], &e, sizeof e);
-  GlobalUnlock(g_list);
+  GlobalUnlock(ScreenFontList.List);
   ++build->count;
   return 1;
 }
@@ -229,9 +232,9 @@ void AddGreekingFace() {
 
 void BuildScreenFontList() {
   AddGreekingFace();
-  if (!g_list) g_list = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(WORD));
-  else GlobalReAlloc(g_list, sizeof(WORD), GMEM_MOVEABLE);
-  if (!g_list) return;
+  if (!ScreenFontList.List) ScreenFontList.List = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(WORD));
+  else GlobalReAlloc(ScreenFontList.List, sizeof(WORD), GMEM_MOVEABLE);
+  if (!ScreenFontList.List) return;
   HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
   if (!ic) return;
   SetMapMode(ic, MM_TEXT);
@@ -241,23 +244,23 @@ void BuildScreenFontList() {
   EnumFonts(ic, nullptr, faces, reinterpret_cast<LPARAM>(&build));
   FreeProcInstance(faces);
   FreeProcInstance(fonts);
-  if (auto* count = static_cast<WORD*>(GlobalLock(g_list))) {
+  if (auto* count = static_cast<WORD*>(GlobalLock(ScreenFontList.List))) {
     *count = build.count;
-    GlobalUnlock(g_list);
+    GlobalUnlock(ScreenFontList.List);
   }
   DeleteDC(ic);
 }
 
 void MakeFontListDiscardable() {
-  if (!g_list) return;
-  WORD flags = GlobalFlags(g_list);
+  if (!ScreenFontList.List) return;
+  WORD flags = GlobalFlags(ScreenFontList.List);
   if (flags & (GMEM_DISCARDED | GMEM_DISCARDABLE)) return;
-  GlobalReAlloc(g_list, 0, GMEM_MODIFY | GMEM_DISCARDABLE);
+  GlobalReAlloc(ScreenFontList.List, 0, GMEM_MODIFY | GMEM_DISCARDABLE);
 }
 
 void FreeScreenFontList() {
-  if (g_list) GlobalFree(g_list);
-  g_list = 0;
+  if (ScreenFontList.List) GlobalFree(ScreenFontList.List);
+  ScreenFontList.List = 0;
 }
 
 HFONT MatchScreenFont(HDC hdc, LOGFONT* request) {
@@ -287,10 +290,10 @@ HFONT MatchScreenFont(HDC hdc, LOGFONT* request) {
   l.lfWidth = std::int16_t(w);
   l.lfHeight = std::int16_t(negative ? -h : h);
 
-  WORD flags = g_list ? GlobalFlags(g_list) : GMEM_DISCARDED;
-  if (!g_list || (flags & GMEM_DISCARDED)) BuildScreenFontList();
-  else if (flags & GMEM_DISCARDABLE) GlobalReAlloc(g_list, 0, GMEM_MODIFY);
-  auto* base = g_list ? static_cast<BYTE*>(GlobalLock(g_list)) : nullptr;
+  WORD flags = ScreenFontList.List ? GlobalFlags(ScreenFontList.List) : GMEM_DISCARDED;
+  if (!ScreenFontList.List || (flags & GMEM_DISCARDED)) BuildScreenFontList();
+  else if (flags & GMEM_DISCARDABLE) GlobalReAlloc(ScreenFontList.List, 0, GMEM_MODIFY);
+  auto* base = ScreenFontList.List ? static_cast<BYTE*>(GlobalLock(ScreenFontList.List)) : nullptr;
   WORD count = 0;
   const ScreenFontEntry* entries = nullptr;
   if (base) {
@@ -346,6 +349,6 @@ HFONT MatchScreenFont(HDC hdc, LOGFONT* request) {
   result.lfStrikeOut = request->lfStrikeOut;
   result.lfEscapement = request->lfEscapement;
   result.lfOrientation = request->lfOrientation;
-  if (base) GlobalUnlock(g_list);
+  if (base) GlobalUnlock(ScreenFontList.List);
   return CreateFontIndirect(&result);
 }

@@ -45,8 +45,12 @@ WORD PutCodeText(const char* text, size_t n) {
   return WORD(n);
 }
 
-char g_frameText[32];
-char g_pageBreakText[32];
+// Texts of the string table, loaded when first shown.
+struct CodeStringState {
+  char FrameText[32] = "";
+  char PageBreakText[32] = "";
+};
+CodeStringState CodeStrings{};
 
 const char* CachedString(char (&copy)[32], WORD id) {
   if (!copy[0]) LoadResString(id, copy, sizeof copy);
@@ -160,11 +164,11 @@ WORD FieldCodeText(const BYTE* letter) {
   char buf[64];
   switch (letter[0]) {
     case 'A': {
-      const char* s = CachedString(g_frameText, 25);
+      const char* s = CachedString(CodeStrings.FrameText, 25);
       return PutCodeText(s, std::strlen(s));
     }
     case 'p': {
-      const char* s = CachedString(g_pageBreakText, 23);
+      const char* s = CachedString(CodeStrings.PageBreakText, 23);
       return PutCodeText(s, std::strlen(s));
     }
     case 'D': return PutCodeText(buf, FormatCurrentDate(letter[1], buf, sizeof buf));
