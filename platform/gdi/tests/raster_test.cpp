@@ -440,6 +440,58 @@ TEST(Raster, UnscaledCopyBeyondTheSourceKeepsTheDestination) {
   DeleteDC(src);
 }
 
+// A copy of one source pixel to each destination pixel goes straight from
+// row to row; the same copy by SRCCOPY's truth table under another code
+// takes the general walk. Both give the same pixels: through a clip with a
+// hole, from a source partly outside its bitmap, onto a DC with an origin,
+// mono to mono, and within one bitmap where the areas overlap.
+TEST(Raster, DirectCopyEqualsTheGeneralTransfer) {
+  constexpr DWORD kCopyByTable = 0x00CC0000;
+  struct Case {
+    const char* name;
+    int bitsPixel;
+    bool sameBitmap;
+    int srcX, srcY;
+  } cases[] = {
+      {"inside", 32, false, 3, 2},
+      {"beyond the top left", 32, false, -6, -4},
+      {"beyond the bottom right", 32, false, 20, 12},
+      {"mono", 1, false, -3, 5},
+      {"overlapping, one bitmap", 32, true, 0, 1},
+  };
+  for (const Case& k : cases) {
+    auto draw = [&](DWORD rop) {
+      HDC src = CreateCompatibleDC(0);
+      HBITMAP bm = CreateBitmap(30, 20, 1, k.bitsPixel, nullptr);
+      HGDIOBJ old = SelectObject(src, bm);
+      Background(src, 30, 20);
+      TestSurface s(40, 30, 7, 5);
+      Background(s.dc, 40, 30);
+      HDC mono = CreateCompatibleDC(0);
+      HBITMAP monoBm = CreateBitmap(40, 30, 1, 1, nullptr);
+      HGDIOBJ oldMono = SelectObject(mono, monoBm);
+      Background(mono, 40, 30);
+      HDC dst = k.sameBitmap ? src : k.bitsPixel == 1 ? mono : s.dc;
+      IntersectClipRect(dst, 1, 1, 26, 18);
+      ExcludeClipRect(dst, 8, 6, 12, 9);
+      BitBlt(dst, 2, 3, 24, 15, src, k.srcX, k.srcY, rop);
+      SelectClipRgn(dst, 0);  // everything is read back, not only what the clip let through
+      std::vector<std::uint32_t> out;
+      for (HDC dc : {src, dst})
+        for (int y = -5; y < 30; ++y)
+          for (int x = -7; x < 40; ++x) out.push_back(GetPixel(dc, x, y));
+      SelectObject(mono, oldMono);
+      DeleteObject(monoBm);
+      DeleteDC(mono);
+      SelectObject(src, old);
+      DeleteObject(bm);
+      DeleteDC(src);
+      return out;
+    };
+    EXPECT_EQ(draw(SRCCOPY), draw(kCopyByTable)) << k.name;
+  }
+}
+
 TEST(Raster, ClippingLimitsEveryCall) {
   TestSurface s(40, 30);
   IntersectClipRect(s.dc, 5, 5, 30, 25);
