@@ -180,18 +180,38 @@ Rects RegionFromSpans(Spans spans) {
   return out;
 }
 
+namespace {
+
+// The mask Rasterise draws in: box with room for the pen, cut to limit.
+struct MaskArea {
+  long l, t, r, b;
+  bool operator==(const MaskArea&) const = default;
+};
+
+MaskArea MaskAreaOf(const RECT& box, bool fill, double lineWidth, const RECT* limit) {
+  int pad = fill ? 1 : static_cast<int>(std::ceil(lineWidth)) + 1;
+  MaskArea a{static_cast<long>(box.left) - pad, static_cast<long>(box.top) - pad,
+             static_cast<long>(box.right) + pad, static_cast<long>(box.bottom) + pad};
+  if (limit) {
+    a.l = std::max<long>(a.l, limit->left - 1);
+    a.t = std::max<long>(a.t, limit->top - 1);
+    a.r = std::min<long>(a.r, limit->right + 1);
+    a.b = std::min<long>(a.b, limit->bottom + 1);
+  }
+  return a;
+}
+
+}  // namespace
+
+bool RasteriseUncut(const RECT& box, bool fill, double lineWidth, const RECT& limit) {
+  return MaskAreaOf(box, fill, lineWidth, &limit) == MaskAreaOf(box, fill, lineWidth, nullptr);
+}
+
 Spans Rasterise(const RECT& box, bool fill, double lineWidth, cairo_fill_rule_t rule,
                 const std::function<void(cairo_t*)>& build, const RECT* limit) {
   Spans spans;
-  int pad = fill ? 1 : static_cast<int>(std::ceil(lineWidth)) + 1;
-  long l = static_cast<long>(box.left) - pad, t = static_cast<long>(box.top) - pad;
-  long r = static_cast<long>(box.right) + pad, b = static_cast<long>(box.bottom) + pad;
-  if (limit) {
-    l = std::max<long>(l, limit->left - 1);
-    t = std::max<long>(t, limit->top - 1);
-    r = std::min<long>(r, limit->right + 1);
-    b = std::min<long>(b, limit->bottom + 1);
-  }
+  MaskArea area = MaskAreaOf(box, fill, lineWidth, limit);
+  long l = area.l, t = area.t, r = area.r, b = area.b;
   int x0 = static_cast<int>(l);
   int y0 = static_cast<int>(t);
   long w = r - l;

@@ -137,6 +137,63 @@ TEST(Drawing, ScrollAndPartialRepaintEqualsFullRepaint) {
   EXPECT_EQ(full.Block(0, 0, 200, 180), scrolled.Block(0, 0, 200, 180));
 }
 
+// An oval drawn whole takes the spans kept from the last one of its shape;
+// one that the edge of what is seen cuts is rasterised afresh. Both give
+// the same pixels, for every kind, pen and odd size. The fresh one sits a
+// pen's width from a surface's corner (cut, though all its pixels show);
+// the other is drawn on a larger surface after the same size at other
+// angles, a copy cut where its pixels do not show, and one drawn whole.
+TEST(Drawing, OvalsDrawnAgainEqualOvalsDrawnAfresh) {
+  enum Kind { kEllipse, kArc, kPie, kChord };
+  struct Pen {
+    int style, width;
+  } pens[] = {{PS_SOLID, 0}, {PS_DOT, 0}, {PS_SOLID, 5}, {PS_INSIDEFRAME, 5}};
+  struct Size {
+    int w, h;
+  } sizes[] = {{2, 7}, {17, 12}, {40, 40}, {61, 33}};
+  auto oval = [](HDC dc, Kind kind, int x, int y, int w, int h, int turn) {
+    switch (kind) {
+      case kEllipse: Ellipse(dc, x, y, x + w, y + h); break;
+      case kArc: Arc(dc, x, y, x + w, y + h, x + w, y + turn, x, y + h / 2); break;
+      case kPie: Pie(dc, x, y, x + w, y + h, x + w / 3, y + turn, x + w, y + h); break;
+      case kChord: Chord(dc, x, y, x + w, y + h, x, y + h - turn, x + w, y + h / 4); break;
+    }
+  };
+  struct Place {
+    int x, y, turn;
+  };
+  for (Kind kind : {kEllipse, kArc, kPie, kChord}) {
+    for (const Pen& p : pens) {
+      for (const Size& z : sizes) {
+        const int m = std::max(0, p.width - 1);
+        const int w = z.w + m + 6, h = z.h + m + 6;  // the block compared
+        auto draw = [&](HDC dc, std::initializer_list<Place> places) {
+          HPEN pen = CreatePen(p.style, p.width, kBlue);
+          HBRUSH brush = CreateHatchBrush(HS_DIAGCROSS, kRed);
+          HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, brush);
+          for (const Place& at : places) oval(dc, kind, at.x, at.y, z.w, z.h, at.turn);
+          SelectObject(dc, oldPen);
+          SelectObject(dc, oldBrush);
+          DeleteObject(pen);
+          DeleteObject(brush);
+        };
+        TestSurface fresh(w, h);
+        draw(fresh.dc, {{m, m, 0}});
+        TestSurface again(40 + 3 * w + 60, 30 + h + 20, 40, 30);
+        draw(again.dc, {{w + 10, 0, 3}, {-45, -35, 0}, {2 * w + 30, 0, 0}, {m, m, 0}});
+        EXPECT_EQ(fresh.Block(0, 0, w, h), again.Block(40, 30, w, h))
+            << "kind " << kind << ", pen " << p.style << "/" << p.width << ", " << z.w << "x" << z.h;
+      }
+    }
+  }
+  // A cut oval's spans are not kept: drawn whole after it, an oval of its
+  // shape has its left end.
+  TestSurface s(100, 30);
+  Ellipse(s.dc, -5, 0, 36, 21);
+  Ellipse(s.dc, 50, 0, 91, 21);
+  EXPECT_EQ(s.At(50, 10), 0u);
+}
+
 TEST(Raster, EveryInversionAppliedTwiceRestoresThePixels) {
   HBITMAP glyph = DiagonalBitmap();
   HDC glyphDc = CreateCompatibleDC(0);
