@@ -152,9 +152,10 @@ void OvalPath(cairo_t* cr, const Oval& o, ArcKind kind, double a1, double a2) {
 }
 
 // The spans of the last few ovals drawn whole (not cut by the part of the
-// device seen), relative to their box's corner: the pixels of such an oval
-// depend only on its size, pen and angles, and charts and drawings repeat
-// a few shapes many times; rasterising one costs far more than its spans.
+// device seen), relative to their box's corner. The pixels of such an oval
+// depend only on its size, pen width and angles, not on where it lies;
+// charts and drawings repeat a few shapes many times, and rasterising one
+// costs far more than copying its spans.
 struct OvalShape {
   int width, height;  // of the device box
   double inset;       // an inside-frame pen's
@@ -176,10 +177,20 @@ struct OvalMemory {
   void Clear() { *this = OvalMemory{}; }
 } gOvals;
 
-// A kept oval's spans are small; a large one costs little to keep but is
-// rarely drawn again.
+// Larger ovals are not kept: they seldom repeat, and each would hold much
+// memory.
 constexpr size_t kKeptSpansMax = 2048;
 
+void OffsetSpans(Spans& spans, int dx, int dy) {
+  for (Span& s : spans) {
+    s.y += dy;
+    s.x0 += dx;
+    s.x1 += dx;
+  }
+}
+
+// The spans of an oval's inside (lineWidth 0) or of its pen; r is its
+// device box, box that with room for the pen.
 Spans OvalSpans(const RECT& r, const RECT& box, const Oval& o, ArcKind kind, double a1, double a2, double inset,
                 int lineWidth, const RECT& seen) {
   bool fill = lineWidth == 0;
@@ -192,11 +203,7 @@ Spans OvalSpans(const RECT& r, const RECT& box, const Oval& o, ArcKind kind, dou
   for (const KeptOval& k : gOvals.kept) {
     if (!k.used || !(k.shape == shape)) continue;
     Spans spans = k.spans;
-    for (Span& s : spans) {
-      s.y += r.top;
-      s.x0 += r.left;
-      s.x1 += r.left;
-    }
+    OffsetSpans(spans, r.left, r.top);
     return spans;
   }
   Spans spans = rasterise();
@@ -206,11 +213,7 @@ Spans OvalSpans(const RECT& r, const RECT& box, const Oval& o, ArcKind kind, dou
     k.shape = shape;
     k.used = true;
     k.spans = spans;
-    for (Span& s : k.spans) {
-      s.y -= r.top;
-      s.x0 -= r.left;
-      s.x1 -= r.left;
-    }
+    OffsetSpans(k.spans, -r.left, -r.top);
   }
   return spans;
 }

@@ -95,8 +95,8 @@ Rects RegionFromRect(int left, int top, int right, int bottom) {
 
 Rects RegionCombine(const Rects& a, const Rects& b, int mode) {
   if (mode == RGN_COPY) return a;
-  // Every drawing call clips a rectangle by a rectangle: their overlap, as
-  // the band walk below would give it.
+  // Most drawing calls clip one rectangle by another: their overlap, as the
+  // band walk below would give it.
   if (mode == RGN_AND && a.size() == 1 && b.size() == 1 && Proper(a[0]) && Proper(b[0])) {
     RECT q{std::max(a[0].left, b[0].left), std::max(a[0].top, b[0].top), std::min(a[0].right, b[0].right),
            std::min(a[0].bottom, b[0].bottom)};
