@@ -11,22 +11,35 @@
 namespace gdi {
 namespace {
 
+// One loop a format, not a test of the format at every pixel: the rows of a
+// large picture go through here on every paint.
 void DecodeDibRow(const DibLayout& l, const BYTE* in, std::uint32_t* px) {
   auto pal = [&](unsigned i) { return i < l.palette.size() ? l.palette[i] : 0u; };
-  for (int x = 0; x < l.width; ++x) {
-    switch (l.bitCount) {
-      case 1: px[x] = pal((in[x / 8] >> (7 - x % 8)) & 1); break;
-      case 4: px[x] = pal((in[x / 2] >> ((x % 2) ? 0 : 4)) & 15); break;
-      case 8: px[x] = pal(in[x]); break;
-      case 16: {  // 5-5-5, the top bit unused; each field widened to 8 bits
+  const int w = l.width;
+  switch (l.bitCount) {
+    case 1:
+      for (int x = 0; x < w; ++x) px[x] = pal((in[x / 8] >> (7 - x % 8)) & 1);
+      return;
+    case 4:
+      for (int x = 0; x < w; ++x) px[x] = pal((in[x / 2] >> ((x % 2) ? 0 : 4)) & 15);
+      return;
+    case 8:
+      for (int x = 0; x < w; ++x) px[x] = pal(in[x]);
+      return;
+    case 16: {  // 5-5-5, the top bit unused; each field widened to 8 bits
+      auto widen = [](unsigned f) { return (f << 3) | (f >> 2); };
+      for (int x = 0; x < w; ++x) {
         unsigned v = in[2 * x] | (in[2 * x + 1] << 8);
-        auto widen = [](unsigned f) { return (f << 3) | (f >> 2); };
         px[x] = (widen((v >> 10) & 31) << 16) | (widen((v >> 5) & 31) << 8) | widen(v & 31);
-        break;
       }
-      case 24: px[x] = TrueColorAt(in, x, 3); break;
-      default: px[x] = TrueColorAt(in, x, 4); break;
+      return;
     }
+    case 24:
+      for (int x = 0; x < w; ++x) px[x] = TrueColorAt(in, x, 3);
+      return;
+    default:
+      for (int x = 0; x < w; ++x) px[x] = TrueColorAt(in, x, 4);
+      return;
   }
 }
 

@@ -2,6 +2,7 @@
 // that styles, the excluded last point and XOR drawing are exact; wider
 // pens and curved shapes are rasterised by cairo without antialiasing.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -150,6 +151,73 @@ void OvalPath(cairo_t* cr, const Oval& o, ArcKind kind, double a1, double a2) {
   cairo_restore(cr);
 }
 
+// The spans of the last few ovals drawn whole (not cut by the part of the
+// device seen), relative to their box's corner. The pixels of such an oval
+// depend only on its size, pen width and angles, not on where it lies;
+// charts and drawings repeat a few shapes many times, and rasterising one
+// costs far more than copying its spans.
+struct OvalShape {
+  int width, height;  // of the device box
+  double inset;       // an inside-frame pen's
+  int lineWidth;      // 0: the inside
+  ArcKind kind;
+  double a1, a2;
+  bool operator==(const OvalShape&) const = default;
+};
+
+struct KeptOval {
+  OvalShape shape{};
+  Spans spans;
+  bool used = false;
+};
+
+struct OvalMemory {
+  std::array<KeptOval, 8> kept;
+  size_t next = 0;  // the entry a new shape takes, oldest first
+  void Clear() { *this = OvalMemory{}; }
+} gOvals;
+
+// Larger ovals are not kept: they seldom repeat, and each would hold much
+// memory.
+constexpr size_t kKeptSpansMax = 2048;
+
+void OffsetSpans(Spans& spans, int dx, int dy) {
+  for (Span& s : spans) {
+    s.y += dy;
+    s.x0 += dx;
+    s.x1 += dx;
+  }
+}
+
+// The spans of an oval's inside (lineWidth 0) or of its pen; r is its
+// device box, box that with room for the pen.
+Spans OvalSpans(const RECT& r, const RECT& box, const Oval& o, ArcKind kind, double a1, double a2, double inset,
+                int lineWidth, const RECT& seen) {
+  bool fill = lineWidth == 0;
+  auto rasterise = [&] {
+    return Rasterise(box, fill, lineWidth, CAIRO_FILL_RULE_WINDING,
+                     [&](cairo_t* cr) { OvalPath(cr, o, kind, a1, a2); }, &seen);
+  };
+  if (!RasteriseUncut(box, fill, lineWidth, seen)) return rasterise();
+  OvalShape shape{r.right - r.left, r.bottom - r.top, inset, lineWidth, kind, a1, a2};
+  for (const KeptOval& k : gOvals.kept) {
+    if (!k.used || !(k.shape == shape)) continue;
+    Spans spans = k.spans;
+    OffsetSpans(spans, r.left, r.top);
+    return spans;
+  }
+  Spans spans = rasterise();
+  if (spans.size() <= kKeptSpansMax) {
+    KeptOval& k = gOvals.kept[gOvals.next];
+    gOvals.next = (gOvals.next + 1) % gOvals.kept.size();
+    k.shape = shape;
+    k.used = true;
+    k.spans = spans;
+    OffsetSpans(k.spans, -r.left, -r.top);
+  }
+  return spans;
+}
+
 BOOL DrawOval(HDC hdc, int left, int top, int right, int bottom, ArcKind kind, int x1, int y1, int x2,
               int y2) {
   Dc* dc = DcGet(hdc);
@@ -170,7 +238,8 @@ BOOL DrawOval(HDC hdc, int left, int top, int right, int bottom, ArcKind kind, i
   if (r.right - r.left < 1 || r.bottom - r.top < 1) return TRUE;
   int width = PenWidth(dc);
   bool inside = PenStyle(dc) == PS_INSIDEFRAME;
-  Oval o = OvalOf(r, inside ? (width - 1) / 2.0 : 0);
+  double inset = inside ? (width - 1) / 2.0 : 0;
+  Oval o = OvalOf(r, inset);
   double a1 = 0, a2 = 0;
   if (kind != ArcKind::Ellipse) {
     POINT p1 = ToDevice(dc->s, POINT{x1, y1});
@@ -181,14 +250,10 @@ BOOL DrawOval(HDC hdc, int left, int top, int right, int bottom, ArcKind kind, i
   }
   RECT box{r.left - width, r.top - width, r.right + width, r.bottom + width};
   RECT seen = c.seen();
-  auto rule = CAIRO_FILL_RULE_WINDING;
-  if (kind != ArcKind::Arc) {
-    FillSpans(dc, c, Rasterise(box, true, 0, rule, [&](cairo_t* cr) { OvalPath(cr, o, kind, a1, a2); }, &seen));
-  }
+  if (kind != ArcKind::Arc) FillSpans(dc, c, OvalSpans(r, box, o, kind, a1, a2, inset, 0, seen));
   Paint pen;
   if (PenPaint(dc, c, pen)) {
-    Spans spans = Rasterise(box, false, width, rule, [&](cairo_t* cr) { OvalPath(cr, o, kind, a1, a2); }, &seen);
-    Rects once = RegionFromSpans(std::move(spans));
+    Rects once = RegionFromSpans(OvalSpans(r, box, o, kind, a1, a2, inset, width, seen));
     for (const RECT& q : once) PaintRect(c, pen, q);
   }
   return TRUE;

@@ -40,6 +40,10 @@ Rects RegionFromSpans(Spans spans);
 // given) bounds what is worth rasterising: the part of the device seen.
 Spans Rasterise(const RECT& box, bool fill, double lineWidth, cairo_fill_rule_t rule,
                 const std::function<void(cairo_t*)>& build, const RECT* limit = nullptr);
+// True when limit leaves the mask Rasterise works in for box whole. A path
+// whose points relative to box are the same (and exact, as whole and half
+// pixels are) then gives the same spans wherever box lies, moved with it.
+bool RasteriseUncut(const RECT& box, bool fill, double lineWidth, const RECT& limit);
 
 struct Region {
   Rects rects;

@@ -308,6 +308,31 @@ bool GatherSource(Dc* dst, bool dstMono, Dc* src, POINT s0, POINT s1, int dw, in
   return true;
 }
 
+// One source pixel to each destination pixel, copied: straight from the
+// source's rows into the destination's, the pixels GatherSource and the
+// copy in Blit give in two passes over two buffers. False (nothing done)
+// when the transfer is not of that kind, or the source is the destination's
+// own surface: that copy must read everything before it writes.
+bool CopyOneToOne(Canvas& c, Dc* src, POINT s0, POINT s1, int dw, int dh, const RECT& full, const RECT& box) {
+  if (s1.x - s0.x != dw || s1.y - s0.y != dh || dw <= 0 || dh <= 0 || !c.pixels()) return false;
+  Canvas sc(src);
+  if (!sc.pixels() || sc.mono() != c.mono() || sc.row(0) == c.row(0)) return false;
+  // Destination surface pixel (xx, yy) takes source surface pixel
+  // (xx + offX, yy + offY), where the source has one.
+  int offX = s0.x + sc.ox() - full.left - c.ox(), offY = s0.y + sc.oy() - full.top - c.oy();
+  int l = box.left + c.ox(), t = box.top + c.oy(), r = box.right + c.ox(), b = box.bottom + c.oy();
+  for (const RECT& q : c.clip()) {
+    int y0 = std::max({t, q.top, -offY}), y1 = std::min({b, q.bottom, sc.height() - offY});
+    int x0 = std::max({l, q.left, -offX}), x1 = std::min({r, q.right, sc.width() - offX});
+    for (int yy = y0; yy < y1 && x0 < x1; ++yy) {
+      const std::uint32_t* from = sc.row(yy + offY) + offX;
+      std::uint32_t* to = c.row(yy);
+      for (int xx = x0; xx < x1; ++xx) to[xx] = from[xx] & 0xFFFFFF;
+    }
+  }
+  return true;
+}
+
 BOOL Blit(HDC hdc, int x, int y, int width, int height, HDC hsrc, int xSrc, int ySrc, int widthSrc,
           int heightSrc, DWORD rop) {
   Dc* dst = DcGet(hdc);
@@ -351,6 +376,7 @@ BOOL Blit(HDC hdc, int x, int y, int width, int height, HDC hsrc, int xSrc, int 
   if (usesSource) {
     POINT s0 = ToDevice(src->s, POINT{xSrc, ySrc});
     POINT s1 = ToDevice(src->s, POINT{xSrc + widthSrc, ySrc + heightSrc});
+    if (rop == SRCCOPY && !c.sink() && CopyOneToOne(c, src, s0, s1, dw, dh, full, box)) return TRUE;
     if (!GatherSource(dst, c.mono(), src, s0, s1, dw, dh, win, s)) return FALSE;
   }
 

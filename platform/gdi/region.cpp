@@ -1,6 +1,8 @@
 // Regions as banded rectangle lists, and the region calls.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "gdi/gdi_internal.h"
 
@@ -9,22 +11,22 @@ namespace {
 
 using Intervals = std::vector<std::pair<int, int>>;
 
-// The x intervals of r that cover the band [y0, y1), merged.
-Intervals BandIntervals(const Rects& r, int y0, int y1) {
-  Intervals out;
+// The x intervals of r that cover the band [y0, y1), merged, into out
+// (scratch holds them unmerged). Both keep their storage from band to band.
+void BandIntervals(const Rects& r, int y0, int y1, Intervals& scratch, Intervals& out) {
+  scratch.clear();
   for (const RECT& q : r) {
-    if (q.top <= y0 && q.bottom >= y1) out.emplace_back(q.left, q.right);
+    if (q.top <= y0 && q.bottom >= y1) scratch.emplace_back(q.left, q.right);
   }
-  std::sort(out.begin(), out.end());
-  Intervals merged;
-  for (auto iv : out) {
-    if (!merged.empty() && iv.first <= merged.back().second) {
-      merged.back().second = std::max(merged.back().second, iv.second);
+  std::sort(scratch.begin(), scratch.end());
+  out.clear();
+  for (auto iv : scratch) {
+    if (!out.empty() && iv.first <= out.back().second) {
+      out.back().second = std::max(out.back().second, iv.second);
     } else {
-      merged.push_back(iv);
+      out.push_back(iv);
     }
   }
-  return merged;
 }
 
 bool Inside(const Intervals& iv, int x) {
@@ -44,13 +46,13 @@ bool Keep(int mode, bool a, bool b) {
   }
 }
 
-Intervals CombineIntervals(const Intervals& a, const Intervals& b, int mode) {
-  std::vector<int> xs;
+void CombineIntervals(const Intervals& a, const Intervals& b, int mode, std::vector<int>& xs, Intervals& out) {
+  xs.clear();
   for (auto& i : a) { xs.push_back(i.first); xs.push_back(i.second); }
   for (auto& i : b) { xs.push_back(i.first); xs.push_back(i.second); }
   std::sort(xs.begin(), xs.end());
   xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-  Intervals out;
+  out.clear();
   for (size_t k = 0; k + 1 < xs.size(); ++k) {
     if (!Keep(mode, Inside(a, xs[k]), Inside(b, xs[k]))) continue;
     if (!out.empty() && out.back().second == xs[k]) {
@@ -59,8 +61,9 @@ Intervals CombineIntervals(const Intervals& a, const Intervals& b, int mode) {
       out.emplace_back(xs[k], xs[k + 1]);
     }
   }
-  return out;
 }
+
+bool Proper(const RECT& q) { return q.left < q.right && q.top < q.bottom; }
 
 // Appends one band, joining it to the band above when they match.
 void AddBand(Rects& out, size_t& lastBandStart, int y0, int y1, const Intervals& iv) {
@@ -92,6 +95,14 @@ Rects RegionFromRect(int left, int top, int right, int bottom) {
 
 Rects RegionCombine(const Rects& a, const Rects& b, int mode) {
   if (mode == RGN_COPY) return a;
+  // Most drawing calls clip one rectangle by another: their overlap, as the
+  // band walk below would give it.
+  if (mode == RGN_AND && a.size() == 1 && b.size() == 1 && Proper(a[0]) && Proper(b[0])) {
+    RECT q{std::max(a[0].left, b[0].left), std::max(a[0].top, b[0].top), std::min(a[0].right, b[0].right),
+           std::min(a[0].bottom, b[0].bottom)};
+    if (!Proper(q)) return {};
+    return {q};
+  }
   std::vector<int> ys;
   for (auto& q : a) { ys.push_back(q.top); ys.push_back(q.bottom); }
   for (auto& q : b) { ys.push_back(q.top); ys.push_back(q.bottom); }
@@ -99,9 +110,13 @@ Rects RegionCombine(const Rects& a, const Rects& b, int mode) {
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
   Rects out;
   size_t lastBand = 0;
+  // Scratch kept across the bands: a region of many bands allocates once.
+  Intervals scratch, ia, ib, iv;
+  std::vector<int> xs;
   for (size_t k = 0; k + 1 < ys.size(); ++k) {
-    Intervals iv = CombineIntervals(BandIntervals(a, ys[k], ys[k + 1]),
-                                    BandIntervals(b, ys[k], ys[k + 1]), mode);
+    BandIntervals(a, ys[k], ys[k + 1], scratch, ia);
+    BandIntervals(b, ys[k], ys[k + 1], scratch, ib);
+    CombineIntervals(ia, ib, mode, xs, iv);
     AddBand(out, lastBand, ys[k], ys[k + 1], iv);
   }
   return out;
@@ -141,15 +156,17 @@ bool RegionContains(const Rects& r, int x, int y) {
 }
 
 Rects RegionFromSpans(Spans spans) {
-  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
-    return a.y != b.y ? a.y < b.y : a.x0 < b.x0;
-  });
+  auto before = [](const Span& a, const Span& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; };
+  // Shapes come from the rasteriser row by row, left to right, already in
+  // order.
+  if (!std::is_sorted(spans.begin(), spans.end(), before)) std::sort(spans.begin(), spans.end(), before);
   Rects out;
   size_t lastBand = 0;
   size_t k = 0;
+  Intervals iv;
   while (k < spans.size()) {
     int y = spans[k].y;
-    Intervals iv;
+    iv.clear();
     for (; k < spans.size() && spans[k].y == y; ++k) {
       if (spans[k].x0 >= spans[k].x1) continue;
       if (!iv.empty() && spans[k].x0 <= iv.back().second) {
@@ -163,18 +180,38 @@ Rects RegionFromSpans(Spans spans) {
   return out;
 }
 
+namespace {
+
+// The mask Rasterise draws in: box with room for the pen, cut to limit.
+struct MaskArea {
+  long l, t, r, b;
+  bool operator==(const MaskArea&) const = default;
+};
+
+MaskArea MaskAreaOf(const RECT& box, bool fill, double lineWidth, const RECT* limit) {
+  int pad = fill ? 1 : static_cast<int>(std::ceil(lineWidth)) + 1;
+  MaskArea a{static_cast<long>(box.left) - pad, static_cast<long>(box.top) - pad,
+             static_cast<long>(box.right) + pad, static_cast<long>(box.bottom) + pad};
+  if (limit) {
+    a.l = std::max<long>(a.l, limit->left - 1);
+    a.t = std::max<long>(a.t, limit->top - 1);
+    a.r = std::min<long>(a.r, limit->right + 1);
+    a.b = std::min<long>(a.b, limit->bottom + 1);
+  }
+  return a;
+}
+
+}  // namespace
+
+bool RasteriseUncut(const RECT& box, bool fill, double lineWidth, const RECT& limit) {
+  return MaskAreaOf(box, fill, lineWidth, &limit) == MaskAreaOf(box, fill, lineWidth, nullptr);
+}
+
 Spans Rasterise(const RECT& box, bool fill, double lineWidth, cairo_fill_rule_t rule,
                 const std::function<void(cairo_t*)>& build, const RECT* limit) {
   Spans spans;
-  int pad = fill ? 1 : static_cast<int>(std::ceil(lineWidth)) + 1;
-  long l = static_cast<long>(box.left) - pad, t = static_cast<long>(box.top) - pad;
-  long r = static_cast<long>(box.right) + pad, b = static_cast<long>(box.bottom) + pad;
-  if (limit) {
-    l = std::max<long>(l, limit->left - 1);
-    t = std::max<long>(t, limit->top - 1);
-    r = std::min<long>(r, limit->right + 1);
-    b = std::min<long>(b, limit->bottom + 1);
-  }
+  MaskArea area = MaskAreaOf(box, fill, lineWidth, limit);
+  long l = area.l, t = area.t, r = area.r, b = area.b;
   int x0 = static_cast<int>(l);
   int y0 = static_cast<int>(t);
   long w = r - l;
@@ -197,12 +234,22 @@ Spans Rasterise(const RECT& box, bool fill, double lineWidth, cairo_fill_rule_t 
   cairo_surface_flush(mask);
   const unsigned char* data = cairo_image_surface_get_data(mask);
   int stride = cairo_image_surface_get_stride(mask);
+  // Eight mask bytes at a time where they are all out or all in: the
+  // top bit of each byte tells.
+  constexpr std::uint64_t kTops = 0x8080808080808080ull;
+  auto eight = [](const unsigned char* at) {
+    std::uint64_t v;
+    std::memcpy(&v, at, sizeof v);
+    return v & kTops;
+  };
   for (int y = 0; y < h; ++y) {
     const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
     int x = 0;
     while (x < w) {
+      while (x + 8 <= w && eight(row + x) == 0) x += 8;
       while (x < w && row[x] < 128) ++x;
       int start = x;
+      while (x + 8 <= w && eight(row + x) == kTops) x += 8;
       while (x < w && row[x] >= 128) ++x;
       if (x > start) spans.push_back(Span{y + y0, start + x0, x + x0});
     }

@@ -137,6 +137,63 @@ TEST(Drawing, ScrollAndPartialRepaintEqualsFullRepaint) {
   EXPECT_EQ(full.Block(0, 0, 200, 180), scrolled.Block(0, 0, 200, 180));
 }
 
+// An oval drawn whole takes the spans kept from the last one of its shape;
+// one that the edge of what is seen cuts is rasterised afresh. Both give
+// the same pixels, for every kind, pen and odd size. The fresh one sits a
+// pen's width from a surface's corner (cut, though all its pixels show);
+// the other is drawn on a larger surface after the same size at other
+// angles, a copy cut where its pixels do not show, and one drawn whole.
+TEST(Drawing, OvalsDrawnAgainEqualOvalsDrawnAfresh) {
+  enum Kind { kEllipse, kArc, kPie, kChord };
+  struct Pen {
+    int style, width;
+  } pens[] = {{PS_SOLID, 0}, {PS_DOT, 0}, {PS_SOLID, 5}, {PS_INSIDEFRAME, 5}};
+  struct Size {
+    int w, h;
+  } sizes[] = {{2, 7}, {17, 12}, {40, 40}, {61, 33}};
+  auto oval = [](HDC dc, Kind kind, int x, int y, int w, int h, int turn) {
+    switch (kind) {
+      case kEllipse: Ellipse(dc, x, y, x + w, y + h); break;
+      case kArc: Arc(dc, x, y, x + w, y + h, x + w, y + turn, x, y + h / 2); break;
+      case kPie: Pie(dc, x, y, x + w, y + h, x + w / 3, y + turn, x + w, y + h); break;
+      case kChord: Chord(dc, x, y, x + w, y + h, x, y + h - turn, x + w, y + h / 4); break;
+    }
+  };
+  struct Place {
+    int x, y, turn;
+  };
+  for (Kind kind : {kEllipse, kArc, kPie, kChord}) {
+    for (const Pen& p : pens) {
+      for (const Size& z : sizes) {
+        const int m = std::max(0, p.width - 1);
+        const int w = z.w + m + 6, h = z.h + m + 6;  // the block compared
+        auto draw = [&](HDC dc, std::initializer_list<Place> places) {
+          HPEN pen = CreatePen(p.style, p.width, kBlue);
+          HBRUSH brush = CreateHatchBrush(HS_DIAGCROSS, kRed);
+          HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, brush);
+          for (const Place& at : places) oval(dc, kind, at.x, at.y, z.w, z.h, at.turn);
+          SelectObject(dc, oldPen);
+          SelectObject(dc, oldBrush);
+          DeleteObject(pen);
+          DeleteObject(brush);
+        };
+        TestSurface fresh(w, h);
+        draw(fresh.dc, {{m, m, 0}});
+        TestSurface again(40 + 3 * w + 60, 30 + h + 20, 40, 30);
+        draw(again.dc, {{w + 10, 0, 3}, {-45, -35, 0}, {2 * w + 30, 0, 0}, {m, m, 0}});
+        EXPECT_EQ(fresh.Block(0, 0, w, h), again.Block(40, 30, w, h))
+            << "kind " << kind << ", pen " << p.style << "/" << p.width << ", " << z.w << "x" << z.h;
+      }
+    }
+  }
+  // A cut oval's spans are not kept: drawn whole after it, an oval of its
+  // shape has its left end.
+  TestSurface s(100, 30);
+  Ellipse(s.dc, -5, 0, 36, 21);
+  Ellipse(s.dc, 50, 0, 91, 21);
+  EXPECT_EQ(s.At(50, 10), 0u);
+}
+
 TEST(Raster, EveryInversionAppliedTwiceRestoresThePixels) {
   HBITMAP glyph = DiagonalBitmap();
   HDC glyphDc = CreateCompatibleDC(0);
@@ -438,6 +495,58 @@ TEST(Raster, UnscaledCopyBeyondTheSourceKeepsTheDestination) {
   SelectObject(src, old);
   DeleteObject(bm);
   DeleteDC(src);
+}
+
+// A copy of one source pixel to each destination pixel goes straight from
+// row to row; the same copy by SRCCOPY's truth table under another code
+// takes the general walk. Both give the same pixels: through a clip with a
+// hole, from a source partly outside its bitmap, onto a DC with an origin,
+// mono to mono, and within one bitmap where the areas overlap.
+TEST(Raster, DirectCopyEqualsTheGeneralTransfer) {
+  constexpr DWORD kCopyByTable = 0x00CC0000;
+  struct Case {
+    const char* name;
+    int bitsPixel;
+    bool sameBitmap;
+    int srcX, srcY;
+  } cases[] = {
+      {"inside", 32, false, 3, 2},
+      {"beyond the top left", 32, false, -6, -4},
+      {"beyond the bottom right", 32, false, 20, 12},
+      {"mono", 1, false, -3, 5},
+      {"overlapping, one bitmap", 32, true, 0, 1},
+  };
+  for (const Case& k : cases) {
+    auto draw = [&](DWORD rop) {
+      HDC src = CreateCompatibleDC(0);
+      HBITMAP bm = CreateBitmap(30, 20, 1, k.bitsPixel, nullptr);
+      HGDIOBJ old = SelectObject(src, bm);
+      Background(src, 30, 20);
+      TestSurface s(40, 30, 7, 5);
+      Background(s.dc, 40, 30);
+      HDC mono = CreateCompatibleDC(0);
+      HBITMAP monoBm = CreateBitmap(40, 30, 1, 1, nullptr);
+      HGDIOBJ oldMono = SelectObject(mono, monoBm);
+      Background(mono, 40, 30);
+      HDC dst = k.sameBitmap ? src : k.bitsPixel == 1 ? mono : s.dc;
+      IntersectClipRect(dst, 1, 1, 26, 18);
+      ExcludeClipRect(dst, 8, 6, 12, 9);
+      BitBlt(dst, 2, 3, 24, 15, src, k.srcX, k.srcY, rop);
+      SelectClipRgn(dst, 0);  // everything is read back, not only what the clip let through
+      std::vector<std::uint32_t> out;
+      for (HDC dc : {src, dst})
+        for (int y = -5; y < 30; ++y)
+          for (int x = -7; x < 40; ++x) out.push_back(GetPixel(dc, x, y));
+      SelectObject(mono, oldMono);
+      DeleteObject(monoBm);
+      DeleteDC(mono);
+      SelectObject(src, old);
+      DeleteObject(bm);
+      DeleteDC(src);
+      return out;
+    };
+    EXPECT_EQ(draw(SRCCOPY), draw(kCopyByTable)) << k.name;
+  }
 }
 
 TEST(Raster, ClippingLimitsEveryCall) {
