@@ -54,6 +54,7 @@ class EngineRoot : public ::testing::Test {
   std::optional<testsupport::ScopedEnv> root, temp;
 };
 
+#include "engine/closing.h"
 #include "engine/pools.h"
 #include "platform/memory.h"
 #include "services/messages.h"
@@ -70,7 +71,7 @@ class EngineTest : public EngineRoot {
     LastMessage = {};
   }
   void TearDown() override {
-    ResetRecordPools();
+    CloseEngineDocument();
     EngineRoot::TearDown();
   }
   // Counts the messages with the given text shown since the last call.
