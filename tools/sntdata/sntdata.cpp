@@ -6,6 +6,7 @@
 //   sntdata --wps SOURCE OUT     the word-processor records
 //   sntdata --prf SOURCE WPS OUT the preference file, its word processor
 //                                taken from record "record =" of WPS
+//   sntdata --dic SOURCE_DIR OUT the rule dictionary snt.dic (dic.cpp)
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dic.h"
 #include "platform/dospath.h"
 #include "sntw.h"
 
@@ -221,7 +223,9 @@ int main(int argc, char** argv) {
     ok = Wps(a[1], a[2]);
   else if (a.size() == 4 && a[0] == "--prf")
     ok = Prf(a[1], a[2], a[3]);
+  else if (a.size() == 3 && a[0] == "--dic")
+    ok = compile_rule_dictionary(a[1], a[2]);
   else
-    std::fprintf(stderr, "usage: sntdata --wps SOURCE OUT | --prf SOURCE WPS OUT\n");
+    std::fprintf(stderr, "usage: sntdata --wps SOURCE OUT | --prf SOURCE WPS OUT | --dic SOURCE_DIR OUT\n");
   return ok ? 0 : 1;
 }
