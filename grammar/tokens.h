@@ -87,3 +87,39 @@ struct SentenceArray {
   void reset() { *this = SentenceArray{}; }
 };
 extern SentenceArray g_sentence;
+
+// Raw token types of scan_raw_token.
+enum RawTokenType : int { kRawWord = 1, kRawNumber, kRawFileName, kRawLiteral, kRawAbbreviation, kRawEgIe, kRawMark };
+
+// The raw token being read and what the scanner remembers between tokens.
+struct ScanState {
+  int lastClass = 2;  // the class of the previous character (start of a line)
+  int lineEnds = 0;   // line ends in a row
+  // The raw token.
+  int rawType = 0;
+  int start = 0;      // its text in the sentence buffer
+  int length = 0, syllables = 0, capitals = 0, digits = 0, hyphens = 0, capsAfterHyphen = 0;
+  int caseForm = 0;
+  int follow = 0;     // the character after it
+  int ring = 0;       // ring index of its first character
+  int markClass = 0;  // a single mark's class
+  int markChar = 0;
+  int lastInside = 0; // a literal's character before its closing mark
+  char original[4] = {};  // its first characters as written
+  void reset() { *this = ScanState{}; }
+};
+extern ScanState g_scan;
+
+void reset_scan_state();
+// 1 token read, 0 end of text, -1 the sentence buffer is full.
+int scan_raw_token();
+int scan_punctuation();
+// Tokens of the next sentence (negative when the array or the buffer
+// filled), 0 at the end of the text.
+int tokenize_sentence();
+// The type of a word of the raw token just read, and its entry.
+int type_word(const char* word, int length, const std::uint8_t*& entry);
+int guess_from_prefix(const char* word, int length);
+int guess_from_ending(const char* word, int length);
+int s_form_type(int stemType);
+bool add_token(int kind, const std::uint8_t* entry);
