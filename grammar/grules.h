@@ -1,0 +1,60 @@
+// The grammar checks written as code and what they share with the parser
+// and the class tests: the function words known by identity, the word
+// groups, and the type tests.
+#pragma once
+
+#include <cstdint>
+
+#include "tokens.h"
+
+// The function words, in the order of their texts.
+enum FunctionWord : int {
+  kFwA, kFwAll, kFwAn, kFwAny, kFwAnd, kFwBe, kFwBefore, kFwBeing, kFwBest, kFwBoth, kFwCan, kFwCant, kFwDespite,
+  kFwDid, kFwDidnt, kFwDo, kFwDont, kFwDoes, kFwDoesnt, kFwEither, kFwFew, kFwFor, kFwHad, kFwHadnt, kFwHas,
+  kFwHasnt, kFwHave, kFwHavent, kFwHer, kFwHim, kFwHow, kFwI, kFwIf, kFwItsContraction, kFwLike, kFwMany, kFwMay,
+  kFwMe, kFwMight, kFwMore, kFwMost, kFwMuch, kFwMust, kFwNeither, kFwNext, kFwNone, kFwNor, kFwNot, kFwOf, kFwOr,
+  kFwOthers, kFwOwn, kFwSeveral, kFwSince, kFwSome, kFwSuppose, kFwThat, kFwThe, kFwThere, kFwThese, kFwThem,
+  kFwThey, kFwThose, kFwTo, kFwUntil, kFwUs, kFwWill, kFwWas, kFwWasnt, kFwWe, kFwWhen, kFwWhere, kFwWhich, kFwWho,
+  kFwWhy, kFwWont, kFwYours, kFwYou,
+  kFunctionWords
+};
+extern const char* const kFunctionWordTexts[kFunctionWords];
+
+// Looks every function word up in the loaded word list; a word missing
+// from it never matches.
+void load_function_words();
+// Whether token i is that function word (false outside the sentence).
+bool is_word(int i, FunctionWord w);
+
+bool has_any_type(int type, int mask);
+bool has_only_type(int type, int mask);
+bool is_s_form(int i);
+bool is_determiner_word(int i);
+bool is_have_form(int i);
+bool is_modal_word(int i);
+bool is_object_pronoun(int i);
+bool is_neutral_quantifier(int i);
+bool is_plural_taking(int i);
+bool is_question();
+
+// ---- The parser (parse.cpp) --------------------------------------------------
+// Narrows the word types of g_sentence, marks its phrases and finds its
+// subject and main verb; 0 when an unknown word stood where a verb could be.
+int parse_sentence();
+int noun_type(int i);
+int verb_type(int i);
+bool is_finite_verb(int i);
+bool is_clause_boundary(int i);
+bool is_singular_verb(int i);
+bool is_do_form(int i);
+bool is_wh_adverb(int i);
+bool is_determiner_kind(int i);
+bool is_noun_verb_ambiguous(int i);
+bool is_verb_like(int i);
+bool partner_follows(int i, FunctionWord w);
+
+struct ParseResult {
+  int subject = -1, mainVerb = -1;
+  int firstVerb = -1, boundary = -1;
+};
+extern ParseResult g_parse;
