@@ -76,3 +76,78 @@ bool is_question() {
     if (g_sentence.text_of(i)[0] == '?') return true;
   return false;
 }
+
+namespace {
+
+int TypeAt(int i) {
+  if (i < 0 || i >= g_sentence.count) return kEndOfTokens;
+  int t = g_sentence.tokens[std::size_t(i)].type;
+  return t >= 0 ? t & ~kFound : t;
+}
+bool Within(int i) { return i >= 0 && i < g_sentence.count; }
+
+// The opening token that matches a closing one walking back from `from`,
+// -1 when there is none (the walk stops at the sentence's first token).
+int OpeningBefore(int from, int open) {
+  for (int j = from - 1; j >= 0; --j)
+    if (TypeAt(j) == open) return j;
+  return -1;
+}
+
+}  // namespace
+
+Subject find_subject(int verb) {
+  Subject s;
+  for (int j = verb - 1; j >= 0; --j) {
+    int t = TypeAt(j);
+    if (t == kCloseBracket) {
+      j = OpeningBefore(j, kOpenBracket);
+      if (j < 0) return {};
+      continue;
+    }
+    if (t == kComma) {
+      // A quoted stretch that ends in a comma is passed whole.
+      if (Within(j + 1) && TypeAt(j + 1) == kQuote) {
+        j = OpeningBefore(j, kQuote);
+        if (j < 0) return {};
+        continue;
+      }
+      return {};
+    }
+    if (g_sentence.tokens[std::size_t(j)].mark || t == kPossessiveS || t == kPossessivePlural || t == kAdverb ||
+        t == kSAdverb)
+      continue;
+    if (is_word(j, kFwWho) || is_word(j, kFwWhich) || is_word(j, kFwThat) || is_neutral_quantifier(j)) return {};
+    if (t > 0 && (t & kToBe) && !(t & kPronoun)) {
+      s = {j, 0};
+      break;
+    }
+    if (is_plural_taking(j)) {
+      s = {j, 2};
+      break;
+    }
+    if (is_object_pronoun(j) && j > 0 && TypeAt(j - 1) > 0 && (TypeAt(j - 1) & (kNoun | kPlural))) continue;
+    if (t > 0 && (t & kPlural) && !(t & kNoun)) {
+      if (j > 0 && TypeAt(j - 1) == kQuote) return {};
+      s = {j, 2};
+      break;
+    }
+    if (t > 0 && (t & (kNoun | kPronoun))) {
+      s = {j, 1};
+      // "and" with a noun or pronoun before it makes the subject compound.
+      int k = j - 1;
+      while (k >= 0 && (TypeAt(k) == kArticle || TypeAt(k) == kAdjective || TypeAt(k) == kPossessivePronoun)) --k;
+      if (is_word(k, kFwAnd) && k > 0 && TypeAt(k - 1) > 0 && (TypeAt(k - 1) & (kNoun | kPlural | kPronoun)))
+        s.number = 3;
+      break;
+    }
+    if (t == kArticle || t == kPossessivePronoun || t == kIndefinitePossessive || t == kNumber ||
+        (t > 0 && (t & kAdjective) && !(t & (kVerb | kPast))))
+      continue;
+    return {};
+  }
+  if (s.position < 0) return {};
+  int t = TypeAt(s.position);
+  if (s.number != 0 && t > 0 && (t & (kVerb | kPast))) return {};
+  return s;
+}

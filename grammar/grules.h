@@ -58,3 +58,20 @@ struct ParseResult {
   int firstVerb = -1, boundary = -1;
 };
 extern ParseResult g_parse;
+
+// ---- The subject of a verb (grules.cpp) --------------------------------------
+// number: 0 a to-be form, 1 singular, 2 plural, 3 compound.
+struct Subject {
+  int position = -1;
+  int number = -1;
+};
+Subject find_subject(int verb);
+
+// ---- Word-class tests (classtest.cpp) ----------------------------------------
+// -1 when the test of the letter fails at token i, else the tokens it consumes.
+int class_test(int i, char letter);
+bool is_clause_separator(int type);
+bool starts_noun_phrase_here(int i);
+bool verb_follows(int i);
+bool is_temporal_word(int i);
+bool is_bad_after_possessive(int i);

@@ -227,6 +227,8 @@ int init_checker() {
   if (!g_shell.loading) show_message(load_message(5001));
   set_status(5);
   tk_busy(true);
+  g_dict.hooks.classTest = class_test;
+  g_dict.hooks.reparse = [] { parse_sentence(); };
   if (!load_rule_header(g_prefs.dictionaryName) || !load_word_list()) fatal_error(load_message(g_dict.failure));
   load_function_words();
   tk_busy(false);

@@ -82,3 +82,61 @@ TEST_F(Parsing, TypesPhrasesSubjectAndVerb) {
   EXPECT_EQ(Parse("Run"), "run/1 /-111");
   EXPECT_EQ(Parse(")"), ")/-103 /-111");
 }
+
+TEST_F(Parsing, ClassTestsOnParsedSentences) {
+  struct Case {
+    const char* text;
+    int position;
+    char letter;
+    int result;
+  } cases[] = {
+      {"The dog runs.", 1, '?', 3},   // the rest of a statement
+      {"The dog runs.", 4, '?', 0},   // at the end marker nothing is left
+      {"Is it?", 1, '?', -1},         // a question
+      {"The dog ran.", 3, '.', 1},
+      {"The dog ran.", 2, '.', -1},
+      {"The dog ran.", 1, 'O', 0},
+      {"Out of time.", 1, 'O', -1},
+      {"The dog ran.", 1, 'X', -1},   // no such test
+      {"There is a cat.", 2, 'A', -1},  // "there" is no subject to agree with
+      {"The dog is here.", 3, 'A', 0},
+      {"I was here.", 2, 'b', -1},
+      {"They were here.", 2, 'b', 0},
+      {"I saw the big dog.", 3, 'N', 2},
+      {"I saw the big dogs.", 3, 'N', -1},
+      {"I saw the big dogs.", 3, 's', 2},
+      {"I saw the big dog.", 3, 's', -1},
+      {"The dog ran.", 1, '/', 0},
+      {"The dog ran.", 3, '/', -1},
+      {"He ran up.", 2, 'r', -1},     // retypes, never holds
+  };
+  for (const Case& c : cases) {
+    Parse(c.text);
+    EXPECT_EQ(class_test(c.position, c.letter), c.result) << c.text << " " << c.position << " " << c.letter;
+  }
+  // "r" made "up" a preposition or adverb and "ran" an adverb.
+  EXPECT_EQ(g_sentence.tokens[1].type, kAdverb);
+  EXPECT_EQ(g_sentence.tokens[2].type & ~kFound, kPreposition | kAdverb);
+}
+
+TEST_F(Parsing, TheSubjectOfAVerb) {
+  struct Case {
+    const char* text;
+    int verb, subject, number;
+  } cases[] = {
+      {"The dog runs.", 2, 1, 1},
+      {"The dogs run.", 2, 1, 2},
+      {"They run.", 1, 0, 2},
+      {"John and Mary run.", 3, 2, 3},
+      {"The dog (and the cat) runs.", 7, 1, 1},
+      {"Now ) he runs.", 3, 2, 1},
+      {"Now ) runs.", 2, -1, -1},     // no opening bracket: the walk stops at the first token
+      {"Some run.", 1, -1, -1},       // a number-neutral quantifier
+  };
+  for (const Case& c : cases) {
+    Parse(c.text);
+    Subject s = find_subject(c.verb);
+    EXPECT_EQ(s.position, c.subject) << c.text;
+    EXPECT_EQ(s.number, c.number) << c.text;
+  }
+}
