@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "tokens.h"
 
@@ -75,3 +76,31 @@ bool starts_noun_phrase_here(int i);
 bool verb_follows(int i);
 bool is_temporal_word(int i);
 bool is_bad_after_possessive(int i);
+
+// ---- Built-in grammar checks (grules.cpp) -------------------------------------
+// The report of a problem found by a check (true: checking goes on); the
+// sentence driver gives it. noPhraseTest: the ignored phrases are not
+// looked at.
+struct CheckState {
+  bool (*report)(int first, int count, int ruleClass, std::string_view advice, std::string_view replacement,
+                 bool noPhraseTest) = nullptr;
+  int passives = 0;       // in the sentence
+  long prepositions = 0;  // in the document
+  void reset() { *this = CheckState{}; }
+};
+extern CheckState g_checks;
+
+int noun_phrase_head(int position);
+// 1 a vowel sound, 0 a consonant sound, -1 no noun phrase.
+int vowel_sound(int position);
+bool check_verb(int a);
+bool check_passive(int a);
+bool check_preposition(int a);
+bool check_adverb(int a);
+bool check_adjective(int a);
+bool check_article(int a, int left);
+bool check_infinitive(int a, int left);
+bool check_possessive(int a);
+bool check_plural_noun(int a);
+bool check_pronoun(int a);
+bool check_modal_use(int a);

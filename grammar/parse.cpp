@@ -169,6 +169,13 @@ void ResolveToken(Parser& p, int i) {
     }
     return;
   }
+  if (t == (kPronoun | kVerb) || t == (kPronoun | kPast) || t == (kPronoun | kPast | kPastParticiple) ||
+      t == (kPronoun | kToBe)) {
+    // Pronoun contractions: the verb after one keeps its verb readings.
+    int w = NextOverAdverbs(i);
+    if (!is_word(i, kFwItsContraction) && Has(w, kVerb | kPastParticiple)) Set(w, T(w) & (kVerb | kPastParticiple));
+    return;
+  }
   if (is_modal_word(i)) {
     int w = NextOverAdverbs(i);
     if (is_determiner_kind(i - 1)) {

@@ -140,3 +140,107 @@ TEST_F(Parsing, TheSubjectOfAVerb) {
     EXPECT_EQ(s.number, c.number) << c.text;
   }
 }
+
+namespace {
+
+struct Found {
+  int id, first, count;
+  std::string replacement;
+};
+std::vector<Found> g_found;
+
+// Each token's checks, chosen by its narrowed type as the sentence driver
+// chooses them; the reports as message ids by their text.
+std::vector<Found> RunChecks() {
+  g_found.clear();
+  g_checks.reset();
+  g_checks.report = [](int first, int count, int, std::string_view advice, std::string_view replacement, bool) {
+    // The message whose fixed parts stand in the advice in their order.
+    int id = 0;
+    for (int m = 6101; m <= 6205 && !id; m = m == 6126 ? 6201 : m + 1) {
+      std::string text = load_message(m);
+      std::size_t at = 0, from = 0;
+      bool all = true;
+      while (all && from <= text.size()) {
+        std::size_t to = std::min(text.find_first_of("@#", from), text.size());
+        std::string part = text.substr(from, to - from);
+        std::size_t found = std::string_view(advice).find(part, at);
+        all = found != std::string_view::npos && (from > 0 || found == 0);
+        at = found + part.size();
+        from = to + 1;
+      }
+      if (all) id = m;
+    }
+    g_found.push_back({id, first, count, std::string(replacement)});
+    return true;
+  };
+  int n = g_sentence.count;
+  for (int a = 0; a < n; ++a) {
+    int t = g_sentence.tokens[std::size_t(a)].type;
+    if (t >= 0) t &= ~kFound;
+    if (t == kModal || t == kModal2 || t == (kPronoun | kVerb) || t == (kPronoun | kPast | kPastParticiple)) check_modal_use(a);
+    else if (t == kArticle) check_article(a, n - a);
+    else if (t == kInfinitiveTo) check_infinitive(a, n - a);
+    else if (t == kPossessiveS || t == kPossessivePlural) check_possessive(a);
+    else if (t == kAdverb) check_adverb(a);
+    else if (t == kAdjective) check_adjective(a);
+    else if (t == kPlural) check_plural_noun(a);
+    else if (t > 0 && (t & (kVerb | kPast | kPastParticiple | kPresentParticiple | kToBe))) check_verb(a);
+    else if (t > 0 && (t & kPreposition)) check_preposition(a);
+    else if (t > 0 && (t & kPronoun)) check_pronoun(a);
+  }
+  return g_found;
+}
+
+}  // namespace
+
+TEST_F(Parsing, BuiltInChecks) {
+  struct Case {
+    const char* text;
+    std::vector<int> ids;
+  } cases[] = {
+      {"It took an hour.", {}},
+      {"He is an honest man.", {}},
+      {"She saw a unit.", {}},
+      {"It was an unimportant day.", {}},
+      {"He met a European.", {}},
+      {"She called an FBI agent.", {}},
+      {"He got an 8.", {}},
+      {"He got an 11.", {}},
+      {"He got a 8.", {6109}},
+      {"He ate a apple.", {6109}},
+      {"He read an book.", {6111}},
+      {"We want to boldly go.", {6115}},
+      {"Now they goes home.", {6102}},
+      {"John and Mary goes home.", {6103}},
+      {"You could of come.", {6201}},
+      {"Do they goes home?", {}},
+      {"Then ) goes home.", {}},
+      {"The ball was thrown by him.", {6104}},
+      {"I saw the.", {6107}},
+      {"He could goes.", {6203}},
+      {"He could have go.", {6205}},
+      {"I will be go.", {6204}},
+      {"He'd gone home.", {}},
+      {"He walked ran.", {6124}},
+      {"She is a quickly runner.", {6125}},
+      {"They cars are red.", {6121}},
+      {"The happy is here.", {6106}},
+      {"This is the house he lived in.", {}},  // a verb form before the preposition
+  };
+  for (const Case& c : cases) {
+    Parse(c.text);
+    std::vector<int> ids;
+    for (const Found& f : RunChecks()) ids.push_back(f.id);
+    EXPECT_EQ(ids, c.ids) << c.text;
+  }
+  // The article is replaced; the split infinitive's range runs from "to".
+  Parse("He ate a apple.");
+  ASSERT_EQ(RunChecks().size(), 1u);
+  EXPECT_EQ(g_found[0].replacement, "an");
+  EXPECT_EQ(g_found[0].first, 2);
+  Parse("We want to boldly go.");
+  ASSERT_EQ(RunChecks().size(), 1u);
+  EXPECT_EQ(g_found[0].first, 2);
+  EXPECT_EQ(g_found[0].count, 3);
+}
