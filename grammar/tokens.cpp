@@ -55,13 +55,18 @@ int RingPosition() {
   return 0;
 }
 
-// The sentence buffer: false when it is full.
+// The sentence buffer. A token that reaches its end is still read to its
+// end and handed on, its text cut there; the sentence then ends.
 bool Store(int c) {
-  if (g_sentence.used >= kSentenceText) return false;
+  if (g_sentence.used >= kSentenceText) {
+    g_scan.full = true;
+    return true;
+  }
   g_sentence.text[std::size_t(g_sentence.used++)] = char(c);
   return true;
 }
 bool Terminate() {
+  if (g_sentence.used > kSentenceText) g_sentence.used = kSentenceText;
   g_sentence.text[std::size_t(g_sentence.used++)] = '\0';
   return true;
 }
@@ -285,12 +290,19 @@ int ScanWord(int c) {
 
 }  // namespace
 
+static int ScanRawToken();
+
 void reset_scan_state() {
   g_scan.reset();
   g_scan.lastClass = 2;
 }
 
 int scan_raw_token() {
+  int r = ScanRawToken();
+  return r > 0 && g_scan.full ? -1 : r;
+}
+
+static int ScanRawToken() {
   ScanState& s = g_scan;
   int keepClass = s.lastClass, keepLines = s.lineEnds;
   s.reset();
@@ -337,7 +349,7 @@ int scan_raw_token() {
     if (cls == 21) {
       // The following raw token is read and ignored.
       int at = g_sentence.used;
-      int r = scan_raw_token();
+      int r = ScanRawToken();
       g_sentence.used = at;
       if (r <= 0) return r;
       s.start = g_sentence.used;
@@ -678,7 +690,7 @@ int tokenize_sentence() {
       add_token(kParagraphEnd, nullptr);
       return finish(g_sentence.count);
     }
-    if (r < 0) return finish(-g_sentence.count);
+    bool full = r < 0;  // this token filled the buffer: it ends the sentence
     const char* text = g_sentence.text.data() + g_scan.start;
     int kind = 0;
     const std::uint8_t* entry = nullptr;
@@ -731,7 +743,7 @@ int tokenize_sentence() {
         break;
       }
     }
-    if (!add_token(kind, entry)) return finish(-g_sentence.count);
+    if (!add_token(kind, entry) || full) return finish(-g_sentence.count);
     if (ends) return finish(g_sentence.count);
   }
 }

@@ -106,12 +106,14 @@ struct ScanState {
   int markChar = 0;
   int lastInside = 0; // a literal's character before its closing mark
   char original[4] = {};  // its first characters as written
+  bool full = false;      // the sentence buffer filled while it was read
   void reset() { *this = ScanState{}; }
 };
 extern ScanState g_scan;
 
 void reset_scan_state();
-// 1 token read, 0 end of text, -1 the sentence buffer is full.
+// 1 token read, 0 end of text, -1 a token read that filled the sentence
+// buffer (its text is cut at the buffer's end).
 int scan_raw_token();
 int scan_punctuation();
 // Tokens of the next sentence (negative when the array or the buffer

@@ -107,10 +107,17 @@ TEST_F(Tokeniser, LongSentencesAndLongWords) {
   Token t = First(std::string(256, 'q') + "there.");
   EXPECT_EQ(t.length, 261);
   EXPECT_EQ(t.entry, nullptr);
-  // A sentence that fills the text buffer is handed on with a negative count.
+  // A sentence that fills the text buffer is handed on with a negative
+  // count: 46 words of 11 bytes, then the word that reaches the end, cut.
   std::string words;
   for (int i = 0; i < 60; ++i) words += "abcdefghij ";
-  EXPECT_EQ(Sentences(words).substr(0, 6), "(-46) ");  // 46 words of 11 bytes fill 512
+  std::string s2 = Sentences(words);
+  EXPECT_EQ(s2.substr(0, 6), "(-47) ") << s2;
+  EXPECT_NE(s2.find("abcdefghij/0 abcdef/0 | abcdefghij/0"), std::string::npos) << s2;
+  // A run of letters longer than the buffer is one token, and the text goes on.
+  std::string s3 = Sentences(std::string(600, 'q') + " Next one.");
+  EXPECT_EQ(s3.substr(0, 5), "(-1) ") << s3;
+  EXPECT_NE(s3.find(" | next/2817 one/1281 ./-112"), std::string::npos) << s3;
 }
 
 TEST_F(Tokeniser, CaseFormsSyllablesAndGuesses) {
