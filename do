@@ -85,7 +85,7 @@ case "$cmd" in
     # minutes.
     declare -A fuzz_runs=([docfile]=4000 [compose]=300 [metafile]=8000 [dib]=4000 [font]=2500
                        [paintdata]=12000 [wmfpicture]=6000 [drawing]=6000 [doctok]=1500
-                       [ruledict]=20000 [sentence]=3000)
+                       [ruledict]=8000 [sentence]=10000)
     target=docfile
     if [ $# -gt 0 ] && [ -n "${fuzz_runs[$1]:-}" ]; then target=$1; shift; fi
     seconds=${1:-60}

@@ -443,3 +443,23 @@ bool check_modal_use(int a) {
   if (is_word(w, kFwOf)) return Report(6201, a, w, 37, Word(a));
   return true;
 }
+
+bool run_grammar_checks(int a, int left) {
+  int t = Ty(a);
+  if (t == kModal || t == kModal2 || t == (kPronoun | kVerb) || t == (kPronoun | kPast | kPastParticiple))
+    return check_modal_use(a);
+  switch (t) {
+    case kArticle: return check_article(a, left);
+    case kInfinitiveTo: return check_infinitive(a, left);
+    case kPossessiveS:
+    case kPossessivePlural: return check_possessive(a);
+    case kAdverb: return check_adverb(a);
+    case kAdjective: return check_adjective(a);
+    case kPlural: return check_plural_noun(a);
+    default: break;
+  }
+  if (t > 0 && (t & kVerbForms)) return check_verb(a);
+  if (t > 0 && (t & kPreposition)) return check_preposition(a);
+  if (t > 0 && (t & kPronoun)) return check_pronoun(a);
+  return true;
+}

@@ -104,3 +104,6 @@ bool check_possessive(int a);
 bool check_plural_noun(int a);
 bool check_pronoun(int a);
 bool check_modal_use(int a);
+// The checks of token a by its narrowed type (left: tokens from a to the
+// sentence's end); false when a report stopped checking.
+bool run_grammar_checks(int a, int left);

@@ -86,20 +86,7 @@ void CheckSentence(int count) {
     }
   }
   parse_sentence();
-  for (int a = 0; a < n; ++a) {
-    int t = g_sentence.tokens[std::size_t(a)].type;
-    if (t >= 0) t &= ~kFound;
-    if (t == kModal || t == kModal2 || t == 1032 || t == 1072) check_modal_use(a);
-    else if (t == kArticle) check_article(a, n - a);
-    else if (t == kInfinitiveTo) check_infinitive(a, n - a);
-    else if (t == kPossessiveS || t == kPossessivePlural) check_possessive(a);
-    else if (t == kAdverb) check_adverb(a);
-    else if (t == kAdjective) check_adjective(a);
-    else if (t == kPlural) check_plural_noun(a);
-    else if (t > 0 && (t & 0xF8)) check_verb(a);
-    else if (t > 0 && (t & kPreposition)) check_preposition(a);
-    else if (t > 0 && (t & kPronoun)) check_pronoun(a);
-  }
+  for (int a = 0; a < n; ++a) run_grammar_checks(a, n - a);
 }
 
 }  // namespace

@@ -2,40 +2,16 @@
 // list: the types it leaves, its phrase marks, subject and main verb.
 #include <sstream>
 
-#include "checker_fixture.h"
-#include "grules.h"
-#include "ruledict.h"
+#include "sentence_fixture.h"
 
 namespace {
 
-class Parsing : public Checker {
+class Parsing : public SentenceFixture {
  protected:
-  void SetUp() override {
-    Checker::SetUp();
-    g_dict.reset();
-    g_dict.hooks = {};
-    ASSERT_TRUE(load_rule_header("C:\\SNT\\snt.dic") && load_word_list());
-    load_function_words();
-  }
-  void TearDown() override {
-    if (g_doc.open) abandon_document();
-    g_dict.reset();
-    Checker::TearDown();
-  }
   // The first sentence of the text, parsed: "word/type" with "'" after a
   // marked token; the parser's result.
   std::string Parse(const std::string& text, int* result = nullptr) {
-    if (g_doc.open) abandon_document();
-    Put(Doc("IN.TXT"), text);
-    EXPECT_TRUE(read_switches_and_paths(0, nullptr));
-    EXPECT_TRUE(load_word_processor(7));
-    for (std::size_t i = 0; i < kOptionTable.size(); ++i) g_prefs.prefs.options[i] = kOptionTable[i].builtIn;
-    set_ignore_block_class();
-    g_ring.reset();
-    reset_reader();
-    g_shell.inputName = "C:\\DOCS\\IN.TXT";
-    EXPECT_EQ(open_document(false), 0);
-    reset_scan_state();
+    Open(text);
     EXPECT_GT(tokenize_sentence(), 0);
     int r = parse_sentence();
     if (result) *result = r;
@@ -149,8 +125,7 @@ struct Found {
 };
 std::vector<Found> g_found;
 
-// Each token's checks, chosen by its narrowed type as the sentence driver
-// chooses them; the reports as message ids by their text.
+// Each token's checks; the reports as message ids by their text.
 std::vector<Found> RunChecks() {
   g_found.clear();
   g_checks.reset();
@@ -174,21 +149,7 @@ std::vector<Found> RunChecks() {
     g_found.push_back({id, first, count, std::string(replacement)});
     return true;
   };
-  int n = g_sentence.count;
-  for (int a = 0; a < n; ++a) {
-    int t = g_sentence.tokens[std::size_t(a)].type;
-    if (t >= 0) t &= ~kFound;
-    if (t == kModal || t == kModal2 || t == (kPronoun | kVerb) || t == (kPronoun | kPast | kPastParticiple)) check_modal_use(a);
-    else if (t == kArticle) check_article(a, n - a);
-    else if (t == kInfinitiveTo) check_infinitive(a, n - a);
-    else if (t == kPossessiveS || t == kPossessivePlural) check_possessive(a);
-    else if (t == kAdverb) check_adverb(a);
-    else if (t == kAdjective) check_adjective(a);
-    else if (t == kPlural) check_plural_noun(a);
-    else if (t > 0 && (t & (kVerb | kPast | kPastParticiple | kPresentParticiple | kToBe))) check_verb(a);
-    else if (t > 0 && (t & kPreposition)) check_preposition(a);
-    else if (t > 0 && (t & kPronoun)) check_pronoun(a);
-  }
+  for (int a = 0; a < g_sentence.count; ++a) run_grammar_checks(a, g_sentence.count - a);
   return g_found;
 }
 

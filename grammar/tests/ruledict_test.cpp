@@ -5,6 +5,7 @@
 #include <map>
 
 #include "checker_fixture.h"
+#include "grules.h"
 #include "ruledict.h"
 
 namespace {
@@ -157,15 +158,8 @@ TEST_F(Dictionary, TheBuiltFileHoldsEverySourceWordAndTheFunctionWords) {
     EXPECT_EQ(entry_type(find_word(w)), t) << w;
   }
   // The words the built-in checks and the parser know by identity.
-  const char* functionWords[] = {
-      "a", "all", "an", "any", "and", "be", "before", "being", "best", "both", "can", "can't", "despite", "did",
-      "didn't", "do", "don't", "does", "doesn't", "either", "few", "for", "had", "hadn't", "has", "hasn't", "have",
-      "haven't", "her", "him", "how", "i", "if", "it's", "like", "many", "may", "me", "might", "more", "most", "much",
-      "must", "neither", "next", "none", "nor", "not", "of", "or", "others", "own", "several", "since", "some",
-      "suppose", "that", "the", "there", "these", "them", "they", "those", "to", "until", "us", "will", "was",
-      "wasn't", "we", "when", "where", "which", "who", "why", "won't", "yours", "you"};
-  EXPECT_EQ(std::size(functionWords), 78u);
-  for (const char* w : functionWords) EXPECT_NE(find_word(w), nullptr) << w;
+  static_assert(kFunctionWords == 78);
+  for (const char* w : kFunctionWordTexts) EXPECT_NE(find_word(w), nullptr) << w;
   struct Typed {
     const char* word;
     int type;

@@ -4,43 +4,14 @@
 #include <cstring>
 #include <sstream>
 
-#include "checker_fixture.h"
-#include "ruledict.h"
+#include "sentence_fixture.h"
 
 namespace {
 
-constexpr int kPlain = 7;
-
-class Tokeniser : public Checker {
+class Tokeniser : public SentenceFixture {
  protected:
-  void SetUp() override {
-    Checker::SetUp();
-    g_dict.reset();
-    g_dict.hooks = {};
-    ASSERT_TRUE(load_rule_header("C:\\SNT\\snt.dic") && load_word_list());
-  }
-  void TearDown() override {
-    if (g_doc.open) abandon_document();
-    g_dict.reset();
-    Checker::TearDown();
-  }
   // The document's sentences: "text/type" tokens (the found bit left out),
   // sentences between " | ", a negative count as "(-n)" before its tokens.
-  // The document opened for reading, the options as built in.
-  void Open(const std::string& text, void (*tweak)() = nullptr) {
-    if (g_doc.open) abandon_document();
-    Put(Doc("IN.TXT"), text);
-    EXPECT_TRUE(read_switches_and_paths(0, nullptr));
-    EXPECT_TRUE(load_word_processor(kPlain));
-    for (std::size_t i = 0; i < kOptionTable.size(); ++i) g_prefs.prefs.options[i] = kOptionTable[i].builtIn;
-    if (tweak) tweak();
-    set_ignore_block_class();
-    g_ring.reset();
-    reset_reader();
-    g_shell.inputName = "C:\\DOCS\\IN.TXT";
-    EXPECT_EQ(open_document(false), 0);
-    reset_scan_state();
-  }
   std::string Sentences(const std::string& text, void (*tweak)() = nullptr) {
     Open(text, tweak);
     std::ostringstream out;
