@@ -151,6 +151,31 @@ void MarkPhrase(Parser& p, int i) {
   p.infinitive = false;
 }
 
+bool IsAdverbOnlyToken(int i) { return IsAdverbOnly(i); }
+
+// Only words of a noun phrase between i and the verb.
+bool NounPhraseBetween(int i, int verb) {
+  for (int j = i + 1; j < verb; ++j)
+    if (!(Has(j, kNounBits | kAdjective) || is_determiner_kind(j) || is_determiner_word(j) || IsAdverbOnly(j)))
+      return false;
+  return true;
+}
+
+// The nearest noun or pronoun before i outside a phrase: the subject so far.
+int SubjectBefore(int i) {
+  for (int j = i - 1; j >= 0; --j) {
+    if (Mark(j)) continue;
+    if (Has(j, kNounBits | kPronoun) && !Has(j, kVerb | kPreposition)) return j;
+  }
+  return -1;
+}
+
+bool VerbBetween(int from, int to) {
+  for (int j = from + 1; j < to; ++j)
+    if (!Mark(j) && (Only(j, kVerbForms) || IsModalKind(j))) return true;
+  return false;
+}
+
 void ResolveToken(Parser& p, int i) {
   (void)p;
   int t = T(i);
@@ -268,6 +293,16 @@ void ResolveToken(Parser& p, int i) {
       Set(i, NounReading(i));
       return;
     }
+    if ((t & kVerb) && !(t & kPast) && T(i - 1) == kPlural &&
+        (Has(n, kPlural | kPresentParticiple) || IsAdverbOnlyToken(n) || T(n) == kComma ||
+         (g_parse.mainVerb >= 0 && Has(n, kPreposition)))) {
+      Set(i, VerbReading(i));
+      return;
+    }
+    if (t == (kPlural | kVerb) && (is_singular_verb(i - 1) || T(i - 1) == kNumber)) {
+      Set(i, NounReading(i));
+      return;
+    }
     if (is_determiner_kind(n) ||
         (is_determiner_word(n) && !is_word(n, kFwWhich) && !is_word(n, kFwThat) && Has(n + 1, kNounBits))) {
       Set(i, VerbReading(i));
@@ -277,10 +312,46 @@ void ResolveToken(Parser& p, int i) {
       Set(i, NounReading(i));
       return;
     }
-    if (T(i - 1) == kPlural || (Has(i - 1, kNounBits | kPronoun) && !Has(i - 1, kVerb) && !is_determiner_kind(i - 1))) {
-      Set(i, VerbReading(i));
+    if (g_parse.firstVerb > i && g_parse.firstVerb <= g_parse.boundary && NounPhraseBetween(i, g_parse.firstVerb)) {
+      Set(i, NounReading(i));
       return;
     }
+    bool singularBefore = T(i - 1) == kNoun;
+    if (!Has(i - 1, kAdjective) && singularBefore) {
+      if ((is_word(n, kFwWhich) || is_word(n, kFwThat)) && !Has(n + 1, kVerbForms)) {
+        Set(i, T(i) & (kVerb | kPast));
+        return;
+      }
+      bool ending = T(n) == kComma || T(n) < -110 || is_word(n, kFwTo) ||
+                    (g_parse.mainVerb >= 0 && Has(n, kParticiples | kPreposition | kConjunction));
+      if (ending) {
+        Set(i, NounReading(i));
+        return;
+      }
+    }
+    // No main verb yet after the subject: its number decides.
+    int subject = SubjectBefore(i);
+    if (subject >= 0 && !VerbBetween(subject, i)) {
+      bool compound = is_word(subject - 1, kFwAnd) && Has(subject - 2, kNounBits | kPronoun);
+      bool plural = T(subject) == kPlural || is_plural_taking(subject) || is_neutral_quantifier(subject) || compound;
+      if (!plural) {
+        if (is_singular_verb(i)) {
+          Set(i, kVerb);
+          return;
+        }
+        if (t & kPast) {
+          Set(i, kPast);
+          return;
+        }
+      } else if (!is_singular_verb(i)) {
+        Set(i, T(i) & (kVerb | kPast));
+        return;
+      } else if (Lower(subject)) {
+        Set(i, NounReading(i));
+        return;
+      }
+    }
+    Set(i, NounReading(i));
     return;
   }
   // Preposition combinations.
