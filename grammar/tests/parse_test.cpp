@@ -85,14 +85,37 @@ TEST_F(Parsing, ClassTestsOnParsedSentences) {
       {"The dog ran.", 1, '/', 0},
       {"The dog ran.", 3, '/', -1},
       {"He ran up.", 2, 'r', -1},     // retypes, never holds
+      {"NASA ran home.", 1, 'C', 0},
+      {"The dog ran.", 2, 'C', -1},
+      {"The boy's the winner.", 2, 'h', 1},
+      {"The boy's the winner.", 3, 'h', -1},
+      {"He left before noon.", 2, 'l', -1},
+      {"He left before noon.", 3, 'l', 0},
+      {"He could go.", 1, 'q', 3},
+      {"Could he go?", 0, 'q', -1},
+      {"The dog ran.", 4, 'p', 1},     // the end of the sentence
+      {"I think he ran.", 3, 'a', -1},
+      {"He thinks I ran.", 1, 'a', 0},
+      {"The dog ran.", 2, 'Y', 0},
+      {"The dog ran.", 3, 'Y', -1},
+      {"The dog ran.", 1, '%', 0},
+      {"The dog ran.", 3, '%', -1},
+      {"Yes, he ran.", 3, '%', 0},
+      {"The dog ran.", 2, 'z', 0},
   };
   for (const Case& c : cases) {
     Parse(c.text);
     EXPECT_EQ(class_test(c.position, c.letter), c.result) << c.text << " " << c.position << " " << c.letter;
   }
-  // "r" made "up" a preposition or adverb and "ran" an adverb.
+  // "r" makes "up" a preposition or adverb and "ran" an adverb; "z" makes
+  // the word before a pronoun.
+  Parse("He ran up.");
+  class_test(2, 'r');
   EXPECT_EQ(g_sentence.tokens[1].type, kAdverb);
   EXPECT_EQ(g_sentence.tokens[2].type & ~kFound, kPreposition | kAdverb);
+  Parse("The dog ran.");
+  class_test(2, 'z');
+  EXPECT_EQ(g_sentence.tokens[1].type, kPronoun);
 }
 
 TEST_F(Parsing, TheSubjectOfAVerb) {
