@@ -10,6 +10,8 @@
 #include "platform/dospath.h"
 #include "platform/program.h"
 #include "platform/resource.h"
+#include "grules.h"
+#include "ruledict.h"
 #include "sntw.h"
 
 ShellState g_shell;
@@ -225,7 +227,10 @@ int init_checker() {
   if (!g_shell.loading) show_message(load_message(5001));
   set_status(5);
   tk_busy(true);
-  // The rule dictionaries load here.
+  g_dict.hooks.classTest = class_test;
+  g_dict.hooks.reparse = [] { parse_sentence(); };
+  if (!load_rule_header(g_prefs.dictionaryName) || !load_word_list()) fatal_error(load_message(g_dict.failure));
+  load_function_words();
   tk_busy(false);
   tk_dialog_close(g_shell.loading);
   g_shell.loading = 0;
@@ -256,7 +261,7 @@ int init_checker() {
   return 1;
 }
 
-void cleanup_checker() {}
+void cleanup_checker() { close_rule_file(); }
 
 void open_help() {
   // The help viewer comes with its own unit; until then help shows nothing.

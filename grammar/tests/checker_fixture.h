@@ -28,7 +28,7 @@ class Checker : public PrivateRoot {
     reset_reader();
     MakeRoot("sntw-", {"SNT", "DOCS"}, false);
     namespace fs = std::filesystem;
-    for (const char* f : {"SNT.PRF", "snt.Wps"})
+    for (const char* f : {"SNT.PRF", "snt.Wps", "snt.dic"})
       fs::copy_file(fs::path(VLM_PROGRAM_DIR) / f, dir / "root" / "SNT" / f);
     setenv("SNTWTRB", "C:\\SNT", 1);
     DosEnvironmentReload();
