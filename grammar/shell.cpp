@@ -214,6 +214,7 @@ int init_checker() {
   g_prefs.reset();
   g_shell.writingAllowed = true;
   if (!parse_command_line(tk_command_tail())) return 0;
+  set_help_path(g_prefs.checkerDir);
   std::string dir = g_prefs.checkerDir;
   if (!dir.empty()) {
     std::string path = dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/') ? dir.substr(0, dir.size() - 1) : dir;
@@ -257,10 +258,6 @@ int init_checker() {
 }
 
 void cleanup_checker() {}
-
-void open_help() {
-  // The help viewer comes with its own unit; until then help shows nothing.
-}
 
 void set_status(int mode, bool whole) {
   g_shell.displayMode = mode;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dosstream.h"
 #include "platform/xvt.h"
@@ -259,6 +260,47 @@ void set_ignore_block_class();
 void reset_reader();
 // Bytes read but not yet in the ring, then the rest of the file (-1 at its end).
 int take_rest_byte();
+
+// ---- Help viewer (vhelp.cpp) ------------------------------------------------------
+constexpr int kHelpNameMax = 40;    // an index entry's name field
+constexpr int kHelpLineMax = 78;    // a text line of the file
+constexpr int kHelpShownMax = 160;  // a line with its tabs expanded
+struct HelpTopicEntry {
+  std::uint32_t offset;
+  std::string name;  // without its "#" or "^"
+};
+// The header and the topics of the index, in index order.
+struct HelpIndex {
+  std::uint32_t indexOffset = 0;
+  std::uint32_t entries = 0;  // the header's count less 2, never below 0
+  std::vector<HelpTopicEntry> topics;
+};
+// False when the header cannot be read; the index stops at an offset of
+// 0, at its count or at the end of the file.
+bool read_help_index(DosFILE* file, HelpIndex& out);
+// The topic a name asks for (trailing ".", ">" and blanks dropped; case
+// and leading blanks ignored; either may be a prefix of the other); -1.
+int find_help_topic(const HelpIndex& index, std::string_view name);
+// A topic's lines as shown ("+" a blank line, tabs expanded, "@" ends);
+// false when its text cannot be positioned.
+bool read_help_text(DosFILE* file, std::uint32_t offset, std::vector<std::string>& lines);
+struct HelpState {
+  std::string path;
+  int failures = 0;       // opens that failed; the second on says so
+  bool headerRead = false;
+  int position = 0;       // the current topic
+  int topicCount = 0;     // as the last text shown found them
+  std::string topic;      // the current topic's name
+  TkWin topicsDialog = 0, textDialog = 0;
+  bool nextItem = false;  // a dialog's "help on the next item" is served
+  bool byName = false;    // the text dialog looks its topic up by name
+  int lastSelection = -1; // the topic list's selection last seen
+  void reset() { *this = HelpState{}; }
+};
+extern HelpState g_help;
+void set_help_path(const std::string& checkerDir);
+// The topic list for an empty name, else the text of the topic named.
+void open_help(std::string_view topic);
 
 // ---- Checker shell (shell.cpp) ------------------------------------------------------
 struct ShellState {

@@ -6,6 +6,7 @@
 //   sntdata --wps SOURCE OUT     the word-processor records
 //   sntdata --prf SOURCE WPS OUT the preference file, its word processor
 //                                taken from record "record =" of WPS
+//   sntdata --hlp SOURCE OUT     the help file (hlp.cpp)
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -213,6 +214,8 @@ bool Prf(const std::string& source, const std::string& wps, const std::string& o
 
 }  // namespace
 
+bool write_help_file(const std::string& source, const std::string& out);
+
 int main(int argc, char** argv) {
   std::vector<std::string> a(argv + 1, argv + argc);
   DosDrivesInit();
@@ -221,7 +224,9 @@ int main(int argc, char** argv) {
     ok = Wps(a[1], a[2]);
   else if (a.size() == 4 && a[0] == "--prf")
     ok = Prf(a[1], a[2], a[3]);
+  else if (a.size() == 3 && a[0] == "--hlp")
+    ok = write_help_file(a[1], a[2]);
   else
-    std::fprintf(stderr, "usage: sntdata --wps SOURCE OUT | --prf SOURCE WPS OUT\n");
+    std::fprintf(stderr, "usage: sntdata --wps SOURCE OUT | --prf SOURCE WPS OUT | --hlp SOURCE OUT\n");
   return ok ? 0 : 1;
 }
