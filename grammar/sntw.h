@@ -148,6 +148,15 @@ const char* writing_style_name();
 // The scheme 5, 6 or 7 (anything else counts as 6).
 int color_scheme();
 
+// The names of the rule classes and dictionaries, as the rule
+// dictionary gives them (prefdlg.cpp holds the record).
+struct RuleNames {
+  std::array<std::string, 61> classes;
+  std::array<std::string, 10> dictionaries;
+  void reset() { *this = RuleNames{}; }
+};
+extern RuleNames g_ruleNames;
+
 // ---- Windows and memory (windows.cpp) ------------------------------------------
 struct Grid {
   int rowHeight = 1, columnWidth = 1;
@@ -251,6 +260,9 @@ void read_through_document();
 // Checks a document name the way choosing one does: it must open; false
 // for writing when it cannot be written.
 bool check_document_file(const std::string& name, bool& writable);
+// The same file: the same qualified name in either case, or another
+// spelling of it or a link to it.
+bool same_file(const std::string& a, const std::string& b);
 
 // ---- Document reader (doctok.cpp) ---------------------------------------------
 int read_text_char();
@@ -260,6 +272,21 @@ void set_ignore_block_class();
 void reset_reader();
 // Bytes read but not yet in the ring, then the rest of the file (-1 at its end).
 int take_rest_byte();
+
+// ---- Preference dialogs and file selection (prefdlg.cpp) ------------------------
+// The dialogs of the commands 1025 to 1030.
+void preference_dialog(int command);
+void select_document();
+void choose_output_name();
+void load_preferences_dialog();
+void save_preferences_as();
+// 8.3 checks of a typed name; a name with a character no DOS name has is
+// cleared.
+bool check_dos_name(std::string& name);
+// The record of snt.Wps that holds a word-processor format.
+int word_processor_position(int format);
+// An empty path keeps the old one; false (with the message) when refused.
+bool set_document_path(const std::string& path);
 
 // ---- Help viewer (vhelp.cpp) ------------------------------------------------------
 constexpr int kHelpNameMax = 40;    // an index entry's name field

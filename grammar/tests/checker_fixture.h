@@ -89,12 +89,16 @@ class Checker : public PrivateRoot {
 
   std::vector<std::string> boxes;
   std::deque<BYTE> answers;  // VK_RETURN when empty
-  std::deque<std::string> files;  // Cancel when empty
+  std::deque<std::string> files;   // Cancel when empty
+  std::deque<std::string> inputs;  // answers of input boxes; Cancel when empty
 
  private:
-  static bool IsFileDialog(HWND h) { return GetDlgItem(h, TK_FILE_NAME) && GetDlgItem(h, TK_FILE_LIST); }
+  static bool IsFileDialog(HWND h) {
+    return GetDlgItem(h, TK_FILE_NAME) && GetDlgItem(h, TK_FILE_LIST) && GetDlgItem(h, TK_FILE_DIR);
+  }
+  static bool IsInputBox(HWND h) { return GetDlgItem(h, 100) && GetDlgItem(h, 101) && !GetDlgItem(h, TK_FILE_LIST); }
   static BOOL FindFileDialog(HWND h, LPARAM lParam) {
-    if (IsWindowVisible(h) && IsFileDialog(h)) {
+    if (IsWindowVisible(h) && (IsFileDialog(h) || IsInputBox(h))) {
       *reinterpret_cast<HWND*>(lParam) = h;
       return FALSE;
     }
@@ -114,12 +118,14 @@ class Checker : public PrivateRoot {
     if (!t) return;
     HWND dialog = 0;
     EnumWindows(FindFileDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog) t->answeredFile_ = 0;
     if (dialog && dialog != t->answeredFile_) {
       t->answeredFile_ = dialog;
       std::string name;
-      if (!t->files.empty()) {
-        name = t->files.front();
-        t->files.pop_front();
+      std::deque<std::string>& script = IsFileDialog(dialog) ? t->files : t->inputs;
+      if (!script.empty()) {
+        name = script.front();
+        script.pop_front();
       }
       if (!name.empty()) SetDlgItemText(dialog, TK_FILE_NAME, name.c_str());
       PostMessage(dialog, WM_COMMAND, WPARAM(name.empty() ? IDCANCEL : IDOK), 0);
