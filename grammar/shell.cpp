@@ -91,16 +91,20 @@ void MarkOrStatistics(int id) {
   if (stats) {
     open_summary_outputs();
     RunWithProgress(13);
+    if (g_prefs.prefs.options[kOptStatisticsSummary]) print_summary(g_doc.summary);
     close_summary_outputs();
     // Statistics only writes nothing: the input is closed as it is.
     if (!g_doc.output) finish_document();
   } else {
-    if (g_prefs.prefs.options[kOptErrorsToSummary]) open_summary_outputs();
+    const std::uint8_t* o = g_prefs.prefs.options;
+    if (o[kOptErrorsToSummary] || o[kOptStatisticsSummary]) open_summary_outputs();
     g_prefs.prefs.options[kOptIncludeAdvice] = id == 771;
     RunWithProgress(12);
+    if (o[kOptStatisticsSummary]) print_summary(g_doc.summary);
   }
   g_shell.checkState = 1;
   set_status(0);
+  show_document_summary();
   refresh_menus();
 }
 

@@ -102,7 +102,7 @@ TkWin* WindowOf(int id) {
 
 int ModeOf(int id) { return id == 1281 ? 11 : id == 1282 ? 8 : id == 1283 ? 9 : 18; }
 
-void ToggleWindow(int id) {
+void ToggleWindow(int id, bool focus = true) {
   TkWin* win = WindowOf(id);
   g_shell.displayMode = ModeOf(id);
   if (*win) {
@@ -112,7 +112,7 @@ void ToggleWindow(int id) {
   }
   std::string name = base_name(g_shell.inputName);
   *win = build_window(kDocumentWindow, name.c_str());
-  if (*win) tk_bring_to_front(*win);
+  if (*win && focus) tk_bring_to_front(*win);
 }
 
 void DrawWindow(TkWin win) {
@@ -634,6 +634,10 @@ void statistics_command(int id) {
     case 1289: write_summary_file(); break;
     default: break;
   }
+}
+
+void show_document_summary() {
+  if (!g_shell.summary) ToggleWindow(1281, false);
 }
 
 bool statistics_event(TkWin win, const TkEvent& e) {

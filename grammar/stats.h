@@ -115,4 +115,6 @@ bool print_summary(DosFILE* out);
 // The Statistics menu's commands, and the events of the windows they open;
 // false for an event of another window.
 void statistics_command(int id);
+// The Document Summary after a run, the focus left where it is.
+void show_document_summary();
 bool statistics_event(TkWin win, const TkEvent& event);

@@ -317,3 +317,20 @@ TEST_F(Statistics, TheWindowsOfTheStatisticsMenuPaintAndTurnTheirPages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Checker, StatisticsOnlyWritesTheSummaryFileAndShowsTheSummary) {
+  Put(Doc("GOOD.VLM"), "[doc]\r\n[edoc]\r\nAll is well.\r\n");
+  std::string prf = PrfFor(0);
+  std::string bytes = Get(prf);
+  bytes[278 + kOptStatisticsSummary] = 1;
+  Put(prf, bytes);
+  ASSERT_TRUE(Start({"-I", Doc("GOOD.VLM"), "-P", prf}));
+  Command(772);
+  EXPECT_NE(Get(Doc("GOOD.sum")).find("Summary for C:\\DOCS\\GOOD.VLM"), std::string::npos);
+  EXPECT_TRUE(g_shell.summary) << "the Document Summary follows the run";
+  EXPECT_EQ(tk_menu_text(1281), "Hide &Document Summary");
+}
+
+}  // namespace
