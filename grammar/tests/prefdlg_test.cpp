@@ -230,6 +230,31 @@ TEST_F(PreferenceDialogs, TheDocumentPathIsCheckedAndDropsTheSelectedDocument) {
   EXPECT_EQ(std::string(Get(C("SNT/FORMAT.PRF")).substr(595 + 62, 3)), "TXT") << "the word-processor part is written";
 }
 
+TEST_F(PreferenceDialogs, AWordProcessorNotSupportedKeepsTheDialogAndCancelPutsItBack) {
+  std::filesystem::copy_file(std::filesystem::path(VLM_PROGRAM_DIR) / "snt.hlp", C("SNT/snt.hlp"));
+  ASSERT_TRUE(Start({"-P", PrfFor(1)}));
+  ASSERT_FALSE(g_prefs.prefs.wp.supported);
+  std::string name = g_prefs.prefs.wp.name, help;
+  UINT closer = SetTimer(0, 0, 5, [](HWND, UINT, UINT, DWORD) {
+    if (g_help.textDialog) PostMessage(g_help.textDialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  Dialog(1029, 8,
+         {[](HWND d) {
+            SetDlgItemText(d, 7, "ZZZ");
+            Click(d, IDOK);
+          },
+          [](HWND d) { Click(d, 6); },
+          [&](HWND d) {
+            help = g_help.topic;
+            Click(d, IDCANCEL);
+          }});
+  KillTimer(0, closer);
+  EXPECT_TRUE(Shown(name + " is not supported in this release."));
+  EXPECT_EQ(help, "set default document path") << "the request names the sub-topic: set default document path b";
+  EXPECT_EQ(std::string(g_prefs.prefs.wp.name), name);
+  EXPECT_NE(std::string(g_prefs.prefs.wp.extension), "ZZZ");
+}
+
 TEST_F(PreferenceDialogs, ChoosingTheDocumentAndTheOutput) {
   Put(Doc("R.VLM"), "text");
   Put(Doc("LOCKED.VLM"), "text");
