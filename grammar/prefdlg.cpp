@@ -61,16 +61,17 @@ void HelpOn(const std::string& topic) {
   g_help.nextItem = false;
 }
 
-// True when the control was the one help was asked for: help opens on
-// its topic (its text, unless a topic is given).
-bool ServeNextItem(TkWin dlg, int id, const std::string& topic = {}) {
-  if (!g_next.waiting || id == 0 || id == IDOK || id == IDCANCEL) return false;
+// When help was asked for the next item and this control is it, help
+// opens on its topic (its text, unless a topic is given). The control
+// then does what it does, so that what the dialog shows and what it
+// keeps stay the same.
+void ServeNextItem(TkWin dlg, int id, const std::string& topic = {}) {
+  if (!g_next.waiting || id == 0 || id == IDOK || id == IDCANCEL) return;
   g_next.waiting = false;
   tk_show_control(dlg, kHint, false);
   tk_enable_control(dlg, IDOK, true);
   tk_enable_control(dlg, IDCANCEL, true);
   HelpOn(topic.empty() ? WithoutAmpersand(tk_control_text(dlg, id)) : topic);
-  return true;
 }
 
 int RunDialog(int resource, TkDialogCallback callback, int failure = 5010) {
@@ -155,7 +156,7 @@ int OptionsCallback(TkWin dlg, int id) {
   std::string topic;
   for (const OptionBox& b : kOptionBoxes)
     if (b.control == id && (id == 24 || id == 25)) topic = Trimmed(kOptionTable[size_t(b.option)].label);
-  if (ServeNextItem(dlg, id, topic)) return 1;
+  ServeNextItem(dlg, id, topic);
   if (id == IDCANCEL) return 0;
   if (id != IDOK) return 1;
   int ignore = TakeCharacter(dlg, kIgnoreField, 5302, 5304, o[kOptIgnoreBlock]);
@@ -262,7 +263,7 @@ int ClassesCallback(TkWin dlg, int id) {
     AskForNextItem(dlg);
     return 1;
   }
-  if (ServeNextItem(dlg, id)) return 1;
+  ServeNextItem(dlg, id);
   if (id >= 100 && id <= 102) {
     ShowGroup(dlg, id - 100);
     return 1;
@@ -303,7 +304,7 @@ int DictionariesCallback(TkWin dlg, int id) {
     AskForNextItem(dlg);
     return 1;
   }
-  if (ServeNextItem(dlg, id)) return 1;
+  ServeNextItem(dlg, id);
   if (id == IDOK) {
     for (int d = 1; d <= 4; ++d) g_prefs.prefs.dictionaries[d] = tk_check(dlg, kFirstDictionaryBox + d - 1) ? 1 : 0;
     MakeCustom();
