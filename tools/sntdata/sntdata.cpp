@@ -7,6 +7,7 @@
 //   sntdata --prf SOURCE WPS OUT the preference file, its word processor
 //                                taken from record "record =" of WPS
 //   sntdata --dic SOURCE_DIR OUT the rule dictionary snt.dic (dic.cpp)
+//   sntdata --hlp SOURCE OUT     the help file (hlp.cpp)
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -238,6 +239,8 @@ bool Prf(const std::string& source, const std::string& wps, const std::string& o
 
 }  // namespace
 
+bool write_help_file(const std::string& source, const std::string& out);
+
 int main(int argc, char** argv) {
   std::vector<std::string> a(argv + 1, argv + argc);
   DosDrivesInit();
@@ -248,7 +251,9 @@ int main(int argc, char** argv) {
     ok = Prf(a[1], a[2], a[3]);
   else if (a.size() == 3 && a[0] == "--dic")
     ok = compile_rule_dictionary(a[1], a[2]);
+  else if (a.size() == 3 && a[0] == "--hlp")
+    ok = write_help_file(a[1], a[2]);
   else
-    std::fprintf(stderr, "usage: sntdata --wps SOURCE OUT | --prf SOURCE WPS OUT | --dic SOURCE_DIR OUT\n");
+    std::fprintf(stderr, "usage: sntdata --wps SOURCE OUT | --prf SOURCE WPS OUT | --dic SOURCE_DIR OUT | --hlp SOURCE OUT\n");
   return ok ? 0 : 1;
 }
