@@ -146,6 +146,10 @@ TEST_F(Statistics, InterpretationsPassiveLimitsAndBars) {
 
 TEST_F(Statistics, TheComparisonStandardsInThePreferenceFile) {
   const std::string prf = C("SNT/FORMAT.PRF");
+  // An edition that replaces none of the built-in standards (the shipped
+  // rule dictionary's "E" replaces the second).
+  const char shipped = g_prefs.edition;
+  g_prefs.edition = 'B';
   read_comparison_standards();
   EXPECT_STREQ(g_stats.standards[0].label, "Public Address") << "byte 395 is 0: the built-in standards";
   EXPECT_EQ(g_stats.standards[1].value(kWordsPerSentence), 13);
@@ -185,6 +189,7 @@ TEST_F(Statistics, TheComparisonStandardsInThePreferenceFile) {
   Put(prf, cut);
   read_comparison_standards();
   for (const ComparisonStandard& s : g_stats.standards) EXPECT_LE(std::strlen(s.label), 25u);
+  g_prefs.edition = shipped;
 }
 
 TEST_F(Statistics, TheSummaryTextAndTheFileItGoesTo) {
