@@ -80,11 +80,12 @@ case "$cmd" in
     # input from its seeds (the document reader when no target is named);
     # arguments after SECONDS go to libFuzzer (-jobs=4 -workers=4).
     # ./do fuzz check: every target on the same inputs every time.
-    fuzz_targets=(docfile compose metafile dib font paintdata wmfpicture drawing doctok)
+    fuzz_targets=(docfile compose metafile dib font paintdata wmfpicture drawing doctok ruledict sentence helpfile)
     # Inputs a check makes from seed 1, as many as keep it within about two
     # minutes.
     declare -A fuzz_runs=([docfile]=4000 [compose]=300 [metafile]=8000 [dib]=4000 [font]=2500
-                       [paintdata]=12000 [wmfpicture]=6000 [drawing]=6000 [doctok]=1500)
+                       [paintdata]=12000 [wmfpicture]=6000 [drawing]=6000 [doctok]=1500
+                       [ruledict]=8000 [sentence]=10000 [helpfile]=20000)
     target=docfile
     if [ $# -gt 0 ] && [ -n "${fuzz_runs[$1]:-}" ]; then target=$1; shift; fi
     seconds=${1:-60}
@@ -127,11 +128,16 @@ case "$cmd" in
           for f in platform/gdi/tests/fixtures/*.wmf; do
             { printf '\003'; cat "$f"; } > "$dir/$(basename "$f")"
           done ;;
+        helpfile) ;;  # the target writes its own
         doctok)
           # The sample documents as native ones; the target adds its own.
           for f in samples/docs/*.vlm; do
             { printf '\000\000\000\000'; cat "$f"; } > "$dir/$(basename "$f")"
           done ;;
+        ruledict)
+          # The shipped dictionary; the target adds a small one.
+          cmake --build build-fuzz --target sntdata_files >/dev/null
+          cp build-fuzz/bin/snt.dic "$dir/snt.dic" ;;
       esac
       case "$t" in docfile|compose) ;; *) VLM_FUZZ_SEEDS=$dir "build-fuzz/bin/${t}_fuzz" >/dev/null ;; esac
       [ "$t" = font ] && bdftopcf -o "$dir/seed.pcf" "$dir/seed.bdf"

@@ -253,6 +253,8 @@ std::string EscapeFor(std::uint8_t c, int format) {
 
 }  // namespace
 
+bool same_file(const std::string& a, const std::string& b) { return SameFile(a, b); }
+
 int ring_index(int k) { return (g_ring.start + k) % kRingSize; }
 
 int percent_read() {

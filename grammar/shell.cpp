@@ -10,7 +10,10 @@
 #include "platform/dospath.h"
 #include "platform/program.h"
 #include "platform/resource.h"
+#include "grules.h"
+#include "ruledict.h"
 #include "sntw.h"
+#include "stats.h"
 
 ShellState g_shell;
 
@@ -63,7 +66,10 @@ void RunWithProgress(int mode) {
 
 bool OpenForCheck(bool write) {
   int r = open_document(write);
-  if (r == 0) return true;
+  if (r == 0) {
+    g_totals.reset();
+    return true;
+  }
   if (r == -1) show_message(Format1(5011, g_shell.inputName));
   if (r == -2) show_message(load_message(5012));
   g_shell.documentSelected = false;
@@ -79,23 +85,28 @@ void MarkOrStatistics(int id) {
   if (Paused()) {
     stop_check(false);
   } else {
-    if (!g_shell.documentSelected) return;  // choosing a document comes with the file dialogs
+    if (!g_shell.documentSelected) select_document();
+    if (!g_shell.documentSelected) return;
     bool write = !stats && g_shell.writingAllowed;
     if (!OpenForCheck(write)) return;
   }
   if (stats) {
     open_summary_outputs();
     RunWithProgress(13);
+    if (g_prefs.prefs.options[kOptStatisticsSummary]) print_summary(g_doc.summary);
     close_summary_outputs();
     // Statistics only writes nothing: the input is closed as it is.
     if (!g_doc.output) finish_document();
   } else {
-    if (g_prefs.prefs.options[kOptErrorsToSummary]) open_summary_outputs();
+    const std::uint8_t* o = g_prefs.prefs.options;
+    if (o[kOptErrorsToSummary] || o[kOptStatisticsSummary]) open_summary_outputs();
     g_prefs.prefs.options[kOptIncludeAdvice] = id == 771;
     RunWithProgress(12);
+    if (o[kOptStatisticsSummary]) print_summary(g_doc.summary);
   }
   g_shell.checkState = 1;
   set_status(0);
+  show_document_summary();
   refresh_menus();
 }
 
@@ -214,6 +225,8 @@ int init_checker() {
   g_prefs.reset();
   g_shell.writingAllowed = true;
   if (!parse_command_line(tk_command_tail())) return 0;
+  set_help_path(g_prefs.checkerDir);
+  read_comparison_standards();
   std::string dir = g_prefs.checkerDir;
   if (!dir.empty()) {
     std::string path = dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/') ? dir.substr(0, dir.size() - 1) : dir;
@@ -225,7 +238,10 @@ int init_checker() {
   if (!g_shell.loading) show_message(load_message(5001));
   set_status(5);
   tk_busy(true);
-  // The rule dictionaries load here.
+  g_dict.hooks.classTest = class_test;
+  g_dict.hooks.reparse = [] { parse_sentence(); };
+  if (!load_rule_header(g_prefs.dictionaryName) || !load_word_list()) fatal_error(load_message(g_dict.failure));
+  load_function_words();
   tk_busy(false);
   tk_dialog_close(g_shell.loading);
   g_shell.loading = 0;
@@ -256,11 +272,7 @@ int init_checker() {
   return 1;
 }
 
-void cleanup_checker() {}
-
-void open_help() {
-  // The help viewer comes with its own unit; until then help shows nothing.
-}
+void cleanup_checker() { close_rule_file(); }
 
 void set_status(int mode, bool whole) {
   g_shell.displayMode = mode;
@@ -293,6 +305,7 @@ void refresh_menus() {
   tk_menu_set_text(1281, g_shell.summary ? "Hide &Document Summary" : "&Document Summary");
   tk_menu_set_text(1282, g_shell.statistics ? "Hide Document &Statistics" : "Document &Statistics");
   tk_menu_set_text(1283, g_shell.chart ? "Hide &Comparison Charts" : "&Comparison Charts");
+  tk_menu_set_text(1284, g_shell.categories ? "Hide Count C&ategories" : "Count C&ategories");
   tk_menu_enable(258, checkWindow);
   tk_menu_enable(260, writing && !checkWindow);
   tk_menu_enable(1029, !checkWindow);
@@ -312,7 +325,8 @@ void refresh_menus() {
 }
 
 void start_interactive_check(bool writing) {
-  if (!g_shell.documentSelected) return;  // choosing a document comes with the file dialogs
+  if (!g_shell.documentSelected) select_document();
+  if (!g_shell.documentSelected) return;
   g_shell.checkState = -1;
   if (!OpenForCheck(writing)) {
     refresh_menus();
@@ -432,12 +446,43 @@ void do_menu_command(int id) {
       set_status(0);
       g_shell.checkState = -1;
       break;
-    default: break;  // the commands of the dialogs, the statistics and the editor come with them
+    case 257: select_document(); break;
+    case 260: choose_output_name(); break;
+    case 262:
+      if (!confirm_save_preferences()) break;
+      tk_save_dir();
+      load_preferences_dialog();
+      tk_restore_dir();
+      break;
+    case 263:
+      tk_save_dir();
+      save_preferences_as();
+      tk_restore_dir();
+      break;
+    case 1025:
+    case 1026:
+    case 1027:
+    case 1028:
+    case 1030: preference_dialog(id); break;
+    case 1029:
+      preference_dialog(id);
+      g_shell.displayMode = 0;
+      if (!g_shell.documentSelected) tk_invalidate(g_shell.task);
+      break;
+    case 1281:
+    case 1282:
+    case 1283:
+    case 1284:
+    case 1286:
+    case 1287:
+    case 1289: statistics_command(id); break;
+    default: break;  // the editor's commands come with it
   }
   refresh_menus();
 }
 
 void main_event_handler(TkWin win, const TkEvent& e) {
+  if (statistics_event(win, e)) return;
   switch (e.kind) {
     case TK_CHAR:
       if (win != g_shell.check && e.control && (e.ch == 18 || (e.ch | 0x20) == 'r')) {

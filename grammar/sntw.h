@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dosstream.h"
 #include "platform/xvt.h"
@@ -147,6 +148,15 @@ const char* writing_style_name();
 // The scheme 5, 6 or 7 (anything else counts as 6).
 int color_scheme();
 
+// The names of the rule classes and dictionaries, as the rule
+// dictionary gives them (prefdlg.cpp holds the record).
+struct RuleNames {
+  std::array<std::string, 61> classes;
+  std::array<std::string, 10> dictionaries;
+  void reset() { *this = RuleNames{}; }
+};
+extern RuleNames g_ruleNames;
+
 // ---- Windows and memory (windows.cpp) ------------------------------------------
 struct Grid {
   int rowHeight = 1, columnWidth = 1;
@@ -250,6 +260,9 @@ void read_through_document();
 // Checks a document name the way choosing one does: it must open; false
 // for writing when it cannot be written.
 bool check_document_file(const std::string& name, bool& writable);
+// The same file: the same qualified name in either case, or another
+// spelling of it or a link to it.
+bool same_file(const std::string& a, const std::string& b);
 
 // ---- Document reader (doctok.cpp) ---------------------------------------------
 int read_text_char();
@@ -259,6 +272,62 @@ void set_ignore_block_class();
 void reset_reader();
 // Bytes read but not yet in the ring, then the rest of the file (-1 at its end).
 int take_rest_byte();
+
+// ---- Preference dialogs and file selection (prefdlg.cpp) ------------------------
+// The dialogs of the commands 1025 to 1030.
+void preference_dialog(int command);
+void select_document();
+void choose_output_name();
+void load_preferences_dialog();
+void save_preferences_as();
+// 8.3 checks of a typed name; a name with a character no DOS name has is
+// cleared.
+bool check_dos_name(std::string& name);
+// The record of snt.Wps that holds a word-processor format.
+int word_processor_position(int format);
+// An empty path keeps the old one; false (with the message) when refused.
+bool set_document_path(const std::string& path);
+
+// ---- Help viewer (vhelp.cpp) ------------------------------------------------------
+constexpr int kHelpNameMax = 40;    // an index entry's name field
+constexpr int kHelpLineMax = 78;    // a text line of the file
+constexpr int kHelpShownMax = 160;  // a line with its tabs expanded
+struct HelpTopicEntry {
+  std::uint32_t offset;
+  std::string name;  // without its "#" or "^"
+};
+// The header and the topics of the index, in index order.
+struct HelpIndex {
+  std::uint32_t indexOffset = 0;
+  std::uint32_t entries = 0;  // the header's count less 2, never below 0
+  std::vector<HelpTopicEntry> topics;
+};
+// False when the header cannot be read; the index stops at an offset of
+// 0, at its count or at the end of the file.
+bool read_help_index(DosFILE* file, HelpIndex& out);
+// The topic a name asks for (trailing ".", ">" and blanks dropped; case
+// and leading blanks ignored; either may be a prefix of the other); -1.
+int find_help_topic(const HelpIndex& index, std::string_view name);
+// A topic's lines as shown ("+" a blank line, tabs expanded, "@" ends);
+// false when its text cannot be positioned.
+bool read_help_text(DosFILE* file, std::uint32_t offset, std::vector<std::string>& lines);
+struct HelpState {
+  std::string path;
+  int failures = 0;       // opens that failed; the second on says so
+  bool headerRead = false;
+  int position = 0;       // the current topic
+  int topicCount = 0;     // as the last text shown found them
+  std::string topic;      // the current topic's name
+  TkWin topicsDialog = 0, textDialog = 0;
+  bool nextItem = false;  // a dialog's "help on the next item" is served
+  bool byName = false;    // the text dialog looks its topic up by name
+  int lastSelection = -1; // the topic list's selection last seen
+  void reset() { *this = HelpState{}; }
+};
+extern HelpState g_help;
+void set_help_path(const std::string& checkerDir);
+// The topic list for an empty name, else the text of the topic named.
+void open_help(std::string_view topic);
 
 // ---- Checker shell (shell.cpp) ------------------------------------------------------
 struct ShellState {

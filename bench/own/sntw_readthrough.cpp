@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   setenv("VELMORA_DISPLAY", "headless", 1);
   fs::path dir = fs::temp_directory_path() / ("vlm-sntw-bench-" + std::to_string(getpid()));
   fs::create_directories(dir / "root" / "SNT");
-  for (const char* f : {"SNT.PRF", "snt.Wps"}) fs::copy_file(fs::path(VLM_PROGRAM_DIR) / f, dir / "root" / "SNT" / f);
+  for (const char* f : {"SNT.PRF", "snt.Wps", "snt.dic"}) fs::copy_file(fs::path(VLM_PROGRAM_DIR) / f, dir / "root" / "SNT" / f);
   setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
   setenv("SNTWTRB", "C:\\SNT", 1);
   DosEnvironmentReload();

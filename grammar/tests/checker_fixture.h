@@ -1,7 +1,8 @@
 // What the checker's tests share: a private Velmora root with the checker's
 // directory C:\SNT (the data files the build wrote) and a documents folder,
 // the checker started headless on a command line, and a watcher that
-// answers each message box with the next scripted key and keeps its text.
+// answers each message box with the next scripted key and keeps its text,
+// and each file dialog with the next scripted name (empty: Cancel).
 #pragma once
 
 #include <deque>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog.h"
 #include "platform/display.h"
 #include "platform/environ.h"
 #include "platform/queue.h"
@@ -28,7 +30,7 @@ class Checker : public PrivateRoot {
     reset_reader();
     MakeRoot("sntw-", {"SNT", "DOCS"}, false);
     namespace fs = std::filesystem;
-    for (const char* f : {"SNT.PRF", "snt.Wps"})
+    for (const char* f : {"SNT.PRF", "snt.Wps", "snt.dic"})
       fs::copy_file(fs::path(VLM_PROGRAM_DIR) / f, dir / "root" / "SNT" / f);
     setenv("SNTWTRB", "C:\\SNT", 1);
     DosEnvironmentReload();
@@ -87,9 +89,23 @@ class Checker : public PrivateRoot {
 
   std::vector<std::string> boxes;
   std::deque<BYTE> answers;  // VK_RETURN when empty
+  std::deque<std::string> files;   // Cancel when empty
+  std::deque<std::string> inputs;  // answers of input boxes; Cancel when empty
 
  private:
+  static bool IsFileDialog(HWND h) {
+    return GetDlgItem(h, TK_FILE_NAME) && GetDlgItem(h, TK_FILE_LIST) && GetDlgItem(h, TK_FILE_DIR);
+  }
+  static bool IsInputBox(HWND h) { return GetDlgItem(h, 100) && GetDlgItem(h, 101) && !GetDlgItem(h, TK_FILE_LIST); }
+  static BOOL FindFileDialog(HWND h, LPARAM lParam) {
+    if (IsWindowVisible(h) && (IsFileDialog(h) || IsInputBox(h))) {
+      *reinterpret_cast<HWND*>(lParam) = h;
+      return FALSE;
+    }
+    return TRUE;
+  }
   static BOOL FindBox(HWND h, LPARAM lParam) {
+    if (IsFileDialog(h)) return TRUE;
     HWND text = GetDlgItem(h, 0xFFFF);
     if (text && IsWindowVisible(h) && GetWindowTextLength(h) >= 0) {
       *reinterpret_cast<HWND*>(lParam) = h;
@@ -100,6 +116,21 @@ class Checker : public PrivateRoot {
   static void Watch(HWND, UINT, UINT, DWORD) {
     Checker* t = self_;
     if (!t) return;
+    HWND dialog = 0;
+    EnumWindows(FindFileDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog) t->answeredFile_ = 0;
+    if (dialog && dialog != t->answeredFile_) {
+      t->answeredFile_ = dialog;
+      std::string name;
+      std::deque<std::string>& script = IsFileDialog(dialog) ? t->files : t->inputs;
+      if (!script.empty()) {
+        name = script.front();
+        script.pop_front();
+      }
+      if (!name.empty()) SetDlgItemText(dialog, TK_FILE_NAME, name.c_str());
+      PostMessage(dialog, WM_COMMAND, WPARAM(name.empty() ? IDCANCEL : IDOK), 0);
+      return;
+    }
     HWND box = 0;
     EnumWindows(FindBox, reinterpret_cast<LPARAM>(&box));
     if (!box || box == t->answered_ || box == t->loading()) return;
@@ -118,6 +149,7 @@ class Checker : public PrivateRoot {
   static inline Checker* self_ = nullptr;
   UINT timer_ = 0;
   HWND answered_ = 0;
+  HWND answeredFile_ = 0;
   std::vector<std::string> args_;
   std::vector<const char*> argv_;
 };

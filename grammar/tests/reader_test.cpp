@@ -76,7 +76,7 @@ TEST_F(DocumentReader, RtfControlWordsDestinationsAndSymbols) {
     std::string body;
     std::string seen;
   } cases[] = {
-      {"{\\fonttbl{\\f0 Roman;}}Hello\\par World", std::string("Hello") + '\0' + "World"},
+      {"{\\fonttbl{\\f0 Roman;}}Hello\\par World", "Hello\xB6World"},  // the paragraph mark of the record
       {"\\'d2quoted\\'d3 caf\\'e9", "\"quoted\" caf"},
       {"{\\info{\\title a\\}b}}X", "X"},             // an escaped brace does not close
       {"{\\pict\\bin3 }}}}Y", "Y"},                  // \binN data are not braces

@@ -6,14 +6,18 @@
 //   sntdata --wps SOURCE OUT     the word-processor records
 //   sntdata --prf SOURCE WPS OUT the preference file, its word processor
 //                                taken from record "record =" of WPS
+//   sntdata --dic SOURCE_DIR OUT the rule dictionary snt.dic (dic.cpp)
+//   sntdata --hlp SOURCE OUT     the help file (hlp.cpp)
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "dic.h"
 #include "platform/dospath.h"
 #include "sntw.h"
 
@@ -73,24 +77,46 @@ void Put(char* field, size_t size, const std::string& text) {
   std::memcpy(field, text.data(), std::min(text.size(), size - 1));
 }
 
-// The classes of the text characters; a record's "class N = C" lines
-// give the codes of its format.
+// The classes of the text characters, in the roles the tokeniser gives
+// them (letters by capital, vowel and y; digits; end, comma and quotation
+// marks; brackets and dashes; blanks and line ends); a record's "class N =
+// C" lines give the codes of its format.
+int LetterClass(unsigned b) {
+  constexpr std::string_view kVowels = "aeiou\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF"
+                                       "\xF2\xF3\xF4\xF5\xF6\xF8\xF9\xFA\xFB\xFC\x9C";
+  bool upper = (b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7) || b == 0x8A || b == 0x8C ||
+               b == 0x8E || b == 0x9F;
+  bool lower = (b >= 'a' && b <= 'z') || (b >= 0xDF && b != 0xF7) || b == 0x83 || b == 0x9A || b == 0x9C || b == 0x9E;
+  if (!upper && !lower) return 0;
+  unsigned l = b;
+  if (upper) l = b == 0x9F ? 0xFF : b >= 0x80 && b < 0xC0 ? b + 0x10 : b + 0x20;
+  bool y = l == 'y' || l == 0xFD || l == 0xFF;
+  bool vowel = kVowels.find(char(l)) != std::string_view::npos;
+  return y ? (upper ? 89 : 121) : vowel ? (upper ? 69 : 101) : (upper ? 67 : 99);
+}
+
 CharacterClassTable Classes(const Fields& f) {
   CharacterClassTable t{};
-  for (int b = 0; b < 256; ++b) {
-    int c = b;
-    if (b < 32) c = 25;  // control bytes: hidden
-    else if (b == ' ') c = 9;
-    else if (b >= '0' && b <= '9') c = 52;
-    else if (b == '"') c = 48;
-    else if (b == '\'') c = 49;
-    else if (b == '!' || b == '?') c = 47;
-    else if (b < 40) c = 40;
+  for (unsigned b = 0; b < 256; ++b) {
+    int c = LetterClass(b);
+    if (c == 0) c = b < 32 ? 25 : (b >= '0' && b <= '9') ? 57 : 11;  // control bytes hidden, other marks
     t[size_t(b)] = std::uint8_t(c);
   }
-  t['\t'] = 9;
-  t['\n'] = 4;
+  for (unsigned b : {unsigned(' '), unsigned('\t'), 0xA0u}) t[b] = 9;
+  t['\n'] = 8;
   t['\r'] = 3;
+  t[0xAD] = 14;
+  t['.'] = 46;
+  for (unsigned b : {'!', '?'}) t[b] = 47;
+  t[','] = 44;
+  t[':'] = 58;
+  t[';'] = 59;
+  for (unsigned b : {unsigned('"'), 0x93u, 0x94u}) t[b] = 48;
+  for (unsigned b : {unsigned('\''), 0x91u, 0x92u}) t[b] = 49;
+  t['-'] = 45;
+  for (unsigned b : {0x96u, 0x97u}) t[b] = 43;
+  for (unsigned b : {'(', '[', '{'}) t[b] = 40;
+  for (unsigned b : {')', ']', '}'}) t[b] = 41;
   std::stringstream list(Text(f, "classes"));
   for (std::string item; std::getline(list, item, ';');) {
     size_t eq = item.find('=');
@@ -213,6 +239,8 @@ bool Prf(const std::string& source, const std::string& wps, const std::string& o
 
 }  // namespace
 
+bool write_help_file(const std::string& source, const std::string& out);
+
 int main(int argc, char** argv) {
   std::vector<std::string> a(argv + 1, argv + argc);
   DosDrivesInit();
@@ -221,7 +249,11 @@ int main(int argc, char** argv) {
     ok = Wps(a[1], a[2]);
   else if (a.size() == 4 && a[0] == "--prf")
     ok = Prf(a[1], a[2], a[3]);
+  else if (a.size() == 3 && a[0] == "--dic")
+    ok = compile_rule_dictionary(a[1], a[2]);
+  else if (a.size() == 3 && a[0] == "--hlp")
+    ok = write_help_file(a[1], a[2]);
   else
-    std::fprintf(stderr, "usage: sntdata --wps SOURCE OUT | --prf SOURCE WPS OUT\n");
+    std::fprintf(stderr, "usage: sntdata --wps SOURCE OUT | --prf SOURCE WPS OUT | --dic SOURCE_DIR OUT | --hlp SOURCE OUT\n");
   return ok ? 0 : 1;
 }

@@ -1,0 +1,136 @@
+// Arbitrary plain text through the checking engine with the shipped rule
+// dictionary: the tokeniser, the parser, the rules at every token, every
+// class test at every position (the end marker too), the subject finder
+// and the built-in checks. Every report must lie within its sentence.
+//
+// Input: a byte of settings (bit 0 quoted literals, 1 file names, 2 no
+// paragraph checking, 3 capitalised proper nouns, 4 more "false"
+// problems), then the text.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "grules.h"
+#include "platform/dospath.h"
+#include "ruledict.h"
+
+namespace {
+
+std::string g_dir, g_in;
+
+bool InSentence(int first, int count) { return first >= 0 && count >= 1 && first + count <= g_sentence.count + 1; }
+
+void Setup() {
+  setenv("VELMORA_DISPLAY", "headless", 1);
+  char tmpl[] = "/tmp/vsfXXXXXX";
+  if (!mkdtemp(tmpl)) std::abort();
+  g_dir = tmpl;
+  static std::string removed = g_dir;
+  std::atexit([] { std::filesystem::remove_all(removed); });
+  DosDrivesInit();
+  std::filesystem::copy_file(std::string(VLM_PROGRAM_DIR) + "/snt.dic", g_dir + "/SNT.DIC");
+  std::string dic;
+  if (HostToDos(g_dir + "/SNT.DIC", dic) != DOS_OK || HostToDos(g_dir + "/IN.TXT", g_in) != DOS_OK) std::abort();
+  g_dict.hooks.notify = [](int, std::string_view) {};
+  g_dict.hooks.report = [](int first, int count, int, std::string_view, std::string_view) {
+    if (!InSentence(first, count)) std::abort();
+    return true;
+  };
+  g_dict.hooks.classTest = class_test;
+  g_dict.hooks.reparse = [] { parse_sentence(); };
+  if (!load_rule_header(dic) || !load_word_list()) std::abort();
+  load_function_words();
+  // The plain-text record of the word-processor data: its class table.
+  std::ifstream wps(std::string(VLM_PROGRAM_DIR) + "/snt.Wps", std::ios::binary);
+  std::string record(kWordProcessorDataRecord, '\0');
+  wps.seekg(7 * kWordProcessorDataRecord);
+  if (!wps.read(record.data(), std::streamsize(record.size()))) std::abort();
+  std::memcpy(&g_prefs.prefs.wp, record.data(), sizeof g_prefs.prefs.wp);
+  std::memcpy(g_prefs.prefs.classes.data(), record.data() + sizeof g_prefs.prefs.wp, 256);
+}
+
+void WriteSeeds() {
+  std::string dir = std::getenv("VLM_FUZZ_SEEDS");
+  std::filesystem::create_directories(dir);
+  const char* texts[] = {
+      "\x1F" "The dogs run. He ate a apple, and an hour passed... U.S.A. e.g. Ph.D. readme.txt\n\nTo boldly go!!",
+      "\x13" "\"Stop.\" They goes home; John and Mary goes. Could of been (maybe) . . . . it's fine",
+      "\x00" "Neither he nor she came? I want to. The can is empty -- well-known McDonald's O'Neil",
+  };
+  int n = 0;
+  for (const char* t : texts) {
+    std::string bytes(1, t[0]);
+    bytes += t + 1;
+    std::ofstream(dir + "/seed" + std::to_string(n++), std::ios::binary) << bytes;
+  }
+}
+
+void CheckSentence(int count) {
+  int n = count < 0 ? -count : count;
+  if (n > kMaxTokens || g_sentence.tokens[std::size_t(n)].type != kEndOfTokens) std::abort();
+  parse_sentence();
+  static const char kLetters[] = "%./?ACFNOPTUWYabcfhilnopqrstuvwzX";
+  for (int a = 0; a <= n; ++a) {
+    for (const char* l = kLetters; *l; ++l) {
+      int used = class_test(a, *l);
+      if (used > n - a + 1) std::abort();
+    }
+    if (a < n) {
+      find_subject(a);
+      match_rules_at(a, n - a);
+    }
+  }
+  parse_sentence();
+  for (int a = 0; a < n; ++a) run_grammar_checks(a, n - a);
+}
+
+}  // namespace
+
+// Message texts come from the string table; the platform's font
+// configuration may live until exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (std::getenv("VLM_FUZZ_SEEDS")) {
+    WriteSeeds();
+    std::exit(0);
+  }
+  Setup();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  std::uint8_t bits = data[0];
+  g_prefs.prefs.options[kOptQuotedLiteral] = bits & 1;
+  g_prefs.prefs.options[kOptDosNames] = (bits >> 1) & 1;
+  g_prefs.prefs.options[kOptNoParagraphs] = (bits >> 2) & 1;
+  g_prefs.prefs.options[kOptCapitalizedProper] = (bits >> 3) & 1;
+  g_prefs.prefs.options[kOptMoreFalse] = (bits >> 4) & 1;
+  std::memset(g_prefs.prefs.ruleClasses, 1, sizeof g_prefs.prefs.ruleClasses);
+  std::memset(g_prefs.prefs.dictionaries, 1, sizeof g_prefs.prefs.dictionaries);
+  g_checks.reset();
+  g_checks.report = [](int first, int count, int, std::string_view, std::string_view, bool) {
+    if (!InSentence(first, count)) std::abort();
+    return true;
+  };
+  std::ofstream(g_dir + "/IN.TXT", std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
+  g_ring.reset();
+  g_doc.reset();
+  reset_reader();
+  g_shell.inputName = g_in;
+  if (open_document(false) != 0) return 0;
+  reset_scan_state();
+  for (int n, guard = 0; (n = tokenize_sentence()) != 0; ++guard) {
+    if (guard > int(size) + 2) std::abort();  // every sentence takes text
+    CheckSentence(n);
+  }
+  abandon_document();
+  return 0;
+}

@@ -1,0 +1,623 @@
+// The rule dictionary snt.dic: loading its header, word list and rules
+// (every count and size from the file held against the file), compiling
+// patterns into chains of elements under their first words, and matching
+// those chains at a token of the sentence.
+#include "ruledict.h"
+
+#include <algorithm>
+#include <cstring>
+
+RuleDictionaryState g_dict;
+
+namespace {
+
+constexpr int kSkipAll = 24;  // "@0": any number of tokens up to this
+
+void Notify(int id, std::string_view detail = {}) {
+  if (g_dict.hooks.notify)
+    g_dict.hooks.notify(id, detail);
+  else
+    show_message(load_message(id), detail);
+}
+
+bool Fail(int id) {
+  g_dict.failure = id;
+  return false;
+}
+
+unsigned Word16(const std::vector<std::uint8_t>& b, std::size_t at) { return unsigned(b[at] | b[at + 1] << 8); }
+
+std::uint32_t Long32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return std::uint32_t(Word16(b, at)) | std::uint32_t(Word16(b, at + 2)) << 16;
+}
+
+std::string Name(const std::vector<std::uint8_t>& b, std::size_t at) {
+  std::string name;
+  for (int i = 0; i < dic::kNameSize - 1 && b[at + std::size_t(i)]; ++i) name += char(b[at + std::size_t(i)]);
+  return name;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// The type of a type letter, 0 when it is none.
+int LetterType(char c) {
+  switch (c) {
+    case 'N': return kNoun;
+    case 's': return kPlural;
+    case '.': return kAbbreviation;
+    case 'V': return kVerb;
+    case 'T': return kPast;
+    case 'R': return kPastParticiple;
+    case 'G': return kPresentParticiple;
+    case 'B': return kToBe;
+    case 'A': return kAdjective;
+    case 'd': return kAdverb;
+    case 'p': return kPronoun;
+    case 'P': return kPreposition;
+    case 'c': return kConjunction;
+    case 'I': return kInfinitiveTo;
+    case 'a': return kArticle;
+    case 'm': return kModal;
+    case '`': return kPossessivePronoun;
+    case '#': return kNumber;
+    case ',': return kComma;
+    case '!': return kEndPunct;
+    case '(': return kOpenBracket;
+    case ')': return kCloseBracket;
+    case '"': return kQuote;
+    case '2': return kMark;
+    case '3': return kEllipsis3;
+    case '4': return kEllipsis4;
+    default: return 0;
+  }
+}
+
+constexpr std::string_view kForceLetters = "ABGINPRTVacdmps";
+
+int TokenType(int i) { return g_sentence.tokens[std::size_t(i)].type; }
+
+bool EndsInSingleS(std::string_view w) { return w.size() >= 2 && w.back() == 's' && w[w.size() - 2] != 's'; }
+
+bool Within(int type, int mask) { return type >= 0 && (type & ~mask & ~kFound) == 0; }
+
+// The type tests of "@|", "@=", "@~", "@^" and "@_"; a negative mask asks
+// for that very kind.
+bool TypeTest(int kind, int type, int mask, std::string_view word) {
+  if (mask < 0) return kind == kElemShareNone ? type != mask : type == mask;
+  switch (kind) {
+    case kElemShare: return type >= 0 && (type & mask) != 0;
+    case kElemEqual: return type == mask;
+    case kElemShareNone: return type < 0 || (type & mask) == 0;
+    case kElemWithin: return Within(type, mask);
+    case kElemWithinVerbForms:
+      if (Within(type, mask)) return true;
+      if (!(mask & kVerb) || type < 0) return false;
+      if ((type & kToBe) && (word.empty() || word[0] != 'b')) return true;
+      return (type & kVerb) && !(type & kPlural) && EndsInSingleS(word);
+    default: return false;
+  }
+}
+
+// Tokens the element consumes at token i (-1: no match). Look-back
+// elements test the token `distance` before and consume none.
+int test_pos_element(const RuleElement& e, int i, int distance, bool& lookedBack) {
+  if (e.kind & kElemNegated) return -1;
+  bool back = (e.kind & kElemLookBack) != 0;
+  int at = back ? i - distance : i;
+  if (at < 0 || at >= g_sentence.count) return -1;
+  const Token& t = g_sentence.tokens[std::size_t(at)];
+  std::string_view word = g_sentence.text_of(at);
+  bool ok = false;
+  int kind = e.kind & 0x3F;
+  switch (kind) {
+    case kElemEntry: ok = t.entry && t.entry == reinterpret_cast<const std::uint8_t*>(e.value); break;
+    case kElemLiteral: ok = wildcard_compare(word, g_dict.textPool.c_str() + e.value); break;
+    case kElemClassTest: {
+      if (!g_dict.hooks.classTest) return -1;
+      int used = g_dict.hooks.classTest(at, char(e.value));
+      return used < 0 ? -1 : back ? 0 : used;
+    }
+    default: ok = TypeTest(kind, t.type, int(e.value), word); break;
+  }
+  if (!ok) return -1;
+  if (back) {
+    lookedBack = true;
+    return 0;
+  }
+  return 1;
+}
+
+std::string ReadMessage(std::uint32_t position) {
+  if (!g_dict.file || DosFseek(g_dict.file, LONG(position), 0) != 0) {
+    Notify(6005);
+    return load_message(6006);
+  }
+  std::string text;
+  for (int c; text.size() < std::size_t(dic::kMaxMessage) && (c = DosFgetc(g_dict.file)) != DOS_EOF;) {
+    char ch = char(dic::complement(std::uint8_t(c)));
+    if (ch == '\\' || ch == '\0') break;
+    text += ch;
+  }
+  return text;
+}
+
+bool fire_rule(int first, const RuleRecord& rule, int extra, bool lookedBack, int lengthOverride) {
+  int cls = rule.ruleClass;
+  if (cls < 10) {
+    ++g_dict.categories[std::size_t(cls)];
+    return cls != 0;
+  }
+  if (!g_prefs.prefs.ruleClasses[cls] || !g_prefs.prefs.dictionaries[rule.dictionary]) return true;
+  std::string text = g_dict.showAdvice ? ReadMessage(rule.message) : load_message(6004);
+  int count = std::abs(rule.count);
+  if (extra > 0) count += extra - 2;
+  if (lookedBack) {
+    --first;
+    --count;
+  }
+  if (lengthOverride) count = lengthOverride;
+  first = std::max(first, 0);
+  count = std::clamp(count, 1, std::max(1, g_sentence.count - first));
+  std::string_view all = text, advice = all, replacements;
+  if (std::size_t bar = all.find('|'); bar != std::string_view::npos) {
+    advice = all.substr(0, bar);
+    replacements = all.substr(bar + 1);
+  }
+  if (!g_dict.hooks.report) return false;
+  return g_dict.hooks.report(first, count, cls, advice, replacements);
+}
+
+void ForceTypes(int first, int end, char letter) {
+  int type = LetterType(letter);
+  for (int i = first; i < end && i < g_sentence.count; ++i) g_sentence.tokens[std::size_t(i)].type = std::int16_t(type);
+  if (g_dict.hooks.reparse) g_dict.hooks.reparse();
+}
+
+// One "@" element and, for "@>", the element it leads; false when the
+// element is unknown (it is kept as one that never matches).
+void compile_pos_element(std::string_view word, std::string_view pattern, bool& complex) {
+  std::uint8_t flags = 0;
+  std::size_t i = 1;
+  for (; i < word.size() && (word[i] == '!' || word[i] == '<'); ++i) flags |= word[i] == '!' ? kElemNegated : kElemLookBack;
+  if (flags & kElemLookBack) complex = true;
+  RuleElement e;
+  char c = i < word.size() ? word[i] : '\0';
+  std::string_view rest = i + 1 < word.size() ? word.substr(i + 1) : std::string_view{};
+  auto single = [&](std::uint8_t kind, std::intptr_t value, bool ok) {
+    if (!ok) Notify(6013, pattern);
+    if (rest.size() > 1) Notify(6014, pattern);
+    e.kind = std::uint8_t(kind | flags | (ok ? 0 : kElemNegated));
+    e.value = value;
+    complex = true;
+  };
+  if (c >= '0' && c <= '9') {
+    e.kind = std::uint8_t((kElemSkip + (c - '0')) | flags);
+    complex = true;
+  } else if (c == '#') {
+    single(kElemClassTest, rest.empty() ? 0 : rest[0], !rest.empty());
+  } else if (c == '$') {
+    bool digit = !rest.empty() && rest[0] >= '0' && rest[0] <= '9';
+    bool letter = !rest.empty() && kForceLetters.find(rest[0]) != std::string_view::npos;
+    single(kElemAction, rest.empty() ? 0 : rest[0], digit || letter);
+  } else if (c == '+') {
+    bool digit = !rest.empty() && rest[0] >= '0' && rest[0] <= '9';
+    single(kElemLookBackDistance, digit ? rest[0] - '0' : 2, digit);
+  } else if (c == '=' || c == '|' || c == '~' || c == '^' || c == '_') {
+    int mask = 0;
+    bool ok = type_letters(rest, mask);
+    if (!ok) Notify(6013, pattern);
+    constexpr std::string_view tests = "=|~^_";
+    constexpr std::uint8_t kinds[] = {kElemEqual, kElemShare, kElemShareNone, kElemWithin, kElemWithinVerbForms};
+    e.kind = std::uint8_t(kinds[tests.find(c)] | flags | (ok ? 0 : kElemNegated));
+    e.value = mask;
+  } else if (c == '>') {
+    e.kind = std::uint8_t(kElemFollowing | flags);
+    complex = true;
+    g_dict.elements.push_back(e);
+    if (rest.empty()) {
+      Notify(6011, pattern);
+      g_dict.elements.push_back({kElemNegated, 0});
+      return;
+    }
+    if (rest[0] == '@') {
+      compile_pos_element(rest, pattern, complex);
+      return;
+    }
+    e = {};
+    if (const std::uint8_t* entry = rest.find('*') == std::string_view::npos ? find_word(rest) : nullptr) {
+      e.kind = kElemEntry;
+      e.value = reinterpret_cast<std::intptr_t>(entry);
+    } else {
+      e.kind = kElemLiteral;
+      e.value = std::intptr_t(g_dict.textPool.size());
+      g_dict.textPool.append(rest).push_back('\0');
+    }
+  } else {
+    Notify(6012, pattern);
+    e.kind = std::uint8_t(kElemEqual | kElemNegated);
+  }
+  g_dict.elements.push_back(e);
+}
+
+// Reads the record at `at` into `text` (complemented back); false when it
+// has no NUL within the longest record the checker writes.
+bool read_rule_record(std::size_t& at, std::string& text) {
+  text.clear();
+  const std::vector<std::uint8_t>& b = g_dict.bytes;
+  for (;;) {
+    if (at >= b.size() || text.size() > std::size_t(dic::kMaxRecord)) return false;
+    char c = char(dic::complement(b[at++]));
+    if (c == '\0') return true;
+    text += c;
+  }
+}
+
+int FindKnown(const std::uint8_t* entry) {
+  int length = entry_length(entry);
+  if (length < 1 || length > dic::kLengthCounts) return -1;
+  int lo = g_dict.knownStart[std::size_t(length)], hi = lo + g_dict.knownUsed[std::size_t(length)] - 1;
+  while (lo <= hi) {
+    int mid = (lo + hi) / 2;
+    int c = std::memcmp(g_dict.firstWords[std::size_t(mid)].entry, entry, std::size_t(length));
+    if (c == 0) return mid;
+    if (c < 0) lo = mid + 1;
+    else hi = mid - 1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool type_letters(std::string_view letters, int& mask) {
+  mask = 0;
+  if (letters.empty()) return false;
+  for (char c : letters) {
+    int t = LetterType(c);
+    if (t == 0) return false;
+    if (t < 0) {
+      mask = t;
+      return true;
+    }
+    mask |= t;
+  }
+  return true;
+}
+
+bool load_rule_header(const std::string& path) {
+  g_dict.reset();
+  g_dict.file = DosFopen(path, "rb");
+  if (!g_dict.file) return Fail(5801);
+  LONG size = DosFsize(g_dict.file);
+  if (size < dic::kHeaderSize || size >= dic::kFileLimit) return Fail(5802);
+  std::vector<std::uint8_t>& b = g_dict.bytes;
+  b.resize(std::size_t(size));
+  if (DosFseek(g_dict.file, 0, 0) != 0 || DosFread(b.data(), 1, b.size(), g_dict.file) != b.size())
+    return Fail(5802);
+  if (b[dic::kVersionAt] != std::uint8_t(dic::kVersion)) {
+    Notify(6007);
+    return Fail(6009);
+  }
+  g_dict.edition = char(b[dic::kEditionAt]);
+  g_prefs.edition = g_dict.edition;
+  g_dict.wordListSize = std::uint16_t(Word16(b, dic::kWordListSizeAt));
+  g_dict.wordListPos = std::uint16_t(Word16(b, dic::kWordListPosAt));
+  g_dict.classSection = Long32(b, dic::kClassSectionAt);
+  for (int i = 0; i < dic::kHiddenBlockSize; ++i)
+    g_dict.hiddenBlock[std::size_t(i)] = dic::complement(b[std::size_t(dic::kHiddenBlockAt + i)]);
+  for (int i = 0; i < dic::kTypeCount; ++i)
+    g_dict.types[std::size_t(i)] = std::int16_t(Word16(b, std::size_t(dic::kTypeTableAt + 2 * i)));
+  std::size_t at = g_dict.classSection;
+  if (at > b.size() || b.size() - at < std::size_t(dic::kClassSectionSize)) return Fail(5802);
+  g_dict.wildSlots = std::uint16_t(Word16(b, at + 2));
+  at += 4;
+  for (int i = 0; i < dic::kLengthCounts; ++i, at += 2) g_dict.lengthCounts[std::size_t(i)] = std::uint16_t(Word16(b, at));
+  for (auto& name : g_dict.dictionaryNames) {
+    name = Name(b, at);
+    at += dic::kNameSize;
+  }
+  for (auto& c : g_dict.classes) {
+    c.name = Name(b, at);
+    at += dic::kNameSize;
+  }
+  if (g_dict.edition == 'A')
+    for (int hidden : {23, 33, 38}) g_dict.classes[std::size_t(hidden)].kind = 'c';
+  return true;
+}
+
+bool load_word_list() {
+  const std::vector<std::uint8_t>& b = g_dict.bytes;
+  if (b.size() < std::size_t(dic::kHeaderSize)) return Fail(5802);
+  std::size_t at = g_dict.wordListPos;
+  if (at > b.size()) return Fail(6016);
+  // Blocks stay within the declared size and the file.
+  std::size_t end = std::min(b.size(), at + g_dict.wordListSize);
+  g_dict.words.assign(std::size_t(g_dict.wordListSize) + dic::kWordListSlack, 0);
+  g_dict.blockAt.fill(0);
+  g_dict.blockCount.fill(0);
+  std::size_t out = 0;
+  while (at < end) {
+    int length = b[at];
+    if (length < 1) break;
+    if (length > dic::kMaxWordLength || end - at < 3 || g_dict.blockCount[std::size_t(length)]) return Fail(5802);
+    std::size_t count = Word16(b, at + 1);
+    at += 3;
+    std::size_t bytes = count * std::size_t(length + 1);
+    if (bytes > end - at) return Fail(5802);
+    g_dict.blockAt[std::size_t(length)] = int(out);
+    g_dict.blockCount[std::size_t(length)] = int(count);
+    for (std::size_t k = 0; k < bytes; ++k) {
+      std::uint8_t c = dic::complement(b[at + k]);
+      bool classByte = (k + 1) % std::size_t(length + 1) == 0;
+      if (classByte && c >= dic::kTypeCount) return Fail(5802);
+      g_dict.words[out++] = classByte ? c : std::uint8_t(Lower(char(c)));
+    }
+    at += bytes;
+  }
+
+  // The first-word table: no part needs more room than the file has records.
+  std::size_t records = b.size() / 5 + 1;
+  int slots = 0;
+  for (int length = 1; length <= dic::kLengthCounts; ++length) {
+    g_dict.knownStart[std::size_t(length)] = slots;
+    slots += int(std::min<std::size_t>(g_dict.lengthCounts[std::size_t(length - 1)], records));
+  }
+  g_dict.wildStart = slots;
+  int wildRoom = int(std::min<std::size_t>(g_dict.wildSlots, records));
+  g_dict.firstWords.assign(std::size_t(slots + wildRoom), {});
+
+  at = std::size_t(g_dict.classSection) + dic::kClassSectionSize;
+  std::string record, previous;
+  int tail = -1;  // the last rule of the previous first word's chain
+  for (;;) {
+    if (at >= b.size()) return Fail(6023);
+    if (b[at] == dic::kEndOfRules) break;
+    std::size_t start = at;
+    if (!read_rule_record(at, record)) return Fail(6023);
+    std::size_t slash = record.find('\\');
+    if (slash == std::string::npos || record.size() < slash + 3) return Fail(6023);
+    int cls = dic::class_of(record[slash + 1]), dictionary = dic::dictionary_of(record[slash + 2]);
+    if (cls < 0 || cls >= dic::kClasses || dictionary < 0 || dictionary >= dic::kDictionaries) return Fail(6023);
+    std::string_view pattern = std::string_view(record).substr(0, slash);
+    std::string_view first = pattern.substr(0, std::min(pattern.find(' '), pattern.size()));
+    if (first.size() >= std::size_t(dic::kMaxFirstWord)) {
+      Notify(6018, pattern);
+      continue;
+    }
+    if (first.empty() || first[0] == '@') {
+      Notify(6019, pattern);
+      continue;
+    }
+    RuleRecord rule;
+    rule.ruleClass = std::uint8_t(cls);
+    rule.dictionary = std::uint8_t(dictionary);
+    rule.message = std::uint32_t(start + slash + 3);
+    if (!compile_rule(pattern, rule)) continue;
+    int index = int(g_dict.rules.size());
+    g_dict.rules.push_back(rule);
+    if (tail >= 0 && first == previous) {
+      g_dict.rules[std::size_t(tail)].next = index;
+      tail = index;
+      continue;
+    }
+    const std::uint8_t* entry = first.find('*') == std::string_view::npos ? find_word(first) : nullptr;
+    FirstWordEntry* slot;
+    if (entry) {
+      std::size_t length = first.size();
+      int room = (length < std::size_t(dic::kLengthCounts) ? g_dict.knownStart[length + 1] : g_dict.wildStart) -
+                 g_dict.knownStart[length];
+      if (g_dict.knownUsed[length] >= room) return Fail(6020);
+      slot = &g_dict.firstWords[std::size_t(g_dict.knownStart[length] + g_dict.knownUsed[length]++)];
+      slot->entry = entry;
+    } else {
+      if (g_dict.wildUsed >= wildRoom) return Fail(6021);
+      slot = &g_dict.firstWords[std::size_t(g_dict.wildStart + g_dict.wildUsed++)];
+      slot->text = int(g_dict.textPool.size());
+      g_dict.textPool.append(first).push_back('\0');
+    }
+    slot->chain = index;
+    previous = std::string(first);
+    tail = index;
+  }
+  // The wild part by first letter.
+  g_dict.letterFirst.fill(-1);
+  g_dict.letterLast.fill(-1);
+  for (int i = 0; i < g_dict.wildUsed; ++i) {
+    char c = g_dict.textPool[std::size_t(g_dict.firstWords[std::size_t(g_dict.wildStart + i)].text)];
+    if (c < 'a' || c > 'z') continue;
+    std::size_t l = std::size_t(c - 'a');
+    if (g_dict.letterFirst[l] < 0) g_dict.letterFirst[l] = g_dict.wildStart + i;
+    g_dict.letterLast[l] = g_dict.wildStart + i;
+  }
+  return true;
+}
+
+void close_rule_file() {
+  if (g_dict.file) DosFclose(g_dict.file);
+  g_dict.file = nullptr;
+}
+
+bool compile_rule(std::string_view pattern, RuleRecord& rule) {
+  std::vector<std::string_view> words;
+  for (std::size_t at = 0; at < pattern.size();) {
+    std::size_t blank = std::min(pattern.find(' ', at), pattern.size());
+    if (blank > at) words.push_back(pattern.substr(at, blank - at));
+    at = blank + 1;
+  }
+  if (words.empty()) return false;
+  // A phrase cut short would fire on a shorter phrase than it names.
+  if (words.size() > std::size_t(dic::kMaxPatternWords)) {
+    Notify(6011, pattern);
+    return false;
+  }
+  rule.firstElement = int(g_dict.elements.size());
+  bool complex = false;
+  for (std::size_t w = 1; w < words.size(); ++w) {
+    std::string_view word = words[w];
+    if (word[0] == '@') {
+      compile_pos_element(word, pattern, complex);
+      continue;
+    }
+    RuleElement e;
+    const std::uint8_t* entry = word.find('*') == std::string_view::npos ? find_word(word) : nullptr;
+    if (entry) {
+      e.kind = kElemEntry;
+      e.value = reinterpret_cast<std::intptr_t>(entry);
+    } else {
+      e.kind = kElemLiteral;
+      e.value = std::intptr_t(g_dict.textPool.size());
+      g_dict.textPool.append(word).push_back('\0');
+    }
+    g_dict.elements.push_back(e);
+  }
+  rule.elements = int(g_dict.elements.size()) - rule.firstElement;
+  rule.count = complex ? -int(words.size()) : int(words.size());
+  return true;
+}
+
+int entry_length(const std::uint8_t* entry) {
+  const std::uint8_t* base = g_dict.words.data();
+  if (!entry || entry < base) return 0;
+  int offset = int(entry - base);
+  for (int length = 1; length <= dic::kMaxWordLength; ++length) {
+    int at = g_dict.blockAt[std::size_t(length)], n = g_dict.blockCount[std::size_t(length)];
+    if (n && offset >= at && offset < at + n * (length + 1)) return length;
+  }
+  return 0;
+}
+
+std::string_view entry_word(const std::uint8_t* entry) {
+  return {reinterpret_cast<const char*>(entry), std::size_t(entry_length(entry))};
+}
+
+const std::uint8_t* find_word(const char* text, int length) {
+  if (length < 1 || length >= dic::kMaxWordLength) return nullptr;
+  int n = g_dict.blockCount[std::size_t(length)];
+  const std::uint8_t* block = g_dict.words.data() + g_dict.blockAt[std::size_t(length)];
+  int lo = 0, hi = n - 1;
+  while (lo <= hi) {
+    int mid = (lo + hi) / 2;
+    const std::uint8_t* e = block + std::size_t(mid) * std::size_t(length + 1);
+    int c = std::memcmp(e, text, std::size_t(length));
+    if (c == 0) return e;
+    if (c < 0) lo = mid + 1;
+    else hi = mid - 1;
+  }
+  return nullptr;
+}
+
+const std::uint8_t* find_word(std::string_view word) { return find_word(word.data(), int(word.size())); }
+
+int entry_type(const std::uint8_t* entry) {
+  int length = entry_length(entry);
+  return length ? g_dict.types[entry[length]] : 0;
+}
+
+int word_list_type(const Token& token) { return entry_type(token.entry); }
+
+bool wildcard_compare(std::string_view word, std::string_view pattern) {
+  std::size_t i = 0;
+  while (i < word.size() && i < pattern.size() && word[i] == pattern[i]) ++i;
+  if (i == word.size() && i == pattern.size()) return true;
+  if (i >= pattern.size() || pattern[i] != '*') return false;
+  std::string_view ending = pattern.substr(i + 1);
+  return ending.empty() || (word.size() - i >= ending.size() && word.ends_with(ending));
+}
+
+bool match_rules_at(int token, int tokensLeft) {
+  if (token < 0 || token >= g_sentence.count) return true;
+  const Token& t = g_sentence.tokens[std::size_t(token)];
+  if (t.entry) {
+    int slot = FindKnown(t.entry);
+    if (slot >= 0 && !match_rule_chain(g_dict.firstWords[std::size_t(slot)].chain, token, tokensLeft)) return false;
+  }
+  std::string_view text = g_sentence.text_of(token);
+  if (text.empty() || text[0] < 'a' || text[0] > 'z') return true;
+  std::size_t l = std::size_t(text[0] - 'a');
+  // Wildcard words have no order among themselves: the first that matches.
+  for (int i = g_dict.letterFirst[l]; i >= 0 && i <= g_dict.letterLast[l]; ++i) {
+    const FirstWordEntry& w = g_dict.firstWords[std::size_t(i)];
+    if (wildcard_compare(text, g_dict.textPool.c_str() + w.text)) return match_rule_chain(w.chain, token, tokensLeft);
+  }
+  return true;
+}
+
+bool match_rule_chain(int chain, int token, int tokensLeft) {
+  int end = std::min(token + tokensLeft, g_sentence.count);
+  for (int r = chain; r >= 0; r = g_dict.rules[std::size_t(r)].next) {
+    const RuleRecord& rule = g_dict.rules[std::size_t(r)];
+    if (rule.count > tokensLeft) continue;
+    int distance = 2, lengthOverride = 0, budget = 0, extra = 0;
+    int pos = token + 1;
+    bool lookedBack = false, matched = true;
+    for (int k = 0; k < rule.elements && matched && pos < end; ++k) {
+      const RuleElement* e = &g_dict.elements[std::size_t(rule.firstElement + k)];
+      int kind = e->kind & 0x3F;
+      if (kind >= kElemSkip && kind <= kElemSkip + 9) {
+        budget = kind == kElemSkip ? kSkipAll : kind - kElemSkip;
+        ++extra;
+        continue;
+      }
+      if (kind == kElemAction) {
+        if (e->kind & kElemNegated) continue;
+        char c = char(e->value);
+        if (c >= '0' && c <= '9') {
+          lengthOverride = c - '0';
+          continue;
+        }
+        ForceTypes(token, pos, c);
+        matched = false;
+        break;
+      }
+      if (kind == kElemLookBackDistance) {
+        distance = int(e->value);
+        continue;
+      }
+      if (kind == kElemFollowing) {
+        if (k + 1 >= rule.elements) {
+          matched = false;
+          break;
+        }
+        e = &g_dict.elements[std::size_t(rule.firstElement + ++k)];
+      }
+      for (;;) {
+        int used = test_pos_element(*e, pos, distance, lookedBack);
+        if (used >= 0) {
+          pos += used;
+          break;
+        }
+        if (budget > 0 && TokenType(pos) >= kNumber && pos + 1 < end) {
+          ++pos;
+          ++extra;
+          --budget;
+          continue;
+        }
+        matched = false;
+        break;
+      }
+    }
+    if (matched && !fire_rule(token, rule, extra, lookedBack, lengthOverride)) return false;
+  }
+  return true;
+}
+
+bool phrase_ignored(int first, int count) {
+  if (first < 0 || count < 1 || first + count > g_sentence.count) return false;
+  for (const auto& phrase : g_dict.ignored) {
+    if (int(phrase.size()) != count) continue;
+    bool same = true;
+    for (int k = 0; k < count && same; ++k) same = phrase[std::size_t(k)] == g_sentence.text_of(first + k);
+    if (same) return true;
+  }
+  return false;
+}
+
+bool learn_ignored_phrase(int first, int count) {
+  if (first < 0) {
+    Notify(6001);
+    return false;
+  }
+  std::vector<std::string> phrase;
+  for (int k = 0; k < count && first + k < g_sentence.count; ++k) phrase.emplace_back(g_sentence.text_of(first + k));
+  g_dict.ignored.insert(g_dict.ignored.begin(), std::move(phrase));
+  return true;
+}
