@@ -600,7 +600,8 @@ RecordHandle ReadParagraph(Stream* stream) {
   p->style = style;
   p->flags = BYTE((p->flags & ~(kParaChanged | kParaStyleAtom | kParaSpecialCodes)) | styleFlags |
                   (d.special ? kParaSpecialCodes : 0));
-  p->state = BYTE((p->state & ~(kParaPinned | kParaAlignMask)) | ((d.alignment & 7) << 3));
+  p->state = BYTE((p->state & ~(kParaPinned | kParaAlignMask)) |
+                  ((d.alignment & (kParaAlignMask >> kParaAlignShift)) << kParaAlignShift));
   p->next = kNoRecord;
   UnlockParagraph(h, true);
   if (d.stopped && !in.endedByEmpty && in.eof) BodyRead.EndPending = true;

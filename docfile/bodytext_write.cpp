@@ -236,7 +236,9 @@ BOOL WriteParagraph(RecordHandle paragraph, Stream* stream, WORD start, bool ver
   char name[14];
   GetParagraphStyleName(p, name, sizeof name);
   bool prefix = name[0] && ((p->flags & kParaStyleAtom) || (p->style && p->style != DefaultStyle()));
-  BYTE alignment = BYTE((p->state & kParaAlignMask) >> 3);
+  BYTE alignment = BYTE((p->state & kParaAlignMask) >> kParaAlignShift);
+  const bool ownAlignment = alignment >= (kParaAlignLeft >> kParaAlignShift) &&
+                            alignment <= (kParaAlignJustified >> kParaAlignShift);
   UnlockParagraph(paragraph, false);
 
   LineWriter w{stream, {}};
@@ -249,15 +251,15 @@ BOOL WriteParagraph(RecordHandle paragraph, Stream* stream, WORD start, bool ver
       else AppendEscaped(w.line, BYTE(*s));
     }
     w.line += '@';
-    if (start >= text.size() && !(alignment >= 1 && alignment <= 4)) {
+    if (start >= text.size() && !ownAlignment) {
       // The prefix alone on its line ends an empty paragraph.
       w.End();
       return !w.failed;
     }
-  } else if (start < text.size() && text[start] == '@' && !(alignment >= 1 && alignment <= 4)) {
+  } else if (start < text.size() && text[start] == '@' && !ownAlignment) {
     w.line = "@";
   }
-  if (alignment >= 1 && alignment <= 4) {
+  if (ownAlignment) {
     w.line += "<+";
     w.line += char('@' + alignment - 1);
     w.line += '>';

@@ -266,17 +266,17 @@ int ReadPictureBlock(Stream* stream, FrameRecord& f, const char* sheetPath, bool
   if (!second) {
     char field[16];
     if (ReadFieldLine(stream, field, sizeof field) < 0) {
-      f.pictureState |= 0x08;
+      f.pictureState |= kPictureOriginFromLibrary;
     } else if (FieldLineIsTag()) {
       f.libraryType[0] = 0;
       f.originX = f.originY = 0;
-      f.pictureState |= 0x08;
+      f.pictureState |= kPictureOriginFromLibrary;
       *pending = true;
     } else {
       UnescapeInto(field, f.libraryType, sizeof f.libraryType);
       if (ReadFieldShort(stream, &f.originX) <= 0 || ReadFieldShort(stream, &f.originY) <= 0) return 0;
       // The clipboard form writes an empty type rather than none.
-      if (!f.libraryType[0]) f.pictureState |= 0x08;
+      if (!f.libraryType[0]) f.pictureState |= kPictureOriginFromLibrary;
     }
   }
   // The data file: a side-file extension names the document's own file;

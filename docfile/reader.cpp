@@ -521,7 +521,7 @@ void DropStyleSheetRecords() {
   HLOCAL* link = &Document.LayoutList;
   while (*link) {
     PageLayout& l = *Rec<PageLayout>(*link);
-    if (l.pageSize & 0x80) {
+    if (l.pageSize & kLayoutFromSheet) {
       bool allEmpty = true;
       for (HLOCAL f = l.frames; f; f = Rec<FrameRecord>(f)->next)
         if (!(Rec<FrameRecord>(f)->flags & kFrameText) || !IsTextEmpty(Rec<FrameRecord>(f)->text)) allEmpty = false;
@@ -532,7 +532,7 @@ void DropStyleSheetRecords() {
         FreePageLayout(gone);
         continue;
       }
-      l.pageSize &= 0x7F;
+      l.pageSize &= kLayoutSizeMask;
     }
     link = &Rec<PageLayout>(*link)->next;
   }

@@ -9,6 +9,7 @@
 #include "engine/ddelinks.h"
 #include "docfile/pictures.h"
 #include "engine/errors.h"
+#include "engine/pageframes.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "platform/memory.h"
@@ -17,6 +18,9 @@
 #include "services/messages.h"
 
 namespace {
+
+// The frame flags above the low word, as the high word has them.
+constexpr WORD HighFlags(DWORD flags) { return WORD(flags >> 16); }
 
 constexpr int kMaxColumns = 8;
 constexpr int kMaxTabs = 255;
@@ -42,14 +46,14 @@ HLOCAL NewZeroed() {
 
 // The number format of a style without its own: the intl settings.
 void DefaultNumberFormat(StyleRecord& s) {
-  s.numberFormatFlags = 24;
+  s.numberFormatFlags = kNumberFormatDefaultFlags;
   s.numberFormatByte1 = 1;
   s.numberFormatByte2 = 2;
   GetProfileString("intl", "sDecimal", ".", s.decimalSeparator, sizeof s.decimalSeparator);
   GetProfileString("intl", "sThousand", ",", s.thousandsSeparator, sizeof s.thousandsSeparator);
   GetProfileString("intl", "sCurrency", "$", s.currencySymbol, sizeof s.currencySymbol);
   int where = GetProfileInt("intl", "iCurrency", 0);
-  if (where == 0 || where == 2) s.numberFormatFlags |= 0x0100;
+  if (where == 0 || where == 2) s.numberFormatFlags |= kNumberCurrencyInFront;
 }
 
 void ConvertLegacyNotation(StyleRecord& s) {
@@ -87,9 +91,9 @@ bool ReadStyleValues(Stream* stream, StyleRecord& s, bool* pending) {
   ok = ok && ReadFieldShort(stream, &s.indentAll) > 0 && ReadFieldShort(stream, &s.indentFirst) > 0 &&
        ReadFieldShort(stream, &s.indentRest) > 0;
   if (!ok) return false;
-  if (s.indentAll == 0) s.alignment |= 0x20;
-  if (s.indentFirst == 0) s.alignment |= 0x40;
-  if (s.indentRest == 0) s.alignment |= 0x80;
+  if (s.indentAll == 0) s.alignment |= kStyleNoIndentAll;
+  if (s.indentFirst == 0) s.alignment |= kStyleNoIndentFirst;
+  if (s.indentRest == 0) s.alignment |= kStyleNoIndentRest;
   ok = ExpectTag(stream, "[spc]") && ReadFieldByte(stream, &s.spacingFlags) > 0;
   ok = ok && ReadFieldShort(stream, &s.customLineSpacing) > 0 &&
        ReadFieldByte(stream, &s.customSpacingUnit) > 0;
@@ -132,7 +136,7 @@ bool ReadStyleValues(Stream* stream, StyleRecord& s, bool* pending) {
     ok = ReadFieldWord(stream, &s.numberFormatFlags) > 0 && ReadFieldByte(stream, &s.numberFormatByte1) > 0 &&
          ReadFieldByte(stream, &s.numberFormatByte2) > 0 && ReadFieldInto(stream, s.decimalSeparator) > 0 &&
          ReadFieldInto(stream, s.thousandsSeparator) > 0 && ReadFieldInto(stream, s.currencySymbol) > 0;
-    s.numberFormatFlags &= WORD(~7);
+    s.numberFormatFlags &= WORD(~kNumberFormatClearedBits);
     *pending = false;
     return ok;
   }
@@ -153,20 +157,20 @@ bool ReadFrameValues(Stream* stream, FrameRecord& f, const char* sheetPath, bool
   ok = ok && ReadFieldString(stream, number, sizeof number, true) > 0;
   if (!ok) return false;
   f.number = WORD(ParseFieldNumber(number));
-  f.flags &= ~DWORD(0x08);
-  if (sheetPath) f.flags |= 0x08;
-  if (f.backgroundColor != 0x00FFFFFF) f.flags |= 0x40;
+  f.flags &= ~kFrameFromStyleSheet;
+  if (sheetPath) f.flags |= kFrameFromStyleSheet;
+  if (f.backgroundColor != 0x00FFFFFF) f.flags |= kFrameOpaque;
   if (f.borderSides < 1 || f.borderSides > 30 || Loader.FileVersion < 4) f.borderSides = 1;
   f.text = kNoRecord;
   f.strings = kNoRecord;
   WORD high = WORD(f.flags >> 16);
   WORD anchor = 0;
-  if (high & 0x0008) {
+  if (high & HighFlags(kFrameFloating)) {
     ok = ReadFieldWord(stream, &anchor) > 0 && ReadFieldShort(stream, &f.floatingOffset) > 0 &&
          ReadFieldShort(stream, &f.floatingWidth) > 0;
     if (!ok) return false;
   }
-  if (high & 0x0020) {
+  if (high & HighFlags(kFrameDdeLink)) {
     // The link's names: the frame's link is entered once the frame stands.
     char name[80];
     std::string* parts[] = {&link->application, &link->topic, &link->item};
@@ -189,11 +193,13 @@ bool ReadFrameValues(Stream* stream, FrameRecord& f, const char* sheetPath, bool
     if (!ExpectTag(stream, "[txt]")) return false;
     return ReadFrameText(stream, &f.text) != 0;
   }
-  if (f.flags & 0x01) return ConvertOldBitmapFrame(stream, f, sheetPath, pending) != 0;
-  if (high & 0x0004) return ConvertOldMetafileFrame(stream, f, sheetPath, pending) != 0;
-  if (high & 0x2000) return ReadPictureBlock(stream, f, sheetPath, pending) != 0;
-  // Unknown kinds keep no contents.
-  f.flags = (f.flags & ~DWORD(0x01) & ~(DWORD(0xF004) << 16)) | kFrameText;
+  if (f.flags & kFrameOldBitmap) return ConvertOldBitmapFrame(stream, f, sheetPath, pending) != 0;
+  if (high & HighFlags(kFrameOldMetafile)) return ConvertOldMetafileFrame(stream, f, sheetPath, pending) != 0;
+  if (high & HighFlags(kFramePicture)) return ReadPictureBlock(stream, f, sheetPath, pending) != 0;
+  // Unknown kinds keep no contents: a text frame, no picture kind left
+  // (with them go the top bit and the frame code's 0x10000000).
+  f.flags = (f.flags & ~kFrameOldBitmap & ~(kFramePicture | kFrameEps | kFrameOldMetafile | 0x90000000)) |
+            kFrameText;
   f.text = kNoRecord;
   return SkipSection(stream, pending) != 0;
 }
@@ -361,9 +367,9 @@ HLOCAL ReadLayoutSection(Stream* stream, const char* sheetPath, bool* pending) {
   Rec<PageLayout>(h)->pageSize = BYTE(sizeAndOptions);
   Rec<PageLayout>(h)->options = BYTE(sizeAndOptions >> 8);
   if (sheetPath)
-    Rec<PageLayout>(h)->pageSize |= 0x80;
+    Rec<PageLayout>(h)->pageSize |= kLayoutFromSheet;
   else
-    Rec<PageLayout>(h)->pageSize &= 0x7F;
+    Rec<PageLayout>(h)->pageSize &= kLayoutSizeMask;
   if (!ExpectTag(stream, "[rght]")) return fail();
   HLOCAL right = NewZeroed<PageDescription>();
   if (!right) return fail();
@@ -410,8 +416,8 @@ HLOCAL ReadLayoutSection(Stream* stream, const char* sheetPath, bool* pending) {
       FrameRecord& fr = *Rec<FrameRecord>(f);
       bool emptyText = (fr.flags & kFrameText) && IsTextEmpty(fr.text);
       if (!emptyText) {
-        fr.flags &= ~DWORD(0x08);
-        Rec<PageLayout>(h)->pageSize &= 0x7F;
+        fr.flags &= ~kFrameFromStyleSheet;
+        Rec<PageLayout>(h)->pageSize &= kLayoutSizeMask;
       }
     }
   }

@@ -11,9 +11,11 @@
 #include "docfile/links.h"
 #include "docfile/pictures.h"
 #include "engine/ddelinks.h"
+#include "engine/pageframes.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
+#include "engine/tfp.h"
 #include "platform/memory.h"
 
 namespace {
@@ -54,7 +56,7 @@ void WriteFrameFiles(Out& o, HLOCAL list, const char* target, std::vector<WORD>*
                      bool sheetFramesOnly = false) {
   for (HLOCAL f = list; f; f = Rec<FrameRecord>(f)->next) {
     const FrameRecord& fr = *Rec<FrameRecord>(f);
-    if (sheetFramesOnly && !(fr.flags & 0x08)) continue;
+    if (sheetFramesOnly && !(fr.flags & kFrameFromStyleSheet)) continue;
     held->push_back(WORD(f));
     if (!(fr.flags & kFramePicture)) continue;
     char data[80], snapshot[80];
@@ -141,12 +143,12 @@ int WriteFrameSection(Stream* stream, HLOCAL frame, bool topLevel, const char* t
   FrameRecord& f = *Rec<FrameRecord>(frame);
   // A frame whose link is gone loses its link bit, here and in the file.
   DdeLinkNames link;
-  if (((f.flags >> 16) & 0x0020) && !GetLinkNames(FindDdeLink(kDdePictureLink, WORD(frame)), &link))
-    f.flags &= ~(DWORD(0x0020) << 16);
+  if ((f.flags & kFrameDdeLink) && !GetLinkNames(FindDdeLink(kDdePictureLink, WORD(frame)), &link))
+    f.flags &= ~kFrameDdeLink;
   if (topLevel) o.Tag(0, "[frm]");
   o.Num(in, f.page);
   // Transient states are not stored.
-  o.Long(in, f.flags & ~DWORD(0x0430));
+  o.Long(in, f.flags & ~kFrameTransient);
   o.Num(in, WORD(f.left));
   o.Num(in, WORD(f.top));
   o.Num(in, WORD(f.right));
@@ -158,12 +160,12 @@ int WriteFrameSection(Stream* stream, HLOCAL frame, bool topLevel, const char* t
   o.Long(in, f.lineColor);
   o.Long(in, f.backgroundColor);
   o.Plain(in, std::to_string(f.number));
-  if ((f.flags >> 16) & 0x0008) {
+  if (f.flags & kFrameFloating) {
     o.Num(in, AnchorNumber(frame));
     o.Num(in, WORD(f.floatingOffset));
     o.Num(in, WORD(f.floatingWidth));
   }
-  if ((f.flags >> 16) & 0x0020) {
+  if (f.flags & kFrameDdeLink) {
     o.Plain(in, NoTag(link.application));
     o.Plain(in, NoTag(link.topic));
     o.Plain(in, NoTag(link.item));
@@ -174,7 +176,7 @@ int WriteFrameSection(Stream* stream, HLOCAL frame, bool topLevel, const char* t
   if (f.flags & kFrameText) {
     o.Tag(in, "[txt]");
     if (!o.ok) return 0;
-    bool sheetFrame = (f.flags & 0x08) && !withContents;
+    bool sheetFrame = (f.flags & kFrameFromStyleSheet) && !withContents;
     return WriteTextChain(sheetFrame ? kNoRecord : f.text, stream, false) ? 1 : 0;
   }
   if (f.flags & kFramePicture) return WritePictureBlock(stream, f, target);
@@ -202,7 +204,7 @@ int WriteDescriptionFields(Stream* stream, int indent, HLOCAL description, WORD 
   for (WORD i = 0; c && i < d.columnCount; ++i)
     for (WORD t = 0; t < c[i].tabCount; ++t) {
       const TabStop& s = Rec<TabStop>(c[i].tabs)[t];
-      o.Num(indent, version >= 4 ? s.type : WORD(s.type & 0x3FFF));
+      o.Num(indent, version >= 4 ? s.type : WORD(s.type & ~kTabLeaderMask));
       o.Num(indent, s.position);
     }
   return o.ok ? 1 : 0;
@@ -210,10 +212,10 @@ int WriteDescriptionFields(Stream* stream, int indent, HLOCAL description, WORD 
 
 int WriteStyleLayoutRuns(Stream* stream, const StyleRecord& s, WORD version) {
   Out o{stream};
-  // Version 3 knows neither paragraph flag 0x02 nor the tightness.
-  BYTE paragraphFlags = version >= 4 ? s.paragraphFlags : BYTE(s.paragraphFlags & 0xFD);
+  // Version 3 knows neither the hanging indent nor the tightness.
+  BYTE paragraphFlags = version >= 4 ? s.paragraphFlags : BYTE(s.paragraphFlags & ~kStyleHangingIndent);
   o.Tag(1, "[algn]");
-  o.Num(2, WORD((s.alignment & 0x1F) | (paragraphFlags << 8)));
+  o.Num(2, WORD((s.alignment & ~kStyleNoIndents) | (paragraphFlags << 8)));
   o.Num(2, s.indentUnit);
   o.Num(2, WORD(s.indentAll));
   o.Num(2, WORD(s.indentFirst));
@@ -272,7 +274,7 @@ int WriteLayoutSection(Stream* stream, HLOCAL layout, const char* target, bool w
   const PageLayout& l = *Rec<PageLayout>(layout);
   o.Tag(0, "[lay]");
   o.Str(1, l.name);
-  o.Num(1, WORD((l.pageSize & 0x7F) | (l.options << 8)));
+  o.Num(1, WORD((l.pageSize & kLayoutSizeMask) | (l.options << 8)));
   o.Tag(1, "[rght]");
   WriteDescription(o, 2, l.rightDescription);
   if (!(l.options & kLayoutOneDescription) && l.leftDescription) {
@@ -281,9 +283,9 @@ int WriteLayoutSection(Stream* stream, HLOCAL layout, const char* target, bool w
   }
   for (HLOCAL f = l.frames; f && o.ok; f = Rec<FrameRecord>(f)->next) {
     DWORD flags = Rec<FrameRecord>(f)->flags;
-    bool right = flags & 0x2000;
-    o.Tag(1, flags & 0x0800 ? (right ? "[hrght]" : "[hlft]")
-             : flags & 0x1000 ? (right ? "[frght]" : "[flft]")
+    bool right = flags & kFrameRightOnly;
+    o.Tag(1, flags & kFrameHeader ? (right ? "[hrght]" : "[hlft]")
+             : flags & kFrameFooter ? (right ? "[frght]" : "[flft]")
                               : "[repfrm]");
     o.Tag(1, "[lyfrm]");
     o.ok = o.ok && WriteFrameSection(stream, f, false, target, withContents);
@@ -402,20 +404,20 @@ int WriteHeaderSections(Stream* stream, const char* target, bool takeOver) {
   }
   for (HLOCAL f : FramesInWritingOrder()) {
     if (!o.ok) break;
-    if (takeOver) Rec<FrameRecord>(f)->flags &= ~DWORD(0x08);
+    if (takeOver) Rec<FrameRecord>(f)->flags &= ~kFrameFromStyleSheet;
     o.ok = WriteFrameSection(stream, f, true, target, true) > 0;
   }
   for (HLOCAL l = Document.LayoutList; l && o.ok; l = Rec<PageLayout>(l)->next) {
     PageLayout& layout = *Rec<PageLayout>(l);
-    if (takeOver) layout.pageSize &= 0x7F;
+    if (takeOver) layout.pageSize &= kLayoutSizeMask;
     for (HLOCAL f = layout.frames; f; f = Rec<FrameRecord>(f)->next) {
       FrameRecord& fr = *Rec<FrameRecord>(f);
       if (takeOver || !(fr.flags & kFrameText) || !IsTextEmpty(fr.text)) {
-        layout.pageSize &= 0x7F;
-        fr.flags &= ~DWORD(0x08);
+        layout.pageSize &= kLayoutSizeMask;
+        fr.flags &= ~kFrameFromStyleSheet;
       }
     }
-    if (layout.pageSize & 0x80) continue;
+    if (layout.pageSize & kLayoutFromSheet) continue;
     o.ok = WriteLayoutSection(stream, l, target, takeOver) > 0;
   }
   o.Tag(0, "[l1]");

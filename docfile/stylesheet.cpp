@@ -8,6 +8,7 @@
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
 #include "docfile/save.h"
+#include "engine/pageframes.h"
 #include "engine/streams.h"
 #include "platform/dosfile.h"
 #include "platform/strings.h"
@@ -69,18 +70,18 @@ BOOL WriteStyleSheet(const char* target, bool withContents) {
     PageLayout& layout = *Rec<PageLayout>(l);
     if (std::strcmp(layout.name, DefaultNames.DefaultLayoutName) != 0) continue;
     marks.layouts.push_back({l, layout.pageSize});
-    layout.pageSize |= 0x80;
+    layout.pageSize |= kLayoutFromSheet;
     for (HLOCAL f = layout.frames; f; f = Rec<FrameRecord>(f)->next) {
       marks.Frame(f);
-      Rec<FrameRecord>(f)->flags |= 0x08;
+      Rec<FrameRecord>(f)->flags |= kFrameFromStyleSheet;
     }
     ok = WriteLayoutSection(s, l, target, withContents) > 0;
     // Frames with contents stay the document's own.
     for (HLOCAL f = layout.frames; f; f = Rec<FrameRecord>(f)->next) {
       FrameRecord& fr = *Rec<FrameRecord>(f);
       if (!(fr.flags & kFrameText) || !IsTextEmpty(fr.text)) {
-        fr.flags &= ~DWORD(0x08);
-        layout.pageSize &= 0x7F;
+        fr.flags &= ~kFrameFromStyleSheet;
+        layout.pageSize &= kLayoutSizeMask;
       }
     }
     break;
@@ -89,7 +90,7 @@ BOOL WriteStyleSheet(const char* target, bool withContents) {
     for (HLOCAL f : FramesInWritingOrder()) {
       if (!ok) break;
       marks.Frame(f);
-      Rec<FrameRecord>(f)->flags |= 0x08;
+      Rec<FrameRecord>(f)->flags |= kFrameFromStyleSheet;
       ok = WriteFrameSection(s, f, true, target, true) > 0;
     }
   ok = ok && WriteFieldTag(s, 0, "[edoc]") > 0;

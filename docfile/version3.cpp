@@ -13,8 +13,13 @@
 #include "engine/pageframes.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
+#include "engine/tfp.h"
 
 namespace {
+
+// The style attributes version 3 keeps: double underline, initial caps,
+// bold first line and the bits 0x0020, 0x0080 and 0x0400 go.
+constexpr WORD kVersion3StyleAttributes = 0xE31F;
 
 struct Out {
   Stream* s;
@@ -38,7 +43,7 @@ void WriteStyle3(Out& o, const StyleRecord& s) {
   o.Str(2, s.face);
   o.Num(2, s.size);
   o.Long(2, s.color);
-  o.Num(2, WORD(s.attributes & 0xE31F));
+  o.Num(2, WORD(s.attributes & kVersion3StyleAttributes));
   o.ok = o.ok && WriteStyleLayoutRuns(o.s, s, 3) > 0;
   // The notation as the older bullet kinds.
   BYTE first = BYTE(s.notationText[0]);
@@ -66,17 +71,22 @@ void WriteStyle3(Out& o, const StyleRecord& s) {
 void WriteFrame3(Out& o, HLOCAL frame, bool topLevel, bool takeOver) {
   FrameRecord& f = *Rec<FrameRecord>(frame);
   int in = topLevel ? 1 : 2;
-  DWORD high = (f.flags >> 16) & 0x7C7F;
-  DWORD low = f.flags & 0xFFFF & ~DWORD(0x0430);
-  high &= ~DWORD(0x0008 | 0x0020);
+  // Version 3 has no groups; the top bit goes too.
+  constexpr DWORD kVersion3HighFlags =
+      0xFFFF & ~((kFrameGroupMember | kFrameGroupFirst | kFrameGroupLast | 0x80000000) >> 16);
+  DWORD high = (f.flags >> 16) & kVersion3HighFlags;
+  DWORD low = f.flags & 0xFFFF & ~kFrameTransient;
+  high &= ~((kFrameFloating | kFrameDdeLink) >> 16);
   // Pictures, linked ones too, become text frames without text.
-  bool converted = high & (0x2000 | 0x4000 | 0x0400);
+  // With them goes the frame code's bit 0x04000000.
+  constexpr DWORD kPictureKinds = (kFramePicture | kFrameEps | 0x04000000) >> 16;
+  bool converted = high & kPictureKinds;
   if (converted) {
-    high &= ~DWORD(0x2000 | 0x4000 | 0x0400);
+    high &= ~kPictureKinds;
     low |= kFrameText;
   }
   // A floating frame becomes a page frame on the page where it stands.
-  if ((f.flags >> 16) & 0x0008) f.page = GetFloatingFramePage(frame);
+  if (f.flags & kFrameFloating) f.page = GetFloatingFramePage(frame);
   if (topLevel) o.Tag(0, "[frm]");
   o.Num(in, f.page);
   o.Long(in, (high << 16) | low);
@@ -95,7 +105,7 @@ void WriteFrame3(Out& o, HLOCAL frame, bool topLevel, bool takeOver) {
   if (f.description) WriteDescription3(o, in + 1, f.description);
   if (o.ok && (low & kFrameText)) {
     o.Tag(in, "[txt]");
-    bool empty = converted || ((f.flags & 0x08) && !takeOver);
+    bool empty = converted || ((f.flags & kFrameFromStyleSheet) && !takeOver);
     o.ok = o.ok && WriteTextChain(empty ? kNoRecord : f.text, o.s, true);
   }
 }
@@ -104,17 +114,18 @@ void WriteLayout3(Out& o, HLOCAL layout, bool takeOver) {
   PageLayout& l = *Rec<PageLayout>(layout);
   o.Tag(0, "[lay]");
   o.Str(1, l.name);
-  o.Num(1, WORD((l.pageSize & 0x7F) | (((l.options & 0xFB) | kLayoutOneDescription) << 8)));
+  BYTE options = BYTE((l.options & ~kLayoutDialogWorking) | kLayoutOneDescription);
+  o.Num(1, WORD((l.pageSize & kLayoutSizeMask) | (options << 8)));
   o.Tag(1, "[rght]");
   WriteDescription3(o, 2, l.rightDescription);
   for (HLOCAL f = l.frames; f && o.ok; f = Rec<FrameRecord>(f)->next) {
     FrameRecord& fr = *Rec<FrameRecord>(f);
-    bool headerOrFooter = fr.flags & 0x1800;
+    bool headerOrFooter = fr.flags & (kFrameHeader | kFrameFooter);
     if (headerOrFooter) {
-      if (!(fr.flags & 0x2000)) continue;  // left pages' ones are left out
-      o.Tag(1, fr.flags & 0x0800 ? "[hrght]" : "[frght]");
+      if (!(fr.flags & kFrameRightOnly)) continue;  // left pages' ones are left out
+      o.Tag(1, fr.flags & kFrameHeader ? "[hrght]" : "[frght]");
     } else {
-      fr.flags &= ~(DWORD(0x2000) | (DWORD(0x0040) << 16));
+      fr.flags &= ~(kFrameRightOnly | kFrameLeftOnly);
       o.Tag(1, "[repfrm]");
     }
     o.Tag(1, "[lyfrm]");
@@ -168,20 +179,20 @@ int WriteVersion3Header(Stream* stream, bool takeOver) {
   }
   for (HLOCAL f : FramesInWritingOrder()) {
     if (!o.ok) break;
-    if (takeOver) Rec<FrameRecord>(f)->flags &= ~DWORD(0x08);
+    if (takeOver) Rec<FrameRecord>(f)->flags &= ~kFrameFromStyleSheet;
     WriteFrame3(o, f, true, takeOver);
   }
   for (HLOCAL l = Document.LayoutList; l && o.ok; l = Rec<PageLayout>(l)->next) {
     PageLayout& layout = *Rec<PageLayout>(l);
-    if (takeOver) layout.pageSize &= 0x7F;
+    if (takeOver) layout.pageSize &= kLayoutSizeMask;
     for (HLOCAL f = layout.frames; f; f = Rec<FrameRecord>(f)->next) {
       FrameRecord& fr = *Rec<FrameRecord>(f);
       if (takeOver || !(fr.flags & kFrameText) || !IsTextEmpty(fr.text)) {
-        layout.pageSize &= 0x7F;
-        fr.flags &= ~DWORD(0x08);
+        layout.pageSize &= kLayoutSizeMask;
+        fr.flags &= ~kFrameFromStyleSheet;
       }
     }
-    if ((layout.pageSize & 0x80) || std::strcmp(layout.name, DefaultNames.DefaultLayoutName) != 0) continue;
+    if ((layout.pageSize & kLayoutFromSheet) || std::strcmp(layout.name, DefaultNames.DefaultLayoutName) != 0) continue;
     WriteLayout3(o, l, takeOver);
   }
   o.Tag(0, "[edoc]");

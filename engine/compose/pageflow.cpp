@@ -195,35 +195,76 @@ short ApplyPendingSpaceAfter(int space, RecordHandle previous) {
   return PlaceNoRoom;
 }
 
-short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
-  (void)invalidate;  // the layout view invalidates what it shows
-  Tfp* rect = CheckedTfp(Flow.CurrentFlowRect);
-  const bool replacing = existing != nullptr;
-  LineRecord saved{};
-  LineRecord* line = existing;
-  bool reused = false;
-  if (!replacing) {
-    WORD width = WORD(rect->right - rect->left);
-    handle = kNoRecord;
-    if (Flow.ReusableLines != kNoRecord) handle = TakeReusableLine(width);
-    if (handle != kNoRecord) {
-      reused = true;
-      line = LockLine(handle);
-      line->flagsA &= BYTE(~(kLineFirstOfRect | kLineLastOfRect));
-      line->flagsB &= BYTE(~(kLineSpaceBeforeCounted | kLineSpaceAfterCounted));
+namespace {
+
+// Everything one PlaceLine call works on: the rectangle and the line being
+// placed, the line before it, the room the line takes, and what PlaceLine
+// answers when a phase gives the line up.
+struct LinePlacement {
+  Tfp* rect = nullptr;
+  WORD width = 0;  // the rectangle's, which the line is formatted to
+  bool invalidate = false;
+  RecordHandle handle = kNoRecord;
+  LineRecord* line = nullptr;
+  bool replacing = false;  // the line is placed again where it stood
+  LineRecord saved{};      // the replaced line as it was, to put back
+  bool reused = false;     // a kept line of the same text, not formatted again
+  RecordHandle previous = kNoRecord;
+  const StyleRecord* style = nullptr;
+  int total = 0;          // the line's height with the paragraph spacing it counts
+  bool overlaid = false;  // it anchors a frame over the text: no room in the flow
+  bool atFoot = false;    // placed at the rectangle's foot for want of room
+  short status = PlaceDone;
+};
+
+// Gives the line up: the replaced line back as it was, any other freed.
+bool GiveUpLine(LinePlacement& place, short status) {
+  UndoPlaceLine(place.handle, place.line, &place.saved, place.replacing);
+  place.status = status;
+  return false;
+}
+
+// The record the line is built in: the line being replaced (saved, to be
+// put back when it does not fit), a line kept from an earlier composition
+// that starts where the text goes on, at the same width, or a new one.
+// False when no record can be had.
+bool TakeLineRecord(LinePlacement& place) {
+  if (!place.replacing) {
+    WORD width = WORD(place.rect->right - place.rect->left);
+    place.handle = kNoRecord;
+    if (Flow.ReusableLines != kNoRecord) place.handle = TakeReusableLine(width);
+    if (place.handle != kNoRecord) {
+      place.reused = true;
+      place.line = LockLine(place.handle);
+      place.line->flagsA &= BYTE(~(kLineFirstOfRect | kLineLastOfRect));
+      place.line->flagsB &= BYTE(~(kLineSpaceBeforeCounted | kLineSpaceAfterCounted));
     } else {
-      handle = NewLine();
-      if (handle == kNoRecord) return PlaceFailed;
-      line = LockLine(handle);
+      place.handle = NewLine();
+      if (place.handle == kNoRecord) {
+        place.status = PlaceFailed;
+        return false;
+      }
+      place.line = LockLine(place.handle);
     }
   } else {
-    saved = *line;
-    line->flagsA &= BYTE(kLineFirstOfRect | kLineLastOfRect);
+    place.saved = *place.line;
+    place.line->flagsA &= BYTE(kLineFirstOfRect | kLineLastOfRect);
   }
-  WORD width = WORD(rect->right - rect->left);
-  RecordHandle previous = Flow.LastPlacedLineHandle;
-  if (reused) {
-    // Renumber its footnotes after the line before.
+  place.width = WORD(place.rect->right - place.rect->left);
+  place.previous = Flow.LastPlacedLineHandle;
+  return true;
+}
+
+// A kept line keeps its text: only its footnote numbers follow on from the
+// line before. Any other line is formatted after the line before; in the
+// footnote area the stream is the footnote whose text goes on, and a line
+// there is marked with the footnote it belongs to. False at the end of the
+// text, and when the line holds nothing and starts no paragraph (not one
+// character fits the width: the text goes on in the next rectangle).
+bool FormatPlacedLine(LinePlacement& place) {
+  LineRecord* line = place.line;
+  const RecordHandle previous = place.previous;
+  if (place.reused) {
     WORD footnote = 0;
     if (previous != kNoRecord) {
       LineRecord* p = LockLine(previous);
@@ -232,9 +273,8 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
     }
     if (line->footnoteRefs) line->footnoteNumber = WORD(footnote + 1);
   } else {
-    line->frameWidth = width;
-    BYTE rectFlags = replacing ? line->flagsA : 0;
-    // In the footnote area the stream is the footnote whose text goes on.
+    line->frameWidth = place.width;
+    BYTE rectFlags = place.replacing ? line->flagsA : 0;
     RecordHandle* savedStream = DocumentText.CurrentStream;
     RecordHandle after = previous;
     WORD footnote = 0;
@@ -251,19 +291,13 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
         UnlockLine(previous, false);
       }
       RecordHandle* stream = FootnoteStream(footnote);
-      if (!stream) {
-        UndoPlaceLine(handle, line, &saved, replacing);
-        return PlaceEndOfText;
-      }
+      if (!stream) return GiveUpLine(place, PlaceEndOfText);
       DocumentText.CurrentStream = stream;
     }
     UseColumnOfRect(Flow.CurrentFlowRect);
-    int made = FormatNextLine(after, line, width);
+    int made = FormatNextLine(after, line, place.width);
     DocumentText.CurrentStream = savedStream;
-    if (!made) {
-      UndoPlaceLine(handle, line, &saved, replacing);
-      return PlaceEndOfText;
-    }
+    if (!made) return GiveUpLine(place, PlaceEndOfText);
     if (footnoteArea) {
       line->footnoteNumber = footnote;
       line->flagsC |= kLineFootnoteArea;
@@ -271,101 +305,154 @@ short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
     }
     line->flagsA |= rectFlags;
   }
-  line->frameWidth = width;
+  line->frameWidth = place.width;
   line->previous = previous == Flow.PageStartLine ? kNoRecord : previous;
-  if (line->length == 0 && !(line->flagsA & kLineFirstOfParagraph)) {
-    UndoPlaceLine(handle, line, &saved, replacing);
-    return PlaceNoRoom;
-  }
-  const StyleRecord* style = StyleOfParagraph(line->paragraph);
-  // Space after a paragraph that counts only when the next line follows
-  // in the same column.
-  if (previous != kNoRecord && previous != Flow.PageStartLine && (ContinuesColumn(rect) || rect->firstLine != kNoRecord)) {
-    LineRecord* p = LockLine(previous);
-    bool pending = (p->flagsA & kLineLastOfParagraph) && !(p->flagsB & kLineSpaceAfterCounted);
-    const StyleRecord* ps = StyleOfParagraph(p->paragraph);
-    int space = ps ? ps->spaceBelow : 0;
-    UnlockLine(previous, false);
-    if (pending && space) {
-      short s = ApplyPendingSpaceAfter(space, previous);
-      if (s == PlaceNoRoom) {
-        UndoPlaceLine(handle, line, &saved, replacing);
-        return PlaceNoRoom;
-      }
-    }
-  }
+  if (line->length == 0 && !(line->flagsA & kLineFirstOfParagraph)) return GiveUpLine(place, PlaceNoRoom);
+  place.style = StyleOfParagraph(line->paragraph);
+  return true;
+}
+
+// The space after the paragraph that the line before ends counts only
+// when this line follows in the same column (the rectangle continues one,
+// or already holds lines), and only once. False when that space takes the
+// room left: the line goes no further here.
+bool CountSpaceAfterPrevious(LinePlacement& place) {
+  const RecordHandle previous = place.previous;
+  if (previous == kNoRecord || previous == Flow.PageStartLine ||
+      !(ContinuesColumn(place.rect) || place.rect->firstLine != kNoRecord))
+    return true;
+  LineRecord* p = LockLine(previous);
+  bool pending = (p->flagsA & kLineLastOfParagraph) && !(p->flagsB & kLineSpaceAfterCounted);
+  const StyleRecord* ps = StyleOfParagraph(p->paragraph);
+  int space = ps ? ps->spaceBelow : 0;
+  UnlockLine(previous, false);
+  if (pending && space && ApplyPendingSpaceAfter(space, previous) == PlaceNoRoom)
+    return GiveUpLine(place, PlaceNoRoom);
+  return true;
+}
+
+// The line stands at the flow's y. The room it takes is its height, with
+// the space after its paragraph when it is the last line and asks for it,
+// and the space before when it is the first line and the space shows: kept
+// at any rectangle's top, or below a line of the same column or rectangle.
+// False when negative spacing leaves the line less than no room.
+bool MeasureLineRoom(LinePlacement& place) {
+  LineRecord* line = place.line;
+  const StyleRecord* style = place.style;
   line->top = WORD(Flow.FlowY);
-  int total = line->height;
+  place.total = line->height;
   if ((line->flagsA & kLineLastOfParagraph) && (line->flagsB & kLineSpaceAfter) && style && style->spaceBelow) {
-    total += style->spaceBelow;
+    place.total += style->spaceBelow;
     line->flagsB |= kLineSpaceAfterCounted;
-    if (total < 0) {
-      UndoPlaceLine(handle, line, &saved, replacing);
-      return PlaceNoRoom;
-    }
+    if (place.total < 0) return GiveUpLine(place, PlaceNoRoom);
   }
   if ((line->flagsA & kLineFirstOfParagraph) && style && style->spaceAbove &&
-      ((line->flagsB & kLineKeepSpaceBefore) || ContinuesColumn(rect) || RectHoldsOtherLines(rect, handle))) {
-    total += style->spaceAbove;
+      ((line->flagsB & kLineKeepSpaceBefore) || ContinuesColumn(place.rect) ||
+       RectHoldsOtherLines(place.rect, place.handle))) {
+    place.total += style->spaceAbove;
     line->flagsB |= kLineSpaceBeforeCounted;
-    if (total < 0) {
-      UndoPlaceLine(handle, line, &saved, replacing);
-      return PlaceNoRoom;
-    }
+    if (place.total < 0) return GiveUpLine(place, PlaceNoRoom);
   }
-  // A line that only anchors a frame standing over the text takes no room
-  // in the flow; where it does not fit it stands at the rectangle's foot.
-  const bool overlaid = TakesNoFlowSpace(line);
-  bool atFoot = false;
-  if (!(WORD(rect->bottom - Flow.OverhangAllowance) >= WORD(Flow.FlowY + total))) {
-    if (overlaid && WORD(rect->bottom - rect->top) >= WORD(total)) {
-      line->top = WORD(rect->bottom - total);
-      atFoot = true;
-    } else {
-      UndoPlaceLine(handle, line, &saved, replacing);
-      return rect->next ? CarryIntoRectBelow(width, total) : short(PlaceNoRoom);
-    }
+  return true;
+}
+
+// Whether the line fits above the rectangle's foot (less the overhang
+// allowed into a wider rectangle below). A line that only anchors a frame
+// standing over the text takes no room in the flow; where it does not fit
+// it stands at the rectangle's foot. Any other line that does not fit is
+// given up, and may carry into a wider rectangle below.
+bool FitLineInRect(LinePlacement& place) {
+  const Tfp* rect = place.rect;
+  place.overlaid = TakesNoFlowSpace(place.line);
+  if (WORD(rect->bottom - Flow.OverhangAllowance) >= WORD(Flow.FlowY + place.total)) return true;
+  if (place.overlaid && WORD(rect->bottom - rect->top) >= WORD(place.total)) {
+    place.line->top = WORD(rect->bottom - place.total);
+    place.atFoot = true;
+    return true;
   }
-  // Every footnote the line references is in the area before the line.
-  if (FlowRects.CurrentTfpList == &FlowRects.PageTfpList && line->footnoteRefs && LineNeedsFootnotes(line)) {
-    UndoPlaceLine(handle, line, &saved, replacing);
-    // The footnote never pushes its own reference line off the page.
-    WORD ceiling = FlowRects.FootnoteCeiling;
-    if (WORD(Flow.FlowY + total) > ceiling) ceiling = WORD(Flow.FlowY + total);
-    if (AddFootnoteLines(ceiling, kNoRecord, invalidate) < 0) return PlaceFailed;
-    return MoveToFootnoteCutRect() ? PlaceFootnoteMove : PlaceRetry;
-  }
-  if (!replacing) {
-    AppendLineToRect(Flow.CurrentFlowRect, handle, line);
-  } else {
-    FreeExtraSegments(&saved);
-    if (previous != kNoRecord && rect->firstLine != handle && RectOfLine(previous) == Flow.CurrentFlowRect) {
-      LineRecord* p = LockLine(previous);
-      if (p->flagsA & kLineLastOfRect) {
-        p->flagsA &= BYTE(~kLineLastOfRect);
-        line->flagsA |= kLineLastOfRect;
-        rect->lastLine = handle;
-        MoveLineUpFromNextRect(line, handle);
-      }
-      UnlockLine(previous, true);
-      line->flagsA &= BYTE(~kLineFirstOfRect);
-    }
-  }
-  Flow.LastPlacedLineHandle = handle;
-  Flow.LastPlacedRect = Flow.CurrentFlowRect;
-  if (overlaid)
-    SetAnchorUsedHeight(line, atFoot ? Flow.FlowY - line->top : 0);
+  GiveUpLine(place, PlaceNoRoom);
+  if (rect->next) place.status = CarryIntoRectBelow(place.width, place.total);
+  return false;
+}
+
+// Every footnote a line of the page references stands in the footnote
+// area before the line does: when some are missing the line is given up,
+// their lines are laid out (never pushing the reference line itself off
+// the page), and the line is placed again, or the flow moves to the
+// rectangle the footnotes cut.
+bool PlaceFootnotesFirst(LinePlacement& place) {
+  LineRecord* line = place.line;
+  if (!(FlowRects.CurrentTfpList == &FlowRects.PageTfpList && line->footnoteRefs && LineNeedsFootnotes(line))) return true;
+  GiveUpLine(place, PlaceRetry);
+  WORD ceiling = FlowRects.FootnoteCeiling;
+  if (WORD(Flow.FlowY + place.total) > ceiling) ceiling = WORD(Flow.FlowY + place.total);
+  if (AddFootnoteLines(ceiling, kNoRecord, place.invalidate) < 0)
+    place.status = PlaceFailed;
   else
-    Flow.FlowY += total;
+    place.status = MoveToFootnoteCutRect() ? PlaceFootnoteMove : PlaceRetry;
+  return false;
+}
+
+// A new or kept line goes after the rectangle's last. A replaced line
+// keeps its place in the chain; when the line before was the last of this
+// rectangle, this one becomes its last and leaves the next rectangle.
+void LinkLineIntoRect(LinePlacement& place) {
+  LineRecord* line = place.line;
+  const RecordHandle previous = place.previous;
+  if (!place.replacing) {
+    AppendLineToRect(Flow.CurrentFlowRect, place.handle, line);
+    return;
+  }
+  FreeExtraSegments(&place.saved);
+  if (previous != kNoRecord && place.rect->firstLine != place.handle && RectOfLine(previous) == Flow.CurrentFlowRect) {
+    LineRecord* p = LockLine(previous);
+    if (p->flagsA & kLineLastOfRect) {
+      p->flagsA &= BYTE(~kLineLastOfRect);
+      line->flagsA |= kLineLastOfRect;
+      place.rect->lastLine = place.handle;
+      MoveLineUpFromNextRect(line, place.handle);
+    }
+    UnlockLine(previous, true);
+    line->flagsA &= BYTE(~kLineFirstOfRect);
+  }
+}
+
+// The flow goes on below the placed line (an overlaid line keeps it where
+// it was and records what it overlaps); the frame the line anchors is
+// placed; a line that ends with a page break ends a page's chain there.
+short FinishPlacement(LinePlacement& place) {
+  LineRecord* line = place.line;
+  Flow.LastPlacedLineHandle = place.handle;
+  Flow.LastPlacedRect = Flow.CurrentFlowRect;
+  if (place.overlaid)
+    SetAnchorUsedHeight(line, place.atFoot ? Flow.FlowY - line->top : 0);
+  else
+    Flow.FlowY += place.total;
   bool pageBreak = line->flagsC & kLineBreakAfter;
   HLOCAL anchored = AnchoredFrameOfLine(line);
   if (anchored) {
-    rect->flags2 |= kTfpFloatingPlaced;
+    place.rect->flags2 |= kTfpFloatingPlaced;
     PlaceFloatingFrame(anchored, line, Flow.CurrentFlowRect);
   }
-  UnlockLine(handle, true);
+  UnlockLine(place.handle, true);
   if (pageBreak && (FlowRects.CurrentTfpList == &FlowRects.PageTfpList || Flow.FootnoteOnlyChain)) return PlacePageBreak;
   return PlaceDone;
+}
+
+}  // namespace
+
+short PlaceLine(RecordHandle handle, LineRecord* existing, bool invalidate) {
+  LinePlacement place;
+  place.rect = CheckedTfp(Flow.CurrentFlowRect);
+  place.invalidate = invalidate;  // for the footnote lines; the layout view invalidates what it shows
+  place.handle = handle;
+  place.line = existing;
+  place.replacing = existing != nullptr;
+  if (!TakeLineRecord(place) || !FormatPlacedLine(place) || !CountSpaceAfterPrevious(place) ||
+      !MeasureLineRoom(place) || !FitLineInRect(place) || !PlaceFootnotesFirst(place))
+    return place.status;
+  LinkLineIntoRect(place);
+  return FinishPlacement(place);
 }
 
 short FillRect(bool invalidate) {

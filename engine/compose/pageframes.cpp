@@ -289,7 +289,7 @@ void PlaceFloatingFrame(HLOCAL frame, const LineRecord* line, HLOCAL rect) {
   if (line->flagsA & kLineFirstOfParagraph)
     if (const StyleRecord* s = Rec<StyleRecord>(ParagraphStyle(line->paragraph))) {
       if (line->flagsB & kLineSpaceBeforeCounted) top += s->spaceAbove;
-      if (s->ruleFlags & 0x01) top += s->ruleSpacingAbove;
+      if (s->ruleFlags & kRuleAbove) top += s->ruleSpacingAbove;
     }
   int width = f->floatingWidth;
   int left = r->left;

@@ -694,7 +694,7 @@ int RectsTooNarrow(HLOCAL chain) {
   const StyleRecord* s = Rec<StyleRecord>(ParagraphStyle(para));
   int need = 0;
   if (s) {
-    need = (s->alignment & 0x10) ? 2 * s->indentAll : s->indentAll;
+    need = (s->alignment & kStyleIndentBothSides) ? 2 * s->indentAll : s->indentAll;
     need += starts ? s->indentFirst : s->indentRest;
   }
   for (HLOCAL h = chain; h; h = TfpOf(h)->next)

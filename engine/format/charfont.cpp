@@ -851,16 +851,16 @@ void DefaultStyleCaretMetrics(HDC hdc) {
   int height = Fonts.ScreenMetrics.tmHeight;
   int drop = 0;
   if (run.attributes & kRunSubscript) drop = Fonts.ScreenMetrics.tmAscent / 2;
-  if (s->ruleFlags & 0x01) drop += s->ruleSpacingAbove;
+  if (s->ruleFlags & kRuleAbove) drop += s->ruleSpacingAbove;
   switch (run.lineSpacing) {
-    case -1: break;
-    case -2: drop += height / 4; break;
-    case -3: drop += height / 2; break;
+    case kLineSpacingSingle: break;
+    case kLineSpacingOneAndHalf: drop += height / 4; break;
+    case kLineSpacingDouble: drop += height / 2; break;
     default:
       if (run.lineSpacing > 0) drop += (run.lineSpacing - height) / 2;
       break;
   }
-  if (s->spacingFlags & 0x10) drop += s->spaceAbove;
+  if (s->spacingFlags & kSpacingAlways) drop += s->spaceAbove;
   LineFormat.LineCaretHeight = height;
   LineFormat.LineCaretDrop = drop;
 }

@@ -28,8 +28,8 @@
 //
 // Each tab closes the open segment (its text width and blank count) and
 // opens the next at the stop right of x: the hanging indent on a first
-// line, else the column's stops or the paragraph's inline ruler. Stop kinds
-// are 1 left, 3 right, 4 center, 5 decimal, with leader bits. A left tab
+// line, else the column's stops or the paragraph's inline ruler. A stop is
+// left, right, center or decimal (kTabKind*), with a leader. A left tab
 // moves x to the stop. The others leave the segment pending: its text is
 // measured from the stop, and when it ends (next tab or line end) the
 // segment is moved so its text ends at the stop (right), centres on it
@@ -94,16 +94,9 @@ namespace {
 constexpr WORD kPlainMarker = 0x8000;
 // Spacing of an ended spacing code: the style's returns at the next line.
 constexpr WORD kSpacingEnded = 0x2000;
-constexpr WORD kStyleFirstLineBold = 0x1000;
 constexpr WORD kCaseBits = kRunUppercase | kRunSmallCaps | kRunLowercase | kRunInitialCaps;
 // Toggles whose off state falls back to the style's own.
 constexpr WORD kStyleFallbackBits = kRunBold | kRunItalic | kRunUnderline | kRunWordUnderline | kRunDoubleUnderline;
-// StyleRecord break bits.
-constexpr WORD kBreakBefore = 0x01;
-constexpr WORD kBreakAfter = 0x02;
-constexpr WORD kBreakWithin = 0x04;
-constexpr WORD kKeepWithPrevious = 0x08;
-constexpr WORD kKeepWithNext = 0x10;
 constexpr int kGatherBytes = 128;
 constexpr int kRightEdgeSnap = 280;
 
@@ -234,7 +227,7 @@ int MeasurePlain(Cursor& cursor, const Source& src, const BYTE* chars, int n, bo
 
 WORD StyleBits(HLOCAL style) {
   const StyleRecord* s = StyleOf(style);
-  return s ? WORD(s->attributes & ~kStyleFirstLineBold & 0x0FFF) : 0;
+  return s ? WORD(s->attributes & ~kStyleFirstLineBold & kStyleRunAttributes) : 0;
 }
 
 // Applies the code at cursor.pos and steps over it. Returns the text it shows
@@ -330,26 +323,26 @@ CodeResult ApplyInlineCode(Cursor& cursor, const Source& src, char* out, int* ou
 BYTE ParagraphAlignment(const Source& src) {
   BYTE mode = src.para ? BYTE(src.para->state & kParaAlignMask) : 0;
   switch (mode) {
-    case 0x08: return kSegmentLeft;
-    case 0x10: return kSegmentRight;
-    case 0x18: return kSegmentCenter;
-    case 0x20: return kSegmentJustified;
+    case kParaAlignLeft: return kSegmentLeft;
+    case kParaAlignRight: return kSegmentRight;
+    case kParaAlignCenter: return kSegmentCenter;
+    case kParaAlignJustified: return kSegmentJustified;
     default: break;
   }
   const StyleRecord* s = StyleOf(src.style);
-  BYTE a = s ? s->alignment : 0x01;
-  if (a & 0x08) return kSegmentJustified;
-  if (a & 0x04) return kSegmentCenter;
-  if (a & 0x02) return kSegmentRight;
+  BYTE a = s ? s->alignment : kStyleAlignLeft;
+  if (a & kStyleAlignJustify) return kSegmentJustified;
+  if (a & kStyleAlignCenter) return kSegmentCenter;
+  if (a & kStyleAlignRight) return kSegmentRight;
   return kSegmentLeft;
 }
 
 BYTE LeaderOf(WORD type) {
-  switch (type & 0xC000) {
-    case 0x4000: return 1;
-    case 0x8000: return 2;
-    case 0xC000: return 3;
-    default: return 0;
+  switch (type & kTabLeaderMask) {
+    case kTabLeaderHyphens: return kSegmentLeaderHyphens;
+    case kTabLeaderDots: return kSegmentLeaderDots;
+    case kTabLeaderUnderline: return kSegmentLeaderUnderline;
+    default: return kSegmentNoLeader;
   }
 }
 
@@ -366,7 +359,7 @@ struct Layout {
   TabSegment* seg;        // the open segment
   int segStart;           // x where the segment's text begins (before alignment)
   int segSpaces;
-  int pendingType = 0;    // 3 right, 4 center, 5 decimal; 0 none
+  int pendingType = 0;    // kTabKindRight, kTabKindCenter or kTabKindDecimal; 0 none
   int pendingStop = 0;
   int decimalDigits = 0;
 };
@@ -377,9 +370,9 @@ void AlignPending(Layout& layout, Cursor& cursor) {
   if (!layout.pendingType) return;
   int a = layout.segStart, T = layout.pendingStop, w = cursor.x - a;
   int start = a;
-  if (layout.pendingType == 3 || layout.pendingType == 5) {
+  if (layout.pendingType == kTabKindRight || layout.pendingType == kTabKindDecimal) {
     if (cursor.x < T) start = T - w;
-  } else if (layout.pendingType == 4) {
+  } else if (layout.pendingType == kTabKindCenter) {
     start = T - w / 2;
     if (start + w > layout.limit) start = layout.limit - w;
     if (start < a || T - a < w / 2) start = a;
@@ -471,10 +464,11 @@ bool HandleTab(Layout& layout, Cursor& cursor, bool firstLine) {
   int position = 0;
   WORD type = 0;
   const StyleRecord* s = StyleOf(layout.src->style);
-  bool hanging = firstLine && s && (s->paragraphFlags & 0x02) && cursor.x < s->indentAll + s->indentRest;
+  bool hanging =
+      firstLine && s && (s->paragraphFlags & kStyleHangingIndent) && cursor.x < s->indentAll + s->indentRest;
   if (hanging) {
     position = s->indentAll + s->indentRest;
-    type = 1;
+    type = kTabKindLeft;
   } else if (!FindTabStop(cursor.x, &position, &type, cursor.ruler) || position > layout.limit) {
     cursor.x = layout.limit;
     return false;
@@ -488,18 +482,18 @@ bool HandleTab(Layout& layout, Cursor& cursor, bool firstLine) {
   layout.seg->start = WORD(cursor.pos - layout.line->start);
   layout.seg->leader = LeaderOf(type);
   layout.segSpaces = 0;
-  int kind = type & 0x0F;
+  int kind = type & kTabKindBits;
   BYTE para = ParagraphAlignment(*layout.src);
   cursor.run.attributes &= WORD(~kPlainMarker);
-  cursor.run.tabKind = BYTE(kind & 7);
-  if (kind == 1) {
+  cursor.run.tabKind = BYTE(kind & kRunTabKindBits);
+  if (kind == kTabKindLeft) {
     layout.seg->bits = BYTE(kSegmentInUse | (para == kSegmentJustified ? kSegmentJustified : kSegmentLeft));
     cursor.x = position;
   } else {
-    layout.seg->bits = BYTE(kSegmentInUse | (kind == 4 ? kSegmentCenter : kSegmentRight));
+    layout.seg->bits = BYTE(kSegmentInUse | (kind == kTabKindCenter ? kSegmentCenter : kSegmentRight));
     layout.pendingType = kind;
     layout.pendingStop = position;
-    if (kind == 5) {
+    if (kind == kTabKindDecimal) {
       layout.decimalDigits = 1;
       if (IsDecimalStop(*layout.src, cursor.pos, 0)) {
         // The point follows at once: a left tab at the stop.
@@ -534,7 +528,7 @@ void BreakLongWord(Layout& layout, Cursor& cursor, WORD end) {
 bool TryHyphenation(Layout& layout, Cursor& cursor, WORD wordEnd, const Snapshot& lastBreak, WORD* flags) {
   const Source& src = *layout.src;
   const StyleRecord* s = StyleOf(src.style);
-  if (!HyphenateOverflowWord || !s || !(s->paragraphFlags & 0x01)) return false;
+  if (!HyphenateOverflowWord || !s || !(s->paragraphFlags & kStyleHyphenate)) return false;
   if (LineFormat.HyphenatedBefore >= 2 && Document.DocumentLanguage < 7) return false;
   int average = std::max<int>(Fonts.FormatMetrics.tmAveCharWidth, 1);
   if (Fonts.FormatMetrics.tmPitchAndFamily & 1) average = std::max(average * 2 / 3, 1);
@@ -594,13 +588,13 @@ void AnchorLineHeight(LineRecord* line, const FrameRecord& f) {
 void ApplySpacing(LineRecord* line, int h, int d, short spacing) {
   int height = h, descent = d;
   switch (spacing) {
-    case -1:
+    case kLineSpacingSingle:
       break;
-    case -2:
+    case kLineSpacingOneAndHalf:
       height = h + h / 2;
       descent = d + h / 4;
       break;
-    case -3:
+    case kLineSpacingDouble:
       height = 2 * h;
       descent = d + h / 2;
       break;
@@ -619,18 +613,18 @@ void ApplySpacing(LineRecord* line, int h, int d, short spacing) {
 
 void RunStateFromStyle(HLOCAL style, RunState* run) {
   const StyleRecord* s = StyleOf(style);
-  *run = RunState{0, -1, -1, 0, 0};
+  *run = RunState{0, kLineSpacingSingle, -1, 0, 0};
   if (!s) return;
-  run->attributes = WORD(s->attributes & 0x0FFF);
+  run->attributes = WORD(s->attributes & kStyleRunAttributes);
   if (s->attributes & kStyleFirstLineBold) run->attributes |= kRunBold;
-  if (s->spacingFlags & 0x01)
-    run->lineSpacing = -1;
-  else if (s->spacingFlags & 0x02)
-    run->lineSpacing = -2;
-  else if (s->spacingFlags & 0x04)
-    run->lineSpacing = -3;
+  if (s->spacingFlags & kSpacingSingle)
+    run->lineSpacing = kLineSpacingSingle;
+  else if (s->spacingFlags & kSpacingOneAndHalf)
+    run->lineSpacing = kLineSpacingOneAndHalf;
+  else if (s->spacingFlags & kSpacingDouble)
+    run->lineSpacing = kLineSpacingDouble;
   else
-    run->lineSpacing = s->customLineSpacing > 0 ? s->customLineSpacing : -1;
+    run->lineSpacing = s->customLineSpacing > 0 ? s->customLineSpacing : kLineSpacingSingle;
 }
 
 void SelectNotationFont(HLOCAL style) {
@@ -707,7 +701,7 @@ int FindTabStop(int x, int* position, WORD* type, RecordHandle rulerParagraph) {
             WORD ty, pos;
             std::memcpy(&ty, d, 2);
             std::memcpy(&pos, d + 2, 2);
-            if ((ty & 0x0F) && pos > x) *position = pos, *type = ty, found = 1;
+            if ((ty & kTabKindBits) && pos > x) *position = pos, *type = ty, found = 1;
           }
         }
         UnlockTextBlock(p);
@@ -720,7 +714,7 @@ int FindTabStop(int x, int* position, WORD* type, RecordHandle rulerParagraph) {
   {
     bool found = false;
     for (const TabStop& t : LineFormat.CurrentColumn.tabs)
-      if ((t.type & 0x0F) && t.position > x) {
+      if ((t.type & kTabKindBits) && t.position > x) {
         *position = t.position;
         *type = t.type;
         found = true;
@@ -729,11 +723,14 @@ int FindTabStop(int x, int* position, WORD* type, RecordHandle rulerParagraph) {
     if (!found) return 0;
   }
 mapped:
-  WORD kind = *type & 0x0F;
-  WORD leader = *type & 0xC000;
-  WORD mappedKind = kind == 2 ? 4 : kind == 3 ? 3 : kind == 4 ? 5 : 1;
+  WORD kind = *type & kTabKindBits;
+  WORD leader = *type & kTabLeaderMask;
+  WORD mappedKind = kind == kTabTypeCenter    ? kTabKindCenter
+                    : kind == kTabTypeRight   ? kTabKindRight
+                    : kind == kTabTypeDecimal ? kTabKindDecimal
+                                              : kTabKindLeft;
   *type = WORD(mappedKind | leader);
-  if (mappedKind == 3 && LineFormat.CurrentColumn.width > 0 && LineFormat.CurrentColumn.width <= *position + kRightEdgeSnap)
+  if (mappedKind == kTabKindRight && LineFormat.CurrentColumn.width > 0 && LineFormat.CurrentColumn.width <= *position + kRightEdgeSnap)
     *position = LineFormat.CurrentColumn.width;
   *position -= LineFormat.CurrentColumn.offset;
   return 1;
@@ -741,10 +738,13 @@ mapped:
 
 namespace {
 
+// How a first line goes on after its notation.
+constexpr int kNotationSpaceFor = 1;  // past the fixed space the style reserves
+constexpr int kNotationTabAfter = 3;  // at the next tab stop
+
 // The first line of a paragraph whose style has a notation starts past
-// it (the notation stands at the style's indent for all lines): 1 when
-// the style reserves a fixed space for it, 3 when a tab follows it.
-// number -1 measures the paragraph's own numbers.
+// it (the notation stands at the style's indent for all lines): how the
+// line goes on from there. number -1 measures the paragraph's own numbers.
 int AdvancePastNotation(HLOCAL style, Cursor& cursor, RecordHandle paragraph, int number) {
   const StyleRecord* s = StyleOf(style);
   SelectNotationFont(style);
@@ -756,7 +756,7 @@ int AdvancePastNotation(HLOCAL style, Cursor& cursor, RecordHandle paragraph, in
   cursor.descent = std::max(cursor.descent, int(Fonts.FormatMetrics.tmDescent));
   if (glyph) cursor.decorations = true;
   cursor.fontDirty = true;
-  return s->notationSpacing ? 1 : 3;
+  return s->notationSpacing ? kNotationSpaceFor : kNotationTabAfter;
 }
 
 // Whether the notation's tab is handled: not without a rectangle, nor in
@@ -837,7 +837,7 @@ bool StartLine(LineBuild& build, int width, const RunState& startState) {
   cursor.footnoteBase = line->footnoteNumber;
   // A tab after the notation: the text goes on at the next stop; with no
   // stop within the line, the line holds the notation alone.
-  if (notationCode == 3 && NotationTabApplies() && !HandleTab(layout, cursor, build.firstLine)) {
+  if (notationCode == kNotationTabAfter && NotationTabApplies() && !HandleTab(layout, cursor, build.firstLine)) {
     // A tab of the text standing there goes with the notation.
     build.notationOnly = true;
     if (cursor.pos < src.length - 1 && src.text[cursor.pos] == kTab) ++cursor.pos;
@@ -985,7 +985,7 @@ bool TakeWord(LineBuild& build) {
   const BYTE* t = build.text;
   WORD wordEnd = cursor.pos;
   while (wordEnd < build.last && t[wordEnd] >= 32 && t[wordEnd] != ' ') ++wordEnd;
-  if (build.layout.pendingType == 5 && AlignAtDecimalPoint(build, wordEnd)) return true;
+  if (build.layout.pendingType == kTabKindDecimal && AlignAtDecimalPoint(build, wordEnd)) return true;
   int w = MeasurePlain(cursor, build.src, t + cursor.pos, wordEnd - cursor.pos, true);
   if (cursor.x + w > build.layout.limit) {
     EndAtOverflowingWord(build, wordEnd);
@@ -1180,21 +1180,21 @@ int FormatNextLine(RecordHandle previous, LineRecord* line, WORD frameWidth) {
   line->flagsC = 0;
   line->flagsD = 0;
   int width = frameWidth;
-  if (s && (s->alignment & 0x10)) width = std::max(0, width - s->indentAll);
+  if (s && (s->alignment & kStyleIndentBothSides)) width = std::max(0, width - s->indentAll);
   FormatLine(line, width, style, state, first);
   // The number of the line's first reference follows the last one before.
   if (line->footnoteRefs) line->footnoteNumber = WORD(footnote + 1);
   if (s) {
     if (line->flagsA & kLineFirstOfParagraph) {
-      if (!(s->spacingFlags & 0x20)) line->flagsB |= kLineKeepSpaceBefore;
-      if (s->ruleFlags & 0x01) {
+      if (!(s->spacingFlags & kSpacingNotAtBreak)) line->flagsB |= kLineKeepSpaceBefore;
+      if (s->ruleFlags & kRuleAbove) {
         line->height = WORD(line->height + s->ruleSpacingAbove);
         line->flagsC |= kLineDecorations;
       }
     }
     if (line->flagsA & kLineLastOfParagraph) {
-      if (!(s->spacingFlags & 0x20)) line->flagsB |= kLineSpaceAfter;
-      if (s->ruleFlags & 0x02) {
+      if (!(s->spacingFlags & kSpacingNotAtBreak)) line->flagsB |= kLineSpaceAfter;
+      if (s->ruleFlags & kRuleBelow) {
         line->height = WORD(line->height + s->ruleSpacingBelow);
         line->flagsC |= kLineDecorations;
       }
@@ -1254,7 +1254,7 @@ int FormatFootnoteLine(RecordHandle previous, RecordHandle handle, WORD number, 
 void AlignSegment(const LineRecord* line, const TabSegment* s, int* left, int* rightGap, int* spare) {
   const StyleRecord* st = StyleOf(ParagraphStyle(line->paragraph));
   *left = s->x;
-  *rightGap = (st && (st->alignment & 0x10)) ? st->indentAll : 0;
+  *rightGap = (st && (st->alignment & kStyleIndentBothSides)) ? st->indentAll : 0;
   *spare = line->frameWidth - *left - *rightGap - s->formatWidth;
   BYTE align = s->bits & kSegmentAlignMask;
   bool lastSegment = NextSegment(s) == nullptr;
@@ -1336,7 +1336,7 @@ void SetCaretMetrics(const LineRecord* line, const RunState& run) {
   else
     LineFormat.LineCaretDrop = base - tm.tmAscent;
   const StyleRecord* s = StyleOf(ParagraphStyle(line->paragraph));
-  if ((line->flagsA & kLineLastOfParagraph) && s && (s->ruleFlags & 0x02)) LineFormat.LineCaretDrop -= s->ruleSpacingBelow;
+  if ((line->flagsA & kLineLastOfParagraph) && s && (s->ruleFlags & kRuleBelow)) LineFormat.LineCaretDrop -= s->ruleSpacingBelow;
 }
 
 // x of offset in the line: the segment holding it, the text before it in

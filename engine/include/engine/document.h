@@ -27,6 +27,8 @@ struct StyleRecord {
   WORD ruleFlags;
   short ruleLength;
   DWORD ruleColor;
+  // ruleByteA and ruleByteB are carried for the file: read, written, 1 in
+  // a new style; nothing else uses them.
   BYTE ruleByteA;
   BYTE ruleStyleAbove, ruleStyleBelow;
   BYTE ruleLengthUnit;
@@ -43,6 +45,7 @@ struct StyleRecord {
   WORD counter;
   char notationText[31];
   WORD numberFormatFlags;
+  // Carried for the file like ruleByteA: 1 and 2 in a new style.
   BYTE numberFormatByte1, numberFormatByte2;
   char decimalSeparator[2];
   char thousandsSeparator[2];
@@ -56,6 +59,54 @@ constexpr BYTE kStyleFromSheet = 0x01;
 constexpr BYTE kStyleChanged = 0x02;
 constexpr BYTE kStyleRemoved = 0x04;
 constexpr BYTE kStyleDiffersFromSheet = 0x20;
+// StyleRecord attributes: the low bits are the run attributes its text
+// starts with; above them the style's own.
+constexpr WORD kStyleRunAttributes = 0x0FFF;
+constexpr WORD kStyleFirstLineBold = 0x1000;
+constexpr WORD kStyleVariablePitch = 0x4000;
+constexpr WORD kStyleRomanOrModern = 0x8000;
+// StyleRecord alignment: one of left, right, center, justify; indents on
+// both sides; an indent that is zero (set on reading, not written).
+constexpr BYTE kStyleAlignLeft = 0x01;
+constexpr BYTE kStyleAlignRight = 0x02;
+constexpr BYTE kStyleAlignCenter = 0x04;
+constexpr BYTE kStyleAlignJustify = 0x08;
+constexpr BYTE kStyleIndentBothSides = 0x10;
+constexpr BYTE kStyleNoIndentAll = 0x20;
+constexpr BYTE kStyleNoIndentFirst = 0x40;
+constexpr BYTE kStyleNoIndentRest = 0x80;
+constexpr BYTE kStyleNoIndents = kStyleNoIndentAll | kStyleNoIndentFirst | kStyleNoIndentRest;
+// StyleRecord paragraphFlags.
+constexpr BYTE kStyleHyphenate = 0x01;
+constexpr BYTE kStyleHangingIndent = 0x02;
+// StyleRecord spacingFlags: the line spacing (one of single, one and a
+// half, double, custom), and when the space above and below is added:
+// always, or only where the paragraph does not meet a break.
+constexpr BYTE kSpacingSingle = 0x01;
+constexpr BYTE kSpacingOneAndHalf = 0x02;
+constexpr BYTE kSpacingDouble = 0x04;
+constexpr BYTE kSpacingCustom = 0x08;
+constexpr BYTE kSpacingAlways = 0x10;
+constexpr BYTE kSpacingNotAtBreak = 0x20;
+// StyleRecord breaks.
+constexpr WORD kBreakBefore = 0x01;
+constexpr WORD kBreakAfter = 0x02;
+constexpr WORD kBreakWithin = 0x04;
+constexpr WORD kKeepWithPrevious = 0x08;
+constexpr WORD kKeepWithNext = 0x10;
+// StyleRecord ruleFlags: a rule above, below, and its length: the text's,
+// the margins' or ruleLength.
+constexpr WORD kRuleAbove = 0x01;
+constexpr WORD kRuleBelow = 0x02;
+constexpr WORD kRuleTextLength = 0x04;
+constexpr WORD kRuleMarginLength = 0x08;
+constexpr WORD kRuleOtherLength = 0x10;
+// StyleRecord numberFormatFlags: a currency symbol in front; the low bits
+// are cleared on reading. The rest of the block is the file's: read,
+// defaulted and written as it stands.
+constexpr WORD kNumberCurrencyInFront = 0x0100;
+constexpr WORD kNumberFormatClearedBits = 0x0007;
+constexpr WORD kNumberFormatDefaultFlags = 24;
 
 struct TabStop {
   WORD type;
@@ -63,6 +114,18 @@ struct TabStop {
   WORD rulerState;
 };
 static_assert(sizeof(TabStop) == 6);
+// TabStop type: the stop's kind in the low bits (0 a deleted stop) and its
+// leader in the top two. An inline ruler's stops have the same type word.
+constexpr WORD kTabTypeLeft = 1;
+constexpr WORD kTabTypeCenter = 2;
+constexpr WORD kTabTypeRight = 3;
+constexpr WORD kTabTypeDecimal = 4;
+// The bits of a type word the formatter reads the kind from.
+constexpr WORD kTabKindBits = 0x000F;
+constexpr WORD kTabLeaderMask = 0xC000;
+constexpr WORD kTabLeaderHyphens = 0x4000;
+constexpr WORD kTabLeaderDots = 0x8000;
+constexpr WORD kTabLeaderUnderline = 0xC000;
 
 struct ColumnEntry {
   WORD rulerState;
@@ -123,6 +186,18 @@ struct FrameRecord {
 constexpr DWORD kFrameRepeating = 0x0100;
 constexpr DWORD kFrameText = 0x0200;
 constexpr DWORD kFrameFloating = 0x00080000;
+// A bitmap or metafile picture in the old form, only while reading.
+constexpr DWORD kFrameOldBitmap = 0x00000001;
+constexpr DWORD kFrameOldMetafile = 0x00040000;
+constexpr DWORD kFrameOpaque = 0x00000040;
+constexpr DWORD kFrameDdeLink = 0x00200000;
+// A group of frames: its members, the first and the last.
+constexpr DWORD kFrameGroupMember = 0x00800000;
+constexpr DWORD kFrameGroupFirst = 0x01000000;
+constexpr DWORD kFrameGroupLast = 0x02000000;
+// FrameRecord pictureState: the picture's origin is to come from the
+// library's size report.
+constexpr WORD kPictureOriginFromLibrary = 0x08;
 
 struct PageLayout {
   BYTE pageSize;
@@ -134,6 +209,12 @@ struct PageLayout {
   char name[13];
 };
 constexpr BYTE kLayoutOneDescription = 0x02;
+// PageLayout options: a working bit of the Page Layout dialog.
+constexpr BYTE kLayoutDialogWorking = 0x04;
+// PageLayout pageSize: the size code, and a layout that is the style
+// sheet's, unchanged.
+constexpr BYTE kLayoutSizeMask = 0x7F;
+constexpr BYTE kLayoutFromSheet = 0x80;
 
 // One footnote of Document.FootnoteList: its text head doubles as a stream head.
 struct FootnoteEntry {

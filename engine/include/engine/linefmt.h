@@ -82,9 +82,15 @@ int FormatFootnoteLine(RecordHandle previous, RecordHandle line, WORD number, HL
 // 0 when the indentation leaves no room.
 int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startState, bool firstLine);
 
+// The formatter's tab kinds: what FindTabStop answers for a stop's type
+// (kTabType*), and what a RunState's tabKind holds.
+constexpr WORD kTabKindLeft = 1;
+constexpr WORD kTabKindRight = 3;
+constexpr WORD kTabKindCenter = 4;
+constexpr WORD kTabKindDecimal = 5;
 // Tab stop right of x in the column (or the inline ruler of
-// rulerParagraph): type 1 left, 3 right, 4 center, 5 decimal, with the
-// leader bits 0x4000 / 0x8000 / 0xC000.
+// rulerParagraph): its type as a formatter tab kind, with the stop's
+// leader bits (kTabLeaderMask).
 int FindTabStop(int x, int* position, WORD* type, RecordHandle rulerParagraph);
 
 // Where segment s's text goes and what is spread over its spaces.

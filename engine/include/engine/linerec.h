@@ -42,6 +42,11 @@ constexpr BYTE kSegmentLeft = 0x20;
 constexpr BYTE kSegmentRight = 0x40;
 constexpr BYTE kSegmentCenter = 0x60;
 constexpr BYTE kSegmentJustified = 0x80;
+// TabSegment leader.
+constexpr BYTE kSegmentNoLeader = 0;
+constexpr BYTE kSegmentLeaderHyphens = 1;
+constexpr BYTE kSegmentLeaderDots = 2;
+constexpr BYTE kSegmentLeaderUnderline = 3;
 constexpr WORD kNotMeasured = 0xFFFF;
 
 // A LineRecord from the line pool, cleared, magic set; kNoRecord when the

@@ -53,8 +53,11 @@ void PlaceFloatingFrame(HLOCAL frame, const LineRecord* line, HLOCAL rect);
 
 // FrameRecord flags of the frame code that frame changes read and set.
 constexpr DWORD kFrameFromStyleSheet = 0x00000008;
+constexpr DWORD kFrameDragged = 0x00000010;
 constexpr DWORD kFrameSelected = 0x00000020;
 constexpr DWORD kFrameTextEdited = 0x00000400;
+// States a frame is in only while the program runs: never written.
+constexpr DWORD kFrameTransient = kFrameDragged | kFrameSelected | kFrameTextEdited;
 
 // What the layout view does for the page code; each may be null while
 // there is no view. Positions are page twips, y down; areas are redrawn

@@ -25,6 +25,9 @@ struct PageRecord {
   BYTE flags;
   BYTE flags2;
   HLOCAL layout;
+  // Carried for the file: from a page's start to its end (the last two
+  // cleared at every page end) and into the page table; the composer
+  // reads none of them.
   WORD reserved[6];
 };
 static_assert(sizeof(PageRecord) == 56);
@@ -56,7 +59,7 @@ struct PageStartState {
   WORD footnotesLaidOut;
   BYTE flags, flags2;
   HLOCAL layout;
-  WORD reserved[6];
+  WORD reserved[6];  // as PageRecord's
 };
 
 // Pagination: where the page composed starts and ends, the page table,

@@ -18,6 +18,13 @@ constexpr WORD kLineMagic = 0x434C;
 constexpr BYTE kParaResident = 0x01;
 constexpr BYTE kParaPinned = 0x02;
 constexpr BYTE kParaAlignMask = 0x38;
+// The paragraph's own alignment in kParaAlignMask (0: the style's).
+constexpr BYTE kParaAlignLeft = 0x08;
+constexpr BYTE kParaAlignRight = 0x10;
+constexpr BYTE kParaAlignCenter = 0x18;
+constexpr BYTE kParaAlignJustified = 0x20;
+// The same as a number, 1 left to 4 justified: the bits shifted down.
+constexpr int kParaAlignShift = 3;
 constexpr BYTE kParaModified = 0x40;
 constexpr BYTE kParaOpenEnd = 0x80;
 // ParagraphRecord flag byte.
@@ -53,6 +60,12 @@ struct RunState {
   BYTE overstrike;
 };
 static_assert(sizeof(RunState) == 8);
+// RunState lineSpacing: one of these, or a line height in twips.
+constexpr short kLineSpacingSingle = -1;
+constexpr short kLineSpacingOneAndHalf = -2;
+constexpr short kLineSpacingDouble = -3;
+// RunState tabKind: the formatter tab kind of the segment's tab.
+constexpr BYTE kRunTabKindBits = 0x07;
 
 struct TabSegment {
   BYTE bits;
