@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "platform/dospath.h"
 #include "platform/module.h"
 #include "engine/formatdev.h"
+#include "testsupport/private_root.h"
 
 namespace bench_prose {
 
@@ -70,24 +72,16 @@ inline std::vector<std::string> LoadParagraphs() {
 // The document for the length of one benchmark run. Open is false when the
 // swap store library cannot be loaded; Close undoes what Open did.
 struct ProseDocument {
-  std::filesystem::path dir;
+  std::optional<testsupport::PrivateRoot> root;
   HLOCAL style = 0;
   RecordHandle head = kNoRecord;
   std::size_t chars = 0;
   std::size_t paragraphs = 0;
 
   bool Open(bool kerning) {
-    namespace fs = std::filesystem;
-    // The host's temporary directory, before TEMP names the private one.
-    static const fs::path base = fs::temp_directory_path();
-    dir = base / ("vlm-bench-" + std::to_string(getpid()));
-    fs::create_directories(dir / "root" / "WINDOWS");
-    fs::create_directories(dir / "temp");
-    setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
-    setenv("TEMP", (dir / "temp").c_str(), 1);
     setenv("VELMORA_DISPLAY", "headless", 1);
-    std::ofstream(dir / "root" / "WINDOWS" / "WIN.INI")
-        << "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n";
+    root.emplace("bench",
+                 "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n");
     DosDrivesInit();
     SetProgramDirectory(VLM_PROGRAM_DIR);
     if (!LoadHookLibrary(0x4321)) return false;
@@ -124,11 +118,6 @@ struct ProseDocument {
     CloseEngineDocument();
     CloseFormatDevice();
     FreeHookLibrary();
-  }
-
-  ~ProseDocument() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 };
 

@@ -33,6 +33,7 @@
 #include "docfile/closing.h"
 #include "services/messages.h"
 #include "engine/formatdev.h"
+#include "testsupport/private_root.h"
 
 // fontconfig's configuration, loaded on the first font looked up, is held
 // where the leak checker does not see it until FcFini frees it at exit.
@@ -50,14 +51,10 @@ std::filesystem::path g_dir;
 std::string g_dosName;
 
 void Setup() {
-  g_dir = std::filesystem::temp_directory_path() / ("vlm-cfuzz-" + std::to_string(getpid()));
-  std::filesystem::create_directories(g_dir / "root" / "WINDOWS");
-  std::filesystem::create_directories(g_dir / "temp");
   setenv("VELMORA_DISPLAY", "headless", 1);
-  std::ofstream((g_dir / "root" / "WINDOWS" / "WIN.INI").string())
-      << "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n";
-  setenv("VELMORA_ROOT", (g_dir / "root").c_str(), 1);
-  setenv("TEMP", (g_dir / "temp").c_str(), 1);
+  static testsupport::PrivateRoot root(
+      "cfuzz", "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n");
+  g_dir = root.dir();
   DosDrivesInit();
   SetProgramDirectory(VLM_PROGRAM_DIR);
   if (!LoadHookLibrary(0x4321)) std::abort();
@@ -65,7 +62,6 @@ void Setup() {
   ResetFormatDeviceHost();
   HostToDos((g_dir / "root" / "INPUT.VLM").string(), g_dosName);
   MessageAnswer = kIdYes;
-  std::atexit([] { std::filesystem::remove_all(g_dir); });
 }
 
 // Line records in use: every record of the pool's pages but the free ones.

@@ -23,27 +23,14 @@
 #include "platform/module.h"
 #include "docfile/closing.h"
 #include "services/messages.h"
+#include "testsupport/document_text.h"
+#include "testsupport/private_root.h"
 
 namespace {
 
 std::filesystem::path g_dir;
 std::string g_dosName, g_outName;
 
-std::string ReadAll(const std::string& host) {
-  std::ifstream in(host, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Everything but the save times and the revision count.
-std::string WithoutTimes(std::string s) {
-  std::size_t a = s.find("\r\n[desc]\r\n"), b = s.find("\r\n[fopts]\r\n");
-  if (a != std::string::npos && b != std::string::npos) {
-    std::size_t longs = a + 2;
-    for (int i = 0; i < 6; ++i) longs = s.find("\r\n", longs) + 2;
-    s.erase(longs, b + 2 - longs);
-  }
-  return s;
-}
 
 bool SaveAgain() {
   lstrcpyn(DocumentFile.SaveTargetName, g_outName.c_str(), sizeof DocumentFile.SaveTargetName);
@@ -59,11 +46,8 @@ bool OpenWhole(const std::string& name) {
 }
 
 void Setup() {
-  g_dir = std::filesystem::temp_directory_path() / ("vlm-fuzz-" + std::to_string(getpid()));
-  std::filesystem::create_directories(g_dir / "root" / "WINDOWS");
-  std::filesystem::create_directories(g_dir / "temp");
-  setenv("VELMORA_ROOT", (g_dir / "root").c_str(), 1);
-  setenv("TEMP", (g_dir / "temp").c_str(), 1);
+  static testsupport::PrivateRoot root("fuzz");
+  g_dir = root.dir();
   DosDrivesInit();
   SetProgramDirectory(VLM_PROGRAM_DIR);
   if (!LoadHookLibrary(0x4321)) std::abort();
@@ -71,7 +55,6 @@ void Setup() {
   HostToDos((g_dir / "root" / "INPUT.VLM").string(), g_dosName);
   g_outName = g_dosName.substr(0, g_dosName.size() - 9) + "OUT.VLM";
   MessageAnswer = kIdYes;
-  std::atexit([] { std::filesystem::remove_all(g_dir); });
 }
 
 void CloseDocument() { FreeOpenDocument(); }
@@ -92,12 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // once written (values cut to their lines), it reads and writes back
       // to the same file.
       if (!OpenWhole(g_dosName) || !SaveAgain()) break;
-      std::string previous = ReadAll((g_dir / "root" / "OUT.VLM").string());
+      std::string previous = testsupport::ReadHostFile((g_dir / "root" / "OUT.VLM").string());
       for (int round = 0; round < 2; ++round) {
         CloseDocument();
         if (!OpenWhole(g_outName) || !SaveAgain()) std::abort();
-        std::string now = ReadAll((g_dir / "root" / "OUT.VLM").string());
-        if (round == 1 && WithoutTimes(now) != WithoutTimes(previous)) std::abort();
+        std::string now = testsupport::ReadHostFile((g_dir / "root" / "OUT.VLM").string());
+        if (round == 1 && testsupport::DocumentWithoutTimes(now) != testsupport::DocumentWithoutTimes(previous)) std::abort();
         previous = now;
       }
       break;

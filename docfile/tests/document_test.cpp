@@ -24,6 +24,9 @@
 #include "services/streams.h"
 #include "platform/queue.h"
 #include "platform/strings.h"
+#include "testsupport/document_text.h"
+
+using testsupport::DocumentWithoutTimes;
 
 namespace {
 
@@ -206,13 +209,6 @@ TEST_F(DocumentFiles, StoppedLoadingEndsTheWalksInsteadOfHanging) {
 
 namespace {
 
-// The save times differ from one save to the next.
-std::string WithoutTimes(std::string s) {
-  std::size_t a = s.find("\r\n[desc]\r\n"), b = s.find("\r\n[fopts]\r\n");
-  if (a != std::string::npos && b != std::string::npos) s.erase(a, b - a);
-  return s;
-}
-
 int g_failAt = 0;
 int g_writes = 0;
 std::size_t FailingWrite(Stream* s, const void* bytes, std::size_t n) {
@@ -283,7 +279,7 @@ TEST_F(DocumentFiles, SafeSaveKeepsTheOldFileThroughFullDisksFailedRenamesAndKil
     int status = 0;
     waitpid(child, &status, 0);
     std::string now = ReadHost("SAFE.VLM");
-    EXPECT_TRUE(now == old || WithoutTimes(now) == WithoutTimes(fresh)) << at;
+    EXPECT_TRUE(now == old || DocumentWithoutTimes(now) == DocumentWithoutTimes(fresh)) << at;
     for (auto& e : std::filesystem::directory_iterator(dir / "root"))
       if (e.path().filename().string().rfind("hvrsav", 0) == 0 || e.path().filename().string().rfind("HVRSAV", 0) == 0)
         std::filesystem::remove(e.path());
@@ -754,6 +750,6 @@ TEST_F(DocumentFiles, LinkNamesOfAnyFormSaveAndReadBack) {
     ASSERT_TRUE(Save("SAVED.VLM"));
     ASSERT_TRUE(Open(Dos("SAVED.VLM")));
     ASSERT_TRUE(Save("AGAIN.VLM"));
-    EXPECT_EQ(WithoutTimes(ReadHost("AGAIN.VLM")), WithoutTimes(ReadHost("SAVED.VLM")));
+    EXPECT_EQ(DocumentWithoutTimes(ReadHost("AGAIN.VLM")), DocumentWithoutTimes(ReadHost("SAVED.VLM")));
   }
 }

@@ -14,6 +14,9 @@
 #include "platform/profile.h"
 #include "platform/strings.h"
 #include "services/swapstore.h"
+#include "testsupport/document_text.h"
+
+using testsupport::DocumentWithoutTimes;
 
 namespace {
 
@@ -44,18 +47,6 @@ HLOCAL NewFrame(DWORD flags, WORD page) {
   f.number = page;
   f.description = NewPageDescription(3800, 2900, 0, 0, 0, 0);
   return h;
-}
-
-// Everything but the save times and the revision count.
-std::string WithoutTimes(std::string s) {
-  std::size_t a = s.find("\r\n[desc]\r\n"), b = s.find("\r\n[fopts]\r\n");
-  if (a != std::string::npos && b != std::string::npos) {
-    // The description's strings stay; its three longs go.
-    std::size_t longs = a + 2;
-    for (int i = 0; i < 6; ++i) longs = s.find("\r\n", longs) + 2;
-    s.erase(longs, b + 2 - longs);
-  }
-  return s;
 }
 
 }  // namespace
@@ -173,7 +164,7 @@ TEST_F(RoundTrip, EverySectionAndObjectReadsBackAndWritesTheSameFile) {
   ASSERT_TRUE(SaveAs("FULL.VLM"));
   std::string second = ReadHost("FULL.VLM");
   EXPECT_EQ(ReadHost("FULL.G01"), "picture data");
-  EXPECT_EQ(WithoutTimes(second), WithoutTimes(first));
+  EXPECT_EQ(DocumentWithoutTimes(second), DocumentWithoutTimes(first));
   EXPECT_EQ(Texts().size(), texts.size());
   EXPECT_EQ(Texts()[6], texts[6]);
   EXPECT_STREQ(Rec<PageLayout>(Document.StartingLayout)->name, "Landscape");
@@ -224,7 +215,7 @@ TEST_F(RoundTrip, FixtureDocumentsReadAndWriteBackUnchanged) {
     ASSERT_TRUE(SaveAs("FIX.VLM")) << name;
     std::string out = ReadHost("FIX.VLM");
     // The side file is bound to the document's own name and stays.
-    EXPECT_EQ(WithoutTimes(out), WithoutTimes(in)) << name;
+    EXPECT_EQ(DocumentWithoutTimes(out), DocumentWithoutTimes(in)) << name;
   }
 }
 

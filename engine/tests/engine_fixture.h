@@ -17,27 +17,20 @@
 #include "platform/dospath.h"
 #include "platform/font.h"
 #include "platform/module.h"
-#include "testsupport/scoped_env.h"
+#include "testsupport/private_root.h"
 
 class EngineRoot : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const std::filesystem::path base = std::filesystem::temp_directory_path();
-    dir = base / ("vlm-engine-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "root" / "WINDOWS");
-    std::filesystem::create_directories(dir / "temp");
-    root.emplace("VELMORA_ROOT", (dir / "root").c_str());
-    temp.emplace("TEMP", (dir / "temp").c_str());
+    root.emplace("engine");
+    dir = root->dir();
     DosDrivesInit();
     SetProgramDirectory(VLM_PROGRAM_DIR);
   }
   void TearDown() override {
     FreeHookLibrary();
     ForgetGreekingFace();
-    std::filesystem::remove_all(dir);
     // The next test of the binary finds the directories it started with.
-    temp.reset();
     root.reset();
   }
   // The greeking face stays added once the screen font list or the
@@ -51,7 +44,7 @@ class EngineRoot : public ::testing::Test {
     FreeScreenFontList();
   }
   std::filesystem::path dir;
-  std::optional<testsupport::ScopedEnv> root, temp;
+  std::optional<testsupport::PrivateRoot> root;
 };
 
 #include "engine/closing.h"
