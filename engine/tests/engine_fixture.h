@@ -91,7 +91,10 @@ struct FailingSwapWrites {
 
 #include <string>
 
+#include "engine/linefmt.h"
+#include "engine/linerec.h"
 #include "engine/paragraphs.h"
+#include <vector>
 
 // A paragraph holding text (the terminating 0 added).
 inline RecordHandle MakeParagraph(const std::string& text) {
@@ -104,6 +107,29 @@ inline RecordHandle MakeParagraph(const std::string& text) {
   UnlockTextBlock(p);
   UnlockParagraph(h, true);
   return h;
+}
+
+// Every line of the current stream formatted at width, each in a line
+// record of its own chained to the one before as page flow chains them;
+// made gets every record (the caller frees them), the answer a copy of
+// each line.
+inline std::vector<LineRecord> FormatEveryLine(WORD width, std::vector<RecordHandle>& made) {
+  std::vector<LineRecord> lines;
+  RecordHandle previous = kNoRecord;
+  // A formatter that never ends its text stops at the guard.
+  for (int guard = 0; guard < 1000; ++guard) {
+    RecordHandle h = NewLine();
+    if (h == kNoRecord) break;
+    made.push_back(h);
+    LineRecord* line = LockLine(h);
+    int formatted = FormatNextLine(previous, line, width);
+    line->previous = previous;
+    if (formatted) lines.push_back(*line);
+    UnlockLine(h, true);
+    if (!formatted) break;
+    previous = h;
+  }
+  return lines;
 }
 
 // The paragraph's text without its terminator; "<locked out>" when the

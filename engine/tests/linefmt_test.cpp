@@ -46,22 +46,7 @@ class Formatter : public FontTest {
     return h;
   }
   // Every line of the stream at the width.
-  std::vector<LineRecord> Lines(WORD width) {
-    std::vector<LineRecord> out;
-    RecordHandle previous = kNoRecord;
-    for (int guard = 0; guard < 1000; ++guard) {
-      RecordHandle h = NewLine();
-      LineRecord* line = LockLine(h);
-      int made = FormatNextLine(previous, line, width);
-      line->previous = previous;  // chained as page flow chains them
-      if (made) out.push_back(*line);
-      UnlockLine(h, true);
-      lines.push_back(h);
-      if (!made) break;
-      previous = h;
-    }
-    return out;
-  }
+  std::vector<LineRecord> Lines(WORD width) { return FormatEveryLine(width, lines); }
   int TextWidth(const std::string& s) {
     RunState r = Run(0);
     SelectFormatFont(&r, kNoRecord, nullptr, style);

@@ -68,20 +68,7 @@ class PrinterFormatTest : public FontTest {
   }
   // Every line of the stream at width; handles gets each line record made.
   static std::vector<LineRecord> FormatLines(WORD width, std::vector<RecordHandle>& handles) {
-    std::vector<LineRecord> lines;
-    RecordHandle previous = kNoRecord;
-    while (true) {
-      RecordHandle h = NewLine();
-      handles.push_back(h);
-      LineRecord* l = LockLine(h);
-      int made = FormatNextLine(previous, l, width);
-      LineRecord copy = *l;
-      UnlockLine(h, true);
-      if (!made) break;
-      lines.push_back(copy);
-      previous = h;
-    }
-    return lines;
+    return FormatEveryLine(width, handles);
   }
   RecordHandle head = kNoRecord;
   RecordHandle* savedStream = nullptr;
