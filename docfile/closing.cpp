@@ -3,6 +3,7 @@
 
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
+#include "docfile/sidefiles.h"
 #include "engine/closing.h"
 #include "engine/paragraphs.h"
 
@@ -16,4 +17,5 @@ void FreeOpenDocument() {
   ResetLoader();
   ResetDocumentFile();
   ResetFieldIo();
+  FreeSideFileNumbers();
 }

@@ -12,7 +12,20 @@
 
 namespace {
 
-std::vector<BYTE> g_map((kSideFileNumbers + 7) / 8);
+// The numbers the open document's side files use, a bit each.
+struct SideFileMapState {
+  std::vector<BYTE> Used = std::vector<BYTE>((kSideFileNumbers + 7) / 8);
+};
+SideFileMapState SideFileMap{};
+
+// ".GBK" is the grammar checker's backup of a document checked in place:
+// as a side file it would be taken for the backup, and the backup would
+// replace the picture. Numbers of files a document already names are
+// still marked; none is ever given out.
+int GrammarBackupNumber() {
+  static const int number = DecodeSideFileNumber("BK");
+  return number;
+}
 
 bool Test(const std::vector<BYTE>& m, int k) { return m[std::size_t(k / 8)] & (0x80 >> (k % 8)); }
 void Set(std::vector<BYTE>& m, int k) { m[std::size_t(k / 8)] |= BYTE(0x80 >> (k % 8)); }
@@ -51,27 +64,27 @@ bool SideFileNamesFit(const char* target) {
 }
 
 bool MarkSideFileNumber(int k) {
-  if (k < 0 || k >= kSideFileNumbers || Test(g_map, k)) return false;
-  Set(g_map, k);
+  if (k < 0 || k >= kSideFileNumbers || Test(SideFileMap.Used, k)) return false;
+  Set(SideFileMap.Used, k);
   return true;
 }
 
-bool IsSideFileNumberUsed(int k) { return k >= 0 && k < kSideFileNumbers && Test(g_map, k); }
+bool IsSideFileNumberUsed(int k) { return k >= 0 && k < kSideFileNumbers && Test(SideFileMap.Used, k); }
 
 int AllocSideFileNumber() {
   for (int k = 0; k < kSideFileNumbers; ++k)
-    if (!Test(g_map, k)) {
-      Set(g_map, k);
+    if (k != GrammarBackupNumber() && !Test(SideFileMap.Used, k)) {
+      Set(SideFileMap.Used, k);
       return k;
     }
   return -1;
 }
 
-void FreeSideFileNumbers() { std::fill(g_map.begin(), g_map.end(), 0); }
+void FreeSideFileNumbers() { std::fill(SideFileMap.Used.begin(), SideFileMap.Used.end(), 0); }
 
 BOOL PrepareSideFiles(const char* target, bool sameName, SideFileSave* save) {
-  save->before = g_map;
-  save->saved = g_map;
+  save->before = SideFileMap.Used;
+  save->saved = SideFileMap.Used;
   save->sameName = sameName;
   if (!sameName) FreeSideFileNumbers();
   BOOL ok = TRUE;
@@ -146,7 +159,7 @@ void UndoSideFiles(SideFileSave* save, bool deleteCopies) {
     if (deleteCopies) DosDelete(r.copy);  // made by this save
   }
   save->renamed.clear();
-  g_map = save->before;
+  SideFileMap.Used = save->before;
 }
 
 void FinishSideFiles(const char* target, SideFileSave* save) {
@@ -165,7 +178,7 @@ void FinishSideFiles(const char* target, SideFileSave* save) {
   for (int k = 0; k < kSideFileNumbers; ++k) {
     if (!Test(save->saved, k)) continue;
     // In use at the start of the save and unused by the saved copy.
-    Clear(g_map, k);
+    Clear(SideFileMap.Used, k);
     char code[3];
     EncodeSideFileNumber(k, code);
     DosDelete(SideFileName(target, (std::string(".G") + code).c_str()));

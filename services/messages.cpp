@@ -32,9 +32,14 @@ int RecordMessage(HWND, LPCSTR text, LPCSTR caption, WORD style) {
   return MessageAnswer;
 }
 
-char g_title[14];
-char g_outOfMemory[kMessageBufferBytes];
-char g_shared[kMessageBufferBytes];
+// The program's title, the out-of-memory text (loaded at start-up, when
+// memory is still there) and the buffer messages are made in.
+struct MessageTextState {
+  char Title[14] = "";
+  char OutOfMemory[kMessageBufferBytes] = "";
+  char Shared[kMessageBufferBytes] = "";
+};
+MessageTextState MessageTexts{};
 
 HINSTANCE StringModule() { return AppInstance ? AppInstance : ProgramInstance(); }
 
@@ -51,13 +56,13 @@ int LoadResString(WORD id, LPSTR buffer, int size) {
 }
 
 void LoadFixedStrings() {
-  LoadString(StringModule(), kStrProgramTitle, g_title, sizeof g_title);
-  LoadString(StringModule(), kMsgOutOfSystemMemory, g_outOfMemory, sizeof g_outOfMemory);
+  LoadString(StringModule(), kStrProgramTitle, MessageTexts.Title, sizeof MessageTexts.Title);
+  LoadString(StringModule(), kMsgOutOfSystemMemory, MessageTexts.OutOfMemory, sizeof MessageTexts.OutOfMemory);
 }
 
 LPCSTR ProgramTitle() {
-  if (!g_title[0]) LoadFixedStrings();
-  return g_title;
+  if (!MessageTexts.Title[0]) LoadFixedStrings();
+  return MessageTexts.Title;
 }
 
 LPSTR FormatResString(WORD id, LPSTR out, LPCSTR argument) {
@@ -70,12 +75,12 @@ LPSTR FormatResString(WORD id, LPSTR out, LPCSTR argument) {
 }
 
 int ShowResMessage(HWND owner, WORD id, WORD style, WORD helpContext) {
-  LPCSTR text = g_shared;
+  LPCSTR text = MessageTexts.Shared;
   if (id == kMsgOutOfSystemMemory) {
-    if (!g_outOfMemory[0]) LoadFixedStrings();
-    text = g_outOfMemory;
+    if (!MessageTexts.OutOfMemory[0]) LoadFixedStrings();
+    text = MessageTexts.OutOfMemory;
   } else {
-    LoadResString(id, g_shared, sizeof g_shared);
+    LoadResString(id, MessageTexts.Shared, sizeof MessageTexts.Shared);
   }
   return AppMessageBox(owner, text, ProgramTitle(), style, helpContext);
 }

@@ -16,10 +16,12 @@ struct FixedRecord {
   int owner = -1;
   Stream stream{};
 };
-std::array<FixedRecord, 2> g_fixed;
-
-// Heap records, by handle, for the lookup of a handle's stream.
-std::array<Stream*, 256> g_byHandle{};
+struct StreamTableState {
+  std::array<FixedRecord, 2> Fixed;
+  // Heap records, by handle, for the lookup of a handle's stream.
+  std::array<Stream*, 256> ByHandle{};
+};
+StreamTableState StreamTable{};
 
 constexpr std::size_t kOemNameBuffer = 120;
 
@@ -49,10 +51,10 @@ Stream* OpenStream(const char* fileName, const char* mode) {
   Stream* stream = nullptr;
   BYTE slot = 2;
   HLOCAL block = 0;
-  for (BYTE i = 0; i < g_fixed.size(); ++i)
-    if (g_fixed[i].owner == -1) {
-      g_fixed[i].owner = handle;
-      stream = &g_fixed[i].stream;
+  for (BYTE i = 0; i < StreamTable.Fixed.size(); ++i)
+    if (StreamTable.Fixed[i].owner == -1) {
+      StreamTable.Fixed[i].owner = handle;
+      stream = &StreamTable.Fixed[i].stream;
       slot = i;
       break;
     }
@@ -69,7 +71,7 @@ Stream* OpenStream(const char* fileName, const char* mode) {
   BYTE flags = kind == 'r' ? kStreamRead : kStreamWrite;
   if (plus) flags = kStreamRead | kStreamWrite;
   *stream = Stream{file, flags, BYTE(handle), slot, block};
-  g_byHandle[BYTE(handle)] = stream;
+  StreamTable.ByHandle[BYTE(handle)] = stream;
   return stream;
 }
 
@@ -87,11 +89,11 @@ Stream* OpenStreamAnsi(const char* fileName, const char* mode) {
 int CloseStream(Stream* stream) {
   if (!stream || !stream->file) return -1;
   int rc = DosFclose(stream->file);
-  g_byHandle[stream->handle] = nullptr;
+  StreamTable.ByHandle[stream->handle] = nullptr;
   stream->file = nullptr;
   stream->flags = 0;
-  if (stream->slot < g_fixed.size()) {
-    g_fixed[stream->slot].owner = -1;
+  if (stream->slot < StreamTable.Fixed.size()) {
+    StreamTable.Fixed[stream->slot].owner = -1;
   } else {
     HLOCAL block = stream->block;
     LocalUnlock(block);
@@ -101,8 +103,8 @@ int CloseStream(Stream* stream) {
 }
 
 Stream* StreamOfHandle(int handle) {
-  if (handle < 0 || handle >= int(g_byHandle.size())) return nullptr;
-  return g_byHandle[std::size_t(handle)];
+  if (handle < 0 || handle >= int(StreamTable.ByHandle.size())) return nullptr;
+  return StreamTable.ByHandle[std::size_t(handle)];
 }
 
 std::size_t StreamRead(void* buffer, std::size_t size, std::size_t count, Stream* stream) {

@@ -536,6 +536,18 @@ TEST_F(DocumentFiles, NoFreeSideFileNumberFailsTheSaveAndKeepsTheNames) {
   EXPECT_FALSE(std::filesystem::exists(Host("OTHER.VLM")));
 }
 
+// REPORT.GBK is the grammar checker's backup of REPORT.VLM: no picture is
+// ever given that name.
+TEST_F(DocumentFiles, NoSideFileIsGivenTheCheckersBackupName) {
+  FreeSideFileNumbers();
+  std::set<int> given;
+  for (int n; (n = AllocSideFileNumber()) >= 0;) given.insert(n);
+  EXPECT_EQ(int(given.size()), kSideFileNumbers - 1);
+  EXPECT_EQ(DecodeSideFileNumber("BK"), 416);
+  EXPECT_EQ(given.count(416), 0u);
+  FreeSideFileNumbers();
+}
+
 TEST_F(DocumentFiles, SaveAsAsksBeforeOverwritingAndNamesAMissingDirectory) {
   Build({"first"});
   ASSERT_TRUE(Save("ASK.VLM"));

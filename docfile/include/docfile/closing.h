@@ -4,6 +4,7 @@
 
 // Ends a background load first, then frees everything the document holds
 // (CloseEngineDocument) and resets the document files' records (Loader,
-// with the anchored frames' table; DocumentFile; FieldIo). The side files'
+// with the anchored frames' table; DocumentFile; FieldIo) and the
+// side-file numbers. The side files'
 // temporary copies this instance made go with their frames.
 void FreeOpenDocument();

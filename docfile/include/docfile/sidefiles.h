@@ -12,7 +12,8 @@ constexpr int kSideFileNumbers = 36 * 36;
 // False when k is out of range or already marked.
 bool MarkSideFileNumber(int k);
 bool IsSideFileNumberUsed(int k);
-// The lowest free number, marked; -1 when all 1296 are in use.
+// The lowest free number, marked; -1 when all are in use. Number 416
+// (".GBK", the grammar checker's backup of the document) is never given.
 int AllocSideFileNumber();
 void FreeSideFileNumbers();
 
