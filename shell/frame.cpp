@@ -10,12 +10,20 @@
 #include "platform/queue.h"
 #include "platform/window.h"
 #include "services/messages.h"
+#include "services/swapstore.h"
 #include "shell/commands.h"
 #include "shell/startup.h"
 
 FrameState Frame;
 
 void ResetFrame() { Frame = FrameState{}; }
+
+namespace {
+
+// Commands and deferred work run only on a live window with its document.
+bool FrameAtWork() { return !Frame.Destroyed && !Frame.WindowsEnding; }
+
+}  // namespace
 
 void CloseFrameWindow() {
   if (!Frame.Window || Frame.Destroyed) return;
@@ -28,7 +36,7 @@ void CloseFrameWindow() {
 LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
-      if (Frame.Destroyed) return 0;
+      if (!FrameAtWork()) return 0;
       // A control's notification other than 1 is not a command.
       if (CommandControl(lParam) != 0 && CommandNotification(lParam) != 1) break;
       return DispatchCommand(hwnd, LOWORD(wParam), lParam);
@@ -36,10 +44,26 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (!HIWORD(LPARAM_LONG(lParam))) InitPopupMenu(HMENU(wParam));
       return 0;
     case AM_LOAD_NEXT:
-      if (!Frame.Destroyed) ContinueBackgroundLoad();
+      if (FrameAtWork()) ContinueBackgroundLoad();
       return 0;
     case WM_CLOSE:
       CloseFrameWindow();
+      return 0;
+    case WM_QUERYENDSESSION:
+      if (Frame.Destroyed) return TRUE;
+      // The session may end now: nothing of the document or the swap file
+      // is left for a later message to touch.
+      Frame.WindowsEnding = true;
+      FreeOpenDocument();
+      if (SwapStore.closeFile) SwapStore.closeFile(SwapFileId);
+      return TRUE;
+    case WM_ENDSESSION:
+      // Ending, or going on after this window agreed: either way the
+      // program ends, without asking again.
+      if (wParam)
+        CloseFrameWindow();
+      else if (Frame.WindowsEnding)
+        PostMessage(hwnd, WM_CLOSE, 0, 0);
       return 0;
     case WM_DESTROY:
       Frame.Destroyed = true;

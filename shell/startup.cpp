@@ -232,6 +232,7 @@ void ShutDown() {
 
 int WinMain(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, int showCommand) {
   ShowMessageBox = ShowPlatformMessageBox;
+  EnableSessionEndSignals();
   if (!StartProgram(instance, prevInstance, tail, showCommand)) return 1;
   int code = RunMessageLoop();
   ShutDown();

@@ -100,3 +100,25 @@ TEST_F(Program, ANameTooLongForTheDocumentBufferIsRefusedWithAMessage) {
   EXPECT_FALSE(Startup.NamedDocumentOpened);
   EXPECT_EQ(DocumentFile.DocumentName[0], 0);
 }
+
+TEST_F(Program, ABareNameMissingHereIsTakenFromTheDocumentDirectoryAndNoOtherIs) {
+  Sample("full.vlm");
+  std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string(), std::ios::app) << "[Velmora]\ndocpath=C:\\DOCS\n";
+  ASSERT_TRUE(Start("full"));
+  EXPECT_TRUE(Startup.NamedDocumentOpened);
+  EXPECT_STREQ(DocumentFile.DocumentName, "c:\\docs\\full.VLM");
+  std::string current;
+  DosGetCurrentDirectory(0, current);
+  EXPECT_EQ(current, "C:\\DOCS");
+  CloseFrameWindow();
+  EXPECT_TRUE(Pump());
+  ShutDown();
+
+  // A name with a directory means that file, even when it is not there.
+  DosChangeDirectory("C:\\");
+  boxes.clear();
+  ASSERT_TRUE(Start("C:\\NEW\\full"));
+  EXPECT_FALSE(Startup.NamedDocumentOpened);
+  EXPECT_EQ(DocumentFile.DocumentName[0], 0);
+  EXPECT_FALSE(boxes.empty());
+}

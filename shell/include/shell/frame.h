@@ -13,6 +13,9 @@ struct FrameState {
   HWND Window = 0;
   // The window is being destroyed or is gone: no command, no deferred work.
   bool Destroyed = false;
+  // The frame window agreed to end the session: the document and the swap
+  // file are closed, and nothing runs until the session's end.
+  bool WindowsEnding = false;
   // The last command that reached the dispatcher, for the help link and
   // whoever wants to know what ran.
   WORD LastCommand = 0;
