@@ -28,6 +28,7 @@
 #include "services/messages.h"
 #include "services/paths.h"
 #include "services/swapstore.h"
+#include "shell/argqueue.h"
 #include "shell/commands.h"
 #include "shell/frame.h"
 
@@ -213,6 +214,7 @@ int RunMessageLoop() {
 }
 
 void ShutDown() {
+  ClearArgQueue();
   CloseFormatDevice();
   for (HFONT* font : {&Startup.SymbolFont, &Startup.SideFont})
     if (*font) {

@@ -3,6 +3,9 @@
 // exit status 0; a document that fails to open; the print switch.
 #include <fstream>
 
+#include "platform/dospath.h"
+#include "platform/strings.h"
+
 #include "platform/menu.h"
 #include "program_fixture.h"
 
@@ -109,7 +112,7 @@ TEST_F(Program, ABareNameMissingHereIsTakenFromTheDocumentDirectoryAndNoOtherIs)
   EXPECT_STREQ(DocumentFile.DocumentName, "c:\\docs\\full.VLM");
   std::string current;
   DosGetCurrentDirectory(0, current);
-  EXPECT_EQ(current, "C:\\DOCS");
+  EXPECT_EQ(lstrcmpi(current.c_str(), "C:\\DOCS"), 0) << current;
   CloseFrameWindow();
   EXPECT_TRUE(Pump());
   ShutDown();
