@@ -54,6 +54,18 @@ TEST_F(Program, StartsOnADocumentDispatchesCommandsAndEndsByTheCloseBox) {
   EXPECT_FALSE(IsWindow(Frame.Window));
 }
 
+TEST_F(Program, ClosingWhileTheBodyStillLoadsEndsTheLoadWithTheDocument) {
+  ASSERT_TRUE(Start(Sample("full.vlm")));
+  ASSERT_TRUE(Residency.BodyLoading);
+  PostMessage(Frame.Window, WM_CLOSE, 0, 0);
+  // Steps of the load already queued find the window closed.
+  PostMessage(Frame.Window, AM_LOAD_NEXT, 0, 0);
+  EXPECT_TRUE(Pump());
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_FALSE(Residency.BodyLoading);
+  EXPECT_EQ(Loader.BodyStream, nullptr);
+}
+
 TEST_F(Program, TheCloseBoxOfAnUntitledDocumentEndsWithStatusZero) {
   ASSERT_TRUE(Start(""));
   EXPECT_FALSE(Startup.NamedDocumentOpened);
