@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "program_fixture.h"
 
@@ -21,7 +22,42 @@ bool CatchesTerm(pid_t pid) {
   return false;
 }
 
+// Runs the real program on these arguments until it ends; its exit code,
+// what it wrote to stderr in errors.
+int RunProgram(const std::vector<std::string>& args, std::string& errors) {
+  std::string program = std::string(VLM_PROGRAM_DIR) + "/velmora";
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 2);
+    close(fds[0]);
+    std::vector<char*> argv{const_cast<char*>("velmora")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    setenv("VELMORA_DISPLAY", "headless", 1);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  char buf[512];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) errors.append(buf, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace
+
+TEST_F(Program, AnArgumentTheSystemCannotNameEndsTheProgramBeforeAnyWindow) {
+  std::string errors;
+  std::string longName = (dir / "root" / std::string(120, 'x')).string();
+  EXPECT_EQ(RunProgram({longName}, errors), 2);
+  EXPECT_NE(errors.find("velmora: "), std::string::npos) << errors;
+  EXPECT_NE(errors.find(std::string(120, 'x').substr(0, 40)), std::string::npos) << errors;
+}
 
 TEST_F(Program, AgreeingToEndTheSessionClosesTheDocumentAndStopsEveryCommand) {
   ASSERT_TRUE(Start(Sample("full.vlm")));
