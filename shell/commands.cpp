@@ -3,6 +3,7 @@
 #include "shell/commands.h"
 
 #include <array>
+#include <utility>
 
 #include "docfile/docfile.h"
 #include "platform/menu.h"
@@ -110,7 +111,27 @@ bool CommandEnabled(WORD id) {
   return row && RowComplete(*row);
 }
 
+namespace {
+
+// The undo-level items, by the DefOptions1 bit each stands for: the first
+// bit set is checked.
+constexpr std::array<std::pair<WORD, WORD>, 5> kUndoLevelItems = {
+    {{507, 0x01}, {509, 0x02}, {510, 0x04}, {511, 0x08}, {512, 0x10}}};
+
+void CheckUndoLevels(HMENU popup) {
+  bool found = false;
+  for (auto [id, bit] : kUndoLevelItems) {
+    bool check = !found && (Settings.DefOptions1 & bit);
+    found = found || check;
+    CheckMenuItem(popup, id, MF_BYCOMMAND | (check ? MF_CHECKED : MF_UNCHECKED));
+  }
+}
+
+}  // namespace
+
 void InitPopupMenu(HMENU popup) {
+  UINT undo = GetMenuState(popup, kUndoLevelItems[0].first, MF_BYCOMMAND);
+  if (undo != 0xFFFF && undo != UINT(-1)) CheckUndoLevels(popup);
   int count = GetMenuItemCount(popup);
   for (int i = 0; i < count; ++i) {
     if (HMENU sub = GetSubMenu(popup, i)) {

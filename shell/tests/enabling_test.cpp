@@ -55,6 +55,23 @@ TEST_F(Program, MenuItemsAreGreyedUnlessTheirCommandCanRun) {
   EXPECT_FALSE(CommandEnabled(kCmdExit));
 }
 
+TEST_F(Program, TheUndoLevelOfTheFirstBitSetIsChecked) {
+  ASSERT_TRUE(Start(""));
+  HMENU bar = GetMenu(Frame.Window);
+  HMENU options = GetSubMenu(bar, 7);
+  struct Case {
+    WORD defOptions1;
+    UINT checked;
+  };
+  for (Case c : {Case{0x06, 509}, Case{0x04, 510}, Case{0x11, 507}, Case{0x10, 512}, Case{0x100, 0}}) {
+    SCOPED_TRACE(c.defOptions1);
+    Settings.DefOptions1 = c.defOptions1;
+    SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(options), MAKELPARAM(7, 0));
+    for (UINT id : {507u, 509u, 510u, 511u, 512u})
+      EXPECT_EQ((GetMenuState(bar, id, MF_BYCOMMAND) & MF_CHECKED) != 0, id == c.checked) << id;
+  }
+}
+
 TEST(CommandTable, EveryRowIsFoundByItsIdAndTheFirstRowWins) {
   std::set<WORD> ids;
   std::span<const CommandEntry> table = CommandTable();
