@@ -137,3 +137,13 @@ TEST_F(Program, ABareNameMissingHereIsTakenFromTheDocumentDirectoryAndNoOtherIs)
   EXPECT_EQ(DocumentFile.DocumentName[0], 0);
   EXPECT_FALSE(boxes.empty());
 }
+
+TEST_F(Program, WithoutTheSwapStoreLibraryStartUpFailsWithoutAWindow) {
+  std::filesystem::create_directories(dir / "bare");
+  SetProgramDirectory((dir / "bare").c_str());
+  EXPECT_FALSE(StartProgram(ProgramInstance(), 0, "", 1));
+  EXPECT_EQ(HookLibrary, 0);
+  EXPECT_EQ(Frame.Window, 0);
+  EXPECT_TRUE(boxes.empty());
+  SetProgramDirectory(VLM_PROGRAM_DIR);
+}
