@@ -125,8 +125,15 @@ BOOL LoadNextBodyParagraph() {
         Loader.LoadFlags &= BYTE(~kLoadPosted);
         continue;
       }
+      // The program's end belongs to its own loop.
+      if (m.message == WM_QUIT) {
+        PostQuitMessage(int(m.wParam));
+        Loader.LoadFlags &= BYTE(~kLoadDispatching);
+        return TRUE;
+      }
       DispatchMessage(&m);
-      if (Loader.ReaderFlags & kReaderStop) {
+      // A message that closed the document ended this load with it.
+      if ((Loader.ReaderFlags & kReaderStop) || !Residency.BodyLoading) {
         Loader.LoadFlags &= BYTE(~kLoadDispatching);
         return TRUE;
       }

@@ -1,0 +1,145 @@
+// The command table and the dispatch of a command: its dialog, then its
+// handler when the dialog ended with a positive result.
+#include "shell/commands.h"
+
+#include <array>
+#include <utility>
+
+#include "docfile/docfile.h"
+#include "platform/menu.h"
+#include "platform/message.h"
+#include "platform/queue.h"
+#include "services/messages.h"
+#include "shell/frame.h"
+#include "shell/startup.h"
+
+namespace {
+
+// Rows whose handler or dialog procedure is still to come carry null
+// there; command enabling greys them and the dispatcher runs nothing.
+constexpr CommandEntry H(WORD id) { return {id, 0, CommandKind::Handler, nullptr, nullptr}; }
+constexpr CommandEntry DH(WORD id, WORD tpl) { return {id, tpl, CommandKind::DialogAndHandler, nullptr, nullptr}; }
+constexpr CommandEntry D(WORD id, WORD tpl) { return {id, tpl, CommandKind::Dialog, nullptr, nullptr}; }
+constexpr CommandEntry T(WORD id, WORD tpl) { return {id, tpl, CommandKind::TemplateOnly, nullptr, nullptr}; }
+
+constexpr std::array kCommands = {
+    H(851), H(852), H(853), H(854), H(855), H(856), H(508), H(404), H(458), H(108), H(163),
+    H(551), H(306), H(407), H(408), H(103), H(105), H(307), H(208), H(207), H(211), H(210),
+    H(212), H(151), H(153), H(154), H(157), H(155), H(409), H(413), H(201), H(202), H(203),
+    H(204), H(253), H(254), H(255), H(256), H(257), H(259), H(261), H(260), H(262), H(454),
+    H(455), T(482, 1093), H(270), H(271), H(272), H(488), H(215), H(216), H(117),
+    DH(101, 1055), DH(102, 1031), DH(104, 1021), T(123, 1125), T(123, 1163), DH(107, 1030),
+    DH(134, 1030), DH(133, 1030), DH(305, 1022), DH(111, 1039), D(124, 1014), D(552, 1023),
+    DH(115, 1129), DH(356, 1024), H(185), H(186), DH(158, 1110), H(165), H(166), T(182, 1106),
+    T(132, 1105), H(178), H(181), H(187), H(177), H(188), DH(171, 1101), DH(251, 1006),
+    H(273), H(274), H(275), DH(276, 1025), H(277), H(278), H(279), H(280), H(281), H(282),
+    DH(283, 1026), DH(301, 1027), DH(302, 1028), H(311), H(312), H(313), H(314), H(315),
+    H(316), H(318), H(319), DH(303, 1032), H(304), H(320), DH(352, 1034), H(361), H(362),
+    H(363), DH(452, 1015), DH(402, 1036), DH(403, 1020), DH(451, 1016), D(485, 1007),
+    D(480, 1012), DH(453, 1099), D(475, 1040), H(496), DH(501, 1008), DH(502, 1160),
+    DH(209, 1069), DH(503, 1018), DH(504, 1079), D(170, 1033), DH(505, 1019), DH(506, 1161),
+    H(507), H(509), H(510), H(511), H(512), DH(112, 1017), D(481, 1045), H(174), H(175),
+    H(176), D(120, 1083), H(126), DH(110, 1096), H(116), T(214, 1140),
+    // The end of the table, which still names a template.
+    T(0, 1108),
+};
+
+// The modal dialog of a row comes with the dialog framework: until then no
+// row carries a dialog procedure, and the dispatcher has no dialog to run.
+constexpr bool NoDialogProcedures() {
+  for (const CommandEntry& row : kCommands)
+    if (row.dialogProc) return false;
+  return true;
+}
+static_assert(NoDialogProcedures());
+
+bool RowComplete(const CommandEntry& row) {
+  switch (row.kind) {
+    case CommandKind::Handler: return row.handler != nullptr;
+    case CommandKind::DialogAndHandler: return row.dialogProc && row.handler;
+    case CommandKind::Dialog: return row.dialogProc != nullptr;
+    case CommandKind::TemplateOnly: return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+const CommandEntry* DialogContext = nullptr;
+
+std::span<const CommandEntry> CommandTable() { return kCommands; }
+
+const CommandEntry* FindCommand(WORD id) {
+  for (const CommandEntry& row : kCommands) {
+    if (row.id == 0) break;
+    if (row.id == id) return &row;
+  }
+  return nullptr;
+}
+
+int CallCommandHandler(LONG* dialogResult, LPARAM lParam, WORD id, HWND window, HINSTANCE instance) {
+  const CommandEntry* row = FindCommand(id);
+  if (*dialogResult <= 0 || !row || !row->handler) return 0;
+  *dialogResult = row->handler(instance, window, id, lParam, *dialogResult);
+  return 1;
+}
+
+LONG RunCommandHandler(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LONG dialogResult) {
+  if (id == kCmdExit) {
+    PostMessage(window, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  LONG result = dialogResult;
+  return CallCommandHandler(&result, lParam, id, window, instance) ? result : 0;
+}
+
+LONG DispatchCommand(HWND window, WORD id, LPARAM lParam) {
+  LONG dialogResult = 1;
+  if (id == kCmdSave && DocumentFile.DocumentName[0] == 0) id = kCmdSaveAs;
+  LONG result = RunCommandHandler(Startup.Instance, window, id, lParam, dialogResult);
+  Frame.LastCommand = id;
+  Frame.LastCommandLParam = lParam;
+  Frame.LastCommandResult = result;
+  ++Frame.CommandsDispatched;
+  return result;
+}
+
+bool CommandEnabled(WORD id) {
+  if (Frame.Destroyed) return false;
+  if (id == kCmdExit) return true;
+  const CommandEntry* row = FindCommand(id);
+  return row && RowComplete(*row);
+}
+
+namespace {
+
+// The undo-level items, by the DefOptions1 bit each stands for: the first
+// bit set is checked.
+constexpr std::array<std::pair<WORD, WORD>, 5> kUndoLevelItems = {
+    {{507, 0x01}, {509, 0x02}, {510, 0x04}, {511, 0x08}, {512, 0x10}}};
+
+void CheckUndoLevels(HMENU popup) {
+  bool found = false;
+  for (auto [id, bit] : kUndoLevelItems) {
+    bool check = !found && (Settings.DefOptions1 & bit);
+    found = found || check;
+    CheckMenuItem(popup, id, MF_BYCOMMAND | (check ? MF_CHECKED : MF_UNCHECKED));
+  }
+}
+
+}  // namespace
+
+void InitPopupMenu(HMENU popup) {
+  UINT undo = GetMenuState(popup, kUndoLevelItems[0].first, MF_BYCOMMAND);
+  if (undo != 0xFFFF && undo != UINT(-1)) CheckUndoLevels(popup);
+  int count = GetMenuItemCount(popup);
+  for (int i = 0; i < count; ++i) {
+    if (HMENU sub = GetSubMenu(popup, i)) {
+      InitPopupMenu(sub);
+      continue;
+    }
+    UINT id = GetMenuItemID(popup, i);
+    if (id == 0 || id == 0xFFFF || id == UINT(-1)) continue;  // a separator
+    EnableMenuItem(popup, UINT(i), MF_BYPOSITION | (CommandEnabled(WORD(id)) ? MF_ENABLED : MF_GRAYED));
+  }
+}

@@ -1,0 +1,51 @@
+// The command table, the dispatcher and command enabling.
+#pragma once
+
+#include <span>
+
+#include "platform/dialog.h"
+#include "platform/types.h"
+
+using CommandHandler = LONG (*)(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LONG dialogResult);
+
+// What a row of the table is made of: a handler alone, a dialog and a
+// handler, a dialog alone, or a template only naming a dialog made
+// elsewhere.
+enum class CommandKind : BYTE { Handler, DialogAndHandler, Dialog, TemplateOnly };
+
+struct CommandEntry {
+  WORD id;
+  WORD dialogTemplate;
+  CommandKind kind;
+  DLGPROC dialogProc;
+  CommandHandler handler;
+};
+
+constexpr WORD kCmdPrintDocument = 117;
+constexpr WORD kCmdExit = 113;
+constexpr WORD kCmdSave = 103;
+constexpr WORD kCmdSaveAs = 104;
+constexpr WORD kCmdFirstPicture = 426;
+constexpr WORD kCmdLastPicture = 449;
+constexpr WORD kMenuFrame = 1082;
+constexpr WORD kAcceleratorsFrame = 1004;
+
+// Every row, in table order, ended by the row of id 0.
+std::span<const CommandEntry> CommandTable();
+// The first row of the id; null when it has none.
+const CommandEntry* FindCommand(WORD id);
+
+// The row whose dialog is up (null: none).
+extern const CommandEntry* DialogContext;
+
+LONG DispatchCommand(HWND window, WORD id, LPARAM lParam);
+LONG RunCommandHandler(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LONG dialogResult);
+// 1 when a handler ran (its result then in dialogResult).
+int CallCommandHandler(LONG* dialogResult, LPARAM lParam, WORD id, HWND window, HINSTANCE instance);
+
+// Whether a command can run now: its row has what it is made of, and the
+// state of the program allows it.
+bool CommandEnabled(WORD id);
+// Greys and enables the items of a popup (and of its popups) as the
+// commands can run.
+void InitPopupMenu(HMENU popup);

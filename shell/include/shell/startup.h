@@ -1,0 +1,106 @@
+// The life of one velmora process: the command line, the profile, the
+// instance set-up with its frame window, the first document, the message
+// loop and shut-down.
+#pragma once
+
+#include "platform/gdi.h"
+#include "platform/types.h"
+
+// Switch flags of the command line.
+constexpr BYTE kSwitchMinimised = 0x01;
+constexpr BYTE kSwitchPrint = 0x02;
+constexpr BYTE kSwitchNoLogo = 0x04;
+constexpr BYTE kSwitchNoDosModule = 0x08;
+constexpr BYTE kSwitchMail = 0x40;
+
+// Room of the names the command line gives (characters, terminator apart).
+constexpr int kCommandDocumentMax = 78;
+constexpr int kCommandMailMax = 79;
+
+// Strings of start-up.
+constexpr WORD kStrHookLibrary = 734;
+constexpr WORD kStrThesaurusProgram = 756;
+constexpr WORD kStrSymbolFace = 758;
+constexpr WORD kStrSideFace = 759;
+constexpr WORD kStrUntitled = 775;
+constexpr WORD kMsgNameTooLong = 790;
+constexpr WORD kMsgCannotCreateTemp = 136;
+
+// What the command line asked for.
+struct CommandLineState {
+  BYTE Switches = 0;
+  // Frame window placement in screen pixels; PlaceLeft -1: none given.
+  short PlaceLeft = -1;
+  short PlaceTop = 0;
+  short PlaceRight = 0;
+  short PlaceBottom = 0;
+  char DocumentName[kCommandDocumentMax + 1] = "";
+  char MailName[kCommandMailMax + 1] = "";
+  // A name did not fit its room: the text that was refused, for the message.
+  char RefusedName[128] = "";
+};
+extern CommandLineState CommandLine;
+void ResetCommandLine();
+
+// Reads the command tail (OEM set) into CommandLine; returns the handle of
+// the module "MSDOS" (0 when it is not loaded).
+HMODULE ParseCommandLine(const char* tail);
+
+// The settings read from the profile section "Velmora" of WIN.INI.
+constexpr int kDraftColourCount = 17;
+struct SettingsState {
+  BYTE DraftColours[kDraftColourCount] = {};
+  WORD DefOptions = 79;
+  WORD DefOptions1 = 2;
+  WORD DefOptions2 = 8202;
+  int UndoDepth = 1;
+  int AutoSaveMinutes = 0;
+  char DocumentPath[79] = "";
+  char DefaultTemplate[13] = "default.sty";
+  char TemplatePath[79] = "";
+  int ViewLevel = 91;
+  int SpoolCount = 10;
+  int InitialView = 2;
+  WORD Display = 2062;
+  int DefaultImportType = 2;
+  int PrintOptions = 1;
+  WORD SearchState = 0x2000;
+};
+extern SettingsState Settings;
+void ResetSettings();
+// Reads every setting of the profile, with its default and clamps.
+void ReadProfileSettings();
+
+// Start-up's own state: the instance, the objects it made, the frame.
+struct StartupState {
+  HINSTANCE Instance = 0;
+  HINSTANCE PrevInstance = 0;
+  bool StartingUp = false;
+  bool ClassesRegistered = false;
+  bool ThesaurusAvailable = false;
+  HBRUSH WindowBrush = 0;
+  COLORREF WindowTextColour = 0;
+  HFONT SymbolFont = 0;
+  HFONT SideFont = 0;
+  HMENU Menu = 0;
+  HACCEL Accelerators = 0;
+  // The document that start-up opened came from the command line.
+  bool NamedDocumentOpened = false;
+};
+extern StartupState Startup;
+void ResetStartup();
+
+// Registers the classes, starts the instance, opens the first document.
+// FALSE when start-up failed (nothing to shut down then).
+BOOL StartProgram(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, int showCommand);
+// Messages until WM_QUIT through DispatchAppMessage; the quit's wParam.
+int RunMessageLoop();
+// Releases what start-up took, in the reverse order.
+void ShutDown();
+// The whole life of the process; its exit code.
+int WinMain(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, int showCommand);
+
+// Opens a document by DOS name ("" a new untitled one) as the open
+// document; a document that cannot be read leaves an untitled one. TRUE
+// when the named document was opened.
+BOOL OpenFirstDocument(const char* name);

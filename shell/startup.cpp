@@ -1,0 +1,242 @@
+// Start-up and shut-down of velmora: the frame window's class, the
+// instance (the swap store, fixed strings, the profile, the frame window
+// with its menu and keys, the record pools), the first document, the
+// message loop, and the release of all of it in the reverse order.
+#include "shell/startup.h"
+
+#include <cstring>
+#include <string>
+
+#include "docfile/closing.h"
+#include "docfile/docfile.h"
+#include "engine/errors.h"
+#include "engine/formatdev.h"
+#include "engine/pools.h"
+#include "engine/streams.h"
+#include "engine/document.h"
+#include "platform/dospath.h"
+#include "platform/font.h"
+#include "platform/gdi.h"
+#include "platform/menu.h"
+#include "platform/message.h"
+#include "platform/queue.h"
+#include "platform/resource.h"
+#include "platform/strings.h"
+#include "platform/user.h"
+#include "platform/window.h"
+#include "services/launcher.h"
+#include "services/messages.h"
+#include "services/paths.h"
+#include "services/swapstore.h"
+#include "shell/argqueue.h"
+#include "shell/commands.h"
+#include "shell/frame.h"
+
+StartupState Startup;
+
+void ResetStartup() { Startup = StartupState{}; }
+
+namespace {
+
+constexpr int kEmailPopup = 7;
+constexpr WORD kCmdThesaurus = 455;
+constexpr WORD kDefaultWindowLeft = 2;
+constexpr WORD kDefOptionsMaximised = 0x08;
+
+bool RegisterFrameClass() {
+  char name[32];
+  LoadResString(kStrFrameClass, name, sizeof name);
+  WNDCLASS wc{};
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = HAVROPROC;
+  wc.hInstance = Startup.Instance;
+  wc.hIcon = LoadIcon(Startup.Instance, MAKEINTRESOURCE(1000));
+  wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
+  wc.lpszClassName = name;
+  return RegisterClass(&wc) != 0;
+}
+
+HFONT CreateSymbolFont(WORD faceString) {
+  LOGFONT font{};
+  font.lfCharSet = 38;
+  font.lfPitchAndFamily = 2;
+  LoadResString(faceString, font.lfFaceName, sizeof font.lfFaceName);
+  return CreateFontIndirect(&font);
+}
+
+// The menu bar as this instance shows it: without the E-Mail popup while
+// the mail module is not there, without Thesaurus when its program is not.
+HMENU LoadFrameMenu() {
+  HMENU menu = LoadMenu(Startup.Instance, MAKEINTRESOURCE(kMenuFrame));
+  if (!menu) return 0;
+  DeleteMenu(menu, kEmailPopup, MF_BYPOSITION);
+  char program[32], found[kDosPathMax + 1];
+  LoadResString(kStrThesaurusProgram, program, sizeof program);
+  Startup.ThesaurusAvailable = FindProgramFile(program, found) != 0;
+  if (!Startup.ThesaurusAvailable) DeleteMenu(menu, kCmdThesaurus, MF_BYCOMMAND);
+  return menu;
+}
+
+HWND CreateFrameWindow(int showCommand) {
+  DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  int show = showCommand;
+  bool placed = CommandLine.PlaceLeft != -1;
+  if ((CommandLine.Switches & (kSwitchMinimised | kSwitchPrint)) || showCommand == SW_SHOWMINNOACTIVE) {
+    style |= WS_MINIMIZE;
+    show = SW_SHOWMINIMIZED;
+  } else if ((Settings.DefOptions & kDefOptionsMaximised) && !placed) {
+    style |= WS_MAXIMIZE;
+    show = SW_SHOWMAXIMIZED;
+  }
+  char className[32];
+  LoadResString(kStrFrameClass, className, sizeof className);
+  int x = kDefaultWindowLeft, y = kDefaultWindowLeft, cx = CW_USEDEFAULT, cy = 0;
+  if (placed) {
+    x = CommandLine.PlaceLeft;
+    y = CommandLine.PlaceTop;
+    cx = CommandLine.PlaceRight - CommandLine.PlaceLeft;
+    cy = CommandLine.PlaceBottom - CommandLine.PlaceTop;
+  }
+  HWND hwnd = CreateWindow(className, ProgramTitle(), style, x, y, cx, cy, 0, 0, Startup.Instance, nullptr);
+  if (!hwnd) return 0;
+  Frame.Window = hwnd;
+  FrameWindow = hwnd;
+  ShowWindow(hwnd, show);
+  if (!(style & WS_MINIMIZE)) UpdateWindow(hwnd);
+  return hwnd;
+}
+
+// The named document: a name without drive or directory that is not in
+// the current directory is looked for in the document directory.
+void ResolveFirstDocument(char* name) {
+  std::string currentDir;
+  if (DosGetCurrentDirectory(0, currentDir) != 0) return;
+  const char* current = currentDir.c_str();
+  bool bare = !std::strpbrk(name, "\\:");
+  char absolute[kDosPathMax + 1];
+  std::strcpy(absolute, name);
+  if (!ResolvePath(absolute, current)) return;
+  char probe[kStatNameBuffer];
+  DosFileStatus status{};
+  std::strcpy(probe, absolute);
+  if (bare && Settings.DocumentPath[0] && StatFileAnsi(probe, &status) != 0) {
+    char inDocs[kDosPathMax + 1];
+    std::strcpy(inDocs, name);
+    if (ResolvePath(inDocs, Settings.DocumentPath) && ChangeDirectory(Settings.DocumentPath) == 0) {
+      std::strcpy(name, inDocs);
+      return;
+    }
+  }
+  std::strcpy(name, absolute);
+}
+
+bool StartInstance(int showCommand) {
+  if (!LoadHookLibrary(Startup.Instance)) return false;
+  LoadFixedStrings();
+  ReadProfileSettings();
+  if (!CreateFrameWindow(showCommand)) {
+    ReportOutOfMemory(10);
+    return false;
+  }
+  Startup.Menu = LoadFrameMenu();
+  if (!Startup.Menu) {
+    ReportOutOfMemory(10);
+    return false;
+  }
+  SetMenu(Frame.Window, Startup.Menu);
+  Startup.SymbolFont = CreateSymbolFont(kStrSymbolFace);
+  Startup.SideFont = CreateSymbolFont(kStrSideFace);
+  Startup.Accelerators = LoadAccelerators(Startup.Instance, MAKEINTRESOURCE(kAcceleratorsFrame));
+  InitRecordPools();
+  Startup.StartingUp = false;
+
+  if (CommandLine.RefusedName[0]) {
+    char text[kMessageBufferBytes];
+    FormatResString(kMsgNameTooLong, text, CommandLine.RefusedName);
+    AppMessageBox(Frame.Window, text, ProgramTitle(), kMbIconExclamation, 0);
+  }
+  char name[kDosPathMax + 1];
+  std::strcpy(name, CommandLine.DocumentName);
+  if (name[0]) ResolveFirstDocument(name);
+  Startup.NamedDocumentOpened = OpenFirstDocument(name) && name[0];
+  if (CommandLine.Switches & kSwitchPrint) {
+    // Only a document that was opened is printed; otherwise the instance
+    // that was started to print ends.
+    if (Startup.NamedDocumentOpened)
+      PostMessage(Frame.Window, WM_COMMAND, kCmdPrintDocument, 0);
+    else
+      PostMessage(Frame.Window, WM_CLOSE, 0, 0);
+  }
+  return true;
+}
+
+}  // namespace
+
+BOOL OpenFirstDocument(const char* name) {
+  FreeOpenDocument();
+  lstrcpyn(Document.StyleSheetName, Settings.DefaultTemplate, sizeof Document.StyleSheetName);
+  Stream* body = nullptr;
+  BOOL opened = FALSE;
+  if (name[0] && LoadDocumentFile(name, &body)) {
+    lstrcpyn(DocumentFile.DocumentName, name, sizeof DocumentFile.DocumentName);
+    opened = TRUE;
+  } else {
+    if (name[0]) FreeOpenDocument();
+    body = nullptr;
+    LoadDocumentFile("", &body);
+  }
+  Loader.BodyStream = body;
+  if (body) StartBackgroundLoad();
+  OpenFormatDevice(0);
+  return opened;
+}
+
+BOOL StartProgram(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, int showCommand) {
+  ResetStartup();
+  ResetFrame();
+  Startup.Instance = instance;
+  Startup.PrevInstance = prevInstance;
+  Startup.StartingUp = true;
+  AppInstance = instance;
+  ParseCommandLine(tail);
+  Startup.WindowTextColour = GetSysColor(COLOR_WINDOWTEXT);
+  Startup.WindowBrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+  // Every process registers its own classes: an instance is a process.
+  Startup.ClassesRegistered = RegisterFrameClass();
+  if (!Startup.ClassesRegistered) return FALSE;
+  return StartInstance(showCommand);
+}
+
+int RunMessageLoop() {
+  MSG message;
+  while (GetMessage(&message, 0, 0, 0)) DispatchAppMessage(&message);
+  return int(message.wParam);
+}
+
+void ShutDown() {
+  ClearArgQueue();
+  CloseFormatDevice();
+  for (HFONT* font : {&Startup.SymbolFont, &Startup.SideFont})
+    if (*font) {
+      DeleteObject(*font);
+      *font = 0;
+    }
+  if (Startup.WindowBrush) DeleteObject(Startup.WindowBrush);
+  Startup.WindowBrush = 0;
+  if (HookLibrary) FreeHookLibrary();
+  if (Startup.ClassesRegistered) {
+    char className[32];
+    LoadResString(kStrFrameClass, className, sizeof className);
+    UnregisterClass(className, Startup.Instance);
+    Startup.ClassesRegistered = false;
+  }
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, int showCommand) {
+  ShowMessageBox = ShowPlatformMessageBox;
+  EnableSessionEndSignals();
+  if (!StartProgram(instance, prevInstance, tail, showCommand)) return 1;
+  int code = RunMessageLoop();
+  ShutDown();
+  return code;
+}

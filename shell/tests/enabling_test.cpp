@@ -1,0 +1,89 @@
+// Command enabling over the menu bar: what can run is enabled, every
+// command whose handler or dialog is still to come is greyed, and nothing
+// is enabled once the frame window is closing.
+#include <map>
+#include <set>
+
+#include "platform/menu.h"
+#include "program_fixture.h"
+
+namespace {
+
+// Every command item of a menu and its popups, with its greyed state.
+void CollectItems(HMENU menu, std::map<UINT, bool>& greyed) {
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    if (HMENU sub = GetSubMenu(menu, i)) {
+      CollectItems(sub, greyed);
+      continue;
+    }
+    UINT id = GetMenuItemID(menu, i);
+    if (id != 0 && id != 0xFFFF) greyed[id] = (GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_GRAYED) != 0;
+  }
+}
+
+}  // namespace
+
+TEST_F(Program, MenuItemsAreGreyedUnlessTheirCommandCanRun) {
+  ASSERT_TRUE(Start(""));
+  HMENU bar = GetMenu(Frame.Window);
+  for (int i = 0; i < GetMenuItemCount(bar); ++i)
+    SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(GetSubMenu(bar, i)), MAKELPARAM(WORD(i), 0));
+  std::map<UINT, bool> greyed;
+  CollectItems(bar, greyed);
+  EXPECT_GT(greyed.size(), 90u);
+  struct Case {
+    UINT id;
+    bool enabled;
+  };
+  // Exit runs; rows whose handler, or whose dialog, is not there are
+  // greyed; a dialog-only row and the print command alike.
+  for (Case c : {Case{kCmdExit, true}, Case{kCmdSave, false}, Case{102, false}, Case{552, false},
+                 Case{170, false}, Case{254, false}, Case{507, false}}) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(greyed.count(c.id));
+    EXPECT_EQ(!greyed[c.id], c.enabled);
+    EXPECT_EQ(CommandEnabled(WORD(c.id)), c.enabled);
+  }
+  for (auto [id, grey] : greyed) EXPECT_EQ(!grey, CommandEnabled(WORD(id))) << id;
+  // Commands without a menu item follow the same rule; template rows and
+  // ids outside the table never run.
+  EXPECT_FALSE(CommandEnabled(kCmdPrintDocument));
+  EXPECT_FALSE(CommandEnabled(123));
+  EXPECT_FALSE(CommandEnabled(430));
+  EXPECT_FALSE(CommandEnabled(9999));
+  CloseFrameWindow();
+  EXPECT_FALSE(CommandEnabled(kCmdExit));
+}
+
+TEST_F(Program, TheUndoLevelOfTheFirstBitSetIsChecked) {
+  ASSERT_TRUE(Start(""));
+  HMENU bar = GetMenu(Frame.Window);
+  HMENU options = GetSubMenu(bar, 7);
+  struct Case {
+    WORD defOptions1;
+    UINT checked;
+  };
+  for (Case c : {Case{0x06, 509}, Case{0x04, 510}, Case{0x11, 507}, Case{0x10, 512}, Case{0x100, 0}}) {
+    SCOPED_TRACE(c.defOptions1);
+    Settings.DefOptions1 = c.defOptions1;
+    SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(options), MAKELPARAM(7, 0));
+    for (UINT id : {507u, 509u, 510u, 511u, 512u})
+      EXPECT_EQ((GetMenuState(bar, id, MF_BYCOMMAND) & MF_CHECKED) != 0, id == c.checked) << id;
+  }
+}
+
+TEST(CommandTable, EveryRowIsFoundByItsIdAndTheFirstRowWins) {
+  std::set<WORD> ids;
+  std::span<const CommandEntry> table = CommandTable();
+  ASSERT_EQ(table.back().id, 0);
+  for (const CommandEntry& row : table.first(table.size() - 1)) {
+    const CommandEntry* found = FindCommand(row.id);
+    ASSERT_TRUE(found) << row.id;
+    if (ids.insert(row.id).second) EXPECT_EQ(found, &row) << row.id;
+    else EXPECT_NE(found, &row) << row.id;
+    EXPECT_EQ(row.dialogTemplate != 0, row.kind != CommandKind::Handler) << row.id;
+  }
+  EXPECT_EQ(FindCommand(123)->dialogTemplate, 1125);
+  EXPECT_EQ(FindCommand(0), nullptr);
+  EXPECT_EQ(FindCommand(113), nullptr);
+}

@@ -1,0 +1,95 @@
+// The word processor started in this process on the headless screen, in a
+// private root, its messages kept by the test box; the queue run until it
+// is empty or the program quits.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "docfile/closing.h"
+#include "docfile/docfile.h"
+#include "engine_fixture.h"
+#include "platform/display.h"
+#include "platform/program.h"
+#include "platform/queue.h"
+#include "platform/window.h"
+#include "services/messages.h"
+#include "shell/commands.h"
+#include "shell/frame.h"
+#include "shell/startup.h"
+
+class Program : public EngineRoot {
+ protected:
+  void SetUp() override {
+    EngineRoot::SetUp();
+    // A printer to format for, so that opening a document asks nothing.
+    std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string())
+        << "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n";
+    MessageCount = 0;
+    LastMessage = {};
+    MessageAnswer = kIdOk;
+    boxes.clear();
+    savedBox = ShowMessageBox;
+    ShowMessageBox = KeepBox;
+    ResetCommandLine();
+    ResetSettings();
+  }
+  void TearDown() override {
+    CloseFrameWindow();
+    Pump();
+    ShutDown();
+    FreeOpenDocument();
+    ResetFrame();
+    ShowMessageBox = savedBox;
+    EngineRoot::TearDown();
+  }
+  // The program on a command tail (DOS names, as the host's arguments
+  // become).
+  bool Start(const std::string& tail) {
+    return StartProgram(ProgramInstance(), 0, tail.c_str(), 1) && Frame.Window != 0;
+  }
+  // Runs every queued message; true when the program quit, with its code.
+  bool Pump() {
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {
+        exitCode = int(m.wParam);
+        return true;
+      }
+      DispatchAppMessage(&m);
+    }
+    return false;
+  }
+  static void Tap(BYTE vk) {
+    InputKey(vk, TRUE);
+    InputKey(vk, FALSE);
+  }
+  void CtrlKey(BYTE vk) {
+    InputKey(VK_CONTROL, TRUE);
+    Tap(vk);
+    InputKey(VK_CONTROL, FALSE);
+  }
+  // A sample document copied into the root's C:\DOCS; its DOS name.
+  std::string Sample(const std::string& file) {
+    std::filesystem::create_directories(dir / "root" / "DOCS");
+    std::filesystem::copy_file(std::filesystem::path(VLM_SOURCE_DIR) / "samples" / "docs" / file,
+                               dir / "root" / "DOCS" / file,
+                               std::filesystem::copy_options::overwrite_existing);
+    return "C:\\DOCS\\" + file;
+  }
+  // Whether a box holding this text was shown.
+  static bool Shown(const std::string& text) {
+    for (const std::string& b : boxes)
+      if (b.find(text) != std::string::npos) return true;
+    return false;
+  }
+  static int KeepBox(HWND, LPCSTR text, LPCSTR, WORD) {
+    boxes.push_back(text);
+    return kIdOk;
+  }
+  static inline std::vector<std::string> boxes;
+  MessageBoxProc savedBox = nullptr;
+  int exitCode = -1;
+};

@@ -1,0 +1,149 @@
+// The program's life: start on a sample document, commands picked by
+// WM_COMMAND, by accelerator and by the menu, the close box ending it with
+// exit status 0; a document that fails to open; the print switch.
+#include <fstream>
+
+#include "platform/dospath.h"
+#include "platform/strings.h"
+
+#include "platform/menu.h"
+#include "program_fixture.h"
+
+TEST_F(Program, StartsOnADocumentDispatchesCommandsAndEndsByTheCloseBox) {
+  std::string doc = Sample("full.vlm");
+  ASSERT_TRUE(Start(doc));
+  EXPECT_TRUE(Startup.NamedDocumentOpened);
+  EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\full.VLM");
+  char caption[32];
+  GetWindowText(Frame.Window, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Velmora");
+  EXPECT_TRUE(IsWindowVisible(Frame.Window));
+  HMENU bar = GetMenu(Frame.Window);
+  ASSERT_TRUE(bar);
+  // Without the mail module the E-Mail popup is gone: Options follows Spell.
+  char text[64];
+  GetMenuString(bar, 7, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "&Options");
+  EXPECT_EQ(GetMenuItemCount(bar), 9);
+
+  // The body loads between messages.
+  EXPECT_FALSE(Pump());
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_FALSE(Residency.BodyLoading);
+  EXPECT_NE(DocumentText.MainTextHead, kNoRecord);
+
+  // A command by WM_COMMAND: Save with a name stays Save, and runs nothing
+  // that is not there.
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdSave, CommandFromMenu()), 0);
+  EXPECT_EQ(Frame.LastCommand, kCmdSave);
+  // An accelerator of a command that cannot run yet: its greyed item takes
+  // the key and nothing is dispatched.
+  SetFocus(Frame.Window);
+  int before = Frame.CommandsDispatched;
+  CtrlKey('O');
+  EXPECT_FALSE(Pump());
+  EXPECT_EQ(Frame.CommandsDispatched, before);
+  // The menu from the keyboard: Alt, F, then X for Exit, which closes.
+  InputKey(VK_MENU, TRUE);
+  Tap('F');
+  InputKey(VK_MENU, FALSE);
+  Tap('X');
+  EXPECT_TRUE(Pump());
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(Frame.Destroyed);
+  EXPECT_FALSE(IsWindow(Frame.Window));
+}
+
+TEST_F(Program, ClosingWhileTheBodyStillLoadsEndsTheLoadWithTheDocument) {
+  ASSERT_TRUE(Start(Sample("full.vlm")));
+  ASSERT_TRUE(Residency.BodyLoading);
+  PostMessage(Frame.Window, WM_CLOSE, 0, 0);
+  // Steps of the load already queued find the window closed.
+  PostMessage(Frame.Window, AM_LOAD_NEXT, 0, 0);
+  EXPECT_TRUE(Pump());
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_FALSE(Residency.BodyLoading);
+  EXPECT_EQ(Loader.BodyStream, nullptr);
+}
+
+TEST_F(Program, TheCloseBoxOfAnUntitledDocumentEndsWithStatusZero) {
+  ASSERT_TRUE(Start(""));
+  EXPECT_FALSE(Startup.NamedDocumentOpened);
+  EXPECT_EQ(DocumentFile.DocumentName[0], 0);
+  EXPECT_NE(Document.StyleList, 0);
+  // Save on an untitled document is Save As.
+  SendMessage(Frame.Window, WM_COMMAND, kCmdSave, CommandFromAccelerator());
+  EXPECT_EQ(Frame.LastCommand, kCmdSaveAs);
+  EXPECT_EQ(Frame.LastCommandLParam, CommandFromAccelerator());
+  PostMessage(Frame.Window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_TRUE(Pump());
+  EXPECT_EQ(exitCode, 0);
+  // Nothing reaches the dispatcher once the window is gone.
+  int dispatched = Frame.CommandsDispatched;
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 102, 0), 0);
+  EXPECT_EQ(Frame.CommandsDispatched, dispatched);
+}
+
+TEST_F(Program, ADocumentThatFailsToOpenLeavesAnUntitledOneAndIsNotPrinted) {
+  std::filesystem::create_directories(dir / "root" / "DOCS");
+  std::ofstream(dir / "root" / "DOCS" / "BAD.VLM") << "not a document at all\r\n";
+  ASSERT_TRUE(Start("/p C:\\DOCS\\BAD.VLM"));
+  EXPECT_TRUE(Shown("Not a Velmorix document."));
+  EXPECT_FALSE(Startup.NamedDocumentOpened);
+  EXPECT_EQ(DocumentFile.DocumentName[0], 0);
+  EXPECT_NE(Document.StyleList, 0);
+  // The instance started to print ends instead of printing an empty page.
+  EXPECT_TRUE(Pump());
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_NE(Frame.LastCommand, kCmdPrintDocument);
+}
+
+TEST_F(Program, ThePrintSwitchPostsThePrintCommandForAnOpenedDocument) {
+  std::string doc = Sample("links.vlm");
+  ASSERT_TRUE(Start("/lp " + doc));
+  EXPECT_TRUE(Startup.NamedDocumentOpened);
+  EXPECT_TRUE(IsIconic(Frame.Window));
+  EXPECT_FALSE(Pump());
+  EXPECT_EQ(Frame.LastCommand, kCmdPrintDocument);
+}
+
+TEST_F(Program, ANameTooLongForTheDocumentBufferIsRefusedWithAMessage) {
+  std::string name = "C:\\" + std::string(70, 'D') + "\\LETTER.VLM";
+  ASSERT_TRUE(Start(name));
+  EXPECT_TRUE(Shown("The name " + name.substr(0, 60)));
+  EXPECT_TRUE(Shown("on the command line is too long to open."));
+  EXPECT_FALSE(Startup.NamedDocumentOpened);
+  EXPECT_EQ(DocumentFile.DocumentName[0], 0);
+}
+
+TEST_F(Program, ABareNameMissingHereIsTakenFromTheDocumentDirectoryAndNoOtherIs) {
+  Sample("full.vlm");
+  std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string(), std::ios::app) << "[Velmora]\ndocpath=C:\\DOCS\n";
+  ASSERT_TRUE(Start("full"));
+  EXPECT_TRUE(Startup.NamedDocumentOpened);
+  EXPECT_STREQ(DocumentFile.DocumentName, "c:\\docs\\full.VLM");
+  std::string current;
+  DosGetCurrentDirectory(0, current);
+  EXPECT_EQ(lstrcmpi(current.c_str(), "C:\\DOCS"), 0) << current;
+  CloseFrameWindow();
+  EXPECT_TRUE(Pump());
+  ShutDown();
+
+  // A name with a directory means that file, even when it is not there.
+  DosChangeDirectory("C:\\");
+  boxes.clear();
+  ASSERT_TRUE(Start("C:\\NEW\\full"));
+  EXPECT_FALSE(Startup.NamedDocumentOpened);
+  EXPECT_EQ(DocumentFile.DocumentName[0], 0);
+  EXPECT_FALSE(boxes.empty());
+}
+
+TEST_F(Program, WithoutTheSwapStoreLibraryStartUpFailsWithoutAWindow) {
+  std::filesystem::create_directories(dir / "bare");
+  SetProgramDirectory((dir / "bare").c_str());
+  EXPECT_FALSE(StartProgram(ProgramInstance(), 0, "", 1));
+  EXPECT_EQ(HookLibrary, 0);
+  EXPECT_EQ(Frame.Window, 0);
+  EXPECT_TRUE(boxes.empty());
+  SetProgramDirectory(VLM_PROGRAM_DIR);
+}
