@@ -86,6 +86,11 @@ void ScreenWindowGone(HWND top) {
   if (g_ops->windowGone) g_ops->windowGone(top);
 }
 
+void ScreenWindowActivated(HWND top) {
+  Open();
+  if (g_ops->windowActivated) g_ops->windowActivated(top);
+}
+
 void ScreenPixelsChanged(HWND top, const RECT& rect) {
   Open();
   if (g_ops->pixelsChanged) g_ops->pixelsChanged(top, rect);

@@ -339,6 +339,14 @@ void WindowGone(HWND top) {
   g_hosts.erase(it);
 }
 
+void WindowActivated(HWND top) {
+  auto it = g_hosts.find(top);
+  if (it == g_hosts.end() || !IsWindowVisible(top)) return;
+  SDL_RaiseWindow(it->second.window);
+  // Raising is not enough where no window manager hands the keyboard on.
+  SDL_SetWindowInputFocus(it->second.window);
+}
+
 void PixelsChanged(HWND top, const RECT&) {
   auto it = g_hosts.find(top);
   if (it != g_hosts.end()) it->second.dirty = true;
@@ -372,7 +380,7 @@ bool Pump(int timeoutMs) {
   return got;
 }
 
-const ScreenOps kSdl = {"sdl", Open, Close, WindowChanged, WindowGone, PixelsChanged, Pump, Beep};
+const ScreenOps kSdl = {"sdl", Open, Close, WindowChanged, WindowGone, PixelsChanged, Pump, Beep, WindowActivated};
 
 }  // namespace
 

@@ -67,6 +67,7 @@ HWND SetActiveWindow(HWND hwnd) {
   }
   if (hwnd && IsWindow(hwnd)) {
     SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ScreenWindowActivated(hwnd);
     if (!old) SendMessage(hwnd, WM_ACTIVATEAPP, TRUE, 0);
     SendMessage(hwnd, WM_NCACTIVATE, TRUE, 0);
     g_activating = false;

@@ -179,6 +179,7 @@ int CursorShowCount();
 // Notifications to the screen.
 void ScreenWindowChanged(HWND top);
 void ScreenWindowGone(HWND top);
+void ScreenWindowActivated(HWND top);
 void ScreenPixelsChanged(HWND top, const RECT& windowRect);
 void ScreenBeep();
 // Lets the screen turn host events into input; waits up to timeoutMs.

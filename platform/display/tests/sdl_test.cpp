@@ -19,6 +19,7 @@
 
 #include "platform/display.h"
 #include "platform/gdi.h"
+#include "platform/msgbox.h"
 #include "platform/user.h"
 #include "../../user/tests/xserver.h"
 #include "testsupport/fresh_process.h"
@@ -89,6 +90,20 @@ bool PumpUntil(F done, int ms) {
     WaitMessage();
   }
   return done();
+}
+
+Display* g_keys = nullptr;  // the connection the timer types through
+
+void Press(KeySym key) {
+  KeyCode k = XKeysymToKeycode(g_keys, key);
+  XTestFakeKeyEvent(g_keys, k, True, 0);
+  XTestFakeKeyEvent(g_keys, k, False, 0);
+  XFlush(g_keys);
+}
+
+void PressReturn(HWND, UINT, UINT id, DWORD) {
+  KillTimer(0, id);
+  Press(XK_Return);
 }
 
 unsigned long RootPixel(Display* dpy, int x, int y) {
@@ -180,6 +195,18 @@ int RunOnServer() {
   if (!got) return 8;
   if (g_seen.clickAt.x != 50 || g_seen.clickAt.y != 20) return 9;
   if (g_seen.ch != 'a') return 10;
+  // A message box over the window takes the keyboard, and when it goes the
+  // keys come back to the window, with no window manager to hand them on.
+  g_keys = XOpenDisplay(nullptr);
+  if (!g_keys) return 18;
+  SetTimer(0, 0, 500, PressReturn);
+  int answer = MessageBox(h, "Over the window", "Box", MB_OK);
+  g_seen.ch = 0;
+  Press(XK_b);
+  bool typed = PumpUntil([] { return g_seen.ch == 'b'; }, 3000);
+  XCloseDisplay(g_keys);
+  if (answer != IDOK) return 19;
+  if (!typed) return 20;
   int beeps = MessageBeepCount();
   MessageBeep(0);
   if (MessageBeepCount() != beeps + 1) return 11;

@@ -54,6 +54,10 @@ struct ScreenOps {
   // (0: do not wait, -1: until an event). True when an event came.
   bool (*pump)(int timeoutMs);
   void (*beep)();
+  // A top-level window became the active one: its host window takes the
+  // keyboard (without a window manager nobody else gives it back when a
+  // box over it goes).
+  void (*windowActivated)(HWND top);
 };
 const ScreenOps& HeadlessScreenOps();
 const ScreenOps* SdlScreenOps();  // nullptr when SDL cannot open a display
