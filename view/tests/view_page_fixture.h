@@ -15,6 +15,7 @@
 #include "pageflow_fixture.h"
 #include "view/mapping.h"
 #include "view/pagepaint.h"
+#include "platform/user.h"
 #include "view/viewstate.h"
 
 inline std::string PngPath(const std::string& name) {
