@@ -9,6 +9,7 @@
 #include "platform/user.h"
 #include "view/mapping.h"
 #include "view/pagepaint.h"
+#include "view/scroll.h"
 #include "view/viewstate.h"
 
 LRESULT HAVROTEXTPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -21,6 +22,9 @@ LRESULT HAVROTEXTPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         View.ClientHeight = HIWORD(lParam);
       }
       return 0;
+    case WM_VSCROLL:
+      if (main) VerticalScrollStep(WORD(wParam), 1);
+      return 0;
     case WM_ERASEBKGND: {
       if (!main) return 1;
       HDC dc = GetViewDC();
@@ -30,6 +34,10 @@ LRESULT HAVROTEXTPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case WM_PAINT: {
+      // The origin first: the paint rectangle comes in logical units of the
+      // DC as BeginPaint finds it, and the erase inside BeginPaint must not
+      // move it under our feet.
+      if (main) ApplyScrollOrigin(GetViewDC());
       // A paint is always validated: an unvalidated one comes back at once.
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);

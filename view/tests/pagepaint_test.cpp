@@ -162,3 +162,25 @@ TEST_F(PagePaintTest, TheLayoutWindowPaintsThePageAtEachZoomAsAPersonSeesIt) {
   }
   DestroyWindow(frame);
 }
+
+TEST_F(PagePaintTest, NoPageOrAPageOfZeroSizePaintsTheWorkspaceAndNothingElse) {
+  ScreenImage view(kClientWidth, kClientHeight);
+  Zoom(view.dc, kZoomFullPage);
+  EXPECT_EQ(View.ZoomCommand, kZoomFullPage);
+  EXPECT_GE(View.Scale, 1);
+  HLOCAL zero = NewPageDescription(0, 0, 0, 0, 0, 0);
+  for (HLOCAL description : {HLOCAL(0), zero}) {
+    Pagination.PageDescriptionInForce = description;
+    SetZoom(kZoomFullPage);
+    EXPECT_GE(View.Scale, 1);
+    PaintView(view.dc);
+    SetMapMode(view.dc, MM_TEXT);
+    SetViewportOrg(view.dc, 0, 0);
+    COLORREF workspace = GetSysColor(COLOR_APPWORKSPACE);
+    EXPECT_EQ(GetPixel(view.dc, kClientWidth / 2, kClientHeight / 2), workspace);
+    EXPECT_EQ(GetPixel(view.dc, 0, 0), workspace);
+    SetViewMapping(view.dc);
+  }
+  Pagination.PageDescriptionInForce = 0;
+  FreePageDescription(zero);
+}
