@@ -1,6 +1,7 @@
 // The hit test of the layout view and the caret placed from it.
 #include "view/caret.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/charfont.h"
@@ -8,12 +9,16 @@
 #include "engine/linerec.h"
 #include "engine/linerec_frames.h"
 #include "engine/paginate.h"
+#include "engine/pageframes.h"
 #include "engine/pools.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
 #include "platform/gdi.h"
+#include "platform/user.h"
 #include "view/mapping.h"
+#include "view/scroll.h"
+#include "view/viewstate.h"
 
 namespace {
 
@@ -156,7 +161,105 @@ int SetCaretFromPoint(POINT client) {
   Selection.CaretParagraph = hit.paragraph;
   Selection.CaretOffset = hit.offset;
   Caret.hidden = false;
+  UpdateTextCaret();
   return 1;
 }
 
 POINT CaretClientPoint() { return PageToClient(Caret.x, Caret.y); }
+
+namespace {
+
+int WantedCaretHeight() {
+  int height = LineFormat.LineCaretHeight;
+  return height > 0 ? height : std::max(PixelsToTwipsY(1), 1);
+}
+
+bool HasSelectionToShow() {
+  return Selection.SelectionStart.paragraph != Selection.SelectionEnd.paragraph ||
+         Selection.SelectionStart.offset != Selection.SelectionEnd.offset;
+}
+
+}  // namespace
+
+void CreateTextCaret(bool place) {
+  if (View.CaretExists || !View.LayoutWindow) return;
+  View.BorderWidth = std::max(GetSystemMetrics(SM_CXBORDER), 1);
+  int width = std::max(PixelsToTwipsX(2 * View.BorderWidth), 1);
+  View.CreatedCaretHeight = WantedCaretHeight();
+  CreateCaret(View.LayoutWindow, 0, width, -View.CreatedCaretHeight);
+  View.CaretExists = true;
+  View.CaretShown = false;
+  if (place) PlaceTextCaret(GetViewDC());
+  ShowTextCaret();
+}
+
+void DestroyTextCaret() {
+  if (!View.CaretExists) return;
+  HideTextCaret();
+  DestroyCaret();
+  View.CaretExists = false;
+}
+
+void ShowTextCaret() {
+  if (!View.CaretExists || View.CaretShown || HasSelectionToShow()) return;
+  bool mainText = !FlowRects.CurrentTfpList || FlowRects.CurrentTfpList == &FlowRects.PageTfpList;
+  if (Caret.line == kNoRecord && Shown.ShownPage != 1 && mainText) return;
+  if (Caret.page != Shown.ShownPage) return;
+  ShowCaret(View.LayoutWindow);
+  View.CaretShown = true;
+}
+
+void HideTextCaret() {
+  if (!View.CaretExists || !View.CaretShown) return;
+  HideCaret(View.LayoutWindow);
+  View.CaretShown = false;
+}
+
+void PlaceTextCaret(HDC hdc) {
+  if (!View.CaretExists) return;
+  if (WantedCaretHeight() != View.CreatedCaretHeight) {
+    bool shown = View.CaretShown;
+    DestroyTextCaret();
+    CreateTextCaret(false);
+    if (!shown) HideTextCaret();
+  }
+  ApplyScrollOrigin(hdc);
+  // One border to the left of the caret's x, in the DC's logical units,
+  // which are page twips with y up.
+  POINT p = PageToClient(Caret.x, Caret.y + LineFormat.LineCaretDrop);
+  POINT page = ClientToPage(p.x - View.BorderWidth, p.y);
+  SetCaretPos(page.x, -page.y);
+}
+
+void UpdateTextCaret() {
+  if (!View.CaretExists) return;
+  PlaceTextCaret(GetViewDC());
+  if (!View.CaretShown) ShowTextCaret();
+}
+
+void InstallViewHooks() {
+  PageView.placeCaret = UpdateTextCaret;
+  PageView.hideCaret = HideTextCaret;
+  PageView.update = [] {
+    if (View.LayoutWindow) UpdateWindow(View.LayoutWindow);
+  };
+  PageView.windowSize = [](int* width, int* height) {
+    *width = WindowWidthTwips();
+    *height = WindowHeightTwips();
+  };
+  PageView.origin = [](int* x, int* y) {
+    *x = View.OriginX;
+    *y = View.OriginY;
+  };
+  PageView.setOrigin = [](int x, int y) {
+    View.OriginX = x;
+    View.OriginY = y;
+    if (View.LayoutWindow) InvalidateRect(View.LayoutWindow, nullptr, TRUE);
+  };
+  InvalidatePageArea = [](int left, int top, int right, int bottom) {
+    if (!View.LayoutWindow) return;
+    POINT a = PageToClient(left, top), b = PageToClient(right, bottom);
+    RECT r{a.x, a.y, std::max(b.x, a.x + 1), std::max(b.y, a.y + 1)};
+    InvalidateRect(View.LayoutWindow, &r, TRUE);
+  };
+}

@@ -7,6 +7,7 @@
 #include "platform/message.h"
 #include "platform/resource.h"
 #include "platform/user.h"
+#include "view/caret.h"
 #include "view/mapping.h"
 #include "view/pagepaint.h"
 #include "view/scroll.h"
@@ -37,6 +38,8 @@ LRESULT HAVROTEXTPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       // The origin first: the paint rectangle comes in logical units of the
       // DC as BeginPaint finds it, and the erase inside BeginPaint must not
       // move it under our feet.
+      bool caretShown = main && View.CaretShown;
+      if (caretShown) HideTextCaret();
       if (main) ApplyScrollOrigin(GetViewDC());
       // A paint is always validated: an unvalidated one comes back at once.
       PAINTSTRUCT ps;
@@ -48,6 +51,7 @@ LRESULT HAVROTEXTPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         PaintPage(dc, paint);
       }
       EndPaint(hwnd, &ps);
+      if (caretShown) UpdateTextCaret();
       return 0;
     }
     default:

@@ -21,6 +21,7 @@
 ViewState View;
 
 void ResetView() {
+  if (View.CaretExists) DestroyCaret();
   if (View.ViewDC && !View.LayoutWindow) ReleaseDC(0, View.ViewDC);
   if (DeviceContexts.LayoutViewDC == View.ViewDC) DeviceContexts.LayoutViewDC = 0;
   View = ViewState{};

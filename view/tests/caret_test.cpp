@@ -6,7 +6,9 @@
 #include "engine/linerec.h"
 #include "engine/linerec_frames.h"
 #include "engine/streams.h"
+#include "platform/user.h"
 #include "view/caret.h"
+#include "view/layoutwnd.h"
 #include "view_page_fixture.h"
 
 class CaretTest : public ViewPageTest {
@@ -126,4 +128,46 @@ TEST_F(CaretTest, AClickAtTenPercentOnAWideWindowFindsThePageEdges) {
   SetCaretFromPoint(POINT{View.ClientWidth - 1, PageToClient(0, first->top + first->height / 2).y});
   UnlockLine(TfpOf(FlowRects.PageTfpList)->firstLine, false);
   EXPECT_EQ(Selection.CaretOffset, end);
+}
+
+TEST_F(CaretTest, TheSystemCaretStandsOneBorderLeftOfTheClickedStopAndHidesWithASelection) {
+  ComposeProse();
+  ASSERT_TRUE(RegisterLayoutWindowClass(0));
+  HWND frame = CreateWindow("STATIC", "Layout", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 700, 900, 0, 0, 0, nullptr);
+  RECT client;
+  GetClientRect(frame, &client);
+  ASSERT_NE(CreateLayoutWindow(frame, 0, 0, client.right, client.bottom), 0);
+  InstallViewHooks();
+  SetZoom(kZoomStandard);
+  UpdateWindow(View.LayoutWindow);
+  CreateTextCaret(false);
+  const LineRecord* line = LockLine(TfpOf(FlowRects.PageTfpList)->firstLine);
+  POINT at = PageToClient(TfpOf(FlowRects.PageTfpList)->left + OffsetXInLine(line, 3), line->top + 60);
+  UnlockLine(TfpOf(FlowRects.PageTfpList)->firstLine, false);
+  SetCaretFromPoint(at);
+  EXPECT_EQ(Selection.CaretOffset, 3);
+  EXPECT_TRUE(View.CaretShown);
+  POINT pos;
+  ASSERT_TRUE(GetCaretPos(&pos));
+  LPtoDP(GetViewDC(), &pos, 1);
+  POINT top = PageToClient(Caret.x, Caret.y + LineFormat.LineCaretDrop);
+  EXPECT_EQ(pos.x, top.x - View.BorderWidth);
+  EXPECT_EQ(pos.y, top.y);
+  // A paint leaves the caret where it was.
+  InvalidateRect(View.LayoutWindow, nullptr, TRUE);
+  UpdateWindow(View.LayoutWindow);
+  POINT again;
+  GetCaretPos(&again);
+  LPtoDP(GetViewDC(), &again, 1);
+  EXPECT_EQ(again.x, pos.x);
+  EXPECT_EQ(again.y, pos.y);
+  HideTextCaret();
+  Selection.SelectionStart = {handles[0], 0};
+  Selection.SelectionEnd = {handles[0], 5};
+  ShowTextCaret();
+  EXPECT_FALSE(View.CaretShown) << "no caret over a selection";
+  Selection.SelectionEnd = Selection.SelectionStart;
+  DestroyTextCaret();
+  EXPECT_FALSE(View.CaretExists);
+  DestroyWindow(frame);
 }

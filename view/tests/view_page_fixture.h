@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/charfont.h"
+#include "engine/linerec_frames.h"
+#include "engine/pageframes.h"
 #include "engine/paginate.h"
 #include "engine/shown.h"
 #include "pageflow_fixture.h"
@@ -67,6 +69,9 @@ class ViewPageTest : public ComposeTest {
     InstallFormatHost();
   }
   void TearDown() override {
+    // The hooks a test installed point into a view that is gone.
+    PageView = PageViewHooks{};
+    InvalidatePageArea = nullptr;
     ResetView();
     ResetFormatDeviceHost();
     Shown.DisplayOptions = kDefaultDisplayOptions;

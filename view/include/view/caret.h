@@ -4,10 +4,9 @@
 #pragma once
 
 #include "engine/records.h"
+#include "platform/gdi.h"
 #include "platform/memory.h"
 #include "platform/types.h"
-
-struct POINT;
 
 // Where a page point falls in the text: the caret's page x and text top,
 // its line and rectangle (line -1 when the edited rectangles hold none),
@@ -30,3 +29,19 @@ PageHit HitTestPage(int y, int x);
 int SetCaretFromPoint(POINT client);
 // The caret's top in client pixels.
 POINT CaretClientPoint();
+
+// The system caret of the layout window: two borders wide, as high as the
+// caret's line font (one pixel while unknown), reaching down from the
+// caret's top and drop; shown only on the caret's page without a
+// selection.
+void CreateTextCaret(bool place);
+void DestroyTextCaret();
+void ShowTextCaret();
+void HideTextCaret();
+void PlaceTextCaret(HDC hdc);
+// Placed on the view DC, then shown when it may be.
+void UpdateTextCaret();
+
+// The engine's hooks for the view: caret placing and hiding, the window's
+// size and origin in twips, page areas drawn again.
+void InstallViewHooks();

@@ -43,6 +43,12 @@ struct ViewState {
   // The wanted origin in device units.
   int DeviceOriginX = 0, DeviceOriginY = 0;
   int ClientWidth = 0, ClientHeight = 0;
+  // The system caret of the layout window: whether it exists and shows,
+  // the height (twips) it was made with, the window border's pixels.
+  bool CaretExists = false;
+  bool CaretShown = false;
+  int CreatedCaretHeight = 0;
+  int BorderWidth = 1;
 };
 extern ViewState View;
 // Forgets the DC and the window (for tests; the program keeps its DC for
