@@ -6,6 +6,7 @@
 
 #include "engine/changes.h"
 #include "engine/linefmt.h"
+#include "engine/linerec.h"
 #include "platform/display.h"
 #include "platform/profile.h"
 #include "platform/user.h"
@@ -54,8 +55,16 @@ class PagePaintTest : public ViewPageTest {
       for (const LineRun& r : LineRuns(&at.line)) {
         SelectRunFont(r.run, at.line.paragraph, dc, ParagraphStyle(at.line.paragraph));
         std::string piece = text.substr(r.start, r.end - r.start);
-        ExtTextOut(dc, at.left + OffsetXInLine(&at.line, r.start), -(at.line.top + at.line.height - at.line.descent), 0,
-                   nullptr, piece.c_str(), UINT(piece.size()), nullptr);
+        int baseline = at.line.top + at.line.height - at.line.descent;
+        bool justified = (at.line.firstSegment.bits & kSegmentAlignMask) == kSegmentJustified;
+        // Justified text: each word where the line record places it.
+        for (std::size_t i = 0; i < piece.size();) {
+          std::size_t e = justified ? piece.find(' ', i) : std::string::npos;
+          if (e == std::string::npos) e = piece.size();
+          ExtTextOut(dc, at.left + OffsetXInLine(&at.line, WORD(r.start + i)), -baseline, 0, nullptr,
+                     piece.c_str() + i, UINT(e - i), nullptr);
+          i = e + 1;
+        }
       }
     }
     ResetFontState();
@@ -63,31 +72,37 @@ class PagePaintTest : public ViewPageTest {
 };
 
 TEST_F(PagePaintTest, EachLineMatchesItsRunsDrawnAtTheLineRecordsPlaceAtEveryZoom) {
-  ComposeProse();
-  std::vector<LineAt> lines = ShownLines();
-  ASSERT_GT(lines.size(), 20u);
-  for (const ZoomCase& zoom : kZoomCases) {
-    ScreenImage view(kClientWidth, kClientHeight), second(kClientWidth, kClientHeight);
-    Zoom(view.dc, zoom.command);
-    PaintView(view.dc);
-    PaintByRuns(second.dc);
-    std::vector<DWORD> a = view.Pixels(), b = second.Pixels();
-    int compared = 0, linesWithInk = 0;
-    for (const LineAt& at : lines) {
-      RECT r = LineClientRect(&at.line, at.left, at.width);
-      int ink = 0, differing = 0;
-      for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, kClientHeight); ++y)
-        for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, kClientWidth); ++x) {
-          std::size_t i = std::size_t(y) * kClientWidth + x;
-          differing += a[i] != b[i];
-          ink += (b[i] & 0xFFFFFF) != 0xFFFFFF;
-          ++compared;
-        }
-      EXPECT_EQ(differing, 0) << zoom.name << " line at " << at.line.top;
-      linesWithInk += ink > 0;
+  for (BYTE alignment : {kStyleAlignLeft, kStyleAlignJustify}) {
+    ComposeProse(alignment);
+    std::vector<LineAt> lines = ShownLines();
+    int justified = 0;
+    for (const LineAt& at : lines)
+      justified += (at.line.firstSegment.bits & kSegmentAlignMask) == kSegmentJustified && at.line.firstSegment.spaceCount;
+    EXPECT_EQ(justified > 10, alignment == kStyleAlignJustify);
+    ASSERT_GT(lines.size(), 20u);
+    for (const ZoomCase& zoom : kZoomCases) {
+      ScreenImage view(kClientWidth, kClientHeight), second(kClientWidth, kClientHeight);
+      Zoom(view.dc, zoom.command);
+      PaintView(view.dc);
+      PaintByRuns(second.dc);
+      std::vector<DWORD> a = view.Pixels(), b = second.Pixels();
+      int compared = 0, linesWithInk = 0;
+      for (const LineAt& at : lines) {
+        RECT r = LineClientRect(&at.line, at.left, at.width);
+        int ink = 0, differing = 0;
+        for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, kClientHeight); ++y)
+          for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, kClientWidth); ++x) {
+            std::size_t i = std::size_t(y) * kClientWidth + x;
+            differing += a[i] != b[i];
+            ink += (b[i] & 0xFFFFFF) != 0xFFFFFF;
+            ++compared;
+          }
+        EXPECT_EQ(differing, 0) << zoom.name << " line at " << at.line.top;
+        linesWithInk += ink > 0;
+      }
+      EXPECT_GT(compared, 0) << zoom.name;
+      EXPECT_GT(linesWithInk, 5) << zoom.name << ": text was drawn";
     }
-    EXPECT_GT(compared, 0) << zoom.name;
-    EXPECT_GT(linesWithInk, 5) << zoom.name << ": text was drawn";
   }
 }
 

@@ -83,8 +83,9 @@ class ViewPageTest : public ComposeTest {
         << "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n" << more;
   }
   // A page of prose in one column, with a paragraph of tabs.
-  void ComposeProse() {
+  void ComposeProse(BYTE alignment = kStyleAlignLeft) {
     Layout({{1440, 10800}});
+    Style().alignment = alignment;
     std::vector<std::string> paragraphs;
     for (int p = 0; p < 6; ++p) {
       std::string t;
