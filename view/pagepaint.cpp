@@ -90,6 +90,13 @@ std::string ParagraphBytes(RecordHandle paragraph, WORD start, WORD end) {
   return out;
 }
 
+bool HasNextParagraph(RecordHandle paragraph) {
+  const ParagraphRecord* p = LockParagraph(paragraph);
+  bool more = p && p->next != kNoRecord;
+  UnlockParagraph(paragraph, false);
+  return more;
+}
+
 bool SegmentJustifiedAt(const LineRecord* line, WORD offset) {
   const TabSegment* hit = &line->firstSegment;
   for (const TabSegment* s = hit; s; s = s->next ? NearPtrAs<TabSegment>(s->next) : nullptr)
@@ -197,7 +204,7 @@ int PaintLine(RecordHandle h, int left, HDC hdc) {
     last = text;
   }
   if ((Shown.DisplayOptions & kDisplayMarks) && (copy.flagsA & kLineLastOfParagraph) &&
-      !(copy.flagsC & kLinePageBreak)) {
+      !(copy.flagsC & kLinePageBreak) && HasNextParagraph(copy.paragraph)) {
     WORD end = WORD(copy.start + copy.length);
     int x = left + OffsetXInLine(&copy, end);
     TEXTMETRIC tm{};

@@ -199,3 +199,33 @@ TEST_F(PagePaintTest, NoPageOrAPageOfZeroSizePaintsTheWorkspaceAndNothingElse) {
   Pagination.PageDescriptionInForce = 0;
   FreePageDescription(zero);
 }
+
+TEST_F(PagePaintTest, MarksEndEachParagraphsLastLineAndTouchNoOtherLine) {
+  ComposeProse();
+  ScreenImage plain(kClientWidth, kClientHeight), marked(kClientWidth, kClientHeight);
+  Shown.DisplayOptions &= WORD(~kDisplayMarks);
+  Zoom(plain.dc, kZoomStandard);
+  PaintView(plain.dc);
+  Shown.DisplayOptions |= kDisplayMarks;
+  Zoom(marked.dc, kZoomStandard);
+  PaintView(marked.dc);
+  std::vector<DWORD> a = plain.Pixels(), b = marked.Pixels();
+  int lastLines = 0;
+  for (const LineAt& at : ShownLines()) {
+    RECT r = LineClientRect(&at.line, at.left, at.width);
+    int differing = 0;
+    for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, kClientHeight); ++y)
+      for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, kClientWidth); ++x)
+        differing += a[std::size_t(y) * kClientWidth + x] != b[std::size_t(y) * kClientWidth + x];
+    // The document's last paragraph is followed by none: no mark.
+    bool last = (at.line.flagsA & kLineLastOfParagraph) && at.line.paragraph != handles.back();
+    if (r.bottom > kClientHeight || r.right > kClientWidth) continue;
+    if (last) {
+      ++lastLines;
+      EXPECT_GT(differing, 0) << "a mark ends the paragraph's line at " << at.line.top;
+    } else {
+      EXPECT_EQ(differing, 0) << "no mark inside a paragraph or after the last, line at " << at.line.top;
+    }
+  }
+  EXPECT_GT(lastLines, 2);
+}
