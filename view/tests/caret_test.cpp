@@ -132,11 +132,9 @@ TEST_F(CaretTest, AClickAtTenPercentOnAWideWindowFindsThePageEdges) {
 
 TEST_F(CaretTest, TheSystemCaretStandsOneBorderLeftOfTheClickedStopAndHidesWithASelection) {
   ComposeProse();
-  ASSERT_TRUE(RegisterLayoutWindowClass(0));
-  HWND frame = CreateWindow("STATIC", "Layout", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 700, 900, 0, 0, 0, nullptr);
   RECT client;
-  GetClientRect(frame, &client);
-  ASSERT_NE(CreateLayoutWindow(frame, 0, 0, client.right, client.bottom), 0);
+  HWND frame = OpenLayoutWindow(700, 900, &client);
+  ASSERT_NE(View.LayoutWindow, 0);
   InstallViewHooks();
   SetZoom(kZoomStandard);
   UpdateWindow(View.LayoutWindow);

@@ -31,11 +31,9 @@ TEST_F(LookupsTest, PageBreakKindIsTheFirstCodesAndADamagedCodeEndsTheScan) {
 
 TEST_F(LookupsTest, AReformatWithTheCaretOutOfSightKeepsTheTextAtTheWindowCentre) {
   ComposeProse();
-  ASSERT_TRUE(RegisterLayoutWindowClass(0));
-  HWND frame = CreateWindow("STATIC", "Layout", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 700, 600, 0, 0, 0, nullptr);
   RECT client;
-  GetClientRect(frame, &client);
-  ASSERT_NE(CreateLayoutWindow(frame, 0, 0, client.right, client.bottom), 0);
+  HWND frame = OpenLayoutWindow(700, 600, &client);
+  ASSERT_NE(View.LayoutWindow, 0);
   SetZoom(kZoomEnlarged);
   UpdateWindow(View.LayoutWindow);
   Selection.CaretParagraph = handles[0];

@@ -160,13 +160,10 @@ TEST_F(PagePaintTest, MarginColourTakesOnlyThreeNumbersUpTo255) {
 
 TEST_F(PagePaintTest, TheLayoutWindowPaintsThePageAtEachZoomAsAPersonSeesIt) {
   ComposeProse();
-  ASSERT_TRUE(RegisterLayoutWindowClass(0));
-  HWND frame = CreateWindow("STATIC", "Layout", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 700, 900, 0, 0, 0, nullptr);
-  ASSERT_NE(frame, 0);
   RECT client;
-  GetClientRect(frame, &client);
-  HWND layout = CreateLayoutWindow(frame, 0, 0, client.right, client.bottom);
-  ASSERT_NE(layout, 0);
+  HWND frame = OpenLayoutWindow(700, 900, &client);
+  ASSERT_NE(View.LayoutWindow, 0);
+  HWND layout = View.LayoutWindow;
   for (const ZoomCase& zoom : kZoomCases) {
     SetZoom(zoom.command);
     UpdateWindow(layout);

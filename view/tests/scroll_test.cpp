@@ -34,12 +34,10 @@ class ScrollTest : public ViewPageTest {};
 
 TEST_F(ScrollTest, ScrollingByLineAndByWindowThenPaintingEqualsAFreshPaint) {
   ComposeProse();
-  ASSERT_TRUE(RegisterLayoutWindowClass(0));
-  HWND frame = CreateWindow("STATIC", "Layout", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 700, 900, 0, 0, 0, nullptr);
   RECT client;
-  GetClientRect(frame, &client);
-  HWND layout = CreateLayoutWindow(frame, 0, 0, client.right, client.bottom);
-  ASSERT_NE(layout, 0);
+  HWND frame = OpenLayoutWindow(700, 900, &client);
+  ASSERT_NE(View.LayoutWindow, 0);
+  HWND layout = View.LayoutWindow;
   for (WORD zoom : {kZoomEnlarged, kZoomStandard}) {
     SetZoom(zoom);
     UpdateWindow(layout);

@@ -15,9 +15,11 @@
 #include "engine/paginate.h"
 #include "engine/shown.h"
 #include "pageflow_fixture.h"
+#include "view/layoutwnd.h"
 #include "view/mapping.h"
 #include "view/pagepaint.h"
 #include "platform/user.h"
+#include "platform/window.h"
 #include "view/viewstate.h"
 
 inline std::string PngPath(const std::string& name) {
@@ -105,6 +107,15 @@ class ViewPageTest : public ComposeTest {
     SetZoom(command);
     SetViewMapping(dc);
     ApplyScrollOrigin(dc);
+  }
+  // A top-level window of the test's own with the layout window over its
+  // client area.
+  static HWND OpenLayoutWindow(int width, int height, RECT* client) {
+    if (!RegisterLayoutWindowClass(0)) return 0;
+    HWND frame = CreateWindow("STATIC", "Layout", WS_OVERLAPPED | WS_VISIBLE, 0, 0, width, height, 0, 0, 0, nullptr);
+    GetClientRect(frame, client);
+    CreateLayoutWindow(frame, 0, 0, client->right, client->bottom);
+    return frame;
   }
   void PaintView(HDC dc) {
     RECT client{0, 0, kClientWidth, kClientHeight};
