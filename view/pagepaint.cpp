@@ -129,6 +129,42 @@ void DrawRun(HDC hdc, const LineRecord* line, const LineRun& run, const std::str
   }
 }
 
+// Keeps an 8x8 pattern fixed to the page as it scrolls (the DC in device
+// units).
+void AlignBrushOrigin(HDC hdc) {
+  SetBrushOrg(hdc, (-View.DeviceOriginX % 8 + 8) & 7, (-View.DeviceOriginY % 8 + 8) & 7);
+}
+
+// Dotted one-pixel guides just outside the rectangles' edges that are
+// column bounds (edges cut around frames get none).
+void DrawColumnGuides(HDC hdc, HLOCAL first, const PageDescription* d, const RECT& paint) {
+  if (!d || !d->columns || d->columnCount == 0) return;
+  // Even rows light, odd rows in the text colour.
+  static constexpr WORD kRows[8] = {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0};
+  HBITMAP pattern = CreateBitmap(8, 8, 1, 1, kRows);
+  HBRUSH brush = CreatePatternBrush(pattern);
+  const ColumnEntry* columns = NearPtrAs<ColumnEntry>(d->columns);
+  int saved = SaveDC(hdc);
+  SetMapMode(hdc, MM_TEXT);
+  SetViewportOrg(hdc, 0, 0);
+  AlignBrushOrigin(hdc);
+  for (HLOCAL h = first; h; h = TfpOf(h)->next) {
+    const Tfp* r = TfpOf(h);
+    if (r->column == 0 || r->column > d->columnCount) continue;
+    const ColumnEntry& c = columns[r->column - 1];
+    RECT area = ClientRect(r->left, r->top, r->right, r->bottom);
+    RECT guides[2];
+    int n = 0;
+    if (r->left == c.left) guides[n++] = RECT{area.left - 1, area.top, area.left, area.bottom};
+    if (r->right == c.right) guides[n++] = RECT{area.right, area.top, area.right + 1, area.bottom};
+    for (int i = 0; i < n; ++i)
+      if (Meets(guides[i], paint)) FillRect(hdc, &guides[i], brush);
+  }
+  RestoreDC(hdc, saved);
+  DeleteObject(brush);
+  DeleteObject(pattern);
+}
+
 }  // namespace
 
 COLORREF MarginColor() {
@@ -251,6 +287,7 @@ void PaintPage(HDC hdc, const RECT& paint) {
   SetBkMode(hdc, TRANSPARENT);
   SetTextAlign(hdc, TA_BASELINE);
   for (HLOCAL r = FlowRects.PageTfpList; r; r = TfpOf(r)->next) PaintRectLines(hdc, paint, r);
+  if (Shown.DisplayOptions & kDisplayColumnGuides) DrawColumnGuides(hdc, FlowRects.PageTfpList, ShownPageDescription(), paint);
   if (const PageDescription* d = ShownPageDescription(); d && (d->columnFlags & kColumnRule) && d->columnCount > 1)
     DrawColumnRules(hdc, Pagination.PageDescriptionInForce, 0, false);
   for (HLOCAL r = FlowRects.FootnoteTfpList; r; r = TfpOf(r)->next) PaintRectLines(hdc, paint, r);

@@ -226,3 +226,28 @@ TEST_F(PagePaintTest, MarksEndEachParagraphsLastLineAndTouchNoOtherLine) {
   }
   EXPECT_GT(lastLines, 2);
 }
+
+TEST_F(PagePaintTest, ColumnGuidesDotTheColumnEdgesOnlyWhenShown) {
+  ComposeProse();
+  const Tfp* column = TfpOf(FlowRects.PageTfpList);
+  for (bool guides : {false, true}) {
+    ScreenImage view(kClientWidth, kClientHeight);
+    Shown.DisplayOptions = WORD(guides ? Shown.DisplayOptions | kDisplayColumnGuides
+                                       : Shown.DisplayOptions & ~kDisplayColumnGuides);
+    Zoom(view.dc, kZoomFullPage);
+    PaintView(view.dc);
+    RECT area = LineClientRect(&ShownLines().front().line, column->left, column->right - column->left);
+    POINT bottom = PageToClient(column->right, column->bottom);
+    std::vector<DWORD> pixels = view.Pixels();
+    int dark = 0, rows = 0;
+    for (int y = area.top; y < bottom.y; ++y, ++rows) {
+      dark += (pixels[std::size_t(y) * kClientWidth + area.left - 1] & 0xFFFFFF) == 0;
+      dark += (pixels[std::size_t(y) * kClientWidth + bottom.x] & 0xFFFFFF) == 0;
+    }
+    ASSERT_GT(rows, 100);
+    if (guides)
+      EXPECT_NEAR(dark, rows, 2) << "every other pixel on both edges";
+    else
+      EXPECT_EQ(dark, 0);
+  }
+}
