@@ -11,6 +11,7 @@
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
 #include "engine/ddelinks.h"
+#include "engine/shown.h"
 #include "engine_fixture.h"
 #include "platform/dospath.h"
 
@@ -21,9 +22,12 @@ class DocTest : public EditorTest {
     Loader.ReaderFlags = 0;
     Loader.LoadFlags = 0;
     DocumentFile.DocumentName[0] = 0;
+    // The page tables these documents hold were composed for the screen.
+    Shown.DisplayOptions = kDisplayForScreen;
   }
   void TearDown() override {
     FreeOpenDocument();
+    Shown.DisplayOptions = kDefaultDisplayOptions;
     EditorTest::TearDown();
   }
   // The DOS name of a file in the test's root.

@@ -187,18 +187,18 @@ TEST_F(RoundTrip, EverySectionAndObjectReadsBackAndWritesTheSameFile) {
 
 TEST_F(RoundTrip, ADraftViewEditDropsThePageTableFromTheFileALayoutViewEditKeepsIt) {
   struct Case {
-    ViewMode view;
+    WORD view;
     bool written;
   };
   BuildFull();
   ASSERT_TRUE(SaveAs("PAGES.VLM"));
-  for (Case c : {Case{kLayoutView, true}, Case{kDraftView, false}}) {
+  for (Case c : {Case{kViewModeLayout, true}, Case{kViewModeDraft, false}}) {
     ASSERT_TRUE(Open(Dos("PAGES.VLM")));
     ASSERT_TRUE(Pagination.PageTableValid);
-    Shown.CurrentViewMode = c.view;
+    Shown.ViewMode = c.view;
     bool inserted = InsertText(DocumentText.MainTextHead, 0, reinterpret_cast<const BYTE*>("x"), 1, kKindText, true, true, true);
     EndEdit(0);
-    Shown.CurrentViewMode = kLayoutView;
+    Shown.ViewMode = kViewModeLayout;
     ASSERT_TRUE(inserted);
     ASSERT_TRUE(SaveAs("EDITED.VLM"));
     EXPECT_EQ(ReadHost("EDITED.VLM").find("[pg]") != std::string::npos, c.written) << c.view;

@@ -104,7 +104,7 @@ int RemovePageBreakCode(RecordHandle paragraph, WORD offset) {
 }
 
 int CanRemovePageBreak() {
-  if (Shown.CurrentViewMode != kLayoutView || Pagination.CurrentPageEnd.mainLine == kNoRecord) return 0;
+  if (!LayoutViewShown() || Pagination.CurrentPageEnd.mainLine == kNoRecord) return 0;
   const LineRecord* l = LockLine(Pagination.CurrentPageEnd.mainLine);
   int can = l->paragraph != kNoRecord && (l->flagsC & kLinePageBreak);
   UnlockLine(Pagination.CurrentPageEnd.mainLine, false);

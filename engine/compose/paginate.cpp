@@ -803,16 +803,14 @@ void ResetCaret() { Caret = CaretPlace{0, kNoRecord, 0, 0, 0, true, 0}; }
 
 CaretPlace Caret{0, kNoRecord, 0, 0, 0, true, 0};
 
-namespace {
-
-// The top of a line's text: below the paragraph's space above when the
-// line counted it.
 int LineTextTop(const LineRecord* line) {
   int y = line->top;
   if ((line->flagsA & kLineFirstOfParagraph) && (line->flagsB & kLineSpaceBeforeCounted))
     if (const StyleRecord* s = Rec<StyleRecord>(ParagraphStyle(line->paragraph))) y += s->spaceAbove;
   return y;
 }
+
+namespace {
 
 void PutCaretOnLine(RecordHandle h, HLOCAL rect, int x) {
   const LineRecord* line = LockLine(h);

@@ -154,7 +154,7 @@ WORD NoteTextChange(RecordHandle p, WORD from, WORD to, bool inserted, WORD kind
     RecordChangeRange(p, from, to, inserted, kind, extend);
   else
     ShiftSavedPositions(p, from, to, inserted, kind);
-  if (Shown.CurrentViewMode == kLayoutView) {
+  if (LayoutViewShown()) {
     if (ViewHooks.recordLayoutChange)
       ViewHooks.recordLayoutChange(p, from, to, WORD(kind | (inserted ? 0x8000 : 0)));
   } else {
@@ -281,7 +281,7 @@ void EndEdit(int argument) {
   // Without a range to select the selection collapses onto the caret: the
   // old moving end may name text the edit took away.
   if (!select) Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {Selection.CaretParagraph, Selection.CaretOffset};
-  if (Shown.CurrentViewMode == kLayoutView) {
+  if (LayoutViewShown()) {
     if (DocumentText.CurrentStream == &DocumentText.MainTextHead) CountDocumentBytes(DocumentText.MainTextHead);
     if (ViewHooks.applyLayoutChange) ViewHooks.applyLayoutChange(argument);
   } else if (ViewHooks.refreshDraftView) {

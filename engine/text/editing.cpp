@@ -245,7 +245,7 @@ BOOL DeleteObjectCode(RecordHandle p, WORD offset, BYTE letter, bool notify, boo
       kind = kKindFrameAnchor;
       break;
     case 'F':
-      if (notify && Shown.CurrentViewMode == kLayoutView && ViewHooks.recordLayoutChange)
+      if (notify && LayoutViewShown() && ViewHooks.recordLayoutChange)
         ViewHooks.recordLayoutChange(p, offset, offset, kKindFootnoteRemoved);
       if (keep)
         UnlinkListEntry<FootnoteEntry>(&Document.FootnoteList, ref);
@@ -370,5 +370,5 @@ void CarryRangeRuler(RecordHandle sp, WORD so, RecordHandle ep, WORD eo) {
   } else {
     return;
   }
-  if (Shown.CurrentViewMode == kLayoutView) EndEdit(0);
+  if (LayoutViewShown()) EndEdit(0);
 }

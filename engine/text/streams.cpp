@@ -35,7 +35,7 @@ constexpr WORD kModifiedBothBytes = 0x0101;
 // The notice kind of a paragraph added or removed, 0 for none.
 WORD ParagraphNoticeKind() {
   if (!(DocumentText.EditFlags & kEditMultiStep)) return kKindParagraph;
-  return Shown.CurrentViewMode == kDraftView ? kKindParagraphDraft : 0;
+  return DraftViewShown() ? kKindParagraphDraft : 0;
 }
 
 // Another reference to a paragraph's style: an atom gets one more count.

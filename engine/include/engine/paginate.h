@@ -116,6 +116,9 @@ struct CaretPlace {
 };
 extern CaretPlace Caret;
 void ResetCaret();
+// The top of a line's text: below the paragraph's space above when the
+// line counted it (where the caret of the line stands).
+int LineTextTop(const LineRecord* line);
 // The caret at the first caret position of the chain's first line.
 void PlaceCaretAtPageStart();
 // The caret's line, rectangle and place on the shown page, or its page.

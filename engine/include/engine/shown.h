@@ -5,14 +5,28 @@
 
 #include "platform/types.h"
 
-enum ViewMode : WORD { kLayoutView = 0, kDraftView = 1 };
+// The view-mode word: the view shown and the special state of the
+// layout view (more than one bit may be set: layout with frame placement).
+constexpr WORD kViewModeLayout = 0x0001;
+constexpr WORD kViewModeDraft = 0x0002;
+constexpr WORD kViewModeFramePlacement = 0x0004;
+constexpr WORD kViewModeHelp = 0x0200;
+constexpr WORD kViewModePictureEdit = 0x2000;
 
-// The display option that formats for the screen.
+// Display options.
+constexpr WORD kDisplayColumnGuides = 0x0001;
+constexpr WORD kDisplayMarginsInColor = 0x0002;
+constexpr WORD kDisplayPictures = 0x0004;
+constexpr WORD kDisplayMarks = 0x0040;
+constexpr WORD kDisplayNotes = 0x0800;
+// Set when Display As Printed is off: text is formatted for the screen.
 constexpr WORD kDisplayForScreen = 0x1000;
+// Margins in colour, pictures, draft tabs and returns, notes.
+constexpr WORD kDefaultDisplayOptions = 2062;
 
 struct ShownState {
-  ViewMode CurrentViewMode = kLayoutView;
-  WORD DisplayOptions = kDisplayForScreen;
+  WORD ViewMode = kViewModeLayout;
+  WORD DisplayOptions = kDefaultDisplayOptions;
   // The page laid out in memory.
   WORD ShownPage = 0;
   // The number page-number fields show.
@@ -23,4 +37,6 @@ struct ShownState {
   bool MergeActive = false;
 };
 extern ShownState Shown;
+inline bool LayoutViewShown() { return (Shown.ViewMode & kViewModeLayout) != 0; }
+inline bool DraftViewShown() { return (Shown.ViewMode & kViewModeDraft) != 0; }
 void ResetShown();

@@ -1,0 +1,47 @@
+// The layout view's caret and hit test: a client point turned into a text
+// position on the shown page, and the caret's client place from the
+// engine's caret (Caret, placed there by LocateCaret).
+#pragma once
+
+#include "engine/records.h"
+#include "platform/gdi.h"
+#include "platform/memory.h"
+#include "platform/types.h"
+
+// Where a page point falls in the text: the caret's page x and text top,
+// its line and rectangle (line -1 when the edited rectangles hold none),
+// and the position.
+struct PageHit {
+  int x = 0, top = 0;
+  RecordHandle line = kNoRecord;
+  HLOCAL rect = 0;
+  RecordHandle paragraph = kNoRecord;
+  WORD offset = 0;
+};
+
+// The first line of a rectangle whose area holds page y, -1 when none.
+RecordHandle FindLineAtY(HLOCAL rect, int y);
+// The nearest rectangle of the edited list and the nearest caret stop in
+// it (page twips, y down).
+PageHit HitTestPage(int y, int x);
+// A click: the caret and the caret position go where the hit test puts
+// them, and the goal x follows. 1.
+int SetCaretFromPoint(POINT client);
+// The caret's top in client pixels.
+POINT CaretClientPoint();
+
+// The system caret of the layout window: two borders wide, as high as the
+// caret's line font (one pixel while unknown), reaching down from the
+// caret's top and drop; shown only on the caret's page without a
+// selection.
+void CreateTextCaret(bool place);
+void DestroyTextCaret();
+void ShowTextCaret();
+void HideTextCaret();
+void PlaceTextCaret(HDC hdc);
+// Placed on the view DC, then shown when it may be.
+void UpdateTextCaret();
+
+// The engine's hooks for the view: caret placing and hiding, the window's
+// size and origin in twips, page areas drawn again.
+void InstallViewHooks();

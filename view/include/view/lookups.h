@@ -1,0 +1,25 @@
+// Keeping the user's place when the layout view is composed again, and
+// the page-break kind of a paragraph.
+#pragma once
+
+#include "engine/records.h"
+#include "platform/types.h"
+
+// The text position the view keeps: the caret when it is on the shown
+// page within the window, else the position at the window's centre
+// (paragraph -1 when there is none). 1.
+int GetViewAnchor(RecordHandle* paragraph, WORD* offset);
+// Composes the main text from the position's page until the position has
+// a line on the shown page, stopping at the end of the text, when the
+// text fits on no page, and at the page limit. Without force nothing is
+// composed while the shown page lies before the position's page.
+void ComposeToPosition(RecordHandle paragraph, WORD offset, bool force);
+// Keeps the position in the window: the origin moves only when it lies
+// outside (or with force), within the page.
+void CentreOnPosition(RecordHandle paragraph, WORD offset, bool force);
+// The shown page composed again around the anchor, the caret located and
+// the whole window painted again.
+void ReformatAndRepaint();
+// The first page-break code's kind in bits 13-15, 0 when the paragraph
+// has none; a code cut off by the text's end ends the scan.
+WORD GetPageBreakKind(RecordHandle paragraph);

@@ -1,0 +1,55 @@
+// The view mapping and the zoom: twips on the screen at the view's scale,
+// the conversions between page points and window pixels, and the scale of
+// each zoom command.
+#pragma once
+
+#include "platform/gdi.h"
+#include "platform/types.h"
+
+struct PageDescription;
+// The page description in force on the shown page; null when none.
+const PageDescription* ShownPageDescription();
+
+// The kept view DC with its mapping (made on first use on the layout
+// window, or the screen while there is none).
+HDC GetViewDC();
+// MM_ANISOTROPIC at the view's scale with y up; MM_TWIPS on the
+// formatting device, which also gets the view's mapping when text is
+// formatted for the screen.
+void SetViewMapping(HDC hdc);
+// 100 % twips with y up, for previews.
+void SetScreenMapping(HDC hdc);
+// The same as the engine's proof-quality threshold, so both agree.
+WORD QualityLimitForScale(WORD scale);
+
+// The scale of a zoom command at the view's state (Full Page from the
+// page size and the client size), always 1..65535.
+WORD ScaleForZoom(WORD command, int pageWidth, int pageHeight);
+// Full Page: the larger of the two fits with a border of 20 pixels; a
+// client of 20 pixels or less counts as 1 pixel.
+WORD FullPageScale(int pageWidth, int pageHeight, int clientWidth, int clientHeight, int ppiX, int ppiY);
+// 144000 / level, the level held within 10..400.
+WORD WorkingScale(int level);
+
+// Applies a scale: the mapping again, the fonts forgotten (and the font
+// cache when formatting for the screen), every line of the shown page
+// measured again when painted, the origin reset. The caret, the rulers and
+// the reformat come with their own units.
+void SetViewScale(WORD scale);
+// Stores the command and applies its scale (Full Page fits the shown page).
+void SetZoom(WORD command);
+
+// The device origin from the wanted origin, and the DC's viewport origin
+// set to its negative, so that logical coordinates are page coordinates
+// (x, -y): a page point lands on LPtoDP(x, -y) - D at every origin.
+void ApplyScrollOrigin(HDC hdc);
+// Page twips (y down) and client pixels, through the view mapping.
+POINT PageToClient(int x, int y);
+POINT ClientToPage(int x, int y);
+// Twips of a number of device pixels at the view's scale.
+int PixelsToTwipsX(int pixels);
+int PixelsToTwipsY(int pixels);
+
+// Fills the formatting device's hooks (the view's scale, the screen's
+// inch, Display As Printed) from the view.
+void InstallFormatHost();

@@ -1,0 +1,84 @@
+// The layout view's window procedure: background, paint and size.
+#include "view/layoutwnd.h"
+
+#include "engine/tfp.h"
+#include <utility>
+
+#include "platform/message.h"
+#include "platform/resource.h"
+#include "platform/user.h"
+#include "view/caret.h"
+#include "view/mapping.h"
+#include "view/pagepaint.h"
+#include "view/scroll.h"
+#include "view/viewstate.h"
+
+LRESULT HAVROTEXTPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Only the main layout window routes through the view's state.
+  bool main = hwnd == View.LayoutWindow;
+  switch (message) {
+    case WM_SIZE:
+      if (main) {
+        View.ClientWidth = LOWORD(lParam);
+        View.ClientHeight = HIWORD(lParam);
+      }
+      return 0;
+    case WM_VSCROLL:
+      if (main) VerticalScrollStep(WORD(wParam), 1);
+      return 0;
+    case WM_ERASEBKGND: {
+      if (!main) return 1;
+      HDC dc = GetViewDC();
+      ApplyScrollOrigin(dc);
+      RECT client{0, 0, View.ClientWidth, View.ClientHeight};
+      EraseViewBackground(dc, client);
+      return 1;
+    }
+    case WM_PAINT: {
+      // The origin first: the paint rectangle comes in logical units of the
+      // DC as BeginPaint finds it, and the erase inside BeginPaint must not
+      // move it under our feet.
+      bool caretShown = main && View.CaretShown;
+      if (caretShown) HideTextCaret();
+      if (main) ApplyScrollOrigin(GetViewDC());
+      // A paint is always validated: an unvalidated one comes back at once.
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      if (main && dc && FlowRects.PageTfpList) {
+        RECT paint = ps.rcPaint;
+        LPtoDP(dc, reinterpret_cast<POINT*>(&paint), 2);
+        if (paint.top > paint.bottom) std::swap(paint.top, paint.bottom);
+        PaintPage(dc, paint);
+      }
+      EndPaint(hwnd, &ps);
+      if (caretShown) UpdateTextCaret();
+      return 0;
+    }
+    default:
+      return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+BOOL RegisterLayoutWindowClass(HINSTANCE instance) {
+  WNDCLASS existing;
+  if (GetClassInfo(instance, kLayoutWindowClass, &existing)) return TRUE;
+  WNDCLASS wc{};
+  wc.style = CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = HAVROTEXTPROC;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursor(0, MAKEINTRESOURCE(IDC_IBEAM));
+  wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
+  wc.lpszClassName = kLayoutWindowClass;
+  return RegisterClass(&wc) != 0;
+}
+
+HWND CreateLayoutWindow(HWND parent, int x, int y, int width, int height) {
+  HWND hwnd = CreateWindow(kLayoutWindowClass, "", WS_CHILD | WS_VISIBLE, x, y, width, height, parent, 0, 0, nullptr);
+  if (!hwnd) return 0;
+  View.LayoutWindow = hwnd;
+  View.ViewDC = 0;
+  View.ClientWidth = width;
+  View.ClientHeight = height;
+  GetViewDC();
+  return hwnd;
+}

@@ -1,0 +1,221 @@
+// The view's state, its mapping and zoom, and the conversions between
+// page points and window pixels.
+#include "view/mapping.h"
+
+#include <algorithm>
+
+#include "engine/charfont.h"
+#include "engine/dcwrap.h"
+#include "engine/document.h"
+#include "engine/formatdev.h"
+#include "engine/paginate.h"
+#include "engine/pools.h"
+#include "engine/records.h"
+#include "engine/shown.h"
+#include "engine/tfp.h"
+#include "platform/profile.h"
+#include "platform/user.h"
+#include "services/swapstore.h"
+#include "view/viewstate.h"
+
+ViewState View;
+
+void ResetView() {
+  if (View.CaretExists) DestroyCaret();
+  if (View.ViewDC && !View.LayoutWindow) ReleaseDC(0, View.ViewDC);
+  if (DeviceContexts.LayoutViewDC == View.ViewDC) DeviceContexts.LayoutViewDC = 0;
+  View = ViewState{};
+}
+
+void LoadViewProfile() {
+  Shown.DisplayOptions = WORD(GetProfileInt(kProgramSection, "Display", kDefaultDisplayOptions));
+  int level = GetProfileInt(kProgramSection, "viewlevel", kDefaultWorkingLevel);
+  View.WorkingLevel = WORD(std::clamp(level, kWorkingLevelMin, kWorkingLevelMax));
+  View.ZoomCommand = GetProfileInt(kProgramSection, "initview", 3) == 2 ? kZoomWorking : kZoomStandard;
+  View.PreviousZoomCommand = View.ZoomCommand;
+  View.Scale = View.ZoomCommand == kZoomWorking ? WorkingScale(View.WorkingLevel) : kStandardScale;
+}
+
+const PageDescription* ShownPageDescription() {
+  HLOCAL d = Pagination.PageDescriptionInForce;
+  return d ? Rec<PageDescription>(d) : nullptr;
+}
+
+WORD QualityLimitForScale(WORD scale) { return WORD(scale * 31 / 72); }
+
+namespace {
+
+WORD ClampScale(long long scale) { return WORD(std::clamp<long long>(scale, 1, 65535)); }
+
+void ReadPixelsPerInch(HDC hdc) {
+  if (View.PixelsPerInchX && View.PixelsPerInchY) return;
+  View.PixelsPerInchX = GetDeviceCaps(hdc, LOGPIXELSX);
+  View.PixelsPerInchY = GetDeviceCaps(hdc, LOGPIXELSY);
+  if (View.PixelsPerInchX <= 0) View.PixelsPerInchX = 96;
+  if (View.PixelsPerInchY <= 0) View.PixelsPerInchY = 96;
+}
+
+// Twips covered by a number of pixels at the scale, in 64 bits.
+int ToTwips(int pixels, int ppi) { return int((long long)pixels * View.Scale / std::max(ppi, 1)); }
+
+// The origin at its start: the page centred where it is smaller than the
+// window, else the top and the left margin less 72 twips.
+void ResetScrollOrigin() {
+  const PageDescription* d = ShownPageDescription();
+  int pageWidth = d ? d->width : 0, pageHeight = d ? d->height : 0;
+  int windowWidth = ToTwips(View.ClientWidth, View.PixelsPerInchX);
+  int windowHeight = ToTwips(View.ClientHeight, View.PixelsPerInchY);
+  if (pageWidth > windowWidth)
+    View.OriginX = std::clamp(int(d->leftMargin) - 72, 0, pageWidth - windowWidth);
+  else
+    View.OriginX = -((windowWidth - pageWidth) / 2);
+  View.OriginY = pageHeight > windowHeight ? 0 : -((windowHeight - pageHeight) / 2);
+  View.PaintedOriginX = View.OriginX - 1;
+  View.PaintedOriginY = View.OriginY - 1;
+}
+
+// Every line of a chain is measured again on the screen when painted.
+void ForgetDeviceWidths(HLOCAL chain) {
+  for (HLOCAL r = chain; r; r = TfpOf(r)->next) {
+    for (RecordHandle l = TfpOf(r)->firstLine; l != kNoRecord;) {
+      LineRecord* line = LockLine(l);
+      for (TabSegment* s = &line->firstSegment; s; s = s->next ? NearPtrAs<TabSegment>(s->next) : nullptr)
+        s->displayWidth = 0xFFFF;
+      RecordHandle next = line->next;
+      bool last = l == TfpOf(r)->lastLine;
+      UnlockLine(l, true);
+      if (last) break;
+      l = next;
+    }
+  }
+}
+
+}  // namespace
+
+void SetViewMapping(HDC hdc) {
+  ReadPixelsPerInch(hdc);
+  if (hdc == FormatDevice.device && FormatDevice.isInformationContext) {
+    View.FontQualityLimit = kDeviceQualityLimit;
+    SetMapMode(hdc, MM_TWIPS);
+  } else {
+    View.FontQualityLimit = QualityLimitForScale(View.Scale);
+    SetMapMode(hdc, MM_ANISOTROPIC);
+    SetWindowExt(hdc, View.Scale, -int(View.Scale));
+    SetViewportExt(hdc, View.PixelsPerInchX, View.PixelsPerInchY);
+    SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
+    if ((Shown.DisplayOptions & kDisplayForScreen) && FormatDevice.device && !FormatDevice.isInformationContext &&
+        FormatDevice.device != hdc) {
+      SetMapMode(FormatDevice.device, MM_ANISOTROPIC);
+      SetWindowExt(FormatDevice.device, View.Scale, -int(View.Scale));
+      SetViewportExt(FormatDevice.device, View.PixelsPerInchX, View.PixelsPerInchY);
+      SetBkMode(FormatDevice.device, TRANSPARENT);
+    }
+  }
+  SetBkMode(hdc, TRANSPARENT);
+}
+
+void SetScreenMapping(HDC hdc) {
+  ReadPixelsPerInch(hdc);
+  SetMapMode(hdc, MM_ANISOTROPIC);
+  SetWindowExt(hdc, kStandardScale, -int(kStandardScale));
+  SetViewportExt(hdc, View.PixelsPerInchX, View.PixelsPerInchY);
+  SetBkMode(hdc, TRANSPARENT);
+}
+
+HDC GetViewDC() {
+  if (!View.ViewDC) {
+    View.ViewDC = GetDC(View.LayoutWindow);
+    DeviceContexts.LayoutViewDC = View.ViewDC;
+    View.MappingSet = false;
+  }
+  if (!View.MappingSet) {
+    SetViewMapping(View.ViewDC);
+    View.MappingSet = true;
+    ResetFontState();
+  }
+  return View.ViewDC;
+}
+
+WORD WorkingScale(int level) { return WORD(144000 / std::clamp(level, kWorkingLevelMin, kWorkingLevelMax)); }
+
+WORD FullPageScale(int pageWidth, int pageHeight, int clientWidth, int clientHeight, int ppiX, int ppiY) {
+  long long byHeight = (long long)std::max(pageHeight, 0) * ppiY / std::max(clientHeight - kFullPageBorder, 1);
+  long long byWidth = (long long)std::max(pageWidth, 0) * ppiX / std::max(clientWidth - kFullPageBorder, 1);
+  return ClampScale(std::max(byHeight, byWidth));
+}
+
+WORD ScaleForZoom(WORD command, int pageWidth, int pageHeight) {
+  switch (command) {
+    case kZoomFullPage:
+      return FullPageScale(pageWidth, pageHeight, View.ClientWidth, View.ClientHeight, View.PixelsPerInchX,
+                           View.PixelsPerInchY);
+    case kZoomWorking:
+      return WorkingScale(View.WorkingLevel);
+    case kZoomEnlarged:
+      return kEnlargedScale;
+    default:
+      return kStandardScale;
+  }
+}
+
+void SetViewScale(WORD scale) {
+  View.Scale = ClampScale(scale);
+  ResetFontState();
+  if (Shown.DisplayOptions & kDisplayForScreen) FreeFontCache();
+  if (View.ViewDC) SetViewMapping(View.ViewDC);
+  View.FontQualityLimit = QualityLimitForScale(View.Scale);
+  ForgetDeviceWidths(FlowRects.PageTfpList);
+  ForgetDeviceWidths(FlowRects.FootnoteTfpList);
+  ResetScrollOrigin();
+  if (View.LayoutWindow) InvalidateRect(View.LayoutWindow, nullptr, TRUE);
+}
+
+void SetZoom(WORD command) {
+  if (command == kZoomFullPage) {
+    if (View.ZoomCommand != kZoomFullPage) View.PreviousZoomCommand = View.ZoomCommand;
+  }
+  View.ZoomCommand = command;
+  const PageDescription* d = ShownPageDescription();
+  if (command == kZoomFullPage && !d) return;
+  SetViewScale(ScaleForZoom(command, d ? d->width : 0, d ? d->height : 0));
+}
+
+namespace {
+
+// A twips coordinate in device pixels as the platform maps it: rounding
+// halves up, in 64 bits.
+int ToDevice(long long twips, int ppi) {
+  long long n = 2 * twips * ppi + View.Scale, d = 2LL * View.Scale;
+  long long q = n / d;
+  if (n % d != 0 && n < 0) --q;
+  return int(q);
+}
+
+}  // namespace
+
+void ApplyScrollOrigin(HDC hdc) {
+  View.DeviceOriginX = ToDevice(View.OriginX, View.PixelsPerInchX);
+  View.DeviceOriginY = ToDevice(View.OriginY, View.PixelsPerInchY);
+  SetViewportOrg(hdc, -View.DeviceOriginX, -View.DeviceOriginY);
+}
+
+POINT PageToClient(int x, int y) {
+  return POINT{ToDevice(x, View.PixelsPerInchX) - View.DeviceOriginX,
+               ToDevice(y, View.PixelsPerInchY) - View.DeviceOriginY};
+}
+
+POINT ClientToPage(int x, int y) {
+  long long dx = (long long)x + View.DeviceOriginX, dy = (long long)y + View.DeviceOriginY;
+  auto logical = [](long long v, int ppi) { return int(v * View.Scale / std::max(ppi, 1)); };
+  return POINT{logical(dx, View.PixelsPerInchX), logical(dy, View.PixelsPerInchY)};
+}
+
+int PixelsToTwipsX(int pixels) { return ToTwips(pixels, View.PixelsPerInchX); }
+int PixelsToTwipsY(int pixels) { return ToTwips(pixels, View.PixelsPerInchY); }
+
+void InstallFormatHost() {
+  FormatHost.viewScale = [] { return int(View.Scale); };
+  FormatHost.screenLogPixelsX = [] { return View.PixelsPerInchX; };
+  FormatHost.screenLogPixelsY = [] { return View.PixelsPerInchY; };
+  FormatHost.formatForScreen = [] { return (Shown.DisplayOptions & kDisplayForScreen) != 0; };
+}

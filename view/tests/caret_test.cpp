@@ -1,0 +1,171 @@
+// The hit test and the caret's place agree both ways over every caret
+// stop of a composed page, at several zooms; clicks beside, above and
+// below the text go where the nearest text is.
+#include <gtest/gtest.h>
+
+#include "engine/linerec.h"
+#include "engine/linerec_frames.h"
+#include "engine/streams.h"
+#include "platform/user.h"
+#include "view/caret.h"
+#include "view/layoutwnd.h"
+#include "view_page_fixture.h"
+
+class CaretTest : public ViewPageTest {
+ protected:
+  void Place(RecordHandle paragraph, WORD offset) {
+    Selection.CaretParagraph = paragraph;
+    Selection.CaretOffset = offset;
+    LocateCaret();
+  }
+  struct Stop {
+    RecordHandle paragraph;
+    WORD offset;
+    int top;
+  };
+  // Every caret stop of every line of the page.
+  static std::vector<Stop> Stops() {
+    std::vector<Stop> out;
+    for (HLOCAL r = FlowRects.PageTfpList; r; r = TfpOf(r)->next)
+      for (RecordHandle h = TfpOf(r)->firstLine; h != kNoRecord;) {
+        const LineRecord* line = LockLine(h);
+        for (WORD o = line->start; o <= LineEndOffset(line); ++o) {
+          WORD stop;
+          LineXToOffset(line, OffsetXInLine(line, o), &stop);
+          if (stop == o) out.push_back({line->paragraph, o, line->top});
+        }
+        RecordHandle next = line->next;
+        UnlockLine(h, false);
+        if (h == TfpOf(r)->lastLine) break;
+        h = next;
+      }
+    return out;
+  }
+};
+
+TEST_F(CaretTest, ACaretStopsPlaceAndAClickThereAgreeBothWaysAtEachZoom) {
+  ComposeProse();
+  std::vector<Stop> stops = Stops();
+  ASSERT_GT(stops.size(), 500u);
+  for (WORD command : {kZoomStandard, kZoomEnlarged, kZoomFullPage}) {
+    HDC dc = CreateCompatibleDC(0);
+    Zoom(dc, command);
+    DeleteDC(dc);
+    int checked = 0;
+    for (const Stop& s : stops) {
+      Place(s.paragraph, s.offset);
+      if (Caret.line == kNoRecord) {
+        // The end of the page's last line is the next page's first stop.
+        EXPECT_EQ(&s, &stops.back()) << s.offset << " of line at " << s.top;
+        continue;
+      }
+      int x = Caret.x, y = Caret.y;
+      POINT p = CaretClientPoint();
+      if (p.x < 0 || p.y < 0 || p.x >= kClientWidth || p.y >= kClientHeight) continue;
+      // A point just inside the line, where the caret is drawn.
+      p.y += 2;
+      SetCaretFromPoint(p);
+      EXPECT_EQ(Selection.CaretParagraph, s.paragraph) << command << " @" << s.offset;
+      EXPECT_EQ(Selection.CaretOffset, s.offset) << command << " line " << s.top;
+      EXPECT_EQ(Caret.x, x) << command;
+      EXPECT_EQ(Caret.y, y) << command;
+      ++checked;
+      if (HasFailure()) return;
+    }
+    EXPECT_GT(checked, 100) << command;
+  }
+}
+
+TEST_F(CaretTest, ClicksBesideTheTextGoToTheNearestColumnAndLine) {
+  Layout({{1440, 5760}, {6480, 10800}});
+  std::vector<std::string> paragraphs;
+  for (int p = 0; p < 40; ++p) paragraphs.push_back("column text that wraps over a few lines of the narrow column");
+  Text(paragraphs);
+  ASSERT_GE(FormatToPage(1, false, false), 0);
+  HLOCAL left = FlowRects.PageTfpList, right = TfpOf(left)->next;
+  ASSERT_NE(right, 0);
+  auto lineOf = [](RecordHandle h) {
+    const LineRecord* l = LockLine(h);
+    LineRecord copy = *l;
+    UnlockLine(h, false);
+    return copy;
+  };
+  LineRecord leftFirst = lineOf(TfpOf(left)->firstLine), leftLast = lineOf(TfpOf(left)->lastLine);
+  LineRecord rightFirst = lineOf(TfpOf(right)->firstLine);
+  int middle = leftFirst.top + leftFirst.height / 2;
+  // In the gap: the nearer column; at the same distance the first.
+  EXPECT_EQ(HitTestPage(middle, 5760 + 100).rect, left);
+  EXPECT_EQ(HitTestPage(middle, 6480 - 100).rect, right);
+  EXPECT_EQ(HitTestPage(middle, (5760 + 6480) / 2).rect, left);
+  // Above the first line: its start; below the last: its end.
+  PageHit above = HitTestPage(10, 3000);
+  EXPECT_EQ(above.line, TfpOf(left)->firstLine);
+  EXPECT_EQ(above.offset, leftFirst.start);
+  PageHit below = HitTestPage(15800, 3000);
+  EXPECT_EQ(below.line, TfpOf(left)->lastLine);
+  EXPECT_EQ(below.offset, LineEndOffset(&leftLast));
+  PageHit farRight = HitTestPage(rightFirst.top + 10, 400000);
+  EXPECT_EQ(farRight.line, TfpOf(right)->firstLine);
+  EXPECT_EQ(farRight.offset, LineEndOffset(&rightFirst)) << "far beyond 16 bits: the line's end";
+}
+
+TEST_F(CaretTest, AClickAtTenPercentOnAWideWindowFindsThePageEdges) {
+  ComposeProse();
+  HDC dc = CreateCompatibleDC(0);
+  View.WorkingLevel = 10;
+  View.ClientWidth = 1920;
+  View.ClientHeight = 1080;
+  SetViewMapping(dc);
+  SetZoom(kZoomWorking);
+  ApplyScrollOrigin(dc);
+  DeleteDC(dc);
+  ASSERT_LT(View.OriginX, -65536) << "the page is centred far from the origin";
+  POINT edge = PageToClient(0, 0);
+  EXPECT_GT(edge.x, 0);
+  EXPECT_EQ(ClientToPage(edge.x, edge.y).x, 0);
+  const LineRecord* first = LockLine(TfpOf(FlowRects.PageTfpList)->firstLine);
+  WORD end = LineEndOffset(first);
+  SetCaretFromPoint(POINT{View.ClientWidth - 1, PageToClient(0, first->top + first->height / 2).y});
+  UnlockLine(TfpOf(FlowRects.PageTfpList)->firstLine, false);
+  EXPECT_EQ(Selection.CaretOffset, end);
+}
+
+TEST_F(CaretTest, TheSystemCaretStandsOneBorderLeftOfTheClickedStopAndHidesWithASelection) {
+  ComposeProse();
+  RECT client;
+  HWND frame = OpenLayoutWindow(700, 900, &client);
+  ASSERT_NE(View.LayoutWindow, 0);
+  InstallViewHooks();
+  SetZoom(kZoomStandard);
+  UpdateWindow(View.LayoutWindow);
+  CreateTextCaret(false);
+  const LineRecord* line = LockLine(TfpOf(FlowRects.PageTfpList)->firstLine);
+  POINT at = PageToClient(TfpOf(FlowRects.PageTfpList)->left + OffsetXInLine(line, 3), line->top + 60);
+  UnlockLine(TfpOf(FlowRects.PageTfpList)->firstLine, false);
+  SetCaretFromPoint(at);
+  EXPECT_EQ(Selection.CaretOffset, 3);
+  EXPECT_TRUE(View.CaretShown);
+  POINT pos;
+  ASSERT_TRUE(GetCaretPos(&pos));
+  LPtoDP(GetViewDC(), &pos, 1);
+  POINT top = PageToClient(Caret.x, Caret.y + LineFormat.LineCaretDrop);
+  EXPECT_EQ(pos.x, top.x - View.BorderWidth);
+  EXPECT_EQ(pos.y, top.y);
+  // A paint leaves the caret where it was.
+  InvalidateRect(View.LayoutWindow, nullptr, TRUE);
+  UpdateWindow(View.LayoutWindow);
+  POINT again;
+  GetCaretPos(&again);
+  LPtoDP(GetViewDC(), &again, 1);
+  EXPECT_EQ(again.x, pos.x);
+  EXPECT_EQ(again.y, pos.y);
+  HideTextCaret();
+  Selection.SelectionStart = {handles[0], 0};
+  Selection.SelectionEnd = {handles[0], 5};
+  ShowTextCaret();
+  EXPECT_FALSE(View.CaretShown) << "no caret over a selection";
+  Selection.SelectionEnd = Selection.SelectionStart;
+  DestroyTextCaret();
+  EXPECT_FALSE(View.CaretExists);
+  DestroyWindow(frame);
+}

@@ -1,0 +1,253 @@
+// The page painter against a second route: every line's runs drawn by a
+// plain ExtTextOut in the same screen fonts at the line record's place
+// must give the view's pixels, at each zoom; the paper, margins, shadow
+// and workspace stand where the page description puts them.
+#include <gtest/gtest.h>
+
+#include "engine/changes.h"
+#include "engine/linefmt.h"
+#include "engine/linerec.h"
+#include "platform/display.h"
+#include "platform/profile.h"
+#include "platform/user.h"
+#include "view/layoutwnd.h"
+#include "view_page_fixture.h"
+
+namespace {
+
+struct LineAt {
+  LineRecord line;
+  int left, width;
+};
+
+std::vector<LineAt> ShownLines() {
+  std::vector<LineAt> out;
+  for (HLOCAL chain : {FlowRects.PageTfpList, FlowRects.FootnoteTfpList})
+    for (HLOCAL r = chain; r; r = TfpOf(r)->next)
+      for (RecordHandle l = TfpOf(r)->firstLine; l != kNoRecord;) {
+        const LineRecord* line = LockLine(l);
+        out.push_back({*line, TfpOf(r)->left, TfpOf(r)->right - TfpOf(r)->left});
+        RecordHandle next = line->next;
+        UnlockLine(l, false);
+        if (l == TfpOf(r)->lastLine) break;
+        l = next;
+      }
+  return out;
+}
+
+}  // namespace
+
+class PagePaintTest : public ViewPageTest {
+ protected:
+  // The second route: paper, then each run with ExtTextOut at its place.
+  void PaintByRuns(HDC dc) {
+    RECT client{0, 0, kClientWidth, kClientHeight};
+    FillRect(dc, &client, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExt(dc, View.Scale, -int(View.Scale));
+    SetViewportExt(dc, View.PixelsPerInchX, View.PixelsPerInchY);
+    SetViewportOrg(dc, -View.DeviceOriginX, -View.DeviceOriginY);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextAlign(dc, TA_BASELINE);
+    ResetFontState();
+    for (const LineAt& at : ShownLines()) {
+      const std::string& text = texts[std::size_t(ParagraphIndex(at.line.paragraph))];
+      for (const LineRun& r : LineRuns(&at.line)) {
+        SelectRunFont(r.run, at.line.paragraph, dc, ParagraphStyle(at.line.paragraph));
+        std::string piece = text.substr(r.start, r.end - r.start);
+        int baseline = at.line.top + at.line.height - at.line.descent;
+        bool justified = (at.line.firstSegment.bits & kSegmentAlignMask) == kSegmentJustified;
+        // Justified text: each word where the line record places it.
+        for (std::size_t i = 0; i < piece.size();) {
+          std::size_t e = justified ? piece.find(' ', i) : std::string::npos;
+          if (e == std::string::npos) e = piece.size();
+          ExtTextOut(dc, at.left + OffsetXInLine(&at.line, WORD(r.start + i)), -baseline, 0, nullptr,
+                     piece.c_str() + i, UINT(e - i), nullptr);
+          i = e + 1;
+        }
+      }
+    }
+    ResetFontState();
+  }
+};
+
+TEST_F(PagePaintTest, EachLineMatchesItsRunsDrawnAtTheLineRecordsPlaceAtEveryZoom) {
+  for (BYTE alignment : {kStyleAlignLeft, kStyleAlignJustify}) {
+    ComposeProse(alignment);
+    std::vector<LineAt> lines = ShownLines();
+    int justified = 0;
+    for (const LineAt& at : lines)
+      justified += (at.line.firstSegment.bits & kSegmentAlignMask) == kSegmentJustified && at.line.firstSegment.spaceCount;
+    EXPECT_EQ(justified > 10, alignment == kStyleAlignJustify);
+    ASSERT_GT(lines.size(), 20u);
+    for (const ZoomCase& zoom : kZoomCases) {
+      ScreenImage view(kClientWidth, kClientHeight), second(kClientWidth, kClientHeight);
+      Zoom(view.dc, zoom.command);
+      PaintView(view.dc);
+      PaintByRuns(second.dc);
+      std::vector<DWORD> a = view.Pixels(), b = second.Pixels();
+      int compared = 0, linesWithInk = 0;
+      for (const LineAt& at : lines) {
+        RECT r = LineClientRect(&at.line, at.left, at.width);
+        int ink = 0, differing = 0;
+        for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, kClientHeight); ++y)
+          for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, kClientWidth); ++x) {
+            std::size_t i = std::size_t(y) * kClientWidth + x;
+            differing += a[i] != b[i];
+            ink += (b[i] & 0xFFFFFF) != 0xFFFFFF;
+            ++compared;
+          }
+        EXPECT_EQ(differing, 0) << zoom.name << " line at " << at.line.top;
+        linesWithInk += ink > 0;
+      }
+      EXPECT_GT(compared, 0) << zoom.name;
+      EXPECT_GT(linesWithInk, 5) << zoom.name << ": text was drawn";
+    }
+  }
+}
+
+TEST_F(PagePaintTest, PaperMarginsShadowAndWorkspaceStandWhereTheDescriptionPutsThem) {
+  ComposeProse();
+  WinIni("[Velmora]\nMarginColor=10,20,30\n");
+  const PageDescription* d = ShownPageDescription();
+  ScreenImage view(kClientWidth, kClientHeight);
+  Zoom(view.dc, kZoomFullPage);
+  PaintView(view.dc);
+  SetMapMode(view.dc, MM_TEXT);
+  SetViewportOrg(view.dc, 0, 0);
+  auto at = [&](int x, int y) {
+    POINT p = PageToClient(x, y);
+    return GetPixel(view.dc, p.x, p.y);
+  };
+  EXPECT_EQ(at(d->leftMargin / 2, d->height / 2), RGB(10, 20, 30)) << "left margin";
+  EXPECT_EQ(at(d->width / 2, d->topMargin / 2), RGB(10, 20, 30)) << "top margin";
+  EXPECT_EQ(at(d->width - d->rightMargin / 2, d->height - d->bottomMargin / 2), RGB(10, 20, 30)) << "corner";
+  EXPECT_EQ(at(d->width - d->rightMargin - 20, d->height - d->bottomMargin - 20), GetSysColor(COLOR_WINDOW))
+      << "text area";
+  EXPECT_EQ(at(d->width + 180, d->height / 2), GetSysColor(COLOR_WINDOWFRAME)) << "shadow";
+  EXPECT_EQ(at(d->width + 180, 180), GetSysColor(COLOR_APPWORKSPACE)) << "above the shadow's start";
+  EXPECT_EQ(GetPixel(view.dc, 2, 2), GetSysColor(COLOR_APPWORKSPACE)) << "workspace";
+  EXPECT_EQ(GetPixel(view.dc, kClientWidth - 1, kClientHeight - 1), GetSysColor(COLOR_APPWORKSPACE));
+
+  // Without Margins in Color the whole page is paper.
+  Shown.DisplayOptions &= WORD(~kDisplayMarginsInColor);
+  PaintView(view.dc);
+  SetMapMode(view.dc, MM_TEXT);
+  SetViewportOrg(view.dc, 0, 0);
+  EXPECT_EQ(at(d->leftMargin / 2, d->height / 2), GetSysColor(COLOR_WINDOW));
+}
+
+TEST_F(PagePaintTest, MarginColourTakesOnlyThreeNumbersUpTo255) {
+  COLORREF paper = GetSysColor(COLOR_WINDOW), base = GetSysColor(COLOR_APPWORKSPACE);
+  // A workspace the colour of the paper gives no margin to see: blue then.
+  if (base == paper) base = RGB(0, 0, 255);
+  auto floor34 = [](int b, int p) {
+    int n = (p - b) * 3;
+    return b + (n >= 0 ? n / 4 : -((-n + 3) / 4));
+  };
+  COLORREF computed = RGB(floor34(GetRValue(base), GetRValue(paper)), floor34(GetGValue(base), GetGValue(paper)),
+                          floor34(GetBValue(base), GetBValue(paper)));
+  struct Case {
+    const char* value;
+    COLORREF want;
+  };
+  for (Case c : {Case{"10,20,30", RGB(10, 20, 30)}, Case{"10,20", computed}, Case{"300,0,0", computed},
+                 Case{"1,2,3,4", computed}, Case{"-1,2,3", computed}, Case{"0,0,255", RGB(0, 0, 255)}}) {
+    WinIni(std::string("[Velmora]\nMarginColor=") + c.value + "\n");
+    EXPECT_EQ(MarginColor(), c.want) << c.value;
+  }
+}
+
+TEST_F(PagePaintTest, TheLayoutWindowPaintsThePageAtEachZoomAsAPersonSeesIt) {
+  ComposeProse();
+  RECT client;
+  HWND frame = OpenLayoutWindow(700, 900, &client);
+  ASSERT_NE(View.LayoutWindow, 0);
+  HWND layout = View.LayoutWindow;
+  for (const ZoomCase& zoom : kZoomCases) {
+    SetZoom(zoom.command);
+    UpdateWindow(layout);
+    // A second paint of a validated window draws nothing new.
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, layout, WM_PAINT, WM_PAINT, PM_NOREMOVE)) << zoom.name;
+    EXPECT_TRUE(SaveWindowPng(frame, PngPath(std::string("layout_page_") + zoom.name).c_str()));
+  }
+  DestroyWindow(frame);
+}
+
+TEST_F(PagePaintTest, NoPageOrAPageOfZeroSizePaintsTheWorkspaceAndNothingElse) {
+  ScreenImage view(kClientWidth, kClientHeight);
+  Zoom(view.dc, kZoomFullPage);
+  EXPECT_EQ(View.ZoomCommand, kZoomFullPage);
+  EXPECT_GE(View.Scale, 1);
+  HLOCAL zero = NewPageDescription(0, 0, 0, 0, 0, 0);
+  for (HLOCAL description : {HLOCAL(0), zero}) {
+    Pagination.PageDescriptionInForce = description;
+    SetZoom(kZoomFullPage);
+    EXPECT_GE(View.Scale, 1);
+    PaintView(view.dc);
+    SetMapMode(view.dc, MM_TEXT);
+    SetViewportOrg(view.dc, 0, 0);
+    COLORREF workspace = GetSysColor(COLOR_APPWORKSPACE);
+    EXPECT_EQ(GetPixel(view.dc, kClientWidth / 2, kClientHeight / 2), workspace);
+    EXPECT_EQ(GetPixel(view.dc, 0, 0), workspace);
+    SetViewMapping(view.dc);
+  }
+  Pagination.PageDescriptionInForce = 0;
+  FreePageDescription(zero);
+}
+
+TEST_F(PagePaintTest, MarksEndEachParagraphsLastLineAndTouchNoOtherLine) {
+  ComposeProse();
+  ScreenImage plain(kClientWidth, kClientHeight), marked(kClientWidth, kClientHeight);
+  Shown.DisplayOptions &= WORD(~kDisplayMarks);
+  Zoom(plain.dc, kZoomStandard);
+  PaintView(plain.dc);
+  Shown.DisplayOptions |= kDisplayMarks;
+  Zoom(marked.dc, kZoomStandard);
+  PaintView(marked.dc);
+  std::vector<DWORD> a = plain.Pixels(), b = marked.Pixels();
+  int lastLines = 0;
+  for (const LineAt& at : ShownLines()) {
+    RECT r = LineClientRect(&at.line, at.left, at.width);
+    int differing = 0;
+    for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, kClientHeight); ++y)
+      for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, kClientWidth); ++x)
+        differing += a[std::size_t(y) * kClientWidth + x] != b[std::size_t(y) * kClientWidth + x];
+    // The document's last paragraph is followed by none: no mark.
+    bool last = (at.line.flagsA & kLineLastOfParagraph) && at.line.paragraph != handles.back();
+    if (r.bottom > kClientHeight || r.right > kClientWidth) continue;
+    if (last) {
+      ++lastLines;
+      EXPECT_GT(differing, 0) << "a mark ends the paragraph's line at " << at.line.top;
+    } else {
+      EXPECT_EQ(differing, 0) << "no mark inside a paragraph or after the last, line at " << at.line.top;
+    }
+  }
+  EXPECT_GT(lastLines, 2);
+}
+
+TEST_F(PagePaintTest, ColumnGuidesDotTheColumnEdgesOnlyWhenShown) {
+  ComposeProse();
+  const Tfp* column = TfpOf(FlowRects.PageTfpList);
+  for (bool guides : {false, true}) {
+    ScreenImage view(kClientWidth, kClientHeight);
+    Shown.DisplayOptions = WORD(guides ? Shown.DisplayOptions | kDisplayColumnGuides
+                                       : Shown.DisplayOptions & ~kDisplayColumnGuides);
+    Zoom(view.dc, kZoomFullPage);
+    PaintView(view.dc);
+    RECT area = LineClientRect(&ShownLines().front().line, column->left, column->right - column->left);
+    POINT bottom = PageToClient(column->right, column->bottom);
+    std::vector<DWORD> pixels = view.Pixels();
+    int dark = 0, rows = 0;
+    for (int y = area.top; y < bottom.y; ++y, ++rows) {
+      dark += (pixels[std::size_t(y) * kClientWidth + area.left - 1] & 0xFFFFFF) == 0;
+      dark += (pixels[std::size_t(y) * kClientWidth + bottom.x] & 0xFFFFFF) == 0;
+    }
+    ASSERT_GT(rows, 100);
+    if (guides)
+      EXPECT_NEAR(dark, rows, 2) << "every other pixel on both edges";
+    else
+      EXPECT_EQ(dark, 0);
+  }
+}
