@@ -10,6 +10,7 @@
 #include "platform/dospath.h"
 #include "platform/program.h"
 #include "platform/resource.h"
+#include "driver.h"
 #include "grules.h"
 #include "ruledict.h"
 #include "sntw.h"
@@ -54,11 +55,11 @@ void DrawTask(const RECT&) {
 }
 
 // Runs the rest of the document without interaction.
-void RunWithProgress(int mode) {
-  set_status(mode);
+void RunWithProgress(int status, int mode) {
+  set_status(status);
   g_shell.progress = build_window(kProgressWindow);
   tk_busy(true);
-  read_through_document();
+  run_check(mode);
   tk_busy(false);
   tk_close_window(g_shell.progress);
   g_shell.progress = 0;
@@ -92,7 +93,7 @@ void MarkOrStatistics(int id) {
   }
   if (stats) {
     open_summary_outputs();
-    RunWithProgress(13);
+    RunWithProgress(13, kCheckStatistics);
     if (g_prefs.prefs.options[kOptStatisticsSummary]) print_summary(g_doc.summary);
     close_summary_outputs();
     // Statistics only writes nothing: the input is closed as it is.
@@ -101,7 +102,7 @@ void MarkOrStatistics(int id) {
     const std::uint8_t* o = g_prefs.prefs.options;
     if (o[kOptErrorsToSummary] || o[kOptStatisticsSummary]) open_summary_outputs();
     g_prefs.prefs.options[kOptIncludeAdvice] = id == 771;
-    RunWithProgress(12);
+    RunWithProgress(12, kCheckMarking);
     if (o[kOptStatisticsSummary]) print_summary(g_doc.summary);
   }
   g_shell.checkState = 1;
@@ -371,7 +372,7 @@ bool confirm_save_document(bool withCancel, bool showSummary) {
   int answer = tk_ask(Format1(5003, name).c_str(), withCancel && Paused());
   if (answer == 2 || answer < 0) return false;
   if (answer == 0) {
-    if (Paused()) RunWithProgress(13);
+    if (Paused()) RunWithProgress(13, kCheckStatistics);
     finish_document();
     set_status(0);
     g_shell.checkState = 1;

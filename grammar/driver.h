@@ -1,0 +1,89 @@
+// The sentence driver: every check run over one sentence after another,
+// the balance of brackets and quotation marks across sentences, the
+// paragraph ends, the document totals, and the one report every problem
+// goes through; and the check loop over a document, which a pending
+// problem leaves and a resume re-enters.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tokens.h"
+
+// What report_problem and every step that reports give back.
+enum ReportResult : int { kReported = 0, kClassOff = 1, kSuspended = 2 };
+enum CheckMode : int { kCheckInteractive, kCheckMarking, kCheckStatistics };
+
+// The problem an interactive run stopped on.
+struct ProblemRecord {
+  int ruleClass = 0;
+  int first = 0, count = 0;  // first -1 the paragraph above, -2 the previous sentence
+  std::string advice, replacements;  // replacements tab-separated
+  bool phraseTest = false;
+  bool spelling = false;  // class 59 on one token
+};
+
+struct DriverState {
+  int mode = kCheckMarking;
+  bool showProblems = true;
+  bool pending = false;  // a problem is shown: the run waits for the user
+  ProblemRecord problem;
+  std::array<std::uint8_t, 61> ignoredClasses{};  // switched off for this run only
+  // The sentence.
+  int words = 0, letters = 0, syllables = 0, complexWords = 0, verbs = 0;
+  int firstWord = -1;
+  bool firstHandled = false;
+  bool parserMayHaveVerb = false;
+  bool totalsTaken = false, balanceRunning = false;
+  // The paragraph.
+  int paragraphSentences = 0;
+  bool listItem = false;
+  // The balance across sentences.
+  int parens = 0, braces = 0, brackets = 0;
+  bool inQuote = false;
+  int sinceBalance = 0;
+  // Where each token stands in the text read so far (cells since the
+  // document's start), moved on by the marks put before it.
+  std::array<std::int64_t, kMaxTokens + 1> at{};
+  std::array<bool, kMaxTokens + 1> spaceBefore{}, alnumBefore{};
+  std::array<int, kMaxTokens + 1> follow{};  // the character after it, -1 none yet
+  // A pending problem's sentence is checked again from its start: the
+  // records as they were then and the outcome of every report made since.
+  std::vector<int> outcomes;
+  int replayed = 0;
+  bool replaying = false;
+  int lastPercent = -1;
+  // Called when the whole percentage read changes and with every problem
+  // reported (tests and the check window take them).
+  void (*progress)(int percent) = nullptr;
+  void (*reported)(const ProblemRecord& problem) = nullptr;
+  void reset() { *this = DriverState{}; }
+};
+extern DriverState g_driver;
+
+// text: the advice; cls negative: no ignored-phrase test; count negative:
+// the range ends at first.
+int report_problem(std::string_view text, int first, int count, int cls, std::string_view replacement = {});
+int check_sentence(bool resume);
+int check_mechanics(bool atParagraphEnd, bool firstOfParagraph);
+int check_paragraph_end(bool sentenceMode);
+int check_balance();
+int count_bracket(int token, int delta);
+int close_sentence(bool reportLong);
+void count_word(int token);
+bool space_follows(int token);
+int check_word_case(int token);
+int check_doubled(int token);
+int check_comma_abbreviation(int token);
+// Lower case (0), upper case (-1) or capitalised (1); empty past 19 letters.
+std::string case_copy(std::string_view word, int mode);
+void end_of_text_totals();
+// Clears the balance and the paragraph, and gives the rule dictionary and
+// the built-in checks their report.
+void begin_document_check(int mode);
+// Sentence after sentence to the end of the text (1), or until a problem
+// waits for the user (0); a pending problem's sentence is resumed first.
+int run_check(int mode);
