@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "licence_prose.h"
 #include "platform/dospath.h"
 #include "platform/environ.h"
 #include "sntw.h"
@@ -24,44 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-// The licence texts' blank-line separated blocks, their lines joined by
-// blanks, repeated to about 1.3 MB.
-std::vector<std::string> Paragraphs() {
-  namespace fs = std::filesystem;
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator("/usr/share/common-licenses"))
-    if (e.is_regular_file()) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  std::vector<std::string> out;
-  std::size_t total = 0;
-  while (total < 1300 * 1024 && !files.empty()) {
-    for (const fs::path& p : files) {
-      std::ifstream in(p);
-      std::string line, para;
-      auto flush = [&] {
-        if (!para.empty()) {
-          total += para.size() + 1;
-          out.push_back(para);
-        }
-        para.clear();
-      };
-      while (std::getline(in, line)) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        std::size_t first = line.find_first_not_of(" \t\f");
-        if (first == std::string::npos) {
-          flush();
-          continue;
-        }
-        if (!para.empty()) para += ' ';
-        para += line.substr(first);
-      }
-      flush();
-      if (total >= 1300 * 1024) break;
-    }
-  }
-  return out;
-}
 
 double RunTool(const std::string& command) {
   auto a = Clock::now();
@@ -101,21 +64,8 @@ int main() {
   setenv("SNTWTRB", "C:\\SNT", 1);
   DosEnvironmentReload();
   DosDrivesInit();
-  std::vector<std::string> paragraphs = Paragraphs();
-  {
-    std::ofstream native(dir / "root" / "PROSE.VLM", std::ios::binary);
-    std::ofstream plain(dir / "root" / "PLAIN.TXT", std::ios::binary);
-    native << "[doc]\r\n[edoc]\r\n";
-    for (const std::string& p : paragraphs) {
-      std::string escaped;
-      for (char c : p) {
-        escaped += c;
-        if (c == '<' || c == '>') escaped += c;
-      }
-      native << escaped << "\r\n\r\n";
-      plain << p << "\n\n";
-    }
-  }
+  licence_prose::Write(licence_prose::Paragraphs(), (dir / "root" / "PLAIN.TXT").string(),
+                       (dir / "root" / "PROSE.VLM").string());
   std::string prf = (dir / "root" / "SNT" / "SNT.PRF").string();
   const char* args[] = {"sntw", "-P", prf.c_str()};
   if (!tk_open(checker_config(), 3, args)) return 1;
