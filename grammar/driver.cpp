@@ -115,7 +115,9 @@ void LocateTokens() {
 }
 
 // The mark before a token; the tokens behind it move on by what went in.
-void MarkToken(int first, std::string_view advice) {
+}  // namespace
+
+void mark_driver_problem(int first, std::string_view advice) {
   std::int64_t before = g_ring.flushedCells + g_ring.count;
   if (first < 0) {
     std::int64_t here = g_ring.flushedCells + g_ring.count - 1 - g_ring.pushedCount;
@@ -138,6 +140,8 @@ void MarkToken(int first, std::string_view advice) {
     if (a > at || (self && a == at)) a += delta;
   }
 }
+
+namespace {
 
 void ShowProgress() {
   if (!g_driver.progress) return;
@@ -359,6 +363,7 @@ void RestoreSnapshot() {
   g_driver.progress = keep.progress;
   g_driver.reported = keep.reported;
   g_driver.problem = keep.problem;
+  g_driver.at = keep.at;  // moved by what changed the text since
   g_totals = g_snapshot.totals;
   g_totals.problemsDetected = detected;
   g_totals.problemsMarked = marked;
@@ -417,7 +422,7 @@ int report_problem(std::string_view text, int first, int count, int cls, std::st
     write_error_report(tokens, g_dict.classes[std::size_t(c)].name, p.advice);
     if (d.mode == kCheckMarking) {
       ++g_totals.problemsMarked;
-      MarkToken(first, p.advice);
+      mark_driver_problem(first, p.advice);
     }
     if (d.reported) d.reported(p);
     ShowProgress();

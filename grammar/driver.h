@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/xvt.h"
 #include "tokens.h"
 
 // What report_problem and every step that reports give back.
@@ -87,3 +88,34 @@ void begin_document_check(int mode);
 // Sentence after sentence to the end of the text (1), or until a problem
 // waits for the user (0); a pending problem's sentence is resumed first.
 int run_check(int mode);
+
+// The mark and advice of a problem of the current sentence (first -1 or
+// -2: at the current position); the tokens behind it move on.
+void mark_driver_problem(int first, std::string_view advice);
+
+// ---- Interactive checking (advice.cpp) -----------------------------------------
+struct AdviceState {
+  TkWin dialog = 0;
+  bool started = false;      // the first problem was looked for
+  bool editHinted = false;   // the Edit hint was shown this run
+  bool textChanged = false;  // the text was changed since the last problem
+  bool longContext = false;  // the problem's first token has left the ring
+  int selected = -1;         // the replacement chosen in the list
+  int contextFrom = 0, contextTo = 0;  // ring cells of the problem's context
+  void reset() { *this = AdviceState{}; }
+};
+extern AdviceState g_advice;
+// The problem's tokens as written, or its place for a sentence-level one.
+std::string show_context_line();
+// False when the problem's first token has left the ring (the context is
+// then the text before the current position).
+bool compute_problem_context(int first, int count);
+void set_advice_buttons(TkWin dialog);
+void fill_advice_dialog(TkWin dialog);
+void show_problem();
+// The problem's shown text replaced in the ring; false when nothing was
+// replaced.
+bool replace_problem_text(const std::string& replacement);
+void resume_check();
+void open_advice_dialog();
+int advice_dialog_handler(TkWin dialog, int control);

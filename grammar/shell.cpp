@@ -336,11 +336,10 @@ void start_interactive_check(bool writing) {
   open_summary_outputs();
   open_check_window();
   refresh_menus();
-  // The check runs in its window; with nothing to report it reaches the end.
-  set_status(3);
-  read_through_document();
-  g_shell.checkState = 1;
-  set_status(6);
+  // The check runs problem by problem from the advice dialog.
+  g_driver.reset();
+  g_advice.dialog = 0;
+  open_advice_dialog();
   refresh_menus();
 }
 

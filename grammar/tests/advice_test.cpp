@@ -1,0 +1,64 @@
+// Interactive checking headless: the advice dialog shows each problem, and
+// each choice (replace, mark, ignore the class, skip) is found in the
+// written document.
+#include <string>
+#include <vector>
+
+#include "checker_fixture.h"
+#include "driver.h"
+#include "platform/controls.h"
+#include "platform/dialog.h"
+#include "platform/window.h"
+#include "stats.h"
+
+namespace {
+
+class Advice : public Checker {
+ protected:
+  void Click(int id) {
+    ASSERT_NE(g_advice.dialog, 0);
+    PostMessage(g_advice.dialog, WM_COMMAND, WPARAM(id), 0);
+    tk_pump();
+  }
+  void Choose(int item) {
+    ASSERT_NE(g_advice.dialog, 0);
+    SendDlgItemMessage(g_advice.dialog, 19, LB_SETCURSEL, WPARAM(item), 0);
+    Click(19);
+  }
+  std::string Shown(int id) { return tk_control_text(g_advice.dialog, id); }
+};
+
+TEST_F(Advice, EachChoiceIsAppliedInTheWrittenDocument) {
+  Put(Doc("NOTE.TXT"), "the dog runs. The cat sleeps in in the sun.. He ran,, far, and the cat ran,, too.\n\n");
+  ASSERT_TRUE(Start({"-I", Doc("NOTE.TXT"), "-P", PrfFor(7), "-G"}));
+  ASSERT_NE(g_advice.dialog, 0);
+  EXPECT_EQ(g_shell.checkState, 0);
+  EXPECT_EQ(Shown(16), "Rule Class: Capitalization");
+  EXPECT_EQ(Shown(9), "the");
+  EXPECT_EQ(Shown(8), "Use capital letter for first word of sentence.");
+  // Replace needs a replacement chosen.
+  Click(3);
+  EXPECT_EQ(g_driver.problem.ruleClass, 19);
+  Choose(0);
+  Click(7);  // Replace/Next
+  EXPECT_EQ(Shown(9), "in in");
+  Choose(0);
+  Click(7);
+  EXPECT_EQ(g_driver.problem.ruleClass, 21);
+  Click(4);  // Mark
+  EXPECT_EQ(Shown(16), "Rule Class: Doubled Words and Punctuation");
+  Click(18);  // Ignore Class: the second ",," is not shown
+  while (g_advice.dialog && g_shell.checkState == 0) {
+    EXPECT_NE(g_driver.problem.ruleClass, 20);
+    Click(1);  // Next Problem: skipped
+  }
+  EXPECT_EQ(g_shell.checkState, 1);
+  EXPECT_EQ(g_advice.dialog, 0) << "the dialog is left at the end";
+  EXPECT_EQ(g_prefs.prefs.ruleClasses[20], 1) << "the class is off for the run only";
+  ASSERT_EQ(finish_document(), 0);
+  EXPECT_EQ(Get(Doc("NOTE.TXT")),
+            "The dog runs. The cat sleeps in the sun[#Doubled `.` at end of sentence.#].. He ran,, far, and the cat "
+            "ran,, too.\n\n");
+}
+
+}  // namespace
