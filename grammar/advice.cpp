@@ -149,7 +149,10 @@ void fill_advice_dialog(TkWin d) {
 void show_problem() {
   if (!compute_problem_context(g_driver.problem.first, g_driver.problem.count) && g_advice.longContext)
     show_messages(5761, 5762);
+  g_display.changed = true;
+  g_display.top = 0;
   if (g_shell.check) tk_invalidate(g_shell.check);
+  if (g_shell.parts) tk_invalidate(g_shell.parts);
 }
 
 bool replace_problem_text(const std::string& replacement) {
@@ -184,6 +187,8 @@ bool replace_problem_text(const std::string& replacement) {
   if (!insert_text(replacement, from)) return false;
   MoveTokens(place, g_ring.flushedCells + g_ring.count - before);
   g_advice.textChanged = true;
+  g_display.changed = true;
+  if (g_shell.check) tk_invalidate(g_shell.check);
   return true;
 }
 

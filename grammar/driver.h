@@ -119,3 +119,42 @@ bool replace_problem_text(const std::string& replacement);
 void resume_check();
 void open_advice_dialog();
 int advice_dialog_handler(TkWin dialog, int control);
+
+// ---- Check-window display and parts of speech (display.cpp) ----------------------
+struct ContextLine {
+  int first = 0, cells = 0;  // ring cells from the ring's start
+  int shown = 0;             // characters it shows
+  bool lineEnd = false;      // it ends with a visible line end
+};
+struct ColorScheme {
+  COLORREF background, headings, text, highlight;
+};
+enum ScrollKind : int { kScrollLineUp, kScrollLineDown, kScrollPageUp, kScrollPageDown, kScrollToLine };
+struct DisplayState {
+  std::vector<ContextLine> lines;
+  int top = 0;      // the first line shown
+  int fit = 1;      // the lines the check window holds
+  int width = 60;   // the context width in characters
+  bool tooMany = false;  // the context needed more lines than kept
+  bool changed = true;   // laid out again before the next drawing
+  int progressDraws = 0;
+  std::string printDate;
+  void reset() { *this = DisplayState{}; }
+};
+extern DisplayState g_display;
+void layout_context_lines(bool printing, int first);
+// A context line as drawn: hidden cells left out, layout codes as blanks,
+// a line end as the pilcrow.
+std::string context_line_text(int line);
+void draw_context(TkWin win, bool printing);
+void draw_check_screen(TkWin win, bool printing);
+void scroll_context(int kind, int amount);
+void draw_progress(TkWin win);
+// The engine's progress: the progress window drawn again (called when
+// the whole percentage changes).
+void show_progress(int percent);
+const ColorScheme& color_scheme_colors(int scheme);
+std::string pos_tags_of_token(int token);
+// The parts-of-speech window's rows: words and their tags in pairs.
+std::vector<std::string> pos_rows();
+void draw_pos_window(TkWin win, bool printing);

@@ -59,7 +59,9 @@ void RunWithProgress(int status, int mode) {
   set_status(status);
   g_shell.progress = build_window(kProgressWindow);
   tk_busy(true);
+  g_driver.progress = show_progress;
   run_check(mode);
+  g_driver.progress = nullptr;
   tk_busy(false);
   tk_close_window(g_shell.progress);
   g_shell.progress = 0;
@@ -493,6 +495,9 @@ void main_event_handler(TkWin win, const TkEvent& e) {
       break;
     case TK_UPDATE:
       if (win == g_shell.task) DrawTask(e.rect);
+      else if (win == g_shell.check && g_shell.check) draw_check_screen(win, false);
+      else if (win == g_shell.parts && g_shell.parts) draw_pos_window(win, false);
+      else if (win == g_shell.progress && g_shell.progress) draw_progress(win);
       break;
     case TK_FOCUS:
       if (!e.active) break;

@@ -36,6 +36,10 @@ TEST_F(Advice, EachChoiceIsAppliedInTheWrittenDocument) {
   EXPECT_EQ(Shown(16), "Rule Class: Capitalization");
   EXPECT_EQ(Shown(9), "the");
   EXPECT_EQ(Shown(8), "Use capital letter for first word of sentence.");
+  // The check window shows the text around the problem.
+  layout_context_lines(false, 0);
+  ASSERT_FALSE(g_display.lines.empty());
+  EXPECT_EQ(context_line_text(0).substr(0, 13), "the dog runs.");
   // Replace needs a replacement chosen.
   Click(3);
   EXPECT_EQ(g_driver.problem.ruleClass, 19);

@@ -1,0 +1,100 @@
+// The check window's display: the context in lines over the text ring, the
+// tags of the parts-of-speech window and its rows, and the progress window
+// drawn only when the whole percentage changes.
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "sentence_fixture.h"
+#include "stats.h"
+
+namespace {
+
+class Display : public SentenceFixture {
+ protected:
+  void SetUp() override {
+    SentenceFixture::SetUp();
+    g_display.reset();
+  }
+  // The ring holding text as read cells.
+  static void Ring(const std::string& text) {
+    g_ring.reset();
+    for (unsigned char c : text) append_cell(0, c);
+  }
+  static std::vector<std::string> Lines(int width) {
+    g_display.width = width;
+    layout_context_lines(false, 0);
+    std::vector<std::string> out;
+    for (int n = 0; n < int(g_display.lines.size()); ++n) out.push_back(context_line_text(n));
+    return out;
+  }
+};
+
+TEST_F(Display, TheContextIsBrokenBetweenWordsWithLongWordsCut) {
+  struct Case {
+    std::string text;
+    int width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"one two three four five six", 10, {"one two three ", "four five ", "six"}},
+      // A word 9 past the width moves down; 8 past stays.
+      {"abcdef ghijklmnopqr", 10, {"abcdef ", "ghijklmnop", "qr"}},
+      {"abcdef ghijklmnopq", 10, {"abcdef ghijklmnopq"}},
+      {std::string(90, 'x'), 60, {std::string(60, 'x'), std::string(30, 'x')}},
+      // A paragraph end shows as the pilcrow that ends its line; layout
+      // codes are blanks, hidden cells are left out.
+      {"end.\n\nNext\ttab", 20, {"end.\xB6", "\xB6", "Next tab"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Ring(c.text);
+    EXPECT_EQ(Lines(c.width), c.lines);
+  }
+  Ring("ab");
+  g_ring.cells[std::size_t(ring_index(0))].flags = kHidden;
+  EXPECT_EQ(Lines(10), std::vector<std::string>{"b"});
+}
+
+TEST_F(Display, TagsNameEachBitOrKindAndRowsAlwaysTakeAToken) {
+  Open("Dogs run.\n\n");
+  ASSERT_GT(tokenize_sentence(), 0);
+  struct Case {
+    int type;
+    const char* tags;
+  } cases[] = {{9, "<n,v>"}, {-16, "<art>"}, {-100, ""}, {16384, "<*>"}, {-50, "<>"}, {0, "<?>"}, {-111, "<end-of-paragraph>"},
+               {2 | 256, "<plural-n,adj>"}};
+  for (const Case& c : cases) {
+    g_sentence.tokens[0].type = std::int16_t(c.type);
+    EXPECT_EQ(pos_tags_of_token(0), c.tags) << c.type;
+  }
+  // A number wider than a row takes a pair of rows of its own, cut.
+  Open("We counted " + std::string(100, '7') + " stars and more stars tonight.\n\n");
+  ASSERT_GT(tokenize_sentence(), 3);
+  parse_sentence();
+  std::vector<std::string> rows = pos_rows();
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_LE(rows.size(), 11u);
+  for (const std::string& r : rows) EXPECT_LE(r.size(), 71u);
+  EXPECT_EQ(rows[2], std::string(71, '7'));
+  EXPECT_EQ(rows[0].substr(0, 3), "we ");
+}
+
+}  // namespace
+
+namespace {
+
+// Marking a document with thousands of problems draws the progress window
+// once for each whole percentage at most.
+TEST_F(Checker, TheProgressIsDrawnOnlyWhenItsPercentageChanges) {
+  std::string text;
+  for (int k = 0; k < 400; ++k) text += "the the dog runs.. He ran,, far\n\n";
+  Put(Doc("MANY.TXT"), text);
+  ASSERT_TRUE(Start({"-I", Doc("MANY.TXT"), "-P", PrfFor(7)}));
+  g_display.reset();
+  Command(770);
+  EXPECT_GT(g_totals.problemsMarked, 1000u);
+  EXPECT_GT(g_display.progressDraws, 1);
+  EXPECT_LE(g_display.progressDraws, 101);
+}
+
+}  // namespace
