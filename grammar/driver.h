@@ -158,3 +158,36 @@ std::string pos_tags_of_token(int token);
 // The parts-of-speech window's rows: words and their tags in pairs.
 std::vector<std::string> pos_rows();
 void draw_pos_window(TkWin win, bool printing);
+
+// ---- Context editor (editor.cpp) ---------------------------------------------------
+enum EditKind : int { kEditInsert = 0, kEditOverwrite = 2, kEditDelete = 3 };
+enum EditorKey : int {
+  kKeyBackspace = 8, kKeyTab = 9, kKeyEnter = 13, kKeyDelete = 127,
+  kKeyInsert = 0x1000, kKeyLeft, kKeyRight, kKeyHome, kKeyEnd,
+};
+struct EditorState {
+  int caret = 0;  // the ring cell the caret stands on
+  int selectionStart = 0, selectionEnd = 0;
+  bool selectionShown = false;
+  void reset() { *this = EditorState{}; }
+};
+extern EditorState g_editor;
+// Paragraph ends may not be inserted or deleted (the revision protocol,
+// formats 320 and 45).
+bool end_of_line_sensitive();
+// The character that was at the cell, or -1 when the edit was refused.
+int edit_cell(int kind, int cell, std::uint8_t ch);
+// The cell the character went in at (before hidden cells), or -1.
+int insert_context_char(int cell, std::uint8_t ch);
+bool insert_paragraph_end(int cell);
+bool delete_context_cell(int cell);
+bool delete_selection();
+std::string selection_text();
+bool copy_selection();
+// Inserts text as pasted: at most 512 bytes, up to a NUL, control bytes as
+// blanks, line ends as paragraph ends where paragraphs may change.
+bool paste_text(std::string_view text);
+bool paste_clipboard();
+// A key in the check window: a character (32-255), Backspace, Tab,
+// Enter, Delete, or a movement key; false when refused.
+bool context_key(int key, bool control);

@@ -487,6 +487,21 @@ void main_event_handler(TkWin win, const TkEvent& e) {
   if (statistics_event(win, e)) return;
   switch (e.kind) {
     case TK_CHAR:
+      if (win == g_shell.check && g_shell.checkState == 0 && g_shell.writingAllowed) {
+        // The toolkit's keys to the editor's.
+        int key = e.ch;
+        switch (e.ch) {
+          case TK_KEY_LEFT: key = kKeyLeft; break;
+          case TK_KEY_RIGHT: key = kKeyRight; break;
+          case TK_KEY_HOME: key = kKeyHome; break;
+          case TK_KEY_END: key = kKeyEnd; break;
+          case TK_KEY_INSERT: key = kKeyInsert; break;
+          case TK_KEY_DELETE: key = kKeyDelete; break;
+          default: break;
+        }
+        if (context_key(key, e.control)) tk_invalidate(win);
+        break;
+      }
       if (win != g_shell.check && e.control && (e.ch == 18 || (e.ch | 0x20) == 'r')) {
         char text[128];
         std::snprintf(text, sizeof text, load_message(5018).c_str(), "1.0.", "12-5-90");
@@ -513,6 +528,11 @@ void main_event_handler(TkWin win, const TkEvent& e) {
       }
       if (g_shell.check && e.id >= 513 && e.id <= 518) {
         if (e.id != 513) g_shell.lastEdit = e.id;
+        bool editing = g_shell.checkState == 0 && g_shell.writingAllowed;
+        if (editing && e.id == 515 && copy_selection()) delete_selection();
+        if (e.id == 516) copy_selection();
+        if (editing && e.id == 517) paste_clipboard();
+        tk_invalidate(g_shell.check);
         break;
       }
       do_menu_command(e.id);

@@ -25,6 +25,7 @@ class Advice : public Checker {
     SendDlgItemMessage(g_advice.dialog, 19, LB_SETCURSEL, WPARAM(item), 0);
     Click(19);
   }
+  using Checker::Shown;
   std::string Shown(int id) { return tk_control_text(g_advice.dialog, id); }
 };
 
@@ -63,6 +64,48 @@ TEST_F(Advice, EachChoiceIsAppliedInTheWrittenDocument) {
   EXPECT_EQ(Get(Doc("NOTE.TXT")),
             "The dog runs. The cat sleeps in the sun[#Doubled `.` at end of sentence.#].. He ran,, far, and the cat "
             "ran,, too.\n\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The ring cell where a text starts in the context.
+int CellOf(const std::string& text) {
+  std::string all;
+  for (int k = 0; k < g_ring.count; ++k) all += char(g_ring.cells[std::size_t(ring_index(k))].ch);
+  size_t at = all.find(text);
+  return at == std::string::npos ? -1 : int(at);
+}
+
+// Typing and pasting in the check window of a native document: escapes
+// for what the format reads as codes, no paragraph ends, pasted control
+// bytes as blanks, and the edits in the written document.
+TEST_F(Advice, EditsInTheContextAreWrittenInTheFormatsEscapes) {
+  Put(Doc("NOTE.VLM"), "[doc]\r\n[edoc]\r\nthe dog runs. The cat sleeps.\r\n\r\n");
+  ASSERT_TRUE(Start({"-I", Doc("NOTE.VLM"), "-P", PrfFor(0), "-G"}));
+  ASSERT_EQ(g_shell.checkState, 0);
+  int runs = CellOf("runs");
+  ASSERT_GT(runs, 0);
+  g_editor.caret = runs;
+  EXPECT_TRUE(context_key('<', false));
+  EXPECT_FALSE(context_key(kKeyEnter, false));
+  EXPECT_TRUE(Shown("Unable to insert carriage returns into"));
+  EXPECT_FALSE(context_key(kKeyTab, false));
+  EXPECT_TRUE(paste_text("a\r\nb"));
+  EXPECT_TRUE(Shown("Carriage returns were not inserted."));
+  EXPECT_TRUE(paste_text(std::string("x\x01y\0z", 5)));
+  EXPECT_FALSE(paste_text(std::string(513, 'q')));
+  EXPECT_TRUE(Shown("More than 512 bytes of data on clipboard."));
+  // Overtype at the end of the context changes nothing.
+  g_shell.overtype = true;
+  g_editor.caret = g_ring.count - g_ring.pushedCount;
+  EXPECT_FALSE(context_key('z', false));
+  g_shell.overtype = false;
+  while (g_advice.dialog && g_shell.checkState == 0) Click(1);
+  ASSERT_EQ(g_shell.checkState, 1);
+  ASSERT_EQ(finish_document(), 0);
+  EXPECT_EQ(Get(Doc("NOTE.VLM")), "[doc]\r\n[edoc]\r\nthe dog <<a bx yruns. The cat sleeps.\r\n\r\n");
 }
 
 }  // namespace
