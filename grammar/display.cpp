@@ -4,6 +4,7 @@
 // of each token.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "driver.h"
 #include "stats.h"
@@ -263,5 +264,69 @@ void draw_pos_window(TkWin win, bool printing) {
     tk_set_tools(win, tools);
     tk_draw_text(win, g_grid.columnWidth, y, rows[r].c_str());
   }
+  tk_set_tools(win, saved);
+}
+
+namespace {
+
+// A name of more than 12 characters is shown without its directory.
+std::string ShortName(const std::string& name) { return name.size() > 12 ? base_name(name) : name; }
+
+}  // namespace
+
+StatsPage start_screen_page() {
+  StatsPage page;
+  const WordProcessorRecord& wp = g_prefs.prefs.wp;
+  const char* none = "Not specified.";
+  bool document = g_shell.documentSelected && !g_shell.inputName.empty();
+  std::string input = document ? ShortName(g_shell.inputName) : none;
+  std::string saved = g_shell.outputNamed ? base_name(g_shell.outputName)
+                      : document          ? ShortName(g_shell.inputName)
+                      : g_shell.outputName.empty() ? none
+                                                   : ShortName(g_shell.outputName);
+  std::string backup = "Default.";
+  if (document) {
+    std::string b = g_shell.inputName;
+    if (!g_shell.outputNamed && set_extension(b, ".gbk")) backup = ShortName(b);
+    else backup = ShortName(g_shell.inputName);
+  }
+  page.add(23, 2, "VELMORA EDITION", true);
+  page.add(15, 5, "Word Processor:");
+  page.add(35, 5, std::string(wp.name, strnlen(wp.name, sizeof wp.name)));
+  page.add(15, 8, "Writing style:");
+  page.add(35, 8, writing_style_name());
+  page.add(15, 11, "Preferences:");
+  const char* id = g_prefs.prefs.idMessage;
+  page.add(35, 11, std::string(id, strnlen(id, sizeof g_prefs.prefs.idMessage)));
+  page.add(15, 17, "File to Proofread:");
+  page.add(35, 17, input);
+  page.add(15, 20, "File Saved As:");
+  page.add(35, 20, saved);
+  page.add(15, 23, "Backup File:");
+  page.add(35, 23, backup);
+  return page;
+}
+
+void draw_start_screen(TkWin win) {
+  if (!win || g_shell.checkWindowOpen || g_shell.displayMode == 5 || g_shell.displayMode == 17) return;
+  const ColorScheme& c = color_scheme_colors(color_scheme());
+  TkTools saved = tk_get_tools(win);
+  TkTools tools = saved;
+  int cw = g_grid.columnWidth, rh = g_grid.rowHeight;
+  for (int top : {3, 15}) {
+    RECT box = {9 * cw, top * rh, 71 * cw, (top + 11) * rh};
+    RECT shadow = {box.left + cw, box.top + rh / 3, box.right + cw, box.bottom + rh / 3};
+    tools.brush = c.headings;
+    tk_set_tools(win, tools);
+    tk_fill_rect(win, shadow);
+    tools.brush = c.background;
+    tools.pen = c.headings;
+    tk_set_tools(win, tools);
+    tk_draw_round_rect(win, box, cw);
+  }
+  tools.fore = c.text;
+  tools.back = c.background;
+  tk_set_tools(win, tools);
+  for (const PageText& t : start_screen_page().texts) tk_draw_text(win, t.col * cw, t.row * rh, t.text.c_str());
   tk_set_tools(win, saved);
 }

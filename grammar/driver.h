@@ -158,6 +158,11 @@ std::string pos_tags_of_token(int token);
 // The parts-of-speech window's rows: words and their tags in pairs.
 std::vector<std::string> pos_rows();
 void draw_pos_window(TkWin win, bool printing);
+// The task window's start screen: two boxes, the word processor, the
+// writing style, the preferences and the files of the check.
+struct StatsPage;
+StatsPage start_screen_page();
+void draw_start_screen(TkWin win);
 
 // ---- Context editor (editor.cpp) ---------------------------------------------------
 enum EditKind : int { kEditInsert = 0, kEditOverwrite = 2, kEditDelete = 3 };

@@ -40,6 +40,7 @@ std::string QuietText(int id) {
 
 void DrawTask(const RECT&) {
   TkWin task = g_shell.task;
+  draw_start_screen(task);
   TkTools t = tk_get_tools(task);
   TkTools strip = t;
   strip.brush = RGB(192, 192, 192);

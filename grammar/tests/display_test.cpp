@@ -98,3 +98,26 @@ TEST_F(Checker, TheProgressIsDrawnOnlyWhenItsPercentageChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// The start screen names the files of the check, long names without
+// their directory.
+TEST_F(Checker, TheStartScreenNamesTheFilesOfTheCheck) {
+  Put(Doc("REPORT.TXT"), "Text.\n");
+  ASSERT_TRUE(Start({"-P", PrfFor(7)}));
+  auto value = [](int row) {
+    for (const PageText& t : start_screen_page().texts)
+      if (t.row == row && t.col == 35) return t.text;
+    return std::string("(none)");
+  };
+  EXPECT_EQ(value(17), "Not specified.");
+  EXPECT_EQ(value(23), "Default.");
+  tk_close();
+  ASSERT_TRUE(Start({"-I", Doc("REPORT.TXT"), "-P", PrfFor(7)}));
+  EXPECT_EQ(value(17), "REPORT.TXT");
+  EXPECT_EQ(value(20), "REPORT.TXT");
+  EXPECT_EQ(value(23), "REPORT.gbk");
+}
+
+}  // namespace
