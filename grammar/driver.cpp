@@ -724,6 +724,9 @@ void begin_document_check(int mode) {
   d.reported = reported;
   d.mode = mode;
   ResetBalance();
+  // The tokeniser starts at the document's start: nothing of an earlier one.
+  reset_scan_state();
+  g_sentence.reset();
   g_checks.reset();
   g_checks.report = CheckReport;
   g_dict.categories = {};

@@ -52,6 +52,21 @@ bool Mark(const char* name, int record, double& ms) {
   return true;
 }
 
+// Statistics only: the document read, nothing written.
+bool Statistics(const char* name, int record, double& ms) {
+  if (!load_word_processor(record)) return false;
+  set_ignore_block_class();
+  g_shell.inputName = name;
+  g_totals.reset();
+  auto a = Clock::now();
+  if (open_document(false) != 0) return false;
+  g_shell.checkState = -1;
+  run_check(kCheckStatistics);
+  finish_document();
+  ms = Ms(a, Clock::now());
+  return true;
+}
+
 }  // namespace
 
 int main() {
@@ -71,8 +86,11 @@ int main() {
   if (!tk_open(checker_config(), 3, args)) return 1;
   tk_pump();
   double megabytes = double(fs::file_size(dir / "root" / "PLAIN.TXT")) / 1e6;
-  double native = 0, plain = 0;
-  bool ok = Mark("C:\\PROSE.VLM", 0, native);
+  double native = 0, plain = 0, statistics = 0;
+  // Statistics first: marking replaces the document by its marked text.
+  bool ok = Statistics("C:\\PLAIN.TXT", 7, statistics);
+  std::uint32_t statisticsWords = g_totals.words;
+  ok = ok && Mark("C:\\PROSE.VLM", 0, native);
   std::uint32_t words = g_totals.words, marked = g_totals.problemsMarked;
   ok = ok && Mark("C:\\PLAIN.TXT", 7, plain);
   std::string text = (dir / "root" / "PLAIN.TXT").string();
@@ -82,6 +100,7 @@ int main() {
               marked, native);
   std::printf("sntw marking the same as plain text, %u words, %u problems: %.1f ms\n", g_totals.words,
               g_totals.problemsMarked, plain);
+  std::printf("sntw statistics only of the plain text, %u words: %.1f ms\n", statisticsWords, statistics);
   if (diction >= 0 && style >= 0)
     std::printf("GNU diction %.1f ms, GNU style %.1f ms; sntw / diction %.2f, sntw / (diction + style) %.2f\n", diction,
                 style, plain / diction, plain / (diction + style));
