@@ -174,9 +174,18 @@ struct EditorState {
   int caret = 0;  // the ring cell the caret stands on
   int selectionStart = 0, selectionEnd = 0;
   bool selectionShown = false;
+  bool dragging = false;  // the button is down in the check window
   void reset() { *this = EditorState{}; }
 };
 extern EditorState g_editor;
+enum MouseKind : int { kMousePress, kMouseMove, kMouseRelease, kMouseDouble };
+// The ring cell under a point of the check window.
+int context_cell_at(int x, int y);
+// The word around a cell selected, the caret at its start.
+void select_word_at(int cell);
+bool context_mouse(int kind, int x, int y);
+// The start of the next word (step 1) or of this or the previous one (-1).
+int word_move(int cell, int step);
 // Paragraph ends may not be inserted or deleted (the revision protocol,
 // formats 320 and 45).
 bool end_of_line_sensitive();

@@ -297,8 +297,22 @@ bool context_key(int key, bool control) {
         return delete_context_cell(k);
       }
     case kKeyInsert: g_shell.overtype = !g_shell.overtype; return true;
-    case kKeyLeft: moveBy(-1); return true;
-    case kKeyRight: moveBy(+1); return true;
+    case kKeyLeft:
+      if (control) {
+        e.caret = word_move(e.caret, -1);
+        e.selectionShown = false;
+      } else {
+        moveBy(-1);
+      }
+      return true;
+    case kKeyRight:
+      if (control) {
+        e.caret = word_move(e.caret, +1);
+        e.selectionShown = false;
+      } else {
+        moveBy(+1);
+      }
+      return true;
     case kKeyHome:
       e.caret = control ? 0 : e.caret;
       e.selectionShown = false;
@@ -324,4 +338,73 @@ bool context_key(int key, bool control) {
     }
   }
   return insert_context_char(e.caret, std::uint8_t(key)) >= 0;
+}
+
+int context_cell_at(int x, int y) {
+  DisplayState& d = g_display;
+  if (d.changed) layout_context_lines(false, 0);
+  if (d.lines.empty()) return 0;
+  int row = std::clamp(d.top + y / std::max(1, g_grid.rowHeight), 0, int(d.lines.size()) - 1);
+  const ContextLine& line = d.lines[std::size_t(row)];
+  int column = std::max(0, (x - g_grid.columnWidth) / std::max(1, g_grid.columnWidth));
+  int k = line.first, end = line.first + line.cells;
+  for (int shown = 0; k < end; ++k) {
+    if (Hidden(k)) continue;
+    if (shown == column || IsLineEnd(k)) break;
+    ++shown;
+  }
+  return std::min(k, ContextEnd());
+}
+
+void select_word_at(int k) {
+  EditorState& e = g_editor;
+  int end = ContextEnd();
+  auto inWord = [&](int j) { return j >= 0 && j < end && (Hidden(j) || (!IsLineEnd(j) && Cell(j).ch != ' ')); };
+  int a = k, b = k;
+  while (inWord(a - 1)) --a;
+  while (inWord(b)) ++b;
+  e.selectionStart = a;
+  e.selectionEnd = b;
+  e.selectionShown = b > a;
+  e.caret = a;
+}
+
+bool context_mouse(int kind, int x, int y) {
+  EditorState& e = g_editor;
+  int k = context_cell_at(x, y);
+  switch (kind) {
+    case kMousePress:
+      e.selectionShown = false;
+      e.caret = e.selectionStart = e.selectionEnd = k;
+      e.dragging = true;
+      return true;
+    case kMouseMove:
+      if (!e.dragging) return false;
+      e.selectionEnd = k;
+      e.selectionShown = e.selectionEnd != e.selectionStart;
+      return true;
+    case kMouseRelease:
+      if (!e.dragging) return false;
+      e.dragging = false;
+      e.selectionEnd = k;
+      if (e.selectionEnd < e.selectionStart) std::swap(e.selectionStart, e.selectionEnd);
+      e.selectionShown = e.selectionEnd > e.selectionStart;
+      e.caret = e.selectionStart;
+      return true;
+    case kMouseDouble: select_word_at(k); return true;
+    default: return false;
+  }
+}
+
+int word_move(int k, int step) {
+  int end = ContextEnd();
+  auto space = [&](int j) { return !Hidden(j) && (IsLineEnd(j) || Cell(j).ch == ' '); };
+  if (step > 0) {
+    while (k < end && !space(k)) ++k;
+    while (k < end && (space(k) || Hidden(k))) ++k;
+    return k;
+  }
+  while (k > 0 && (space(k - 1) || Hidden(k - 1))) --k;
+  while (k > 0 && !space(k - 1)) --k;
+  return k;
 }

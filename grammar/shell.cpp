@@ -509,6 +509,18 @@ void main_event_handler(TkWin win, const TkEvent& e) {
         show_message(text);
       }
       break;
+    case TK_MOUSE_DOWN:
+    case TK_MOUSE_MOVE:
+    case TK_MOUSE_UP:
+    case TK_MOUSE_DOUBLE:
+      if (win == g_shell.check && g_shell.check && g_shell.checkState == 0) {
+        int kind = e.kind == TK_MOUSE_DOWN ? kMousePress
+                   : e.kind == TK_MOUSE_MOVE ? kMouseMove
+                   : e.kind == TK_MOUSE_UP   ? kMouseRelease
+                                             : kMouseDouble;
+        if (context_mouse(kind, e.point.x, e.point.y)) tk_invalidate(win);
+      }
+      break;
     case TK_UPDATE:
       if (win == g_shell.task) DrawTask(e.rect);
       else if (win == g_shell.check && g_shell.check) draw_check_screen(win, false);

@@ -79,6 +79,34 @@ TEST_F(Display, TagsNameEachBitOrKindAndRowsAlwaysTakeAToken) {
   EXPECT_EQ(rows[0].substr(0, 3), "we ");
 }
 
+// A point of the check window is a cell of the context; a double click
+// takes the word, the word moves step over blanks.
+TEST_F(Display, PointsWordsAndSelectionsOfTheContext) {
+  Open("x\n\n");
+  Ring("one two three");
+  g_display.width = 60;
+  g_display.fit = 5;
+  layout_context_lines(false, 0);
+  g_editor.reset();
+  EXPECT_EQ(context_cell_at(5 * g_grid.columnWidth, 1), 4);
+  EXPECT_EQ(context_cell_at(90 * g_grid.columnWidth, 1), 13) << "past the line: its end";
+  select_word_at(5);
+  EXPECT_EQ(selection_text(), "two");
+  EXPECT_EQ(g_editor.caret, 4);
+  EXPECT_EQ(word_move(0, +1), 4);
+  EXPECT_EQ(word_move(9, -1), 8);
+  EXPECT_EQ(word_move(8, -1), 4);
+  EXPECT_TRUE(delete_selection());
+  g_display.changed = true;
+  EXPECT_EQ(Lines(60), std::vector<std::string>{"one  three"});
+  // A selection dragged backwards is put in order.
+  context_mouse(kMousePress, 4 * g_grid.columnWidth + g_grid.columnWidth, 1);
+  context_mouse(kMouseMove, 1 * g_grid.columnWidth + g_grid.columnWidth, 1);
+  context_mouse(kMouseRelease, 1 * g_grid.columnWidth + g_grid.columnWidth, 1);
+  EXPECT_EQ(selection_text(), "ne ");
+  EXPECT_EQ(g_editor.caret, 1);
+}
+
 }  // namespace
 
 namespace {
@@ -95,6 +123,7 @@ TEST_F(Checker, TheProgressIsDrawnOnlyWhenItsPercentageChanges) {
   EXPECT_GT(g_totals.problemsMarked, 1000u);
   EXPECT_GT(g_display.progressDraws, 1);
   EXPECT_LE(g_display.progressDraws, 101);
+  abandon_document();  // the marked output waits for the save question
 }
 
 }  // namespace
