@@ -165,7 +165,7 @@ StatsPage start_screen_page();
 void draw_start_screen(TkWin win);
 
 // ---- Context editor (editor.cpp) ---------------------------------------------------
-enum EditKind : int { kEditInsert = 0, kEditOverwrite = 2, kEditDelete = 3 };
+enum EditKind : int { kEditInsert = 0, kEditOverwrite = 2, kEditDelete = 3, kEditTyping = 10, kEditBackspace = 11 };
 enum EditorKey : int {
   kKeyBackspace = 8, kKeyTab = 9, kKeyEnter = 13, kKeyDelete = 127,
   kKeyInsert = 0x1000, kKeyLeft, kKeyRight, kKeyHome, kKeyEnd,
@@ -175,6 +175,7 @@ struct EditorState {
   int selectionStart = 0, selectionEnd = 0;
   bool selectionShown = false;
   bool dragging = false;  // the button is down in the check window
+  int lastEdit = 0;       // kEditTyping or kEditBackspace after those keys
   void reset() { *this = EditorState{}; }
 };
 extern EditorState g_editor;
@@ -205,3 +206,7 @@ bool paste_clipboard();
 // A key in the check window: a character (32-255), Backspace, Tab,
 // Enter, Delete, or a movement key; false when refused.
 bool context_key(int key, bool control);
+// The Edit menu: Cut, Copy, Paste, the clipboard window's item, Overtype;
+// and the Undo item's text.
+void refresh_clipboard_menus();
+void refresh_undo_menu();

@@ -254,6 +254,7 @@ bool context_key(int key, bool control) {
     e.caret = std::clamp(k, 0, end);
     e.selectionShown = false;
   };
+  if (key == kKeyBackspace || (key >= 32 && key <= 255 && key != kKeyDelete)) e.lastEdit = key == kKeyBackspace ? kEditBackspace : kEditTyping;
   switch (key) {
     case kKeyBackspace:
       if (e.selectionShown) return delete_selection();
@@ -407,4 +408,28 @@ int word_move(int k, int step) {
   while (k > 0 && (space(k - 1) || Hidden(k - 1))) --k;
   while (k > 0 && !space(k - 1)) --k;
   return k;
+}
+
+void refresh_clipboard_menus() {
+  bool check = g_shell.check != 0;
+  bool writing = g_shell.writingAllowed;
+  bool text = false;
+  if (OpenClipboard(0)) {
+    text = IsClipboardFormatAvailable(CF_TEXT) != 0;
+    CloseClipboard();
+  }
+  tk_menu_enable(517, writing && text && check);
+  bool selected = check && g_editor.selectionShown;
+  tk_menu_enable(515, selected && writing);
+  tk_menu_enable(516, selected);
+  tk_menu_set_text(519, g_shell.clipboard ? "Hide Clipboard" : "Show Clipboard");
+  tk_menu_enable(521, check);
+  tk_menu_check(521, g_shell.overtype);
+}
+
+void refresh_undo_menu() {
+  // No undo exists: the item names the last edit and stays grey.
+  bool typed = g_editor.lastEdit == kEditTyping || g_editor.lastEdit == kEditBackspace;
+  tk_menu_set_text(513, typed ? "Undo Typing" : "Can't Undo");
+  tk_menu_enable(513, false);
 }

@@ -325,6 +325,8 @@ void refresh_menus() {
   tk_menu_enable(268, printable);
   tk_menu_set_text(777, g_shell.parts ? "Hide Parts of Speech" : "Show Parts of Speech");
   tk_menu_enable(777, checkWindow);
+  refresh_clipboard_menus();
+  refresh_undo_menu();
   tk_menu_redraw();
 }
 
@@ -501,6 +503,7 @@ void main_event_handler(TkWin win, const TkEvent& e) {
           default: break;
         }
         if (context_key(key, e.control)) tk_invalidate(win);
+        refresh_menus();
         break;
       }
       if (win != g_shell.check && e.control && (e.ch == 18 || (e.ch | 0x20) == 'r')) {
@@ -519,6 +522,7 @@ void main_event_handler(TkWin win, const TkEvent& e) {
                    : e.kind == TK_MOUSE_UP   ? kMouseRelease
                                              : kMouseDouble;
         if (context_mouse(kind, e.point.x, e.point.y)) tk_invalidate(win);
+        if (kind == kMouseRelease || kind == kMouseDouble) refresh_menus();
       }
       break;
     case TK_UPDATE:
@@ -546,6 +550,7 @@ void main_event_handler(TkWin win, const TkEvent& e) {
         if (e.id == 516) copy_selection();
         if (editing && e.id == 517) paste_clipboard();
         tk_invalidate(g_shell.check);
+        refresh_menus();
         break;
       }
       do_menu_command(e.id);

@@ -89,6 +89,9 @@ TEST_F(Advice, EditsInTheContextAreWrittenInTheFormatsEscapes) {
   ASSERT_GT(runs, 0);
   g_editor.caret = runs;
   EXPECT_TRUE(context_key('<', false));
+  refresh_menus();
+  EXPECT_EQ(tk_menu_text(513), "Undo Typing");
+  EXPECT_FALSE(tk_menu_enabled(513)) << "no undo exists";
   EXPECT_FALSE(context_key(kKeyEnter, false));
   EXPECT_TRUE(Shown("Unable to insert carriage returns into"));
   EXPECT_FALSE(context_key(kKeyTab, false));
@@ -102,10 +105,22 @@ TEST_F(Advice, EditsInTheContextAreWrittenInTheFormatsEscapes) {
   g_editor.caret = g_ring.count - g_ring.pushedCount;
   EXPECT_FALSE(context_key('z', false));
   g_shell.overtype = false;
+  // Copy a word through the clipboard and paste it elsewhere.
+  select_word_at(CellOf("dog") + 1);
+  refresh_menus();
+  EXPECT_TRUE(tk_menu_enabled(516));
+  EXPECT_EQ(selection_text(), "dog");
+  size_t shown = boxes.size();
+  Command(516);
+  EXPECT_TRUE(tk_menu_enabled(517)) << "a copy enables Paste";
+  g_editor.selectionShown = false;
+  g_editor.caret = CellOf("runs");
+  Command(517);
+  EXPECT_EQ(boxes.size(), shown) << boxes.back();
   while (g_advice.dialog && g_shell.checkState == 0) Click(1);
   ASSERT_EQ(g_shell.checkState, 1);
   ASSERT_EQ(finish_document(), 0);
-  EXPECT_EQ(Get(Doc("NOTE.VLM")), "[doc]\r\n[edoc]\r\nthe dog <<a bx yruns. The cat sleeps.\r\n\r\n");
+  EXPECT_EQ(Get(Doc("NOTE.VLM")), "[doc]\r\n[edoc]\r\nthe dog <<a bx ydogruns. The cat sleeps.\r\n\r\n");
 }
 
 }  // namespace
