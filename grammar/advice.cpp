@@ -149,8 +149,17 @@ void fill_advice_dialog(TkWin d) {
 void show_problem() {
   if (!compute_problem_context(g_driver.problem.first, g_driver.problem.count) && g_advice.longContext)
     show_messages(5761, 5762);
-  g_display.changed = true;
+  // The check window shows the line the problem starts on.
+  layout_context_lines(false, 0);
   g_display.top = 0;
+  for (int n = 0; n < int(g_display.lines.size()); ++n) {
+    const ContextLine& line = g_display.lines[std::size_t(n)];
+    if (g_advice.contextFrom >= line.first && g_advice.contextFrom < line.first + line.cells) {
+      scroll_context(kScrollToLine, n - g_display.fit / 2);
+      break;
+    }
+  }
+  g_display.changed = true;
   if (g_shell.check) tk_invalidate(g_shell.check);
   if (g_shell.parts) tk_invalidate(g_shell.parts);
 }
