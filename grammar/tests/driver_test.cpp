@@ -212,3 +212,18 @@ TEST_F(Driver, MarkingWritesTheAdviceBeforeEachProblem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document of one word, and a sentence of 10,000 words checked in parts.
+TEST_F(Driver, OneWordAndTenThousandWordSentencesRunToTheEnd) {
+  Mark("Hello");
+  EXPECT_EQ(g_totals.words, 0u) << "a heading is left out";
+  std::string text = "The";
+  for (int k = 0; k < 10000; ++k) text += " dog";
+  Mark(text + " runs.\n\n");
+  EXPECT_EQ(g_totals.words, 10002u);
+  EXPECT_GT(g_totals.sentences, 100u) << "checked in parts of the token array";
+}
+
+}  // namespace
