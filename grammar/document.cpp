@@ -451,6 +451,20 @@ void mark_problem(int position, std::string_view advice) {
   std::string block;
   int format = Format();
   bool codes = !(format == 27 || format == 39 || format >= 170);
+  // The whole block goes in at once: a flush in the middle of it would
+  // move the cells under the positions. Room is made before the mark;
+  // with none to make, nothing is marked.
+  int need = 1;
+  if (g_prefs.prefs.options[kOptIncludeAdvice]) {
+    need = 2 * int(sizeof wp.codeStrings) + 16;
+    for (unsigned char c : advice) need += int(EscapeFor(c, format).size());
+  }
+  if (kRingSize - g_ring.count < need) {
+    int n = std::min(position, need - (kRingSize - g_ring.count));
+    if (n > 0) flush_ring(n);
+    position -= n;
+    if (kRingSize - g_ring.count < need) return;
+  }
   if (g_prefs.prefs.options[kOptIncludeAdvice]) {
     // The code strings and the frame are the format's own bytes; only the
     // advice is escaped.

@@ -321,6 +321,10 @@ bool load_rule_header(const std::string& path) {
   }
   if (g_dict.edition == 'A')
     for (int hidden : {23, 33, 38}) g_dict.classes[std::size_t(hidden)].kind = 'c';
+  // The dialogs and the statistics pages show these names.
+  for (std::size_t i = 0; i < g_ruleNames.classes.size(); ++i) g_ruleNames.classes[i] = g_dict.classes[i].name;
+  for (std::size_t i = 0; i < g_ruleNames.dictionaries.size(); ++i)
+    g_ruleNames.dictionaries[i] = g_dict.dictionaryNames[i];
   return true;
 }
 

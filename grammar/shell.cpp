@@ -10,6 +10,7 @@
 #include "platform/dospath.h"
 #include "platform/program.h"
 #include "platform/resource.h"
+#include "driver.h"
 #include "grules.h"
 #include "ruledict.h"
 #include "sntw.h"
@@ -39,6 +40,7 @@ std::string QuietText(int id) {
 
 void DrawTask(const RECT&) {
   TkWin task = g_shell.task;
+  draw_start_screen(task);
   TkTools t = tk_get_tools(task);
   TkTools strip = t;
   strip.brush = RGB(192, 192, 192);
@@ -54,11 +56,13 @@ void DrawTask(const RECT&) {
 }
 
 // Runs the rest of the document without interaction.
-void RunWithProgress(int mode) {
-  set_status(mode);
+void RunWithProgress(int status, int mode) {
+  set_status(status);
   g_shell.progress = build_window(kProgressWindow);
   tk_busy(true);
-  read_through_document();
+  g_driver.progress = show_progress;
+  run_check(mode);
+  g_driver.progress = nullptr;
   tk_busy(false);
   tk_close_window(g_shell.progress);
   g_shell.progress = 0;
@@ -92,7 +96,7 @@ void MarkOrStatistics(int id) {
   }
   if (stats) {
     open_summary_outputs();
-    RunWithProgress(13);
+    RunWithProgress(13, kCheckStatistics);
     if (g_prefs.prefs.options[kOptStatisticsSummary]) print_summary(g_doc.summary);
     close_summary_outputs();
     // Statistics only writes nothing: the input is closed as it is.
@@ -101,7 +105,7 @@ void MarkOrStatistics(int id) {
     const std::uint8_t* o = g_prefs.prefs.options;
     if (o[kOptErrorsToSummary] || o[kOptStatisticsSummary]) open_summary_outputs();
     g_prefs.prefs.options[kOptIncludeAdvice] = id == 771;
-    RunWithProgress(12);
+    RunWithProgress(12, kCheckMarking);
     if (o[kOptStatisticsSummary]) print_summary(g_doc.summary);
   }
   g_shell.checkState = 1;
@@ -321,6 +325,8 @@ void refresh_menus() {
   tk_menu_enable(268, printable);
   tk_menu_set_text(777, g_shell.parts ? "Hide Parts of Speech" : "Show Parts of Speech");
   tk_menu_enable(777, checkWindow);
+  refresh_clipboard_menus();
+  refresh_undo_menu();
   tk_menu_redraw();
 }
 
@@ -335,11 +341,10 @@ void start_interactive_check(bool writing) {
   open_summary_outputs();
   open_check_window();
   refresh_menus();
-  // The check runs in its window; with nothing to report it reaches the end.
-  set_status(3);
-  read_through_document();
-  g_shell.checkState = 1;
-  set_status(6);
+  // The check runs problem by problem from the advice dialog.
+  g_driver.reset();
+  g_advice.dialog = 0;
+  open_advice_dialog();
   refresh_menus();
 }
 
@@ -371,7 +376,7 @@ bool confirm_save_document(bool withCancel, bool showSummary) {
   int answer = tk_ask(Format1(5003, name).c_str(), withCancel && Paused());
   if (answer == 2 || answer < 0) return false;
   if (answer == 0) {
-    if (Paused()) RunWithProgress(13);
+    if (Paused()) RunWithProgress(13, kCheckStatistics);
     finish_document();
     set_status(0);
     g_shell.checkState = 1;
@@ -485,14 +490,46 @@ void main_event_handler(TkWin win, const TkEvent& e) {
   if (statistics_event(win, e)) return;
   switch (e.kind) {
     case TK_CHAR:
+      if (win == g_shell.check && g_shell.checkState == 0 && g_shell.writingAllowed) {
+        // The toolkit's keys to the editor's.
+        int key = e.ch;
+        switch (e.ch) {
+          case TK_KEY_LEFT: key = kKeyLeft; break;
+          case TK_KEY_RIGHT: key = kKeyRight; break;
+          case TK_KEY_HOME: key = kKeyHome; break;
+          case TK_KEY_END: key = kKeyEnd; break;
+          case TK_KEY_INSERT: key = kKeyInsert; break;
+          case TK_KEY_DELETE: key = kKeyDelete; break;
+          default: break;
+        }
+        if (context_key(key, e.control)) tk_invalidate(win);
+        refresh_menus();
+        break;
+      }
       if (win != g_shell.check && e.control && (e.ch == 18 || (e.ch | 0x20) == 'r')) {
         char text[128];
         std::snprintf(text, sizeof text, load_message(5018).c_str(), "1.0.", "12-5-90");
         show_message(text);
       }
       break;
+    case TK_MOUSE_DOWN:
+    case TK_MOUSE_MOVE:
+    case TK_MOUSE_UP:
+    case TK_MOUSE_DOUBLE:
+      if (win == g_shell.check && g_shell.check && g_shell.checkState == 0) {
+        int kind = e.kind == TK_MOUSE_DOWN ? kMousePress
+                   : e.kind == TK_MOUSE_MOVE ? kMouseMove
+                   : e.kind == TK_MOUSE_UP   ? kMouseRelease
+                                             : kMouseDouble;
+        if (context_mouse(kind, e.point.x, e.point.y)) tk_invalidate(win);
+        if (kind == kMouseRelease || kind == kMouseDouble) refresh_menus();
+      }
+      break;
     case TK_UPDATE:
       if (win == g_shell.task) DrawTask(e.rect);
+      else if (win == g_shell.check && g_shell.check) draw_check_screen(win, false);
+      else if (win == g_shell.parts && g_shell.parts) draw_pos_window(win, false);
+      else if (win == g_shell.progress && g_shell.progress) draw_progress(win);
       break;
     case TK_FOCUS:
       if (!e.active) break;
@@ -508,6 +545,12 @@ void main_event_handler(TkWin win, const TkEvent& e) {
       }
       if (g_shell.check && e.id >= 513 && e.id <= 518) {
         if (e.id != 513) g_shell.lastEdit = e.id;
+        bool editing = g_shell.checkState == 0 && g_shell.writingAllowed;
+        if (editing && e.id == 515 && copy_selection()) delete_selection();
+        if (e.id == 516) copy_selection();
+        if (editing && e.id == 517) paste_clipboard();
+        tk_invalidate(g_shell.check);
+        refresh_menus();
         break;
       }
       do_menu_command(e.id);

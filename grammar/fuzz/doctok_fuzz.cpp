@@ -137,9 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   }
   if (finish_document() != 0) std::abort();
   if (std::string out = ReadAll(g_dir + "/OUT.DOC"); write && out != document) {
-    size_t at = 0;
-    while (at < out.size() && at < document.size() && out[at] == document[at]) ++at;
-    std::fprintf(stderr, "doctok: the output differs at byte %zu (output %zu bytes, input %zu)\n", at, out.size(),
+    size_t differs = 0;
+    while (differs < out.size() && differs < document.size() && out[differs] == document[differs]) ++differs;
+    std::fprintf(stderr, "doctok: the output differs at byte %zu (output %zu bytes, input %zu)\n", differs, out.size(),
                  document.size());
     std::abort();
   }

@@ -1,7 +1,8 @@
 // Arbitrary plain text through the checking engine with the shipped rule
 // dictionary: the tokeniser, the parser, the rules at every token, every
 // class test at every position (the end marker too), the subject finder
-// and the built-in checks. Every report must lie within its sentence.
+// and the built-in checks; then the sentence driver over the same text,
+// marking it in the text ring. Every report must lie within its sentence.
 //
 // Input: a byte of settings (bit 0 quoted literals, 1 file names, 2 no
 // paragraph checking, 3 capitalised proper nouns, 4 more "false"
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "driver.h"
 #include "grules.h"
 #include "platform/dospath.h"
 #include "ruledict.h"
@@ -24,6 +26,10 @@ namespace {
 std::string g_dir, g_in;
 
 bool InSentence(int first, int count) { return first >= 0 && count >= 1 && first + count <= g_sentence.count + 1; }
+bool RuleReport(int first, int count, int, std::string_view, std::string_view) {
+  if (!InSentence(first, count)) std::abort();
+  return true;
+}
 
 void Setup() {
   setenv("VELMORA_DISPLAY", "headless", 1);
@@ -37,10 +43,7 @@ void Setup() {
   std::string dic;
   if (HostToDos(g_dir + "/SNT.DIC", dic) != DOS_OK || HostToDos(g_dir + "/IN.TXT", g_in) != DOS_OK) std::abort();
   g_dict.hooks.notify = [](int, std::string_view) {};
-  g_dict.hooks.report = [](int first, int count, int, std::string_view, std::string_view) {
-    if (!InSentence(first, count)) std::abort();
-    return true;
-  };
+  g_dict.hooks.report = RuleReport;
   g_dict.hooks.classTest = class_test;
   g_dict.hooks.reparse = [] { parse_sentence(); };
   if (!load_rule_header(dic) || !load_word_list()) std::abort();
@@ -132,5 +135,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckSentence(n);
   }
   abandon_document();
+  // The same text through the sentence driver, marking in the ring: every
+  // report within its sentence (or on the paragraph or sentence before).
+  g_ring.reset();
+  g_doc.reset();
+  reset_reader();
+  if (open_document(false) != 0) return 0;
+  reset_scan_state();
+  g_shell.checkState = -1;
+  g_driver.reported = [](const ProblemRecord& p) {
+    if (p.first >= 0 ? !InSentence(p.first, p.count) : p.first < -2) std::abort();
+  };
+  begin_document_check(kCheckMarking);
+  if (run_check(kCheckMarking) != 1) std::abort();
+  abandon_document();
+  g_dict.hooks.report = RuleReport;
   return 0;
 }

@@ -11,7 +11,8 @@
 
 namespace {
 
-const std::string kNativeDoc = "[doc]\r\nversion=4\n[edoc]\r\nThe report is ready.\r\n\r\n";
+// A text without problems: an interactive check of it runs to its end.
+const std::string kNativeDoc = "[doc]\r\nversion=4\n[edoc]\r\nThe report is ready. It lies on the desk.\r\n\r\n";
 
 mode_t ModeOf(const std::string& host) {
   struct stat st {};

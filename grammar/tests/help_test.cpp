@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "checker_fixture.h"
+#include "ruledict.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/window.h"
@@ -184,6 +185,21 @@ TEST_F(Help, TheShippedHelpFileFindsEveryTopicByItsName) {
     if (o.kind != 99) {
       EXPECT_GE(find_help_topic(index, o.label), 0) << o.label;
     }
+  // Every class and dictionary name of the shipped rule dictionary finds
+  // its own topic, or the one it shares with a shorter name it begins with.
+  g_ruleNames.reset();
+  ASSERT_TRUE(load_rule_header("C:\\SNT\\snt.dic"));
+  std::vector<std::string> names(g_ruleNames.classes.begin(), g_ruleNames.classes.end());
+  names.insert(names.end(), g_ruleNames.dictionaries.begin(), g_ruleNames.dictionaries.end());
+  for (const std::string& name : names) {
+    ASSERT_FALSE(name.empty());
+    int found = find_help_topic(index, name);
+    ASSERT_GE(found, 0) << name;
+    EXPECT_TRUE(name.starts_with(index.topics[size_t(found)].name)) << name << " finds " << index.topics[size_t(found)].name;
+  }
+  EXPECT_EQ(index.topics[size_t(find_help_topic(index, "Informal Words"))].name, "Informal");
+  close_rule_file();
+  g_ruleNames.reset();
   DosFclose(f);
 }
 

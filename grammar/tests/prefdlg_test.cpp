@@ -133,7 +133,9 @@ TEST_F(PreferenceDialogs, RuleClassesOfEditionANeverShowTheirThreeClasses) {
   ASSERT_TRUE(Start({"-P", PrfFor(0)}));
   g_prefs.edition = 'A';
   g_prefs.prefs.options[kOptWritingStyle] = 1;
+  // The names are the rule dictionary's; one without a name shows its number.
   g_ruleNames.classes[20] = "Doubled Words";
+  g_ruleNames.classes[21].clear();
   std::vector<std::string> shown;
   Dialog(1027, 104,
          {[&](HWND d) {
@@ -147,8 +149,8 @@ TEST_F(PreferenceDialogs, RuleClassesOfEditionANeverShowTheirThreeClasses) {
             Toggle(d, 107);  // the third shown: class 20
           },
           [](HWND d) { Click(d, IDOK); }});
-  EXPECT_EQ(shown, (std::vector<std::string>{"Class 18", "Class 19", "Doubled Words", "Class 21", "Class 22", "Class 35",
-                                             "Class 45", "Class 47", "Class 56"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Quotes and Brackets", "Capitalization", "Doubled Words", "Class 21",
+                                             "Punctuation Spacing", "Commas", "Hyphenation", "Number Style", "Numbers"}));
   for (int c : {23, 33, 38}) EXPECT_EQ(g_prefs.prefs.ruleClasses[c], 0) << c;
   EXPECT_EQ(g_prefs.prefs.ruleClasses[20], 0);
   EXPECT_EQ(g_prefs.prefs.options[kOptWritingStyle], 0);

@@ -1,0 +1,435 @@
+// The context editor: typing, deleting and pasting in the text ring while
+// an interactive check waits on a problem. Typed and pasted characters go
+// in in the format's escapes beside the codes, never inside them, and a
+// document whose paragraphs must not change refuses paragraph edits.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "driver.h"
+#include "platform/clipboard.h"
+#include "platform/memory.h"
+#include "sntw.h"
+
+EditorState g_editor;
+
+namespace {
+
+constexpr int kClipboardMax = 512;
+
+RingCell& Cell(int k) { return g_ring.cells[std::size_t(ring_index(k))]; }
+bool Hidden(int k) { return (Cell(k).flags & kHidden) != 0; }
+bool IsLineEnd(int k) { return Cell(k).ch == '\n' || (Cell(k).flags & kLineEnd); }
+int ContextEnd() { return std::max(0, g_ring.count - g_ring.pushedCount); }
+int Format() { return g_prefs.prefs.wp.format(); }
+bool Revision() { return g_prefs.prefs.wp.revisionProtocol != 0; }
+std::string ProcessorName() { return std::string(g_prefs.prefs.wp.name, strnlen(g_prefs.prefs.wp.name, sizeof g_prefs.prefs.wp.name)); }
+
+void Refuse(const char* text, bool named = false) {
+  char buffer[200];
+  std::snprintf(buffer, sizeof buffer, text, ProcessorName().c_str());
+  show_message(named ? buffer : text);
+}
+
+int VisibleCount() {
+  int n = 0;
+  for (int k = 0; k < ContextEnd(); ++k)
+    if (!Hidden(k)) ++n;
+  return n;
+}
+// Room for the visible text: the ring less what the parking keeps, less 8.
+int EditLimit() { return std::min(kRingSize, g_ring.parking) - 8; }
+
+// The places behind a changed cell move with it.
+void Moved(int k, int delta) {
+  std::int64_t place = g_ring.flushedCells + k;
+  for (int i = 0; i < g_sentence.count; ++i)
+    if (g_driver.at[std::size_t(i)] >= place) g_driver.at[std::size_t(i)] += delta;
+  if (g_editor.caret > k || (delta > 0 && g_editor.caret == k)) g_editor.caret = std::max(0, g_editor.caret + delta);
+  g_advice.textChanged = true;
+  g_display.changed = true;
+}
+
+void RemoveCell(int k) {
+  for (int j = k; j + 1 < g_ring.count; ++j) Cell(j) = Cell(j + 1);
+  --g_ring.count;
+}
+
+}  // namespace
+
+bool end_of_line_sensitive() { return Revision() || Format() == 320 || Format() == 45; }
+
+int insert_context_char(int k, std::uint8_t ch) {
+  if (VisibleCount() >= EditLimit() || g_ring.count >= kRingSize - 8) {
+    show_message("Text edit buffer is full, cannot add more text");
+    return -1;
+  }
+  // Typed text follows the last visible character, before hidden codes.
+  while (k > 0 && Hidden(k - 1)) --k;
+  int before = g_ring.count;
+  if (!insert_text(std::string(1, char(ch)), k)) return -1;
+  int added = g_ring.count - before;
+  if (Revision())
+    for (int j = k; j < k + added; ++j) Cell(j).flags |= kInserted;
+  Moved(k, added);
+  g_editor.caret = k + added;
+  return k;
+}
+
+bool insert_paragraph_end(int k) {
+  const WordProcessorRecord& wp = g_prefs.prefs.wp;
+  std::string code = Format() == 170 ? std::string("\\par ") + char(0xB6) : std::string(wp.first_code());
+  if (code.empty()) code = "\n";
+  if (g_ring.count + int(code.size()) >= kRingSize - 8) {
+    show_message("Text edit buffer is full, cannot add more text");
+    return false;
+  }
+  while (k > 0 && Hidden(k - 1)) --k;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    bool last = i + 1 == code.size();
+    if (!insert_cell(std::uint8_t(code[i]), k + int(i), !last)) return false;
+    Cell(k + int(i)).flags |= std::uint8_t(kInserted | (last ? kLineEnd : kJoined));
+  }
+  Moved(k, int(code.size()));
+  g_editor.caret = k + int(code.size());
+  return true;
+}
+
+bool delete_context_cell(int k) {
+  if (k < 0 || k >= ContextEnd()) return false;
+  while (k > 0 && Hidden(k)) --k;
+  if (Hidden(k)) return false;
+  if (IsLineEnd(k) && end_of_line_sensitive()) return false;
+  // The code joined to it before it goes with it.
+  int first = k;
+  while (first > 0 && (Cell(first - 1).flags & kJoined)) --first;
+  if (Cell(k).flags & kJoined)
+    while (k + 1 < ContextEnd() && (Cell(k + 1).flags & kJoined)) ++k;
+  int n = k - first + 1;
+  for (int j = k; j >= first; --j) {
+    RingCell& c = Cell(j);
+    if (!Revision() || (c.flags & kInserted)) {
+      RemoveCell(j);
+      Moved(j, -1);
+    } else if (!(c.flags & kSubstitute)) {
+      c.flags = std::uint8_t((c.flags | kDeleted | kHidden) & ~kInserted);
+    }
+  }
+  g_editor.caret = first;
+  return n > 0;
+}
+
+int edit_cell(int kind, int k, std::uint8_t ch) {
+  if (k < 0 || k > ContextEnd()) return -1;
+  int was = k < ContextEnd() ? Cell(k).ch : -1;
+  switch (kind) {
+    case kEditInsert: return insert_context_char(k, ch) < 0 ? -1 : was;
+    case kEditOverwrite:
+      if (k >= ContextEnd() || IsLineEnd(k)) return -1;
+      while (k < ContextEnd() && Hidden(k)) ++k;
+      if (k >= ContextEnd() || IsLineEnd(k)) return -1;
+      if (!delete_context_cell(k)) return -1;
+      return insert_context_char(k, ch) < 0 ? -1 : was;
+    case kEditDelete: return delete_context_cell(k) ? was : -1;
+    default: return -1;
+  }
+}
+
+bool delete_selection() {
+  EditorState& e = g_editor;
+  if (!e.selectionShown) return false;
+  int a = std::min(e.selectionStart, e.selectionEnd), b = std::max(e.selectionStart, e.selectionEnd);
+  if (end_of_line_sensitive())
+    for (int k = a; k < b; ++k)
+      if (!Hidden(k) && IsLineEnd(k)) {
+        Refuse("Unable to delete paragraphs or tables from %s documents", true);
+        return false;
+      }
+  for (int k = b - 1; k >= a; --k)
+    if (k < ContextEnd() && !Hidden(k)) delete_context_cell(k);
+  e.selectionShown = false;
+  e.caret = a;
+  return true;
+}
+
+std::string selection_text() {
+  const EditorState& e = g_editor;
+  std::string text;
+  if (!e.selectionShown) return text;
+  int a = std::min(e.selectionStart, e.selectionEnd), b = std::max(e.selectionStart, e.selectionEnd);
+  for (int k = a; k < b && k < ContextEnd(); ++k) {
+    if (Hidden(k)) continue;
+    text += IsLineEnd(k) ? '\r' : char(Cell(k).ch);
+  }
+  return text;
+}
+
+bool copy_selection() {
+  std::string text = selection_text();
+  if (int(text.size()) > kClipboardMax) {
+    char buffer[80];
+    std::snprintf(buffer, sizeof buffer, "Cannot put more than %d bytes of data on clipboard.", kClipboardMax);
+    show_message(buffer);
+    return false;
+  }
+  if (!OpenClipboard(0)) {
+    show_message(load_message(5608));
+    return false;
+  }
+  EmptyClipboard();
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, DWORD(text.size() + 1));
+  char* p = h ? static_cast<char*>(GlobalLock(h)) : nullptr;
+  bool ok = p != nullptr;
+  if (!ok) show_message(load_message(5606));
+  if (p) {
+    std::memcpy(p, text.c_str(), text.size() + 1);
+    GlobalUnlock(h);
+    ok = SetClipboardData(CF_TEXT, h) != 0;
+    if (!ok) show_message(load_message(5607));
+  }
+  if (!CloseClipboard()) show_message(load_message(5610));
+  return ok;
+}
+
+bool paste_text(std::string_view text) {
+  // A paste takes text only: it ends at a NUL, and control bytes other
+  // than the line ends go in as blanks.
+  if (std::size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+  if (int(text.size()) > kClipboardMax) {
+    char buffer[80];
+    std::snprintf(buffer, sizeof buffer, "More than %d bytes of data on clipboard.", kClipboardMax);
+    show_message(buffer);
+    return false;
+  }
+  if (VisibleCount() + int(text.size()) >= EditLimit()) {
+    show_message(load_message(5611));
+    return false;
+  }
+  if (g_editor.selectionShown && !delete_selection()) return false;
+  // Documents whose paragraphs must not change take line ends as blanks.
+  bool blanks = Revision() || Format() == 320 || Format() == 45;
+  bool dropped = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      if (blanks) {
+        dropped = true;
+        if (insert_context_char(g_editor.caret, ' ') < 0) return false;
+      } else if (!insert_paragraph_end(g_editor.caret)) {
+        return false;
+      }
+      continue;
+    }
+    if (c < 32 || c == 127) c = ' ';
+    if (insert_context_char(g_editor.caret, c) < 0) return false;
+  }
+  if (dropped) show_message(load_message(5612));
+  return true;
+}
+
+bool paste_clipboard() {
+  if (!OpenClipboard(0)) {
+    show_message(load_message(5601));
+    return false;
+  }
+  UINT own = RegisterClipboardFormat("ABCD");
+  HANDLE h = own && IsClipboardFormatAvailable(own) ? GetClipboardData(own) : GetClipboardData(CF_TEXT);
+  std::string text;
+  if (const char* p = h ? static_cast<const char*>(GlobalLock(h)) : nullptr) {
+    text.assign(p, strnlen(p, std::size_t(GlobalSize(h))));
+    GlobalUnlock(h);
+  }
+  if (!CloseClipboard()) show_message(load_message(5605));
+  return paste_text(text);
+}
+
+bool context_key(int key, bool control) {
+  EditorState& e = g_editor;
+  int end = ContextEnd();
+  auto moveBy = [&](int step) {
+    int k = e.caret;
+    do k += step;
+    while (k > 0 && k < end && Hidden(k));
+    e.caret = std::clamp(k, 0, end);
+    e.selectionShown = false;
+  };
+  if (key == kKeyBackspace || (key >= 32 && key <= 255 && key != kKeyDelete)) e.lastEdit = key == kKeyBackspace ? kEditBackspace : kEditTyping;
+  switch (key) {
+    case kKeyBackspace:
+      if (e.selectionShown) return delete_selection();
+      if (g_shell.overtype) {
+        moveBy(-1);
+        return true;
+      }
+      if (e.caret == 0) return false;
+      {
+        int k = e.caret - 1;
+        while (k > 0 && Hidden(k)) --k;
+        if (IsLineEnd(k) && end_of_line_sensitive()) {
+          Refuse("Unable to delete paragraphs from %s documents.", true);
+          return false;
+        }
+        return delete_context_cell(k);
+      }
+    case kKeyTab: show_message("Unable to insert tabs into this text."); return false;
+    case kKeyEnter:
+      if (end_of_line_sensitive()) {
+        Refuse("Unable to insert carriage returns into %s documents.", true);
+        return false;
+      }
+      if (g_shell.overtype) return false;
+      return insert_paragraph_end(e.caret);
+    case kKeyDelete:
+      if (e.selectionShown) return delete_selection();
+      if (e.caret >= end) {
+        show_message("You are at the end of the context.  There's nothing to delete.");
+        return false;
+      }
+      if (g_shell.overtype) return false;
+      {
+        int k = e.caret;
+        while (k < end && Hidden(k)) ++k;
+        if (k >= end) return false;
+        if (IsLineEnd(k) && end_of_line_sensitive()) {
+          Refuse("Unable to delete paragraphs from %s documents.", true);
+          return false;
+        }
+        return delete_context_cell(k);
+      }
+    case kKeyInsert: g_shell.overtype = !g_shell.overtype; return true;
+    case kKeyLeft:
+      if (control) {
+        e.caret = word_move(e.caret, -1);
+        e.selectionShown = false;
+      } else {
+        moveBy(-1);
+      }
+      return true;
+    case kKeyRight:
+      if (control) {
+        e.caret = word_move(e.caret, +1);
+        e.selectionShown = false;
+      } else {
+        moveBy(+1);
+      }
+      return true;
+    case kKeyHome:
+      e.caret = control ? 0 : e.caret;
+      e.selectionShown = false;
+      return true;
+    case kKeyEnd:
+      e.caret = control ? end : e.caret;
+      e.selectionShown = false;
+      return true;
+    default: break;
+  }
+  if (key < 32 || key > 255) return false;
+  if (g_shell.overtype) {
+    if (e.caret >= end) return false;
+    if (edit_cell(kEditOverwrite, e.caret, std::uint8_t(key)) < 0) return false;
+    return true;
+  }
+  if (Format() == 45) {
+    // An empty line of a native document takes no text.
+    bool lineStart = e.caret == 0 || IsLineEnd(e.caret - 1);
+    if (lineStart && (e.caret >= end || IsLineEnd(e.caret))) {
+      Refuse("Cannot insert text on a blank line in %s documents.", true);
+      return false;
+    }
+  }
+  return insert_context_char(e.caret, std::uint8_t(key)) >= 0;
+}
+
+int context_cell_at(int x, int y) {
+  DisplayState& d = g_display;
+  if (d.changed) layout_context_lines(false, 0);
+  if (d.lines.empty()) return 0;
+  int row = std::clamp(d.top + y / std::max(1, g_grid.rowHeight), 0, int(d.lines.size()) - 1);
+  const ContextLine& line = d.lines[std::size_t(row)];
+  int column = std::max(0, (x - g_grid.columnWidth) / std::max(1, g_grid.columnWidth));
+  int k = line.first, end = line.first + line.cells;
+  for (int shown = 0; k < end; ++k) {
+    if (Hidden(k)) continue;
+    if (shown == column || IsLineEnd(k)) break;
+    ++shown;
+  }
+  return std::min(k, ContextEnd());
+}
+
+void select_word_at(int k) {
+  EditorState& e = g_editor;
+  int end = ContextEnd();
+  auto inWord = [&](int j) { return j >= 0 && j < end && (Hidden(j) || (!IsLineEnd(j) && Cell(j).ch != ' ')); };
+  int a = k, b = k;
+  while (inWord(a - 1)) --a;
+  while (inWord(b)) ++b;
+  e.selectionStart = a;
+  e.selectionEnd = b;
+  e.selectionShown = b > a;
+  e.caret = a;
+}
+
+bool context_mouse(int kind, int x, int y) {
+  EditorState& e = g_editor;
+  int k = context_cell_at(x, y);
+  switch (kind) {
+    case kMousePress:
+      e.selectionShown = false;
+      e.caret = e.selectionStart = e.selectionEnd = k;
+      e.dragging = true;
+      return true;
+    case kMouseMove:
+      if (!e.dragging) return false;
+      e.selectionEnd = k;
+      e.selectionShown = e.selectionEnd != e.selectionStart;
+      return true;
+    case kMouseRelease:
+      if (!e.dragging) return false;
+      e.dragging = false;
+      e.selectionEnd = k;
+      if (e.selectionEnd < e.selectionStart) std::swap(e.selectionStart, e.selectionEnd);
+      e.selectionShown = e.selectionEnd > e.selectionStart;
+      e.caret = e.selectionStart;
+      return true;
+    case kMouseDouble: select_word_at(k); return true;
+    default: return false;
+  }
+}
+
+int word_move(int k, int step) {
+  int end = ContextEnd();
+  auto space = [&](int j) { return !Hidden(j) && (IsLineEnd(j) || Cell(j).ch == ' '); };
+  if (step > 0) {
+    while (k < end && !space(k)) ++k;
+    while (k < end && (space(k) || Hidden(k))) ++k;
+    return k;
+  }
+  while (k > 0 && (space(k - 1) || Hidden(k - 1))) --k;
+  while (k > 0 && !space(k - 1)) --k;
+  return k;
+}
+
+void refresh_clipboard_menus() {
+  bool check = g_shell.check != 0;
+  bool writing = g_shell.writingAllowed;
+  bool text = false;
+  if (OpenClipboard(0)) {
+    text = IsClipboardFormatAvailable(CF_TEXT) != 0;
+    CloseClipboard();
+  }
+  tk_menu_enable(517, writing && text && check);
+  bool selected = check && g_editor.selectionShown;
+  tk_menu_enable(515, selected && writing);
+  tk_menu_enable(516, selected);
+  tk_menu_set_text(519, g_shell.clipboard ? "Hide Clipboard" : "Show Clipboard");
+  tk_menu_enable(521, check);
+  tk_menu_check(521, g_shell.overtype);
+}
+
+void refresh_undo_menu() {
+  // No undo exists: the item names the last edit and stays grey.
+  bool typed = g_editor.lastEdit == kEditTyping || g_editor.lastEdit == kEditBackspace;
+  tk_menu_set_text(513, typed ? "Undo Typing" : "Can't Undo");
+  tk_menu_enable(513, false);
+}

@@ -1,0 +1,152 @@
+// The check window's display: the context in lines over the text ring, the
+// tags of the parts-of-speech window and its rows, and the progress window
+// drawn only when the whole percentage changes.
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "sentence_fixture.h"
+#include "stats.h"
+
+namespace {
+
+class Display : public SentenceFixture {
+ protected:
+  void SetUp() override {
+    SentenceFixture::SetUp();
+    g_display.reset();
+  }
+  // The ring holding text as read cells.
+  static void Ring(const std::string& text) {
+    g_ring.reset();
+    for (unsigned char c : text) append_cell(0, c);
+  }
+  static std::vector<std::string> Lines(int width) {
+    g_display.width = width;
+    layout_context_lines(false, 0);
+    std::vector<std::string> out;
+    for (int n = 0; n < int(g_display.lines.size()); ++n) out.push_back(context_line_text(n));
+    return out;
+  }
+};
+
+TEST_F(Display, TheContextIsBrokenBetweenWordsWithLongWordsCut) {
+  struct Case {
+    std::string text;
+    int width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"one two three four five six", 10, {"one two three ", "four five ", "six"}},
+      // A word 9 past the width moves down; 8 past stays.
+      {"abcdef ghijklmnopqr", 10, {"abcdef ", "ghijklmnop", "qr"}},
+      {"abcdef ghijklmnopq", 10, {"abcdef ghijklmnopq"}},
+      {std::string(90, 'x'), 60, {std::string(60, 'x'), std::string(30, 'x')}},
+      // A paragraph end shows as the pilcrow that ends its line; layout
+      // codes are blanks, hidden cells are left out.
+      {"end.\n\nNext\ttab", 20, {"end.\xB6", "\xB6", "Next tab"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Ring(c.text);
+    EXPECT_EQ(Lines(c.width), c.lines);
+  }
+  Ring("ab");
+  g_ring.cells[std::size_t(ring_index(0))].flags = kHidden;
+  EXPECT_EQ(Lines(10), std::vector<std::string>{"b"});
+}
+
+TEST_F(Display, TagsNameEachBitOrKindAndRowsAlwaysTakeAToken) {
+  Open("Dogs run.\n\n");
+  ASSERT_GT(tokenize_sentence(), 0);
+  struct Case {
+    int type;
+    const char* tags;
+  } cases[] = {{9, "<n,v>"}, {-16, "<art>"}, {-100, ""}, {16384, "<*>"}, {-50, "<>"}, {0, "<?>"}, {-111, "<end-of-paragraph>"},
+               {2 | 256, "<plural-n,adj>"}};
+  for (const Case& c : cases) {
+    g_sentence.tokens[0].type = std::int16_t(c.type);
+    EXPECT_EQ(pos_tags_of_token(0), c.tags) << c.type;
+  }
+  // A number wider than a row takes a pair of rows of its own, cut.
+  Open("We counted " + std::string(100, '7') + " stars and more stars tonight.\n\n");
+  ASSERT_GT(tokenize_sentence(), 3);
+  parse_sentence();
+  std::vector<std::string> rows = pos_rows();
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_LE(rows.size(), 11u);
+  for (const std::string& r : rows) EXPECT_LE(r.size(), 71u);
+  EXPECT_EQ(rows[2], std::string(71, '7'));
+  EXPECT_EQ(rows[0].substr(0, 3), "we ");
+}
+
+// A point of the check window is a cell of the context; a double click
+// takes the word, the word moves step over blanks.
+TEST_F(Display, PointsWordsAndSelectionsOfTheContext) {
+  Open("x\n\n");
+  Ring("one two three");
+  g_display.width = 60;
+  g_display.fit = 5;
+  layout_context_lines(false, 0);
+  g_editor.reset();
+  EXPECT_EQ(context_cell_at(5 * g_grid.columnWidth, 1), 4);
+  EXPECT_EQ(context_cell_at(90 * g_grid.columnWidth, 1), 13) << "past the line: its end";
+  select_word_at(5);
+  EXPECT_EQ(selection_text(), "two");
+  EXPECT_EQ(g_editor.caret, 4);
+  EXPECT_EQ(word_move(0, +1), 4);
+  EXPECT_EQ(word_move(9, -1), 8);
+  EXPECT_EQ(word_move(8, -1), 4);
+  EXPECT_TRUE(delete_selection());
+  g_display.changed = true;
+  EXPECT_EQ(Lines(60), std::vector<std::string>{"one  three"});
+  // A selection dragged backwards is put in order.
+  context_mouse(kMousePress, 4 * g_grid.columnWidth + g_grid.columnWidth, 1);
+  context_mouse(kMouseMove, 1 * g_grid.columnWidth + g_grid.columnWidth, 1);
+  context_mouse(kMouseRelease, 1 * g_grid.columnWidth + g_grid.columnWidth, 1);
+  EXPECT_EQ(selection_text(), "ne ");
+  EXPECT_EQ(g_editor.caret, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Marking a document with thousands of problems draws the progress window
+// once for each whole percentage at most.
+TEST_F(Checker, TheProgressIsDrawnOnlyWhenItsPercentageChanges) {
+  std::string text;
+  for (int k = 0; k < 400; ++k) text += "the the dog runs.. He ran,, far\n\n";
+  Put(Doc("MANY.TXT"), text);
+  ASSERT_TRUE(Start({"-I", Doc("MANY.TXT"), "-P", PrfFor(7)}));
+  g_display.reset();
+  Command(770);
+  EXPECT_GT(g_totals.problemsMarked, 1000u);
+  EXPECT_GT(g_display.progressDraws, 1);
+  EXPECT_LE(g_display.progressDraws, 101);
+  abandon_document();  // the marked output waits for the save question
+}
+
+}  // namespace
+
+namespace {
+
+// The start screen names the files of the check, long names without
+// their directory.
+TEST_F(Checker, TheStartScreenNamesTheFilesOfTheCheck) {
+  Put(Doc("REPORT.TXT"), "Text.\n");
+  ASSERT_TRUE(Start({"-P", PrfFor(7)}));
+  auto value = [](int row) {
+    for (const PageText& t : start_screen_page().texts)
+      if (t.row == row && t.col == 35) return t.text;
+    return std::string("(none)");
+  };
+  EXPECT_EQ(value(17), "Not specified.");
+  EXPECT_EQ(value(23), "Default.");
+  tk_close();
+  ASSERT_TRUE(Start({"-I", Doc("REPORT.TXT"), "-P", PrfFor(7)}));
+  EXPECT_EQ(value(17), "REPORT.TXT");
+  EXPECT_EQ(value(20), "REPORT.TXT");
+  EXPECT_EQ(value(23), "REPORT.gbk");
+}
+
+}  // namespace
