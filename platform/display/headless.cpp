@@ -35,7 +35,7 @@ bool Pump(int timeoutMs) {
   return false;
 }
 
-const ScreenOps kHeadless = {"headless", Open, nullptr, nullptr, nullptr, nullptr, Pump, nullptr};
+const ScreenOps kHeadless = {"headless", Open, nullptr, nullptr, nullptr, nullptr, Pump, nullptr, nullptr};
 
 }  // namespace
 
