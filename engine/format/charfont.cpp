@@ -197,6 +197,21 @@ void ReplaceScreenFont(HFONT font) {
   FontSelection.screenFont = font;
 }
 
+// The font a run or a character format asks for, and its colour; false
+// when neither is given.
+bool FontRequest(const RunState* run, const CharFormat* format, RecordHandle paragraph, HLOCAL style,
+                 LOGFONT* request, COLORREF* color) {
+  if (run) {
+    LogFontFromRunState(request, *run, paragraph, style, color);
+  } else if (format) {
+    LogFontFromCharFormat(request, *format);
+    *color = format->color;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 HFONT PendingFormatFont() { return FontSelection.pending; }
@@ -441,13 +456,7 @@ void SelectFormatFont(const RunState* run, RecordHandle paragraph, const CharFor
   bool shownBefore = FontSelection.errorShown;
   LOGFONT request;
   COLORREF color = 0;
-  if (run)
-    LogFontFromRunState(&request, *run, paragraph, style, &color);
-  else if (format) {
-    LogFontFromCharFormat(&request, *format);
-    color = format->color;
-  } else
-    return;
+  if (!FontRequest(run, format, paragraph, style, &request, &color)) return;
   FontSelection.realising = color;
   LOGFONT created = request;
   if (FormattingForScreen() && !DeviceContexts.PrintingDC && DevicePixels(target, request.lfHeight) < kGreekPixels) {
@@ -539,13 +548,7 @@ void SelectScreenFont(const RunState* run, RecordHandle paragraph, HDC hdc, HLOC
   bool shownBefore = FontSelection.errorShown;
   LOGFONT request;
   COLORREF color = 0;
-  if (run)
-    LogFontFromRunState(&request, *run, paragraph, style, &color);
-  else if (format) {
-    LogFontFromCharFormat(&request, *format);
-    color = format->color;
-  } else
-    return;
+  if (!FontRequest(run, format, paragraph, style, &request, &color)) return;
   WORD percent = WidthPercent(style);
   bool useCache = run && (Fonts.FontFlags & kFontCacheInUse);
   HFONT chosen = 0;
