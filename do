@@ -4,7 +4,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 cd "$top"
 
-jobs=$(nproc 2>/dev/null || echo 4)
+# VLM_JOBS caps the parallel jobs where several builds share a machine.
+jobs=${VLM_JOBS:-$(nproc 2>/dev/null || echo 4)}
 
 ensure_packages() {
   local missing=()
