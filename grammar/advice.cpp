@@ -8,6 +8,7 @@
 #include "driver.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/user.h"
 #include "platform/window.h"
 #include "ruledict.h"
 #include "sntw.h"
@@ -149,19 +150,31 @@ void fill_advice_dialog(TkWin d) {
 void show_problem() {
   if (!compute_problem_context(g_driver.problem.first, g_driver.problem.count) && g_advice.longContext)
     show_messages(5761, 5762);
-  // The check window shows the line the problem starts on.
+  // The check window shows the line the problem starts on, the problem
+  // highlighted and the caret at its start.
   layout_context_lines(false, 0);
   g_display.top = 0;
+  g_editor.selectionShown = false;
+  g_advice.highlight = false;
+  int at = -1;
   for (int n = 0; n < int(g_display.lines.size()); ++n) {
     const ContextLine& line = g_display.lines[std::size_t(n)];
     if (g_advice.contextFrom >= line.first && g_advice.contextFrom < line.first + line.cells) {
-      scroll_context(kScrollToLine, n - g_display.fit / 2);
+      at = n;
       break;
     }
+  }
+  if (at >= 0) {
+    scroll_context(kScrollToLine, at - g_display.fit / 2);
+    g_editor.caret = g_advice.contextFrom;
+    g_advice.highlight = true;
+  } else if (g_display.tooMany) {
+    show_message("Sorry - Too many lines for the editor.  Error will not be displayed.");
   }
   g_display.changed = true;
   if (g_shell.check) tk_invalidate(g_shell.check);
   if (g_shell.parts) tk_invalidate(g_shell.parts);
+  update_clipboard_window();
 }
 
 bool replace_problem_text(const std::string& replacement) {
@@ -207,6 +220,26 @@ void resume_check() {
   if (g_driver.pending) show_problem();
 }
 
+void place_advice_dialog(TkWin d) {
+  if (!d || !g_shell.check) return;
+  RECT dialog, check;
+  GetWindowRect(d, &dialog);
+  GetWindowRect(g_shell.check, &check);
+  int w = dialog.right - dialog.left, h = dialog.bottom - dialog.top;
+  int row = std::max(0, cell_place(g_advice.contextFrom).line - g_display.top);
+  POINT line = {0, row * g_grid.rowHeight};
+  ClientToScreen(g_shell.check, &line);
+  // At the check window's right, below the problem's line, or above it
+  // when the screen has no room below; always wholly on the screen.
+  int x = check.right - w;
+  int y = line.y + 2 * g_grid.rowHeight;
+  int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  if (y + h > screenHeight) y = line.y - g_grid.rowHeight - h;
+  x = std::clamp(x, 0, std::max(0, screenWidth - w));
+  y = std::clamp(y, 0, std::max(0, screenHeight - h));
+  SetWindowPos(d, 0, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 namespace {
 
 // 1 with the next problem shown, 0 when the check reached its end: the
@@ -229,13 +262,14 @@ int Handler(TkWin d, int control) {
       g_advice.dialog = d;
       for (int id : {kList, kOr, kReplace, kReplaceNext}) tk_show_control(d, id, false);
       // The first problem, when the check has not begun.
+      int r = 1;
       if (!g_advice.started) {
         g_advice.started = true;
-        int r = NextProblem(d);
+        r = NextProblem(d);
         refresh_menus();
-        return r;
       }
-      return 1;
+      if (r) place_advice_dialog(d);
+      return r;
     }
     case kNext:
       if (g_shell.checkState == 1) {

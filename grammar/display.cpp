@@ -97,10 +97,48 @@ std::string context_line_text(int n) {
 void draw_context(TkWin win, bool printing) {
   int height = printing ? g_grid.lineHeight : g_grid.rowHeight;
   int top = printing ? 0 : g_display.top;
-  int y = printing ? 4 * height : 0;
+  int y = printing ? g_display.printTop : 0;
   for (int n = top; n < int(g_display.lines.size()); ++n, y += height) {
     if (!printing && n - top >= g_display.fit) break;
     tk_draw_text(win, g_grid.columnWidth, y, context_line_text(n).c_str());
+  }
+  if (printing) g_display.printTop = y;
+}
+
+namespace {
+
+// The cells from..to inverted where the check window shows them, line by
+// line, measured on the text as drawn.
+void InvertCells(TkWin win, int from, int to) {
+  const DisplayState& d = g_display;
+  for (int n = d.top; n < int(d.lines.size()) && n - d.top < d.fit; ++n) {
+    const ContextLine& line = d.lines[std::size_t(n)];
+    int a = std::max(from, line.first), b = std::min(to, line.first + line.cells);
+    if (a >= b) continue;
+    int before = 0, inside = 0;
+    for (int k = line.first; k < b; ++k) {
+      if (Hidden(Cell(k))) continue;
+      if (k < a) ++before;
+      else ++inside;
+    }
+    if (inside == 0) continue;
+    std::string text = context_line_text(n);
+    int x = g_grid.columnWidth + tk_text_width(win, text.c_str(), before);
+    int right = g_grid.columnWidth + tk_text_width(win, text.c_str(), before + inside);
+    int y = (n - d.top) * g_grid.rowHeight;
+    tk_invert_rect(win, {x, y, right, y + g_grid.rowHeight});
+  }
+}
+
+}  // namespace
+
+void draw_selection(TkWin win) {
+  const EditorState& e = g_editor;
+  if (e.selectionShown) {
+    InvertCells(win, std::min(e.selectionStart, e.selectionEnd), std::max(e.selectionStart, e.selectionEnd));
+  } else if (g_advice.highlight && g_advice.contextTo > g_advice.contextFrom) {
+    // The problem is highlighted while no selection is shown.
+    InvertCells(win, g_advice.contextFrom, g_advice.contextTo);
   }
 }
 
@@ -115,18 +153,33 @@ void draw_check_screen(TkWin win, bool printing) {
     RECT client = tk_client_rect(win);
     tk_fill_rect(win, client);
     g_display.fit = std::max(1, int(client.bottom - client.top) / std::max(1, g_grid.rowHeight));
-    g_display.width = context_width(int(client.right - client.left) / std::max(1, g_grid.columnWidth));
+    int width = context_width(int(client.right - client.left) / std::max(1, g_grid.columnWidth));
+    if (width != g_display.width) g_display.changed = true;
+    g_display.width = width;
   } else {
-    tk_draw_text(win, 0, 0, load_message(320).c_str());
+    // A title box across 80 widths of "W", then the document and the date.
+    int lh = g_grid.lineHeight, top = g_display.printTop;
+    RECT box = {0, top, 80 * g_grid.wideWidth, top + 2 * lh};
+    tk_draw_rect(win, box);
+    std::string title = load_message(320);
+    tk_draw_text(win, (box.right - tk_text_width(win, title.c_str())) / 2, top + lh / 2, title.c_str());
     char line[160];
     std::snprintf(line, sizeof line, "%s         %s", g_shell.inputName.c_str(), g_display.printDate.substr(0, 16).c_str());
-    tk_draw_text(win, 0, 2 * g_grid.lineHeight, line);
+    tk_draw_text(win, 0, top + 3 * lh, line);
+    g_display.printTop = top + 5 * lh;
   }
   if (g_shell.checkState == 0 && g_driver.pending) {
     if (g_display.changed || printing) layout_context_lines(printing, 0);
     draw_context(win, printing);
+    if (!printing) {
+      draw_selection(win);
+      tk_set_scroll(win, 0, std::max(0, int(g_display.lines.size()) - g_display.fit), g_display.top);
+      place_caret();
+    }
   } else if (g_shell.checkState == 1) {
-    tk_draw_text(win, 50, 30, " ****No additional errors in document****");
+    int y = printing ? g_display.printTop : 30;
+    tk_draw_text(win, 50, y, " ****No additional errors in document****");
+    if (printing) g_display.printTop = y + 2 * g_grid.lineHeight;
   }
   tk_set_tools(win, saved);
 }
@@ -253,8 +306,9 @@ void draw_pos_window(TkWin win, bool printing) {
   tk_set_tools(win, tools);
   int y = 0;
   if (printing) {
-    tk_draw_text(win, 0, 0, load_message(300).c_str());
-    y = 2 * g_grid.lineHeight;
+    y = g_display.printTop;
+    tk_draw_text(win, 0, y, load_message(300).c_str());
+    y += 2 * g_grid.lineHeight;
   } else {
     tk_fill_rect(win, tk_client_rect(win));
   }
@@ -264,6 +318,7 @@ void draw_pos_window(TkWin win, bool printing) {
     tk_set_tools(win, tools);
     tk_draw_text(win, g_grid.columnWidth, y, rows[r].c_str());
   }
+  if (printing) g_display.printTop = y;
   tk_set_tools(win, saved);
 }
 
@@ -328,5 +383,35 @@ void draw_start_screen(TkWin win) {
   tools.back = c.background;
   tk_set_tools(win, tools);
   for (const PageText& t : start_screen_page().texts) tk_draw_text(win, t.col * cw, t.row * rh, t.text.c_str());
+  tk_set_tools(win, saved);
+}
+
+void draw_color_setup_screen(TkWin win) {
+  if (!win || g_shell.displayMode != 17) return;
+  const ColorScheme& c = color_scheme_colors(color_scheme());
+  TkTools saved = tk_get_tools(win);
+  TkTools tools = saved;
+  int cw = g_grid.columnWidth, rh = g_grid.rowHeight;
+  tools.brush = tools.back = c.background;
+  tk_set_tools(win, tools);
+  RECT screen = {0, 0, g_grid.screen.right, g_grid.status.top};
+  tk_fill_rect(win, screen);
+  // Each label in the colour it names: the background's on a strip of
+  // the text colour, so that it shows.
+  struct Label {
+    int row;
+    const char* text;
+    COLORREF fore, back;
+  } labels[] = {{5, "Background Color", c.background, c.text},
+                {9, "Text Color For Major Headings", c.headings, c.background},
+                {13, "Text Color For Text", c.text, c.background}};
+  for (const Label& l : labels) {
+    tools.fore = l.fore;
+    tools.back = tools.brush = l.back;
+    tk_set_tools(win, tools);
+    RECT strip = {15 * cw, l.row * rh, 15 * cw + tk_text_width(win, l.text) + 2 * cw, (l.row + 1) * rh};
+    tk_fill_rect(win, strip);
+    tk_draw_text(win, 16 * cw, l.row * rh, l.text);
+  }
   tk_set_tools(win, saved);
 }

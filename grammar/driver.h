@@ -102,6 +102,7 @@ struct AdviceState {
   bool longContext = false;  // the problem's first token has left the ring
   int selected = -1;         // the replacement chosen in the list
   int contextFrom = 0, contextTo = 0;  // ring cells of the problem's context
+  bool highlight = false;    // the check window highlights the problem
   void reset() { *this = AdviceState{}; }
 };
 extern AdviceState g_advice;
@@ -118,6 +119,9 @@ void show_problem();
 bool replace_problem_text(const std::string& replacement);
 void resume_check();
 void open_advice_dialog();
+// The advice dialog at the check window's right below the problem's line
+// (above it without room below), wholly on the screen.
+void place_advice_dialog(TkWin dialog);
 int advice_dialog_handler(TkWin dialog, int control);
 
 // ---- Check-window display and parts of speech (display.cpp) ----------------------
@@ -139,6 +143,7 @@ struct DisplayState {
   bool changed = true;   // laid out again before the next drawing
   int progressDraws = 0;
   std::string printDate;
+  int printTop = 0;  // where the next printed part starts on the page
   void reset() { *this = DisplayState{}; }
 };
 extern DisplayState g_display;
@@ -148,6 +153,8 @@ void layout_context_lines(bool printing, int first);
 std::string context_line_text(int line);
 void draw_context(TkWin win, bool printing);
 void draw_check_screen(TkWin win, bool printing);
+// The selection inverted, or the problem's text when none is shown.
+void draw_selection(TkWin win);
 void scroll_context(int kind, int amount);
 void draw_progress(TkWin win);
 // The engine's progress: the progress window drawn again (called when
@@ -163,12 +170,20 @@ void draw_pos_window(TkWin win, bool printing);
 struct StatsPage;
 StatsPage start_screen_page();
 void draw_start_screen(TkWin win);
+// The colour set-up screen of display mode 17: its three labels, each in
+// the colour it names.
+void draw_color_setup_screen(TkWin win);
+
+// ---- Printing (print.cpp) -------------------------------------------------------------
+// Print: what is shown, on one page of the default printer; false when the
+// job could not be made or failed.
+bool print_shown();
 
 // ---- Context editor (editor.cpp) ---------------------------------------------------
 enum EditKind : int { kEditInsert = 0, kEditOverwrite = 2, kEditDelete = 3, kEditTyping = 10, kEditBackspace = 11 };
 enum EditorKey : int {
   kKeyBackspace = 8, kKeyTab = 9, kKeyEnter = 13, kKeyDelete = 127,
-  kKeyInsert = 0x1000, kKeyLeft, kKeyRight, kKeyHome, kKeyEnd,
+  kKeyInsert = 0x1000, kKeyLeft, kKeyRight, kKeyHome, kKeyEnd, kKeyUp, kKeyDown, kKeyPageUp, kKeyPageDown,
 };
 struct EditorState {
   int caret = 0;  // the ring cell the caret stands on
@@ -176,6 +191,7 @@ struct EditorState {
   bool selectionShown = false;
   bool dragging = false;  // the button is down in the check window
   int lastEdit = 0;       // kEditTyping or kEditBackspace after those keys
+  std::string clipboardText;  // what the clipboard window shows
   void reset() { *this = EditorState{}; }
 };
 extern EditorState g_editor;
@@ -185,6 +201,18 @@ int context_cell_at(int x, int y);
 // The word around a cell selected, the caret at its start.
 void select_word_at(int cell);
 bool context_mouse(int kind, int x, int y);
+// Where a cell stands in the laid-out context: its line (the line after
+// the last when the context ends in a line end) and its column.
+struct CellPlace {
+  int line = 0, column = 0;
+};
+CellPlace cell_place(int cell);
+// The cell at a column of a line: the line's end when it is shorter.
+int cell_at_column(int line, int column);
+// The view scrolled so that the caret's line is shown.
+void show_caret_line();
+// The caret put where its cell is drawn in the check window.
+void place_caret();
 // The start of the next word (step 1) or of this or the previous one (-1).
 int word_move(int cell, int step);
 // Paragraph ends may not be inserted or deleted (the revision protocol,
@@ -210,3 +238,15 @@ bool context_key(int key, bool control);
 // and the Undo item's text.
 void refresh_clipboard_menus();
 void refresh_undo_menu();
+// The clipboard's text as Paste reads it (the toolkit's own format first);
+// false when the clipboard cannot be opened or holds no text.
+bool read_clipboard_text(std::string& text);
+// The clipboard window's lines: broken at CR, LF or CR LF, and at the
+// first blank past the width.
+std::vector<std::string> clipboard_lines(std::string_view text, int width);
+// Show Clipboard: the clipboard window closed when open, else opened on
+// the clipboard's text.
+void toggle_clipboard_window();
+void draw_clipboard_window(TkWin win);
+// The clipboard window, when open, shows the clipboard's text again.
+void update_clipboard_window();

@@ -46,6 +46,9 @@ void Moved(int k, int delta) {
   for (int i = 0; i < g_sentence.count; ++i)
     if (g_driver.at[std::size_t(i)] >= place) g_driver.at[std::size_t(i)] += delta;
   if (g_editor.caret > k || (delta > 0 && g_editor.caret == k)) g_editor.caret = std::max(0, g_editor.caret + delta);
+  // The problem's highlight stays on its text.
+  if (g_advice.contextFrom > k || (delta > 0 && g_advice.contextFrom == k)) g_advice.contextFrom += delta;
+  if (g_advice.contextTo > k) g_advice.contextTo += delta;
   g_advice.textChanged = true;
   g_display.changed = true;
 }
@@ -188,6 +191,7 @@ bool copy_selection() {
     if (!ok) show_message(load_message(5607));
   }
   if (!CloseClipboard()) show_message(load_message(5610));
+  if (ok) update_clipboard_window();
   return ok;
 }
 
@@ -228,20 +232,99 @@ bool paste_text(std::string_view text) {
   return true;
 }
 
-bool paste_clipboard() {
+bool read_clipboard_text(std::string& text) {
+  text.clear();
   if (!OpenClipboard(0)) {
     show_message(load_message(5601));
     return false;
   }
   UINT own = RegisterClipboardFormat("ABCD");
   HANDLE h = own && IsClipboardFormatAvailable(own) ? GetClipboardData(own) : GetClipboardData(CF_TEXT);
-  std::string text;
-  if (const char* p = h ? static_cast<const char*>(GlobalLock(h)) : nullptr) {
+  const char* p = h ? static_cast<const char*>(GlobalLock(h)) : nullptr;
+  if (p) {
     text.assign(p, strnlen(p, std::size_t(GlobalSize(h))));
     GlobalUnlock(h);
   }
   if (!CloseClipboard()) show_message(load_message(5605));
+  return p != nullptr;
+}
+
+bool paste_clipboard() {
+  std::string text;
+  if (!read_clipboard_text(text)) return false;
   return paste_text(text);
+}
+
+std::vector<std::string> clipboard_lines(std::string_view text, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      lines.push_back(std::move(line));
+      line.clear();
+    } else if (c == ' ' && int(line.size()) >= width) {
+      lines.push_back(std::move(line));
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+namespace {
+
+// The clipboard window's text read again; false when there is none.
+bool FillClipboardWindow() {
+  std::string text;
+  bool any = read_clipboard_text(text);
+  g_editor.clipboardText = text;
+  if (g_shell.clipboard) tk_invalidate(g_shell.clipboard);
+  return any;
+}
+
+}  // namespace
+
+void toggle_clipboard_window() {
+  if (g_shell.clipboard) {
+    tk_close_window(g_shell.clipboard);
+    g_shell.clipboard = 0;
+    return;
+  }
+  std::string text;
+  if (!read_clipboard_text(text)) {
+    show_message(load_message(5602));
+    return;
+  }
+  g_shell.clipboard = build_window(kClipboardWindow);
+  if (!g_shell.clipboard) return;
+  tk_bring_to_front(g_shell.clipboard);
+  FillClipboardWindow();
+}
+
+void update_clipboard_window() {
+  if (g_shell.clipboard) FillClipboardWindow();
+}
+
+void draw_clipboard_window(TkWin win) {
+  TkTools saved = tk_get_tools(win);
+  TkTools tools = saved;
+  const ColorScheme& c = color_scheme_colors(color_scheme());
+  tools.back = tools.brush = c.background;
+  tools.fore = c.text;
+  tk_set_tools(win, tools);
+  RECT client = tk_client_rect(win);
+  tk_fill_rect(win, client);
+  int y = 0;
+  for (const std::string& line : clipboard_lines(g_editor.clipboardText, g_display.width)) {
+    if (y >= client.bottom) break;
+    tk_draw_text(win, g_grid.columnWidth, y, line.c_str());
+    y += g_grid.rowHeight;
+  }
+  tk_set_tools(win, saved);
 }
 
 bool context_key(int key, bool control) {
@@ -299,28 +382,45 @@ bool context_key(int key, bool control) {
       }
     case kKeyInsert: g_shell.overtype = !g_shell.overtype; return true;
     case kKeyLeft:
+    case kKeyRight: {
+      int step = key == kKeyLeft ? -1 : +1;
       if (control) {
-        e.caret = word_move(e.caret, -1);
+        e.caret = word_move(e.caret, step);
         e.selectionShown = false;
       } else {
-        moveBy(-1);
+        moveBy(step);
       }
+      show_caret_line();
       return true;
-    case kKeyRight:
-      if (control) {
-        e.caret = word_move(e.caret, +1);
-        e.selectionShown = false;
-      } else {
-        moveBy(+1);
-      }
+    }
+    case kKeyUp:
+    case kKeyDown: {
+      e.selectionShown = false;
+      CellPlace at = cell_place(e.caret);
+      int line = at.line + (key == kKeyUp ? -1 : +1);
+      if (line < 0 || line > cell_place(end).line) return true;
+      e.caret = cell_at_column(line, at.column);
+      show_caret_line();
       return true;
+    }
     case kKeyHome:
-      e.caret = control ? 0 : e.caret;
+    case kKeyEnd: {
       e.selectionShown = false;
+      bool home = key == kKeyHome;
+      if (control) {
+        e.caret = home ? 0 : end;
+        if (home) g_display.top = 0;
+      } else {
+        e.caret = cell_at_column(cell_place(e.caret).line, home ? 0 : kRingSize);
+      }
+      show_caret_line();
       return true;
-    case kKeyEnd:
-      e.caret = control ? end : e.caret;
+    }
+    case kKeyPageUp:
+    case kKeyPageDown:
+      // The view moves by a page; the caret keeps its place in the text.
       e.selectionShown = false;
+      scroll_context(key == kKeyPageUp ? kScrollPageUp : kScrollPageDown, 0);
       return true;
     default: break;
   }
@@ -341,20 +441,72 @@ bool context_key(int key, bool control) {
   return insert_context_char(e.caret, std::uint8_t(key)) >= 0;
 }
 
+CellPlace cell_place(int k) {
+  DisplayState& d = g_display;
+  if (d.changed) layout_context_lines(false, 0);
+  int count = int(d.lines.size());
+  for (int n = 0; n < count; ++n) {
+    const ContextLine& line = d.lines[std::size_t(n)];
+    int end = line.first + line.cells;
+    if (k >= end && n + 1 < count) continue;
+    // Past the last line: on the line after it when it ends a paragraph.
+    if (k >= end && line.lineEnd) return {n + 1, 0};
+    CellPlace at{n, 0};
+    for (int j = line.first; j < std::min(k, end); ++j)
+      if (!Hidden(j)) ++at.column;
+    return at;
+  }
+  return {};
+}
+
+int cell_at_column(int n, int column) {
+  const DisplayState& d = g_display;
+  int count = int(d.lines.size());
+  if (n < 0 || count == 0) return 0;
+  if (n >= count) return ContextEnd();
+  const ContextLine& line = d.lines[std::size_t(n)];
+  int end = line.first + line.cells;
+  for (int k = line.first, shown = 0; k < end; ++k) {
+    if (Hidden(k)) continue;
+    if (shown == column || IsLineEnd(k)) return k;
+    ++shown;
+  }
+  if (n + 1 == count) return std::min(end, ContextEnd());
+  // A line broken between words ends before its last character, so that
+  // the caret stays on it.
+  for (int k = end - 1; k > line.first; --k)
+    if (!Hidden(k)) return k;
+  return line.first;
+}
+
+void show_caret_line() {
+  DisplayState& d = g_display;
+  int line = cell_place(g_editor.caret).line;
+  if (line < d.top) scroll_context(kScrollToLine, line);
+  else if (line >= d.top + d.fit) scroll_context(kScrollToLine, line - d.fit + 1);
+}
+
+void place_caret() {
+  TkWin win = g_shell.check;
+  if (!win) return;
+  CellPlace at = cell_place(g_editor.caret);
+  int row = at.line - g_display.top;
+  if (row < 0 || row >= g_display.fit) {
+    tk_caret_move(win, -100, -100);  // scrolled out of the window
+    return;
+  }
+  std::string text = context_line_text(at.line);
+  int x = g_grid.columnWidth + tk_text_width(win, text.c_str(), std::min<int>(at.column, int(text.size())));
+  tk_caret_move(win, x, row * g_grid.rowHeight);
+}
+
 int context_cell_at(int x, int y) {
   DisplayState& d = g_display;
   if (d.changed) layout_context_lines(false, 0);
   if (d.lines.empty()) return 0;
   int row = std::clamp(d.top + y / std::max(1, g_grid.rowHeight), 0, int(d.lines.size()) - 1);
-  const ContextLine& line = d.lines[std::size_t(row)];
   int column = std::max(0, (x - g_grid.columnWidth) / std::max(1, g_grid.columnWidth));
-  int k = line.first, end = line.first + line.cells;
-  for (int shown = 0; k < end; ++k) {
-    if (Hidden(k)) continue;
-    if (shown == column || IsLineEnd(k)) break;
-    ++shown;
-  }
-  return std::min(k, ContextEnd());
+  return std::min(cell_at_column(row, column), ContextEnd());
 }
 
 void select_word_at(int k) {

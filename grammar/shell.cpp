@@ -41,6 +41,7 @@ std::string QuietText(int id) {
 void DrawTask(const RECT&) {
   TkWin task = g_shell.task;
   draw_start_screen(task);
+  draw_color_setup_screen(task);
   TkTools t = tk_get_tools(task);
   TkTools strip = t;
   strip.brush = RGB(192, 192, 192);
@@ -52,6 +53,12 @@ void DrawTask(const RECT&) {
   tk_fill_rect(task, s);
   std::string text = QuietText(g_shell.statusText);
   if (!text.empty()) tk_draw_text(task, g_grid.columnWidth, s.top + 2, text.c_str());
+  // While the check window is worked in: the typing mode, ten rows'
+  // height left of the strip's right end.
+  if (g_shell.displayMode == 3) {
+    const char* mode = g_shell.overtype ? "<Over>" : "<Insert>";
+    tk_draw_text(task, int(s.right) - 10 * g_grid.rowHeight, s.top + 2, mode);
+  }
   tk_set_tools(task, t);
 }
 
@@ -270,7 +277,9 @@ int init_checker() {
     }
   }
   set_ignore_block_class();
-  set_status(1);
+  // The whole task window: while the rule dictionary loaded, the start
+  // screen was left out of its drawing.
+  set_status(1, true);
   refresh_menus();
   if (g_shell.startCheck) start_interactive_check(g_shell.writingAllowed);
   return 1;
@@ -422,15 +431,28 @@ void do_menu_command(int id) {
         set_status(11);
       }
       break;
-    case 268: show_message(load_message(5005)); break;
+    case 268:
+      if (!print_shown()) show_message(load_message(5005));
+      break;
     case 269:
       if (confirm_save_document(Paused(), false) && confirm_save_preferences()) quit_checker();
       break;
     case 270: tk_about(); break;
+    case 519: toggle_clipboard_window(); break;
+    case 777:
+      if (!g_shell.check) break;
+      if (g_shell.parts) {
+        tk_close_window(g_shell.parts);
+        g_shell.parts = 0;
+      } else if ((g_shell.parts = build_window(kPartsWindow)) != 0) {
+        tk_bring_to_front(g_shell.parts);
+      }
+      break;
     case 521:
       g_shell.overtype = !g_shell.overtype;
       tk_menu_check(521, g_shell.overtype);
       tk_invalidate(g_shell.check);
+      tk_invalidate(g_shell.task, &g_grid.status);
       break;
     case 769: start_interactive_check(g_shell.writingAllowed); break;
     case 773: start_interactive_check(false); break;
@@ -498,11 +520,16 @@ void main_event_handler(TkWin win, const TkEvent& e) {
           case TK_KEY_RIGHT: key = kKeyRight; break;
           case TK_KEY_HOME: key = kKeyHome; break;
           case TK_KEY_END: key = kKeyEnd; break;
+          case TK_KEY_UP: key = kKeyUp; break;
+          case TK_KEY_DOWN: key = kKeyDown; break;
+          case TK_KEY_PRIOR: key = kKeyPageUp; break;
+          case TK_KEY_NEXT: key = kKeyPageDown; break;
           case TK_KEY_INSERT: key = kKeyInsert; break;
           case TK_KEY_DELETE: key = kKeyDelete; break;
           default: break;
         }
         if (context_key(key, e.control)) tk_invalidate(win);
+        if (key == kKeyInsert) tk_invalidate(g_shell.task, &g_grid.status);
         refresh_menus();
         break;
       }
@@ -530,6 +557,26 @@ void main_event_handler(TkWin win, const TkEvent& e) {
       else if (win == g_shell.check && g_shell.check) draw_check_screen(win, false);
       else if (win == g_shell.parts && g_shell.parts) draw_pos_window(win, false);
       else if (win == g_shell.progress && g_shell.progress) draw_progress(win);
+      else if (win == g_shell.clipboard && g_shell.clipboard) draw_clipboard_window(win);
+      break;
+    case TK_VSCROLL:
+      if (win == g_shell.check && g_shell.check && g_shell.checkState == 0) {
+        g_editor.selectionShown = false;
+        int kind = e.scroll == TK_SCROLL_LINE_UP     ? kScrollLineUp
+                   : e.scroll == TK_SCROLL_LINE_DOWN ? kScrollLineDown
+                   : e.scroll == TK_SCROLL_PAGE_UP   ? kScrollPageUp
+                   : e.scroll == TK_SCROLL_PAGE_DOWN ? kScrollPageDown
+                                                     : kScrollToLine;
+        scroll_context(kind, e.pos);
+        tk_invalidate(win);
+        refresh_menus();
+      }
+      break;
+    case TK_SIZE:
+      if (win == g_shell.check && g_shell.check) {
+        g_display.changed = true;
+        tk_invalidate(win);
+      }
       break;
     case TK_FOCUS:
       if (!e.active) break;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/window.h"
+#include "driver.h"
 #include "platform/window.h"
 #include "sntw.h"
 
@@ -142,6 +142,7 @@ void open_check_window() {
   int width = context_width((client.right - client.left) / g_grid.columnWidth);
   g_grid.problemText.right = g_grid.problemText.left + width * g_grid.columnWidth;
   g_shell.checkWindowOpen = true;
+  g_editor.reset();
   tk_invalidate(g_shell.task);
   g_shell.overtype = false;
   tk_caret_create(g_shell.check, 2, g_grid.lineHeight);

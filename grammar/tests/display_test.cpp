@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "driver.h"
+#include "platform/gdi.h"
+#include "platform/window.h"
 #include "sentence_fixture.h"
 #include "stats.h"
 
@@ -147,6 +149,48 @@ TEST_F(Checker, TheStartScreenNamesTheFilesOfTheCheck) {
   EXPECT_EQ(value(17), "REPORT.TXT");
   EXPECT_EQ(value(20), "REPORT.TXT");
   EXPECT_EQ(value(23), "REPORT.gbk");
+}
+
+}  // namespace
+
+namespace {
+
+// The colour set-up screen (display mode 17) takes the start screen's
+// place: the screen in the background colour, each label in the colour it
+// names, the status strip with the set-up keys.
+TEST_F(Checker, TheColourSetUpScreenShowsEachLabelInItsColour) {
+  ASSERT_TRUE(Start({"-P", PrfFor(7)}));
+  TkWin task = tk_task_window();
+  const ColorScheme& c = color_scheme_colors(color_scheme());
+  ASSERT_NE(c.headings, c.text);
+  int cw = g_grid.columnWidth, rh = g_grid.rowHeight;
+  // Whether some pixel of a row's label strip has the colour.
+  auto has = [&](int row, COLORREF colour) {
+    HDC dc = GetDC(task);
+    bool found = false;
+    for (int y = row * rh; y < (row + 1) * rh && !found; ++y)
+      for (int x = 15 * cw; x < 45 * cw && !found; ++x) found = GetPixel(dc, x, y) == colour;
+    ReleaseDC(task, dc);
+    return found;
+  };
+  auto pixel = [&](int x, int y) {
+    HDC dc = GetDC(task);
+    COLORREF p = GetPixel(dc, x, y);
+    ReleaseDC(task, dc);
+    return p;
+  };
+  tk_update_now(task);
+  EXPECT_EQ(pixel(9 * cw, 8 * rh), c.headings) << "the start screen's box, drawn at start-up";
+  set_status(17, true);
+  tk_pump();
+  EXPECT_EQ(g_shell.statusText, 117);
+  EXPECT_EQ(pixel(9 * cw, 8 * rh), c.background) << "no box in mode 17";
+  EXPECT_EQ(pixel(15 * cw + 1, 5 * rh + 1), c.text) << "the background's label stands on the text colour";
+  EXPECT_TRUE(has(5, c.background));
+  EXPECT_TRUE(has(9, c.headings));
+  EXPECT_FALSE(has(9, c.text));
+  EXPECT_TRUE(has(13, c.text));
+  EXPECT_FALSE(has(13, c.headings));
 }
 
 }  // namespace
