@@ -88,6 +88,25 @@ TEST_F(Print, TheCheckScreenAndThePartsOfSpeechArePrinted) {
   Finish();
 }
 
+// The statistics window shown is printed as it is drawn.
+TEST_F(Print, TheStatisticsShownArePrinted) {
+  Printer("[windows]\r\ndevice=PDF Writer,VLMPDF,C:\\STATS.PDF\r\n");
+  Put(Doc("NOTE.TXT"), "The dog runs. The cat sleeps in the sun.\n\n");
+  ASSERT_TRUE(Start({"-I", Doc("NOTE.TXT"), "-P", PrfFor(7)}));
+  Command(772);
+  ASSERT_EQ(g_shell.checkState, 1);
+  if (!g_shell.statistics) Command(1282);
+  ASSERT_NE(g_shell.statistics, 0);
+  ASSERT_EQ(g_shell.displayMode, 8);
+  refresh_menus();
+  EXPECT_EQ(tk_menu_text(268), "Print Statistics");
+  Command(268);
+  EXPECT_FALSE(Shown("Unable to print"));
+  std::string text = PdfText(C("STATS.PDF"));
+  EXPECT_NE(text.find("READABILITY STATISTICS"), std::string::npos) << text;
+  EXPECT_NE(text.find("Flesch Reading Ease:"), std::string::npos) << text;
+}
+
 TEST_F(Print, WithoutAPrinterPrintSaysSoAndTheCheckGoesOn) {
   Printer("[windows]\r\n");
   Put(Doc("NOTE.TXT"), "the dog runs.\n\n");
