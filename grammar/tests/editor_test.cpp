@@ -211,6 +211,17 @@ TEST_F(CheckWindow, AProblemPastTheLinesTheEditorHoldsIsNotDisplayed) {
   EXPECT_TRUE(Shown("Sorry - Too many lines for the editor.  Error will not be displayed."));
   EXPECT_TRUE(g_display.tooMany);
   EXPECT_FALSE(g_advice.highlight);
+  // The scroll bar moves the view by pages and lines and drops a selection.
+  ASSERT_GT(g_display.fit, 2);
+  int top = g_display.top;
+  select_word_at(0);
+  PostMessage(g_shell.check, WM_VSCROLL, SB_PAGEDOWN, 0);
+  tk_pump();
+  EXPECT_EQ(g_display.top, top + g_display.fit - 1);
+  EXPECT_FALSE(g_editor.selectionShown);
+  PostMessage(g_shell.check, WM_VSCROLL, SB_LINEUP, 0);
+  tk_pump();
+  EXPECT_EQ(g_display.top, top + g_display.fit - 2);
   while (g_advice.dialog && g_shell.checkState == 0) Click(1);
   EXPECT_EQ(g_shell.checkState, 1);
   abandon_document();
