@@ -1587,7 +1587,10 @@ void AlignSegmentForDisplay(const LineRecord* line, const TabSegment* s, int* le
   AlignSegment(line, s, left, rightGap, spare);
   if (s->displayWidth == kNotMeasured) return;
   int difference = s->formatWidth + *spare - s->displayWidth;
-  if (s->spaceCount && (s->bits & kSegmentAlignMask) == kSegmentJustified) {
+  // A segment with spaces keeps the room the format widths gave it, in
+  // any alignment: its spaces take the difference, so that its text ends
+  // where the line record says.
+  if (s->spaceCount) {
     *spare = difference;
     return;
   }
