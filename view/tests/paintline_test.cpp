@@ -1,0 +1,445 @@
+// The line painter's marks and decorations against the same text painted
+// without them: what a code, a leader, a notation, a rule or a border
+// draws stands where it belongs and nowhere else; the condensed
+// justification gives every blank the same whole pixels; paragraph
+// numbers follow their levels and reset flags.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/changes.h"
+#include "engine/document.h"
+#include "engine/footarea.h"
+#include "engine/linefmt.h"
+#include "engine/linerec.h"
+#include "platform/display.h"
+#include "platform/font.h"
+#include "view/paintdecor.h"
+#include "view/paintline.h"
+#include "view_page_fixture.h"
+
+namespace {
+
+const std::string kReference = {char(kFieldCode), 'F', 0, 0, 0};
+
+struct Shot {
+  std::vector<DWORD> pixels;
+  bool Ink(int x, int y) const {
+    if (x < 0 || y < 0 || x >= 1000 || y >= 1200) return false;
+    return (pixels[std::size_t(y) * 1000 + x] & 0xFFFFFF) != 0xFFFFFF &&
+           (pixels[std::size_t(y) * 1000 + x] & 0xFFFFFF) != (GetSysColor(COLOR_WINDOW) & 0xFFFFFF);
+  }
+};
+
+}  // namespace
+
+class LinePaintTest : public ViewPageTest {
+ protected:
+  void SetUp() override {
+    ViewPageTest::SetUp();
+    InstallPaintHooks();
+    Shown.DisplayOptions = WORD(Shown.DisplayOptions & ~kDisplayMarginsInColor);
+  }
+  void TearDown() override {
+    ParagraphNumberOf = nullptr;
+    ViewPageTest::TearDown();
+  }
+  void Compose(const std::vector<std::string>& paragraphs) {
+    Layout({{1440, 10800}});
+    Text(paragraphs);
+    ASSERT_GE(FormatToPage(1, false, false), 0);
+  }
+  Shot Paint(WORD zoom = kZoomStandard) {
+    ScreenImage view(kClientWidth, kClientHeight);
+    Zoom(view.dc, zoom);
+    PaintView(view.dc);
+    return Shot{view.Pixels()};
+  }
+  // The main-text lines of the page, in order.
+  std::vector<LineRecord> Lines() {
+    std::vector<LineRecord> out;
+    for (HLOCAL r = FlowRects.PageTfpList; r; r = TfpOf(r)->next)
+      for (RecordHandle l = TfpOf(r)->firstLine; l != kNoRecord;) {
+        const LineRecord* line = LockLine(l);
+        out.push_back(*line);
+        RecordHandle next = line->next;
+        UnlockLine(l, false);
+        if (l == TfpOf(r)->lastLine) break;
+        l = next;
+      }
+    return out;
+  }
+  RECT Area(const LineRecord& l) { return LineClientRect(&l, 1440, 10800 - 1440); }
+  // Client x of a line's offset.
+  int XOf(const LineRecord& l, WORD offset) { return PageToClient(1440 + OffsetXInLine(&l, offset), 0).x; }
+  int BaselineY(const LineRecord& l) { return PageToClient(0, l.top + l.height - l.descent).y; }
+  // Pixels that differ between two shots inside r.
+  static std::vector<POINT> Differing(const Shot& a, const Shot& b, RECT r) {
+    std::vector<POINT> out;
+    for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, 1200); ++y)
+      for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, 1000); ++x)
+        if (a.pixels[std::size_t(y) * 1000 + x] != b.pixels[std::size_t(y) * 1000 + x]) out.push_back({x, y});
+    return out;
+  }
+};
+
+// Word underline, double underline and overstrike change only what they
+// are about: under the words (never under the blanks) below the baseline,
+// two separate rows, and the struck run's own width.
+TEST_F(LinePaintTest, UnderlinesAndOverstrikeDrawOnlyOverTheirRuns) {
+  const std::string text = "alpha beta gamma delta";
+  struct Case {
+    const char* name;
+    std::string on, off;
+  };
+  for (const Case& c : {Case{"word underline", "\x02$", "\x02\xA4"}, Case{"double underline", "\x02)", "\x02\xA9"},
+                        Case{"overstrike", "\x03O+/x", "\x03O-xx"}}) {
+    SCOPED_TRACE(c.name);
+    Compose({text});
+    Shot plain = Paint();
+    Compose({c.on + text + c.off});
+    Shot marked = Paint();
+    std::vector<LineRecord> lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    const LineRecord& l = lines[0];
+    std::vector<POINT> d = Differing(plain, marked, Area(l));
+    ASSERT_FALSE(d.empty());
+    int base = BaselineY(l);
+    WORD first = WORD(c.on.size());
+    int runLeft = XOf(l, first), runRight = XOf(l, WORD(first + text.size()));
+    for (POINT p : d) {
+      EXPECT_GE(p.x, runLeft - 1);
+      EXPECT_LE(p.x, runRight + 1);
+    }
+    if (std::string(c.name) == "overstrike") continue;
+    std::vector<int> rows;
+    for (POINT p : d) {
+      EXPECT_GE(p.y, base) << "under the baseline";
+      rows.push_back(p.y);
+      // The blank after "alpha": no underline there.
+      if (std::string(c.name) == "word underline") {
+        int blankLeft = XOf(l, WORD(first + 5)) + 2, blankRight = XOf(l, WORD(first + 6)) - 2;
+        EXPECT_FALSE(p.x > blankLeft && p.x < blankRight) << "blank underlined at " << p.x;
+      }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (std::string(c.name) == "double underline") {
+      // Two lines with a gap between them.
+      bool gap = false;
+      for (std::size_t i = 1; i < rows.size(); ++i) gap |= rows[i] > rows[i - 1] + 1;
+      EXPECT_TRUE(gap) << rows.size() << " rows";
+    }
+  }
+}
+
+// A tab's leader fills the span from the text before it to the text after
+// it, on the baseline's rows; without a leader nothing shows there, unless
+// Marks is on: then the tab mark does.
+TEST_F(LinePaintTest, TabLeadersAndTabMarksFillOnlyTheTabsSpan) {
+  struct Case {
+    WORD leader;
+    bool marks;
+    bool drawn;
+  };
+  Compose({"Name\tPlace"});
+  Shown.DisplayOptions &= WORD(~kDisplayMarks);
+  Shot none = Paint();
+  for (Case c : {Case{kTabLeaderDots, false, true}, Case{kTabLeaderHyphens, false, true},
+                 Case{kTabLeaderUnderline, false, true}, Case{0, true, true}, Case{0, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "leader " << c.leader << " marks " << c.marks);
+    Layout({{1440, 10800}});
+    ColumnTabs(1, {TabStop{WORD(kTabTypeLeft | c.leader), 4320, 0}});
+    Text({"Name\tPlace"});
+    ASSERT_GE(FormatToPage(1, false, false), 0);
+    Shown.DisplayOptions = WORD(c.marks ? Shown.DisplayOptions | kDisplayMarks : Shown.DisplayOptions & ~kDisplayMarks);
+    Shot shot = Paint();
+    std::vector<LineRecord> lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(SegmentCount(&lines[0]), 2);
+    int nameEnd = XOf(lines[0], 4), placeStart = PageToClient(1440 + 4320, 0).x;
+    // The reference painting has its tab at the default stops: compare
+    // only the span, and the text before it.
+    Shot plain = none;
+    if (!c.drawn) {
+      // Against itself: nothing but text in the span.
+      for (int y = Area(lines[0]).top; y < Area(lines[0]).bottom; ++y)
+        for (int x = nameEnd + 4; x < placeStart - 2; ++x) EXPECT_FALSE(shot.Ink(x, y)) << x << "," << y;
+      continue;
+    }
+    int inSpan = 0;
+    for (int y = Area(lines[0]).top; y < Area(lines[0]).bottom; ++y)
+      for (int x = nameEnd; x < placeStart; ++x) inSpan += shot.Ink(x, y);
+    EXPECT_GT(inSpan, 3);
+    // The text before the tab is where it was.
+    RECT before{Area(lines[0]).left, Area(lines[0]).top, nameEnd - 1, Area(lines[0]).bottom};
+    EXPECT_TRUE(Differing(plain, shot, before).empty());
+  }
+  Shown.DisplayOptions &= WORD(~kDisplayMarks);
+}
+
+// Condensed text on the screen: every blank gives up the same whole number
+// of pixels, whatever the extra's remainder.
+TEST_F(LinePaintTest, RoundedJustificationTakesTheSamePixelsFromEveryBlank) {
+  Compose({"x"});
+  ScreenImage view(kClientWidth, kClientHeight);
+  Zoom(view.dc, kZoomStandard);
+  RECT all{0, 0, kClientWidth, kClientHeight};
+  for (int extra : {-37, -100, -151, -7}) {
+    SCOPED_TRACE(extra);
+    SetMapMode(view.dc, MM_TEXT);
+    SetViewportOrg(view.dc, 0, 0);
+    FillRect(view.dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    SetViewMapping(view.dc);
+    ApplyScrollOrigin(view.dc);
+    RunState run;
+    RunStateFromStyle(style, &run);
+    SelectRunFont(run, handles[0], view.dc, style);
+    SetTextAlign(view.dc, TA_BASELINE);
+    SetRoundedJustification(view.dc, extra, 4);
+    TextOut(view.dc, 1440, -2880, "l l l l l", 9);
+    SetTextJustification(view.dc, 0, 0);
+    std::vector<DWORD> px = view.Pixels();
+    int y = PageToClient(0, 2880).y - 3;
+    std::vector<int> starts;
+    for (int x = 1; x < kClientWidth; ++x)
+      if ((px[std::size_t(y) * kClientWidth + x] & 0xFFFFFF) != 0xFFFFFF &&
+          (px[std::size_t(y) * kClientWidth + x - 1] & 0xFFFFFF) == 0xFFFFFF)
+        starts.push_back(x);
+    ASSERT_EQ(starts.size(), 5u);
+    for (std::size_t i = 2; i < starts.size(); ++i) EXPECT_EQ(starts[i] - starts[i - 1], starts[1] - starts[0]);
+  }
+  // No breaks: nothing to spread, nothing divided.
+  SetRoundedJustification(view.dc, -50, 0);
+  SelectObject(view.dc, GetStockObject(SYSTEM_FONT));
+  ResetFontState();
+}
+
+// Numbered paragraphs count within their level, start again after a
+// paragraph of a lower level when their style asks, and the notation shows
+// the number left of the text.
+TEST_F(LinePaintTest, ParagraphNumbersFollowLevelsAndResetFlags) {
+  HLOCAL numbered = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
+  *Rec<StyleRecord>(numbered) = Style();
+  Rec<StyleRecord>(numbered)->next = 0;
+  lstrcpyn(Rec<StyleRecord>(numbered)->name, "Numbered", 14);
+  lstrcpyn(Rec<StyleRecord>(numbered)->notationText, "\x1A.", 31);
+  Rec<StyleRecord>(numbered)->numberingLevel = 2;
+  Rec<StyleRecord>(numbered)->numberingReset = 0x02;
+  Rec<StyleRecord>(numbered)->indentFirst = 720;
+  Rec<StyleRecord>(numbered)->notationSpacing = 1;
+  AddStyle(numbered);
+  HLOCAL heading = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
+  *Rec<StyleRecord>(heading) = Style();
+  Rec<StyleRecord>(heading)->next = 0;
+  lstrcpyn(Rec<StyleRecord>(heading)->name, "Heading", 14);
+  Rec<StyleRecord>(heading)->numberingLevel = 1;
+  AddStyle(heading);
+  Layout({{1440, 10800}});
+  Text({"one", "two", "three", "Head", "four", "five", "body"});
+  const HLOCAL styles[] = {numbered, numbered, numbered, heading, numbered, numbered, style};
+  for (std::size_t i = 0; i < handles.size(); ++i) {
+    LockParagraph(handles[i])->style = styles[i];
+    UnlockParagraph(handles[i], true);
+  }
+  const WORD want[] = {1, 2, 3, 0, 1, 2};
+  for (std::size_t i = 0; i < 6; ++i)
+    if (styles[i] == numbered) {
+      EXPECT_EQ(ParagraphNumber(handles[i], 2), want[i]) << i;
+    }
+  // Without the reset flag the count runs on over the heading.
+  Rec<StyleRecord>(numbered)->numberingReset = 0;
+  EXPECT_EQ(ParagraphNumber(handles[4], 2), 4);
+  // A paragraph not in the edited stream has no number.
+  RecordHandle stray = MakeParagraph("stray");
+  LockParagraph(stray)->style = numbered;
+  UnlockParagraph(stray, true);
+  EXPECT_EQ(ParagraphNumber(stray, 2), 0);
+  FreeParagraph(stray);
+
+  // The notation's ink stands left of each numbered paragraph's text.
+  ASSERT_GE(FormatToPage(1, false, false), 0);
+  Shot shot = Paint();
+  std::vector<LineRecord> lines = Lines();
+  ASSERT_EQ(lines.size(), 7u);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    RECT r = Area(lines[i]);
+    int textLeft = XOf(lines[i], 0);
+    int ink = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < textLeft - 1; ++x) ink += shot.Ink(x, y);
+    EXPECT_EQ(ink > 0, styles[i] == numbered) << i;
+  }
+  for (std::size_t i = 0; i < handles.size(); ++i) {
+    LockParagraph(handles[i])->style = style;
+    UnlockParagraph(handles[i], true);
+  }
+  RemoveStyle(numbered);
+  RemoveStyle(heading);
+}
+
+// A rule below the paragraph runs across the margins' length inside its
+// last line's area; a page border of every side stands on the page's
+// edges when placed outside.
+TEST_F(LinePaintTest, ParagraphRulesAndThePageBorderStandWhereTheyArePlaced) {
+  Style().ruleFlags = kRuleBelow | kRuleMarginLength;
+  Style().ruleStyleBelow = 3;
+  Style().ruleSpacingBelow = 120;
+  Style().ruleColor = 0;
+  Compose({"first paragraph", "second paragraph"});
+  Shot shot = Paint();
+  std::vector<LineRecord> lines = Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  for (const LineRecord& l : lines) {
+    RECT r = Area(l);
+    // A row inked from the left bound to the right bound, below the text.
+    int full = 0;
+    for (int y = BaselineY(l); y < r.bottom; ++y) {
+      int ink = 0;
+      for (int x = r.left; x < r.right; ++x) ink += shot.Ink(x, y);
+      full += ink >= (r.right - r.left) - 1;
+    }
+    EXPECT_GE(full, 1) << "rule below the line at " << l.top;
+  }
+  Style().ruleFlags = 0;
+
+  PageDescription* d = Rec<PageDescription>(Pagination.PageDescriptionInForce);
+  d->borderSides = 0x01;
+  d->borderStyle = 3;
+  d->borderPosition = 3;
+  d->lineColor = 0;
+  Shot bordered = Paint(kZoomFullPage);
+  POINT topLeft = PageToClient(0, 0), bottomRight = PageToClient(d->width, d->height);
+  EXPECT_TRUE(bordered.Ink((topLeft.x + bottomRight.x) / 2, topLeft.y)) << "top";
+  EXPECT_TRUE(bordered.Ink((topLeft.x + bottomRight.x) / 2, bottomRight.y - 1)) << "bottom";
+  EXPECT_TRUE(bordered.Ink(topLeft.x, (topLeft.y + bottomRight.y) / 2)) << "left";
+  EXPECT_TRUE(bordered.Ink(bottomRight.x - 1, (topLeft.y + bottomRight.y) / 2)) << "right";
+  EXPECT_FALSE(bordered.Ink(topLeft.x + 40, (topLeft.y + bottomRight.y) / 2)) << "inside the border";
+  d->borderSides = 0;
+}
+
+// The footnote area: the separator above its lines, the footnote's number
+// before its text, and the main text's stream in force again afterwards.
+TEST_F(LinePaintTest, FootnoteAreaShowsItsSeparatorAndRestoresTheEditedStream) {
+  HLOCAL noteStyle = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
+  *Rec<StyleRecord>(noteStyle) = Style();
+  Rec<StyleRecord>(noteStyle)->next = 0;
+  lstrcpyn(Rec<StyleRecord>(noteStyle)->name, "Footnote", 14);
+  lstrcpyn(Rec<StyleRecord>(noteStyle)->notationText, "\x1A", 31);
+  Rec<StyleRecord>(noteStyle)->notationSpacing = 1;
+  AddStyle(noteStyle);
+  Footnote("the footnote's text");
+  ParagraphRecord* fp = LockParagraph(Rec<FootnoteEntry>(Document.FootnoteList)->text);
+  fp->style = noteStyle;
+  UnlockParagraph(Rec<FootnoteEntry>(Document.FootnoteList)->text, true);
+  FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
+  Compose({"main text" + kReference + " goes on"});
+  ASSERT_NE(FlowRects.FootnoteTfpList, HLOCAL(0));
+  const Tfp* area = TfpOf(FlowRects.FootnoteTfpList);
+  ASSERT_NE(area->firstLine, area->lastLine);
+  for (WORD options : {WORD(0), kFootnotesAtEnd}) {
+    Document.FootnoteOptions = options;
+    RecordHandle* before = DocumentText.CurrentStream;
+    Shot shot = Paint();
+    EXPECT_EQ(DocumentText.CurrentStream, before);
+    POINT left = PageToClient(area->left + 200, area->top), right = PageToClient(area->right - 200, area->top);
+    int ink = 0;
+    for (int x = left.x; x < right.x; ++x) ink += shot.Ink(x, left.y) || shot.Ink(x, left.y - 1);
+    if (options & kFootnotesAtEnd)
+      EXPECT_EQ(ink, 0) << "no separator";
+    else
+      EXPECT_GE(ink, right.x - left.x - 1) << "the separator";
+    // The footnote's line: its number and text.
+    const LineRecord* second = LockLine(TfpOf(FlowRects.FootnoteTfpList)->lastLine);
+    RECT r = LineClientRect(second, area->left, area->right - area->left);
+    UnlockLine(TfpOf(FlowRects.FootnoteTfpList)->lastLine, false);
+    int text = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) text += shot.Ink(x, y);
+    EXPECT_GT(text, 20);
+  }
+  Document.FootnoteOptions = 0;
+  RemoveStyle(noteStyle);
+}
+
+// A brush for greeked black text is grey, and a coloured one its colour.
+TEST_F(LinePaintTest, GreekedBarsOfBlackTextAreGrey) {
+  ScreenImage view(100, 100);
+  RECT all{0, 0, 100, 100};
+  FillRect(view.dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  SetTextColor(view.dc, RGB(0, 0, 0));
+  FillTextColorRect(view.dc, 10, 10, 20, 20);
+  SetTextColor(view.dc, RGB(255, 0, 0));
+  FillTextColorRect(view.dc, 50, 50, 60, 60);
+  COLORREF grey = GetPixel(view.dc, 15, 15);
+  EXPECT_NE(grey, RGB(0, 0, 0));
+  EXPECT_NE(grey, RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(view.dc, 55, 55), RGB(255, 0, 0));
+}
+
+// A page of every decoration for a person to look at, at each zoom:
+// numbered paragraphs, underlines, overstrike, a dotted leader, a rule
+// below, a footnote with its separator, a page border.
+TEST_F(LinePaintTest, TheDecoratedPageAsAPersonSeesIt) {
+  HLOCAL numbered = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
+  *Rec<StyleRecord>(numbered) = Style();
+  Rec<StyleRecord>(numbered)->next = 0;
+  lstrcpyn(Rec<StyleRecord>(numbered)->name, "Numbered", 14);
+  lstrcpyn(Rec<StyleRecord>(numbered)->notationText, "\x1A.", 31);
+  Rec<StyleRecord>(numbered)->numberingLevel = 1;
+  Rec<StyleRecord>(numbered)->indentFirst = 720;
+  Rec<StyleRecord>(numbered)->notationSpacing = 1;
+  Rec<StyleRecord>(numbered)->ruleFlags = kRuleBelow | kRuleTextLength;
+  Rec<StyleRecord>(numbered)->ruleStyleBelow = 8;
+  Rec<StyleRecord>(numbered)->ruleSpacingBelow = 160;
+  AddStyle(numbered);
+  HLOCAL noteStyle = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
+  *Rec<StyleRecord>(noteStyle) = Style();
+  Rec<StyleRecord>(noteStyle)->next = 0;
+  lstrcpyn(Rec<StyleRecord>(noteStyle)->name, "Footnote", 14);
+  lstrcpyn(Rec<StyleRecord>(noteStyle)->notationText, "\x1A", 31);
+  Rec<StyleRecord>(noteStyle)->notationSpacing = 1;
+  AddStyle(noteStyle);
+  Footnote("A footnote under the separator.");
+  LockParagraph(Rec<FootnoteEntry>(Document.FootnoteList)->text)->style = noteStyle;
+  UnlockParagraph(Rec<FootnoteEntry>(Document.FootnoteList)->text, true);
+  FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
+  Layout({{1440, 10800}});
+  ColumnTabs(1, {TabStop{WORD(kTabTypeLeft | kTabLeaderDots), 7200, 0}});
+  Style().alignment = kStyleAlignJustify;
+  std::string prose;
+  for (int w = 0; w < 40; ++w) prose += w % 6 ? "justified words " : "and ";
+  Text({"Contents\tpage 1", "First numbered paragraph with \x02$word underline\x02\xA4 and \x02)double\x02\xA9.",
+        "Second numbered, \x03O+/xstruck through\x03O-xx, and a reference" + kReference + ".", prose});
+  for (int i : {1, 2}) {
+    LockParagraph(handles[std::size_t(i)])->style = numbered;
+    UnlockParagraph(handles[std::size_t(i)], true);
+  }
+  ASSERT_GE(FormatToPage(1, false, false), 0);
+  PageDescription* d = Rec<PageDescription>(Pagination.PageDescriptionInForce);
+  d->borderSides = 0x01;
+  d->borderStyle = 9;
+  d->borderPosition = 1;
+  d->lineColor = 0;
+  Shown.DisplayOptions |= kDisplayMarks | kDisplayMarginsInColor;
+  RECT client;
+  HWND frame = OpenLayoutWindow(900, 1000, &client);
+  ASSERT_NE(View.LayoutWindow, 0);
+  for (const ZoomCase& zoom : kZoomCases) {
+    SetZoom(zoom.command);
+    InvalidateRect(View.LayoutWindow, nullptr, TRUE);
+    UpdateWindow(View.LayoutWindow);
+    EXPECT_TRUE(SaveWindowPng(frame, PngPath(std::string("decorated_page_") + zoom.name).c_str()));
+  }
+  DestroyWindow(frame);
+  d->borderSides = 0;
+  Shown.DisplayOptions &= WORD(~kDisplayMarks);
+  for (RecordHandle h : handles) {
+    LockParagraph(h)->style = style;
+    UnlockParagraph(h, true);
+  }
+  LockParagraph(Rec<FootnoteEntry>(Document.FootnoteList)->text)->style = style;
+  UnlockParagraph(Rec<FootnoteEntry>(Document.FootnoteList)->text, true);
+  RemoveStyle(numbered);
+  RemoveStyle(noteStyle);
+}
