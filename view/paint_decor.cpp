@@ -251,7 +251,7 @@ int BorderFarOffset(WORD position, WORD margin, int thickness) {
 }
 
 void PaintPageBorder(HDC hdc, const PageDescription* d) {
-  if (!d || !d->borderSides || !d->borderStyle) return;
+  if (!d || !(d->columnFlags & kPageBorderOn) || !d->borderSides) return;
   int w = std::max(LineStyleWidth(d->borderStyle), 0);
   bool all = d->borderSides & 0x01;
   bool left = all || (d->borderSides & 0x02), right = all || (d->borderSides & 0x04);

@@ -304,8 +304,11 @@ TEST_F(LinePaintTest, ParagraphRulesAndThePageBorderStandWhereTheyArePlaced) {
   Style().ruleFlags = 0;
 
   PageDescription* d = Rec<PageDescription>(Pagination.PageDescriptionInForce);
+  // The sides and style alone are every new page's: the border is off.
   d->borderSides = 0x01;
   d->borderStyle = 3;
+  EXPECT_FALSE(Paint(kZoomFullPage).Ink(PageToClient(d->width / 2, 0).x, PageToClient(0, 0).y));
+  d->columnFlags |= kPageBorderOn;
   d->borderPosition = 3;
   d->lineColor = 0;
   Shot bordered = Paint(kZoomFullPage);
@@ -315,7 +318,7 @@ TEST_F(LinePaintTest, ParagraphRulesAndThePageBorderStandWhereTheyArePlaced) {
   EXPECT_TRUE(bordered.Ink(topLeft.x, (topLeft.y + bottomRight.y) / 2)) << "left";
   EXPECT_TRUE(bordered.Ink(bottomRight.x - 1, (topLeft.y + bottomRight.y) / 2)) << "right";
   EXPECT_FALSE(bordered.Ink(topLeft.x + 40, (topLeft.y + bottomRight.y) / 2)) << "inside the border";
-  d->borderSides = 0;
+  d->columnFlags &= BYTE(~kPageBorderOn);
 }
 
 // The footnote area: the separator above its lines, the footnote's number
@@ -417,6 +420,7 @@ TEST_F(LinePaintTest, TheDecoratedPageAsAPersonSeesIt) {
   }
   ASSERT_GE(FormatToPage(1, false, false), 0);
   PageDescription* d = Rec<PageDescription>(Pagination.PageDescriptionInForce);
+  d->columnFlags |= kPageBorderOn;
   d->borderSides = 0x01;
   d->borderStyle = 9;
   d->borderPosition = 1;
@@ -432,7 +436,7 @@ TEST_F(LinePaintTest, TheDecoratedPageAsAPersonSeesIt) {
     EXPECT_TRUE(SaveWindowPng(frame, PngPath(std::string("decorated_page_") + zoom.name).c_str()));
   }
   DestroyWindow(frame);
-  d->borderSides = 0;
+  d->columnFlags &= BYTE(~kPageBorderOn);
   Shown.DisplayOptions &= WORD(~kDisplayMarks);
   for (RecordHandle h : handles) {
     LockParagraph(h)->style = style;
@@ -442,4 +446,60 @@ TEST_F(LinePaintTest, TheDecoratedPageAsAPersonSeesIt) {
   UnlockParagraph(Rec<FootnoteEntry>(Document.FootnoteList)->text, true);
   RemoveStyle(numbered);
   RemoveStyle(noteStyle);
+}
+
+// Header and footer text is painted inside its frame in the margins; the
+// main text's stream is in force again after the paint.
+TEST_F(LinePaintTest, HeaderAndFooterTextStandsInItsFrames) {
+  Layout({{1440, 10800}});
+  Text({"the body of the page"});
+  struct Band {
+    DWORD kind;
+    short top, bottom;
+  };
+  std::vector<HLOCAL> frames;
+  PageLayout* layout = Rec<PageLayout>(Document.LayoutList);
+  for (Band b : {Band{kFrameHeader, 360, 1200}, Band{kFrameFooter, 14600, 15400}}) {
+    HLOCAL h = PlaceFrame(1, 1440, b.top, 10800, b.bottom, b.kind | kFrameText);
+    UnlinkListEntry<FrameRecord>(&Document.PageFrames, h);
+    HLOCAL d = MakeDescription({{1440, 10800}}, WORD(b.top), 0, WORD(b.bottom));
+    Rec<PageDescription>(d)->width = 9360;
+    Rec<FrameRecord>(h)->description = d;
+    RecordHandle p = MakeParagraph(b.kind == kFrameHeader ? "Header text" : "Footer text");
+    LockParagraph(p)->style = style;
+    UnlockParagraph(p, true);
+    Rec<FrameRecord>(h)->text = p;
+    Rec<FrameRecord>(h)->next = layout->frames;
+    layout->frames = h;
+    frames.push_back(h);
+  }
+  ASSERT_GE(FormatToPage(1, false, true), 1);
+  RecordHandle* before = DocumentText.CurrentStream;
+  Shot shot = Paint(kZoomFullPage);
+  EXPECT_EQ(DocumentText.CurrentStream, before);
+  for (HLOCAL h : frames) {
+    const FrameRecord* f = Rec<FrameRecord>(h);
+    POINT a = PageToClient(f->left, f->top), b = PageToClient(f->right, f->bottom);
+    int inside = 0;
+    for (int y = a.y; y < b.y; ++y)
+      for (int x = a.x; x < b.x; ++x) inside += shot.Ink(x, y);
+    EXPECT_GT(inside, 10) << (f->flags & kFrameHeader ? "header" : "footer");
+  }
+  // Nothing in the top margin outside the header's frame.
+  const FrameRecord* header = Rec<FrameRecord>(frames.front());
+  POINT pageTop = PageToClient(1440, 0), headerTop = PageToClient(1440, header->top);
+  for (int y = pageTop.y + 1; y < headerTop.y - 1; ++y)
+    for (int x = pageTop.x; x < PageToClient(10800, 0).x; ++x) EXPECT_FALSE(shot.Ink(x, y)) << x << "," << y;
+  FreeComposerState();
+  for (HLOCAL h : frames) {
+    FrameRecord* f = Rec<FrameRecord>(h);
+    FreeFlowRects(&f->textAreas);
+    FreePageDescription(f->description);
+    FreeParagraphChain(f->text);
+  }
+  while (layout->frames) {
+    HLOCAL next = Rec<FrameRecord>(layout->frames)->next;
+    LocalFree(layout->frames);
+    layout->frames = next;
+  }
 }

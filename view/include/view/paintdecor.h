@@ -42,5 +42,7 @@ void PaintLineRules(HDC hdc, const LineRecord* line, int left, int width, int te
 // the bottom and right ones never less than the thickness.
 int BorderNearOffset(WORD position, WORD margin, int thickness);
 int BorderFarOffset(WORD position, WORD margin, int thickness);
-// The page description's border, clipped to nothing but the DC's clip.
+// PageDescription columnFlags: a border around the page.
+constexpr BYTE kPageBorderOn = 0x04;
+// The page description's border when it has one on.
 void PaintPageBorder(HDC hdc, const PageDescription* d);
