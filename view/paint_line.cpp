@@ -98,6 +98,9 @@ void HLine(HDC hdc, int x0, int x1, int y, int width) {
   LineTo(hdc, x1, y);
 }
 
+int NotationOnDC(HDC hdc, int x, int y, const char* notation, RecordHandle paragraph, HLOCAL style, WORD number,
+                 bool draw);
+
 // Footnote n's number as its reference shows it.
 WORD ShownFootnoteNumber(WORD n) {
   WORD shown = WORD(n - 1 + Document.FootnoteStartNumber);
@@ -315,14 +318,15 @@ void DrawCodeMark(const LinePainter& p, int x, BYTE kind, const TEXTMETRIC& tm) 
 
 // A footnote reference: the footnote's number in the notation of its
 // first paragraph's style, raised when that notation is.
-void DrawFootnoteReference(LinePainter& p, int& x, Justify& j) {
-  (void)j;
-  WORD n = ++p.footnote;
+// Footnote n's reference drawn at x (or only measured): its number in
+// the notation of its first paragraph's style, raised when that notation
+// is; its width.
+int FootnoteReference(LinePainter& p, WORD n, int x, bool draw) {
   RecordHandle* head = FootnoteStream(n);
-  if (!head || *head == kNoRecord) return;
+  if (!head || *head == kNoRecord) return 0;
   HLOCAL style = ParagraphStyle(*head);
   const StyleRecord* s = StyleOf(style);
-  if (!s || !s->notationText[0]) return;
+  if (!s || !s->notationText[0]) return 0;
   RunState r;
   RunStateFromStyle(style, &r);
   r.attributes |= WORD(s->notationOptions & kRunFontBits);
@@ -330,11 +334,35 @@ void DrawFootnoteReference(LinePainter& p, int& x, Justify& j) {
   TEXTMETRIC tm{};
   GetTextMetricsSynced(p.hdc, &tm);
   int y = CellTop(p, WORD(s->notationOptions & kRunSuperscript), tm);
-  int saved = SetTextJustificationSynced(p.hdc, 0, 0);
-  (void)saved;
-  x += DrawNotation(p.hdc, x, y, s->notationText, kNoRecord, style, ShownFootnoteNumber(n));
+  return NotationOnDC(p.hdc, x, y, s->notationText, kNoRecord, style, ShownFootnoteNumber(n), draw);
+}
+
+void DrawFootnoteReference(LinePainter& p, int& x, Justify& j) {
+  WORD n = ++p.footnote;
+  SetTextJustificationSynced(p.hdc, 0, 0);
+  x += FootnoteReference(p, n, x, true);
   ApplyJustification(p, j);
   p.lastRunEnd = x;
+}
+
+// What a segment shows that its display width leaves out: the numbers
+// of its footnote references and the hyphen of a hyphenated line's end.
+int UnmeasuredWidth(LinePainter& p, WORD from, WORD to, bool hyphen, const RunState& lastState) {
+  int width = 0;
+  const BYTE* t = reinterpret_cast<const BYTE*>(p.text.data());
+  WORD length = WORD(p.text.size() + 1);
+  WORD n = p.footnote;
+  for (WORD at = from; at < to && at + 1u < length;) {
+    if (t[at] == kFieldCode && t[at + 1] == 'F') width += FootnoteReference(p, ++n, 0, false);
+    at = t[at] < 32 ? StepOverCode(t, at, length) : WORD(at + 1);
+  }
+  if (hyphen) {
+    SelectRunFont(lastState, p.line.paragraph, p.hdc, p.style);
+    std::string tail = "-";
+    if ((p.line.flagsD & kLineRepeatLetter) && to > from) tail.insert(tail.begin(), char(t[to - 1]));
+    width += int(LOWORD(GetTextWidth(p.hdc, tail.data(), int(tail.size()))));
+  }
+  return width;
 }
 
 // The codes in [from, to): their shown text drawn in the state given,
@@ -581,6 +609,13 @@ bool HasBulletGlyph(const char* notation) {
 }
 
 int DrawNotation(HDC hdc, int x, int y, const char* notation, RecordHandle paragraph, HLOCAL style, WORD number) {
+  return NotationOnDC(hdc, x, y, notation, paragraph, style, number, true);
+}
+
+namespace {
+
+int NotationOnDC(HDC hdc, int x, int y, const char* notation, RecordHandle paragraph, HLOCAL style, WORD number,
+                 bool draw) {
   const StyleRecord* s = StyleOf(style);
   TEXTMETRIC tm{};
   GetTextMetricsSynced(hdc, &tm);
@@ -606,7 +641,7 @@ int DrawNotation(HDC hdc, int x, int y, const char* notation, RecordHandle parag
         }
       }
       if (lead < run.size()) {
-        TextOut(hdc, x, base, run.data() + lead, int(run.size() - lead));
+        if (draw) TextOut(hdc, x, base, run.data() + lead, int(run.size() - lead));
         x += int(LOWORD(GetTextWidth(hdc, run.data() + lead, int(run.size() - lead)))) - tm.tmOverhang;
       }
       continue;
@@ -618,15 +653,23 @@ int DrawNotation(HDC hdc, int x, int y, const char* notation, RecordHandle parag
       if (reset & 0x08) ++level;
       char digits[8];
       int k = wsprintf(digits, "%u", unsigned(shown));
-      TextOut(hdc, x, base, digits, k);
+      if (draw) TextOut(hdc, x, base, digits, k);
       x += int(LOWORD(GetTextWidth(hdc, digits, k))) - tm.tmOverhang;
       continue;
     }
     if (code < kNotationFirstGlyph || code > kNotationLastGlyph) continue;
-    x += DrawBulletGlyph(hdc, x, y, code, tm);
+    if (draw) {
+      x += DrawBulletGlyph(hdc, x, y, code, tm);
+    } else {
+      int c = tm.tmAscent - tm.tmInternalLeading;
+      static constexpr int kQuarters[10] = {1, 2, 1, 2, 4, 2, 3, 2, 3, 0};
+      x += code == 25 ? tm.tmAveCharWidth : code == 18 ? c / 3 : c * kQuarters[code - kNotationFirstGlyph] / 4;
+    }
   }
   return x - start;
 }
+
+}  // namespace
 
 WORD ParagraphNumber(RecordHandle paragraph, BYTE level) {
   RecordHandle* stream = DocumentText.CurrentStream ? DocumentText.CurrentStream : &DocumentText.MainTextHead;
@@ -709,6 +752,17 @@ int PaintLine(RecordHandle h, int left, HDC hdc, int width) {
     WORD segTo = next ? WORD(line.start + next->start) : lineEnd;
     int offset, gap, spare;
     AlignSegmentForDisplay(&line, s, &offset, &gap, &spare);
+    WORD segFrom = WORD(line.start + s->start);
+    bool hyphen = !next && (line.flagsA & kLineHyphen) && !runs.empty();
+    if (line.footnoteRefs || hyphen) {
+      int more = UnmeasuredWidth(p, segFrom, segTo, hyphen, runs.empty() ? state : runs.back().run);
+      if (s->spaceCount)
+        spare -= more;
+      else if ((s->bits & kSegmentAlignMask) == kSegmentRight)
+        offset -= more;
+      else if ((s->bits & kSegmentAlignMask) == kSegmentCenter)
+        offset -= more / 2;
+    }
     int x = left + offset;
     Justify j;
     if (spare && s->spaceCount) j = Justify{spare, s->spaceCount, spare, s->spaceCount, true};

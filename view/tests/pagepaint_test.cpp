@@ -135,10 +135,13 @@ TEST_F(PagePaintTest, EachLineMatchesItsRunsDrawnAtTheLineRecordsPlaceAtEveryZoo
 // Lines measured on the printer and shown in the screen's fonts: each
 // line's last ink stands where its line record ends the line (its last
 // segment's place plus its format width and spread), ragged, right-aligned
-// and justified, at every zoom: not cut at the column's edge nor short of it.
+// and justified, at every zoom: neither running on nor short of it.
 TEST_F(PagePaintTest, EachLinesLastGlyphEndsWhereItsLineRecordEndsTheLine) {
+  // Indented on both sides, so that text running on past its end shows
+  // before the line's clip cuts it.
+  Style().indentAll = 720;
   for (BYTE alignment : {kStyleAlignLeft, kStyleAlignRight, kStyleAlignJustify}) {
-    ComposeProse(alignment);
+    ComposeProse(BYTE(alignment | kStyleIndentBothSides));
     std::vector<LineAt> lines = ShownLines();
     for (const ZoomCase& zoom : kZoomCases) {
       ScreenImage view(kClientWidth, kClientHeight);
@@ -164,7 +167,11 @@ TEST_F(PagePaintTest, EachLinesLastGlyphEndsWhereItsLineRecordEndsTheLine) {
             if ((pixels[std::size_t(y) * kClientWidth + x] & 0xFFFFFF) == 0) inkRight = std::max(inkRight, x);
         if (inkRight < 0) continue;
         ++checked;
-        EXPECT_LE(inkRight, endX + 1) << zoom.name << " alignment " << int(alignment) << " line at " << at.line.top;
+        // A pixel of rounding in the start and one in the spread; text
+        // condensed on the screen gives every blank the same whole pixels,
+        // up to half a pixel a blank from the exact end.
+        int rounding = 2 + (last->spaceCount + 1) / 2;
+        EXPECT_LE(inkRight, endX + rounding) << zoom.name << " alignment " << int(alignment) << " line at " << at.line.top;
         EXPECT_GE(inkRight, endX - advance) << zoom.name << " alignment " << int(alignment) << " line at "
                                             << at.line.top;
       }

@@ -362,6 +362,37 @@ TEST_F(LinePaintTest, FootnoteAreaShowsItsSeparatorAndRestoresTheEditedStream) {
     EXPECT_GT(text, 20);
   }
   Document.FootnoteOptions = 0;
+
+  // A justified line with references still ends where its record says:
+  // the numbers' widths come out of its blanks. Indented on both sides, so
+  // that text running on would show before the line's clip.
+  Style().alignment = kStyleAlignJustify | kStyleIndentBothSides;
+  Style().indentAll = 1440;
+  std::string prose = "words" + kReference + " and" + kReference + kReference;
+  for (int w = 0; w < 40; ++w) prose += " justified words";
+  Footnote("second");
+  Footnote("third");
+  for (HLOCAL e = Document.FootnoteList; e; e = Rec<FootnoteEntry>(e)->next) {
+    LockParagraph(Rec<FootnoteEntry>(e)->text)->style = noteStyle;
+    UnlockParagraph(Rec<FootnoteEntry>(e)->text, true);
+  }
+  Compose({prose});
+  Shot justified = Paint();
+  std::vector<LineRecord> lines = Lines();
+  ASSERT_GT(lines.size(), 1u);
+  ASSERT_GT(lines[0].footnoteRefs, 0);
+  int left, gap, spare;
+  AlignSegment(&lines[0], &lines[0].firstSegment, &left, &gap, &spare);
+  int endX = PageToClient(1440 + left + lines[0].firstSegment.formatWidth + spare, 0).x;
+  RECT r = Area(lines[0]);
+  int inkRight = -1;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      if (justified.Ink(x, y)) inkRight = std::max(inkRight, x);
+  EXPECT_LE(inkRight, endX + 1);
+  EXPECT_GE(inkRight, endX - 12);
+  Style().alignment = kStyleAlignLeft;
+  Style().indentAll = 0;
   RemoveStyle(noteStyle);
 }
 
