@@ -205,6 +205,9 @@ int CellTop(const LinePainter& p, WORD attributes, const TEXTMETRIC& tm) {
 
 // The bytes of [from, to) as shown: display case applied.
 std::string ShownText(const LinePainter& p, WORD from, WORD to, WORD attributes) {
+  // A line record never reaches past its text; a stale one shows what is there.
+  from = WORD(std::min<std::size_t>(from, p.text.size()));
+  to = WORD(std::clamp<std::size_t>(to, from, p.text.size()));
   std::string s = p.text.substr(from, std::size_t(to - from));
   WORD bits = attributes & (kRunUppercase | kRunSmallCaps | kRunLowercase | kRunInitialCaps);
   if (bits && !s.empty()) {
@@ -708,22 +711,22 @@ void InstallPaintHooks() { ParagraphNumberOf = ParagraphNumber; }
 int PaintLine(RecordHandle h, int left, HDC hdc, int width) {
   LineRecord* record = LockLine(h);
   if (!record) return 1;
-  // Characters the fast echo already put on the screen.
-  if (record->flagsD & kLineEchoPending) {
-    UnlockLine(h, false);
-    return 1;
-  }
-  // Display widths once per scale: kept in the line's segments.
-  if (record->firstSegment.displayWidth == kNotMeasured) {
-    MeasureLineForDevice(record, hdc);
-    UnlockLine(h, true);
-  } else {
-    UnlockLine(h, false);
-  }
-  record = LockLine(h);
-  if (!record) return 1;
-  LinePainter p{hdc, *record, left, width, 0, nullptr, {}, !Printing(hdc), 0, 0};
+  LineRecord copy = *record;
   UnlockLine(h, false);
+  // Characters the fast echo already put on the screen.
+  if (copy.flagsD & kLineEchoPending) return 1;
+  LinePainter p{hdc, copy, left, width, 0, nullptr, ParagraphText(copy.paragraph), !Printing(hdc), 0, 0};
+  // A stale record is held to the text its paragraph has.
+  if (p.line.start > p.text.size()) p.line.start = WORD(p.text.size());
+  if (p.line.start + p.line.length > p.text.size()) p.line.length = WORD(p.text.size() - p.line.start);
+  // Display widths once per scale: kept in the line's segments.
+  if (p.line.firstSegment.displayWidth == kNotMeasured) {
+    MeasureLineForDevice(&p.line, hdc);
+    if ((record = LockLine(h)) != nullptr) {
+      record->firstSegment.displayWidth = p.line.firstSegment.displayWidth;
+      UnlockLine(h, true);
+    }
+  }
   const LineRecord& line = p.line;
   p.footnote = line.footnoteRefs ? WORD(line.footnoteNumber - 1) : line.footnoteNumber;
   p.style = ParagraphStyle(line.paragraph);
@@ -737,7 +740,6 @@ int PaintLine(RecordHandle h, int left, HDC hdc, int width) {
     PaintLineRules(hdc, &line, left, width, p.textTop);
     return 1;
   }
-  p.text = ParagraphText(line.paragraph);
   PaintNotation(p);
   std::vector<LineRun> runs = LineRuns(&line);
   WORD lineEnd = WORD(std::min<std::size_t>(line.start + line.length, p.text.size()));
@@ -749,7 +751,7 @@ int PaintLine(RecordHandle h, int left, HDC hdc, int width) {
   bool marks = p.screen && (Shown.DisplayOptions & kDisplayMarks);
   for (const TabSegment* s = &line.firstSegment; s; s = NextSegment(s)) {
     const TabSegment* next = NextSegment(s);
-    WORD segTo = next ? WORD(line.start + next->start) : lineEnd;
+    WORD segTo = next ? std::min(WORD(line.start + next->start), lineEnd) : lineEnd;
     int offset, gap, spare;
     AlignSegmentForDisplay(&line, s, &offset, &gap, &spare);
     WORD segFrom = WORD(line.start + s->start);

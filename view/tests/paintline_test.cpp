@@ -534,3 +534,32 @@ TEST_F(LinePaintTest, HeaderAndFooterTextStandsInItsFrames) {
     layout->frames = next;
   }
 }
+
+// A line record that runs past its paragraph's text (stale, or damaged)
+// paints what the text has and reads nothing beyond it.
+TEST_F(LinePaintTest, ALineRunningPastItsTextPaintsWhatIsThere) {
+  Compose({"short text here", "more"});
+  Shot before = Paint();
+  RecordHandle first = TfpOf(FlowRects.PageTfpList)->firstLine;
+  LineRecord* l = LockLine(first);
+  WORD length = l->length;
+  l->length = 0xFF00;
+  l->firstSegment.displayWidth = kNotMeasured;
+  UnlockLine(first, true);
+  Shot after = Paint();
+  std::vector<LineRecord> lines = Lines();
+  EXPECT_TRUE(Differing(before, after, Area(lines[1])).empty()) << "the next line untouched";
+  l = LockLine(first);
+  l->length = length;
+  l->start = 0xF000;
+  UnlockLine(first, true);
+  Shot none = Paint();
+  int ink = 0;
+  RECT r = Area(lines[0]);
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) ink += none.Ink(x, y);
+  EXPECT_EQ(ink, 0);
+  l = LockLine(first);
+  l->start = 0;
+  UnlockLine(first, true);
+}
