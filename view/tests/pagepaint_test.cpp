@@ -176,7 +176,9 @@ TEST_F(PagePaintTest, EachLinesLastGlyphEndsWhereItsLineRecordEndsTheLine) {
                                             << at.line.top;
       }
       // Enlarged, most lines end beyond the window.
-      if (zoom.command != kZoomEnlarged) EXPECT_GT(checked, 20) << zoom.name;
+      if (zoom.command != kZoomEnlarged) {
+        EXPECT_GT(checked, 20) << zoom.name;
+      }
     }
   }
 }

@@ -563,3 +563,38 @@ TEST_F(LinePaintTest, ALineRunningPastItsTextPaintsWhatIsThere) {
   l->start = 0;
   UnlockLine(first, true);
 }
+
+// Code marks on the screen: a note shows a yellow box only with Notes, a
+// page break its box only with Marks; neither changes the text around.
+TEST_F(LinePaintTest, CodeMarksShowOnlyWithTheirDisplayOption) {
+  const std::string note = {char(kFieldCode), 'N', 0, 0, 0};
+  const std::string pageBreak = {char(kFieldCode), 'p', 0, 0, 0};
+  struct Case {
+    std::string code;
+    WORD option;
+    bool yellow;
+  };
+  for (const Case& c : {Case{note, kDisplayNotes, true}, Case{pageBreak, kDisplayMarks, false}}) {
+    SCOPED_TRACE(c.option);
+    Compose({"before " + c.code + "after", "next"});
+    Shown.DisplayOptions = WORD(Shown.DisplayOptions & ~(kDisplayNotes | kDisplayMarks));
+    Shot off = Paint();
+    Shown.DisplayOptions |= c.option;
+    Shot on = Paint();
+    std::vector<LineRecord> lines = Lines();
+    int x0 = XOf(lines[0], 7);
+    std::vector<POINT> d = Differing(off, on, Area(lines[0]));
+    ASSERT_FALSE(d.empty());
+    int yellow = 0;
+    for (POINT p : d) {
+      EXPECT_NEAR(p.x, x0, 8) << "the box is centred on the code's place";
+      yellow += (on.pixels[std::size_t(p.y) * 1000 + p.x] & 0xFFFFFF) == 0xFFFF00;
+    }
+    EXPECT_EQ(yellow > 0, c.yellow);
+    // The page break ends the page: "after" goes to the next one.
+    if (lines.size() > 1) {
+      EXPECT_TRUE(Differing(off, on, Area(lines[1])).empty());
+    }
+  }
+  Shown.DisplayOptions = kDefaultDisplayOptions;
+}
