@@ -626,7 +626,9 @@ int NotationOnDC(HDC hdc, int x, int y, const char* notation, RecordHandle parag
   int base = y - tm.tmAscent;
   WORD options = s ? s->notationOptions : 0;
   BYTE reset = s ? s->numberingReset : 0;
-  int level = s ? s->numberingLevel : 0;
+  // Successive number codes show successive levels from 1 with reset
+  // flag 0x08, else each the style's own level.
+  int level = (reset & 0x08) ? 1 : s ? s->numberingLevel : 0;
   int blank = -1;
   std::size_t n = strnlen(notation, 31);
   const BYTE* p = reinterpret_cast<const BYTE*>(notation);
@@ -652,7 +654,10 @@ int NotationOnDC(HDC hdc, int x, int y, const char* notation, RecordHandle parag
     BYTE code = p[i++];
     if (!(reset & 0x08)) level = s ? s->numberingLevel : 0;
     if (code >= kNotationNumber) {
-      WORD shown = paragraph == kNoRecord ? number : ParagraphNumber(paragraph, BYTE(level));
+      // Through the engine's hook, which is ParagraphNumber once installed.
+      WORD shown = paragraph == kNoRecord ? number
+                   : ParagraphNumberOf        ? ParagraphNumberOf(paragraph, BYTE(level))
+                                              : ParagraphNumber(paragraph, BYTE(level));
       if (reset & 0x08) ++level;
       char digits[8];
       int k = wsprintf(digits, "%u", unsigned(shown));

@@ -598,3 +598,38 @@ TEST_F(LinePaintTest, CodeMarksShowOnlyWithTheirDisplayOption) {
   }
   Shown.DisplayOptions = kDefaultDisplayOptions;
 }
+
+// A notation of two number codes shows the paragraph's numbers at levels 1
+// and 2 with reset flag 0x08, and twice its style's own level without it.
+TEST_F(LinePaintTest, NotationNumberCodesAskForTheirLevels) {
+  static std::vector<int> asked;
+  ParagraphNumberOf = [](RecordHandle, BYTE level) -> WORD {
+    asked.push_back(level);
+    return WORD(level * 10);
+  };
+  Compose({"text"});
+  ScreenImage view(kClientWidth, kClientHeight);
+  Zoom(view.dc, kZoomStandard);
+  lstrcpyn(Style().notationText, "\x1A.\x1A", 31);
+  Style().numberingLevel = 3;
+  struct Case {
+    BYTE reset;
+    std::vector<int> levels;
+  };
+  for (const Case& c : {Case{0x08, {1, 2}}, Case{0, {3, 3}}}) {
+    asked.clear();
+    Style().numberingReset = c.reset;
+    int w = DrawNotation(view.dc, 0, 0, Style().notationText, handles[0], style, 0);
+    EXPECT_EQ(asked, c.levels);
+    EXPECT_GT(w, 0);
+  }
+  // Paragraph -1: every number code shows the number given.
+  asked.clear();
+  DrawNotation(view.dc, 0, 0, Style().notationText, kNoRecord, style, 7);
+  EXPECT_TRUE(asked.empty());
+  Style().notationText[0] = 0;
+  Style().numberingLevel = 0;
+  Style().numberingReset = 0;
+  SelectObject(view.dc, GetStockObject(SYSTEM_FONT));
+  ResetFontState();
+}
