@@ -196,11 +196,11 @@ struct LinePainter {
 };
 
 // Cell top (logical) of the font in hdc for a run with the attributes.
-int CellTop(const LinePainter& p, WORD attributes, const TEXTMETRIC& tm) {
-  int y = -p.baseline + tm.tmAscent;
-  if (attributes & kRunSuperscript) y += tm.tmHeight * 5 / 12;
-  if (attributes & kRunSubscript) y -= tm.tmAscent / 2;
-  return y;
+int CellTop(const LinePainter& p, WORD attributes) {
+  // The line's top below its space above and its rule above.
+  int y = -p.textTop;
+  if (p.st && (p.line.flagsA & kLineFirstOfParagraph) && (p.st->ruleFlags & kRuleAbove)) y -= p.st->ruleSpacingAbove;
+  return RunTextY(&p.line, y, p.style, attributes & kRunSuperscript, attributes & kRunSubscript, p.hdc);
 }
 
 // The bytes of [from, to) as shown: display case applied.
@@ -336,7 +336,7 @@ int FootnoteReference(LinePainter& p, WORD n, int x, bool draw) {
   SelectRunFont(r, kNoRecord, p.hdc, style);
   TEXTMETRIC tm{};
   GetTextMetricsSynced(p.hdc, &tm);
-  int y = CellTop(p, WORD(s->notationOptions & kRunSuperscript), tm);
+  int y = CellTop(p, WORD(s->notationOptions & kRunSuperscript));
   return NotationOnDC(p.hdc, x, y, s->notationText, kNoRecord, style, ShownFootnoteNumber(n), draw);
 }
 
@@ -421,7 +421,7 @@ void DrawCodes(LinePainter& p, WORD from, WORD to, const RunState& state, int& x
       GetTextMetricsSynced(p.hdc, &tm);
       int w = int(LOWORD(GetTextWidth(p.hdc, shown, n)));
       if (Greeked(p.hdc, tm)) {
-        int y = CellTop(p, state.attributes, tm);
+        int y = CellTop(p, state.attributes);
         FillTextColorRect(p.hdc, x, y, x + w, y - tm.tmHeight);
       } else {
         TextOut(p.hdc, x, -p.baseline, shown, n);
@@ -448,7 +448,7 @@ void DrawTextRun(LinePainter& p, const LineRun& run, std::string s, bool hyphenA
   if (s.empty()) return;
   // Italic correction: a run starts over the previous one's overhang.
   if (p.anyRun) x -= std::min<int>(p.carriedOverhang, tm.tmOverhang);
-  int y = CellTop(p, run.run.attributes, tm);
+  int y = CellTop(p, run.run.attributes);
   int base = y - tm.tmAscent;
   int w;
   if (Greeked(p.hdc, tm)) {
@@ -506,7 +506,7 @@ void PaintNotation(LinePainter& p) {
   TEXTMETRIC tm{};
   GetTextMetricsSynced(p.hdc, &tm);
   int x = p.left + p.st->indentAll;
-  int y = CellTop(p, (p.st->notationOptions & kRunSuperscript) ? kRunSuperscript : 0, tm);
+  int y = CellTop(p, (p.st->notationOptions & kRunSuperscript) ? kRunSuperscript : 0);
   if (Greeked(p.hdc, tm)) {
     SelectNotationFont(p.style);
     bool glyph = false;
