@@ -14,6 +14,7 @@
 #include "engine/linerec.h"
 #include "platform/display.h"
 #include "platform/font.h"
+#include "platform/handles.h"
 #include "view/paintdecor.h"
 #include "view/paintline.h"
 #include "view_page_fixture.h"
@@ -632,4 +633,38 @@ TEST_F(LinePaintTest, NotationNumberCodesAskForTheirLevels) {
   Style().numberingReset = 0;
   SelectObject(view.dc, GetStockObject(SYSTEM_FONT));
   ResetFontState();
+}
+
+// Every pen, brush, font, bitmap and region a paint makes goes again: a
+// page of every decoration painted many times holds the handle counts.
+TEST_F(LinePaintTest, RepeatedPaintsOfEveryDecorationLeakNoHandles) {
+  const std::string note = {char(kFieldCode), 'N', 0, 0, 0};
+  Style().ruleFlags = kRuleBelow | kRuleMarginLength;
+  Style().ruleStyleBelow = 10;
+  Style().ruleSpacingBelow = 160;
+  Style().ruleColor = 0x191919;
+  lstrcpyn(Style().notationText, "\x10 \x14 \x15 \x17 \x19 \x1A", 31);
+  Layout({{1440, 10800}});
+  ColumnTabs(1, {TabStop{WORD(kTabTypeLeft | kTabLeaderUnderline), 4320, 0}});
+  Text({"a\tb \x02$word\x02\xA4 \x02)double\x02\xA9 \x03O+/xover\x03O-xx" + note});
+  ASSERT_GE(FormatToPage(1, false, false), 0);
+  PageDescription* d = Rec<PageDescription>(Pagination.PageDescriptionInForce);
+  d->columnFlags |= kPageBorderOn;
+  d->borderStyle = 11;
+  d->lineColor = 0x7F7F7F;
+  Shown.DisplayOptions |= kDisplayMarks | kDisplayColumnGuides | kDisplayNotes;
+  ScreenImage view(kClientWidth, kClientHeight);
+  Zoom(view.dc, kZoomStandard);
+  PaintView(view.dc);
+  PaintView(view.dc);
+  const HandleKind kinds[] = {HandleKind::Pen, HandleKind::Brush, HandleKind::Font, HandleKind::Bitmap,
+                              HandleKind::Region};
+  std::vector<int> before;
+  for (HandleKind k : kinds) before.push_back(HandleCount(k));
+  for (int i = 0; i < 200; ++i) PaintView(view.dc);
+  for (std::size_t i = 0; i < std::size(kinds); ++i) EXPECT_EQ(HandleCount(kinds[i]), before[i]) << i;
+  d->columnFlags &= BYTE(~kPageBorderOn);
+  Style().ruleFlags = 0;
+  Style().notationText[0] = 0;
+  Shown.DisplayOptions = kDefaultDisplayOptions;
 }
