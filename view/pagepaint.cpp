@@ -305,6 +305,38 @@ void PaintHeaderFooterText(HDC hdc, const RECT& paint, HLOCAL frameHandle) {
 }  // namespace
 
 PagePaintHookState PagePaintHooks;
+PagePaintState PagePainter;
+
+void ResetPagePainter() { PagePainter = PagePaintState{}; }
+
+namespace {
+
+void ForgetDisplayWidths(HLOCAL chain) {
+  for (HLOCAL r = chain; r; r = TfpOf(r)->next)
+    for (RecordHandle l = TfpOf(r)->firstLine; l != kNoRecord;) {
+      LineRecord* line = LockLine(l);
+      if (!line) break;
+      for (TabSegment* s = &line->firstSegment; s; s = NextSegment(s)) s->displayWidth = kNotMeasured;
+      RecordHandle next = line->next;
+      UnlockLine(l, true);
+      if (l == TfpOf(r)->lastLine) break;
+      l = next;
+    }
+}
+
+// The lines of frames keep their screen widths like the page's; a scale
+// that changed since they were measured measures them again.
+void ForgetFrameWidthsAtNewScale() {
+  if (PagePainter.measuredScale == View.Scale && PagePainter.measuredPixelsX == View.PixelsPerInchX) return;
+  PagePainter.measuredScale = View.Scale;
+  PagePainter.measuredPixelsX = View.PixelsPerInchX;
+  const PageLayout* layout = Rec<PageLayout>(FlowRects.CurrentPageLayout);
+  for (HLOCAL list : {layout ? layout->frames : HLOCAL(0), Document.PageFrames, Document.AnchoredFrames})
+    for (HLOCAL f = list; f; f = Rec<FrameRecord>(f)->next)
+      if (Rec<FrameRecord>(f)->flags & kFrameText) ForgetDisplayWidths(Rec<FrameRecord>(f)->textAreas);
+}
+
+}  // namespace
 
 void PaintPage(HDC hdc, const RECT& paint) {
   ApplyScrollOrigin(hdc);
@@ -313,6 +345,7 @@ void PaintPage(HDC hdc, const RECT& paint) {
   SetBkMode(hdc, TRANSPARENT);
   SetTextAlign(hdc, TA_BASELINE);
   EditedStoryScope story;
+  ForgetFrameWidthsAtNewScale();
   const PageDescription* d = ShownPageDescription();
   if (!MainTextEmpty()) {
     DocumentText.CurrentStream = &DocumentText.MainTextHead;

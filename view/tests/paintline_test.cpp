@@ -43,6 +43,7 @@ class LinePaintTest : public ViewPageTest {
   }
   void TearDown() override {
     ParagraphNumberOf = nullptr;
+    ResetPagePainter();
     ViewPageTest::TearDown();
   }
   void Compose(const std::vector<std::string>& paragraphs) {
@@ -522,6 +523,20 @@ TEST_F(LinePaintTest, HeaderAndFooterTextStandsInItsFrames) {
   POINT pageTop = PageToClient(1440, 0), headerTop = PageToClient(1440, header->top);
   for (int y = pageTop.y + 1; y < headerTop.y - 1; ++y)
     for (int x = pageTop.x; x < PageToClient(10800, 0).x; ++x) EXPECT_FALSE(shot.Ink(x, y)) << x << "," << y;
+  // At another zoom the header's line is measured on the screen again,
+  // not painted with the widths of the last.
+  RecordHandle headerLine = TfpOf(header->textAreas)->firstLine;
+  for (WORD zoom : {kZoomEnlarged, kZoomWorking}) {
+    ScreenImage view(kClientWidth, kClientHeight);
+    Zoom(view.dc, zoom);
+    PaintView(view.dc);
+    LineRecord fresh = *LockLine(headerLine);
+    UnlockLine(headerLine, false);
+    WORD painted = fresh.firstSegment.displayWidth;
+    fresh.firstSegment.displayWidth = kNotMeasured;
+    MeasureLineForDevice(&fresh, view.dc);
+    EXPECT_EQ(painted, fresh.firstSegment.displayWidth) << zoom;
+  }
   FreeComposerState();
   for (HLOCAL h : frames) {
     FrameRecord* f = Rec<FrameRecord>(h);

@@ -27,6 +27,14 @@ struct PagePaintHookState {
   PaintFramesProc paintFrames = nullptr;
 };
 extern PagePaintHookState PagePaintHooks;
+
+// The scale the lines of frames were last measured at on the screen.
+struct PagePaintState {
+  WORD measuredScale = 0;
+  int measuredPixelsX = 0;
+};
+extern PagePaintState PagePainter;
+void ResetPagePainter();
 // The lines of one rectangle of a chain.
 void PaintRectLines(HDC hdc, const RECT& paint, HLOCAL rect);
 // Where a line is drawn in client pixels: the rectangle's width by the
