@@ -209,8 +209,9 @@ std::string ShownText(const LinePainter& p, WORD from, WORD to, WORD attributes)
   from = WORD(std::min<std::size_t>(from, p.text.size()));
   to = WORD(std::clamp<std::size_t>(to, from, p.text.size()));
   std::string s = p.text.substr(from, std::size_t(to - from));
-  WORD bits = attributes & (kRunUppercase | kRunSmallCaps | kRunLowercase | kRunInitialCaps);
-  if (bits && !s.empty()) {
+  // Small capitals are converted piece by piece as they are drawn.
+  WORD bits = attributes & (kRunUppercase | kRunLowercase | kRunInitialCaps);
+  if ((attributes & kRunSmallCaps) == 0 && bits && !s.empty()) {
     bool wordStart = from == 0 || BYTE(p.text[from - 1]) < 33;
     ConvertCaseForDisplay(s.data(), int(s.size()), bits, wordStart);
   }
@@ -260,6 +261,32 @@ int DrawWordByWord(LinePainter& p, int x, int base, const std::string& s, const 
     i = e;
   }
   ApplyJustification(p, j);
+  return x - start;
+}
+
+// Small capitals: lower-case letters and blanks in the reduced font,
+// upper-cased, the rest in the full-size font; the width drawn.
+int DrawSmallCaps(LinePainter& p, const RunState& state, int x, int base, const std::string& s, Justify& j) {
+  int start = x;
+  for (std::size_t i = 0; i < s.size();) {
+    bool reduced = IsCharLower(s[i]) || s[i] == ' ';
+    std::size_t e = i;
+    while (e < s.size() && (IsCharLower(s[e]) || s[e] == ' ') == reduced) ++e;
+    std::string piece = s.substr(i, e - i);
+    ConvertCaseForDisplay(piece.data(), int(piece.size()), kRunSmallCaps, false);
+    RunState r = state;
+    if (!reduced) r.attributes &= WORD(~kRunSmallCaps);
+    SelectRunFont(r, p.line.paragraph, p.hdc, p.style);
+    TextOut(p.hdc, x, base, piece.data(), int(piece.size()));
+    x += int(LOWORD(GetTextWidth(p.hdc, piece.data(), int(piece.size()))));
+    int breaks = int(std::count(piece.begin(), piece.end(), ' '));
+    if (j.breaksLeft > 0) {
+      int used = std::min(breaks, j.breaksLeft);
+      j.extraLeft -= j.extraLeft * used / j.breaksLeft;
+      j.breaksLeft -= used;
+    }
+    i = e;
+  }
   return x - start;
 }
 
@@ -457,6 +484,9 @@ void DrawTextRun(LinePainter& p, const LineRun& run, std::string s, bool hyphenA
     p.greeked = true;
   } else if (run.run.attributes & kRunWordUnderline) {
     w = DrawWordByWord(p, x, base, s, tm, j) + tm.tmOverhang;
+  } else if (run.run.attributes & kRunSmallCaps) {
+    w = DrawSmallCaps(p, run.run, x, base, s, j);
+    SelectRunFont(run.run, p.line.paragraph, p.hdc, p.style);
   } else {
     w = int(LOWORD(GetTextWidth(p.hdc, s.data(), int(s.size()))));
     TextOut(p.hdc, x, base, s.data(), int(s.size()));

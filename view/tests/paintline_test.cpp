@@ -683,3 +683,40 @@ TEST_F(LinePaintTest, RepeatedPaintsOfEveryDecorationLeakNoHandles) {
   Style().notationText[0] = 0;
   Shown.DisplayOptions = kDefaultDisplayOptions;
 }
+
+// Small capitals: capitals at full size, lower-case letters as reduced
+// capitals, and the line still ends where its record says.
+TEST_F(LinePaintTest, SmallCapitalsShowCapitalsTallerAndFitTheLine) {
+  Style().alignment = kStyleAlignJustify | kStyleIndentBothSides;
+  Style().indentAll = 1440;
+  std::string text = "\x02(";
+  for (int w = 0; w < 30; ++w) text += "Small capitals ";
+  Compose({text});
+  Shot shot = Paint();
+  std::vector<LineRecord> lines = Lines();
+  ASSERT_GT(lines.size(), 1u);
+  const LineRecord& l = lines[0];
+  RECT r = Area(l);
+  // Ink rows of the glyph at an offset.
+  auto inkHeight = [&](WORD offset) {
+    int x0 = XOf(l, offset), x1 = XOf(l, WORD(offset + 1));
+    int top = r.bottom, bottom = r.top;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (shot.Ink(x, y)) top = std::min(top, y), bottom = std::max(bottom, y);
+    return bottom - top;
+  };
+  // 'S' at full size, 'M' (an 'm' shown reduced) lower.
+  EXPECT_GT(inkHeight(2), inkHeight(3) + 1);
+  int left, gap, spare;
+  AlignSegment(&l, &l.firstSegment, &left, &gap, &spare);
+  int endX = PageToClient(1440 + left + l.firstSegment.formatWidth + spare, 0).x;
+  int inkRight = -1;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      if (shot.Ink(x, y)) inkRight = std::max(inkRight, x);
+  EXPECT_LE(inkRight, endX + 2 + (l.firstSegment.spaceCount + 1) / 2);
+  EXPECT_GE(inkRight, endX - 12);
+  Style().alignment = kStyleAlignLeft;
+  Style().indentAll = 0;
+}
