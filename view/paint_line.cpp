@@ -721,24 +721,44 @@ WORD ParagraphNumber(RecordHandle paragraph, BYTE level) {
   if (!levelStyle) return 0;
   BYTE reset = levelStyle->numberingReset;
   HLOCAL ownStyle = ParagraphStyle(paragraph);
-  WORD count = 0;
-  bool restart = false;
-  // A chain of more paragraphs than the pool can hold is a broken one.
-  for (RecordHandle h = *stream, steps = 0; h != kNoRecord && steps < 0xFFFF; h = NextParagraph(h), ++steps) {
-    HLOCAL hs = ParagraphStyle(h);
-    const StyleRecord* ps = StyleOf(hs);
-    int pl = ps ? ps->numberingLevel : 0;
-    bool same = pl == level && (level != 0 || hs == ownStyle);
-    if (same) {
-      if (restart) count = 0, restart = false;
-      ++count;
-    } else if (((reset & 0x02) && pl != 0 && pl < level) || (!(reset & 0x02) && (reset & 0x04))) {
-      restart = true;
+  // From a paragraph on with a count: the number, or -1 when the
+  // paragraph is not met.
+  auto walk = [&](RecordHandle from, WORD count, bool restart) -> int {
+    // A chain of more paragraphs than the pool can hold is a broken one.
+    for (RecordHandle h = from, steps = 0; h != kNoRecord && steps < 0xFFFF; h = NextParagraph(h), ++steps) {
+      HLOCAL hs = ParagraphStyle(h);
+      const StyleRecord* ps = StyleOf(hs);
+      int pl = ps ? ps->numberingLevel : 0;
+      bool same = pl == level && (level != 0 || hs == ownStyle);
+      if (same) {
+        if (restart) count = 0, restart = false;
+        ++count;
+      } else if (((reset & 0x02) && pl != 0 && pl < level) || (!(reset & 0x02) && (reset & 0x04))) {
+        restart = true;
+      }
+      if (h == paragraph) return restart ? 0 : count;
     }
-    if (h == paragraph) return restart ? 0 : count;
+    return -1;
+  };
+  // In the main text of a page with a start line, from the counters
+  // composition brought to the page's start: they have counted the start
+  // line's paragraph.
+  // Only styles with a notation are counted there.
+  if (stream == &DocumentText.MainTextHead && Pagination.CurrentPageStart.mainLine != kNoRecord &&
+      levelStyle->notationText[0]) {
+    RecordHandle start = kNoRecord;
+    if (const LineRecord* l = LockLine(Pagination.CurrentPageStart.mainLine)) {
+      start = l->paragraph;
+      UnlockLine(Pagination.CurrentPageStart.mainLine, false);
+    }
+    if (start != kNoRecord) {
+      if (start == paragraph) return levelStyle->restartPending ? 0 : levelStyle->counter;
+      int n = walk(NextParagraph(start), levelStyle->counter, levelStyle->restartPending != 0);
+      if (n >= 0) return WORD(n);
+    }
   }
-  // Not in the stream.
-  return 0;
+  // Not on the page: from the stream's first paragraph; 0 when not in it.
+  return WORD(std::max(walk(*stream, 0, false), 0));
 }
 
 void InstallPaintHooks() { ParagraphNumberOf = ParagraphNumber; }

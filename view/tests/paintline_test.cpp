@@ -720,3 +720,63 @@ TEST_F(LinePaintTest, SmallCapitalsShowCapitalsTallerAndFitTheLine) {
   Style().alignment = kStyleAlignLeft;
   Style().indentAll = 0;
 }
+
+// On a later page the numbers start from the counters composition brought
+// to the page's start, and equal those of a count from the first
+// paragraph, restarts included.
+TEST_F(LinePaintTest, ParagraphNumbersOnALaterPageContinueFromThePageStart) {
+  HLOCAL numbered = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
+  *Rec<StyleRecord>(numbered) = Style();
+  Rec<StyleRecord>(numbered)->next = 0;
+  lstrcpyn(Rec<StyleRecord>(numbered)->name, "Numbered", 14);
+  lstrcpyn(Rec<StyleRecord>(numbered)->notationText, "\x1A.", 31);
+  Rec<StyleRecord>(numbered)->numberingLevel = 2;
+  Rec<StyleRecord>(numbered)->numberingReset = 0x02;
+  Rec<StyleRecord>(numbered)->notationSpacing = 1;
+  AddStyle(numbered);
+  HLOCAL heading = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
+  *Rec<StyleRecord>(heading) = Style();
+  Rec<StyleRecord>(heading)->next = 0;
+  lstrcpyn(Rec<StyleRecord>(heading)->name, "Heading", 14);
+  lstrcpyn(Rec<StyleRecord>(heading)->notationText, "\x1A", 31);
+  Rec<StyleRecord>(heading)->numberingLevel = 1;
+  Rec<StyleRecord>(heading)->notationSpacing = 1;
+  AddStyle(heading);
+  Layout({{1440, 10800}});
+  std::vector<std::string> paragraphs;
+  std::vector<HLOCAL> styles;
+  std::vector<WORD> want;
+  WORD count = 0;
+  for (int i = 0; i < 150; ++i) {
+    bool head = i % 17 == 0;
+    paragraphs.push_back(head ? "Heading" : "numbered paragraph " + std::to_string(i));
+    styles.push_back(head ? heading : numbered);
+    count = head ? 0 : WORD(count + 1);
+    want.push_back(count);
+  }
+  Text(paragraphs);
+  for (std::size_t i = 0; i < handles.size(); ++i) {
+    LockParagraph(handles[i])->style = styles[i];
+    UnlockParagraph(handles[i], true);
+  }
+  ASSERT_GE(FormatToPage(1, false, false), 0);
+  ASSERT_GE(FormatToPage(2, false, false), 0);
+  ASSERT_EQ(Shown.ShownPage, 2);
+  ASSERT_NE(Pagination.CurrentPageStart.mainLine, kNoRecord);
+  int checked = 0;
+  for (const LineRecord& l : Lines()) {
+    std::size_t i = std::size_t(ParagraphIndex(l.paragraph));
+    if (styles[i] != numbered) continue;
+    EXPECT_EQ(ParagraphNumber(l.paragraph, 2), want[i]) << i;
+    ++checked;
+  }
+  EXPECT_GT(checked, 20);
+  // A paragraph before the page: counted from the first paragraph.
+  EXPECT_EQ(ParagraphNumber(handles[5], 2), want[5]);
+  for (RecordHandle h : handles) {
+    LockParagraph(h)->style = style;
+    UnlockParagraph(h, true);
+  }
+  RemoveStyle(numbered);
+  RemoveStyle(heading);
+}
