@@ -191,7 +191,6 @@ struct LinePainter {
   int carriedOverhang = 0;
   bool anyRun = false;
   bool greeked = false;
-  int lastRunEnd = 0;  // x of the end of the last text drawn
   WORD footnote = 0;   // the number of the last footnote referenced
 };
 
@@ -224,8 +223,6 @@ int CountBreaks(const std::string& s, BYTE breakChar) {
 
 // The justification of the segment being drawn and what of it is left.
 struct Justify {
-  int extra = 0;
-  int breaks = 0;
   int extraLeft = 0;
   int breaksLeft = 0;
   bool set = false;
@@ -372,7 +369,6 @@ void DrawFootnoteReference(LinePainter& p, int& x, Justify& j) {
   SetTextJustificationSynced(p.hdc, 0, 0);
   x += FootnoteReference(p, n, x, true);
   ApplyJustification(p, j);
-  p.lastRunEnd = x;
 }
 
 // What a segment shows that its display width leaves out: the numbers
@@ -455,8 +451,7 @@ void DrawCodes(LinePainter& p, WORD from, WORD to, const RunState& state, int& x
       }
       j.breaksLeft = std::max(0, j.breaksLeft - int(std::count(shown, shown + n, ' ')));
       x += w;
-      p.lastRunEnd = x;
-    }
+        }
     at = WORD(at + len);
   }
 }
@@ -504,7 +499,6 @@ void DrawTextRun(LinePainter& p, const LineRun& run, std::string s, bool hyphenA
   x += w;
   p.carriedOverhang = tm.tmOverhang;
   p.anyRun = true;
-  p.lastRunEnd = x;
 }
 
 void DrawParagraphMark(LinePainter& p, int x, const RunState& state) {
@@ -822,7 +816,7 @@ int PaintLine(RecordHandle h, int left, HDC hdc, int width) {
     }
     int x = left + offset;
     Justify j;
-    if (spare && s->spaceCount) j = Justify{spare, s->spaceCount, spare, s->spaceCount, true};
+    if (spare && s->spaceCount) j = Justify{spare, s->spaceCount, true};
     ApplyJustification(p, j);
     bool empty = true;
     while (r < runs.size() && runs[r].start < segTo) {

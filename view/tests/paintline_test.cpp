@@ -57,6 +57,31 @@ class LinePaintTest : public ViewPageTest {
     PaintView(view.dc);
     return Shot{view.Pixels()};
   }
+  // A style like the document's with a notation text and a numbering
+  // level, in the style list.
+  HLOCAL NotationStyle(const char* name, const char* notation, BYTE level, BYTE reset = 0) {
+    HLOCAL h = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
+    StyleRecord* s = Rec<StyleRecord>(h);
+    *s = Style();
+    s->next = 0;
+    lstrcpyn(s->name, name, 14);
+    lstrcpyn(s->notationText, notation, 31);
+    s->numberingLevel = level;
+    s->numberingReset = reset;
+    s->notationSpacing = 1;
+    return AddStyle(h);
+  }
+  void SetParagraphStyle(RecordHandle h, HLOCAL to) {
+    LockParagraph(h)->style = to;
+    UnlockParagraph(h, true);
+  }
+  // Every paragraph of the text and the footnotes back in the fixture's
+  // style.
+  void ResetParagraphStyles() {
+    for (RecordHandle h : handles) SetParagraphStyle(h, style);
+    for (HLOCAL e = Document.FootnoteList; e; e = Rec<FootnoteEntry>(e)->next)
+      SetParagraphStyle(Rec<FootnoteEntry>(e)->text, style);
+  }
   // The main-text lines of the page, in order.
   std::vector<LineRecord> Lines() {
     std::vector<LineRecord> out;
@@ -221,29 +246,13 @@ TEST_F(LinePaintTest, RoundedJustificationTakesTheSamePixelsFromEveryBlank) {
 // paragraph of a lower level when their style asks, and the notation shows
 // the number left of the text.
 TEST_F(LinePaintTest, ParagraphNumbersFollowLevelsAndResetFlags) {
-  HLOCAL numbered = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
-  *Rec<StyleRecord>(numbered) = Style();
-  Rec<StyleRecord>(numbered)->next = 0;
-  lstrcpyn(Rec<StyleRecord>(numbered)->name, "Numbered", 14);
-  lstrcpyn(Rec<StyleRecord>(numbered)->notationText, "\x1A.", 31);
-  Rec<StyleRecord>(numbered)->numberingLevel = 2;
-  Rec<StyleRecord>(numbered)->numberingReset = 0x02;
+  HLOCAL numbered = NotationStyle("Numbered", "\x1A.", 2, 0x02);
   Rec<StyleRecord>(numbered)->indentFirst = 720;
-  Rec<StyleRecord>(numbered)->notationSpacing = 1;
-  AddStyle(numbered);
-  HLOCAL heading = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
-  *Rec<StyleRecord>(heading) = Style();
-  Rec<StyleRecord>(heading)->next = 0;
-  lstrcpyn(Rec<StyleRecord>(heading)->name, "Heading", 14);
-  Rec<StyleRecord>(heading)->numberingLevel = 1;
-  AddStyle(heading);
+  HLOCAL heading = NotationStyle("Heading", "", 1);
   Layout({{1440, 10800}});
   Text({"one", "two", "three", "Head", "four", "five", "body"});
   const HLOCAL styles[] = {numbered, numbered, numbered, heading, numbered, numbered, style};
-  for (std::size_t i = 0; i < handles.size(); ++i) {
-    LockParagraph(handles[i])->style = styles[i];
-    UnlockParagraph(handles[i], true);
-  }
+  for (std::size_t i = 0; i < handles.size(); ++i) SetParagraphStyle(handles[i], styles[i]);
   const WORD want[] = {1, 2, 3, 0, 1, 2};
   for (std::size_t i = 0; i < 6; ++i)
     if (styles[i] == numbered) {
@@ -254,8 +263,7 @@ TEST_F(LinePaintTest, ParagraphNumbersFollowLevelsAndResetFlags) {
   EXPECT_EQ(ParagraphNumber(handles[4], 2), 4);
   // A paragraph not in the edited stream has no number.
   RecordHandle stray = MakeParagraph("stray");
-  LockParagraph(stray)->style = numbered;
-  UnlockParagraph(stray, true);
+  SetParagraphStyle(stray, numbered);
   EXPECT_EQ(ParagraphNumber(stray, 2), 0);
   FreeParagraph(stray);
 
@@ -272,10 +280,7 @@ TEST_F(LinePaintTest, ParagraphNumbersFollowLevelsAndResetFlags) {
       for (int x = r.left; x < textLeft - 1; ++x) ink += shot.Ink(x, y);
     EXPECT_EQ(ink > 0, styles[i] == numbered) << i;
   }
-  for (std::size_t i = 0; i < handles.size(); ++i) {
-    LockParagraph(handles[i])->style = style;
-    UnlockParagraph(handles[i], true);
-  }
+  ResetParagraphStyles();
   RemoveStyle(numbered);
   RemoveStyle(heading);
 }
@@ -326,17 +331,9 @@ TEST_F(LinePaintTest, ParagraphRulesAndThePageBorderStandWhereTheyArePlaced) {
 // The footnote area: the separator above its lines, the footnote's number
 // before its text, and the main text's stream in force again afterwards.
 TEST_F(LinePaintTest, FootnoteAreaShowsItsSeparatorAndRestoresTheEditedStream) {
-  HLOCAL noteStyle = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
-  *Rec<StyleRecord>(noteStyle) = Style();
-  Rec<StyleRecord>(noteStyle)->next = 0;
-  lstrcpyn(Rec<StyleRecord>(noteStyle)->name, "Footnote", 14);
-  lstrcpyn(Rec<StyleRecord>(noteStyle)->notationText, "\x1A", 31);
-  Rec<StyleRecord>(noteStyle)->notationSpacing = 1;
-  AddStyle(noteStyle);
+  HLOCAL noteStyle = NotationStyle("Footnote", "\x1A", 0);
   Footnote("the footnote's text");
-  ParagraphRecord* fp = LockParagraph(Rec<FootnoteEntry>(Document.FootnoteList)->text);
-  fp->style = noteStyle;
-  UnlockParagraph(Rec<FootnoteEntry>(Document.FootnoteList)->text, true);
+  SetParagraphStyle(Rec<FootnoteEntry>(Document.FootnoteList)->text, noteStyle);
   FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
   Compose({"main text" + kReference + " goes on"});
   ASSERT_NE(FlowRects.FootnoteTfpList, HLOCAL(0));
@@ -374,10 +371,7 @@ TEST_F(LinePaintTest, FootnoteAreaShowsItsSeparatorAndRestoresTheEditedStream) {
   for (int w = 0; w < 40; ++w) prose += " justified words";
   Footnote("second");
   Footnote("third");
-  for (HLOCAL e = Document.FootnoteList; e; e = Rec<FootnoteEntry>(e)->next) {
-    LockParagraph(Rec<FootnoteEntry>(e)->text)->style = noteStyle;
-    UnlockParagraph(Rec<FootnoteEntry>(e)->text, true);
-  }
+  for (HLOCAL e = Document.FootnoteList; e; e = Rec<FootnoteEntry>(e)->next) SetParagraphStyle(Rec<FootnoteEntry>(e)->text, noteStyle);
   Compose({prose});
   Shot justified = Paint();
   std::vector<LineRecord> lines = Lines();
@@ -395,6 +389,7 @@ TEST_F(LinePaintTest, FootnoteAreaShowsItsSeparatorAndRestoresTheEditedStream) {
   EXPECT_GE(inkRight, endX - 12);
   Style().alignment = kStyleAlignLeft;
   Style().indentAll = 0;
+  ResetParagraphStyles();
   RemoveStyle(noteStyle);
 }
 
@@ -417,28 +412,14 @@ TEST_F(LinePaintTest, GreekedBarsOfBlackTextAreGrey) {
 // numbered paragraphs, underlines, overstrike, a dotted leader, a rule
 // below, a footnote with its separator, a page border.
 TEST_F(LinePaintTest, TheDecoratedPageAsAPersonSeesIt) {
-  HLOCAL numbered = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
-  *Rec<StyleRecord>(numbered) = Style();
-  Rec<StyleRecord>(numbered)->next = 0;
-  lstrcpyn(Rec<StyleRecord>(numbered)->name, "Numbered", 14);
-  lstrcpyn(Rec<StyleRecord>(numbered)->notationText, "\x1A.", 31);
-  Rec<StyleRecord>(numbered)->numberingLevel = 1;
+  HLOCAL numbered = NotationStyle("Numbered", "\x1A.", 1);
   Rec<StyleRecord>(numbered)->indentFirst = 720;
-  Rec<StyleRecord>(numbered)->notationSpacing = 1;
   Rec<StyleRecord>(numbered)->ruleFlags = kRuleBelow | kRuleTextLength;
   Rec<StyleRecord>(numbered)->ruleStyleBelow = 8;
   Rec<StyleRecord>(numbered)->ruleSpacingBelow = 160;
-  AddStyle(numbered);
-  HLOCAL noteStyle = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
-  *Rec<StyleRecord>(noteStyle) = Style();
-  Rec<StyleRecord>(noteStyle)->next = 0;
-  lstrcpyn(Rec<StyleRecord>(noteStyle)->name, "Footnote", 14);
-  lstrcpyn(Rec<StyleRecord>(noteStyle)->notationText, "\x1A", 31);
-  Rec<StyleRecord>(noteStyle)->notationSpacing = 1;
-  AddStyle(noteStyle);
+  HLOCAL noteStyle = NotationStyle("Footnote", "\x1A", 0);
   Footnote("A footnote under the separator.");
-  LockParagraph(Rec<FootnoteEntry>(Document.FootnoteList)->text)->style = noteStyle;
-  UnlockParagraph(Rec<FootnoteEntry>(Document.FootnoteList)->text, true);
+  SetParagraphStyle(Rec<FootnoteEntry>(Document.FootnoteList)->text, noteStyle);
   FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
   Layout({{1440, 10800}});
   ColumnTabs(1, {TabStop{WORD(kTabTypeLeft | kTabLeaderDots), 7200, 0}});
@@ -447,10 +428,7 @@ TEST_F(LinePaintTest, TheDecoratedPageAsAPersonSeesIt) {
   for (int w = 0; w < 40; ++w) prose += w % 6 ? "justified words " : "and ";
   Text({"Contents\tpage 1", "First numbered paragraph with \x02$word underline\x02\xA4 and \x02)double\x02\xA9.",
         "Second numbered, \x03O+/xstruck through\x03O-xx, and a reference" + kReference + ".", prose});
-  for (int i : {1, 2}) {
-    LockParagraph(handles[std::size_t(i)])->style = numbered;
-    UnlockParagraph(handles[std::size_t(i)], true);
-  }
+  for (int i : {1, 2}) SetParagraphStyle(handles[std::size_t(i)], numbered);
   ASSERT_GE(FormatToPage(1, false, false), 0);
   PageDescription* d = Rec<PageDescription>(Pagination.PageDescriptionInForce);
   d->columnFlags |= kPageBorderOn;
@@ -471,12 +449,7 @@ TEST_F(LinePaintTest, TheDecoratedPageAsAPersonSeesIt) {
   DestroyWindow(frame);
   d->columnFlags &= BYTE(~kPageBorderOn);
   Shown.DisplayOptions &= WORD(~kDisplayMarks);
-  for (RecordHandle h : handles) {
-    LockParagraph(h)->style = style;
-    UnlockParagraph(h, true);
-  }
-  LockParagraph(Rec<FootnoteEntry>(Document.FootnoteList)->text)->style = style;
-  UnlockParagraph(Rec<FootnoteEntry>(Document.FootnoteList)->text, true);
+  ResetParagraphStyles();
   RemoveStyle(numbered);
   RemoveStyle(noteStyle);
 }
@@ -725,23 +698,8 @@ TEST_F(LinePaintTest, SmallCapitalsShowCapitalsTallerAndFitTheLine) {
 // to the page's start, and equal those of a count from the first
 // paragraph, restarts included.
 TEST_F(LinePaintTest, ParagraphNumbersOnALaterPageContinueFromThePageStart) {
-  HLOCAL numbered = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
-  *Rec<StyleRecord>(numbered) = Style();
-  Rec<StyleRecord>(numbered)->next = 0;
-  lstrcpyn(Rec<StyleRecord>(numbered)->name, "Numbered", 14);
-  lstrcpyn(Rec<StyleRecord>(numbered)->notationText, "\x1A.", 31);
-  Rec<StyleRecord>(numbered)->numberingLevel = 2;
-  Rec<StyleRecord>(numbered)->numberingReset = 0x02;
-  Rec<StyleRecord>(numbered)->notationSpacing = 1;
-  AddStyle(numbered);
-  HLOCAL heading = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
-  *Rec<StyleRecord>(heading) = Style();
-  Rec<StyleRecord>(heading)->next = 0;
-  lstrcpyn(Rec<StyleRecord>(heading)->name, "Heading", 14);
-  lstrcpyn(Rec<StyleRecord>(heading)->notationText, "\x1A", 31);
-  Rec<StyleRecord>(heading)->numberingLevel = 1;
-  Rec<StyleRecord>(heading)->notationSpacing = 1;
-  AddStyle(heading);
+  HLOCAL numbered = NotationStyle("Numbered", "\x1A.", 2, 0x02);
+  HLOCAL heading = NotationStyle("Heading", "\x1A", 1);
   Layout({{1440, 10800}});
   std::vector<std::string> paragraphs;
   std::vector<HLOCAL> styles;
@@ -755,10 +713,7 @@ TEST_F(LinePaintTest, ParagraphNumbersOnALaterPageContinueFromThePageStart) {
     want.push_back(count);
   }
   Text(paragraphs);
-  for (std::size_t i = 0; i < handles.size(); ++i) {
-    LockParagraph(handles[i])->style = styles[i];
-    UnlockParagraph(handles[i], true);
-  }
+  for (std::size_t i = 0; i < handles.size(); ++i) SetParagraphStyle(handles[i], styles[i]);
   ASSERT_GE(FormatToPage(1, false, false), 0);
   ASSERT_GE(FormatToPage(2, false, false), 0);
   ASSERT_EQ(Shown.ShownPage, 2);
@@ -773,10 +728,7 @@ TEST_F(LinePaintTest, ParagraphNumbersOnALaterPageContinueFromThePageStart) {
   EXPECT_GT(checked, 20);
   // A paragraph before the page: counted from the first paragraph.
   EXPECT_EQ(ParagraphNumber(handles[5], 2), want[5]);
-  for (RecordHandle h : handles) {
-    LockParagraph(h)->style = style;
-    UnlockParagraph(h, true);
-  }
+  ResetParagraphStyles();
   RemoveStyle(numbered);
   RemoveStyle(heading);
 }
