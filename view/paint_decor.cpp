@@ -109,8 +109,8 @@ void FillStroke(HDC hdc, int x0, int y0, int x1, int y1, HBRUSH brush) {
 
 // A border line of strokes stacked away from at (rightwards for a
 // vertical line, downwards for a horizontal one) between from and to.
-int DrawBorder(HDC hdc, bool vertical, int at, int from, int to, BYTE style, COLORREF color, bool join,
-               bool reverse, bool paint, bool trimStart, bool trimEnd) {
+int DrawBorder(HDC hdc, bool vertical, int at, int from, int to, BYTE style, COLORREF color, bool join, bool reverse,
+               bool paint, bool trimStart, bool trimEnd) {
   int pixel = PixelLogical(hdc, vertical);
   if (join && !reverse) style = style == 11 ? 12 : style == 12 ? 11 : style;
   Strokes s = StrokesOf(style);
@@ -184,14 +184,9 @@ void PaintLineRules(HDC hdc, const LineRecord* line, int left, int width, int te
   if (!(first && (st->ruleFlags & kRuleAbove)) && !(last && (st->ruleFlags & kRuleBelow))) return;
   BYTE bits = line->firstSegment.bits & kSegmentAlignMask;
   int alignment = bits == kSegmentRight ? kRuleAlignRight : bits == kSegmentCenter ? kRuleAlignCenter : kRuleAlignLeft;
-  int textLeft, textRight;
-  if (line->length == 0) {
-    // No text: the extent collapses to one point.
-    int offset, gap, spare;
-    AlignSegment(line, &line->firstSegment, &offset, &gap, &spare);
-    int point = left + offset;
-    textLeft = textRight = point;
-  } else {
+  // Without text the extent collapses to one point (below).
+  int textLeft = left, textRight = left;
+  if (line->length) {
     // The first text segment: the one after the notation when a tab
     // follows the notation.
     const TabSegment* s = &line->firstSegment;
@@ -204,12 +199,17 @@ void PaintLineRules(HDC hdc, const LineRecord* line, int left, int width, int te
   int leftBound = left + ((st->alignment & kStyleNoIndentAll) ? 0 : st->indentAll);
   int rightBound = left + width - ((st->alignment & kStyleIndentBothSides) ? st->indentAll : 0);
   if (first && (st->ruleFlags & kRuleAbove)) {
-    int point = line->length == 0 ? (alignment == kRuleAlignRight ? rightBound : alignment == kRuleAlignCenter ? (leftBound + rightBound) / 2 : leftBound) : 0;
-    if (line->length == 0) textLeft = textRight = point;
+    // No text: the rule above takes the point its alignment gives.
+    if (line->length == 0) {
+      int centre = (leftBound + rightBound) / 2;
+      textLeft = alignment == kRuleAlignRight ? rightBound : alignment == kRuleAlignCenter ? centre : leftBound;
+      textRight = textLeft;
+    }
     DrawParagraphRule(hdc, true, -(textTop + st->ruleSpacingAbove), leftBound, textLeft, textRight, rightBound, st,
                       alignment);
   }
   if (last && (st->ruleFlags & kRuleBelow)) {
+    // No text: the rule below starts at the left edge.
     if (line->length == 0) textLeft = textRight = leftBound;
     // Inside the line's area: at least a pixel above its bottom.
     int bottom = textTop + line->height;

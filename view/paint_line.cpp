@@ -17,13 +17,13 @@
 #include "engine/document.h"
 #include "engine/footarea.h"
 #include "engine/formatdev.h"
-#include "engine/paginate.h"
-#include "engine/streams.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
+#include "engine/paginate.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/shown.h"
+#include "engine/streams.h"
 #include "platform/font.h"
 #include "platform/strings.h"
 #include "platform/user.h"
@@ -130,9 +130,18 @@ int DrawBulletGlyph(HDC hdc, int x, int y, BYTE code, const TEXTMETRIC& tm) {
       advance = d;
       break;
     }
-    case 17: Ellipse(hdc, x, t - c / 4, x + c / 2, t - 3 * c / 4); advance = c / 2; break;
-    case 18: Rectangle(hdc, x, t - c / 3, x + c / 3, t - 2 * c / 3); advance = c / 3; break;
-    case 19: Rectangle(hdc, x, t - c / 4, x + c / 2, t - 3 * c / 4); advance = c / 2; break;
+    case 17:
+      Ellipse(hdc, x, t - c / 4, x + c / 2, t - 3 * c / 4);
+      advance = c / 2;
+      break;
+    case 18:
+      Rectangle(hdc, x, t - c / 3, x + c / 3, t - 2 * c / 3);
+      advance = c / 3;
+      break;
+    case 19:
+      Rectangle(hdc, x, t - c / 4, x + c / 2, t - 3 * c / 4);
+      advance = c / 2;
+      break;
     case 20: {
       // Hollow: the DC's previous brush inside.
       SelectObject(hdc, oldBrush);
@@ -146,7 +155,8 @@ int DrawBulletGlyph(HDC hdc, int x, int y, BYTE code, const TEXTMETRIC& tm) {
       int w = code == 21 ? c / 2 : 3 * c / 4;
       int top = code == 21 ? t - c / 4 : t - c / 8;
       int bottom = top - w;
-      POINT pts[4] = {{snap(x + w / 2), top}, {snap(x + w), snap(top - w / 2)}, {snap(x + w / 2), bottom}, {x, snap(top - w / 2)}};
+      POINT pts[4] = {
+          {snap(x + w / 2), top}, {snap(x + w), snap(top - w / 2)}, {snap(x + w / 2), bottom}, {x, snap(top - w / 2)}};
       Polygon(hdc, pts, 4);
       advance = w;
       break;
@@ -191,7 +201,7 @@ struct LinePainter {
   int carriedOverhang = 0;
   bool anyRun = false;
   bool greeked = false;
-  WORD footnote = 0;   // the number of the last footnote referenced
+  WORD footnote = 0;  // the number of the last footnote referenced
 };
 
 // Cell top (logical) of the font in hdc for a run with the attributes.
@@ -217,9 +227,7 @@ std::string ShownText(const LinePainter& p, WORD from, WORD to, WORD attributes)
   return s;
 }
 
-int CountBreaks(const std::string& s, BYTE breakChar) {
-  return int(std::count(s.begin(), s.end(), char(breakChar)));
-}
+int CountBreaks(const std::string& s, BYTE breakChar) { return int(std::count(s.begin(), s.end(), char(breakChar))); }
 
 // The justification of the segment being drawn and what of it is left.
 struct Justify {
@@ -321,8 +329,11 @@ void DrawCodeMark(const LinePainter& p, int x, BYTE kind, const TEXTMETRIC& tm) 
   int mode = SetBkModeSynced(p.hdc, OPAQUE);
   Rectangle(p.hdc, box.left, box.top, box.right, box.bottom);
   if (kind == 'p') {
-    POINT zig[5] = {{box.left, top - 13 * h / 18}, {x - 5 * h / 36, top - 8 * h / 18}, {x, top - 13 * h / 18},
-                    {x + 5 * h / 36, top - 8 * h / 18}, {box.right, top - 13 * h / 18}};
+    POINT zig[5] = {{box.left, top - 13 * h / 18},
+                    {x - 5 * h / 36, top - 8 * h / 18},
+                    {x, top - 13 * h / 18},
+                    {x + 5 * h / 36, top - 8 * h / 18},
+                    {box.right, top - 13 * h / 18}};
     Polyline(p.hdc, zig, 5);
   } else if (kind == 'R') {
     // The small mark font: as high as the box less a pixel each side.
@@ -418,6 +429,7 @@ void DrawCodes(LinePainter& p, WORD from, WORD to, const RunState& state, int& x
         std::memcpy(shown, CodeScan.CodeTextBuffer, std::size_t(n));
       } else if (letter == 'F') {
         DrawFootnoteReference(p, x, j);
+        scanMarks = false;
       } else if (letter == 'N' && notes) {
         mark = 'N';
       } else if (letter == 'p' && marks) {
@@ -451,7 +463,7 @@ void DrawCodes(LinePainter& p, WORD from, WORD to, const RunState& state, int& x
       }
       j.breaksLeft = std::max(0, j.breaksLeft - int(std::count(shown, shown + n, ' ')));
       x += w;
-        }
+    }
     at = WORD(at + len);
   }
 }
@@ -680,8 +692,8 @@ int NotationOnDC(HDC hdc, int x, int y, const char* notation, RecordHandle parag
     if (code >= kNotationNumber) {
       // Through the engine's hook, which is ParagraphNumber once installed.
       WORD shown = paragraph == kNoRecord ? number
-                   : ParagraphNumberOf        ? ParagraphNumberOf(paragraph, BYTE(level))
-                                              : ParagraphNumber(paragraph, BYTE(level));
+                   : ParagraphNumberOf    ? ParagraphNumberOf(paragraph, BYTE(level))
+                                          : ParagraphNumber(paragraph, BYTE(level));
       if (reset & 0x08) ++level;
       char digits[8];
       int k = wsprintf(digits, "%u", unsigned(shown));
@@ -782,7 +794,8 @@ int PaintLine(RecordHandle h, int left, HDC hdc, int width) {
   p.st = StyleOf(p.style);
   p.textTop = LineTextTop(&line);
   int bottomOfText = p.textTop + line.height;
-  if (p.st && (line.flagsA & kLineLastOfParagraph) && (p.st->ruleFlags & kRuleBelow)) bottomOfText -= p.st->ruleSpacingBelow;
+  if (p.st && (line.flagsA & kLineLastOfParagraph) && (p.st->ruleFlags & kRuleBelow))
+    bottomOfText -= p.st->ruleSpacingBelow;
   p.baseline = bottomOfText - line.descent;
   bool hasNotation = p.st && p.st->notationText[0] && (line.flagsA & kLineFirstOfParagraph);
   if (!(line.length || hasNotation || (Shown.DisplayOptions & (kDisplayMarks | kDisplayNotes)))) {
@@ -838,7 +851,8 @@ int PaintLine(RecordHandle h, int left, HDC hdc, int width) {
     if (next) {
       int nOffset, nGap, nSpare;
       AlignSegmentForDisplay(&line, next, &nOffset, &nGap, &nSpare);
-      bool nextEmpty = r >= runs.size() || runs[r].start >= (NextSegment(next) ? WORD(line.start + NextSegment(next)->start) : lineEnd);
+      bool nextEmpty = r >= runs.size() ||
+                       runs[r].start >= (NextSegment(next) ? WORD(line.start + NextSegment(next)->start) : lineEnd);
       TEXTMETRIC tm{};
       GetTextMetricsSynced(hdc, &tm);
       int y = -p.baseline + tm.tmAscent;

@@ -3,6 +3,8 @@
 // draws stands where it belongs and nowhere else; the condensed
 // justification gives every blank the same whole pixels; paragraph
 // numbers follow their levels and reset flags.
+#include "view/paintline.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +18,6 @@
 #include "platform/font.h"
 #include "platform/handles.h"
 #include "view/paintdecor.h"
-#include "view/paintline.h"
 #include "view_page_fixture.h"
 
 namespace {
@@ -371,7 +372,8 @@ TEST_F(LinePaintTest, FootnoteAreaShowsItsSeparatorAndRestoresTheEditedStream) {
   for (int w = 0; w < 40; ++w) prose += " justified words";
   Footnote("second");
   Footnote("third");
-  for (HLOCAL e = Document.FootnoteList; e; e = Rec<FootnoteEntry>(e)->next) SetParagraphStyle(Rec<FootnoteEntry>(e)->text, noteStyle);
+  for (HLOCAL e = Document.FootnoteList; e; e = Rec<FootnoteEntry>(e)->next)
+    SetParagraphStyle(Rec<FootnoteEntry>(e)->text, noteStyle);
   Compose({prose});
   Shot justified = Paint();
   std::vector<LineRecord> lines = Lines();
