@@ -179,6 +179,16 @@ void EraseViewBackground(HDC hdc, const RECT& client) {
 void PaintRectLines(HDC hdc, const RECT& paint, HLOCAL rectHandle) {
   const Tfp* rect = TfpOf(rectHandle);
   if (rect->lastLine == kNoRecord) return;
+  // The rectangle's area, down to its last line's where that runs lower.
+  int bottom = rect->bottom;
+  if (const LineRecord* last = LockLine(rect->lastLine)) {
+    bottom = std::max(bottom, last->top + last->height + LineExtraSpace(last));
+    UnlockLine(rect->lastLine, false);
+  }
+  RECT whole = ClientRect(rect->left, rect->top - rect->topAdjust, rect->right, bottom);
+  whole.right = std::max(whole.right, whole.left + 1);
+  whole.bottom = std::max(whole.bottom, whole.top + 1);
+  if (!Meets(whole, paint)) return;
   bool seen = false;
   for (RecordHandle l = rect->firstLine; l != kNoRecord;) {
     const LineRecord* line = LockLine(l);
