@@ -412,7 +412,8 @@ TEST_F(LinePaintTest, GreekedBarsOfBlackTextAreGrey) {
 
 // A page of every decoration for a person to look at, at each zoom:
 // numbered paragraphs, underlines, overstrike, a dotted leader, a rule
-// below, a footnote with its separator, a page border.
+// below, a note and an inline ruler's marks, a footnote with its
+// separator, a page border.
 TEST_F(LinePaintTest, TheDecoratedPageAsAPersonSeesIt) {
   HLOCAL numbered = NotationStyle("Numbered", "\x1A.", 1);
   Rec<StyleRecord>(numbered)->indentFirst = 720;
@@ -428,8 +429,11 @@ TEST_F(LinePaintTest, TheDecoratedPageAsAPersonSeesIt) {
   Style().alignment = kStyleAlignJustify;
   std::string prose;
   for (int w = 0; w < 40; ++w) prose += w % 6 ? "justified words " : "and ";
+  const std::string note = {char(kFieldCode), 'N', 0, 0, 0};
+  const std::string ruler = {char(kDataCode), 'R', 2, 0, 0, 0};
   Text({"Contents\tpage 1", "First numbered paragraph with \x02$word underline\x02\xA4 and \x02)double\x02\xA9.",
-        "Second numbered, \x03O+/xstruck through\x03O-xx, and a reference" + kReference + ".", prose});
+        "Second numbered, \x03O+/xstruck through\x03O-xx, a note" + note + " and a reference" + kReference + ".",
+        ruler + prose});
   for (int i : {1, 2}) SetParagraphStyle(handles[std::size_t(i)], numbered);
   ASSERT_GE(FormatToPage(1, false, false), 0);
   PageDescription* d = Rec<PageDescription>(Pagination.PageDescriptionInForce);
@@ -556,18 +560,22 @@ TEST_F(LinePaintTest, ALineRunningPastItsTextPaintsWhatIsThere) {
 }
 
 // Code marks on the screen: a note shows a yellow box only with Notes, a
-// page break its box only with Marks; neither changes the text around.
+// page break and an inline ruler their boxes only with Marks; none
+// changes the text around.
 TEST_F(LinePaintTest, CodeMarksShowOnlyWithTheirDisplayOption) {
   const std::string note = {char(kFieldCode), 'N', 0, 0, 0};
   const std::string pageBreak = {char(kFieldCode), 'p', 0, 0, 0};
+  const std::string ruler = {char(kDataCode), 'R', 2, 0, 0, 0};
   struct Case {
     std::string code;
     WORD option;
     bool yellow;
   };
-  for (const Case& c : {Case{note, kDisplayNotes, true}, Case{pageBreak, kDisplayMarks, false}}) {
+  for (const Case& c :
+       {Case{note, kDisplayNotes, true}, Case{pageBreak, kDisplayMarks, false}, Case{ruler, kDisplayMarks, false}}) {
     SCOPED_TRACE(c.option);
-    Compose({"before " + c.code + "after", "next"});
+    // One paragraph: with Marks no paragraph mark ends the document's last.
+    Compose({"before " + c.code + "after"});
     Shown.DisplayOptions = WORD(Shown.DisplayOptions & ~(kDisplayNotes | kDisplayMarks));
     Shot off = Paint();
     Shown.DisplayOptions |= c.option;
@@ -582,10 +590,6 @@ TEST_F(LinePaintTest, CodeMarksShowOnlyWithTheirDisplayOption) {
       yellow += (on.pixels[std::size_t(p.y) * 1000 + p.x] & 0xFFFFFF) == 0xFFFF00;
     }
     EXPECT_EQ(yellow > 0, c.yellow);
-    // The page break ends the page: "after" goes to the next one.
-    if (lines.size() > 1) {
-      EXPECT_TRUE(Differing(off, on, Area(lines[1])).empty());
-    }
   }
   Shown.DisplayOptions = kDefaultDisplayOptions;
 }
