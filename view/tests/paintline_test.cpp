@@ -44,6 +44,7 @@ class LinePaintTest : public ViewPageTest {
   }
   void TearDown() override {
     ParagraphNumberOf = nullptr;
+    HyphenateOverflowWord = nullptr;
     ResetPagePainter();
     ViewPageTest::TearDown();
   }
@@ -737,4 +738,57 @@ TEST_F(LinePaintTest, ParagraphNumbersOnALaterPageContinueFromThePageStart) {
   ResetParagraphStyles();
   RemoveStyle(numbered);
   RemoveStyle(heading);
+}
+
+// A hyphenated line shows its hyphen at its end, where its record ends
+// it: the hyphen, which the screen widths leave out, comes out of the
+// blanks.
+TEST_F(LinePaintTest, AHyphenatedLineEndsWithItsHyphenWhereItsRecordSays) {
+  HyphenateOverflowWord = [](RecordHandle, WORD wordStart, WORD wordEnd, int, WORD* breakAt) -> WORD {
+    if (wordEnd - wordStart <= 6) return 0;
+    *breakAt = WORD(wordStart + 6);
+    return 1;
+  };
+  Style().paragraphFlags |= kStyleHyphenate;
+  Style().alignment = kStyleAlignLeft | kStyleIndentBothSides;
+  Style().indentAll = 1440;
+  Document.DocumentLanguage = 1;
+  std::string text;
+  for (int w = 0; w < 40; ++w) text += "a few words and internationalisation ";
+  Compose({text});
+  Shot shot = Paint();
+  int hyphenated = 0;
+  for (const LineRecord& l : Lines()) {
+    if (!(l.flagsA & kLineHyphen)) continue;
+    RECT r = Area(l);
+    if (r.bottom > kClientHeight) continue;
+    ++hyphenated;
+    int left, gap, spare;
+    AlignSegment(&l, &l.firstSegment, &left, &gap, &spare);
+    int endX = PageToClient(1440 + left + l.firstSegment.formatWidth + spare, 0).x;
+    int inkRight = -1;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (shot.Ink(x, y)) inkRight = std::max(inkRight, x);
+    EXPECT_LE(inkRight, endX + 2 + (l.firstSegment.spaceCount + 1) / 2) << l.top;
+    // The hyphen's ink stands inside its cell, short of the cell's end.
+    EXPECT_GE(inkRight, endX - 8) << l.top;
+    // The last cell holds a hyphen: ink on a few middle rows only.
+    int rows = 0, base = BaselineY(l);
+    for (int y = r.top; y < r.bottom; ++y) {
+      bool any = false;
+      for (int x = inkRight - 4; x <= inkRight; ++x) any |= shot.Ink(x, y);
+      if (any) {
+        ++rows;
+        EXPECT_LT(y, base - 1) << "above the baseline";
+      }
+    }
+    EXPECT_GE(rows, 1);
+    EXPECT_LE(rows, 3) << l.top;
+  }
+  EXPECT_GT(hyphenated, 3);
+  HyphenateOverflowWord = nullptr;
+  Style().paragraphFlags &= BYTE(~kStyleHyphenate);
+  Style().alignment = kStyleAlignLeft;
+  Style().indentAll = 0;
 }
