@@ -1,12 +1,14 @@
 // Paints one full page of the 1.3 MB prose on a memory DC of the screen,
 // background and every line, at 100 % and at Full Page, composed on the
-// PostScript printer as the view shows it with Display As Printed.
+// PostScript printer as the view shows it with Display As Printed; with
+// the lines' screen widths kept, and measured again as after a zoom.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "engine/charfont.h"
 #include "engine/document.h"
+#include "engine/linerec.h"
 #include "engine/paginate.h"
 #include "engine/pools.h"
 #include "engine/shown.h"
@@ -48,6 +50,17 @@ void BM_PaintFullPage(benchmark::State& state) {
   SetViewMapping(dc);
   RECT client{0, 0, kWidth, kHeight};
   for (auto _ : state) {
+    // The first paint at a scale measures every line on the screen.
+    if (state.range(1))
+      for (HLOCAL r = FlowRects.PageTfpList; r; r = TfpOf(r)->next)
+        for (RecordHandle l = TfpOf(r)->firstLine; l != kNoRecord;) {
+          LineRecord* line = LockLine(l);
+          for (TabSegment* s = &line->firstSegment; s; s = NextSegment(s)) s->displayWidth = kNotMeasured;
+          RecordHandle next = line->next;
+          UnlockLine(l, true);
+          if (l == TfpOf(r)->lastLine) break;
+          l = next;
+        }
     EraseViewBackground(dc, client);
     PaintPage(dc, client);
   }
@@ -75,4 +88,11 @@ void BM_PaintFullPage(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PaintFullPage)->Arg(kZoomStandard)->Arg(kZoomFullPage)->Unit(benchmark::kMillisecond);
+// Second argument 1: every line measured again, as the first paint after
+// a zoom does.
+BENCHMARK(BM_PaintFullPage)
+    ->Args({kZoomStandard, 0})
+    ->Args({kZoomFullPage, 0})
+    ->Args({kZoomStandard, 1})
+    ->Args({kZoomFullPage, 1})
+    ->Unit(benchmark::kMillisecond);

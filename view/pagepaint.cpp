@@ -1,5 +1,6 @@
 // The page painter of the layout view: background, rectangles of lines,
-// one line's runs in their screen fonts, the paragraph marks.
+// column guides and rules, the footnote area with its separator, the page
+// border, header and footer text, and the call to the frame painter.
 #include "view/pagepaint.h"
 
 #include <algorithm>
@@ -12,6 +13,9 @@
 #include "engine/charfont.h"
 #include "engine/colrules.h"
 #include "engine/dcwrap.h"
+#include "engine/footarea.h"
+#include "engine/pageframes.h"
+#include "engine/streams.h"
 #include "engine/document.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
@@ -24,12 +28,15 @@
 #include "platform/user.h"
 #include "services/swapstore.h"
 #include "view/mapping.h"
+#include "view/paintdecor.h"
+#include "view/paintline.h"
 #include "view/viewstate.h"
 
 namespace {
 
-constexpr char kParagraphMark = char(182);
 constexpr int kShadowTwips = 360;
+// Document.FootnoteOptions: the separator has a length of its own.
+constexpr WORD kFootnotesCustomSeparator = 0x04;
 
 // A rectangle of page twips (y down) in client pixels.
 RECT ClientRect(int left, int top, int right, int bottom) {
@@ -74,59 +81,6 @@ bool ParseColor(std::string_view text, COLORREF* color) {
   if (p != end) return false;
   *color = RGB(parts[0], parts[1], parts[2]);
   return true;
-}
-
-// The bytes of [start, end) of a paragraph's text.
-std::string ParagraphBytes(RecordHandle paragraph, WORD start, WORD end) {
-  std::string out;
-  ParagraphRecord* p = LockParagraph(paragraph);
-  if (!p) return out;
-  if (BYTE* text = LockTextBlock(p)) {
-    WORD stop = std::min<WORD>(end, p->length ? WORD(p->length - 1) : 0);
-    if (start < stop) out.assign(reinterpret_cast<const char*>(text) + start, stop - start);
-    UnlockTextBlock(p);
-  }
-  UnlockParagraph(paragraph, false);
-  return out;
-}
-
-bool HasNextParagraph(RecordHandle paragraph) {
-  const ParagraphRecord* p = LockParagraph(paragraph);
-  bool more = p && p->next != kNoRecord;
-  UnlockParagraph(paragraph, false);
-  return more;
-}
-
-bool SegmentJustifiedAt(const LineRecord* line, WORD offset) {
-  const TabSegment* hit = &line->firstSegment;
-  for (const TabSegment* s = hit; s; s = s->next ? NearPtrAs<TabSegment>(s->next) : nullptr)
-    if (s->start <= offset) hit = s;
-  return (hit->bits & kSegmentAlignMask) == kSegmentJustified && hit->spaceCount > 0;
-}
-
-// One run's text at the line's baseline, raised or lowered by its
-// attributes; a justified run word by word, each word where the line
-// places it.
-void DrawRun(HDC hdc, const LineRecord* line, const LineRun& run, const std::string& text, int left, int baseline) {
-  TEXTMETRIC tm{};
-  GetTextMetricsSynced(hdc, &tm);
-  int y = baseline;
-  if (run.run.attributes & kRunSuperscript) y -= tm.tmHeight * 5 / 12;
-  if (run.run.attributes & kRunSubscript) y += tm.tmAscent / 2;
-  if (!SegmentJustifiedAt(line, run.start)) {
-    TextOut(hdc, left + OffsetXInLine(line, run.start), -y, text.data(), int(text.size()));
-    return;
-  }
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == ' ') {
-      ++i;
-      continue;
-    }
-    std::size_t e = text.find(' ', i);
-    if (e == std::string::npos) e = text.size();
-    TextOut(hdc, left + OffsetXInLine(line, WORD(run.start + i)), -y, text.data() + i, int(e - i));
-    i = e;
-  }
 }
 
 // Keeps an 8x8 pattern fixed to the page as it scrolls (the DC in device
@@ -222,37 +176,19 @@ void EraseViewBackground(HDC hdc, const RECT& client) {
   DeleteObject(paper);
 }
 
-int PaintLine(RecordHandle h, int left, HDC hdc) {
-  const LineRecord* line = LockLine(h);
-  if (!line) return 1;
-  LineRecord copy = *line;
-  UnlockLine(h, false);
-  // Characters the fast echo already put on the screen.
-  if (copy.flagsD & kLineEchoPending) return 1;
-  HLOCAL style = ParagraphStyle(copy.paragraph);
-  int baseline = copy.top + copy.height - copy.descent;
-  std::string last;
-  for (const LineRun& run : LineRuns(&copy)) {
-    std::string text = ParagraphBytes(copy.paragraph, run.start, run.end);
-    if (text.empty()) continue;
-    SelectRunFont(run.run, copy.paragraph, hdc, style);
-    DrawRun(hdc, &copy, run, text, left, baseline);
-    last = text;
-  }
-  if ((Shown.DisplayOptions & kDisplayMarks) && (copy.flagsA & kLineLastOfParagraph) &&
-      !(copy.flagsC & kLinePageBreak) && HasNextParagraph(copy.paragraph)) {
-    WORD end = WORD(copy.start + copy.length);
-    int x = left + OffsetXInLine(&copy, end);
-    TEXTMETRIC tm{};
-    GetTextMetricsSynced(hdc, &tm);
-    TextOut(hdc, x - tm.tmOverhang, -baseline, &kParagraphMark, 1);
-  }
-  return 1;
-}
-
 void PaintRectLines(HDC hdc, const RECT& paint, HLOCAL rectHandle) {
   const Tfp* rect = TfpOf(rectHandle);
   if (rect->lastLine == kNoRecord) return;
+  // The rectangle's area, down to its last line's where that runs lower.
+  int bottom = rect->bottom;
+  if (const LineRecord* last = LockLine(rect->lastLine)) {
+    bottom = std::max(bottom, last->top + last->height + LineExtraSpace(last));
+    UnlockLine(rect->lastLine, false);
+  }
+  RECT whole = ClientRect(rect->left, rect->top - rect->topAdjust, rect->right, bottom);
+  whole.right = std::max(whole.right, whole.left + 1);
+  whole.bottom = std::max(whole.bottom, whole.top + 1);
+  if (!Meets(whole, paint)) return;
   bool seen = false;
   for (RecordHandle l = rect->firstLine; l != kNoRecord;) {
     const LineRecord* line = LockLine(l);
@@ -271,7 +207,7 @@ void PaintRectLines(HDC hdc, const RECT& paint, HLOCAL rectHandle) {
         HRGN clip = CreateRectRgn(area.left, area.top, area.right, area.bottom);
         SelectClipRgn(hdc, clip);
         DeleteObject(clip);
-        PaintLine(l, rect->left, hdc);
+        PaintLine(l, rect->left, hdc, rect->right - rect->left);
         SelectClipRgn(hdc, 0);
       }
     }
@@ -280,17 +216,176 @@ void PaintRectLines(HDC hdc, const RECT& paint, HLOCAL rectHandle) {
   }
 }
 
+namespace {
+
+// The edited stream, the rectangles being formatted and the page
+// description in force, put back on every way out of a paint.
+struct EditedStoryScope {
+  RecordHandle* stream = DocumentText.CurrentStream;
+  HLOCAL* rects = FlowRects.CurrentTfpList;
+  HLOCAL* description = FlowRects.CurrentPageDescription;
+  EditedStoryScope() = default;
+  EditedStoryScope(const EditedStoryScope&) = delete;
+  EditedStoryScope& operator=(const EditedStoryScope&) = delete;
+  ~EditedStoryScope() {
+    DocumentText.CurrentStream = stream;
+    FlowRects.CurrentTfpList = rects;
+    FlowRects.CurrentPageDescription = description;
+  }
+};
+
+bool MainTextEmpty() {
+  RecordHandle head = DocumentText.MainTextHead;
+  if (head == kNoRecord) return true;
+  const ParagraphRecord* p = LockParagraph(head);
+  bool empty = !p || (p->length <= 1 && p->next == kNoRecord);
+  UnlockParagraph(head, false);
+  return empty;
+}
+
+// The separator: a line with the DC's pen at the area's top from its left
+// plus the indent to its right (or the custom length).
+void PaintFootnoteSeparator(HDC hdc, const RECT& paint, const Tfp* area) {
+  if (area->firstLine == kNoRecord) return;
+  const LineRecord* first = LockLine(area->firstLine);
+  if (!first) return;
+  int bandBottom = first->top + first->height;
+  UnlockLine(area->firstLine, false);
+  if (!Meets(ClientRect(area->left, area->top, area->right, std::max<int>(bandBottom, area->top + 1)), paint)) return;
+  int x0 = area->left + Document.FootnoteSeparatorIndent;
+  int x1 = area->right;
+  if (Document.FootnoteOptions & kFootnotesCustomSeparator) x1 = x0 + Document.FootnoteSeparatorLength;
+  MoveTo(hdc, x0, -area->top);
+  LineTo(hdc, x1, -area->top);
+}
+
+// The footnote area's lines: the separator's line left out unless
+// footnotes are gathered at the end; each footnote's text the edited
+// stream while its lines are painted.
+void PaintFootnoteLines(HDC hdc, const RECT& paint, HLOCAL areaHandle) {
+  const Tfp* area = TfpOf(areaHandle);
+  if (area->lastLine == kNoRecord) return;
+  if (!Meets(ClientRect(area->left, area->top, area->right, std::max<int>(area->bottom, area->top + 1)), paint)) return;
+  RecordHandle l = area->firstLine;
+  if (!(Document.FootnoteOptions & kFootnotesAtEnd) && l != kNoRecord && l != area->lastLine) {
+    const LineRecord* first = LockLine(l);
+    RecordHandle next = first ? first->next : kNoRecord;
+    UnlockLine(l, false);
+    l = next;
+  }
+  WORD number = 0;
+  bool seen = false;
+  for (; l != kNoRecord;) {
+    const LineRecord* line = LockLine(l);
+    if (!line) break;
+    LineRecord copy = *line;
+    UnlockLine(l, false);
+    RECT r = LineClientRect(&copy, area->left, area->right - area->left);
+    if (Meets(r, paint)) {
+      seen = true;
+      if (copy.paragraph != kNoRecord) {
+        if (copy.footnoteNumber != number) {
+          number = copy.footnoteNumber;
+          if (RecordHandle* head = FootnoteStream(number)) DocumentText.CurrentStream = head;
+        }
+        PaintLine(l, area->left, hdc, area->right - area->left);
+      }
+    } else if (seen) {
+      break;
+    }
+    if (l == area->lastLine) break;
+    l = copy.next;
+  }
+}
+
+// Header and footer frames of the page layout: their text rectangles'
+// lines, the frame's text the edited stream meanwhile.
+void PaintHeaderFooterText(HDC hdc, const RECT& paint, HLOCAL frameHandle) {
+  const FrameRecord* f = Rec<FrameRecord>(frameHandle);
+  if (!Meets(ClientRect(f->left, f->top, f->right, f->bottom), paint)) return;
+  if (!f->textAreas || f->text == kNoRecord) return;
+  int mode = SetBkMode(hdc, TRANSPARENT);
+  RecordHandle head = f->text;
+  DocumentText.CurrentStream = &head;
+  for (HLOCAL r = f->textAreas; r; r = TfpOf(r)->next) PaintRectLines(hdc, paint, r);
+  DocumentText.CurrentStream = nullptr;
+  SetBkMode(hdc, mode);
+}
+
+}  // namespace
+
+PagePaintHookState PagePaintHooks;
+PagePaintState PagePainter;
+
+void ResetPagePainter() { PagePainter = PagePaintState{}; }
+
+namespace {
+
+void ForgetDisplayWidths(HLOCAL chain) {
+  for (HLOCAL r = chain; r; r = TfpOf(r)->next)
+    for (RecordHandle l = TfpOf(r)->firstLine; l != kNoRecord;) {
+      LineRecord* line = LockLine(l);
+      if (!line) break;
+      for (TabSegment* s = &line->firstSegment; s; s = NextSegment(s)) s->displayWidth = kNotMeasured;
+      RecordHandle next = line->next;
+      UnlockLine(l, true);
+      if (l == TfpOf(r)->lastLine) break;
+      l = next;
+    }
+}
+
+// The lines of frames keep their screen widths like the page's; a scale
+// that changed since they were measured measures them again.
+void ForgetFrameWidthsAtNewScale() {
+  if (PagePainter.measuredScale == View.Scale && PagePainter.measuredPixelsX == View.PixelsPerInchX) return;
+  PagePainter.measuredScale = View.Scale;
+  PagePainter.measuredPixelsX = View.PixelsPerInchX;
+  const PageLayout* layout = Rec<PageLayout>(FlowRects.CurrentPageLayout);
+  for (HLOCAL list : {layout ? layout->frames : HLOCAL(0), Document.PageFrames, Document.AnchoredFrames})
+    for (HLOCAL f = list; f; f = Rec<FrameRecord>(f)->next)
+      if (Rec<FrameRecord>(f)->flags & kFrameText) ForgetDisplayWidths(Rec<FrameRecord>(f)->textAreas);
+}
+
+}  // namespace
+
 void PaintPage(HDC hdc, const RECT& paint) {
   ApplyScrollOrigin(hdc);
   SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
   SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
   SetBkMode(hdc, TRANSPARENT);
   SetTextAlign(hdc, TA_BASELINE);
-  for (HLOCAL r = FlowRects.PageTfpList; r; r = TfpOf(r)->next) PaintRectLines(hdc, paint, r);
-  if (Shown.DisplayOptions & kDisplayColumnGuides) DrawColumnGuides(hdc, FlowRects.PageTfpList, ShownPageDescription(), paint);
-  if (const PageDescription* d = ShownPageDescription(); d && (d->columnFlags & kColumnRule) && d->columnCount > 1)
+  EditedStoryScope story;
+  ForgetFrameWidthsAtNewScale();
+  const PageDescription* d = ShownPageDescription();
+  if (!MainTextEmpty()) {
+    DocumentText.CurrentStream = &DocumentText.MainTextHead;
+    FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
+    for (HLOCAL r = FlowRects.PageTfpList; r; r = TfpOf(r)->next) PaintRectLines(hdc, paint, r);
+  }
+  if (Shown.DisplayOptions & kDisplayColumnGuides) DrawColumnGuides(hdc, FlowRects.PageTfpList, d, paint);
+  if (d && (d->columnFlags & kColumnRule) && d->columnCount > 1)
     DrawColumnRules(hdc, Pagination.PageDescriptionInForce, 0, false);
-  for (HLOCAL r = FlowRects.FootnoteTfpList; r; r = TfpOf(r)->next) PaintRectLines(hdc, paint, r);
+  if (HLOCAL area = FlowRects.FootnoteTfpList; area && TfpOf(area)->firstLine != kNoRecord) {
+    if (!(Document.FootnoteOptions & kFootnotesAtEnd)) PaintFootnoteSeparator(hdc, paint, TfpOf(area));
+    FlowRects.CurrentTfpList = &FlowRects.FootnoteTfpList;
+    for (HLOCAL r = area; r; r = TfpOf(r)->next) PaintFootnoteLines(hdc, paint, r);
+    DocumentText.CurrentStream = story.stream;
+    FlowRects.CurrentTfpList = story.rects;
+  }
+  if (d) PaintPageBorder(hdc, d);
+  SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
+  // Headers and footers of the page layout shown on this page.
+  if (const PageLayout* layout = Rec<PageLayout>(FlowRects.CurrentPageLayout))
+    for (HLOCAL f = layout->frames; f; f = Rec<FrameRecord>(f)->next)
+      if ((Rec<FrameRecord>(f)->flags & (kFrameHeader | kFrameFooter)) &&
+          FrameShownOnPage(f, Shown.ShownPage, FlowRects.CurrentPageLayout)) {
+        PaintHeaderFooterText(hdc, paint, f);
+        DocumentText.CurrentStream = story.stream;
+      }
+  // Every other frame of the page, its layout's and those placed on it or
+  // anchored in its text, and their handles.
+  if (PagePaintHooks.paintFrames) PagePaintHooks.paintFrames(hdc, paint);
+  SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
   View.PaintedOriginX = View.OriginX;
   View.PaintedOriginY = View.OriginY;
 }

@@ -1520,9 +1520,32 @@ int MeasureSpanOn(HDC hdc, const Source& src, RunState& run, WORD from, WORD to)
     for (int done = 0; done < n;) {
       int k = std::min(n - done, kGatherBytes);
       std::memcpy(buf, chars + done, std::size_t(k));
-      if (WORD bits = cursor.run.attributes & kCaseBits) ConvertCaseForDisplay(buf, k, bits, done == 0);
       // A screen without a matching font works with the format widths.
       HDC on = Fonts.ScreenUsesFormatMetrics ? FormatDevice.device : hdc;
+      WORD bits = cursor.run.attributes & kCaseBits;
+      if (bits & kRunSmallCaps) {
+        // Lower-case letters and spaces show reduced, the rest full size,
+        // as the formatter measured them.
+        for (int i = 0; i < k;) {
+          bool reduced = IsCharLower(buf[i]) || buf[i] == ' ';
+          int j = i;
+          while (j < k && (IsCharLower(buf[j]) || buf[j] == ' ') == reduced) ++j;
+          ConvertCaseForDisplay(buf + i, j - i, bits, false);
+          RunState r = cursor.run;
+          r.attributes &= WORD(~kPlainMarker);
+          if (!reduced) r.attributes &= WORD(~kRunSmallCaps);
+          if (on == FormatDevice.device)
+            SelectFormatFont(&r, src.handle, nullptr, src.style);
+          else
+            SelectRunFont(r, src.handle, hdc, src.style);
+          width += TextRunWidth(on, buf + i, j - i);
+          i = j;
+        }
+        selected = false;
+        done += k;
+        continue;
+      }
+      if (bits) ConvertCaseForDisplay(buf, k, bits, done == 0);
       if (on == FormatDevice.device) {
         RunState r = cursor.run;
         r.attributes &= WORD(~kPlainMarker);
@@ -1587,7 +1610,10 @@ void AlignSegmentForDisplay(const LineRecord* line, const TabSegment* s, int* le
   AlignSegment(line, s, left, rightGap, spare);
   if (s->displayWidth == kNotMeasured) return;
   int difference = s->formatWidth + *spare - s->displayWidth;
-  if (s->spaceCount && (s->bits & kSegmentAlignMask) == kSegmentJustified) {
+  // A segment with spaces keeps the room the format widths gave it, in
+  // any alignment: its spaces take the difference, so that its text ends
+  // where the line record says.
+  if (s->spaceCount) {
     *spare = difference;
     return;
   }

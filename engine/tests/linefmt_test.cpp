@@ -390,10 +390,13 @@ TEST_F(Formatter, DisplayWidthsAreMeasuredOnTheScreen) {
   MeasureLineForDevice(&l, screen);
   ASSERT_NE(l.firstSegment.displayWidth, kNotMeasured);
   EXPECT_NEAR(l.firstSegment.displayWidth, l.firstSegment.formatWidth, l.firstSegment.formatWidth / 10);
-  // Right-aligned text ends at the right edge in display widths too.
+  // Right-aligned text ends at the right edge in display widths too: its
+  // spaces take the difference to the format width.
   int left, gap, spare;
   AlignSegmentForDisplay(&l, &l.firstSegment, &left, &gap, &spare);
-  EXPECT_EQ(left + l.firstSegment.displayWidth, 4000);
+  ASSERT_GT(l.firstSegment.spaceCount, 0);
+  EXPECT_EQ(left + l.firstSegment.displayWidth + spare, 4000);
+  EXPECT_EQ(l.firstSegment.displayWidth + spare, l.firstSegment.formatWidth);
   // On the formatting device the display widths are the format widths.
   LineRecord f = ls[1];
   MeasureLineForDevice(&f, FormatDevice.device);

@@ -39,7 +39,10 @@ std::vector<LineAt> ShownLines() {
 
 class PagePaintTest : public ViewPageTest {
  protected:
-  // The second route: paper, then each run with ExtTextOut at its place.
+  // The second route: paper, then each tab segment's runs with plain
+  // TextOut calls, fitted by hand to the room the format widths gave the
+  // segment: its screen width measured run by run, the difference spread
+  // over its blanks, condensed by whole pixels per blank on the screen.
   void PaintByRuns(HDC dc) {
     RECT client{0, 0, kClientWidth, kClientHeight};
     FillRect(dc, &client, HBRUSH(GetStockObject(WHITE_BRUSH)));
@@ -52,19 +55,42 @@ class PagePaintTest : public ViewPageTest {
     ResetFontState();
     for (const LineAt& at : ShownLines()) {
       const std::string& text = texts[std::size_t(ParagraphIndex(at.line.paragraph))];
-      for (const LineRun& r : LineRuns(&at.line)) {
-        SelectRunFont(r.run, at.line.paragraph, dc, ParagraphStyle(at.line.paragraph));
-        std::string piece = text.substr(r.start, r.end - r.start);
-        int baseline = at.line.top + at.line.height - at.line.descent;
-        bool justified = (at.line.firstSegment.bits & kSegmentAlignMask) == kSegmentJustified;
-        // Justified text: each word where the line record places it.
-        for (std::size_t i = 0; i < piece.size();) {
-          std::size_t e = justified ? piece.find(' ', i) : std::string::npos;
-          if (e == std::string::npos) e = piece.size();
-          ExtTextOut(dc, at.left + OffsetXInLine(&at.line, WORD(r.start + i)), -baseline, 0, nullptr,
-                     piece.c_str() + i, UINT(e - i), nullptr);
-          i = e + 1;
+      std::vector<LineRun> runs = LineRuns(&at.line);
+      int baseline = at.line.top + at.line.height - at.line.descent;
+      for (const TabSegment* s = &at.line.firstSegment; s; s = NextSegment(s)) {
+        const TabSegment* next = NextSegment(s);
+        WORD to = next ? WORD(at.line.start + next->start) : WORD(at.line.start + at.line.length);
+        std::vector<LineRun> mine;
+        int screen = 0, blanks = 0;
+        for (const LineRun& r : runs)
+          if (r.start >= at.line.start + s->start && r.start < to) {
+            mine.push_back(r);
+            SelectRunFont(r.run, at.line.paragraph, dc, ParagraphStyle(at.line.paragraph));
+            std::string piece = text.substr(r.start, r.end - r.start);
+            screen += LOWORD(GetTextExtent(dc, piece.c_str(), int(piece.size())));
+            blanks += int(std::count(piece.begin(), piece.end(), ' '));
+          }
+        int left, gap, spare;
+        AlignSegment(&at.line, s, &left, &gap, &spare);
+        int extra = s->formatWidth + spare - screen;
+        if (blanks && extra < 0) {
+          POINT p[2] = {{0, 0}, {-extra, 0}};
+          LPtoDP(dc, p, 2);
+          int pixels = (int(p[1].x - p[0].x) + blanks / 2) / blanks * blanks;
+          POINT q[2] = {{0, 0}, {pixels, 0}};
+          DPtoLP(dc, q, 2);
+          extra = -int(q[1].x - q[0].x);
         }
+        SetTextJustification(dc, blanks ? extra : 0, blanks);
+        int x = at.left + left;
+        for (const LineRun& r : mine) {
+          SelectRunFont(r.run, at.line.paragraph, dc, ParagraphStyle(at.line.paragraph));
+          std::string piece = text.substr(r.start, r.end - r.start);
+          int w = LOWORD(GetTextExtent(dc, piece.c_str(), int(piece.size())));
+          TextOut(dc, x, -baseline, piece.c_str(), int(piece.size()));
+          x += w;
+        }
+        SetTextJustification(dc, 0, 0);
       }
     }
     ResetFontState();
@@ -102,6 +128,57 @@ TEST_F(PagePaintTest, EachLineMatchesItsRunsDrawnAtTheLineRecordsPlaceAtEveryZoo
       }
       EXPECT_GT(compared, 0) << zoom.name;
       EXPECT_GT(linesWithInk, 5) << zoom.name << ": text was drawn";
+    }
+  }
+}
+
+// Lines measured on the printer and shown in the screen's fonts: each
+// line's last ink stands where its line record ends the line (its last
+// segment's place plus its format width and spread), ragged, right-aligned
+// and justified, at every zoom: neither running on nor short of it.
+TEST_F(PagePaintTest, EachLinesLastGlyphEndsWhereItsLineRecordEndsTheLine) {
+  // Indented on both sides, so that text running on past its end shows
+  // before the line's clip cuts it.
+  Style().indentAll = 720;
+  for (BYTE alignment : {kStyleAlignLeft, kStyleAlignRight, kStyleAlignJustify}) {
+    ComposeProse(BYTE(alignment | kStyleIndentBothSides));
+    std::vector<LineAt> lines = ShownLines();
+    for (const ZoomCase& zoom : kZoomCases) {
+      ScreenImage view(kClientWidth, kClientHeight);
+      Zoom(view.dc, zoom.command);
+      PaintView(view.dc);
+      std::vector<DWORD> pixels = view.Pixels();
+      // One Courier advance at this zoom, in pixels, and the blank left of
+      // a comma's ink.
+      int advance = 150 * View.PixelsPerInchX / int(View.Scale) + 3;
+      int checked = 0;
+      for (const LineAt& at : lines) {
+        if (!at.line.length) continue;
+        const TabSegment* last = &at.line.firstSegment;
+        while (NextSegment(last)) last = NextSegment(last);
+        int left, gap, spare;
+        AlignSegment(&at.line, last, &left, &gap, &spare);
+        int endX = PageToClient(at.left + left + last->formatWidth + spare, 0).x;
+        RECT r = LineClientRect(&at.line, at.left, at.width);
+        if (r.bottom > kClientHeight || endX + 2 >= kClientWidth || r.left < 0 || r.top < 0) continue;
+        int inkRight = -1;
+        for (int y = r.top; y < r.bottom; ++y)
+          for (int x = r.left; x < std::min<int>(r.right, kClientWidth); ++x)
+            if ((pixels[std::size_t(y) * kClientWidth + x] & 0xFFFFFF) == 0) inkRight = std::max(inkRight, x);
+        if (inkRight < 0) continue;
+        ++checked;
+        // A pixel of rounding in the start and one in the spread; text
+        // condensed on the screen gives every blank the same whole pixels,
+        // up to half a pixel a blank from the exact end.
+        int rounding = 2 + (last->spaceCount + 1) / 2;
+        EXPECT_LE(inkRight, endX + rounding) << zoom.name << " alignment " << int(alignment) << " line at " << at.line.top;
+        EXPECT_GE(inkRight, endX - advance) << zoom.name << " alignment " << int(alignment) << " line at "
+                                            << at.line.top;
+      }
+      // Enlarged, most lines end beyond the window.
+      if (zoom.command != kZoomEnlarged) {
+        EXPECT_GT(checked, 20) << zoom.name;
+      }
     }
   }
 }

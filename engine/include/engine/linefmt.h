@@ -100,8 +100,8 @@ void AlignSegment(const LineRecord* line, const TabSegment* s, int* left, int* r
 // format widths on the printing DC and when formatting for the screen).
 void MeasureLineForDevice(LineRecord* line, HDC hdc);
 // AlignSegment with the difference between the format and the display
-// widths placed: spread over the spaces of a justified segment, else by
-// the segment's alignment.
+// widths placed: spread over the segment's spaces (whatever its
+// alignment), else by the segment's alignment.
 void AlignSegmentForDisplay(const LineRecord* line, const TabSegment* s, int* left, int* rightGap, int* spare);
 
 // x of an offset in the line (twips from the frame's left edge, format

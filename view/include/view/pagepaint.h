@@ -8,17 +8,35 @@
 #include "engine/records.h"
 #include "platform/gdi.h"
 #include "platform/memory.h"
+#include "view/paintline.h"
 
 // The background: workspace around the page, the page's shadow, the
 // margins in the margin colour (Margins in Color) and the paper.
 void EraseViewBackground(HDC hdc, const RECT& client);
-// The shown page's text, column rules and footnote area; only lines that
-// meet the paint rectangle (client pixels) are drawn.
+// The shown page's text, column guides and rules, footnote area, page
+// border, header and footer text and frames; only lines that meet the
+// paint rectangle (client pixels) are drawn.
 void PaintPage(HDC hdc, const RECT& paint);
+
+// The frame painter: every frame of the shown page but the header and
+// footer text (the layout's frames, the frames placed on the page, those
+// anchored in its text) and the handles of selected frames. Called once
+// per paint after the page's text, with the DC in the view mapping.
+using PaintFramesProc = void (*)(HDC hdc, const RECT& paint);
+struct PagePaintHookState {
+  PaintFramesProc paintFrames = nullptr;
+};
+extern PagePaintHookState PagePaintHooks;
+
+// The scale the lines of frames were last measured at on the screen.
+struct PagePaintState {
+  WORD measuredScale = 0;
+  int measuredPixelsX = 0;
+};
+extern PagePaintState PagePainter;
+void ResetPagePainter();
 // The lines of one rectangle of a chain.
 void PaintRectLines(HDC hdc, const RECT& paint, HLOCAL rect);
-// One line at the rectangle's left edge (page twips).
-int PaintLine(RecordHandle line, int left, HDC hdc);
 // Where a line is drawn in client pixels: the rectangle's width by the
 // line's height and extra space, at least one pixel each way.
 RECT LineClientRect(const LineRecord* line, int left, int width);
