@@ -23,6 +23,7 @@
 #include "platform/profile.h"
 #include "platform/user.h"
 #include "services/swapstore.h"
+#include "view/framepaint.h"
 #include "view/mapping.h"
 #include "view/viewstate.h"
 
@@ -291,6 +292,7 @@ void PaintPage(HDC hdc, const RECT& paint) {
   if (const PageDescription* d = ShownPageDescription(); d && (d->columnFlags & kColumnRule) && d->columnCount > 1)
     DrawColumnRules(hdc, Pagination.PageDescriptionInForce, 0, false);
   for (HLOCAL r = FlowRects.FootnoteTfpList; r; r = TfpOf(r)->next) PaintRectLines(hdc, paint, r);
+  PaintPageFrames(hdc, paint);
   View.PaintedOriginX = View.OriginX;
   View.PaintedOriginY = View.OriginY;
 }
