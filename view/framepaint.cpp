@@ -10,6 +10,7 @@
 
 #include "docfile/pictures.h"
 #include "engine/colrules.h"
+#include "engine/framelists.h"
 #include "engine/linerec_frames.h"
 #include "engine/pageframes.h"
 #include "engine/shown.h"
@@ -491,4 +492,10 @@ void ReleaseFramePicture(HLOCAL frame) {
   ForgetPictureFailure(frame);
 }
 
-void InstallFramePictureHooks() { FreeFramePictureHook = &ReleaseFreedFramePicture; }
+void InstallFramePictureHooks() {
+  FreeFramePictureHook = &ReleaseFreedFramePicture;
+  FrameHost.releasePicture = [](HLOCAL frame) {
+    if ((F(frame).flags & kFramePicture) && (F(frame).pictureState & kPictureActive)) ReleasePicture(frame);
+  };
+  FrameHost.invalidateFrame = &InvalidateFrameArea;
+}

@@ -282,3 +282,21 @@ TEST_F(FramePaintTest, SelectedFrameJustOutsideThePaintAsksForItsHandles) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace picframes;
+
+TEST_F(FramePaintTest, DeselectingAPictureLetsGoOfItsLibrary) {
+  HLOCAL frame = PictureFrame(1800, 3000, 4600, 5400, "CHECKS.BMP", Checks(), ".BMP");
+  SelectFrame(frame);
+  ScreenImage image(kClientWidth, kClientHeight);
+  Paint(image);
+  ASSERT_NE(FindLibrarySlot("VLMPAINT.DLL"), nullptr);
+  DeselectFrame(frame);
+  EXPECT_EQ(Rec<FrameRecord>(frame)->pictureState & kPictureActive, 0);
+  EXPECT_EQ(FindLibrarySlot("VLMPAINT.DLL"), nullptr);
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 0);
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "docfile/docfile.h"
 #include "docfile/pictures.h"
 #include "engine/colrules.h"
+#include "engine/framelists.h"
 #include "engine/streams.h"
 #include "platform/gdi.h"
 #include "services/launcher.h"
@@ -128,6 +129,7 @@ class FramePaintTest : public ViewPageTest {
     }
     ResetPictureHost();
     FreeFramePictureHook = nullptr;
+    FrameHost = FrameHostHooks{};
     unsetenv("VLMTFAIL_CODE");
     unsetenv("VLMTFAIL_LOG");
     SetProgramDirectory(VLM_PROGRAM_DIR);
