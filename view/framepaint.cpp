@@ -11,6 +11,7 @@
 #include "docfile/pictures.h"
 #include "engine/colrules.h"
 #include "engine/framelists.h"
+#include "engine/framerecords.h"
 #include "engine/linerec_frames.h"
 #include "engine/pageframes.h"
 #include "engine/shown.h"
@@ -474,23 +475,7 @@ void InvalidateFrameArea(HLOCAL frame) {
   if (InvalidatePageArea) InvalidatePageArea(f.left, f.top, f.right, f.bottom);
 }
 
-void ReleaseFramePicture(HLOCAL frame) {
-  ReleasePicture(frame);
-  DropPictureSnapshot(frame);
-  for (int kind : {kTempDataFile, kSnapshotFile}) {
-    char name[kFrameStringBytes];
-    GetFrameString(F(frame), kind, name, sizeof name);
-    if (IsOwnTemporaryFile(name)) DeleteOwnTemporaryFile(name);
-  }
-  for (int kind : {kTempDataFile, kLibraryName, kSnapshotFile, kSourceFile}) SetFrameString(F(frame), kind, "");
-  FrameRecord& f = F(frame);
-  if (f.pictureData) GlobalFree(f.pictureData);
-  f.pictureData = 0;
-  f.pictureState = 0;
-  f.sourceType[0] = f.libraryType[0] = 0;
-  f.flags = (f.flags & ~(kFramePicture | kFrameEps)) | kFrameText;
-  ForgetPictureFailure(frame);
-}
+void ReleaseFramePicture(HLOCAL frame) { ReleaseFrameContents(frame); }
 
 void InstallFramePictureHooks() {
   FreeFramePictureHook = &ReleaseFreedFramePicture;
