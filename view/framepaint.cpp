@@ -18,6 +18,7 @@
 #include "engine/streams.h"
 #include "engine/tfp.h"
 #include "platform/user.h"
+#include "view/framedrag.h"
 #include "view/mapping.h"
 #include "view/pagepaint.h"
 #include "view/pichost.h"
@@ -177,6 +178,8 @@ void ReleaseFreedFramePicture(HLOCAL frame) {
     DropPictureSnapshot(frame);
   }
   ForgetPictureFailure(frame);
+  // Nothing names a frame that is gone.
+  ForgetDraggedFrame(frame);
 }
 
 }  // namespace
