@@ -300,3 +300,53 @@ TEST_F(FramePaintTest, DeselectingAPictureLetsGoOfItsLibrary) {
 }
 
 }  // namespace
+
+#include "docfile/closing.h"
+#include "platform/dospath.h"
+
+namespace {
+
+using namespace picframes;
+namespace fs = std::filesystem;
+
+TEST_F(FramePaintTest, TheSampleDocumentsPictureShowsAsItsLibraryDrawsIt) {
+  fs::path docs = dir / "root" / "DOCS";
+  fs::create_directories(docs);
+  fs::copy_file(std::string(VLM_SOURCE_DIR) + "/samples/docs/full.vlm", docs / "FULL.VLM");
+  fs::copy_file(std::string(VLM_SOURCE_DIR) + "/samples/docs/full.sty", docs / "FULL.STY");
+  // Its picture is a metafile kept in the document's side file.
+  fs::copy_file(kShapes, docs / "FULL.G01");
+  FreeComposerState();
+  FreeDocument();
+  Stream* body = nullptr;
+  ASSERT_TRUE(LoadDocumentFile("C:\\DOCS\\FULL.VLM", &body));
+  Loader.BodyStream = body;
+  StartBackgroundLoad();
+  ASSERT_TRUE(LoadWholeBody());
+  HLOCAL picture = 0;
+  for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next)
+    if (Rec<FrameRecord>(h)->flags & kFramePicture) picture = h;
+  ASSERT_NE(picture, 0);
+  ASSERT_GE(FormatToPage(Rec<FrameRecord>(picture)->page, false, false), 0);
+  // The frame stands over the top margin: on white paper a transparent
+  // frame's snapshot, ANDed, shows what the library paints.
+  Shown.DisplayOptions &= WORD(~kDisplayMarginsInColor);
+  ScreenImage shown(kClientWidth, kClientHeight), bare(kClientWidth, kClientHeight),
+      direct(kClientWidth, kClientHeight);
+  Paint(shown);
+  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  // A white transparent frame: the library's painting on white, ANDed
+  // onto the page under the frame (its text shows through).
+  PaintBare(bare);
+  PaintDirect(direct, picture, "VLMWMF.DLL", ReadBytes(kShapes), false);
+  ASSERT_TRUE(BlitDevice(direct.dc, 0, 0, kClientWidth, kClientHeight, bare.dc, SRCAND));
+  Compared c = Compare(shown, direct, picture);
+  EXPECT_EQ(c.differing, 0);
+  EXPECT_GT(c.ink, 100);
+  // The side file is the document's: shown from a copy, never deleted.
+  EXPECT_TRUE(fs::exists(docs / "FULL.G01"));
+  FreeOpenDocument();
+  EXPECT_TRUE(fs::exists(docs / "FULL.G01"));
+}
+
+}  // namespace

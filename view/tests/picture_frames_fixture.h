@@ -163,8 +163,14 @@ class FramePaintTest : public ViewPageTest {
   }
   // The page without frames, and the frame's picture painted straight by
   // its library from the same data.
-  void PaintDirect(ScreenImage& image, HLOCAL frame, const char* library, const std::vector<BYTE>& bytes) {
-    PaintBare(image);
+  void PaintDirect(ScreenImage& image, HLOCAL frame, const char* library, const std::vector<BYTE>& bytes,
+                   bool overPage = true) {
+    if (overPage) {
+      PaintBare(image);
+    } else {
+      PatBlt(image.dc, 0, 0, kClientWidth, kClientHeight, WHITENESS);
+      Zoom(image.dc, kZoomStandard);
+    }
     WriteBytes(dir / "root" / "PICS" / "DIRECT.DAT", bytes);
     HINSTANCE lib = LoadLibraryFromProgramDir(library);
     ASSERT_FALSE(ModuleLoadFailed(lib));
@@ -187,8 +193,12 @@ class FramePaintTest : public ViewPageTest {
     int differing = 0, ink = 0;
   };
   Compared Compare(const ScreenImage& a, const ScreenImage& b, HLOCAL frame) {
-    const FrameRecord& f = *Rec<FrameRecord>(frame);
-    POINT p0 = PageToClient(f.left, f.top), p1 = PageToClient(f.right, f.bottom);
+    // Inside the border lines and margins: where the picture goes.
+    RECT area;
+    GetFrameInteriorRect(a.dc, frame, &area, 2);
+    POINT p[2] = {{area.left, area.top}, {area.right, area.bottom}};
+    LPtoDP(a.dc, p, 2);
+    POINT p0 = p[0], p1 = p[1];
     std::vector<DWORD> pa = a.Pixels(), pb = b.Pixels();
     Compared c;
     for (int y = std::max(0, int(p0.y)); y < std::min(kClientHeight, int(p1.y)); ++y)
