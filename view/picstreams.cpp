@@ -122,6 +122,9 @@ void WriteSnapshotFile(HLOCAL frame, HDC mem, HBITMAP bitmap) {
 const RazIoProcTable PictureStreamProcs = {IsdOpen, IsdCreate, IsdRead, IsdWrite, IsdSeek, IsdClose, IsdMessage};
 
 void SetCurrentStream(const char* name) {
+  // A library may keep its file open from one call to the next; another
+  // file closes it.
+  if (std::strncmp(name, PictureHost.CurrentStreamName, kDosPathMax) == 0 && name[0]) return;
   CloseKeptStream();
   std::size_t n = std::min<std::size_t>(std::strlen(name), kDosPathMax);
   std::memcpy(PictureHost.CurrentStreamName, name, n);
