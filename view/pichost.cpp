@@ -10,8 +10,10 @@
 #include "docfile/docfile.h"
 #include "docfile/pictures.h"
 #include "engine/document.h"
+#include "engine/framerecords.h"
 #include "engine/pageframes.h"
 #include "engine/streams.h"
+#include "engine/tfp.h"
 #include "platform/module.h"
 #include "platform/profile.h"
 #include "platform/tempfile.h"
@@ -473,4 +475,60 @@ void RemoveFailedPictures() {
     ReleaseFramePicture(frame);
     InvalidateFrameArea(frame);
   }
+}
+
+int InsertPictureFile(HLOCAL frame, const char* source, const char* type, bool embed) {
+  if (PictureHost.beginWait) PictureHost.beginWait();
+  ForgetPictureFailure(frame);
+  if (F(frame).flags & kFramePicture) {
+    ReleasePicture(frame);
+    std::string data = FrameString(frame, kTempDataFile);
+    if (IsOwnTemporaryFile(data.c_str())) DeleteOwnTemporaryFile(data.c_str());
+    SetFrameString(F(frame), kTempDataFile, "");
+  } else {
+    // A text frame that becomes a picture takes its text with it.
+    if (F(frame).text != kNoRecord) DestroyParagraphChain(F(frame).text, true);
+    FrameRecord& f = F(frame);
+    f.text = kNoRecord;
+    f.pictureState = 0;
+    f.sourceType[0] = f.libraryType[0] = 0;
+    if (f.pictureData) GlobalFree(f.pictureData);
+    f.pictureData = 0;
+    f.rotation = 0;
+    f.percentage = 100;
+    for (int kind : {kTempDataFile, kLibraryName, kSnapshotFile, kSourceFile}) SetFrameString(F(frame), kind, "");
+  }
+  DropPictureSnapshot(frame);
+  {
+    FrameRecord& f = F(frame);
+    std::snprintf(f.sourceType, sizeof f.sourceType, "%s", type);
+    // The new picture starts at its own origin, not the old one's crop.
+    f.originX = f.originY = 0;
+    f.pictureState |= kPictureOriginFromLibrary;
+  }
+  int ok = SetFrameString(F(frame), kSourceFile, source) && SetFrameString(F(frame), kLibraryName, "") &&
+           EnsurePictureData(frame);
+  if (ok) {
+    if (embed) {
+      FrameRecord& f = F(frame);
+      std::snprintf(f.sourceType, sizeof f.sourceType, "%s", f.libraryType);
+      SetFrameString(F(frame), kSourceFile, "");
+    }
+    FrameRecord& f = F(frame);
+    f.flags = (f.flags | kFramePicture) & ~kFrameText;
+    f.scaling = kScaleFit | kScaleKeepProportions;
+    if (f.textAreas) FreeFlowRects(&f.textAreas);
+    if (F(frame).pictureData) GlobalFree(F(frame).pictureData);
+    F(frame).pictureData = GlobalAlloc(GMEM_MOVEABLE, 0);
+    ok = ActivatePicture(frame, kSourceStream);
+  }
+  if (PictureHost.endWait) PictureHost.endWait();
+  if (!ok) {
+    ReleaseFrameContents(frame);
+    FormatTextFrame(frame);
+    return -2;
+  }
+  if (!(F(frame).flags & kFrameSelected) || (F(frame).flags & kFrameGroupMember)) ReleasePicture(frame);
+  InvalidateFrameArea(frame);
+  return 1;
 }

@@ -325,3 +325,40 @@ TEST_F(PictureHostTest, ScalingKeepsToItsModeAndTheLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace picframes;
+
+TEST_F(PictureHostTest, APictureFilePutIntoATextFrameShowsAndAFailedOneLeavesItEmpty) {
+  HLOCAL frame = PlaceFrame(1, 1800, 3000, 4600, 5400, kFrameText);
+  Rec<FrameRecord>(frame)->backgroundColor = RGB(255, 255, 255);
+  Rec<FrameRecord>(frame)->text = MakeParagraph("Some text");
+  WriteBytes(dir / "root" / "PICS" / "IN.BMP", Checks());
+  ASSERT_EQ(InsertPictureFile(frame, "C:\\PICS\\IN.BMP", ".BMP", true), 1);
+  const FrameRecord& f = *Rec<FrameRecord>(frame);
+  EXPECT_TRUE(f.flags & kFramePicture);
+  EXPECT_FALSE(f.flags & kFrameText);
+  EXPECT_EQ(f.text, kNoRecord) << "its text went with it";
+  EXPECT_EQ(f.scaling, kScaleFit | kScaleKeepProportions);
+  EXPECT_EQ(SnapshotName(frame), "");
+  char source[kFrameStringBytes];
+  GetFrameString(f, kSourceFile, source, sizeof source);
+  EXPECT_STREQ(source, "") << "embedded: no link";
+  ScreenImage shown(kClientWidth, kClientHeight), direct(kClientWidth, kClientHeight);
+  Paint(shown);
+  PaintDirect(direct, frame, "VLMPAINT.DLL", Checks());
+  Compared c = Compare(shown, direct, frame);
+  EXPECT_EQ(c.differing, 0);
+  EXPECT_GT(c.ink, 200);
+  // A file the library cannot take: told once, an empty text frame again.
+  WriteBytes(dir / "root" / "PICS" / "BAD.BMP", {'H', 'V', 0xFF, 0xFF, 0xFF, 0xFF});
+  MessageCount = 0;
+  EXPECT_EQ(InsertPictureFile(frame, "C:\\PICS\\BAD.BMP", ".BMP", false), -2);
+  EXPECT_EQ(MessageCount, 1);
+  EXPECT_EQ(Rec<FrameRecord>(frame)->flags & (kFramePicture | kFrameText), kFrameText);
+  EXPECT_EQ(Rec<FrameRecord>(frame)->pictureData, 0);
+  for (const PictureLibrarySlot& slot : PictureHost.libraries) EXPECT_EQ(slot.module, 0);
+}
+
+}  // namespace

@@ -150,6 +150,11 @@ void ScalePicture(HLOCAL frame, HDC hdc);
 // Queries 0..4: scaling, rotation, editing, making empty pictures, direct
 // printing; 0 for any other or when the library does not bind.
 int HasPictureCapability(HLOCAL frame, int query);
+// A picture file put into the frame (Import Graphics): its data made
+// from the source, the frame a picture fitted with its proportions. embed:
+// the frame keeps no link to the source. 1, or -2 after a failure, when
+// the frame is an empty text frame again.
+int InsertPictureFile(HLOCAL frame, const char* source, const char* type, bool embed);
 // Whether the frame's picture failed and is shown empty.
 bool PictureFailed(HLOCAL frame);
 // The picture changed (new data): painting may try it again.
