@@ -420,3 +420,50 @@ int DeleteSelectedFrames() {
   RestoreSavedCaret();
   return 1;
 }
+
+namespace {
+
+// The frames of the shown page in the order Go To Frame visits them.
+std::vector<HLOCAL> FrameCycle() {
+  std::vector<HLOCAL> page, repeating, out;
+  for (HLOCAL h = Document.PageFrames; h; h = F(h).next)
+    if (F(h).page == Shown.ShownPage) page.push_back(h);
+  out.assign(page.rbegin(), page.rend());
+  for (HLOCAL h = Document.AnchoredFrames; h; h = F(h).next)
+    if (IsFrameAnchoredOnPage(h)) out.push_back(h);
+  HLOCAL* chain = CurrentLayoutChain();
+  for (HLOCAL h = chain ? *chain : 0; h; h = F(h).next)
+    if (!HeaderFooter(h) && FrameShownOnPage(h, Shown.ShownPage, FlowRects.CurrentPageLayout)) repeating.push_back(h);
+  out.insert(out.end(), repeating.rbegin(), repeating.rend());
+  return out;
+}
+
+}  // namespace
+
+int SelectNextFrame() {
+  DeselectHeaderFooterFrame();
+  std::vector<HLOCAL> cycle = FrameCycle();
+  if (cycle.empty()) return 0;
+  auto selected = std::find_if(cycle.begin(), cycle.end(), Selected);
+  HLOCAL next = cycle.front();
+  if (selected != cycle.end()) {
+    if (cycle.size() == 1) return 1;
+    next = cycle[std::size_t(selected - cycle.begin() + 1) % cycle.size()];
+    for (HLOCAL h : cycle)
+      if (Selected(h)) DeselectFrame(h);
+  }
+  if (F(next).flags & kFrameGroupMember) {
+    HLOCAL* list = ListOf(next);
+    GroupIds groups = list ? GroupsOf(*list) : GroupIds{};
+    int group = GroupIdOf(groups, next);
+    for (const GroupOf& g : groups) {
+      if (g.frame == next) break;
+      if (g.group == group) SelectFrame(g.frame);
+    }
+  }
+  SelectFrame(next);
+  for (HLOCAL h : cycle)
+    if (Selected(h)) Invalidate(h);
+  ScrollToFrame(next, false);
+  return 1;
+}

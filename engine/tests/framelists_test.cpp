@@ -171,3 +171,32 @@ TEST_F(FrameLists, DeletingSelectedFramesFreesThemAndKeepsTheListsWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameLists, GoToFrameCyclesFrontToBackThenTheRepeatingFramesAndTakesWholeGroups) {
+  Layout({{1440, 10800}});
+  FlowRects.CurrentPageLayout = Document.LayoutList;
+  Shown.ShownPage = 1;
+  std::vector<HLOCAL> f = Frames(2);  // a behind, b in front
+  HLOCAL repeating = PlaceFrame(0, 1440, 500, 10800, 1000, kFrameRepeating);
+  UnlinkPageFrame(repeating);
+  LinkLayoutFrame(repeating, 1);
+  std::vector<HLOCAL> seen;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(SelectNextFrame(), 1);
+    EXPECT_EQ(PageFrame.SelectedFrameCount, 1);
+    seen.push_back(FindSelectedFrame(nullptr));
+  }
+  EXPECT_EQ(seen, (std::vector<HLOCAL>{f[1], f[0], repeating, f[1]}));
+  ClearFrameSelection();
+  // Reaching the last of a three-frame group selects it back to its first.
+  std::vector<HLOCAL> g = {f[0], f[1], PlaceFrame(1, 5000, 5000, 6000, 6000, 0)};
+  Group(g);
+  ASSERT_EQ(SelectNextFrame(), 1);
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 3);
+  for (HLOCAL h : g) EXPECT_TRUE(Rec<FrameRecord>(h)->flags & kFrameSelected);
+  Shown.ShownPage = 0;
+}
+
+}  // namespace

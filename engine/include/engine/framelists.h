@@ -68,6 +68,12 @@ int CmdSendToBack();
 // frame, or, when it is exactly one group, ungrouped. 1 when done.
 int CmdGroupFrames();
 
+// Go To Frame: the next frame of the shown page selected, page frames
+// front to back, then the frames anchored on the page, then the
+// repeating frames front to back, then round again; a group member
+// brings its group back to its first frame. 1 when one was selected.
+int SelectNextFrame();
+
 // Out of its list and, with free (or undo off), freed: its next then; 0
 // when kept alive; -1 (as a handle) when it was in no list.
 constexpr HLOCAL kFrameInNoList = HLOCAL(-1);
