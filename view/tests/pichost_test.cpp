@@ -190,6 +190,11 @@ TEST_F(PictureHostTest, AHostileSnapshotSideFileIsRefusedAndLeftAlone) {
   Paint(image);
   EXPECT_NE(Rec<FrameRecord>(frame)->snapshot, 0);
   EXPECT_EQ(MessageCount, 0);
+  // Dropping a snapshot that names a side file only forgets the name.
+  ASSERT_TRUE(SetFrameString(*Rec<FrameRecord>(frame), kSnapshotFile, "C:\\DOCS\\REPORT.G01"));
+  DropPictureSnapshot(frame);
+  EXPECT_TRUE(fs::exists(side));
+  EXPECT_EQ(SnapshotName(frame), "");
 }
 
 TEST_F(PictureHostTest, SnapshotsAreNotUsedAcrossDevicesOrZooms) {
