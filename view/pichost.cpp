@@ -10,8 +10,10 @@
 #include "docfile/docfile.h"
 #include "docfile/pictures.h"
 #include "engine/document.h"
+#include "engine/framelists.h"
 #include "engine/framerecords.h"
 #include "engine/pageframes.h"
+#include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
 #include "platform/module.h"
@@ -22,6 +24,7 @@
 #include "services/paths.h"
 #include "services/swapstore.h"
 #include "view/framepaint.h"
+#include "view/mapping.h"
 #include "view/pichost.h"
 
 PictureHostState PictureHost;
@@ -530,5 +533,150 @@ int InsertPictureFile(HLOCAL frame, const char* source, const char* type, bool e
   }
   if (!(F(frame).flags & kFrameSelected) || (F(frame).flags & kFrameGroupMember)) ReleasePicture(frame);
   InvalidateFrameArea(frame);
+  return 1;
+}
+
+int CallLibOpen(HLOCAL frame, HWND mainWindow, HWND viewWindow, HDC hdc) {
+  PictureLibrarySlot* slot = SlotOf(frame);
+  if (!slot || !slot->entries.open) return 0;
+  F(frame).pictureState |= kPictureOpen;
+  FrameInfo info = FrameInfoOf(frame, hdc);
+  NameDataFile(frame);
+  int saved = SaveDC(hdc);
+  WORD code = slot->entries.open(F(frame).pictureData, mainWindow, viewWindow, info);
+  RestoreDC(hdc, saved);
+  if (Report(frame, code)) return 1;
+  F(frame).pictureState &= WORD(~kPictureOpen);
+  return 0;
+}
+
+LONG CallLibMessage(HLOCAL frame, HWND mainWindow, HWND viewWindow, HDC hdc, WORD message, WORD wParam,
+                    LPARAM lParam) {
+  PictureLibrarySlot* slot = SlotOf(frame);
+  if (!slot || !slot->entries.message || !(F(frame).pictureState & kPictureOpen)) return 0;
+  // The block's lParam is 32 bits: a pointer never goes through it.
+  PictureMessageBlock block{WORD(mainWindow), WORD(viewWindow), message, wParam, DWORD(lParam)};
+  FrameInfo info = FrameInfoOf(frame, hdc);
+  NameDataFile(frame);
+  int saved = SaveDC(hdc);
+  LONG result = LONG(slot->entries.message(F(frame).pictureData, block, info));
+  RestoreDC(hdc, saved);
+  return result;
+}
+
+int CallLibClose(HLOCAL frame, HWND mainWindow, HWND viewWindow, HDC hdc) {
+  PictureLibrarySlot* slot = SlotOf(frame);
+  F(frame).pictureState &= WORD(~kPictureOpen);
+  if (!slot || !slot->entries.close) return 0;
+  FrameInfo info = FrameInfoOf(frame, hdc);
+  NameDataFile(frame);
+  int saved = SaveDC(hdc);
+  WORD code = slot->entries.close(F(frame).pictureData, mainWindow, viewWindow, info);
+  RestoreDC(hdc, saved);
+  return Report(frame, code);
+}
+
+int BeginPictureEdit(HLOCAL frame, HWND mainWindow, HWND viewWindow, HDC hdc) {
+  if (F(frame).pictureState & kPictureOpen) return 1;
+  DropPictureSnapshot(frame);
+  if (!ActivatePicture(frame, kSourceStream)) return 0;
+  PictureLibrarySlot* slot = SlotOf(frame);
+  // A library without its editing entries offers no editing.
+  if (!slot || !(slot->capabilities & kCapEditing)) return 0;
+  PictureHost.PictureChanged = false;
+  if (!CallLibOpen(frame, mainWindow, viewWindow, hdc)) return 0;
+  slot->inUse = 1;
+  F(frame).flags |= kFrameTextEdited;
+  if (!(Shown.DisplayOptions & kDisplayPictures)) InvalidateFrameArea(frame);
+  return 1;
+}
+
+LONG PassPictureMessage(HWND mainWindow, HWND viewWindow, WORD message, WORD wParam, LPARAM lParam) {
+  HLOCAL frame = FindSelectedFrame(nullptr);
+  if (!frame || !(F(frame).flags & kFramePicture) || !(F(frame).pictureState & kPictureOpen)) return 0;
+  if (!BindPictureLibrary(frame)) return 0;
+  return CallLibMessage(frame, mainWindow, viewWindow, GetViewDC(), message, wParam, lParam);
+}
+
+namespace {
+
+// The edited data over the user's source file: copied beside it first,
+// the source kept until the copy stands in its place.
+bool CopyBackOverSource(const std::string& data, const std::string& source) {
+  std::size_t dot = source.find_last_of(".\\");
+  std::string base = dot != std::string::npos && source[dot] == '.' ? source.substr(0, dot) : source;
+  std::string fresh = base + ".$$N", old = base + ".$$O";
+  int error = 0;
+  if (!DuplicateToNewFile(data.c_str(), fresh.c_str(), &error)) {
+    DosDelete(fresh);
+    return false;
+  }
+  if (DosRename(source, old) != 0) {
+    DosDelete(fresh);
+    return false;
+  }
+  if (DosRename(fresh, source) != 0) {
+    DosRename(old, source);
+    DosDelete(fresh);
+    return false;
+  }
+  DosDelete(old);
+  return true;
+}
+
+}  // namespace
+
+int EndPictureEdit(HLOCAL frame, HWND mainWindow, HWND viewWindow, HDC hdc) {
+  if (!(F(frame).pictureState & kPictureOpen)) return 1;
+  NameDataFile(frame);
+  int closed = CallLibClose(frame, mainWindow, viewWindow, hdc);
+  RECT extent{};
+  DWORD origin = 0;
+  int sized = CallLibSize(frame, hdc, &extent, &origin);
+  if (sized) {
+    F(frame).originX = short(LOWORD(origin));
+    F(frame).originY = short(HIWORD(origin));
+  }
+  // Whatever the library said, the slot is free to go again.
+  if (PictureLibrarySlot* slot = SlotOf(frame)) slot->inUse = 0;
+  F(frame).flags &= ~kFrameTextEdited;
+  CallLibDuplicate(frame, kDuplicateOwnFile);
+  if (PictureHost.PictureChanged) {
+    PictureHost.PictureChanged = false;
+    std::string source = FrameString(frame, kSourceFile);
+    const ObjectRegistryRecord* r = FindRegistryLibrary(FrameString(frame, kLibraryName).c_str());
+    bool native = r && strcasecmp(F(frame).sourceType, r->type) == 0 && !source.empty();
+    bool keep = false;
+    if (native) {
+      char text[kMessageBufferBytes];
+      FormatResString(692, text, source.c_str());
+      if (AppMessageBox(FrameWindow, text, ProgramTitle(), kMbYesNo | kMbIconQuestion, 1183) == kIdYes)
+        keep = CopyBackOverSource(FrameString(frame, kTempDataFile), source);
+    }
+    if (!keep) {
+      // The picture is the document's own now.
+      std::snprintf(F(frame).sourceType, sizeof F(frame).sourceType, "%s", F(frame).libraryType);
+      SetFrameString(F(frame), kSourceFile, "");
+    }
+    DocumentText.DocumentModified = 1;
+  }
+  if (Shown.DisplayOptions & kDisplayPictures)
+    PaintPictureSnapshot(frame, hdc, false);
+  else
+    DrawPicturePlaceholder(hdc, frame);
+  return closed && sized ? 1 : 0;
+}
+
+int RemoveSelectedPicture() {
+  HLOCAL frame = FindSelectedFrame(nullptr);
+  // Only the picture that asked: the one open for editing.
+  if (!frame || !(F(frame).flags & kFramePicture) || !(F(frame).pictureState & kPictureOpen)) return 0;
+  CallLibClose(frame, 0, 0, GetViewDC());
+  if (PictureLibrarySlot* slot = SlotOf(frame)) slot->inUse = 0;
+  F(frame).flags &= ~kFrameTextEdited;
+  ReleaseFrameContents(frame);
+  FormatTextFrame(frame);
+  InvalidateFrameArea(frame);
+  DocumentText.DocumentModified = 1;
   return 1;
 }

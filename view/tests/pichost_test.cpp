@@ -367,3 +367,49 @@ TEST_F(PictureHostTest, APictureFilePutIntoATextFrameShowsAndAFailedOneLeavesItE
 }
 
 }  // namespace
+
+namespace {
+
+using namespace picframes;
+
+TEST_F(PictureHostTest, EditingInPlaceOpensAndClosesThePictureAndKeepsItsLibraryMeanwhile) {
+  HLOCAL frame = PictureFrame(1800, 3000, 4600, 5400, "CHECKS.BMP", Checks(), ".BMP");
+  SelectFrame(frame);
+  ScreenImage image(kClientWidth, kClientHeight);
+  Paint(image);
+  // Nothing open: nothing to remove, messages pass by.
+  EXPECT_EQ(RemoveSelectedPicture(), 0);
+  EXPECT_EQ(PassPictureMessage(0, 0, 0x0200, 0, 0), 0);
+  ASSERT_EQ(BeginPictureEdit(frame, 0, 0, image.dc), 1);
+  EXPECT_TRUE(Rec<FrameRecord>(frame)->pictureState & kPictureOpen);
+  ASSERT_NE(FindLibrarySlot("VLMPAINT.DLL"), nullptr);
+  EXPECT_EQ(FindLibrarySlot("VLMPAINT.DLL")->inUse, 1);
+  // The layout window's mouse messages reach the open picture.
+  PassPictureMessage(0, 0, 0x0200, 0, MAKELONG(100, 100));
+  // Closed without a change: nothing asked, the link kept, slot free.
+  MessageCount = 0;
+  EXPECT_EQ(EndPictureEdit(frame, 0, 0, image.dc), 1);
+  EXPECT_EQ(MessageCount, 0);
+  EXPECT_FALSE(Rec<FrameRecord>(frame)->pictureState & kPictureOpen);
+  EXPECT_EQ(FindLibrarySlot("VLMPAINT.DLL")->inUse, 0);
+  EXPECT_NE(Rec<FrameRecord>(frame)->snapshot, 0) << "a fresh snapshot";
+  // Open again and asked to go: the picture leaves the frame.
+  ASSERT_EQ(BeginPictureEdit(frame, 0, 0, image.dc), 1);
+  EXPECT_EQ(RemoveSelectedPicture(), 1);
+  EXPECT_EQ(Rec<FrameRecord>(frame)->flags & (kFramePicture | kFrameText), kFrameText);
+  DeselectFrame(frame);
+  for (const PictureLibrarySlot& slot : PictureHost.libraries) EXPECT_EQ(slot.module, 0);
+}
+
+TEST_F(PictureHostTest, ALibraryWithoutEditingIsNotOpened) {
+  HLOCAL frame = PictureFrame(1800, 3000, 4600, 5400, "BOXES.DRW", DrawingData(), ".DRW");
+  SelectFrame(frame);
+  ScreenImage image(kClientWidth, kClientHeight);
+  Zoom(image.dc, kZoomStandard);
+  EXPECT_EQ(HasPictureCapability(frame, 2), 0);
+  EXPECT_EQ(BeginPictureEdit(frame, 0, 0, image.dc), 0);
+  EXPECT_FALSE(Rec<FrameRecord>(frame)->pictureState & kPictureOpen);
+  DeselectFrame(frame);
+}
+
+}  // namespace

@@ -128,6 +128,23 @@ int CallLibSize(HLOCAL frame, HDC hdc, RECT* extent, DWORD* origin);
 int PaintPicture(HLOCAL frame, HDC hdcRef, HDC hdcTarget, bool report);
 int CallLibDuplicate(HLOCAL frame, WORD mode);
 int CallLibTerminate(HLOCAL frame);
+int CallLibOpen(HLOCAL frame, HWND mainWindow, HWND viewWindow, HDC hdc);
+LONG CallLibMessage(HLOCAL frame, HWND mainWindow, HWND viewWindow, HDC hdc, WORD message, WORD wParam,
+                    LPARAM lParam);
+int CallLibClose(HLOCAL frame, HWND mainWindow, HWND viewWindow, HDC hdc);
+
+// In-place editing. Begin: 1 when the picture is open (0: the view stays
+// in layout mode). Pass: a message of the frame or layout window for the
+// selected frame's open picture. End: the picture closed, its changes
+// kept as the user says ("Save changes to %s?" for its own type, copied
+// through a file beside the source and renamed over it), 1 when closed
+// cleanly; the library's slot is no longer in use whatever the result.
+int BeginPictureEdit(HLOCAL frame, HWND mainWindow, HWND viewWindow, HDC hdc);
+LONG PassPictureMessage(HWND mainWindow, HWND viewWindow, WORD message, WORD wParam, LPARAM lParam);
+int EndPictureEdit(HLOCAL frame, HWND mainWindow, HWND viewWindow, HDC hdc);
+// A library asked for its picture to go (Delete or Cut while editing):
+// only the selected frame's picture that is open goes; 1 when it went.
+int RemoveSelectedPicture();
 
 // A library's result as the user sees it: 1 for 0 and 11, else its
 // message and 0.
