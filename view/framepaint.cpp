@@ -473,9 +473,22 @@ bool IsPointInFrame(HDC hdc, HLOCAL frame, POINT device) {
   return Contains(r, device);
 }
 
+int InvalidateFrameRect(int left, int top, int right, int bottom, bool withHandles) {
+  HDC dc = GetViewDC();
+  if (!dc) return 0;
+  ApplyScrollOrigin(dc);
+  RECT r = PageToDevice(dc, left, top, right, bottom);
+  int widen = (withHandles ? kHandleHalf : 0) + 1;
+  r = RECT{r.left - widen, r.top - widen, r.right + widen, r.bottom + widen};
+  RECT client{0, 0, View.ClientWidth, View.ClientHeight};
+  if (!IntersectRect(&r, &r, &client)) return 0;
+  if (View.LayoutWindow) InvalidateRect(View.LayoutWindow, &r, TRUE);
+  return 1;
+}
+
 void InvalidateFrameArea(HLOCAL frame) {
   const FrameRecord& f = F(frame);
-  if (InvalidatePageArea) InvalidatePageArea(f.left, f.top, f.right, f.bottom);
+  InvalidateFrameRect(f.left, f.top, f.right, f.bottom, true);
 }
 
 void ReleaseFramePicture(HLOCAL frame) { ReleaseFrameContents(frame); }

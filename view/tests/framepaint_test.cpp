@@ -350,3 +350,16 @@ TEST_F(FramePaintTest, TheSampleDocumentsPictureShowsAsItsLibraryDrawsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FramePaintTest, InvalidatingAFrameOutsideTheClientAreaDoesNothing) {
+  ScreenImage image(kClientWidth, kClientHeight);
+  Paint(image);
+  EXPECT_EQ(InvalidateFrameRect(3000, 3000, 6000, 6000, true), 1);
+  // Beyond the client's right edge, even with the handles and the pixel.
+  EXPECT_EQ(InvalidateFrameRect(16000, 3000, 18000, 6000, true), 0);
+  EXPECT_EQ(InvalidateFrameRect(3000, 30000, 6000, 31000, false), 0);
+}
+
+}  // namespace

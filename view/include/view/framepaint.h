@@ -89,7 +89,11 @@ void InvalidateFrameHandles(HLOCAL frame, HDC hdc);
 int HitTestFrame(HDC hdc, HLOCAL frame, POINT device);
 bool IsPointInFrame(HDC hdc, HLOCAL frame, POINT device);
 
-// The frame's rectangle (with its handles) redrawn in the layout window.
+// A rectangle of page twips (y down) redrawn in the layout window: with
+// its handles 4 pixels wider each way, one more pixel round, clipped to
+// the client area. 1 when something was left to invalidate.
+int InvalidateFrameRect(int left, int top, int right, int bottom, bool withHandles);
+// The frame's rectangle with its handles.
 void InvalidateFrameArea(HLOCAL frame);
 // A frame whose picture cannot be kept becomes an empty text frame: the
 // picture released, its snapshot and own temporary files gone, the link
