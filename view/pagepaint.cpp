@@ -27,6 +27,7 @@
 #include "platform/profile.h"
 #include "platform/user.h"
 #include "services/swapstore.h"
+#include "view/framepaint.h"
 #include "view/mapping.h"
 #include "view/paintdecor.h"
 #include "view/paintline.h"
@@ -298,23 +299,8 @@ void PaintFootnoteLines(HDC hdc, const RECT& paint, HLOCAL areaHandle) {
   }
 }
 
-// Header and footer frames of the page layout: their text rectangles'
-// lines, the frame's text the edited stream meanwhile.
-void PaintHeaderFooterText(HDC hdc, const RECT& paint, HLOCAL frameHandle) {
-  const FrameRecord* f = Rec<FrameRecord>(frameHandle);
-  if (!Meets(ClientRect(f->left, f->top, f->right, f->bottom), paint)) return;
-  if (!f->textAreas || f->text == kNoRecord) return;
-  int mode = SetBkMode(hdc, TRANSPARENT);
-  RecordHandle head = f->text;
-  DocumentText.CurrentStream = &head;
-  for (HLOCAL r = f->textAreas; r; r = TfpOf(r)->next) PaintRectLines(hdc, paint, r);
-  DocumentText.CurrentStream = nullptr;
-  SetBkMode(hdc, mode);
-}
-
 }  // namespace
 
-PagePaintHookState PagePaintHooks;
 PagePaintState PagePainter;
 
 void ResetPagePainter() { PagePainter = PagePaintState{}; }
@@ -374,17 +360,10 @@ void PaintPage(HDC hdc, const RECT& paint) {
   }
   if (d) PaintPageBorder(hdc, d);
   SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
-  // Headers and footers of the page layout shown on this page.
-  if (const PageLayout* layout = Rec<PageLayout>(FlowRects.CurrentPageLayout))
-    for (HLOCAL f = layout->frames; f; f = Rec<FrameRecord>(f)->next)
-      if ((Rec<FrameRecord>(f)->flags & (kFrameHeader | kFrameFooter)) &&
-          FrameShownOnPage(f, Shown.ShownPage, FlowRects.CurrentPageLayout)) {
-        PaintHeaderFooterText(hdc, paint, f);
-        DocumentText.CurrentStream = story.stream;
-      }
-  // Every other frame of the page, its layout's and those placed on it or
-  // anchored in its text, and their handles.
-  if (PagePaintHooks.paintFrames) PagePaintHooks.paintFrames(hdc, paint);
+  // Every frame of the page: its layout's (headers and footers among
+  // them), those placed on it and those anchored in its text, and the
+  // handles of the selected ones.
+  PaintPageFrames(hdc, paint);
   SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
   View.PaintedOriginX = View.OriginX;
   View.PaintedOriginY = View.OriginY;

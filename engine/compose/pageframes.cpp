@@ -12,6 +12,7 @@
 #include "engine/codes.h"
 #include "engine/colbalance.h"
 #include "engine/document.h"
+#include "engine/framerecords.h"
 #include "engine/linerec.h"
 #include "engine/linerec_frames.h"
 #include "engine/pageflow.h"
@@ -210,60 +211,12 @@ WORD GetFloatingFramePage(HLOCAL frame) {
 
 namespace {
 
-constexpr DWORD kFrameTooNarrow = 0x00004000;
-constexpr int kFrameColumnGap = 240;
-
-// The frame's columns laid out anew between its inner margins: even
-// widths 240 twips apart, or all on its left edge when nothing is left,
-// the frame then marked too narrow for them.
-void LayoutFrameColumns(FrameRecord* f, PageDescription* d) {
-  ColumnEntry* c = d->columns ? NearPtrAs<ColumnEntry>(d->columns) : nullptr;
-  if (!c || d->columnCount == 0) return;
-  const int n = d->columnCount;
-  int room = (f->right - f->left) - d->leftMargin - d->rightMargin - (n - 1) * kFrameColumnGap;
-  if (room <= 0) {
-    for (int i = 0; i < n; ++i) c[i].left = c[i].right = WORD(std::max<int>(0, f->left));
-    f->flags |= kFrameTooNarrow;
-    return;
-  }
-  f->flags &= ~kFrameTooNarrow;
-  int x = f->left + d->leftMargin;
-  for (int i = 0; i < n; ++i, x += room / n + kFrameColumnGap) {
-    c[i].left = WORD(std::max(0, x));
-    c[i].right = WORD(std::max(0, x + room / n));
-  }
-}
-
-// Columns of a frame whose width changed keep their gaps and take the
-// change in even shares; a frame too narrow for them gets them anew.
-void ResizeFrameColumns(FrameRecord* f, PageDescription* d, int change) {
-  ColumnEntry* c = d->columns ? NearPtrAs<ColumnEntry>(d->columns) : nullptr;
-  if (!c || d->columnCount == 0) return;
-  const int n = d->columnCount;
-  const int share = change / n;
-  std::vector<std::pair<int, int>> bounds(n);
-  bool anew = f->flags & kFrameTooNarrow;
-  for (int i = 0; i < n && !anew; ++i) {
-    int left = i == 0 ? f->left + d->leftMargin : bounds[i - 1].second + (int(c[i].left) - int(c[i - 1].right));
-    int right = left + int(c[i].right) - int(c[i].left) + share;
-    if (change < 0 && right > f->right) anew = true;
-    bounds[i] = {left, right};
-  }
-  if (anew) {
-    LayoutFrameColumns(f, d);
-    return;
-  }
-  for (int i = 0; i < n; ++i) {
-    c[i].left = WORD(std::max(0, bounds[i].first));
-    c[i].right = WORD(std::max(0, bounds[i].second));
-  }
-}
-
 // The frame's own description follows the frame as a dragged frame's
 // does: its height holds the frame's bottom, its top margin the frame's
 // top plus the inner margin, both page twips, and its width the frame's
 // width; the inner margins themselves stay.
-void MoveFrameDescription(FrameRecord* f, int dx, int dy, int oldWidth) {
+void MoveFrameDescription(HLOCAL frame, int dx, int dy, int oldWidth) {
+  FrameRecord* f = Rec<FrameRecord>(frame);
   PageDescription* d = Rec<PageDescription>(f->description);
   if (!d) return;
   ColumnEntry* c = d->columns ? NearPtrAs<ColumnEntry>(d->columns) : nullptr;
@@ -272,7 +225,9 @@ void MoveFrameDescription(FrameRecord* f, int dx, int dy, int oldWidth) {
     c[i].right = WORD(std::max(0, c[i].right + dx));
   }
   int width = f->right - f->left;
-  if (width != oldWidth) ResizeFrameColumns(f, d, width - oldWidth);
+  if (width != oldWidth) ResizeColumns(frame, width - oldWidth);
+  f = Rec<FrameRecord>(frame);
+  d = Rec<PageDescription>(f->description);
   d->height = WORD(f->bottom);
   d->topMargin = WORD(d->topMargin + dy);
   d->width = WORD(width);
@@ -309,7 +264,7 @@ void PlaceFloatingFrame(HLOCAL frame, const LineRecord* line, HLOCAL rect) {
   f->top = short(top);
   f->right = short(right);
   f->bottom = short(top + height);
-  MoveFrameDescription(f, dx, dy, oldWidth);
+  MoveFrameDescription(frame, dx, dy, oldWidth);
   if (!textFrame) return;
   if (laidOut && right - left == oldWidth) {
     for (HLOCAL h = f->textAreas; h; h = TfpOf(h)->next) MoveFlowRect(h, dx, dy);

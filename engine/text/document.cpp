@@ -246,9 +246,11 @@ void FreePageDescription(HLOCAL description) {
 }
 
 void (*FreeFrameFilesHook)(const FrameRecord& frame) = nullptr;
+void (*FreeFramePictureHook)(HLOCAL frame) = nullptr;
 
 HLOCAL FreeFrame(HLOCAL frame) {
   if (!frame) return 0;
+  if (FreeFramePictureHook) FreeFramePictureHook(frame);
   FrameRecord& f = *Rec<FrameRecord>(frame);
   HLOCAL next = f.next;
   if (FreeFrameFilesHook && f.strings != kNoRecord) FreeFrameFilesHook(f);

@@ -309,6 +309,9 @@ HLOCAL FreeFrame(HLOCAL frame);
 // files delete the temporary files of this instance that it names. Null
 // until they bind it.
 extern void (*FreeFrameFilesHook)(const FrameRecord& frame);
+// The picture host's part of freeing a frame: its picture released, its
+// snapshot dropped (null while there is no host).
+extern void (*FreeFramePictureHook)(HLOCAL frame);
 // Frame lists: a floating frame goes to the head of Document.AnchoredFrames, any
 // other into Document.PageFrames at its page, after the frames of that page (mode
 // 1, in front of them) or before them (mode 2, behind them).

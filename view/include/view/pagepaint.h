@@ -18,16 +18,6 @@ void EraseViewBackground(HDC hdc, const RECT& client);
 // paint rectangle (client pixels) are drawn.
 void PaintPage(HDC hdc, const RECT& paint);
 
-// The frame painter: every frame of the shown page but the header and
-// footer text (the layout's frames, the frames placed on the page, those
-// anchored in its text) and the handles of selected frames. Called once
-// per paint after the page's text, with the DC in the view mapping.
-using PaintFramesProc = void (*)(HDC hdc, const RECT& paint);
-struct PagePaintHookState {
-  PaintFramesProc paintFrames = nullptr;
-};
-extern PagePaintHookState PagePaintHooks;
-
 // The scale the lines of frames were last measured at on the screen.
 struct PagePaintState {
   WORD measuredScale = 0;

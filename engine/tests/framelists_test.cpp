@@ -1,0 +1,202 @@
+// Frame lists and selection: the selected count through every change, the
+// stacking commands, grouping, and deleting selected frames.
+#include "engine/framelists.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/document.h"
+#include "engine/pageframes.h"
+#include "pageflow_fixture.h"
+
+namespace {
+
+class FrameLists : public ComposeTest {
+ protected:
+  void SetUp() override {
+    ComposeTest::SetUp();
+    ResetFrameSelection();
+    PageFrame.SelectedFrameCount = 0;
+  }
+  void TearDown() override {
+    while (Document.PageFrames) {
+      HLOCAL h = Document.PageFrames;
+      UnlinkPageFrame(h);
+      FreeFrame(h);
+    }
+    if (Document.LayoutList) {
+      HLOCAL* chain = &Rec<PageLayout>(Document.LayoutList)->frames;
+      while (*chain) *chain = FreeFrame(*chain);
+    }
+    FlowRects.CurrentPageLayout = 0;
+    PageFrame.SelectedFrameCount = 0;
+    ComposeTest::TearDown();
+  }
+  // Frames a, b, c... on page 1 (back to front), one frame on page 2.
+  std::vector<HLOCAL> Frames(int n) {
+    std::vector<HLOCAL> out;
+    for (int i = 0; i < n; ++i) out.push_back(PlaceFrame(1, short(1000 + i * 100), 1000, 3000, 3000, 0));
+    return out;
+  }
+  std::string Order(const std::vector<HLOCAL>& named) {
+    std::string s;
+    for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next)
+      for (std::size_t i = 0; i < named.size(); ++i)
+        if (named[i] == h) s += char('a' + i);
+    return s;
+  }
+  // m member, f first, l last, - none.
+  std::string Groups(const std::vector<HLOCAL>& named) {
+    std::string s;
+    for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next) {
+      DWORD f = Rec<FrameRecord>(h)->flags;
+      s += f & kFrameGroupFirst ? 'f' : f & kFrameGroupLast ? 'l' : f & kFrameGroupMember ? 'm' : '-';
+    }
+    (void)named;
+    return s;
+  }
+  static void Group(const std::vector<HLOCAL>& run) {
+    for (HLOCAL h : run) Rec<FrameRecord>(h)->flags |= kFrameGroupMember;
+    Rec<FrameRecord>(run.front())->flags |= kFrameGroupFirst;
+    Rec<FrameRecord>(run.back())->flags |= kFrameGroupLast;
+  }
+};
+
+TEST_F(FrameLists, TheSelectedCountFollowsRealChangesOnly) {
+  std::vector<HLOCAL> f = Frames(2);
+  SelectFrame(f[0]);
+  SelectFrame(f[0]);
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 1);
+  SelectFrame(f[1]);
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 2);
+  DeselectFrame(f[0]);
+  DeselectFrame(f[0]);
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 1);
+  DeselectFrame(f[1]);
+  DeselectFrame(f[1]);
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 0) << "never below 0, never into bit 15";
+  // A header frame is selected alone and marks bit 15.
+  Layout({{1440, 10800}});
+  HLOCAL header = PlaceFrame(0, 1440, 500, 10800, 1000, kFrameHeader | kFrameText);
+  UnlinkPageFrame(header);
+  Rec<PageLayout>(Document.LayoutList)->frames = header;
+  SelectFrame(header);
+  EXPECT_EQ(PageFrame.SelectedFrameCount, kHeaderFooterSelected | 1);
+  WORD page = 0;
+  HLOCAL layout = 0;
+  EXPECT_EQ(CountSelectedFrames(&page, &layout), 0);
+  EXPECT_EQ(DeselectHeaderFooterFrame(), 1);
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 0);
+  SelectFrame(f[0]);
+  SelectFrame(f[1]);
+  ClearFrameSelection();
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 0);
+  EXPECT_FALSE(Rec<FrameRecord>(f[0])->flags & kFrameSelected);
+  SelectFrame(f[0]);
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 1);
+}
+
+TEST_F(FrameLists, BringToFrontAndSendToBackTestOnlyTheEndTheyMoveTo) {
+  struct Case {
+    int pick;
+    bool front;
+    int result;
+    const char* order;
+  };
+  const Case cases[] = {
+      {2, true, 0, "abc"}, {0, false, 0, "abc"}, {0, true, 1, "bca"}, {2, false, 1, "cab"},
+      {1, true, 1, "acb"}, {1, false, 1, "bac"}, {3, true, 0, "abcd"}, {3, false, 0, "abcd"},
+  };
+  for (const Case& c : cases) {
+    std::vector<HLOCAL> f = Frames(3);
+    if (c.pick == 3) {
+      // The only frame of page 2.
+      f.push_back(PlaceFrame(2, 1000, 1000, 2000, 2000, 0));
+    }
+    SelectFrame(f[c.pick]);
+    EXPECT_EQ(c.front ? CmdBringToFront() : CmdSendToBack(), c.result) << c.pick << c.front;
+    EXPECT_EQ(Order(f), c.order) << c.pick << c.front;
+    ClearFrameSelection();
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(FrameLists, GroupingUngroupsOneGroupAndRepairsTheGroupsFramesLeave) {
+  std::vector<HLOCAL> f = Frames(5);
+  Group({f[0], f[1], f[2]});
+  // Exactly one group selected: ungrouped, nothing moves.
+  for (int i = 0; i < 3; ++i) SelectFrame(f[i]);
+  EXPECT_EQ(CmdGroupFrames(), 1);
+  EXPECT_EQ(Groups(f), "-----");
+  EXPECT_EQ(Order(f), "abcde");
+  ClearFrameSelection();
+  // b out of the group a b c, with e: a new group at e's place.
+  Group({f[0], f[1], f[2]});
+  SelectFrame(f[1]);
+  SelectFrame(f[4]);
+  EXPECT_EQ(CmdGroupFrames(), 1);
+  EXPECT_EQ(Order(f), "acdbe");
+  EXPECT_EQ(Groups(f), "fl-fl");
+  ClearFrameSelection();
+  // c out of a c: the group of one left is no group.
+  SelectFrame(f[2]);
+  SelectFrame(f[3]);
+  EXPECT_EQ(CmdGroupFrames(), 1);
+  EXPECT_EQ(Order(f), "acdbe");
+  EXPECT_EQ(Groups(f), "-flfl") << "c joins d; a alone; b e untouched";
+  EXPECT_TRUE(AreFramesGrouped(f[2], f[3], Document.PageFrames));
+  EXPECT_FALSE(AreFramesGrouped(f[3], f[1], Document.PageFrames));
+}
+
+TEST_F(FrameLists, DeletingSelectedFramesFreesThemAndKeepsTheListsWhole) {
+  std::vector<HLOCAL> f = Frames(4);
+  Group({f[1], f[2], f[3]});
+  Layout({{1440, 10800}});
+  FlowRects.CurrentPageLayout = Document.LayoutList;
+  HLOCAL repeating = PlaceFrame(0, 1440, 500, 10800, 1000, kFrameRepeating);
+  UnlinkPageFrame(repeating);
+  LinkLayoutFrame(repeating, 1);
+  SelectFrame(f[0]);
+  SelectFrame(f[2]);
+  SelectFrame(repeating);
+  EXPECT_EQ(DeleteSelectedFrames(), 1);
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 0);
+  EXPECT_EQ(Order(f), "bd");
+  EXPECT_EQ(Groups(f), "fl");
+  EXPECT_EQ(Rec<PageLayout>(Document.LayoutList)->frames, 0);
+  EXPECT_EQ(DocumentText.DocumentModified, 1);
+  // Nothing selected: nothing to delete.
+  EXPECT_EQ(DeleteSelectedFrames(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameLists, GoToFrameCyclesFrontToBackThenTheRepeatingFramesAndTakesWholeGroups) {
+  Layout({{1440, 10800}});
+  FlowRects.CurrentPageLayout = Document.LayoutList;
+  Shown.ShownPage = 1;
+  std::vector<HLOCAL> f = Frames(2);  // a behind, b in front
+  HLOCAL repeating = PlaceFrame(0, 1440, 500, 10800, 1000, kFrameRepeating);
+  UnlinkPageFrame(repeating);
+  LinkLayoutFrame(repeating, 1);
+  std::vector<HLOCAL> seen;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(SelectNextFrame(), 1);
+    EXPECT_EQ(PageFrame.SelectedFrameCount, 1);
+    seen.push_back(FindSelectedFrame(nullptr));
+  }
+  EXPECT_EQ(seen, (std::vector<HLOCAL>{f[1], f[0], repeating, f[1]}));
+  ClearFrameSelection();
+  // Reaching the last of a three-frame group selects it back to its first.
+  std::vector<HLOCAL> g = {f[0], f[1], PlaceFrame(1, 5000, 5000, 6000, 6000, 0)};
+  Group(g);
+  ASSERT_EQ(SelectNextFrame(), 1);
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 3);
+  for (HLOCAL h : g) EXPECT_TRUE(Rec<FrameRecord>(h)->flags & kFrameSelected);
+  Shown.ShownPage = 0;
+}
+
+}  // namespace

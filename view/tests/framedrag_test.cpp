@@ -1,0 +1,118 @@
+// Frames picked, moved and resized with the mouse on the layout view:
+// the frame under the point, a click that changes nothing, moves held to
+// the page, the handles' edges, and the outlines drawn by inversion.
+#include "view/framedrag.h"
+
+#include "engine/framelists.h"
+#include "view/framepaint.h"
+#include "view_page_fixture.h"
+
+namespace {
+
+class FrameDragTest : public ViewPageTest {
+ protected:
+  void SetUp() override {
+    ViewPageTest::SetUp();
+    ResetFrameDrag();
+    ResetFrameSelection();
+    PageFrame.SelectedFrameCount = 0;
+    Layout({{1440, 10800}});
+    Text({"Short."});
+    ASSERT_GE(FormatToPage(1, false, false), 0);
+    Zoom(image.dc, kZoomStandard);
+  }
+  void TearDown() override {
+    while (Document.PageFrames) {
+      HLOCAL h = Document.PageFrames;
+      UnlinkPageFrame(h);
+      FreeFrame(h);
+    }
+    PageFrame.SelectedFrameCount = 0;
+    ResetFrameDrag();
+    ViewPageTest::TearDown();
+  }
+  POINT At(int x, int y) { return PageToClient(x, y); }
+  // Press at a, moves to b, release at b, the time after the press.
+  int Drag(HLOCAL frame, POINT a, POINT b, DWORD after = 1000) {
+    EXPECT_EQ(PickFrameAtPoint(image.dc, a, false), 1);
+    EXPECT_EQ(FrameDrag.PickedFrame, frame);
+    BeginFrameDrag(image.dc, a, 5000, false);
+    TrackFrameDrag(image.dc, b, 5000 + after);
+    return EndFrameDrag(image.dc, b, 5000 + after);
+  }
+  std::array<int, 4> Rect(HLOCAL h) {
+    const FrameRecord& f = *Rec<FrameRecord>(h);
+    return {f.left, f.top, f.right, f.bottom};
+  }
+  ScreenImage image{kClientWidth, kClientHeight};
+};
+
+TEST_F(FrameDragTest, PicksTheTopmostFrameUnderThePointAndCyclesBehindIt) {
+  HLOCAL back = PlaceFrame(1, 3000, 3000, 6000, 6000, 0);
+  HLOCAL front = PlaceFrame(1, 4500, 4500, 7500, 7500, 0);
+  EXPECT_EQ(PickFrameAtPoint(image.dc, At(5000, 5000), false), 1);
+  EXPECT_EQ(FrameDrag.PickedFrame, front);
+  EXPECT_EQ(PickFrameAtPoint(image.dc, At(3500, 3500), false), 1);
+  EXPECT_EQ(FrameDrag.PickedFrame, back);
+  EXPECT_EQ(PickFrameAtPoint(image.dc, At(9000, 9000), false), 0);
+  // With Ctrl over the selected front frame: the one behind it.
+  SelectFrame(front);
+  EXPECT_EQ(PickFrameAtPoint(image.dc, At(5000, 5000), true), 1);
+  EXPECT_EQ(FrameDrag.PickedFrame, back);
+  // A selected frame's handle just outside it still picks it.
+  EXPECT_EQ(PickFrameAtPoint(image.dc, At(7500 + 45, 7500 + 45), false), 1);
+  EXPECT_EQ(FrameDrag.PickedFrame, front);
+}
+
+TEST_F(FrameDragTest, AQuickShortPressIsAClickAndChangesNothing) {
+  HLOCAL frame = PlaceFrame(1, 3000, 3000, 6000, 6000, 0);
+  std::vector<DWORD> before = image.Pixels();
+  POINT a = At(4000, 4000), b = At(4000 + 150, 4000);
+  EXPECT_EQ(Drag(frame, a, b, 100), 0);
+  EXPECT_EQ(Rect(frame), (std::array<int, 4>{3000, 3000, 6000, 6000}));
+  EXPECT_TRUE(Rec<FrameRecord>(frame)->flags & kFrameSelected);
+  EXPECT_FALSE(Rec<FrameRecord>(frame)->flags & kFrameDragged);
+  // Handles were inverted on selection; outlines drawn and erased.
+  DrawFrameHandles(image.dc, frame, true);
+  EXPECT_EQ(image.Pixels(), before) << "every outline erased";
+}
+
+TEST_F(FrameDragTest, MovesAreHeldToThePageAndHandlesMoveTheirEdges) {
+  HLOCAL frame = PlaceFrame(1, 3000, 3000, 6000, 6000, 0);
+  EXPECT_EQ(Drag(frame, At(4000, 4000), At(5500, 4750)), 1);
+  EXPECT_EQ(Rect(frame), (std::array<int, 4>{4500, 3750, 7500, 6750}));
+  // Far beyond the left edge: the frame stops at 0.
+  EXPECT_EQ(Drag(frame, At(5000, 5000), At(-3000, 5000)), 1);
+  EXPECT_EQ(Rect(frame)[0], 0);
+  EXPECT_EQ(Rect(frame)[2], 3000);
+  // The bottom-right handle below the page: the bottom at the page's end.
+  SelectFrame(frame);
+  EXPECT_EQ(Drag(frame, At(3000, 6750), At(4500, 20000)), 1);
+  EXPECT_EQ(Rect(frame), (std::array<int, 4>{0, 3750, 4500, 15840}));
+  // An anchored frame is not resized at its top.
+  Rec<FrameRecord>(frame)->flags |= kFrameFloating;
+  FrameDrag.PickedFrame = frame;
+  BeginFrameDrag(image.dc, At(2250, 3750), 5000, false);
+  ASSERT_EQ(FrameDrag.DragHitCode, 4);
+  TrackFrameDrag(image.dc, At(2250, 1000), 6000);
+  EndFrameDrag(image.dc, At(2250, 1000), 6000);
+  Rec<FrameRecord>(frame)->flags &= ~kFrameFloating;
+  EXPECT_EQ(Rect(frame)[1], 3750);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameDragTest, AFreedFrameIsNoLongerThePickedOne) {
+  InstallFramePictureHooks();
+  HLOCAL frame = PlaceFrame(1, 3000, 3000, 6000, 6000, 0);
+  ASSERT_EQ(PickFrameAtPoint(image.dc, At(4000, 4000), false), 1);
+  UnlinkPageFrame(frame);
+  FreeFrame(frame);
+  EXPECT_EQ(FrameDrag.PickedFrame, 0);
+  FreeFramePictureHook = nullptr;
+  FrameHost = FrameHostHooks{};
+}
+
+}  // namespace
