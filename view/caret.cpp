@@ -448,6 +448,7 @@ void InstallViewHooks() {
   };
   PageView.setReformat = [] { View.ReformatPending = true; };
   PageView.scrollCaretIntoView = ScrollToCaret;
+  PageView.caretAfterFormat = PlaceCaretAfterFormat;
   InvalidatePageArea = [](int left, int top, int right, int bottom) {
     if (!View.LayoutWindow) return;
     POINT a = PageToClient(left, top), b = PageToClient(right, bottom);
