@@ -405,8 +405,12 @@ void UpdateScrollBars(int paintedX) {
   int thumb = ComputeScrollThumb();
   if (View.VerticalScrollBar && thumb != View.LastThumb) SetScrollPos(View.VerticalScrollBar, SB_CTL, thumb, TRUE);
   View.LastThumb = thumb;
-  if (View.HorizontalScrollBar && paintedX != View.OriginX)
+  // The origin a scroll moved is painted already when the paint comes:
+  // the bar's own last position tells whether it moved.
+  if (View.HorizontalScrollBar && (paintedX != View.OriginX || View.LastHorizontalPosition != View.OriginX)) {
     SetScrollPos(View.HorizontalScrollBar, SB_CTL, View.OriginX, TRUE);
+    View.LastHorizontalPosition = View.OriginX;
+  }
 }
 
 void ResetScrollOrigin() {

@@ -221,3 +221,32 @@ TEST_F(ScrollPagesTest, TheCaretBroughtIntoViewShowsItsPageAndStandsInTheWindow)
   ExpectFreshPaint("the caret's page");
   DestroyTextCaret();
 }
+
+TEST_F(ScrollPagesTest, ThePaintGivesTheFrameWindowsBarsTheirRangeAndPositions) {
+  ComposePages(30);
+  WORD pages = CountPages();
+  Open(500, 700, kZoomEnlarged);
+  HWND vertical = CreateWindow("ScrollBar", "", WS_CHILD | SBS_VERT, 0, 0, 16, 100, frame, 0, 0, nullptr);
+  HWND horizontal = CreateWindow("ScrollBar", "", WS_CHILD | SBS_HORZ, 0, 0, 100, 16, frame, 0, 0, nullptr);
+  View.VerticalScrollBar = vertical;
+  View.HorizontalScrollBar = horizontal;
+  ResetScrollOrigin();
+  int low = 0, high = 0;
+  GetScrollRange(vertical, SB_CTL, &low, &high);
+  EXPECT_EQ(high, kThumbRange);
+  Scroll(SB_THUMBPOSITION, kThumbRange / pages + 10);
+  EXPECT_EQ(Shown.ShownPage, 2);
+  EXPECT_EQ(GetScrollPos(vertical, SB_CTL), ComputeScrollThumb());
+  EXPECT_GE(GetScrollPos(vertical, SB_CTL), kThumbRange / pages);
+  Scroll(SB_PAGEDOWN);
+  EXPECT_EQ(GetScrollPos(vertical, SB_CTL), ComputeScrollThumb()) << "the thumb follows the origin";
+  int width = ShownPageDescription()->width, window = WindowWidthTwips();
+  ASSERT_LT(window, width);
+  GetScrollRange(horizontal, SB_CTL, &low, &high);
+  EXPECT_EQ(low, 0);
+  EXPECT_EQ(high, RoundToPixelsX(width - window - 1));
+  SendMessage(layout, WM_HSCROLL, SB_PAGERIGHT, 0);
+  UpdateWindow(layout);
+  EXPECT_EQ(GetScrollPos(horizontal, SB_CTL), View.OriginX);
+  View.VerticalScrollBar = View.HorizontalScrollBar = 0;
+}

@@ -72,6 +72,7 @@ struct ViewState {
   // The horizontal bar's range as last given; unset forces a new one.
   bool HorizontalRangeSet = false;
   int HorizontalRangeMax = 0;
+  int LastHorizontalPosition = 0x7FFFFFFF;
 
   // Input: the left button pressed in the window and not released, where
   // it went down, the keyboard frame selection (Add a Frame without a
