@@ -9,6 +9,7 @@
 #include "engine/document.h"
 #include "engine/footarea.h"
 #include "engine/linerec.h"
+#include "engine/linerec_frames.h"
 #include "engine/pageframes.h"
 #include "engine/paginate.h"
 #include "engine/pools.h"
@@ -106,6 +107,19 @@ HLOCAL HeaderFooterAt(POINT page) {
   return 0;
 }
 
+// The header or footer being edited is let go (its handles drawn again).
+void LeaveHeaderFooter() {
+  if (PageFrame.SelectedFrameCount != kHeaderFooterSelected) return;
+  for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next)
+    for (HLOCAL h = Rec<PageLayout>(l)->frames; h; h = Rec<FrameRecord>(h)->next) {
+      FrameRecord* f = Rec<FrameRecord>(h);
+      if (!HeaderOrFooter(f) || !(f->flags & kFrameSelected)) continue;
+      f->flags &= ~(kFrameSelected | kFrameTextEdited);
+      if (InvalidatePageArea) InvalidatePageArea(f->left, f->top, f->right, f->bottom);
+    }
+  PageFrame.SelectedFrameCount = 0;
+}
+
 // Enters a header's or footer's text; false (and the reason shown) when
 // it cannot be edited on this page.
 bool EnterHeaderFooter(HLOCAL frame) {
@@ -178,8 +192,8 @@ void FrameClick(HLOCAL frame, POINT pt, WORD keys) {
   }
   if (pictureEdited)
     SetDisplayMode(kViewModeLayout);
-  else if (PageFrame.SelectedFrameCount == kHeaderFooterSelected && LayoutInput.deselectFrames)
-    LayoutInput.deselectFrames();
+  else
+    LeaveHeaderFooter();
   if (LayoutInput.clearHighlight) LayoutInput.clearHighlight();
   if (LayoutInput.beginFrameDrag) LayoutInput.beginFrameDrag(frame, pt);
   SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW)));
@@ -223,11 +237,11 @@ void Press(HWND hwnd, bool left, WORD keys, POINT pt) {
   if (band && EnterHeaderFooter(band)) {
     // The header's or footer's text is edited now.
   } else if (InFootnoteArea(page)) {
-    if (PageFrame.SelectedFrameCount == kHeaderFooterSelected && LayoutInput.deselectFrames) LayoutInput.deselectFrames();
+    LeaveHeaderFooter();
     SaveMainCaret();
     EditStory(DocumentText.CurrentStream, &FlowRects.FootnoteTfpList, &Pagination.PageDescriptionInForce);
   } else {
-    if (PageFrame.SelectedFrameCount == kHeaderFooterSelected && LayoutInput.deselectFrames) LayoutInput.deselectFrames();
+    LeaveHeaderFooter();
     EditMainText();
   }
   ClickInText(pt, WORD(left ? keys : keys & ~(MK_SHIFT | MK_CONTROL)), deselected);

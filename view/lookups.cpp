@@ -18,7 +18,6 @@
 #include "platform/user.h"
 #include "view/caret.h"
 #include "view/mapping.h"
-#include "view/mapping.h"
 #include "view/scroll.h"
 #include "view/viewstate.h"
 
@@ -275,14 +274,20 @@ void CentreOnPosition(RecordHandle paragraph, WORD offset, bool force) {
 void ReformatAndRepaint() {
   RecordHandle paragraph;
   WORD offset;
-  GetViewAnchor(&paragraph, &offset);
-  if (paragraph != kNoRecord)
+  // A selected frame other than an edited text frame keeps no anchor.
+  bool anchored = GetViewAnchor(&paragraph, &offset) && paragraph != kNoRecord;
+  if (anchored) {
+    if (Document.PageFrames || Document.AnchoredFrames) FreePageFrameRects();
+    if (Document.LayoutList && FlowRects.CurrentPageLayout) FreeLayoutFrameRects();
     ComposeToPosition(paragraph, offset, false);
-  else
+    FormatPageFrames();
+  } else {
     FormatToPage(std::max<WORD>(Shown.ShownPage, 1), false, true);
+  }
   LocateCaret();
-  View.OriginY = std::clamp(View.OriginY, GetMinVerticalOrigin(), std::max(GetMinVerticalOrigin(), GetMaxVerticalOrigin()));
-  if (paragraph != kNoRecord) CentreOnPosition(paragraph, offset, false);
+  ShowTextCaret();
+  ClampScrollOrigin();
+  if (anchored) CentreOnPosition(paragraph, offset, false);
   if (View.LayoutWindow) {
     InvalidateRect(View.LayoutWindow, nullptr, TRUE);
     UpdateWindow(View.LayoutWindow);

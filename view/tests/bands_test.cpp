@@ -43,11 +43,6 @@ class BandsTest : public ViewPageTest {
     UnlockParagraph(f->text, true);
     Rec<PageLayout>(Document.LayoutList)->frames = header;
     LayoutInput = LayoutInputHooks{};
-    LayoutInput.deselectFrames = [] {
-      for (HLOCAL h = Rec<PageLayout>(Document.LayoutList)->frames; h; h = Rec<FrameRecord>(h)->next)
-        Rec<FrameRecord>(h)->flags &= ~(kFrameSelected | kFrameTextEdited);
-      PageFrame.SelectedFrameCount = 0;
-    };
   }
   void TearDown() override {
     LayoutInput = LayoutInputHooks{};
