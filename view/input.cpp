@@ -373,6 +373,15 @@ void ClickInText(POINT client, WORD keys, bool framesDeselected) {
   }
 }
 
+bool IsPointInFrame(HLOCAL frame, POINT client) {
+  const FrameRecord* f = Rec<FrameRecord>(frame);
+  if (!f) return false;
+  POINT a = PageToClient(f->left, f->top), b = PageToClient(f->right, f->bottom);
+  bool inside = client.x >= a.x && client.x < b.x && client.y >= a.y && client.y < b.y;
+  if (inside) View.FrameHitCode = kFrameHitInside;
+  return inside;
+}
+
 void SetLayoutCursor(POINT client) {
   WORD system = IDC_IBEAM;
   HCURSOR cursor = 0;

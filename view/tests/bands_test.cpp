@@ -86,6 +86,10 @@ TEST_F(BandsTest, AClickInTheTopMarginOverTheHeaderEditsItsTextAndTheBodyBringsT
   EXPECT_TRUE(Header()->flags & kFrameTextEdited);
   EXPECT_EQ(PageFrame.SelectedFrameCount, 0x8000);
   EXPECT_EQ(Selection.CaretParagraph, Header()->text);
+  EXPECT_TRUE(IsPointInFrame(header, PageToClient(1500, 400)));
+  EXPECT_EQ(View.FrameHitCode, kFrameHitInside);
+  EXPECT_FALSE(IsPointInFrame(header, PageToClient(1500, 1300)));
+  EXPECT_FALSE(IsPointInFrame(header, PageToClient(1400, 400)));
   ClickAt(3000, 5000);
   EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
   EXPECT_EQ(FlowRects.CurrentTfpList, &FlowRects.PageTfpList);

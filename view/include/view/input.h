@@ -78,6 +78,11 @@ extern LayoutInputHooks LayoutInput;
 // The mouse messages of the main layout window (press, move, release,
 // double-click, AM_AUTOSCROLL, the pace timer).
 LRESULT RouteLayoutMouse(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Whether a client point lies in a frame's rectangle (its page twips
+// through the view's mapping); a hit records code 9 (inside) in
+// View.FrameHitCode for the frame code.
+constexpr int kFrameHitInside = 9;
+bool IsPointInFrame(HLOCAL frame, POINT client);
 // The cursor for the pointer at a client point.
 void SetLayoutCursor(POINT client);
 // A click in the text of the edited story: the caret there, or with Shift

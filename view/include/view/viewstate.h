@@ -83,6 +83,8 @@ struct ViewState {
   bool KeyboardFrameSelection = false;
   int TypingPause = 0;
   TextPosition SavedMainCaret{kNoRecord, 0};
+  // Where the last frame hit test found the point (9: inside).
+  int FrameHitCode = 0;
   // The auto-scroll's pacing timer runs.
   bool AutoScrollTimer = false;
   // Frames changed for undo: the layout must be composed again at the
