@@ -18,6 +18,7 @@
 #include "engine/tfp.h"
 #include "platform/message.h"
 #include "platform/msgbox.h"
+#include "platform/program.h"
 #include "platform/queue.h"
 #include "platform/resource.h"
 #include "platform/user.h"
@@ -177,7 +178,7 @@ void CollapseSelectionOnCaret() {
 }
 
 HCURSOR ProgramCursor(WORD id, WORD fallback) {
-  HCURSOR c = LoadCursor(HINSTANCE(GetWindowWord(View.LayoutWindow, GWW_HINSTANCE)), MAKEINTRESOURCE(id));
+  HCURSOR c = LoadCursor(ProgramInstance(), MAKEINTRESOURCE(id));
   return c ? c : LoadCursor(0, MAKEINTRESOURCE(fallback));
 }
 

@@ -8,6 +8,7 @@
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
+#include "platform/program.h"
 #include "platform/resource.h"
 #include "platform/user.h"
 #include "platform/window.h"
@@ -86,7 +87,7 @@ void SetDisplayMode(WORD mode) {
   if (mode == kViewModeHelp) {
     Shown.ViewMode ^= kViewModeHelp;
     HCURSOR help = View.LayoutWindow
-                       ? LoadCursor(HINSTANCE(GetWindowWord(View.LayoutWindow, GWW_HINSTANCE)), MAKEINTRESOURCE(kCursorHelp))
+                       ? LoadCursor(ProgramInstance(), MAKEINTRESOURCE(kCursorHelp))
                        : 0;
     if (help) SetCursor(help);
     return;

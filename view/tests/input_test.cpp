@@ -12,7 +12,9 @@
 #include "engine/streams.h"
 #include "platform/display.h"
 #include "platform/message.h"
+#include "platform/program.h"
 #include "platform/queue.h"
+#include "platform/resource.h"
 #include "platform/timever.h"
 #include "platform/user.h"
 #include "services/messages.h"
@@ -251,6 +253,9 @@ TEST_F(InputTest, FramePlacementReleasedWhereItWasPressedMakesNoFrameAndADragAsk
   MouseTo(StopPoint(5));
   Button(0, true);
   MouseTo(StopPoint(30));
+  HCURSOR placing = LoadCursor(ProgramInstance(), MAKEINTRESOURCE(kCursorFramePlacement));
+  ASSERT_NE(placing, HCURSOR(0)) << "the program's own cursor";
+  EXPECT_EQ(GetCursor(), placing);
   Button(0, false);
   ASSERT_EQ(heard.arguments, (std::vector<short>{1440, -2880, 4320, -5760}));
   ASSERT_FALSE(heard.parent.empty());
