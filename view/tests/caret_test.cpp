@@ -270,3 +270,21 @@ TEST_F(CaretTest, TheIndicatorCountsLinesAndCharactersOfTheFontFromTheTextAreasC
   Fonts.ScreenMetrics = kept.ScreenMetrics;
   DestroyWindow(bar);
 }
+
+TEST_F(CaretTest, OnAnEmptyDocumentAClickPutsTheCaretAtTheFirstColumnsCornerWithTheDefaultHeight) {
+  Layout({{1440, 5760}, {6480, 10800}});
+  Text({});
+  ASSERT_GE(FormatToPage(1, false, false), 0);
+  RECT client;
+  HWND frame = OpenLayoutWindow(700, 900, &client);
+  SetZoom(kZoomStandard);
+  HLOCAL first = FlowRects.PageTfpList;
+  ASSERT_NE(first, 0);
+  SetCaretFromPoint(PageToClient(8000, 9000));
+  EXPECT_EQ(Caret.line, kNoRecord);
+  EXPECT_EQ(Caret.x, TfpOf(first)->left);
+  EXPECT_EQ(Caret.y, TfpOf(first)->top);
+  EXPECT_GT(LineFormat.LineCaretHeight, 0) << "the default style's height";
+  EXPECT_TRUE(Caret.hidden);
+  DestroyWindow(frame);
+}
