@@ -162,6 +162,7 @@ TEST_F(ViewCommandsTest, CtrlMGoesToDraftAndBackToTheSameCaretAndPage) {
 }
 
 TEST_F(ViewCommandsTest, AddAFrameTwiceLeavesPlacementAndWithoutAMouseShowsThePointerInTheMiddle) {
+  pointerAt = POINT{-1, -1};
   LayoutInput.showKeyboardFramePointer = [](POINT p) { pointerAt = p; };
   Selection.CaretParagraph = handles[1];
   Selection.CaretOffset = 3;
