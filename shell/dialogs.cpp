@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/gdi.h"
+#include "platform/display.h"
 #include "platform/font.h"
 #include "platform/memory.h"
 #include "platform/module.h"
@@ -230,6 +231,19 @@ void PaintUnitButton(HWND button) {
   GetWindowText(button, text, sizeof text);
   TextOut(dc, 15, 2, text, lstrlen(text));
   ReleaseDC(button, dc);
+}
+
+void MoveDialogBesideIconBar(HWND dialog) {
+  if (!Dialogs.IconBar || !IsWindow(Dialogs.IconBar)) return;
+  RECT bar, box;
+  GetWindowRect(Dialogs.IconBar, &bar);
+  GetWindowRect(dialog, &box);
+  if (bar.right < box.left) return;
+  // Unsigned: a dialog already past the screen's edge moves by the overlap.
+  WORD room = WORD(ScreenWidth() - box.right);
+  WORD overlap = WORD(bar.right - box.left + 1);
+  WORD by = std::min(room, overlap);
+  SetWindowPos(dialog, 0, box.left + by, box.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL AddControlRoutes(std::span<const ControlRoute> routes) {

@@ -17,6 +17,7 @@
 #include "platform/controls.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
+#include "platform/profile.h"
 #include "platform/program.h"
 #include "platform/queue.h"
 #include "platform/timever.h"
@@ -74,6 +75,9 @@ std::string Text(HWND dialog, int id) {
   return text;
 }
 
+// The dialog ends as its spin button is pressed (with this value; 0: it does not).
+int g_endOnPress = 0;
+
 BOOL FrameworkProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
@@ -87,6 +91,7 @@ BOOL FrameworkProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == kSpin) {
         WORD code = HIWORD(LPARAM_LONG(lParam));
         g_seen.spin.push_back({code, GetTickCount()});
+        if (code == kClickerPressedCode && g_endOnPress) EndDialog(h, g_endOnPress);
         if (code == kClickerStepCode) SpinMeasure(h, kUnitButton, kLength, kSpinUp);
         return TRUE;
       }
@@ -169,6 +174,7 @@ class DialogFramework : public EngineRoot {
                          ProgramInstance(), nullptr);
     g_seen = {};
     g_script = {};
+    g_endOnPress = 0;
     AddControlRoutes(kRoutes);
     beeps = MessageBeepCount();
     MessageCount = 0;
@@ -383,6 +389,176 @@ TEST_F(DialogFramework, TheSpinButtonStepsItsFieldSlowlyThenFastAndOnItsRelease)
   EXPECT_EQ(heldSeen, expected);
 }
 
+// The notifications since the mark, with their ticks after it.
+std::vector<std::pair<WORD, DWORD>> SpinSince(DWORD mark) {
+  std::vector<std::pair<WORD, DWORD>> out;
+  for (auto [code, tick] : g_seen.spin) out.push_back({code, tick - mark});
+  return out;
+}
+
+int CountColour(HWND top, HWND control, COLORREF colour) {
+  RECT r;
+  GetWindowRect(control, &r);
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += PixelAt(top, {x, y}) == colour;
+  return n;
+}
+
+TEST_F(DialogFramework, ASpinButtonLetsGoWhenDraggedOffWhenItLosesTheMouseAndWhenItsDialogEnds) {
+  DWORD mark = 0;
+  std::vector<std::pair<WORD, DWORD>> dragged, lost;
+  LONG first = Run({
+      [&](HWND d) {
+        mark = now;
+        Press(d, kSpin);
+      },
+      [&](HWND d) {
+        Advance(100);
+        POINT off = CentreOf(d, kCount);
+        InputMouseMove(off.x, off.y);  // off the button: released, no steps
+      },
+      [&](HWND) { Advance(400); },
+      [&](HWND d) {
+        POINT on = CentreOf(d, kSpin);
+        InputMouseMove(on.x, on.y);  // back on: pressed again, at the same pace
+      },
+      [&](HWND) { Advance(300); },
+      [&](HWND) { Release(); },
+      [&](HWND d) {
+        dragged = SpinSince(mark);
+        g_seen.spin.clear();
+        Advance(1000);
+        mark = now;
+        Press(d, kSpin);
+      },
+      [&](HWND) {
+        SetCapture(owner);  // a box took the mouse
+        Advance(300);
+      },
+      [&](HWND) { Advance(300); },
+      [&](HWND d) {
+        lost = SpinSince(mark);
+        EXPECT_EQ(TrackedClicker(), 0);
+        ReleaseCapture();
+        Release();
+        // Disabled: the arrow in the shadow colour, and presses refused.
+        HWND spin = Item(d, kSpin);
+        COLORREF text = GetSysColor(COLOR_BTNTEXT), shadow = GetSysColor(COLOR_BTNSHADOW);
+        int textUp = CountColour(d, spin, text), shadowUp = CountColour(d, spin, shadow);
+        EnableWindow(spin, FALSE);
+        UpdateWindow(spin);
+        EXPECT_EQ(short(GetWindowWord(spin, kClickerState)), kClickerDisabled);
+        int arrow = textUp - CountColour(d, spin, text);
+        EXPECT_GT(arrow, 10);
+        EXPECT_EQ(CountColour(d, spin, shadow) - shadowUp, arrow);
+        g_seen.spin.clear();
+        Advance(1000);
+        Click(d, kSpin);
+      },
+      [&](HWND d) {
+        EXPECT_TRUE(g_seen.spin.empty());
+        EnableWindow(Item(d, kSpin), TRUE);
+        g_endOnPress = 5;
+        Advance(1000);
+        Press(d, kSpin);  // the dialog ends under the held button
+      },
+  });
+  EXPECT_EQ(first, 5);
+  EXPECT_EQ(dragged, (std::vector<std::pair<WORD, DWORD>>{{2, 0}, {3, 100}, {2, 500}, {0, 800}, {3, 800}, {0, 800}}));
+  EXPECT_EQ(lost, (std::vector<std::pair<WORD, DWORD>>{{2, 0}, {3, 300}}));
+  EXPECT_EQ(TrackedClicker(), 0);
+
+  // The next dialog's spin button still works.
+  g_endOnPress = 0;
+  g_seen.spin.clear();
+  g_script = {};
+  LONG second = Run({
+      [&](HWND) {
+        Release();
+        Advance(1000);
+      },
+      [&](HWND d) { Click(d, kSpin); },
+      [&](HWND d) {
+        EXPECT_EQ(Text(d, kLength), "1.05");
+        Tap(VK_ESCAPE);
+      },
+  });
+  EXPECT_EQ(second, 0);
+  std::vector<WORD> codes;
+  for (auto [code, tick] : g_seen.spin) codes.push_back(code);
+  EXPECT_EQ(codes, (std::vector<WORD>{2, 3, 0}));
+}
+
+TEST_F(DialogFramework, SpinStepsKeepFieldsInRangeAndWrapIntegerFields) {
+  std::vector<std::string> failures;
+  LONG result = Run({
+      [&](HWND d) {
+        FreeFieldValidators();
+        AddIntegerValidator(d, kCount, 1, 12, kValidateWraps);
+        AddMeasureValidator(d, kLength, kUnitButton, 0);
+        struct IntCase {
+          int start, step, direction, result, changed;
+        };
+        const IntCase ints[] = {
+            {1, 1, kSpinDown, 12, 1}, {12, 1, kSpinUp, 1, 1}, {1, 2, kSpinDown, 11, 1},
+            {2, 2, kSpinDown, 12, 1}, {11, 2, kSpinUp, 1, 1}, {12, 2, kSpinUp, 2, 1},
+            {5, 2, kSpinUp, 7, 1},    {5, 2, kSpinDown, 3, 1},
+        };
+        for (const IntCase& c : ints) {
+          SetDlgItemInt(d, kCount, UINT(c.start), FALSE);
+          int changed = SpinInteger(d, kCount, c.step, c.direction);
+          BOOL ok = FALSE;
+          int value = int(GetDlgItemInt(d, kCount, &ok, FALSE));
+          if (changed != c.changed || value != c.result)
+            failures.push_back("integer " + std::to_string(c.start) + " step " + std::to_string(c.step) + " gave " +
+                               std::to_string(value));
+        }
+        // Without the wrap the ends beep and keep the value.
+        FreeFieldValidators();
+        AddIntegerValidator(d, kCount, 1, 12, 0);
+        AddMeasureValidator(d, kLength, kUnitButton, 0);
+        SetDlgItemInt(d, kCount, 12, FALSE);
+        if (SpinInteger(d, kCount, 1, kSpinUp) != 0 || Text(d, kCount) != "12" || Beeps() != 1)
+          failures.push_back("integer 12 up without wrap");
+
+        struct MeasureCase {
+          const char* decimal;
+          const char* unit;
+          const char* start;
+          int direction;
+          const char* result;
+          int changed, beeps;
+        };
+        const MeasureCase measures[] = {
+            {".", "inches", "21.98", kSpinUp, "21.98", 0, 1},  // 22.03 is too long
+            {".", "inches", "21.95", kSpinUp, "22.00", 1, 0},
+            {".", "points", "3.00", kSpinDown, "3.00", 0, 0},
+            {".", "points", "0.00", kSpinDown, "0.00", 0, 0},
+            {".", "centimeters", "1.00", kSpinDown, "0.90", 1, 0},
+            {".", "picas", "0.50", kSpinUp, "1.50", 1, 0},
+            {",", "inches", "1,25", kSpinUp, "1,30", 1, 0},
+            {",", "inches", "1.25", kSpinUp, "1.25", 0, 1},  // not a number with the comma
+            {".", "feet", "1.00", kSpinUp, "1.00", 0, 1},    // a unit button naming no unit
+        };
+        for (const MeasureCase& c : measures) {
+          WriteProfileString("intl", "sDecimal", c.decimal);
+          WriteProfileString("intl", "iLzero", "1");
+          SetDlgItemText(d, kUnitButton, c.unit);
+          SetDlgItemText(d, kLength, c.start);
+          int before = MessageBeepCount();
+          int changed = SpinMeasure(d, kUnitButton, kLength, c.direction);
+          if (changed != c.changed || Text(d, kLength) != c.result || MessageBeepCount() - before != c.beeps)
+            failures.push_back(std::string(c.unit) + " " + c.start + " gave " + Text(d, kLength));
+        }
+        WriteProfileString("intl", "sDecimal", ".");
+        Tap(VK_ESCAPE);
+      },
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
 // What the quick dialog and the one nested in it do, set by each test.
 std::function<void(HWND)> g_quickInit;
 std::function<void(HWND)> g_innerInit;
@@ -447,6 +623,46 @@ TEST_F(DialogFramework, TheDialogStepDropsWhatAFailedDialogPushedAndRestoresTheO
   EXPECT_EQ(ModalLevel, 0);
   g_quickInit = nullptr;
   g_innerInit = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialogFramework, ADialogOverTheIconBarMovesBesideItAsFarAsTheScreenAllows) {
+  HWND bar = CreateWindow("DialogTestOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 120, 300, 0, 0, ProgramInstance(), nullptr);
+  Dialogs.IconBar = bar;
+  std::vector<RECT> seen;
+  g_quickInit = [&](HWND h) {
+    RECT before;
+    GetWindowRect(h, &before);
+    seen.push_back(before);
+    MoveDialogBesideIconBar(h);  // covers the bar: moves right by the overlap and a pixel
+    RECT after;
+    GetWindowRect(h, &after);
+    seen.push_back(after);
+    MoveDialogBesideIconBar(h);  // clears it now: stays
+    GetWindowRect(h, &after);
+    seen.push_back(after);
+    // Near the screen's edge it goes only as far as the edge.
+    SetWindowPos(h, 0, 100, after.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SetWindowPos(bar, 0, 0, 0, ScreenWidth() - 10, 300, SWP_NOZORDER);
+    MoveDialogBesideIconBar(h);
+    GetWindowRect(h, &after);
+    seen.push_back(after);
+    EndDialog(h, 1);
+  };
+  const CommandEntry row{104, kQuickTemplate, CommandKind::DialogAndHandler, QuickProc, nullptr};
+  EXPECT_EQ(RunCommandDialog(row, owner), 1);
+  g_quickInit = nullptr;
+  DestroyWindow(bar);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[1].left, 121);
+  EXPECT_EQ(seen[1].top, seen[0].top);
+  EXPECT_EQ(seen[2].left, 121);
+  int width = seen[0].right - seen[0].left;
+  EXPECT_EQ(seen[3].right, ScreenWidth());
+  EXPECT_EQ(seen[3].right - seen[3].left, width);
 }
 
 }  // namespace

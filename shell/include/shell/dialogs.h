@@ -37,6 +37,8 @@ struct DialogFrameworkState {
   HWND ModelessDialog = 0;
   const CommandEntry* ModelessContext = nullptr;
   ReflowTimerHooks ReflowTimer{};
+  // The icon bar that dialogs move beside; 0 while there is none.
+  HWND IconBar = 0;
 };
 extern DialogFrameworkState Dialogs;
 // Forgets the class procedures, the contexts and the routes.
@@ -79,6 +81,9 @@ constexpr WORD kGroupSingle = 0x04;
 void ShowControlGroup(HWND dialog, WORD firstId, WORD flags);
 // Paints a unit button now: the symbol glyph and the button's text.
 void PaintUnitButton(HWND button);
+// Moves a dialog to the right of the icon bar when it covers it, as far as
+// the screen's edge allows.
+void MoveDialogBesideIconBar(HWND dialog);
 
 // ---- Routes to the dialog a control belongs to -----------------------------
 
