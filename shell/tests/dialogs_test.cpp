@@ -8,6 +8,7 @@
 #include <cairo.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "platform/controls.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
+#include "platform/module.h"
 #include "platform/profile.h"
 #include "platform/program.h"
 #include "platform/queue.h"
@@ -240,6 +242,9 @@ TEST_F(DialogFramework, FieldsAreCheckedOnTabEnterAndClicksAndControlsReachTheir
         EXPECT_EQ(ModalLevel, 1);
         EXPECT_GT(g_seen.paints, 0);
         EXPECT_EQ(PixelAt(d, CentreOf(d, kExample)), kExampleColour);
+        std::filesystem::path png = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "png";
+        std::filesystem::create_directories(png);
+        SaveWindowPng(d, (png / "dialog_framework.png").string().c_str());
         InputText("0");
       },
       [&](HWND d) {
@@ -663,6 +668,63 @@ TEST_F(DialogFramework, ADialogOverTheIconBarMovesBesideItAsFarAsTheScreenAllows
   int width = seen[0].right - seen[0].left;
   EXPECT_EQ(seen[3].right, ScreenWidth());
   EXPECT_EQ(seen[3].right - seen[3].left, width);
+}
+
+}  // namespace
+
+namespace {
+
+struct FakeReflowTimer {
+  bool running = true;
+  int stops = 0, starts = 0;
+};
+FakeReflowTimer g_timer;
+
+TEST_F(DialogFramework, ModalDialogsQuietTheReflowTimerAndAModelessDialogKeepsItsContext) {
+  g_timer = {};
+  Dialogs.ReflowTimer = {[] { return g_timer.running; },
+                         [] {
+                           g_timer.running = false;
+                           ++g_timer.stops;
+                         },
+                         [] {
+                           g_timer.running = true;
+                           ++g_timer.starts;
+                         }};
+  bool quietInside = false;
+  g_quickInit = [&](HWND h) {
+    quietInside = !g_timer.running;
+    EndDialog(h, 1);
+  };
+  const CommandEntry row{104, kQuickTemplate, CommandKind::DialogAndHandler, QuickProc, nullptr};
+  EXPECT_EQ(RunCommandDialog(row, owner), 1);
+  EXPECT_TRUE(quietInside);
+  EXPECT_EQ(g_timer.stops, 1);
+  EXPECT_EQ(g_timer.starts, 1);
+
+  // A modeless dialog raises the level for its life; a modal dialog run
+  // meanwhile gives the context back to it.
+  g_quickInit = nullptr;
+  SetDialogContext(1125);
+  DLGPROC instance = MakeProcInstance(QuickProc, Startup.Instance);
+  HWND modeless = CreateModelessDialog(Startup.Instance, MAKEINTRESOURCE(kQuickTemplate), owner, instance);
+  ASSERT_TRUE(modeless);
+  EXPECT_EQ(ModalLevel, 1);
+  EXPECT_EQ(DialogContextId(), 123);
+  g_quickInit = [&](HWND h) {
+    EXPECT_EQ(DialogContextId(), 104);
+    EndDialog(h, 0);
+  };
+  EXPECT_EQ(RunCommandDialog(row, owner), 0);
+  EXPECT_EQ(DialogContextId(), 123);
+  EXPECT_EQ(ModalLevel, 1);
+  HWND kept = modeless;
+  EndModelessDialog(instance, &modeless);
+  DestroyWindow(kept);
+  EXPECT_EQ(modeless, 0);
+  EXPECT_EQ(ModalLevel, 0);
+  EXPECT_EQ(Dialogs.ModelessDialog, 0);
+  g_quickInit = nullptr;
 }
 
 }  // namespace
