@@ -45,6 +45,7 @@ struct Seen {
   std::vector<std::pair<WORD, DWORD>> spin;  // notification code, tick
   std::vector<WPARAM> barKeys;
   std::vector<DWORD> rulerTicks;
+  std::vector<WPARAM> otherCommands;
   int paints = 0;
 };
 Seen g_seen;
@@ -103,6 +104,8 @@ BOOL FrameworkProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         SetMeasureField(h, 0, kUnitButton, kLength, CycleUnit(unit), twips);
         return TRUE;
       }
+      // A command that no control sent (a posted one).
+      if (wParam != IDOK && wParam != IDCANCEL && LPARAM_LONG(lParam) == 0) g_seen.otherCommands.push_back(wParam);
       if (wParam == IDOK || wParam == IDCANCEL) {
         FreeFieldValidators();
         EndDialog(h, wParam == IDOK ? 1 : 0);
@@ -725,6 +728,50 @@ TEST_F(DialogFramework, ModalDialogsQuietTheReflowTimerAndAModelessDialogKeepsIt
   EXPECT_EQ(ModalLevel, 0);
   EXPECT_EQ(Dialogs.ModelessDialog, 0);
   g_quickInit = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialogFramework, ButtonsAndPicturesFollowTheDialogContext) {
+  // Facing Pages: Page Down and Page Up on its buttons turn the pages.
+  static const CommandEntry facing{214, kTestTemplate, CommandKind::TemplateOnly, FrameworkProc, nullptr};
+  g_script.steps = {
+      [&](HWND d) {
+        SetFocus(Item(d, IDCANCEL));
+        Tap(VK_NEXT);
+        Tap(VK_PRIOR);
+      },
+      [&](HWND) { Tap(VK_ESCAPE); },
+  };
+  EXPECT_EQ(RunCommandDialog(facing, owner), 0);
+  EXPECT_EQ(g_seen.otherCommands, (std::vector<WPARAM>{25575, 25576}));
+
+  // The About box: 'R' on OK shows the release; a click on the picture with
+  // Ctrl, Shift and Alt held enables the credits.
+  static const CommandEntry about{552, kTestTemplate, CommandKind::Dialog, FrameworkProc, nullptr};
+  g_script = {};
+  g_script.steps = {
+      [&](HWND d) {
+        EXPECT_FALSE(IsWindowVisible(Item(d, 25605)));
+        SetFocus(Item(d, IDOK));
+        InputText("R");
+      },
+      [&](HWND d) {
+        EXPECT_TRUE(IsWindowVisible(Item(d, 25605)));
+        EXPECT_EQ(GetFocus(), Item(d, IDOK));
+        for (BYTE vk : {VK_CONTROL, VK_SHIFT, VK_MENU}) InputKey(vk, TRUE);
+        Press(d, 6300);
+      },
+      [&](HWND d) {
+        Release();
+        for (BYTE vk : {VK_MENU, VK_SHIFT, VK_CONTROL}) InputKey(vk, FALSE);
+        EXPECT_TRUE(IsWindowEnabled(Item(d, 6301)));
+      },
+      [&](HWND) { Tap(VK_ESCAPE); },
+  };
+  EXPECT_EQ(RunCommandDialog(about, owner), 0);
 }
 
 }  // namespace
