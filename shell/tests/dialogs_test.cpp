@@ -628,6 +628,8 @@ TEST_F(DialogFramework, TheDialogStepDropsWhatAFailedDialogPushedAndRestoresTheO
   EXPECT_EQ(MessageCount, 1);
   EXPECT_NE(std::string(LastMessage.text).find("Out of system memory"), std::string::npos);
   EXPECT_EQ(LastMessage.helpContext, 1005);
+  EXPECT_STREQ(LastMessage.caption, "Velmora");
+  EXPECT_EQ(LastMessage.style, kMbIconStop);
   EXPECT_EQ(ModalLevel, 0);
   g_quickInit = nullptr;
   g_innerInit = nullptr;
