@@ -276,7 +276,7 @@ int BackspaceChars(int count, int* widthChange, bool* reformat) {
     WORD position = kNoOffset;
     WORD elementLength = 1;
     bool plain = false;
-    BYTE element = 0;
+    bool pageBreak = false;
     {
       Locked t(p);
       if (!t.record) break;
@@ -292,10 +292,9 @@ int BackspaceChars(int count, int* widthChange, bool* reformat) {
       if (position != kNoOffset) {
         BYTE b = t.text[position];
         BYTE l = position + 1 < t.record->length ? t.text[position + 1] : 0;
-        element = b;
         if (b == kFieldCode && (l == 'D' || l == 'r' || l == 'p')) {
           elementLength = 5;
-          element = l;
+          pageBreak = l == 'p';
         } else if (b == kBracketOpen) {
           elementLength = CodeLength(t.text, position, t.record->length);
         } else if (b != kTab && b != kLineBreak && b != ' ') {
@@ -319,7 +318,7 @@ int BackspaceChars(int count, int* widthChange, bool* reformat) {
       }
       break;
     }
-    if (element == 'p' && ShowResMessage(FrameWindow, kMsgPageBreakInDeletion, kMbYesNo | kMbIconQuestion,
+    if (pageBreak && ShowResMessage(FrameWindow, kMsgPageBreakInDeletion, kMbYesNo | kMbIconQuestion,
                                          1095) != kIdYes)
       break;
     if (plain && LayoutViewShown()) {
