@@ -228,7 +228,9 @@ Applied ApplyQueuedKeys() {
     }
     for (int i = 0; i < Typing.TypingQueueEnd; ++i) {
       WORD c = Typing.TypingQueue[i].character;
-      if (c == kTab || c == kLineBreak || c == ' ' || c == kOptionalHyphen) result.reformat = true;
+      // A blank is echoed like a letter; a tab, a line break and an
+      // optional hyphen need the line formatted.
+      if (c == kTab || c == kLineBreak || c == kOptionalHyphen) result.reformat = true;
     }
   }
   DocumentText.EditFlags &= WORD(~kEditMultiStep);

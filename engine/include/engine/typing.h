@@ -57,9 +57,10 @@ struct TypingViewHooks {
 extern TypingViewHooks TypingHooks;
 
 void HandleTypedChar(WORD character, WORD repeat);
+// The frame window's AM_TYPING_FLUSH.
 int ApplyTypingQueue();
-// The frame window's AM_TYPING_FLUSH, and before commands, scrolling and
-// view changes.
+// Before commands, scrolling and view changes: a waiting AM_TYPING_FLUSH
+// is taken out of the queue first.
 int FlushTypingQueue();
 int DeleteForward(int endEditArgument);
 void DeleteWordBackwards();
