@@ -256,3 +256,59 @@ TEST_F(UndoTest, CopiedParagraphKeepsTextStyleAndAlignment) {
 }
 
 }  // namespace
+
+namespace {
+
+class FrameUndo : public UndoTest {};
+
+TEST_F(FrameUndo, AReplacedFrameComesBackWholeAndTheCopyOwnsItsText) {
+  Build({"main"});
+  HLOCAL frame = NearAlloc(sizeof(FrameRecord));
+  *Rec<FrameRecord>(frame) = FrameRecord{};
+  FrameRecord& f = *Rec<FrameRecord>(frame);
+  f.flags = kFrameText;
+  f.page = 1;
+  f.text = MakeParagraph("frame text");
+  f.strings = kNoRecord;
+  f.description = NewPageDescription(2000, 3000, 0, 0, 0, 0);
+  LinkFrame(frame, 1);
+  HLOCAL copy = CopyFrameForUndo(frame);
+  ASSERT_NE(copy, 0);
+  EXPECT_NE(Rec<FrameRecord>(copy)->text, Rec<FrameRecord>(frame)->text);
+  EXPECT_EQ(TextOf(Rec<FrameRecord>(copy)->text), "frame text");
+  EXPECT_NE(Rec<FrameRecord>(copy)->description, Rec<FrameRecord>(frame)->description);
+  EXPECT_EQ(Rec<PageDescription>(Rec<FrameRecord>(copy)->description)->width, 3000);
+  // The frame is changed: undo keeps the copy, then puts it back.
+  BeginUndoOperation();
+  ASSERT_TRUE(StoreUndoRecord(17, copy, 0, frame, 0, 0));
+  Rec<FrameRecord>(frame)->left = 500;
+  ReplayUndo();
+  EXPECT_EQ(Document.PageFrames, copy);
+  EXPECT_EQ(Rec<FrameRecord>(copy)->left, 0);
+  // Undo again: the changed frame is back, the copy owned by the level.
+  ReplayUndo();
+  EXPECT_EQ(Document.PageFrames, frame);
+  DiscardUndo(true);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UndoTest, DiscardingKeepsOnlyTheLevelsNewerThanAFrameRecord) {
+  Build({"abc"});
+  Caret(0, 3);
+  BeginUndoOperation();
+  Type("d");
+  BeginUndoOperation();
+  ASSERT_TRUE(StoreUndoRecord(15, 0, 1, 2, 3, 0));
+  BeginUndoOperation();
+  Type("e");
+  DiscardUndo(false);
+  EXPECT_NE(Undo.UndoLevels[0], kNoRecord);
+  EXPECT_EQ(Undo.UndoLevels[1], kNoRecord);
+  ReplayUndo();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"abcd"});
+}
+
+}  // namespace

@@ -254,6 +254,11 @@ void FreeOwnedObject(const UndoRecordHeader& r, const BYTE* data) {
     case kKindFrameAnchor | kUndoRemoving:
       if (r.dataLength >= 5 && data[0] == 3 && GetWord(data + 3)) FreeFrame(GetWord(data + 3));
       break;
+    // The frame a replacement pushed out, and a removed frame.
+    case 17:
+    case 13 | kUndoRemoving:
+      FreeFrame(r.object);
+      break;
     default: break;
   }
 }

@@ -19,6 +19,7 @@
 namespace {
 
 constexpr WORD kModifiedBothBytes = 0x0101;
+constexpr BYTE kKindFrameReplaced = 17;
 constexpr BYTE kStyleNameMax = 13;
 
 WORD GetWord(const BYTE* p) { return WORD(p[0] | (p[1] << 8)); }
@@ -259,6 +260,13 @@ bool ReplayRecord(const UndoRecordHeader& r, const BYTE* data) {
       RecordUndo(kKindStyle, r.object, 0, r.object, 0, 0);
       RestoreStyle(r.object, data, r.dataLength);
       NoteTextChange(r.object, 0, 0, true, kKindStyle, true, true);
+      return true;
+    case kKindFrameReplaced:
+      // The replacing frame is the level's now, the recorded one back in
+      // its list.
+      if (!ReplaceFrameInLists(r.object2, r.object)) return false;
+      RecordUndo(kKindFrameReplaced, r.object2, 0, r.object, 0, 0);
+      NoteTextChange(*DocumentText.CurrentStream, 0, 0, true, kKindFrameReplaced, true, false);
       return true;
     default:
       // The level header, and kinds of records this text engine does not

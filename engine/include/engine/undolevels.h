@@ -93,3 +93,12 @@ void FixUndoReferences(RecordHandle oldHandle, RecordHandle newHandle);
 RecordHandle CopyParagraph(RecordHandle h);
 RecordHandle CopyParagraphChain(RecordHandle first);
 BOOL CopyEmbeddedTexts(RecordHandle h, RecordHandle* failedParagraph, WORD* failedOffset);
+
+// Frames: a complete copy (null for a picture object, or when memory runs
+// out, nothing left behind); the copy undo keeps of a frame about to be
+// replaced (null with undo off); the copy's own page description.
+HLOCAL DuplicateFrame(HLOCAL frame);
+HLOCAL CopyFrameForUndo(HLOCAL frame);
+BOOL DuplicatePageDescription(HLOCAL sourceFrame, HLOCAL copy);
+// Puts by in replaced's place in whichever frame list holds it.
+bool ReplaceFrameInLists(HLOCAL replaced, HLOCAL by);
