@@ -346,13 +346,28 @@ TEST_P(RandomSession, EditsMatchTheModelAndAFreshComposition) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomSession, ::testing::Values(20261227u, 3u, 11u));
 
+// Words, some bold or italic: splits, joins and range deletions then
+// insert the codes that keep the look, and undo must take them out again.
+std::string StyledWords(std::mt19937& rng, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) {
+    std::string w = Words(rng, 1 + int(rng() % 3));
+    switch (rng() % 5) {
+      case 0: s += "\x02!" + w + "\x02\xa1 "; break;
+      case 1: s += "\x02\"" + w + " \x02\xa2"; break;
+      default: s += w + " "; break;
+    }
+  }
+  return s;
+}
+
 // Four operations from a known text, then undone: the paragraphs equal
 // the original byte for byte, styles and alignment included.
 TEST_F(EditingSession, UndoingEveryLevelGivesTheOriginalBack) {
   std::mt19937 rng(7);
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 60; ++round) {
     Doc start;
-    for (int i = 0; i < 8; ++i) start.push_back(Words(rng, 2 + int(rng() % 25)));
+    for (int i = 0; i < 8; ++i) start.push_back(StyledWords(rng, 1 + int(rng() % 9)));
     Text(start);
     DiscardUndo(true);
     std::vector<std::pair<HLOCAL, BYTE>> looks;

@@ -151,3 +151,39 @@ TEST_F(TypingTest, AParagraphAtItsLimitTakesNoMoreKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<WORD> g_keysSent;
+bool g_frameSelected = false;
+
+TEST_F(TypingTest, EnterInOvertypeModeMovesDownExceptInTheLastParagraph) {
+  Build({"abc", "def"});
+  TypingHooks.sendNavigationKey = [](WORD vk) {
+    g_keysSent.push_back(vk);
+    return true;
+  };
+  g_keysSent.clear();
+  Caret(0, 1);
+  Typing.OvertypeMode = true;
+  HandleTypedChar(13, 1);
+  EXPECT_EQ(g_keysSent, (std::vector<WORD>{0x28, 0x24}));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"abc", "def"}));
+  Caret(1, 1);
+  HandleTypedChar(13, 1);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"abc", "d", "ef"}));
+}
+
+TEST_F(TypingTest, KeysWhileAFrameIsSelectedAreIgnored) {
+  Build({"abc"});
+  Caret(0, 3);
+  g_frameSelected = true;
+  TypingHooks.frameSelected = [] { return g_frameSelected; };
+  HandleTypedChar('x', 1);
+  HandleTypedChar(8, 1);
+  FlushTypingQueue();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"abc"});
+  g_frameSelected = false;
+}
+
+}  // namespace
