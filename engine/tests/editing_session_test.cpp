@@ -204,6 +204,7 @@ TEST_P(RandomSession, EditsMatchTheModelAndAFreshComposition) {
   Doc model;
   for (int i = 0; i < 40; ++i) model.push_back(Words(rng, 3 + int(rng() % 40)));
   Text(model);
+  CountDocumentBytes(DocumentText.MainTextHead);
   const Doc original = model;
   ASSERT_GE(FormatToPage(2, false, true), 0);
   PutCaret(12, 0);
@@ -334,6 +335,8 @@ TEST_P(RandomSession, EditsMatchTheModelAndAFreshComposition) {
     ASSERT_TRUE(now == model) << "step " << step << ": " << what << " at " << pi << ":" << off << "; "
                               << Difference(now, model) << "\nbefore: " << Difference(before, model);
     if (HasFailure()) break;
+    // Typing keeps the count of the text's bytes without counting afresh.
+    EXPECT_EQ(DocumentText.DocumentLength, ChainLength(DocumentText.MainTextHead)) << "step " << step << ": " << what;
     shownPages.insert(Shown.ShownPage);
     pagesSeen = shownPages.size();
     ExpectFreshComposition("step " + std::to_string(step) + ": " + what);
