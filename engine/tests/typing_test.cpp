@@ -187,3 +187,17 @@ TEST_F(TypingTest, KeysWhileAFrameIsSelectedAreIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TypingTest, OvertypingTakesTheAttributesInForceAtTheCaret) {
+  Build({"a\x02!bc\x02\xa1"});
+  Caret(0, 1);
+  Typing.OvertypeMode = true;
+  HandleTypedChar('X', 1);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"aX\x02!c\x02\xa1"});
+  ReplayUndo();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"a\x02!bc\x02\xa1"});
+}
+
+}  // namespace

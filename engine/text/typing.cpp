@@ -361,7 +361,20 @@ int OvertypeChar(BYTE character, int* widthChange, bool* reformat) {
     TypedKey key{character, 1};
     return InsertTypedText(&key, 1, widthChange) ? 1 : 0;
   }
-  if (item > caret) MoveCodesBehind(p, caret, &item, 0);
+  if (item > caret) {
+    WORD length = 1;
+    {
+      Locked t(p);
+      if (!t.record) return 0;
+      BYTE b = t.text[item];
+      BYTE l = item + 1 < t.record->length ? t.text[item + 1] : 0;
+      if (b == kFieldCode && (l == 'D' || l == 'r' || l == 'p'))
+        length = 5;
+      else if (b == kBracketOpen)
+        length = std::max<WORD>(CodeLength(t.text, item, t.record->length), 1);
+    }
+    MoveCodesBehind(p, caret, &item, length);
+  }
   BYTE old = 0;
   {
     Locked t(p);
