@@ -386,13 +386,21 @@ TEST_F(EditingSession, UndoingEveryLevelGivesTheOriginalBack) {
       auto chain = Chain();
       PutCaret(int(rng() % chain.size()), 0);
       for (int n = int(rng() % 8); n > 0; --n) NextWord();
-      int kind = int(rng() % 4);
+      int kind = int(rng() % 6);
       trace += " op" + std::to_string(kind) + "@" + std::to_string(IndexOf(Selection.CaretParagraph)) + ":" +
                std::to_string(Selection.CaretOffset);
       switch (kind) {
         case 0: for (char c : std::string("new words")) HandleTypedChar(BYTE(c), 1); break;
         case 1: for (int i = 0; i < 3; ++i) HandleTypedChar(8, 1); break;
         case 2: HandleTypedChar(13, 2); break;
+        case 4:
+          Typing.OvertypeMode = true;
+          for (char c : std::string("over")) HandleTypedChar(BYTE(c), 2);
+          Typing.OvertypeMode = false;
+          break;
+        case 5:
+          for (int i = 0; i < 3; ++i) DeleteForward(1);
+          break;
         default:
           Selection.SelectionStart = {chain[0], 2};
           Selection.SelectionEnd = Selection.SelectionMovingEnd = {chain[chain.size() / 2], 1};
