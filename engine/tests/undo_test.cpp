@@ -312,3 +312,26 @@ TEST_F(UndoTest, DiscardingKeepsOnlyTheLevelsNewerThanAFrameRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UndoTest, JoiningOntoAnEmptyParagraphIsUndoneWithItsAlignment) {
+  Build({"", "text"});
+  auto chain = Chain();
+  for (auto [h, align] : {std::pair{chain[0], kParaAlignCenter}, std::pair{chain[1], kParaAlignRight}}) {
+    ParagraphRecord* p = LockParagraph(h);
+    p->state = BYTE((p->state & ~kParaAlignMask) | align);
+    UnlockParagraph(h, true);
+  }
+  Caret(1, 0);
+  BeginUndoOperation();
+  HandleTypedChar(8, 1);
+  ASSERT_EQ(Texts(), std::vector<std::string>{"text"});
+  EXPECT_EQ(Snapshot(Chain()[0]).state & kParaAlignMask, kParaAlignRight);
+  ReplayUndo();
+  ASSERT_EQ(Texts(), (std::vector<std::string>{"", "text"}));
+  EXPECT_EQ(Snapshot(Chain()[0]).state & kParaAlignMask, kParaAlignCenter);
+  EXPECT_EQ(Snapshot(Chain()[1]).state & kParaAlignMask, kParaAlignRight);
+}
+
+}  // namespace
