@@ -458,6 +458,8 @@ WORD JoinParagraphs(RecordHandle a, RecordHandle b, bool notify, bool undo) {
     ParagraphRecord* pb = LockParagraph(b);
     if (pa && pb) {
       if (undo) RecordUndo(kKindStyle, a, 0, a, 0, pa->style);
+      // Its alignment goes too: undo must bring it back with the style.
+      if (undo) RecordUndo(kKindStyle12, a, pa->state & kParaAlignMask, a, 0, 0);
       if (pa->flags & kParaStyleAtom) DeleteAtom(pa->style);
       ShareStyle(pb, pa);
       pa->state = BYTE((pa->state & ~kParaAlignMask) | (pb->state & kParaAlignMask));
