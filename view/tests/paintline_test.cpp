@@ -509,6 +509,9 @@ TEST_F(LinePaintTest, HeaderAndFooterTextStandsInItsFrames) {
   for (WORD zoom : {kZoomEnlarged, kZoomWorking}) {
     ScreenImage view(kClientWidth, kClientHeight);
     Zoom(view.dc, zoom);
+    // A zoom keeps the window's centre: back to the top, where the header is.
+    View.OriginX = View.OriginY = 0;
+    ApplyScrollOrigin(view.dc);
     PaintView(view.dc);
     LineRecord fresh = *LockLine(headerLine);
     UnlockLine(headerLine, false);
