@@ -14,6 +14,7 @@
 #include "engine/pools.h"
 #include "engine/streams.h"
 #include "engine/document.h"
+#include "platform/clipboard.h"
 #include "platform/dospath.h"
 #include "platform/font.h"
 #include "platform/gdi.h"
@@ -31,6 +32,13 @@
 #include "shell/argqueue.h"
 #include "shell/commands.h"
 #include "shell/frame.h"
+#include "shell/panes.h"
+#include "view/caret.h"
+#include "view/layoutwnd.h"
+#include "view/mapping.h"
+#include "view/viewstate.h"
+#include "engine/paginate.h"
+#include "engine/shown.h"
 
 StartupState Startup;
 
@@ -130,6 +138,62 @@ void ResolveFirstDocument(char* name) {
   std::strcpy(name, absolute);
 }
 
+// The separator and the items of Control Panel and Print Manager at the
+// end of the system menu. This system has no control panel of its own:
+// its item is offered only where such a program is found.
+void AddSystemMenuItems() {
+  HMENU system = GetSystemMenu(Frame.Window, FALSE);
+  if (!system) return;
+  char text[64];
+  AppendMenu(system, MF_SEPARATOR, 0, nullptr);
+  LoadResString(kStrControlPanelProgram, text, sizeof text);
+  if (FindProgramFile(text, nullptr)) {
+    LoadResString(kStrControlPanelItem, text, sizeof text);
+    AppendMenu(system, MF_STRING, kSysControlPanel, text);
+  }
+  LoadResString(kStrPrintManagerItem, text, sizeof text);
+  AppendMenu(system, MF_STRING, kSysPrintManager, text);
+}
+
+// The program's private clipboard formats; their numbers are the same in
+// every process (global atoms).
+void RegisterClipboardFormats() {
+  constexpr WORD kNames[] = {kStrTextFormat, kStrFrameFormat, kStrTabRulerFormat, kStrLinkFormat};
+  UINT* formats[] = {&Startup.TextFormat, &Startup.FrameFormat, &Startup.TabRulerFormat, &Startup.LinkFormat};
+  for (int i = 0; i < 4; ++i) {
+    char name[64];
+    LoadResString(kNames[i], name, sizeof name);
+    *formats[i] = RegisterClipboardFormat(name);
+  }
+}
+
+// The layout view composed on the first document's first page and shown
+// whole again.
+void ShowFirstPage() {
+  if (!View.LayoutWindow) return;
+  ShowCaretPage(1);
+  SetZoom(View.ZoomCommand);
+  InvalidateRect(View.LayoutWindow, nullptr, TRUE);
+}
+
+// The frame window's set-up: fonts, the view's settings, the system menu,
+// the clipboard formats, the child windows and the panes.
+bool SetUpFrameWindow() {
+  Startup.SymbolFont = CreateSymbolFont(kStrSymbolFace);
+  Startup.SideFont = CreateSymbolFont(kStrSideFace);
+  // Layout mode: the draft view comes with its own window.
+  Shown.ViewMode = kViewModeLayout;
+  LoadViewProfile();
+  AddSystemMenuItems();
+  RegisterClipboardFormats();
+  if (!CreateChildWindows(Frame.Window)) return false;
+  InstallFormatHost();
+  InstallViewHooks();
+  LayoutPanes();
+  ShowPanes();
+  return true;
+}
+
 bool StartInstance(int showCommand) {
   if (!LoadHookLibrary(Startup.Instance)) return false;
   LoadFixedStrings();
@@ -144,10 +208,13 @@ bool StartInstance(int showCommand) {
     return false;
   }
   SetMenu(Frame.Window, Startup.Menu);
-  Startup.SymbolFont = CreateSymbolFont(kStrSymbolFace);
-  Startup.SideFont = CreateSymbolFont(kStrSideFace);
+  if (!SetUpFrameWindow()) {
+    ReportOutOfMemory(10);
+    return false;
+  }
   Startup.Accelerators = LoadAccelerators(Startup.Instance, MAKEINTRESOURCE(kAcceleratorsFrame));
   InitRecordPools();
+  StartReflowTimer();
   Startup.StartingUp = false;
 
   if (CommandLine.RefusedName[0]) {
@@ -159,6 +226,8 @@ bool StartInstance(int showCommand) {
   std::strcpy(name, CommandLine.DocumentName);
   if (name[0]) ResolveFirstDocument(name);
   Startup.NamedDocumentOpened = OpenFirstDocument(name) && name[0];
+  ShowFirstPage();
+  SetFocus(Frame.Window);
   if (CommandLine.Switches & kSwitchPrint) {
     // Only a document that was opened is printed; otherwise the instance
     // that was started to print ends.
@@ -194,6 +263,7 @@ BOOL OpenFirstDocument(const char* name) {
 BOOL StartProgram(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, int showCommand) {
   ResetStartup();
   ResetFrame();
+  ResetPanes();
   Startup.Instance = instance;
   Startup.PrevInstance = prevInstance;
   Startup.StartingUp = true;
@@ -203,7 +273,7 @@ BOOL StartProgram(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, 
   Startup.WindowBrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
   // Every process registers its own classes: an instance is a process.
   Startup.ClassesRegistered = RegisterFrameClass();
-  if (!Startup.ClassesRegistered) return FALSE;
+  if (!Startup.ClassesRegistered || !RegisterPaneClasses(instance)) return FALSE;
   return StartInstance(showCommand);
 }
 
@@ -223,6 +293,8 @@ void ShutDown() {
     }
   if (Startup.WindowBrush) DeleteObject(Startup.WindowBrush);
   Startup.WindowBrush = 0;
+  // Closed already when the session ended.
+  if (!Frame.WindowsEnding) CloseSwapFile();
   if (HookLibrary) FreeHookLibrary();
   if (Startup.ClassesRegistered) {
     char className[32];
@@ -230,6 +302,8 @@ void ShutDown() {
     UnregisterClass(className, Startup.Instance);
     Startup.ClassesRegistered = false;
   }
+  UnregisterPaneClasses(Startup.Instance);
+  ResetPanes();
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, int showCommand) {

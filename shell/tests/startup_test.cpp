@@ -1,6 +1,8 @@
 // The program's life: start on a sample document, commands picked by
 // WM_COMMAND, by accelerator and by the menu, the close box ending it with
 // exit status 0; a document that fails to open; the print switch.
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "platform/dospath.h"
@@ -146,4 +148,14 @@ TEST_F(Program, WithoutTheSwapStoreLibraryStartUpFailsWithoutAWindow) {
   EXPECT_EQ(Frame.Window, 0);
   EXPECT_TRUE(boxes.empty());
   SetProgramDirectory(VLM_PROGRAM_DIR);
+}
+
+TEST_F(Program, AFifoNamedLikeTheDocumentIsRefusedWithoutWaitingAndAnUntitledOneOpens) {
+  std::filesystem::create_directories(dir / "root" / "DOCS");
+  ASSERT_EQ(mkfifo((dir / "root" / "DOCS" / "PIPE.VLM").c_str(), 0600), 0);
+  ASSERT_TRUE(Start("C:\\DOCS\\PIPE.VLM"));
+  EXPECT_FALSE(Startup.NamedDocumentOpened);
+  EXPECT_FALSE(Pump());
+  EXPECT_TRUE(IsWindow(Frame.Window));
+  EXPECT_STREQ(DocumentFile.DocumentName, "");
 }

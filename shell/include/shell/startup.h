@@ -22,6 +22,12 @@ constexpr WORD kStrHookLibrary = 734;
 constexpr WORD kStrThesaurusProgram = 756;
 constexpr WORD kStrSymbolFace = 758;
 constexpr WORD kStrSideFace = 759;
+constexpr WORD kStrControlPanelItem = 762;
+constexpr WORD kStrPrintManagerItem = 764;
+constexpr WORD kStrTextFormat = 768;
+constexpr WORD kStrLinkFormat = 770;
+constexpr WORD kStrFrameFormat = 771;
+constexpr WORD kStrTabRulerFormat = 772;
 constexpr WORD kStrUntitled = 775;
 constexpr WORD kMsgNameTooLong = 790;
 constexpr WORD kMsgCannotCreateTemp = 136;
@@ -84,6 +90,8 @@ struct StartupState {
   HFONT SideFont = 0;
   HMENU Menu = 0;
   HACCEL Accelerators = 0;
+  // The private clipboard formats.
+  UINT TextFormat = 0, FrameFormat = 0, TabRulerFormat = 0, LinkFormat = 0;
   // The document that start-up opened came from the command line.
   bool NamedDocumentOpened = false;
 };
