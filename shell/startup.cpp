@@ -15,6 +15,7 @@
 #include "engine/streams.h"
 #include "engine/document.h"
 #include "platform/clipboard.h"
+#include "platform/display.h"
 #include "platform/dospath.h"
 #include "platform/font.h"
 #include "platform/gdi.h"
@@ -33,6 +34,9 @@
 #include "shell/commands.h"
 #include "shell/frame.h"
 #include "shell/panes.h"
+#include "shell/screenfonts.h"
+#include "platform/module.h"
+#include "platform/timever.h"
 #include "view/caret.h"
 #include "view/layoutwnd.h"
 #include "view/mapping.h"
@@ -138,6 +142,24 @@ void ResolveFirstDocument(char* name) {
   std::strcpy(name, absolute);
 }
 
+// The keyboard's function keys, from the keyboard module where it says.
+int CountFunctionKeys() {
+  char module[16], entry[32];
+  LoadResString(kStrKeyboardModule, module, sizeof module);
+  LoadResString(kStrKeyboardTypeEntry, entry, sizeof entry);
+  using KeyboardTypeProc = int (*)(int);
+  HMODULE keyboard = GetModuleHandle(module);
+  if (auto type = keyboard ? ProcAs<KeyboardTypeProc>(GetProcAddress(keyboard, entry)) : nullptr) return type(2);
+  return GetKeyboardType(2);
+}
+
+// The definitions of the icons come with the icon bar; until then every
+// slot the profile names a command of is empty.
+void ResolveIconSlots() {
+  for (int slot = 0; slot < kIconSlotCount; ++slot)
+    Startup.IconSlots[slot] = ResolveIconSlot(Settings.IconSlotValues[slot], {});
+}
+
 // The separator and the items of Control Panel and Print Manager at the
 // end of the system menu. This system has no control panel of its own:
 // its item is offered only where such a program is found.
@@ -183,7 +205,11 @@ bool SetUpFrameWindow() {
   Startup.SideFont = CreateSymbolFont(kStrSideFace);
   // Layout mode: the draft view comes with its own window.
   Shown.ViewMode = kViewModeLayout;
+  Startup.FunctionKeys = CountFunctionKeys();
+  ResolveIconSlots();
   LoadViewProfile();
+  Startup.ScreenFontSizeClass = ScreenFontSizeClass(Frame.Window);
+  Startup.SymbolFontFileAdded = LoadScreenFonts(1, Startup.ScreenFontSizeClass);
   AddSystemMenuItems();
   RegisterClipboardFormats();
   if (!CreateChildWindows(Frame.Window)) return false;
@@ -228,6 +254,7 @@ bool StartInstance(int showCommand) {
   Startup.NamedDocumentOpened = OpenFirstDocument(name) && name[0];
   ShowFirstPage();
   SetFocus(Frame.Window);
+  if (CommandLine.DocumentName[0]) RefreshCursorShape();
   if (CommandLine.Switches & kSwitchPrint) {
     // Only a document that was opened is printed; otherwise the instance
     // that was started to print ends.
@@ -240,6 +267,26 @@ bool StartInstance(int showCommand) {
 }
 
 }  // namespace
+
+void RefreshCursorShape() {
+  if (!GetSystemMetrics(SM_MOUSEPRESENT)) return;
+  POINT at;
+  if (!GetCursorPos(&at)) return;
+  HWND under = WindowFromPoint(at);
+  if (!under) return;
+  if (under == View.LayoutWindow)
+    SendMessage(under, WM_MOUSEMOVE, 0, 0);
+  else
+    SendMessage(under, WM_SETCURSOR, 0, 0);
+}
+
+IconSlot ResolveIconSlot(int value, std::span<const IconDefinition> definitions) {
+  if (value < 0) return {};
+  if (std::size_t(value) < definitions.size()) return {definitions[value].command, definitions[value].glyph};
+  for (const IconDefinition& d : definitions)
+    if (d.command == value) return {d.command, d.glyph};
+  return {};
+}
 
 BOOL OpenFirstDocument(const char* name) {
   FreeOpenDocument();
@@ -295,6 +342,7 @@ void ShutDown() {
   Startup.WindowBrush = 0;
   // Closed already when the session ended.
   if (!Frame.WindowsEnding) CloseSwapFile();
+  LoadScreenFonts(0, Startup.ScreenFontSizeClass);
   if (HookLibrary) FreeHookLibrary();
   if (Startup.ClassesRegistered) {
     char className[32];

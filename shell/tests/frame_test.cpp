@@ -68,6 +68,11 @@ TEST_F(Program, TheDocumentsPageShowsInTheLayoutViewAndFollowsTheFramesSize) {
   EXPECT_TRUE(colours.count(RGB(255, 255, 255)));
   EXPECT_TRUE(colours.count(RGB(0, 0, 0)));
 
+  // The vertical bar's page area scrolls the view within the page.
+  int originY = View.OriginY;
+  SendMessage(Frame.Window, WM_VSCROLL, SB_PAGEDOWN, MAKELONG(0, PaneWindow(kChildVerticalScroll)));
+  EXPECT_GT(View.OriginY, originY);
+
   // Sized by the user, the view keeps beside the bars.
   MoveWindow(Frame.Window, 10, 10, 500, 400, TRUE);
   EXPECT_FALSE(Pump());
