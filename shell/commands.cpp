@@ -10,7 +10,9 @@
 #include "platform/message.h"
 #include "platform/queue.h"
 #include "services/messages.h"
+#include "engine/shown.h"
 #include "shell/frame.h"
+#include "shell/menustate.h"
 #include "shell/startup.h"
 
 namespace {
@@ -129,7 +131,7 @@ void CheckUndoLevels(HMENU popup) {
 
 }  // namespace
 
-void InitPopupMenu(HMENU popup) {
+void InitPopupMenu(HMENU popup, int position) {
   UINT undo = GetMenuState(popup, kUndoLevelItems[0].first, MF_BYCOMMAND);
   if (undo != 0xFFFF && undo != UINT(-1)) CheckUndoLevels(popup);
   int count = GetMenuItemCount(popup);
@@ -140,6 +142,8 @@ void InitPopupMenu(HMENU popup) {
     }
     UINT id = GetMenuItemID(popup, i);
     if (id == 0 || id == 0xFFFF || id == UINT(-1)) continue;  // a separator
-    EnableMenuItem(popup, UINT(i), MF_BYPOSITION | (CommandEnabled(WORD(id)) ? MF_ENABLED : MF_GRAYED));
+    bool enabled = (Shown.ViewMode & kViewModeHelp) || CommandEnabled(WORD(id));
+    EnableMenuItem(popup, UINT(i), MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));
   }
+  if (position >= 0) SetPopupTextsAndChecks(popup, position);
 }

@@ -155,7 +155,7 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND:
       return SystemCommand(hwnd, wParam, lParam);
     case WM_INITMENUPOPUP:
-      if (!HIWORD(LPARAM_LONG(lParam))) InitPopupMenu(HMENU(wParam));
+      if (!HIWORD(LPARAM_LONG(lParam))) InitPopupMenu(HMENU(wParam), LOWORD(LPARAM_LONG(lParam)));
       return 0;
     case WM_SIZE:
       if (Startup.StartingUp || wParam == SIZE_MINIMIZED) return 0;

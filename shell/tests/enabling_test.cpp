@@ -6,6 +6,7 @@
 
 #include "platform/menu.h"
 #include "program_fixture.h"
+#include "view/viewstate.h"
 
 namespace {
 
@@ -86,4 +87,42 @@ TEST(CommandTable, EveryRowIsFoundByItsIdAndTheFirstRowWins) {
   EXPECT_EQ(FindCommand(123)->dialogTemplate, 1125);
   EXPECT_EQ(FindCommand(0), nullptr);
   EXPECT_EQ(FindCommand(113), nullptr);
+}
+
+// The View popup as it opens: the Working level in its text, Ctrl+V on the item it leads to, Ctrl+M on the other mode, the view
+// and the mode checked; Edit names Insert Footnote in the main text.
+TEST_F(Program, TheViewPopupShowsTheLevelTheHintsAndTheChecksOfTheState) {
+  ASSERT_TRUE(Start(""));
+  HMENU bar = GetMenu(Frame.Window);
+  HMENU view = GetSubMenu(bar, 2), edit = GetSubMenu(bar, 1);
+  auto text = [](HMENU m, UINT id) {
+    char t[96] = "";
+    GetMenuString(m, id, t, sizeof t, MF_BYCOMMAND);
+    return std::string(t);
+  };
+  auto checked = [](HMENU m, UINT id) { return (GetMenuState(m, id, MF_BYCOMMAND) & MF_CHECKED) != 0; };
+  struct Case {
+    WORD zoom, previous, level;
+    const char *fullPage, *working, *standard;
+  } cases[] = {
+      {203, 203, 91, "&Full Page\tCtrl+V", "&Working  (  91%)\t", "&Standard (100%)\t"},
+      {201, 202, 150, "&Full Page\t", "&Working  (150%)\tCtrl+V", "&Standard (100%)\t"},
+      {201, 203, 25, "&Full Page\t", "&Working  (  25%)\t", "&Standard (100%)\tCtrl+V"},
+      {202, 202, 400, "&Full Page\tCtrl+V", "&Working  (400%)\t", "&Standard (100%)\t"},
+  };
+  for (const Case& c : cases) {
+    View.ZoomCommand = c.zoom;
+    View.PreviousZoomCommand = c.previous;
+    View.WorkingLevel = c.level;
+    SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(view), MAKELPARAM(2, 0));
+    EXPECT_EQ(text(view, 201), c.fullPage) << c.zoom << "/" << c.level;
+    EXPECT_EQ(text(view, 202), c.working) << c.zoom << "/" << c.level;
+    EXPECT_EQ(text(view, 203), c.standard) << c.zoom << "/" << c.level;
+    for (UINT id : {201u, 202u, 203u, 204u}) EXPECT_EQ(checked(view, id), id == c.zoom) << id;
+    EXPECT_TRUE(checked(view, 210));
+    EXPECT_FALSE(checked(view, 211));
+    EXPECT_EQ(text(view, 211), "&Draft Mode\tCtrl+M");
+  }
+  SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(edit), MAKELPARAM(1, 0));
+  EXPECT_EQ(text(edit, 177), "&Insert Footnote");
 }
