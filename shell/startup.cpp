@@ -12,6 +12,7 @@
 #include "engine/errors.h"
 #include "engine/formatdev.h"
 #include "engine/pools.h"
+#include "docfile/save.h"
 #include "engine/streams.h"
 #include "engine/document.h"
 #include "platform/clipboard.h"
@@ -288,9 +289,41 @@ IconSlot ResolveIconSlot(int value, std::span<const IconDefinition> definitions)
   return {};
 }
 
+namespace {
+
+bool DocumentFileExists(const char* name) {
+  char probe[kStatNameBuffer];
+  DosFileStatus status{};
+  lstrcpyn(probe, name, sizeof probe);
+  return StatFileAnsi(probe, &status) == 0;
+}
+
+// A named document that is not there: an untitled document, and the
+// question whether to create it; Yes saves the empty document under the
+// name at once.
+void OfferToCreate(const char* name) {
+  Stream* body = nullptr;
+  LoadDocumentFile("", &body);
+  Loader.BodyStream = body;
+  if (body) StartBackgroundLoad();
+  OpenFormatDevice(0);
+  char text[kMessageBufferBytes];
+  FormatResString(kMsgCreateMissingDocument, text, name);
+  if (AppMessageBox(Frame.Window, text, ProgramTitle(), kMbYesNo | kMbIconQuestion, kHelpCreateMissingDocument) != kIdYes)
+    return;
+  lstrcpyn(DocumentFile.SaveTargetName, name, sizeof DocumentFile.SaveTargetName);
+  if (SaveDocument(false, false)) lstrcpyn(DocumentFile.DocumentName, name, sizeof DocumentFile.DocumentName);
+}
+
+}  // namespace
+
 BOOL OpenFirstDocument(const char* name) {
   FreeOpenDocument();
   lstrcpyn(Document.StyleSheetName, Settings.DefaultTemplate, sizeof Document.StyleSheetName);
+  if (name[0] && !DocumentFileExists(name)) {
+    OfferToCreate(name);
+    return FALSE;
+  }
   Stream* body = nullptr;
   BOOL opened = FALSE;
   if (name[0] && LoadDocumentFile(name, &body)) {

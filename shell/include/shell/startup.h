@@ -35,6 +35,8 @@ constexpr WORD kStrFrameFormat = 771;
 constexpr WORD kStrTabRulerFormat = 772;
 constexpr WORD kStrUntitled = 775;
 constexpr WORD kMsgNameTooLong = 790;
+constexpr WORD kMsgCreateMissingDocument = 83;
+constexpr WORD kHelpCreateMissingDocument = 1048;
 constexpr WORD kMsgCannotCreateTemp = 136;
 
 // What the command line asked for.
@@ -144,6 +146,8 @@ int WinMain(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, int sh
 void RefreshCursorShape();
 
 // Opens a document by DOS name ("" a new untitled one) as the open
-// document; a document that cannot be read leaves an untitled one. TRUE
-// when the named document was opened.
+// document; a document that cannot be read leaves an untitled one, one
+// that is not there an untitled one after the question whether to create
+// it (Yes saves it under the name). TRUE when the named document was
+// opened.
 BOOL OpenFirstDocument(const char* name);
