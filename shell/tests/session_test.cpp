@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "program_fixture.h"
+#include "view/viewstate.h"
 
 namespace {
 
@@ -72,6 +73,13 @@ TEST_F(Program, AgreeingToEndTheSessionClosesTheDocumentAndStopsEveryCommand) {
   EXPECT_FALSE(Pump());
   EXPECT_EQ(Frame.CommandsDispatched, dispatched);
   EXPECT_TRUE(IsWindow(Frame.Window));
+  // A paint of the view and a tick of its timer touch nothing of the
+  // closed document, and the timer is stopped.
+  EXPECT_FALSE(Frame.ReflowTimerRunning);
+  InvalidateRect(View.LayoutWindow, nullptr, TRUE);
+  UpdateWindow(View.LayoutWindow);
+  SendMessage(View.LayoutWindow, WM_TIMER, kReflowTimer, 0);
+  EXPECT_FALSE(Pump());
   // The session goes on after all: the program ends without asking.
   SendMessage(Frame.Window, WM_ENDSESSION, FALSE, 0);
   EXPECT_TRUE(Pump());
