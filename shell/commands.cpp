@@ -11,6 +11,9 @@
 #include "platform/queue.h"
 #include "services/messages.h"
 #include "engine/shown.h"
+#include "engine/streams.h"
+#include "platform/user.h"
+#include "view/modes.h"
 #include "shell/frame.h"
 #include "shell/menustate.h"
 #include "shell/startup.h"
@@ -86,19 +89,71 @@ int CallCommandHandler(LONG* dialogResult, LPARAM lParam, WORD id, HWND window, 
   return 1;
 }
 
+namespace {
+
+constexpr WORD kCmdAddFrame = 409;
+constexpr WORD kCmdFramePlacementClick = 413;
+constexpr WORD kCmdCreateStyles = 302;
+constexpr WORD kCmdPageLayout = 352;
+constexpr WORD kCmdSpelling = 453;
+constexpr WORD kCmdSpellingDialog = 475;
+constexpr WORD kDisplayLayout = 1;
+
+// The commands whose dialogs take long to make show the hourglass from
+// the dispatch until their handler runs.
+bool WaitsForItsDialog(WORD id) { return id == kCmdCreateStyles || id == kCmdPageLayout; }
+
+bool TextSelected() {
+  const TextPosition& a = Selection.SelectionStart;
+  const TextPosition& b = Selection.SelectionEnd;
+  return a.paragraph != b.paragraph || a.offset != b.offset;
+}
+
+}  // namespace
+
 LONG RunCommandHandler(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LONG dialogResult) {
   if (id == kCmdExit) {
     PostMessage(window, WM_CLOSE, 0, 0);
     return 0;
   }
+  if (WaitsForItsDialog(id)) EndWait();
   LONG result = dialogResult;
   return CallCommandHandler(&result, lParam, id, window, instance) ? result : 0;
 }
 
+namespace {
+
+// The steps before a command's dialog: Save of an untitled document is
+// Save As; frame placement is left first (Add a Frame then only leaves
+// it); Spelling with a selection goes straight to the spelling dialog; the
+// slow dialogs put up the hourglass. 1 when the dispatch is done with the
+// result in *result.
+bool PrepareCommand(WORD* id, LONG* result) {
+  if (*id == kCmdSave && DocumentFile.DocumentName[0] == 0) *id = kCmdSaveAs;
+  if ((Shown.ViewMode & kViewModeFramePlacement) && *id != kCmdFramePlacementClick) {
+    SetDisplayMode(kDisplayLayout);
+    SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_IBEAM)));
+    if (*id == kCmdAddFrame) {
+      *result = 1;
+      return true;
+    }
+  }
+  if (!FindCommand(*id)) return false;
+  if (*id == kCmdSpelling && TextSelected()) {
+    PostMessage(Frame.Window, WM_COMMAND, kCmdSpellingDialog, 0);
+    *result = 1;
+    return true;
+  }
+  if (WaitsForItsDialog(*id)) BeginWait();
+  return false;
+}
+
+}  // namespace
+
 LONG DispatchCommand(HWND window, WORD id, LPARAM lParam) {
   LONG dialogResult = 1;
-  if (id == kCmdSave && DocumentFile.DocumentName[0] == 0) id = kCmdSaveAs;
-  LONG result = RunCommandHandler(Startup.Instance, window, id, lParam, dialogResult);
+  LONG result = 0;
+  if (!PrepareCommand(&id, &result)) result = RunCommandHandler(Startup.Instance, window, id, lParam, dialogResult);
   Frame.LastCommand = id;
   Frame.LastCommandLParam = lParam;
   Frame.LastCommandResult = result;

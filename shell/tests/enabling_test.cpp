@@ -126,3 +126,33 @@ TEST_F(Program, TheViewPopupShowsTheLevelTheHintsAndTheChecksOfTheState) {
   SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(edit), MAKELPARAM(1, 0));
   EXPECT_EQ(text(edit, 177), "&Insert Footnote");
 }
+
+// What the dispatcher does before a command: frame placement left first
+// (Add a Frame then runs nothing else), Spelling with a selection sent
+// straight to the spelling dialog, the hourglass of the slow dialogs
+// taken down again.
+TEST_F(Program, TheDispatcherPreparesCommandsAsTheStateAsks) {
+  ASSERT_TRUE(Start(Sample("full.vlm")));
+  EXPECT_FALSE(Pump());
+  ::Shown.ViewMode = kViewModeLayout | kViewModeFramePlacement;
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 413, CommandFromMenu()), 0);
+  EXPECT_TRUE(::Shown.ViewMode & kViewModeFramePlacement) << "a click of frame placement keeps the mode";
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 409, CommandFromMenu()), 1);
+  EXPECT_FALSE(::Shown.ViewMode & kViewModeFramePlacement);
+  EXPECT_TRUE(::Shown.ViewMode & kViewModeLayout);
+
+  for (WORD slow : {302, 352}) {
+    SendMessage(Frame.Window, WM_COMMAND, slow, CommandFromMenu());
+    EXPECT_EQ(Frame.WaitLevel, 0) << slow;
+  }
+
+  Selection.SelectionStart = {DocumentText.MainTextHead, 0};
+  Selection.SelectionEnd = {DocumentText.MainTextHead, 3};
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 453, CommandFromMenu()), 1);
+  EXPECT_FALSE(Pump());
+  EXPECT_EQ(Frame.LastCommand, 475);
+  Selection.SelectionEnd = Selection.SelectionStart;
+  SendMessage(Frame.Window, WM_COMMAND, 453, CommandFromMenu());
+  EXPECT_FALSE(Pump());
+  EXPECT_EQ(Frame.LastCommand, 453);
+}
