@@ -110,3 +110,34 @@ TEST_F(Program, TheRealProgramOnADocumentEndsWithStatusZeroOnSigterm) {
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+// A second instance is a second process: it registers its own classes,
+// makes its own frame window and child windows, and both end on SIGTERM.
+TEST_F(Program, ASecondInstanceRunsBesideTheFirstWithItsOwnWindows) {
+  std::string host = (dir / "root" / "DOCS").string();
+  Sample("full.vlm");
+  std::string program = std::string(VLM_PROGRAM_DIR) + "/velmora";
+  pid_t pids[2];
+  for (pid_t& pid : pids) {
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setenv("VELMORA_DISPLAY", "headless", 1);
+      execl(program.c_str(), "velmora", (host + "/full.vlm").c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // The second starts while the first runs.
+    while (!CatchesTerm(pid)) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) FAIL() << "velmora ended before it ran: " << status;
+      usleep(1000);
+    }
+  }
+  for (pid_t pid : pids) {
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}
