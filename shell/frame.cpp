@@ -25,7 +25,10 @@
 #include "shell/commands.h"
 #include "shell/panes.h"
 #include "shell/startup.h"
+#include "engine/streams.h"
+#include "platform/gdi.h"
 #include "view/caret.h"
+#include "view/lookups.h"
 #include "view/viewstate.h"
 
 FrameState Frame;
@@ -189,6 +192,22 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (FrameAtWork())
         if (HWND view = ShownView()) return SendMessage(view, message, wParam, lParam);
       break;
+    case WM_SYSKEYDOWN:
+      // Alt+Shift+Up or Down moves the caret's paragraph past its
+      // neighbour; then the default procedure as for every system key.
+      if (FrameAtWork() && (wParam == VK_UP || wParam == VK_DOWN) && (GetKeyState(VK_SHIFT) & 0x8000) &&
+          MoveParagraphUpDown(WORD(wParam)) && View.LayoutWindow)
+        ReformatAndRepaint();
+      break;
+    case WM_SPOOLERSTATUS:
+      Frame.SpoolerJobsLeft = LOWORD(LPARAM_LONG(lParam));
+      return 0;
+    case WM_SYSCOLORCHANGE:
+      if (Startup.WindowBrush) DeleteObject(Startup.WindowBrush);
+      Startup.WindowBrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+      Startup.WindowTextColour = GetSysColor(COLOR_WINDOWTEXT);
+      ResetFontState();
+      return 0;
     case WM_HSCROLL:
     case WM_VSCROLL:
       if (FrameAtWork())

@@ -17,6 +17,9 @@
 #include "program_fixture.h"
 #include "shell/panes.h"
 #include "view/viewstate.h"
+#include "engine/paragraphs.h"
+#include "engine/streams.h"
+#include "engine/tfp.h"
 
 namespace {
 
@@ -177,4 +180,32 @@ TEST_F(Program, ThePrivateClipboardFormatsAreTheSystemsNumbersOfTheirNames) {
     numbers.insert(f.number);
   }
   EXPECT_EQ(numbers.size(), 4u);
+}
+
+TEST_F(Program, AltShiftDownMovesTheCaretsParagraphPastTheNextAndThePageFollows) {
+  ASSERT_TRUE(Start(Sample("full.vlm")));
+  EXPECT_FALSE(Pump());
+  RecordHandle first = DocumentText.MainTextHead;
+  ASSERT_NE(first, kNoRecord);
+  ASSERT_NE(NextParagraph(first), kNoRecord);
+  Selection.CaretParagraph = first;
+  Selection.CaretOffset = 0;
+  Selection.SelectionStart = Selection.SelectionEnd = {first, 0};
+  SetFocus(Frame.Window);
+  InputKey(VK_MENU, TRUE);
+  InputKey(VK_SHIFT, TRUE);
+  Tap(VK_DOWN);
+  InputKey(VK_SHIFT, FALSE);
+  InputKey(VK_MENU, FALSE);
+  EXPECT_FALSE(Pump());
+  EXPECT_NE(DocumentText.MainTextHead, Selection.CaretParagraph);
+  EXPECT_EQ(NextParagraph(DocumentText.MainTextHead), Selection.CaretParagraph) << "the paragraph moved down by one";
+  EXPECT_NE(FlowRects.PageTfpList, 0) << "the page composed again";
+  // Alt+Down without Shift moves nothing.
+  RecordHandle head = DocumentText.MainTextHead;
+  InputKey(VK_MENU, TRUE);
+  Tap(VK_DOWN);
+  InputKey(VK_MENU, FALSE);
+  EXPECT_FALSE(Pump());
+  EXPECT_EQ(DocumentText.MainTextHead, head);
 }

@@ -50,6 +50,8 @@ struct FrameState {
   static constexpr int kHelpContextDepth = 6;
   WORD SavedHelpContexts[kHelpContextDepth] = {};
   int SavedHelpContextCount = 0;
+  // The print jobs the spooler has left (WM_SPOOLERSTATUS), for printing.
+  WORD SpoolerJobsLeft = 0;
 };
 extern FrameState Frame;
 void ResetFrame();
