@@ -213,6 +213,8 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (FrameAtWork())
         if (HWND view = ShownView()) SendMessage(view, message, wParam, lParam);
       return 0;
+    case AM_HELP_STATE:
+      return Shown.ViewMode;
     case AM_HELP_CONTEXT:
       ChangeHelpContext(wParam, lParam);
       return 0;

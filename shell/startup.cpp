@@ -254,7 +254,12 @@ bool StartInstance(int showCommand) {
   if (name[0]) ResolveFirstDocument(name);
   Startup.NamedDocumentOpened = OpenFirstDocument(name) && name[0];
   ShowFirstPage();
-  SetFocus(Frame.Window);
+  // The frame may hold the focus from before the view existed: the caret
+  // is made now then.
+  if (GetFocus() == Frame.Window)
+    CreateTextCaret(true);
+  else
+    SetFocus(Frame.Window);
   if (CommandLine.DocumentName[0]) RefreshCursorShape();
   if (CommandLine.Switches & kSwitchPrint) {
     // Only a document that was opened is printed; otherwise the instance

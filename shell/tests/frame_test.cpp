@@ -20,6 +20,7 @@
 #include "engine/paragraphs.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
+#include "engine/shown.h"
 
 namespace {
 
@@ -70,6 +71,16 @@ TEST_F(Program, TheDocumentsPageShowsInTheLayoutViewAndFollowsTheFramesSize) {
   // Paper, workspace and text: the page is painted, not a blank window.
   EXPECT_TRUE(colours.count(RGB(255, 255, 255)));
   EXPECT_TRUE(colours.count(RGB(0, 0, 0)));
+
+  // The frame keeps the focus and the view's caret stands in the text;
+  // the keyboard hook asks for the view-mode word.
+  EXPECT_EQ(GetFocus(), Frame.Window);
+  EXPECT_TRUE(View.CaretExists);
+  EXPECT_EQ(SendMessage(Frame.Window, AM_HELP_STATE, 0, 0), kViewModeLayout);
+  SetFocus(0);
+  EXPECT_FALSE(View.CaretExists);
+  SetFocus(Frame.Window);
+  EXPECT_TRUE(View.CaretExists);
 
   // The vertical bar's page area scrolls the view within the page.
   int originY = View.OriginY;

@@ -7,6 +7,7 @@
 
 // Private messages of the frame window.
 constexpr UINT AM_REFLOW_STEP = 1125;
+constexpr UINT AM_HELP_STATE = 1156;
 constexpr UINT AM_TYPING_FLUSH = 1157;
 constexpr UINT AM_HELP_CONTEXT = 1174;
 
