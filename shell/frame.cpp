@@ -140,6 +140,7 @@ void StopReflowTimer() {
 }
 
 void ReleaseMemory() {
+  ++Frame.MemoryReleases;
   EvictTextBlocks();
   if (SwapStore.freeCache)
     if (WORD error = SwapStore.freeCache(SwapFileId)) ReportTempFileError(error);

@@ -220,3 +220,24 @@ TEST_F(Program, AltShiftDownMovesTheCaretsParagraphPastTheNextAndThePageFollows)
   EXPECT_FALSE(Pump());
   EXPECT_EQ(DocumentText.MainTextHead, head);
 }
+
+TEST_F(Program, MemoryIsGivenBackOnDeactivationAndNotAgainForASecondMinimise) {
+  ASSERT_TRUE(Start(Sample("full.vlm")));
+  EXPECT_FALSE(Pump());
+  int before = Frame.MemoryReleases;
+  SendMessage(Frame.Window, WM_ACTIVATEAPP, 0, 0);
+  EXPECT_EQ(Frame.MemoryReleases, before + 1);
+  SendMessage(Frame.Window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_FALSE(Pump());
+  int minimised = Frame.MemoryReleases;
+  EXPECT_GT(minimised, before + 1);
+  // Minimised again while minimised: nothing more is released.
+  SendMessage(Frame.Window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_FALSE(Pump());
+  EXPECT_EQ(Frame.MemoryReleases, minimised);
+  // The document is all there after its blocks went to the swap store.
+  SendMessage(Frame.Window, WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_FALSE(Pump());
+  EXPECT_NE(DocumentText.MainTextHead, kNoRecord);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}

@@ -40,6 +40,8 @@ struct FrameState {
   int CommandsDispatched = 0;
   // Minimised by the system menu: the memory was released once already.
   bool MinimisedByCommand = false;
+  // How often memory was given back (deactivation, minimising).
+  int MemoryReleases = 0;
   // A sizing from the system menu is under way (cleared by the next size).
   bool Sizing = false;
   bool ReflowTimerRunning = false;
