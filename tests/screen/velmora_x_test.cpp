@@ -138,9 +138,25 @@ TEST(VelmoraOnX, ShowsThePageAndAMenuPickedThroughTheServerEndsIt) {
   std::string number = StartXServer(xvfb, server);
   if (number.empty()) GTEST_SKIP() << "the X server did not start";
   std::string display = ":" + number;
+  pid_t velmora = 0;
+  std::filesystem::path dir;
+  // Whatever the test stops at, nothing it started outlives it.
+  struct Cleanup {
+    pid_t& server;
+    pid_t& program;
+    std::filesystem::path& dir;
+    ~Cleanup() {
+      if (program > 0 && waitpid(program, nullptr, WNOHANG) == 0) {
+        kill(program, SIGKILL);
+        waitpid(program, nullptr, 0);
+      }
+      StopXServer(server);
+      if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+  } cleanup{server, velmora, dir};
 
   // A private root with a printer and the sample document.
-  auto dir = std::filesystem::temp_directory_path() / ("vlm-xtest-" + std::to_string(getpid()));
+  dir = std::filesystem::temp_directory_path() / ("vlm-xtest-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir / "root" / "WINDOWS");
   std::filesystem::create_directories(dir / "root" / "DOCS");
   std::filesystem::create_directories(dir / "temp");
@@ -161,7 +177,6 @@ TEST(VelmoraOnX, ShowsThePageAndAMenuPickedThroughTheServerEndsIt) {
   envp.push_back(nullptr);
   // Placed inside the server's 640 x 480 screen.
   const char* argv[] = {program.c_str(), "/@10\\10\\610\\450", doc.c_str(), nullptr};
-  pid_t velmora = 0;
   ASSERT_EQ(posix_spawn(&velmora, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), envp.data()), 0);
 
   XSetErrorHandler(IgnoreXError);
@@ -202,14 +217,11 @@ TEST(VelmoraOnX, ShowsThePageAndAMenuPickedThroughTheServerEndsIt) {
   }
   int status = 0;
   bool ended = WaitFor([&] { return waitpid(velmora, &status, WNOHANG) == velmora; });
-  if (!ended) {
-    kill(velmora, SIGKILL);
-    waitpid(velmora, &status, 0);
-  }
   EXPECT_TRUE(ended) << "Exit ends the program";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  if (ended) {
+    velmora = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
   XCloseDisplay(dpy);
-  StopXServer(server);
-  std::filesystem::remove_all(dir);
 #endif
 }
