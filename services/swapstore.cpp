@@ -7,6 +7,7 @@
 SwapStoreCalls SwapStore{};
 HINSTANCE HookLibrary = 0;
 WORD SwapFileId = 0;
+bool SwapFileOpen = false;
 
 namespace {
 
@@ -47,13 +48,22 @@ BOOL LoadHookLibrary(HINSTANCE instance) {
   }
   SwapStore = calls;
   SwapFileId = instance;
+  SwapFileOpen = true;
   if (SwapStore.setMaxBuffers) SwapStore.setMaxBuffers(kProgramSection);
   return TRUE;
 }
 
+void CloseSwapFile() {
+  if (!SwapFileOpen) return;
+  SwapFileOpen = false;
+  if (SwapStore.closeFile) SwapStore.closeFile(SwapFileId);
+}
+
 void FreeHookLibrary() {
   if (!HookLibrary) return;
-  if (SwapStore.closeFile) SwapStore.closeFile(SwapFileId);
+  // The help hook goes first: it lives in the library.
+  if (auto endHook = ProcAs<EndHelpHookProc>(GetProcAddress(HookLibrary, kOrdEndHelpHook))) endHook();
+  CloseSwapFile();
   SwapStore = {};
   FreeLibrary(HookLibrary);
   HookLibrary = 0;

@@ -11,7 +11,12 @@
 #include "platform/queue.h"
 #include "services/messages.h"
 #include "shell/dialogs.h"
+#include "engine/shown.h"
+#include "engine/streams.h"
+#include "platform/user.h"
+#include "view/modes.h"
 #include "shell/frame.h"
+#include "shell/menustate.h"
 #include "shell/startup.h"
 #include "view/viewcmds.h"
 
@@ -78,22 +83,75 @@ int CallCommandHandler(LONG* dialogResult, LPARAM lParam, WORD id, HWND window, 
   return 1;
 }
 
+namespace {
+
+constexpr WORD kCmdFramePlacementClick = 413;
+constexpr WORD kCmdCreateStyles = 302;
+constexpr WORD kCmdPageLayout = 352;
+constexpr WORD kCmdSpelling = 453;
+constexpr WORD kCmdSpellingDialog = 475;
+constexpr WORD kDisplayLayout = 1;
+
+// The commands whose dialogs take long to make show the hourglass from
+// the dispatch until their handler runs.
+bool WaitsForItsDialog(WORD id) { return id == kCmdCreateStyles || id == kCmdPageLayout; }
+
+bool TextSelected() {
+  const TextPosition& a = Selection.SelectionStart;
+  const TextPosition& b = Selection.SelectionEnd;
+  return a.paragraph != b.paragraph || a.offset != b.offset;
+}
+
+}  // namespace
+
 LONG RunCommandHandler(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LONG dialogResult) {
   if (id == kCmdExit) {
     PostMessage(window, WM_CLOSE, 0, 0);
     return 0;
   }
+  if (WaitsForItsDialog(id)) EndWait();
   LONG result = dialogResult;
   return CallCommandHandler(&result, lParam, id, window, instance) ? result : 0;
 }
 
+namespace {
+
+// The steps before a command's dialog: Save of an untitled document is
+// Save As; frame placement is left first (Add a Frame then only leaves
+// it); Spelling with a selection goes straight to the spelling dialog; the
+// slow dialogs put up the hourglass. 1 when the dispatch is done with the
+// result in *result.
+bool PrepareCommand(WORD* id, LONG* result) {
+  if (*id == kCmdSave && DocumentFile.DocumentName[0] == 0) *id = kCmdSaveAs;
+  if ((Shown.ViewMode & kViewModeFramePlacement) && *id != kCmdFramePlacementClick) {
+    SetDisplayMode(kDisplayLayout);
+    SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_IBEAM)));
+    if (*id == kCmdAddFrame) {
+      *result = 1;
+      return true;
+    }
+  }
+  if (!FindCommand(*id)) return false;
+  if (*id == kCmdSpelling && TextSelected()) {
+    PostMessage(Frame.Window, WM_COMMAND, kCmdSpellingDialog, 0);
+    *result = 1;
+    return true;
+  }
+  if (WaitsForItsDialog(*id)) BeginWait();
+  return false;
+}
+
+}  // namespace
+
 LONG DispatchCommand(HWND window, WORD id, LPARAM lParam) {
   LONG dialogResult = 1;
-  if (id == kCmdSave && DocumentFile.DocumentName[0] == 0) id = kCmdSaveAs;
-  const CommandEntry* row = FindCommand(id);
-  // The row's dialog first; one that cannot be made drops the command.
-  if (row && row->dialogTemplate && row->dialogProc) dialogResult = RunCommandDialog(*row, window);
-  LONG result = dialogResult == -1 ? 0 : RunCommandHandler(Startup.Instance, window, id, lParam, dialogResult);
+  LONG result = 0;
+  if (!PrepareCommand(&id, &result)) {
+    const CommandEntry* row = FindCommand(id);
+    // The row's dialog first; one that cannot be made drops the command.
+    if (row && row->dialogTemplate && row->dialogProc) dialogResult = RunCommandDialog(*row, window);
+    result = dialogResult == -1 ? 0 : RunCommandHandler(Startup.Instance, window, id, lParam, dialogResult);
+  }
   Frame.LastCommand = id;
   Frame.LastCommandLParam = lParam;
   Frame.LastCommandResult = result;
@@ -126,7 +184,7 @@ void CheckUndoLevels(HMENU popup) {
 
 }  // namespace
 
-void InitPopupMenu(HMENU popup) {
+void InitPopupMenu(HMENU popup, int position) {
   UINT undo = GetMenuState(popup, kUndoLevelItems[0].first, MF_BYCOMMAND);
   if (undo != 0xFFFF && undo != UINT(-1)) CheckUndoLevels(popup);
   int count = GetMenuItemCount(popup);
@@ -137,6 +195,8 @@ void InitPopupMenu(HMENU popup) {
     }
     UINT id = GetMenuItemID(popup, i);
     if (id == 0 || id == 0xFFFF || id == UINT(-1)) continue;  // a separator
-    EnableMenuItem(popup, UINT(i), MF_BYPOSITION | (CommandEnabled(WORD(id)) ? MF_ENABLED : MF_GRAYED));
+    bool enabled = (Shown.ViewMode & kViewModeHelp) || CommandEnabled(WORD(id));
+    EnableMenuItem(popup, UINT(i), MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));
   }
+  if (position >= 0) SetPopupTextsAndChecks(popup, position);
 }

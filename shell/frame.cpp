@@ -1,18 +1,35 @@
 // The frame window's procedure: commands routed to the dispatcher, the
-// menus greyed as the commands can run, the background load of the body
+// menus greyed as the commands can run, the panes sized with the window,
+// keys and scroll bars handed to the view, memory released when the
+// program is put aside, the hourglass, the background load of the body
 // between messages, and the close that ends the program.
 #include "shell/frame.h"
 
 #include "docfile/closing.h"
 #include "docfile/docfile.h"
+#include "engine/charfont.h"
+#include "engine/errors.h"
+#include "engine/paragraphs.h"
+#include "engine/screenfont.h"
+#include "engine/shown.h"
+#include "picture/piclib.h"
 #include "platform/menu.h"
 #include "platform/message.h"
 #include "platform/queue.h"
+#include "platform/resource.h"
+#include "platform/user.h"
 #include "platform/window.h"
+#include "services/launcher.h"
 #include "services/messages.h"
 #include "services/swapstore.h"
 #include "shell/commands.h"
+#include "shell/panes.h"
 #include "shell/startup.h"
+#include "engine/streams.h"
+#include "platform/gdi.h"
+#include "view/caret.h"
+#include "view/lookups.h"
+#include "view/viewstate.h"
 
 FrameState Frame;
 
@@ -23,14 +40,113 @@ namespace {
 // Commands and deferred work run only on a live window with its document.
 bool FrameAtWork() { return !Frame.Destroyed && !Frame.WindowsEnding; }
 
+HWND ShownView() { return PaneWindow(DraftViewShown() ? kChildDraftView : kChildLayoutView); }
+
+// Control Panel or Print Manager; a program that cannot be started is
+// named to the user.
+void StartSystemProgram(WORD programString) {
+  char program[32];
+  LoadResString(programString, program, sizeof program);
+  if (StartHelperProgram("", program, 0) == 0) return;
+  char text[kMessageBufferBytes];
+  FormatResString(kMsgCannotStartProgram, text, program);
+  AppMessageBox(Frame.Window, text, ProgramTitle(), kMbIconExclamation, 0);
+}
+
+LRESULT SystemCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  WORD command = WORD(wParam & 0xFFF0);
+  if (wParam == kSysControlPanel || wParam == kSysPrintManager) {
+    StartSystemProgram(wParam == kSysControlPanel ? kStrControlPanelProgram : kStrPrintManagerProgram);
+    return 0;
+  }
+  if (command == SC_MINIMIZE || command == SC_MAXIMIZE || command == SC_RESTORE) {
+    if (command == SC_MINIMIZE && !Frame.MinimisedByCommand) {
+      ReleaseMemory();
+      Frame.MinimisedByCommand = true;
+    } else {
+      Frame.MinimisedByCommand = false;
+    }
+    HidePanes();
+  } else if (command == SC_SIZE) {
+    Frame.Sizing = true;
+  }
+  return DefWindowProc(hwnd, WM_SYSCOMMAND, wParam, lParam);
+}
+
+// AM_HELP_CONTEXT: lParam not 0 pushes the context and makes wParam
+// current, 0 pops; a push beyond the stack and a pop of an empty one do
+// nothing.
+void ChangeHelpContext(WPARAM wParam, LPARAM lParam) {
+  if (lParam) {
+    if (Frame.SavedHelpContextCount >= FrameState::kHelpContextDepth) return;
+    Frame.SavedHelpContexts[Frame.SavedHelpContextCount++] = CurrentHelpContext;
+    CurrentHelpContext = WORD(wParam);
+  } else if (Frame.SavedHelpContextCount > 0) {
+    CurrentHelpContext = Frame.SavedHelpContexts[--Frame.SavedHelpContextCount];
+  }
+}
+
+// AM_SELECT_FONT: the drawing library's character format selected into its
+// DC as the font state would; 0 selected, 1 not matched, 0 without a DC
+// or a format.
+LRESULT SelectFontForLibrary(WPARAM wParam, LPARAM lParam) {
+  HDC dc = HDC(wParam);
+  const auto* format = reinterpret_cast<const CharFormat*>(lParam);
+  if (!dc || !format) return 0;
+  CharFormat copy = *format;
+  reinterpret_cast<BYTE*>(&copy)[32] &= BYTE(~0x08);
+  return SelectCharFormatFont(&copy, dc);
+}
+
 }  // namespace
 
 void CloseFrameWindow() {
   if (!Frame.Window || Frame.Destroyed) return;
   // No command and no step of deferred work reaches the closed document.
   Frame.Destroyed = true;
+  StopReflowTimer();
   FreeOpenDocument();
   DestroyWindow(Frame.Window);
+}
+
+void BeginWait() {
+  if (Frame.WaitLevel == 0xFFFF) return;
+  if (Frame.WaitLevel++ == 0) {
+    ShowCursor(TRUE);
+    Frame.CursorBeforeWait = SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_WAIT)));
+  }
+}
+
+void EndWait() {
+  if (Frame.WaitLevel == 0) return;
+  if (--Frame.WaitLevel == 0) {
+    ShowCursor(FALSE);
+    SetCursor(Frame.CursorBeforeWait);
+    Frame.CursorBeforeWait = 0;
+  }
+}
+
+void StartReflowTimer() {
+  HWND view = PaneWindow(kChildLayoutView);
+  if (!view) return;
+  SetTimer(view, kReflowTimer, kReflowTimerMs, nullptr);
+  Frame.ReflowTimerRunning = true;
+}
+
+void StopReflowTimer() {
+  if (!Frame.ReflowTimerRunning) return;
+  if (HWND view = PaneWindow(kChildLayoutView)) KillTimer(view, kReflowTimer);
+  Frame.ReflowTimerRunning = false;
+}
+
+void ReleaseMemory() {
+  ++Frame.MemoryReleases;
+  EvictTextBlocks();
+  if (SwapStore.freeCache)
+    if (WORD error = SwapStore.freeCache(SwapFileId)) ReportTempFileError(error);
+  ReleaseCachedScreenFonts();
+  FreeFontCache();
+  MakeFontListDiscardable();
 }
 
 LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -40,12 +156,74 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       // A control's notification other than 1 is not a command.
       if (CommandControl(lParam) != 0 && CommandNotification(lParam) != 1) break;
       return DispatchCommand(hwnd, LOWORD(wParam), lParam);
+    case WM_SYSCOMMAND:
+      return SystemCommand(hwnd, wParam, lParam);
     case WM_INITMENUPOPUP:
-      if (!HIWORD(LPARAM_LONG(lParam))) InitPopupMenu(HMENU(wParam));
+      if (!HIWORD(LPARAM_LONG(lParam))) InitPopupMenu(HMENU(wParam), LOWORD(LPARAM_LONG(lParam)));
       return 0;
+    case WM_SIZE:
+      if (Startup.StartingUp || wParam == SIZE_MINIMIZED) return 0;
+      if (Frame.Sizing) {
+        Frame.Sizing = false;
+        HidePanes();
+      }
+      LayoutPanes();
+      return 0;
+    case WM_ACTIVATEAPP:
+      if (!FrameAtWork()) return 0;
+      if (!wParam)
+        ReleaseMemory();
+      else if (SwapStore.setMaxBuffers)
+        SwapStore.setMaxBuffers(kProgramSection);
+      return 0;
+    case WM_SETFOCUS:
+      if (FrameAtWork() && LayoutViewShown() && View.LayoutWindow) CreateTextCaret(true);
+      return 0;
+    case WM_KILLFOCUS:
+      if (View.CaretExists) DestroyTextCaret();
+      return 0;
+    case WM_SETCURSOR:
+      if (Frame.WaitLevel > 0) {
+        SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_WAIT)));
+        return 1;
+      }
+      break;
+    case WM_KEYDOWN:
+      // The view of the mode shown takes the keys.
+      if (FrameAtWork())
+        if (HWND view = ShownView()) return SendMessage(view, message, wParam, lParam);
+      break;
+    case WM_SYSKEYDOWN:
+      // Alt+Shift+Up or Down moves the caret's paragraph past its
+      // neighbour; then the default procedure as for every system key.
+      if (FrameAtWork() && (wParam == VK_UP || wParam == VK_DOWN) && (GetKeyState(VK_SHIFT) & 0x8000) &&
+          MoveParagraphUpDown(WORD(wParam)) && View.LayoutWindow)
+        ReformatAndRepaint();
+      break;
+    case WM_SPOOLERSTATUS:
+      Frame.SpoolerJobsLeft = LOWORD(LPARAM_LONG(lParam));
+      return 0;
+    case WM_SYSCOLORCHANGE:
+      if (Startup.WindowBrush) DeleteObject(Startup.WindowBrush);
+      Startup.WindowBrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+      Startup.WindowTextColour = GetSysColor(COLOR_WINDOWTEXT);
+      ResetFontState();
+      return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      if (FrameAtWork())
+        if (HWND view = ShownView()) SendMessage(view, message, wParam, lParam);
+      return 0;
+    case AM_HELP_STATE:
+      return Shown.ViewMode;
+    case AM_HELP_CONTEXT:
+      ChangeHelpContext(wParam, lParam);
+      return 0;
+    case AM_SELECT_FONT:
+      return SelectFontForLibrary(wParam, lParam);
     case AM_LOAD_NEXT:
       if (FrameAtWork()) ContinueBackgroundLoad();
-      return 0;
+      return 1;
     case WM_CLOSE:
       CloseFrameWindow();
       return 0;
@@ -54,8 +232,9 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       // The session may end now: nothing of the document or the swap file
       // is left for a later message to touch.
       Frame.WindowsEnding = true;
+      StopReflowTimer();
       FreeOpenDocument();
-      if (SwapStore.closeFile) SwapStore.closeFile(SwapFileId);
+      CloseSwapFile();
       return TRUE;
     case WM_ENDSESSION:
       // Ending, or going on after this window agreed: either way the

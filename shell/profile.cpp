@@ -1,5 +1,7 @@
 // The settings of the profile section "Velmora": defaults and clamps.
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,6 +35,25 @@ void ReadDraftColours() {
     }
     p = end;
     if (v >= 0 && v <= 7) Settings.DraftColours[slot++] = BYTE(v);
+  }
+}
+
+// Up to eleven numbers in order; a value that does not fit its field is
+// held at the field's nearer bound.
+void ReadFrameDefaults() {
+  char text[160];
+  GetProfileString(kProgramSection, "FrDefs", "", text, sizeof text);
+  int slot = 0;
+  for (char* p = text; *p && slot < kFrameDefaultCount;) {
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!*p) break;
+    char* end = nullptr;
+    long long v = std::strtoll(p, &end, 10);
+    if (end == p) break;
+    p = end;
+    bool wide = slot >= 4 && slot <= 6;
+    long long low = wide ? INT32_MIN : INT16_MIN, high = wide ? INT32_MAX : INT16_MAX;
+    Settings.FrameDefaults[slot++] = std::int32_t(v < low ? low : v > high ? high : v);
   }
 }
 
@@ -81,4 +102,10 @@ void ReadProfileSettings() {
   Settings.DefaultImportType = GetProfileInt(kProgramSection, "DefImpType", 2);
   Settings.PrintOptions = GetProfileInt(kProgramSection, "PrintOptions", 1);
   Settings.SearchState = 0x2000;
+  ReadFrameDefaults();
+  for (int slot = 0; slot < kIconSlotCount; ++slot) {
+    char key[8];
+    std::snprintf(key, sizeof key, "side%d", slot + 1);
+    Settings.IconSlotValues[slot] = GetProfileInt(kProgramSection, key, slot + 1);
+  }
 }

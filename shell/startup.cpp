@@ -12,8 +12,11 @@
 #include "engine/errors.h"
 #include "engine/formatdev.h"
 #include "engine/pools.h"
+#include "docfile/save.h"
 #include "engine/streams.h"
 #include "engine/document.h"
+#include "platform/clipboard.h"
+#include "platform/display.h"
 #include "platform/dospath.h"
 #include "platform/font.h"
 #include "platform/gdi.h"
@@ -34,6 +37,16 @@
 #include "shell/dialogs.h"
 #include "shell/frame.h"
 #include "shell/measure.h"
+#include "shell/panes.h"
+#include "shell/screenfonts.h"
+#include "platform/module.h"
+#include "platform/timever.h"
+#include "view/caret.h"
+#include "view/layoutwnd.h"
+#include "view/mapping.h"
+#include "view/viewstate.h"
+#include "engine/paginate.h"
+#include "engine/shown.h"
 
 StartupState Startup;
 
@@ -133,6 +146,84 @@ void ResolveFirstDocument(char* name) {
   std::strcpy(name, absolute);
 }
 
+// The keyboard's function keys, from the keyboard module where it says.
+int CountFunctionKeys() {
+  char module[16], entry[32];
+  LoadResString(kStrKeyboardModule, module, sizeof module);
+  LoadResString(kStrKeyboardTypeEntry, entry, sizeof entry);
+  using KeyboardTypeProc = int (*)(int);
+  HMODULE keyboard = GetModuleHandle(module);
+  if (auto type = keyboard ? ProcAs<KeyboardTypeProc>(GetProcAddress(keyboard, entry)) : nullptr) return type(2);
+  return GetKeyboardType(2);
+}
+
+// The definitions of the icons come with the icon bar; until then every
+// slot the profile names a command of is empty.
+void ResolveIconSlots() {
+  for (int slot = 0; slot < kIconSlotCount; ++slot)
+    Startup.IconSlots[slot] = ResolveIconSlot(Settings.IconSlotValues[slot], {});
+}
+
+// The separator and the items of Control Panel and Print Manager at the
+// end of the system menu. This system has no control panel of its own:
+// its item is offered only where such a program is found.
+void AddSystemMenuItems() {
+  HMENU system = GetSystemMenu(Frame.Window, FALSE);
+  if (!system) return;
+  char text[64];
+  AppendMenu(system, MF_SEPARATOR, 0, nullptr);
+  LoadResString(kStrControlPanelProgram, text, sizeof text);
+  if (FindProgramFile(text, nullptr)) {
+    LoadResString(kStrControlPanelItem, text, sizeof text);
+    AppendMenu(system, MF_STRING, kSysControlPanel, text);
+  }
+  LoadResString(kStrPrintManagerItem, text, sizeof text);
+  AppendMenu(system, MF_STRING, kSysPrintManager, text);
+}
+
+// The program's private clipboard formats; their numbers are the same in
+// every process (global atoms).
+void RegisterClipboardFormats() {
+  constexpr WORD kNames[] = {kStrTextFormat, kStrFrameFormat, kStrTabRulerFormat, kStrLinkFormat};
+  UINT* formats[] = {&Startup.TextFormat, &Startup.FrameFormat, &Startup.TabRulerFormat, &Startup.LinkFormat};
+  for (int i = 0; i < 4; ++i) {
+    char name[64];
+    LoadResString(kNames[i], name, sizeof name);
+    *formats[i] = RegisterClipboardFormat(name);
+  }
+}
+
+// The layout view composed on the first document's first page and shown
+// whole again.
+void ShowFirstPage() {
+  if (!View.LayoutWindow) return;
+  ShowCaretPage(1);
+  SetZoom(View.ZoomCommand);
+  InvalidateRect(View.LayoutWindow, nullptr, TRUE);
+}
+
+// The frame window's set-up: fonts, the view's settings, the system menu,
+// the clipboard formats, the child windows and the panes.
+bool SetUpFrameWindow() {
+  Startup.SymbolFont = CreateSymbolFont(kStrSymbolFace);
+  Startup.SideFont = CreateSymbolFont(kStrSideFace);
+  // Layout mode: the draft view comes with its own window.
+  Shown.ViewMode = kViewModeLayout;
+  Startup.FunctionKeys = CountFunctionKeys();
+  ResolveIconSlots();
+  LoadViewProfile();
+  Startup.ScreenFontSizeClass = ScreenFontSizeClass(Frame.Window);
+  Startup.SymbolFontFileAdded = LoadScreenFonts(1, Startup.ScreenFontSizeClass);
+  AddSystemMenuItems();
+  RegisterClipboardFormats();
+  if (!CreateChildWindows(Frame.Window)) return false;
+  InstallFormatHost();
+  InstallViewHooks();
+  LayoutPanes();
+  ShowPanes();
+  return true;
+}
+
 bool StartInstance(int showCommand) {
   if (!LoadHookLibrary(Startup.Instance)) return false;
   LoadFixedStrings();
@@ -148,10 +239,13 @@ bool StartInstance(int showCommand) {
     return false;
   }
   SetMenu(Frame.Window, Startup.Menu);
-  Startup.SymbolFont = CreateSymbolFont(kStrSymbolFace);
-  Startup.SideFont = CreateSymbolFont(kStrSideFace);
+  if (!SetUpFrameWindow()) {
+    ReportOutOfMemory(10);
+    return false;
+  }
   Startup.Accelerators = LoadAccelerators(Startup.Instance, MAKEINTRESOURCE(kAcceleratorsFrame));
   InitRecordPools();
+  StartReflowTimer();
   Startup.StartingUp = false;
 
   if (CommandLine.RefusedName[0]) {
@@ -163,6 +257,14 @@ bool StartInstance(int showCommand) {
   std::strcpy(name, CommandLine.DocumentName);
   if (name[0]) ResolveFirstDocument(name);
   Startup.NamedDocumentOpened = OpenFirstDocument(name) && name[0];
+  ShowFirstPage();
+  // The frame may hold the focus from before the view existed: the caret
+  // is made now then.
+  if (GetFocus() == Frame.Window)
+    CreateTextCaret(true);
+  else
+    SetFocus(Frame.Window);
+  if (CommandLine.DocumentName[0]) RefreshCursorShape();
   if (CommandLine.Switches & kSwitchPrint) {
     // Only a document that was opened is printed; otherwise the instance
     // that was started to print ends.
@@ -176,9 +278,61 @@ bool StartInstance(int showCommand) {
 
 }  // namespace
 
+void RefreshCursorShape() {
+  if (!GetSystemMetrics(SM_MOUSEPRESENT)) return;
+  POINT at;
+  if (!GetCursorPos(&at)) return;
+  HWND under = WindowFromPoint(at);
+  if (!under) return;
+  if (under == View.LayoutWindow)
+    SendMessage(under, WM_MOUSEMOVE, 0, 0);
+  else
+    SendMessage(under, WM_SETCURSOR, 0, 0);
+}
+
+IconSlot ResolveIconSlot(int value, std::span<const IconDefinition> definitions) {
+  if (value < 0) return {};
+  if (std::size_t(value) < definitions.size()) return {definitions[value].command, definitions[value].glyph};
+  for (const IconDefinition& d : definitions)
+    if (d.command == value) return {d.command, d.glyph};
+  return {};
+}
+
+namespace {
+
+bool DocumentFileExists(const char* name) {
+  char probe[kStatNameBuffer];
+  DosFileStatus status{};
+  lstrcpyn(probe, name, sizeof probe);
+  return StatFileAnsi(probe, &status) == 0;
+}
+
+// A named document that is not there: an untitled document, and the
+// question whether to create it; Yes saves the empty document under the
+// name at once.
+void OfferToCreate(const char* name) {
+  Stream* body = nullptr;
+  LoadDocumentFile("", &body);
+  Loader.BodyStream = body;
+  if (body) StartBackgroundLoad();
+  OpenFormatDevice(0);
+  char text[kMessageBufferBytes];
+  FormatResString(kMsgCreateMissingDocument, text, name);
+  if (AppMessageBox(Frame.Window, text, ProgramTitle(), kMbYesNo | kMbIconQuestion, kHelpCreateMissingDocument) != kIdYes)
+    return;
+  lstrcpyn(DocumentFile.SaveTargetName, name, sizeof DocumentFile.SaveTargetName);
+  if (SaveDocument(false, false)) lstrcpyn(DocumentFile.DocumentName, name, sizeof DocumentFile.DocumentName);
+}
+
+}  // namespace
+
 BOOL OpenFirstDocument(const char* name) {
   FreeOpenDocument();
   lstrcpyn(Document.StyleSheetName, Settings.DefaultTemplate, sizeof Document.StyleSheetName);
+  if (name[0] && !DocumentFileExists(name)) {
+    OfferToCreate(name);
+    return FALSE;
+  }
   Stream* body = nullptr;
   BOOL opened = FALSE;
   if (name[0] && LoadDocumentFile(name, &body)) {
@@ -198,6 +352,7 @@ BOOL OpenFirstDocument(const char* name) {
 BOOL StartProgram(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, int showCommand) {
   ResetStartup();
   ResetFrame();
+  ResetPanes();
   Startup.Instance = instance;
   Startup.PrevInstance = prevInstance;
   Startup.StartingUp = true;
@@ -208,7 +363,7 @@ BOOL StartProgram(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, 
   Startup.WindowBrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
   // Every process registers its own classes: an instance is a process.
   Startup.ClassesRegistered = RegisterFrameClass();
-  if (!Startup.ClassesRegistered) return FALSE;
+  if (!Startup.ClassesRegistered || !RegisterPaneClasses(instance)) return FALSE;
   return StartInstance(showCommand);
 }
 
@@ -229,6 +384,9 @@ void ShutDown() {
     }
   if (Startup.WindowBrush) DeleteObject(Startup.WindowBrush);
   Startup.WindowBrush = 0;
+  // Closed already when the session ended.
+  if (!Frame.WindowsEnding) CloseSwapFile();
+  LoadScreenFonts(0, Startup.ScreenFontSizeClass);
   if (HookLibrary) FreeHookLibrary();
   if (Startup.ClassesRegistered) {
     char className[32];
@@ -236,6 +394,8 @@ void ShutDown() {
     UnregisterClass(className, Startup.Instance);
     Startup.ClassesRegistered = false;
   }
+  UnregisterPaneClasses(Startup.Instance);
+  ResetPanes();
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, int showCommand) {

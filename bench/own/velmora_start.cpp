@@ -1,7 +1,9 @@
 // velmora started on the headless screen: the time from start-up until the
-// frame window is painted (it paints as it is shown) and the first
-// document is open, untitled or a 4 MB document whose body goes on loading
-// between messages.
+// layout view has painted the first document's page, untitled or a 4 MB
+// document whose body goes on loading between messages; beside it another
+// office suite's headless start where one is installed.
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,7 +22,10 @@
 #include "platform/queue.h"
 #include "services/launcher.h"
 #include "shell/frame.h"
+#include "shell/panes.h"
 #include "shell/startup.h"
+
+extern char** environ;
 
 namespace {
 
@@ -29,18 +34,43 @@ double Ms(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-// Start-up until the program is ready for its first message; false when
-// it did not start.
+// Start-up until the layout view's first paint is done (the paint is the
+// first message the loop hands it); false when it did not start.
 bool TimeToReady(const std::string& tail, double& ms, bool& stillLoading) {
   auto start = Clock::now();
   if (!StartProgram(ProgramInstance(), 0, tail.c_str(), 1)) return false;
+  MSG m;
+  HWND view = PaneWindow(kChildLayoutView);
+  while (view && PeekMessage(&m, view, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchAppMessage(&m);
   ms = Ms(start, Clock::now());
   stillLoading = Residency.BodyLoading;
   CloseFrameWindow();
-  MSG m;
   while (GetMessage(&m, 0, 0, 0)) DispatchAppMessage(&m);
   ShutDown();
   return true;
+}
+
+// The other suite's headless start that ends once it is initialised; -1
+// when it is not installed or did not end well.
+double OtherSuiteStart() {
+  std::string program = "/usr/bin/soffice";
+  if (access(program.c_str(), X_OK) != 0) return -1;
+  auto profile = std::filesystem::temp_directory_path() / ("vlm-bench-other-" + std::to_string(getpid()));
+  std::string profileArg = "-env:UserInstallation=file://" + profile.string();
+  const char* argv[] = {program.c_str(), "--headless", "--terminate_after_init", profileArg.c_str(), nullptr};
+  // The first start makes the profile; the second is the one timed.
+  double ms = -1;
+  for (int run = 0; run < 2; ++run) {
+    auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0) break;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) break;
+    ms = Ms(start, Clock::now());
+  }
+  std::filesystem::remove_all(profile);
+  return ms;
 }
 
 }  // namespace
@@ -65,8 +95,10 @@ int main() {
     std::fprintf(stderr, "velmora_start: the program did not start\n");
     return 1;
   }
-  std::printf("velmora_start: frame window painted and document open, untitled %.1f ms; 4 MB document %.1f ms (body %s)\n", empty, big,
+  std::printf("velmora_start: start to the first paint of the page, untitled %.1f ms; 4 MB document %.1f ms (body %s)\n", empty, big,
               loading ? "still loading" : "loaded");
+  double other = OtherSuiteStart();
+  if (other >= 0) std::printf("velmora_start: soffice --headless --terminate_after_init %.1f ms\n", other);
   std::filesystem::remove_all(dir);
   return 0;
 }

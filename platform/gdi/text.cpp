@@ -10,6 +10,7 @@
 #include "gdi/fontface.h"
 #include "gdi/gdi_internal.h"
 #include "gdi/metarecords.h"
+#include "kernel/module_records.h"
 #include "platform/dospath.h"
 
 namespace gdi {
@@ -486,16 +487,34 @@ int GetKerningPairs(HDC hdc, int count, KERNINGPAIR* pairs) {
   return n;
 }
 
+namespace {
+
+// The host file of a font file's name. A bare name is looked for where the
+// libraries are (the program directory, then the system's), never in the
+// current directory, so that a file planted beside the documents is not
+// read as a font.
+bool FontFileHostPath(LPCSTR fileName, std::string& host) {
+  std::string name = fileName;
+  if (name.find_first_of("\\/:") == std::string::npos) {
+    for (const std::string& dir : ModuleSearchDirs())
+      if (ModuleFindInHostDir(dir, name, host)) return true;
+    return false;
+  }
+  return DosToHost(fileName, host) == DOS_OK;
+}
+
+}  // namespace
+
 int AddFontResource(LPCSTR fileName) {
   if (!fileName) return 0;
   std::string host;
-  if (DosToHost(fileName, host) != DOS_OK) return 0;
+  if (!FontFileHostPath(fileName, host)) return 0;
   return AddPrivateFontFile(host);
 }
 
 BOOL RemoveFontResource(LPCSTR fileName) {
   if (!fileName) return FALSE;
   std::string host;
-  if (DosToHost(fileName, host) != DOS_OK) return FALSE;
+  if (!FontFileHostPath(fileName, host)) return FALSE;
   return RemovePrivateFontFile(host) ? TRUE : FALSE;
 }

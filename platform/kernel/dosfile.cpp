@@ -174,6 +174,12 @@ int DosErrorFromErrno(int err, const std::string& hostPath) {
   }
 }
 
+namespace {
+
+bool IsPipeOrSocket(const struct stat& st) { return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode); }
+
+}  // namespace
+
 HFILE DosOpen(const std::string& name, int flags, WORD attribute) {
   int access = flags & 3;
   if (access == 3) return Fail(DOS_ACCESS_DENIED), HFILE_ERROR;
@@ -189,7 +195,8 @@ HFILE DosOpen(const std::string& name, int flags, WORD attribute) {
   bool existed = (noFollow ? lstat(host.c_str(), &st) : stat(host.c_str(), &st)) == 0;
   if (existed) {
     if (creating && (flags & DOS_OPEN_EXCLUSIVE)) return Fail(DOS_FILE_EXISTS), HFILE_ERROR;
-    if (S_ISDIR(st.st_mode) || (noFollow && S_ISLNK(st.st_mode)) || (regularOnly && !S_ISREG(st.st_mode)))
+    if (S_ISDIR(st.st_mode) || IsPipeOrSocket(st) || (noFollow && S_ISLNK(st.st_mode)) ||
+        (regularOnly && !S_ISREG(st.st_mode)))
       return Fail(DOS_ACCESS_DENIED), HFILE_ERROR;
     if (writing && HostReadOnly(host, st)) return Fail(DOS_ACCESS_DENIED), HFILE_ERROR;
   } else if (!creating) {
@@ -205,8 +212,9 @@ HFILE DosOpen(const std::string& name, int flags, WORD attribute) {
   if (flags & DOS_OPEN_APPEND) hostFlags |= O_APPEND;
   if (noFollow) hostFlags |= O_NOFOLLOW;
   // A FIFO opened without O_NONBLOCK waits for a writer; what the open
-  // finds is checked before anything waits on it.
-  if (regularOnly) hostFlags |= O_NONBLOCK;
+  // finds is checked before anything waits on it. DOS has no FIFO, so no
+  // open takes one (one made between the stat and the open included).
+  hostFlags |= O_NONBLOCK;
   mode_t mode = (flags & DOS_OPEN_PRIVATE) ? 0600 : 0666;
   int fd = open(host.c_str(), hostFlags, mode);
   if (fd < 0) {
@@ -215,8 +223,8 @@ HFILE DosOpen(const std::string& name, int flags, WORD attribute) {
     return Fail(err), HFILE_ERROR;
   }
   struct stat opened;
-  if (fstat(fd, &opened) != 0 || S_ISDIR(opened.st_mode) || (regularOnly && !S_ISREG(opened.st_mode)) ||
-      (regularOnly && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
+  if (fstat(fd, &opened) != 0 || S_ISDIR(opened.st_mode) || IsPipeOrSocket(opened) ||
+      (regularOnly && !S_ISREG(opened.st_mode)) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     close(fd);
     return Fail(DOS_ACCESS_DENIED), HFILE_ERROR;
   }

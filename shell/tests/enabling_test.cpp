@@ -6,6 +6,7 @@
 
 #include "platform/menu.h"
 #include "program_fixture.h"
+#include "view/viewstate.h"
 
 namespace {
 
@@ -86,4 +87,72 @@ TEST(CommandTable, EveryRowIsFoundByItsIdAndTheFirstRowWins) {
   EXPECT_EQ(FindCommand(123)->dialogTemplate, 1125);
   EXPECT_EQ(FindCommand(0), nullptr);
   EXPECT_EQ(FindCommand(113), nullptr);
+}
+
+// The View popup as it opens: the Working level in its text, Ctrl+V on the item it leads to, Ctrl+M on the other mode, the view
+// and the mode checked; Edit names Insert Footnote in the main text.
+TEST_F(Program, TheViewPopupShowsTheLevelTheHintsAndTheChecksOfTheState) {
+  ASSERT_TRUE(Start(""));
+  HMENU bar = GetMenu(Frame.Window);
+  HMENU view = GetSubMenu(bar, 2), edit = GetSubMenu(bar, 1);
+  auto text = [](HMENU m, UINT id) {
+    char t[96] = "";
+    GetMenuString(m, id, t, sizeof t, MF_BYCOMMAND);
+    return std::string(t);
+  };
+  auto checked = [](HMENU m, UINT id) { return (GetMenuState(m, id, MF_BYCOMMAND) & MF_CHECKED) != 0; };
+  struct Case {
+    WORD zoom, previous, level;
+    const char *fullPage, *working, *standard;
+  } cases[] = {
+      {203, 203, 91, "&Full Page\tCtrl+V", "&Working  (  91%)\t", "&Standard (100%)\t"},
+      {201, 202, 150, "&Full Page\t", "&Working  (150%)\tCtrl+V", "&Standard (100%)\t"},
+      {201, 203, 25, "&Full Page\t", "&Working  (  25%)\t", "&Standard (100%)\tCtrl+V"},
+      {202, 202, 400, "&Full Page\tCtrl+V", "&Working  (400%)\t", "&Standard (100%)\t"},
+  };
+  for (const Case& c : cases) {
+    View.ZoomCommand = c.zoom;
+    View.PreviousZoomCommand = c.previous;
+    View.WorkingLevel = c.level;
+    SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(view), MAKELPARAM(2, 0));
+    EXPECT_EQ(text(view, 201), c.fullPage) << c.zoom << "/" << c.level;
+    EXPECT_EQ(text(view, 202), c.working) << c.zoom << "/" << c.level;
+    EXPECT_EQ(text(view, 203), c.standard) << c.zoom << "/" << c.level;
+    for (UINT id : {201u, 202u, 203u, 204u}) EXPECT_EQ(checked(view, id), id == c.zoom) << id;
+    EXPECT_TRUE(checked(view, 210));
+    EXPECT_FALSE(checked(view, 211));
+    EXPECT_EQ(text(view, 211), "&Draft Mode\tCtrl+M");
+  }
+  SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(edit), MAKELPARAM(1, 0));
+  EXPECT_EQ(text(edit, 177), "&Insert Footnote");
+}
+
+// What the dispatcher does before a command: frame placement left first
+// (Add a Frame then runs nothing else), Spelling with a selection sent
+// straight to the spelling dialog, the hourglass of the slow dialogs
+// taken down again.
+TEST_F(Program, TheDispatcherPreparesCommandsAsTheStateAsks) {
+  ASSERT_TRUE(Start(Sample("full.vlm")));
+  EXPECT_FALSE(Pump());
+  ::Shown.ViewMode = kViewModeLayout | kViewModeFramePlacement;
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 413, CommandFromMenu()), 0);
+  EXPECT_TRUE(::Shown.ViewMode & kViewModeFramePlacement) << "a click of frame placement keeps the mode";
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 409, CommandFromMenu()), 1);
+  EXPECT_FALSE(::Shown.ViewMode & kViewModeFramePlacement);
+  EXPECT_TRUE(::Shown.ViewMode & kViewModeLayout);
+
+  for (WORD slow : {302, 352}) {
+    SendMessage(Frame.Window, WM_COMMAND, slow, CommandFromMenu());
+    EXPECT_EQ(Frame.WaitLevel, 0) << slow;
+  }
+
+  Selection.SelectionStart = {DocumentText.MainTextHead, 0};
+  Selection.SelectionEnd = {DocumentText.MainTextHead, 3};
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 453, CommandFromMenu()), 1);
+  EXPECT_FALSE(Pump());
+  EXPECT_EQ(Frame.LastCommand, 475);
+  Selection.SelectionEnd = Selection.SelectionStart;
+  SendMessage(Frame.Window, WM_COMMAND, 453, CommandFromMenu());
+  EXPECT_FALSE(Pump());
+  EXPECT_EQ(Frame.LastCommand, 453);
 }

@@ -50,3 +50,41 @@ TEST_F(Profile, OutOfRangeValuesAreClampedOrSkipped) {
   EXPECT_EQ(Settings.AutoSaveMinutes, 10);
   EXPECT_EQ(Settings.DefOptions1, 257);
 }
+
+TEST_F(Profile, FrameDefaultsAreReadInOrderAndHeldToTheirFields) {
+  struct Case {
+    const char* value;
+    std::int32_t want[kFrameDefaultCount];
+  } cases[] = {
+      {"", {1, 1, 1, 1, 0, 0xFFFFFF, 65664, 144, 144, 144, 144}},
+      {"2 3\t4 5 70000 -1 99 7", {2, 3, 4, 5, 70000, -1, 99, 7, 144, 144, 144}},
+      {"99999 -99999 1 1 9999999999", {32767, -32768, 1, 1, 2147483647, 0xFFFFFF, 65664, 144, 144, 144, 144}},
+      {"5 x 6", {5, 1, 1, 1, 0, 0xFFFFFF, 65664, 144, 144, 144, 144}},
+  };
+  for (const Case& c : cases) {
+    Read(std::string("FrDefs=") + c.value + "\n");
+    for (int i = 0; i < kFrameDefaultCount; ++i) EXPECT_EQ(Settings.FrameDefaults[i], c.want[i]) << c.value << " #" << i;
+  }
+}
+
+TEST_F(Profile, IconSlotsAreIndexesCommandsOrEmpty) {
+  Read("side1=-3\nside2=1\nside3=103\nside4=999\nside5=3\n");
+  EXPECT_EQ(Settings.IconSlotValues[0], -3);
+  EXPECT_EQ(Settings.IconSlotValues[5], 6);  // the default is the slot's number
+  const IconDefinition definitions[] = {{101, 1}, {102, 2}, {103, 3}};
+  struct Case {
+    int slot;
+    WORD command, glyph;
+  } cases[] = {
+      {0, 0, 0},      // negative: empty, never an index before the table
+      {1, 102, 2},    // an index
+      {2, 103, 3},    // a command with its definition's glyph
+      {3, 0, 0},      // a command without a definition
+      {4, 0, 0},      // the number of definitions is a command id already
+  };
+  for (const Case& c : cases) {
+    IconSlot s = ResolveIconSlot(Settings.IconSlotValues[c.slot], definitions);
+    EXPECT_EQ(s.command, c.command) << c.slot;
+    EXPECT_EQ(s.glyph, c.glyph) << c.slot;
+  }
+}

@@ -87,7 +87,7 @@ class Program : public EngineRoot {
   }
   static int KeepBox(HWND, LPCSTR text, LPCSTR, WORD) {
     boxes.push_back(text);
-    return kIdOk;
+    return MessageAnswer;
   }
   static inline std::vector<std::string> boxes;
   MessageBoxProc savedBox = nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "program_fixture.h"
+#include "view/viewstate.h"
 
 namespace {
 
@@ -72,6 +73,13 @@ TEST_F(Program, AgreeingToEndTheSessionClosesTheDocumentAndStopsEveryCommand) {
   EXPECT_FALSE(Pump());
   EXPECT_EQ(Frame.CommandsDispatched, dispatched);
   EXPECT_TRUE(IsWindow(Frame.Window));
+  // A paint of the view and a tick of its timer touch nothing of the
+  // closed document, and the timer is stopped.
+  EXPECT_FALSE(Frame.ReflowTimerRunning);
+  InvalidateRect(View.LayoutWindow, nullptr, TRUE);
+  UpdateWindow(View.LayoutWindow);
+  SendMessage(View.LayoutWindow, WM_TIMER, kReflowTimer, 0);
+  EXPECT_FALSE(Pump());
   // The session goes on after all: the program ends without asking.
   SendMessage(Frame.Window, WM_ENDSESSION, FALSE, 0);
   EXPECT_TRUE(Pump());
@@ -101,4 +109,35 @@ TEST_F(Program, TheRealProgramOnADocumentEndsWithStatusZeroOnSigterm) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A second instance is a second process: it registers its own classes,
+// makes its own frame window and child windows, and both end on SIGTERM.
+TEST_F(Program, ASecondInstanceRunsBesideTheFirstWithItsOwnWindows) {
+  std::string host = (dir / "root" / "DOCS").string();
+  Sample("full.vlm");
+  std::string program = std::string(VLM_PROGRAM_DIR) + "/velmora";
+  pid_t pids[2];
+  for (pid_t& pid : pids) {
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setenv("VELMORA_DISPLAY", "headless", 1);
+      execl(program.c_str(), "velmora", (host + "/full.vlm").c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // The second starts while the first runs.
+    while (!CatchesTerm(pid)) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) FAIL() << "velmora ended before it ran: " << status;
+      usleep(1000);
+    }
+  }
+  for (pid_t pid : pids) {
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }

@@ -1,6 +1,8 @@
 // The program's life: start on a sample document, commands picked by
 // WM_COMMAND, by accelerator and by the menu, the close box ending it with
 // exit status 0; a document that fails to open; the print switch.
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "platform/dospath.h"
@@ -135,7 +137,29 @@ TEST_F(Program, ABareNameMissingHereIsTakenFromTheDocumentDirectoryAndNoOtherIs)
   ASSERT_TRUE(Start("C:\\NEW\\full"));
   EXPECT_FALSE(Startup.NamedDocumentOpened);
   EXPECT_EQ(DocumentFile.DocumentName[0], 0);
-  EXPECT_FALSE(boxes.empty());
+  EXPECT_TRUE(Shown("C:\\NEW\\full.VLM does not exist.  Do you want to create it?"));
+}
+
+TEST_F(Program, AMissingDocumentIsCreatedOnYesAndNothingIsWrittenOrPrintedOnNo) {
+  std::filesystem::create_directories(dir / "root" / "DOCS");
+  MessageAnswer = kIdNo;
+  ASSERT_TRUE(Start("/p C:\\DOCS\\MISSING"));
+  EXPECT_TRUE(Shown("C:\\DOCS\\MISSING.VLM does not exist.  Do you want to create it?"));
+  EXPECT_FALSE(Startup.NamedDocumentOpened);
+  EXPECT_EQ(DocumentFile.DocumentName[0], 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "root" / "DOCS"));
+  // Started to print: it ends without printing a blank page.
+  EXPECT_TRUE(Pump());
+  EXPECT_NE(Frame.LastCommand, kCmdPrintDocument);
+  ShutDown();
+
+  MessageAnswer = kIdYes;
+  boxes.clear();
+  ASSERT_TRUE(Start("C:\\DOCS\\LETTER"));
+  EXPECT_TRUE(Shown("C:\\DOCS\\LETTER.VLM does not exist."));
+  EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\LETTER.VLM");
+  EXPECT_TRUE(std::filesystem::exists(dir / "root" / "DOCS" / "LETTER.VLM"));
+  MessageAnswer = kIdOk;
 }
 
 TEST_F(Program, WithoutTheSwapStoreLibraryStartUpFailsWithoutAWindow) {
@@ -146,4 +170,14 @@ TEST_F(Program, WithoutTheSwapStoreLibraryStartUpFailsWithoutAWindow) {
   EXPECT_EQ(Frame.Window, 0);
   EXPECT_TRUE(boxes.empty());
   SetProgramDirectory(VLM_PROGRAM_DIR);
+}
+
+TEST_F(Program, AFifoNamedLikeTheDocumentIsRefusedWithoutWaitingAndAnUntitledOneOpens) {
+  std::filesystem::create_directories(dir / "root" / "DOCS");
+  ASSERT_EQ(mkfifo((dir / "root" / "DOCS" / "PIPE.VLM").c_str(), 0600), 0);
+  ASSERT_TRUE(Start("C:\\DOCS\\PIPE.VLM"));
+  EXPECT_FALSE(Startup.NamedDocumentOpened);
+  EXPECT_FALSE(Pump());
+  EXPECT_TRUE(IsWindow(Frame.Window));
+  EXPECT_STREQ(DocumentFile.DocumentName, "");
 }

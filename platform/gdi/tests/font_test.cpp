@@ -17,6 +17,7 @@
 #include "gdi_test_util.h"
 #include "platform/dospath.h"
 #include "platform/font.h"
+#include "platform/module.h"
 #include "win_ini_root.h"
 
 namespace {
@@ -315,6 +316,34 @@ TEST(PrivateFonts, AGlyphWithoutItsBitmapDrawsNothing) {
   }
   DeleteObject(font);
   EXPECT_TRUE(RemoveFontResource(dos.c_str()));
+  std::filesystem::remove_all(dir);
+}
+
+// A bare font file name is found in the program directory, never in the
+// current directory where a document's neighbour could plant one.
+TEST(PrivateFonts, ABareNameIsLookedForInTheProgramDirectoryNotTheCurrentOne) {
+  char tmpl[] = "/tmp/vfXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl, dos;
+  std::filesystem::create_directories(dir + "/docs");
+  std::filesystem::create_directories(dir + "/prog");
+  std::string bdf = "STARTFONT 2.1\nFONT -vlm-VLMPlanted-Medium-R-Normal--10-100-75-75-C-60-ISO8859-1\n"
+                    "SIZE 10 75 75\nFONTBOUNDINGBOX 6 10 0 -2\nSTARTPROPERTIES 3\nFAMILY_NAME \"VLMPlanted\"\n"
+                    "FONT_ASCENT 8\nFONT_DESCENT 2\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\n"
+                    "SWIDTH 600 0\nDWIDTH 6 0\nBBX 5 8 0 0\nENDCHAR\nENDFONT\n";
+  std::ofstream(dir + "/docs/PLANTED.BDF") << bdf;
+  ASSERT_EQ(HostToDos(dir + "/docs", dos), DOS_OK);
+  std::string current;
+  ASSERT_EQ(DosGetCurrentDirectory(0, current), 0);
+  ASSERT_EQ(DosChangeDirectory(dos), 0);
+  std::string program = ProgramDirectory();
+  SetProgramDirectory(dir + "/prog");
+  EXPECT_EQ(AddFontResource("PLANTED.BDF"), 0) << "the current directory is not searched";
+  std::filesystem::copy_file(dir + "/docs/PLANTED.BDF", dir + "/prog/planted.bdf");
+  EXPECT_EQ(AddFontResource("PLANTED.BDF"), 1) << "the program directory is, without regard to case";
+  EXPECT_TRUE(RemoveFontResource("PLANTED.BDF"));
+  SetProgramDirectory(program);
+  DosChangeDirectory(current);
   std::filesystem::remove_all(dir);
 }
 

@@ -139,6 +139,8 @@ int GetKerningPairs(HDC hdc, int count, KERNINGPAIR* pairs);
 // A font file by DOS name: TrueType/OpenType, BDF or PCF. Returns the
 // number of faces added. A BDF font may state its Windows character set
 // and pitch and family in properties WINDOWS_CHARSET and
-// WINDOWS_PITCH_FAMILY.
+// WINDOWS_PITCH_FAMILY. A bare name (no drive, no directory) is looked
+// for in the program directory and the system's library directories,
+// never in the current directory.
 int AddFontResource(LPCSTR fileName);
 BOOL RemoveFontResource(LPCSTR fileName);

@@ -251,6 +251,9 @@ TEST_F(DosFile, RegularOnlyNoFollowAndExclusiveOpensRefuseWhatTheyMust) {
     int error;
   } cases[] = {
       {"C:\\PIPE", OF_READ | DOS_OPEN_REGULAR, false, 5},
+      // No open waits on a FIFO, asked for a regular file or not.
+      {"C:\\PIPE", OF_READ, false, 5},
+      {"C:\\PIPE", OF_WRITE, false, 5},
       {"Z:\\dev\\zero", OF_READ | DOS_OPEN_REGULAR, false, 5},
       {"C:\\SRC.VLM", OF_READ | DOS_OPEN_REGULAR | DOS_OPEN_NOFOLLOW, true, 0},
       {"C:\\LINK.VLM", OF_READ | DOS_OPEN_REGULAR, true, 0},
@@ -269,6 +272,7 @@ TEST_F(DosFile, RegularOnlyNoFollowAndExclusiveOpensRefuseWhatTheyMust) {
   }
   EXPECT_FALSE(HostExists(D("PLANTED")));
   EXPECT_EQ(DosFopen("C:\\PIPE", "rbf"), nullptr);
+  EXPECT_EQ(DosFopen("C:\\PIPE", "rb"), nullptr);
   EXPECT_TRUE(DosNameTaken("C:\\DANGLE.VLM"));
   EXPECT_TRUE(DosNameTaken("C:\\PIPE"));
   EXPECT_FALSE(DosNameTaken("C:\\FREE.VLM"));

@@ -32,7 +32,12 @@ constexpr const char* kProgramSection = "Velmora";
 // creates this instance's swap file; FALSE (after telling the user where
 // there is something to tell) when the swap store cannot be used.
 BOOL LoadHookLibrary(HINSTANCE instance);
-// Closes and deletes the swap file and frees the library.
+// The swap file is there (made by LoadHookLibrary, not closed since).
+extern bool SwapFileOpen;
+// Closes and deletes the swap file, once: a second close does nothing.
+void CloseSwapFile();
+// Ends the help hook, closes the swap file when it is still open and
+// frees the library.
 void FreeHookLibrary();
 
 // The calls on this instance's file. Without a bound swap store nothing

@@ -47,5 +47,7 @@ int CallCommandHandler(LONG* dialogResult, LPARAM lParam, WORD id, HWND window, 
 // state of the program allows it.
 bool CommandEnabled(WORD id);
 // Greys and enables the items of a popup (and of its popups) as the
-// commands can run.
-void InitPopupMenu(HMENU popup);
+// commands can run (in help mode every item stays enabled, so that any can
+// be picked for its help), then sets the texts and checks of the popup at
+// its position in the menu bar (-1: none).
+void InitPopupMenu(HMENU popup, int position = -1);

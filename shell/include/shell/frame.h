@@ -5,6 +5,22 @@
 #include "platform/message.h"
 #include "platform/types.h"
 
+// Private messages of the frame window.
+constexpr UINT AM_REFLOW_STEP = 1125;
+constexpr UINT AM_HELP_STATE = 1156;
+constexpr UINT AM_TYPING_FLUSH = 1157;
+constexpr UINT AM_HELP_CONTEXT = 1174;
+
+// System-menu items of the frame window.
+constexpr WORD kSysControlPanel = 601;
+constexpr WORD kSysPrintManager = 602;
+constexpr WORD kStrControlPanelProgram = 233;
+constexpr WORD kStrPrintManagerProgram = 242;
+constexpr WORD kMsgCannotStartProgram = 791;
+// The layout view's timer of the typing pause.
+constexpr UINT kReflowTimer = 1;
+constexpr UINT kReflowTimerMs = 500;
+
 // The frame window's class (string 733) and the classes of its children.
 constexpr WORD kStrFirstClass = 721;
 constexpr WORD kStrFrameClass = 733;
@@ -22,6 +38,23 @@ struct FrameState {
   LPARAM LastCommandLParam = 0;
   LONG LastCommandResult = 0;
   int CommandsDispatched = 0;
+  // Minimised by the system menu: the memory was released once already.
+  bool MinimisedByCommand = false;
+  // How often memory was given back (deactivation, minimising).
+  int MemoryReleases = 0;
+  // A sizing from the system menu is under way (cleared by the next size).
+  bool Sizing = false;
+  bool ReflowTimerRunning = false;
+  // Nesting of the hourglass (saturates, so it never wraps back to no
+  // wait) and the cursor the first level replaced.
+  WORD WaitLevel = 0;
+  HCURSOR CursorBeforeWait = 0;
+  // Help contexts saved by AM_HELP_CONTEXT.
+  static constexpr int kHelpContextDepth = 6;
+  WORD SavedHelpContexts[kHelpContextDepth] = {};
+  int SavedHelpContextCount = 0;
+  // The print jobs the spooler has left (WM_SPOOLERSTATUS), for printing.
+  WORD SpoolerJobsLeft = 0;
 };
 extern FrameState Frame;
 void ResetFrame();
@@ -33,3 +66,13 @@ void DispatchAppMessage(MSG* message);
 // Closes the open document and destroys the frame window (the close box,
 // Exit, Alt+F4).
 void CloseFrameWindow();
+
+// The hourglass while the program works; nested, ended as often as begun.
+void BeginWait();
+void EndWait();
+// Timer 1 of the layout view (500 ms), and its end.
+void StartReflowTimer();
+void StopReflowTimer();
+// Memory given back on deactivation and on minimising: text blocks paged
+// out, the swap store's cache written and freed, screen fonts released.
+void ReleaseMemory();

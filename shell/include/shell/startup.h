@@ -3,6 +3,9 @@
 // loop and shut-down.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "platform/gdi.h"
 #include "platform/types.h"
 
@@ -22,8 +25,18 @@ constexpr WORD kStrHookLibrary = 734;
 constexpr WORD kStrThesaurusProgram = 756;
 constexpr WORD kStrSymbolFace = 758;
 constexpr WORD kStrSideFace = 759;
+constexpr WORD kStrKeyboardModule = 760;
+constexpr WORD kStrKeyboardTypeEntry = 761;
+constexpr WORD kStrControlPanelItem = 762;
+constexpr WORD kStrPrintManagerItem = 764;
+constexpr WORD kStrTextFormat = 768;
+constexpr WORD kStrLinkFormat = 770;
+constexpr WORD kStrFrameFormat = 771;
+constexpr WORD kStrTabRulerFormat = 772;
 constexpr WORD kStrUntitled = 775;
 constexpr WORD kMsgNameTooLong = 790;
+constexpr WORD kMsgCreateMissingDocument = 83;
+constexpr WORD kHelpCreateMissingDocument = 1048;
 constexpr WORD kMsgCannotCreateTemp = 136;
 
 // What the command line asked for.
@@ -48,6 +61,8 @@ HMODULE ParseCommandLine(const char* tail);
 
 // The settings read from the profile section "Velmora" of WIN.INI.
 constexpr int kDraftColourCount = 17;
+constexpr int kFrameDefaultCount = 11;
+constexpr int kIconSlotCount = 12;
 struct SettingsState {
   BYTE DraftColours[kDraftColourCount] = {};
   WORD DefOptions = 79;
@@ -65,11 +80,30 @@ struct SettingsState {
   int DefaultImportType = 2;
   int PrintOptions = 1;
   WORD SearchState = 0x2000;
+  // The defaults of a new frame (the fifth to seventh are 32-bit, the
+  // others 16-bit).
+  std::int32_t FrameDefaults[kFrameDefaultCount] = {1, 1, 1, 1, 0, 0xFFFFFF, 65664, 144, 144, 144, 144};
+  // The icon bar's slots as the profile gives them ("side1".."side12").
+  int IconSlotValues[kIconSlotCount] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 };
 extern SettingsState Settings;
 void ResetSettings();
 // Reads every setting of the profile, with its default and clamps.
 void ReadProfileSettings();
+
+// An icon the icon bar can show, and a slot of the bar.
+struct IconDefinition {
+  WORD command;
+  WORD glyph;
+};
+struct IconSlot {
+  WORD command;  // 0: empty
+  WORD glyph;
+};
+// A profile value below the number of definitions is an index into them,
+// a larger one a command id that takes its definition's glyph; a value
+// that matches no definition, or is negative, empties the slot.
+IconSlot ResolveIconSlot(int value, std::span<const IconDefinition> definitions);
 
 // Start-up's own state: the instance, the objects it made, the frame.
 struct StartupState {
@@ -84,6 +118,13 @@ struct StartupState {
   HFONT SideFont = 0;
   HMENU Menu = 0;
   HACCEL Accelerators = 0;
+  // The private clipboard formats.
+  UINT TextFormat = 0, FrameFormat = 0, TabRulerFormat = 0, LinkFormat = 0;
+  // 15, 22 or 30, and whether the symbol font's file was added.
+  int ScreenFontSizeClass = 22;
+  bool SymbolFontFileAdded = false;
+  int FunctionKeys = 0;
+  IconSlot IconSlots[kIconSlotCount] = {};
   // The document that start-up opened came from the command line.
   bool NamedDocumentOpened = false;
 };
@@ -100,7 +141,13 @@ void ShutDown();
 // The whole life of the process; its exit code.
 int WinMain(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, int showCommand);
 
+// The pointer takes the shape of what lies under it after the document
+// changed there.
+void RefreshCursorShape();
+
 // Opens a document by DOS name ("" a new untitled one) as the open
-// document; a document that cannot be read leaves an untitled one. TRUE
-// when the named document was opened.
+// document; a document that cannot be read leaves an untitled one, one
+// that is not there an untitled one after the question whether to create
+// it (Yes saves it under the name). TRUE when the named document was
+// opened.
 BOOL OpenFirstDocument(const char* name);

@@ -1,0 +1,211 @@
+// The frame window's child windows: the classes of start-up, the fifteen
+// children made hidden in their fixed z-order, the panes of the view mode
+// shown, and their places in the frame's client area.
+#include "shell/panes.h"
+
+#include "engine/shown.h"
+#include "platform/controls.h"
+#include "platform/gdi.h"
+#include "platform/resource.h"
+#include "platform/user.h"
+#include "platform/window.h"
+#include "services/messages.h"
+#include "shell/frame.h"
+#include "shell/startup.h"
+#include "view/layoutwnd.h"
+#include "view/viewstate.h"
+
+PanesState Panes;
+
+void ResetPanes() { Panes = PanesState{}; }
+
+namespace {
+
+// How a class is painted behind its children.
+enum class Background : BYTE { None, Window, StockGrey, ScrollBar, WindowFrame };
+
+struct PaneClass {
+  WORD nameString;
+  UINT style;
+  int windowExtra;
+  Background background;
+};
+
+// The panes whose own procedures are still to come answer with the
+// default procedure; they stay hidden until then (ShowPanes).
+constexpr PaneClass kPaneClasses[] = {
+    {721, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window},
+    {722, CS_HREDRAW | CS_VREDRAW, 0, Background::Window},
+    {723, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 16, Background::Window},
+    {724, CS_HREDRAW | CS_VREDRAW, 18, Background::None},
+    {726, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 8, Background::Window},
+    {727, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window},
+    {728, CS_HREDRAW | CS_VREDRAW, 0, Background::StockGrey},
+    {729, CS_HREDRAW | CS_VREDRAW, 0, Background::ScrollBar},
+    {730, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::WindowFrame},
+    {731, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window},
+};
+
+HBRUSH BrushOf(Background background) {
+  switch (background) {
+    case Background::None: return 0;
+    case Background::Window: return HBRUSH(COLOR_WINDOW + 1);
+    case Background::StockGrey: return HBRUSH(GetStockObject(GRAY_BRUSH));
+    case Background::ScrollBar: return HBRUSH(COLOR_SCROLLBAR + 1);
+    case Background::WindowFrame: return HBRUSH(COLOR_WINDOWFRAME + 1);
+  }
+  return 0;
+}
+
+// A child of the table: its id, its class (a string of the table or a
+// control's class), its own style and whether it sits in the styles box.
+struct ChildWindow {
+  WORD id;
+  WORD classString;
+  const char* controlClass;
+  DWORD style;
+};
+
+constexpr ChildWindow kChildren[] = {
+    {kChildIconBar, 728, nullptr, WS_BORDER},
+    {kChildLayoutView, 732, nullptr, 0},
+    {kChildDraftView, 727, nullptr, 0},
+    {kChildHorizontalScroll, 0, "ScrollBar", 0},
+    {kChildVerticalScroll, 0, "ScrollBar", SBS_VERT},
+    {kChildFiller, 729, nullptr, WS_BORDER},
+    {kChildStylesBox, 731, nullptr, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME},
+    {kChildStylesList, 0, "ListBox", WS_VSCROLL | LBS_NOTIFY},
+    {kChildStyleName, 730, nullptr, WS_BORDER},
+    {kChildPageNumber, 730, nullptr, WS_BORDER},
+    {kChildNextPage, 730, nullptr, 0},
+    {kChildPreviousPage, 730, nullptr, 0},
+    {kChildTabRuler, 721, nullptr, WS_BORDER},
+    {kChildVerticalRuler, 721, nullptr, WS_BORDER},
+    {kChildStatusLine, 726, nullptr, WS_BORDER},
+};
+
+// From the top; the styles box's list stands above its box.
+constexpr WORD kZOrder[] = {kChildStylesBox,    kChildStatusLine,     kChildPageNumber,       kChildNextPage,
+                            kChildPreviousPage, kChildFiller,         kChildStyleName,        kChildVerticalScroll,
+                            kChildHorizontalScroll, kChildIconBar,    kChildTabRuler,         kChildVerticalRuler,
+                            kChildLayoutView,   kChildDraftView};
+
+void ClassName(WORD string, char* name, int size) { LoadResString(string, name, size); }
+
+HWND CreateChild(const ChildWindow& child, HWND frame) {
+  DWORD style = WS_CHILD | WS_CLIPSIBLINGS | child.style;
+  if (child.id == kChildStylesList) {
+    HWND box = PaneWindow(kChildStylesBox);
+    if (!box) return 0;
+    RECT client;
+    GetClientRect(box, &client);
+    return CreateWindow(child.controlClass, "", style, 0, 0, client.right, client.bottom, box, HMENU(child.id),
+                        Startup.Instance, nullptr);
+  }
+  char name[32];
+  const char* className = child.controlClass;
+  if (!className) {
+    ClassName(child.classString, name, sizeof name);
+    className = name;
+  }
+  int x = 0, y = 0, width = 0, height = 0;
+  if (child.id == kChildIconBar) {
+    // Beside the frame's left edge, over the whole height of the screen.
+    int border = GetSystemMetrics(SM_CXBORDER);
+    x = y = -border;
+    width = 31 + border;
+    height = GetSystemMetrics(SM_CYSCREEN);
+  }
+  const char* text = child.id == kChildStylesBox ? Settings.DefaultTemplate : "";
+  if (child.id == kChildLayoutView) {
+    HWND view = CreateLayoutWindow(frame, 0, 0, 0, 0);
+    if (view) {
+      ShowWindow(view, SW_HIDE);
+      SetWindowWord(view, GWW_ID, child.id);
+    }
+    return view;
+  }
+  return CreateWindow(className, text, style, x, y, width, height, frame, HMENU(child.id), Startup.Instance, nullptr);
+}
+
+void Show(WORD id, bool shown) {
+  if (HWND w = PaneWindow(id)) ShowWindow(w, shown ? SW_SHOW : SW_HIDE);
+}
+
+}  // namespace
+
+BOOL RegisterPaneClasses(HINSTANCE instance) {
+  for (const PaneClass& pane : kPaneClasses) {
+    char name[32];
+    ClassName(pane.nameString, name, sizeof name);
+    WNDCLASS wc{};
+    wc.style = pane.style;
+    wc.lpfnWndProc = DefWindowProc;
+    wc.cbWndExtra = pane.windowExtra;
+    wc.hInstance = instance;
+    wc.hbrBackground = BrushOf(pane.background);
+    wc.lpszClassName = name;
+    if (!RegisterClass(&wc)) return FALSE;
+  }
+  if (!RegisterLayoutWindowClass(instance)) return FALSE;
+  Panes.ClassesRegistered = true;
+  return TRUE;
+}
+
+void UnregisterPaneClasses(HINSTANCE instance) {
+  if (!Panes.ClassesRegistered) return;
+  for (const PaneClass& pane : kPaneClasses) {
+    char name[32];
+    ClassName(pane.nameString, name, sizeof name);
+    UnregisterClass(name, instance);
+  }
+  UnregisterClass(kLayoutWindowClass, instance);
+  Panes.ClassesRegistered = false;
+}
+
+BOOL CreateChildWindows(HWND frame) {
+  for (const ChildWindow& child : kChildren) {
+    HWND w = CreateChild(child, frame);
+    if (!w) return FALSE;
+    Panes.Window[child.id] = w;
+  }
+  // Each window put at the top in turn from the bottom up leaves the
+  // order of the list from the top.
+  for (auto at = std::rbegin(kZOrder); at != std::rend(kZOrder); ++at)
+    SetWindowPos(PaneWindow(*at), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  return TRUE;
+}
+
+void HidePanes() {
+  for (WORD id : {kChildStylesBox, kChildStylesList, kChildVerticalScroll, kChildPageNumber, kChildNextPage,
+                  kChildPreviousPage, kChildHorizontalScroll, kChildStyleName, kChildStatusLine})
+    Show(id, false);
+  if (DraftViewShown()) Show(kChildFiller, false);
+}
+
+void LayoutPanes() {
+  if (!Frame.Window) return;
+  RECT client;
+  GetClientRect(Frame.Window, &client);
+  int barWidth = GetSystemMetrics(SM_CXVSCROLL), barHeight = GetSystemMetrics(SM_CYHSCROLL);
+  int viewWidth = client.right - barWidth, viewHeight = client.bottom - barHeight;
+  if (viewWidth < 0) viewWidth = 0;
+  if (viewHeight < 0) viewHeight = 0;
+  // The view beside the vertical bar and above the horizontal one; the
+  // panes of the other Parts take their room when they come.
+  for (WORD id : {kChildLayoutView, kChildDraftView})
+    if (HWND w = PaneWindow(id)) MoveWindow(w, 0, 0, viewWidth, viewHeight, FALSE);
+  if (HWND w = PaneWindow(kChildVerticalScroll)) MoveWindow(w, viewWidth, 0, barWidth, viewHeight, FALSE);
+  for (WORD id : {kChildHorizontalScroll, kChildFiller})
+    if (HWND w = PaneWindow(id)) MoveWindow(w, 0, viewHeight, viewWidth, barHeight, FALSE);
+  ShowPanes();
+}
+
+void ShowPanes() {
+  bool layout = !DraftViewShown();
+  Show(kChildVerticalScroll, true);
+  Show(kChildHorizontalScroll, layout);
+  Show(kChildLayoutView, layout);
+  if (layout && PaneWindow(kChildLayoutView)) InvalidateRect(PaneWindow(kChildLayoutView), nullptr, TRUE);
+  for (WORD id : {kChildFiller, kChildDraftView}) Show(id, false);
+}
