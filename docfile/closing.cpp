@@ -4,6 +4,7 @@
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
 #include "docfile/sidefiles.h"
+#include "docfile/textimport.h"
 #include "engine/closing.h"
 #include "engine/paragraphs.h"
 
@@ -13,6 +14,7 @@ void FreeOpenDocument() {
     FinishBackgroundLoad();
     Residency.ClosingDocument = false;
   }
+  EndTextImport();
   CloseEngineDocument();
   ResetLoader();
   ResetDocumentFile();
