@@ -307,6 +307,8 @@ BOOL BeginTextImport(const char* name, WORD options) {
   if (TextImport.file == HFILE_ERROR) {
     ShowImportMessage(kMsgCannotOpenText, name, kMbIconExclamation, 1138);
     EndTextImport();
+    // Nothing of it was read: a Save must not replace it by an empty file.
+    DocumentFile.DocumentName[0] = 0;
     return FALSE;
   }
   TextImport.running = true;

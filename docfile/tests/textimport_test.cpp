@@ -142,7 +142,10 @@ TEST_F(TextImportTest, TheTextTestCountsPrintableBytesOfTheFirstChunk) {
 
 TEST_F(TextImportTest, OnlyRegularFilesAreOpened) {
   ASSERT_EQ(mkfifo(Host("PIPE.TXT").c_str(), 0600), 0);
-  EXPECT_FALSE(ImportFile("PIPE.TXT", kLines));
+  std::strcpy(DocumentFile.DocumentName, Dos("PIPE.TXT").c_str());
+  EXPECT_FALSE(BeginTextImport(Dos("PIPE.TXT").c_str(), kLines));
+  // The document does not take the name of what it could not read.
+  EXPECT_STREQ(DocumentFile.DocumentName, "");
   EXPECT_EQ(LastMessage.helpContext, 1138);
   EXPECT_NE(std::string(LastMessage.text).find("PIPE.TXT"), std::string::npos);
   EXPECT_FALSE(ImportFile("MISSING.TXT", kLines));

@@ -22,7 +22,8 @@ constexpr int kImportTagMax = 13;
 
 // Opens the file (ANSI name; regular files only) and reads its first
 // chunk. TRUE when the import runs; FALSE after its message (none for an
-// empty file). A file that is not text empties DocumentFile.DocumentName.
+// empty file). A file that cannot be opened or is not text empties
+// DocumentFile.DocumentName.
 BOOL BeginTextImport(const char* name, WORD options);
 // The next paragraph; kEndOfText at the end, kReadFailed when memory or the
 // file failed (reported).
