@@ -341,6 +341,28 @@ TEST_F(FileCommands, AFailedWriteKeepsTheChangesAndTheOldFile) {
     EXPECT_NE(e.path().filename().string().rfind("hvrsav", 0), 0u) << e.path();
 }
 
+TEST_F(FileCommands, OpeningWhileABodyLoadsEndsThatLoadFirst) {
+  std::string lines;
+  for (int i = 0; i < 3000; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  Write("LONG.TXT", lines);
+  Write("SHORT.TXT", "short\r\n");
+  auto open = [&](const std::string& name) {
+    PushArgString(Dos(name).c_str());
+    PushArgInt(std::int16_t(kOpenDocument | kOpenAsText));
+    PushArgInt(std::int16_t(kTextPcSet));
+    return SendMessage(Frame.Window, WM_COMMAND, kCmdOpen, 0);
+  };
+  // The first paragraph is there before the command ends; the rest comes
+  // between messages, and the next open stops it.
+  ASSERT_EQ(open("LONG.TXT"), 1);
+  EXPECT_TRUE(Residency.BodyLoading);
+  ASSERT_EQ(open("SHORT.TXT"), 1);
+  Pump();
+  EXPECT_FALSE(Residency.BodyLoading);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"short"}));
+  EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\SHORT.TXT");
+}
+
 TEST_F(FileCommands, ANameTooLongForItsBufferIsRefusedBeforeAnythingCloses) {
   ASSERT_EQ(Open(Made()), 1);
   std::string name = "C:\\DOCS\\" + std::string(66, 'D') + "\\LONGNAME";
