@@ -363,6 +363,23 @@ TEST_F(FileCommands, OpeningWhileABodyLoadsEndsThatLoadFirst) {
   EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\SHORT.TXT");
 }
 
+TEST_F(FileCommands, OpenInANewWindowThatCannotStartGivesTheWindowItsPlaceBack) {
+  // No program where programs are looked for.
+  std::filesystem::create_directories(dir / "noprogram");
+  SetProgramDirectory((dir / "noprogram").string());
+  RECT before;
+  GetWindowRect(Frame.Window, &before);
+  EXPECT_EQ(Open(Dos("OTHER.VLM"), kOpenNewWindow), -2);
+  EXPECT_TRUE(Told("Cannot load VELMORA.EXE."));
+  RECT after;
+  GetWindowRect(Frame.Window, &after);
+  EXPECT_EQ(after.top, before.top);
+  EXPECT_EQ(after.bottom, before.bottom);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.right, before.right);
+  SetProgramDirectory(VLM_PROGRAM_DIR);
+}
+
 TEST_F(FileCommands, ANameTooLongForItsBufferIsRefusedBeforeAnythingCloses) {
   ASSERT_EQ(Open(Made()), 1);
   std::string name = "C:\\DOCS\\" + std::string(66, 'D') + "\\LONGNAME";
