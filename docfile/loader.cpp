@@ -2,6 +2,7 @@
 // AM_LOAD_NEXT, and on demand whenever a walk reaches the unread part.
 #include "docfile/bodytext.h"
 #include "docfile/docfile.h"
+#include "docfile/textimport.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
@@ -83,6 +84,7 @@ BOOL StartBackgroundLoad() {
 
 void FinishBackgroundLoad() {
   if (!Residency.ClosingDocument) FlushTextBlocks();
+  EndTextImport();
   if (Loader.BodyStream) CloseStream(Loader.BodyStream);
   Loader.BodyStream = nullptr;
   Residency.BodyLoading = false;
@@ -93,7 +95,7 @@ void FinishBackgroundLoad() {
 
 BOOL LoadNextBodyParagraph() {
   if (!Residency.BodyLoading || (Loader.ReaderFlags & kReaderStop)) return TRUE;
-  RecordHandle h = ReadParagraph(Loader.BodyStream);
+  RecordHandle h = TextImportRunning() ? ImportNextParagraph() : ReadParagraph(Loader.BodyStream);
   if (h == kEndOfText || h == kReadFailed) {
     FinishBackgroundLoad();
     if (h == kReadFailed) {

@@ -23,6 +23,7 @@
 #include "services/messages.h"
 #include "services/swapstore.h"
 #include "shell/commands.h"
+#include "shell/document.h"
 #include "shell/panes.h"
 #include "shell/startup.h"
 #include "engine/streams.h"
@@ -225,10 +226,13 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (FrameAtWork()) ContinueBackgroundLoad();
       return 1;
     case WM_CLOSE:
+      // A changed document is saved, or let go, first; Cancel keeps it.
+      if (!Frame.Destroyed && !Frame.WindowsEnding && SavePrompt() == kPromptCancelled) return 0;
       CloseFrameWindow();
       return 0;
     case WM_QUERYENDSESSION:
       if (Frame.Destroyed) return TRUE;
+      if (!Frame.WindowsEnding && SavePrompt() == kPromptCancelled) return FALSE;
       // The session may end now: nothing of the document or the swap file
       // is left for a later message to touch.
       Frame.WindowsEnding = true;

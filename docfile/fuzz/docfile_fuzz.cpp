@@ -1,6 +1,7 @@
-// Reads documents and style sheets from arbitrary bytes. The first byte
-// chooses how: a document, a style sheet for a new document, or one merged
-// into an open document's styles.
+// Reads documents, style sheets and plain text from arbitrary bytes. The
+// first byte chooses how: from 0xC0 on a plain-text import with the text
+// options in its low bits; otherwise a document, a style sheet for a new
+// document, or one merged into an open document's styles.
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "docfile/bodytext.h"
 #include "docfile/docfile.h"
 #include "docfile/save.h"
+#include "docfile/textimport.h"
 #include "platform/strings.h"
 #include "engine/ddelinks.h"
 #include "engine/document.h"
@@ -69,6 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       .write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
   DocumentText.CurrentStream = &DocumentText.MainTextHead;
   DocumentText.MainTextHead = kNoRecord;
+  if (data[0] >= 0xC0) {
+    CreateDefaultRecords(true);
+    if (BeginTextImport(g_dosName.c_str(), WORD(data[0] & kTextOptionBits))) {
+      StartBackgroundLoad();
+      LoadWholeBody();
+    }
+    CloseDocument();
+    MessageCount = 0;
+    return 0;
+  }
   switch (data[0] % 3) {
     case 0: {
       // What reads completely writes a file that reads back completely;

@@ -36,9 +36,9 @@ TEST_F(Program, MenuItemsAreGreyedUnlessTheirCommandCanRun) {
     UINT id;
     bool enabled;
   };
-  // Exit runs; rows whose handler, or whose dialog, is not there are
-  // greyed; a dialog-only row and the print command alike.
-  for (Case c : {Case{kCmdExit, true}, Case{kCmdSave, false}, Case{102, false}, Case{552, false},
+  // Exit and Save run; rows whose handler, or whose dialog, is not there
+  // are greyed; a dialog-only row and the print command alike.
+  for (Case c : {Case{kCmdExit, true}, Case{kCmdSave, true}, Case{102, false}, Case{552, false},
                  Case{170, false}, Case{254, false}, Case{507, false}}) {
     SCOPED_TRACE(c.id);
     ASSERT_TRUE(greyed.count(c.id));

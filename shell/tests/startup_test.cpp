@@ -34,9 +34,8 @@ TEST_F(Program, StartsOnADocumentDispatchesCommandsAndEndsByTheCloseBox) {
   EXPECT_FALSE(Residency.BodyLoading);
   EXPECT_NE(DocumentText.MainTextHead, kNoRecord);
 
-  // A command by WM_COMMAND: Save with a name stays Save, and runs nothing
-  // that is not there.
-  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdSave, CommandFromMenu()), 0);
+  // A command by WM_COMMAND: Save with a name stays Save, and saves.
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdSave, CommandFromMenu()), 1);
   EXPECT_EQ(Frame.LastCommand, kCmdSave);
   // An accelerator of a command that cannot run yet: its greyed item takes
   // the key and nothing is dispatched.

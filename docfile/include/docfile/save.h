@@ -17,6 +17,8 @@ Stream* CreateSaveTempFile(const char* target, std::string* tempName);
 BOOL ReplaceWithTempFile(const char* target, const char* tempName);
 // DocumentFile.DocumentFlags (docfile/docfile.h).
 constexpr BYTE kDocumentProtected = 0x10;
+// The file lies on a network drive and was made read-only while open.
+constexpr BYTE kDocumentNetworkLock = 0x20;
 // Writes the open document to DocumentFile.SaveTargetName. 1 saved, 0 not (reported,
 // or the user declined to overwrite). With check, or for another name, an
 // existing target is overwritten only after the user agreed.

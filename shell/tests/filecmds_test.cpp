@@ -1,0 +1,394 @@
+// The File commands in the real program on the headless screen: New, Open
+// (native, missing, as text), Save, Save As (native, version 3, text),
+// Revert and the close of the window, with the save prompt's answers, and
+// no work lost when a file cannot be written.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "docfile/textimport.h"
+#include "engine/streams.h"
+#include "platform/dospath.h"
+#include "program_fixture.h"
+#include "shell/argqueue.h"
+#include "shell/document.h"
+#include "shell/filecmds.h"
+#include "testsupport/document_text.h"
+
+namespace {
+
+constexpr WORD kCmdNew = 101;
+constexpr WORD kCmdOpen = 102;
+constexpr WORD kCmdRevert = 105;
+
+class FileCommands : public Program {
+ protected:
+  void SetUp() override {
+    Program::SetUp();
+    answers.clear();
+    asked.clear();
+    ShowMessageBox = &Answer;
+    ResetDocumentLife();
+    ASSERT_TRUE(Start(""));
+    Pump();
+  }
+  void TearDown() override {
+    // Nothing left to ask about.
+    DocumentText.DocumentModified = 0;
+    if (mounted) umount2(Host("SMALL").c_str(), MNT_DETACH);
+    Program::TearDown();
+  }
+  // A question is answered from the script, Cancel when it runs out; a
+  // message (the missing default template's, say) is only kept.
+  static int Answer(HWND, LPCSTR text, LPCSTR, WORD style) {
+    if ((style & 0x0F) == kMbOk) {
+      boxes.push_back(text);
+      return kIdOk;
+    }
+    asked.push_back(text);
+    if (answers.empty()) return kIdCancel;
+    int a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  std::string Host(const std::string& file) { return (dir / "root" / "DOCS" / file).string(); }
+  std::string Dos(const std::string& file) {
+    std::filesystem::create_directories(dir / "root" / "DOCS");
+    return "C:\\DOCS\\" + file;
+  }
+  std::string Read(const std::string& file) {
+    std::ifstream in(Host(file), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void Write(const std::string& file, const std::string& bytes) {
+    Dos(file);
+    std::ofstream(Host(file), std::ios::binary) << bytes;
+  }
+  LONG Command(WORD id) {
+    LONG r = LONG(SendMessage(Frame.Window, WM_COMMAND, id, 0));
+    Pump();
+    return r;
+  }
+  LONG Open(const std::string& name, WORD options = kOpenDocument, WORD text = kTextPcSet) {
+    PushArgString(name.c_str());
+    PushArgInt(std::int16_t(options));
+    PushArgInt(std::int16_t(text));
+    return Command(kCmdOpen);
+  }
+  // What the Save As dialog pushes.
+  void SaveAsAnswers(const std::string& name, WORD options = 0, WORD text = kTextPcSet) {
+    PushArgString(name.c_str());
+    PushArgInt(std::int16_t(options));
+    PushArgInt(std::int16_t(text));
+  }
+  LONG SaveAs(const std::string& name, WORD options = 0, WORD text = kTextPcSet) {
+    SaveAsAnswers(name, options, text);
+    return Command(kCmdSaveAs);
+  }
+  std::vector<std::string> Texts() {
+    LoadWholeBody();
+    std::vector<std::string> v;
+    for (RecordHandle h = DocumentText.MainTextHead; h != kNoRecord; h = NextParagraph(h)) v.push_back(TextOf(h));
+    return v;
+  }
+  // Types text at the start of the document, as an edit leaves it.
+  void Edit(const std::string& text) {
+    LoadWholeBody();
+    if (DocumentText.MainTextHead == kNoRecord) {
+      DocumentText.MainTextHead = MakeParagraph("");
+      ParagraphRecord* p = LockParagraph(DocumentText.MainTextHead);
+      p->style = WORD(DefaultStyle());
+      UnlockParagraph(DocumentText.MainTextHead, true);
+    }
+    InsertText(DocumentText.MainTextHead, 0, reinterpret_cast<const BYTE*>(text.data()), WORD(text.size()), 0,
+               false, false, false);
+    DocumentText.DocumentModified = 1;
+  }
+  std::string Title() {
+    char t[128] = "";
+    GetWindowText(Frame.Window, t, sizeof t);
+    return t;
+  }
+  bool Told(const std::string& text) {
+    for (const std::string& b : boxes)
+      if (b.find(text) != std::string::npos) return true;
+    return false;
+  }
+  bool Asked(const std::string& text) {
+    for (const std::string& a : asked)
+      if (a.find(text) != std::string::npos) return true;
+    return false;
+  }
+  // A document of the program's own, saved and open as DOC.VLM.
+  std::string Made() {
+    Edit("A document of three paragraphs");
+    SplitParagraph(DocumentText.MainTextHead, 11, false, false);
+    SplitParagraph(DocumentText.MainTextHead, 2, false, false);
+    EXPECT_EQ(SaveAs(Dos("DOC.VLM")), 1);
+    asked.clear();
+    boxes.clear();
+    return Dos("DOC.VLM");
+  }
+  bool SmallDisk() {
+    Dos("SMALL");
+    std::filesystem::create_directories(Host("SMALL"));
+    mounted = mount("tmpfs", Host("SMALL").c_str(), "tmpfs", 0, "size=16k") == 0;
+    return mounted;
+  }
+  static inline std::deque<int> answers;
+  static inline std::vector<std::string> asked;
+  bool mounted = false;
+};
+
+TEST_F(FileCommands, OpenSaveAsAndSaveWriteTheDocumentBackWhole) {
+  ASSERT_EQ(Open(Made()), 1);
+  EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\DOC.VLM");
+  EXPECT_EQ(Title(), "Velmora - DOC.VLM");
+  std::vector<std::string> texts = Texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(SaveAs(Dos("COPY.VLM")), 1);
+  EXPECT_EQ(Title(), "Velmora - COPY.VLM");
+  std::string first = Read("COPY.VLM");
+  ASSERT_EQ(Open(Dos("COPY")), 1);
+  EXPECT_EQ(Texts(), texts);
+  Edit("More ");
+  EXPECT_EQ(Command(kCmdSave), 1);
+  EXPECT_EQ(DocumentText.DocumentModified, 0);
+  ASSERT_EQ(Open(Dos("COPY.VLM")), 1);
+  texts[0] = "More " + texts[0];
+  EXPECT_EQ(Texts(), texts);
+  // Saved again unchanged, the file is the same but for its times.
+  EXPECT_EQ(Command(kCmdSave), 1);
+  std::string again = Read("COPY.VLM");
+  EXPECT_EQ(Command(kCmdSave), 1);
+  EXPECT_EQ(testsupport::DocumentWithoutTimes(Read("COPY.VLM")), testsupport::DocumentWithoutTimes(again));
+  EXPECT_NE(first, again);
+  EXPECT_TRUE(asked.empty()) << asked.front();
+}
+
+TEST_F(FileCommands, VersionThreeSaveAsAsksAndReopensWhatItWrote) {
+  ASSERT_EQ(Open(Made()), 1);
+  std::vector<std::string> texts = Texts();
+  answers = {kIdNo};
+  EXPECT_EQ(SaveAs(Dos("V3.VLM"), kSaveVersion3), 0);
+  EXPECT_FALSE(std::filesystem::exists(Host("V3.VLM")));
+  answers = {kIdYes};
+  EXPECT_EQ(SaveAs(Dos("V3.VLM"), kSaveVersion3), 1);
+  EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\V3.VLM");
+  EXPECT_EQ(Texts(), texts);
+  EXPECT_EQ(Read("V3.VLM").substr(0, 11), "[ver]\r\n\t3\r\n");
+}
+
+TEST_F(FileCommands, TextFilesOpenWithTheirOptionsAndSaveBackAsText) {
+  Write("NOTES.TXT", "one\r\ntwo\r\n\r\nthree\r\n");
+  ASSERT_EQ(Open(Dos("NOTES.TXT"), kOpenDocument | kOpenAsText, kTextPcSet | kTextParagraphMode), 1);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"one two", "three"}));
+  EXPECT_EQ(Title(), "Velmora - NOTES.TXT");
+  EXPECT_TRUE(DocumentLife.OpenedAsText);
+  Edit("Just ");
+  // Save writes it back as text, under its name, without asking.
+  EXPECT_EQ(Command(kCmdSave), 1);
+  EXPECT_EQ(Read("NOTES.TXT"), "Just one two\r\n\r\nthree\r\n\r\n");
+  EXPECT_EQ(DocumentText.DocumentModified, 0);
+  EXPECT_TRUE(asked.empty()) << asked.front();
+  // In line mode every line is a paragraph; a trailing dot is dropped.
+  ASSERT_EQ(Open(Dos("NOTES.TXT."), kOpenDocument | kOpenAsText, kTextPcSet), 1);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Just one two", "", "three", ""}));
+  EXPECT_TRUE(DocumentLife.TextOptionsChanged);
+  // Save As text to another name; then Save As native makes it a document.
+  EXPECT_EQ(SaveAs(Dos("LINES.TXT"), kSaveAsText, kTextAnsiSet), 1);
+  EXPECT_EQ(Read("LINES.TXT"), "Just one two\r\n\r\nthree\r\n\r\n");
+  EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\LINES.TXT");
+  EXPECT_EQ(SaveAs(Dos("LINES.VLM")), 1);
+  EXPECT_FALSE(DocumentLife.OpenedAsText);
+  // A file that is no text leaves an untitled document.
+  Write("BIN.TXT", std::string(100, '\x01'));
+  EXPECT_EQ(Open(Dos("BIN.TXT"), kOpenDocument | kOpenAsText), 1);
+  EXPECT_TRUE(Told("not the correct type"));
+  EXPECT_STREQ(DocumentFile.DocumentName, "");
+  EXPECT_EQ(Title(), "Velmora - (Untitled)");
+}
+
+TEST_F(FileCommands, AMissingFileIsCreatedOnlyWhenTheUserSaysYes) {
+  answers = {kIdNo};
+  EXPECT_EQ(Open(Dos("report")), 0);
+  EXPECT_TRUE(Asked("C:\\DOCS\\REPORT.VLM does not exist"));
+  EXPECT_FALSE(std::filesystem::exists(Host("REPORT.VLM")));
+  EXPECT_STREQ(DocumentFile.DocumentName, "");
+  answers = {kIdYes};
+  EXPECT_EQ(Open(Dos("report")), 1) << asked.back();
+  EXPECT_TRUE(std::filesystem::exists(Host("REPORT.VLM")));
+  EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\REPORT.VLM");
+  EXPECT_EQ(Title(), "Velmora - REPORT.VLM");
+  // ".HVR" is kept.
+  answers = {kIdNo};
+  Open(Dos("old.hvr"));
+  EXPECT_TRUE(Asked("OLD.HVR does not exist"));
+}
+
+TEST_F(FileCommands, TheSavePromptsThreeAnswersOnClosingTheWindow) {
+  ASSERT_EQ(Open(Made()), 1);
+  std::string old = Read("DOC.VLM");
+  Edit("Changed ");
+  // Cancel: nothing closes.
+  answers = {kIdCancel};
+  PostMessage(Frame.Window, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(Pump());
+  EXPECT_TRUE(Asked("DOC.VLM has changed.  Save changes?"));
+  EXPECT_TRUE(IsWindow(Frame.Window));
+  EXPECT_EQ(DocumentText.DocumentModified, 1);
+  EXPECT_EQ(Texts()[0].rfind("Changed ", 0), 0u);
+  // The end of the session is refused the same way.
+  answers = {kIdCancel};
+  EXPECT_EQ(SendMessage(Frame.Window, WM_QUERYENDSESSION, 0, 0), FALSE);
+  EXPECT_FALSE(Frame.WindowsEnding);
+  // Yes saves and closes.
+  answers = {kIdYes};
+  PostMessage(Frame.Window, WM_COMMAND, kCmdExit, 0);
+  EXPECT_TRUE(Pump());
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_NE(Read("DOC.VLM"), old);
+  EXPECT_NE(Read("DOC.VLM").find("Changed "), std::string::npos);
+}
+
+TEST_F(FileCommands, NoClosesWithoutSavingAndAnUntitledDocumentGoesThroughSaveAs) {
+  Edit("Typed");
+  // Yes on an untitled document asks for a name; none given keeps it open.
+  answers = {kIdYes};
+  PostMessage(Frame.Window, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(Pump());
+  EXPECT_TRUE(Asked("Save (Untitled)?"));
+  EXPECT_TRUE(IsWindow(Frame.Window));
+  // With the name the dialog would give, it is saved and the window closes.
+  answers = {kIdYes};
+  SaveAsAnswers(Dos("TYPED.VLM"));
+  PostMessage(Frame.Window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(Pump());
+  EXPECT_NE(Read("TYPED.VLM").find("Typed"), std::string::npos);
+}
+
+TEST_F(FileCommands, NoLetsTheChangesGo) {
+  ASSERT_EQ(Open(Made()), 1);
+  std::string old = Read("DOC.VLM");
+  Edit("Changed ");
+  answers = {kIdNo};
+  PostMessage(Frame.Window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(Pump());
+  EXPECT_EQ(Read("DOC.VLM"), old);
+}
+
+TEST_F(FileCommands, NewAndRevertAskBeforeTheyThrowAChangeAway) {
+  ASSERT_EQ(Open(Made()), 1);
+  std::vector<std::string> texts = Texts();
+  Edit("Changed ");
+  answers = {kIdCancel};
+  EXPECT_EQ(Command(kCmdRevert), 0);
+  EXPECT_EQ(Texts()[0], "Changed " + texts[0]);
+  answers = {kIdOk};
+  EXPECT_EQ(Command(kCmdRevert), 1);
+  EXPECT_TRUE(Asked("This will undo all the changes"));
+  EXPECT_EQ(Texts(), texts);
+  EXPECT_EQ(DocumentText.DocumentModified, 0);
+  Edit("Again ");
+  PushArgString("");
+  PushArgInt(0);
+  answers = {kIdCancel};
+  EXPECT_EQ(Command(kCmdNew), 0);
+  EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\DOC.VLM");
+  PushArgString("");
+  PushArgInt(0);
+  answers = {kIdNo};
+  EXPECT_EQ(Command(kCmdNew), 1);
+  EXPECT_STREQ(DocumentFile.DocumentName, "");
+  EXPECT_EQ(Title(), "Velmora - (Untitled)");
+  EXPECT_EQ(DocumentText.DocumentModified, 0);
+}
+
+TEST_F(FileCommands, AFailedWriteKeepsTheChangesAndTheOldFile) {
+  if (!SmallDisk()) GTEST_SKIP() << "no file system can be mounted here";
+  std::string doc = "C:\\DOCS\\SMALL\\BIG.TXT";
+  Write("SMALL/BIG.TXT", "old\r\n");
+  ASSERT_EQ(Open(doc, kOpenDocument | kOpenAsText), 1);
+  std::string big;
+  for (int i = 0; i < 700; ++i) big += std::string(99, char('a' + i % 26)) + "\r\n";
+  Edit(big.substr(0, 60000));
+  // Save as text fails on the full disk: the file, the name and the
+  // changes all stay, and the prompt asks again.
+  EXPECT_LT(Command(kCmdSave), 1);
+  EXPECT_EQ(Read("SMALL/BIG.TXT"), "old\r\n");
+  EXPECT_EQ(DocumentText.DocumentModified, 1);
+  EXPECT_STREQ(DocumentFile.DocumentName, doc.c_str());
+  EXPECT_LT(SaveAs("C:\\DOCS\\SMALL\\OTHER.TXT", kSaveAsText), 1);
+  EXPECT_STREQ(DocumentFile.DocumentName, doc.c_str());
+  EXPECT_EQ(DocumentText.DocumentModified, 1);
+  // Yes to the prompt with a save that fails keeps the window open.
+  answers = {kIdYes};
+  PostMessage(Frame.Window, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(Pump());
+  EXPECT_TRUE(IsWindow(Frame.Window));
+  EXPECT_EQ(DocumentText.DocumentModified, 1);
+  // The native save fails the same way.
+  EXPECT_LT(SaveAs("C:\\DOCS\\SMALL\\BIG.VLM"), 1);
+  EXPECT_FALSE(std::filesystem::exists(Host("SMALL/BIG.VLM")));
+  EXPECT_EQ(DocumentText.DocumentModified, 1);
+  for (auto& e : std::filesystem::directory_iterator(Host("SMALL")))
+    EXPECT_NE(e.path().filename().string().rfind("hvrsav", 0), 0u) << e.path();
+}
+
+TEST_F(FileCommands, OpeningWhileABodyLoadsEndsThatLoadFirst) {
+  std::string lines;
+  for (int i = 0; i < 3000; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  Write("LONG.TXT", lines);
+  Write("SHORT.TXT", "short\r\n");
+  auto open = [&](const std::string& name) {
+    PushArgString(Dos(name).c_str());
+    PushArgInt(std::int16_t(kOpenDocument | kOpenAsText));
+    PushArgInt(std::int16_t(kTextPcSet));
+    return SendMessage(Frame.Window, WM_COMMAND, kCmdOpen, 0);
+  };
+  // The first paragraph is there before the command ends; the rest comes
+  // between messages, and the next open stops it.
+  ASSERT_EQ(open("LONG.TXT"), 1);
+  EXPECT_TRUE(Residency.BodyLoading);
+  ASSERT_EQ(open("SHORT.TXT"), 1);
+  Pump();
+  EXPECT_FALSE(Residency.BodyLoading);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"short"}));
+  EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\SHORT.TXT");
+}
+
+TEST_F(FileCommands, OpenInANewWindowThatCannotStartGivesTheWindowItsPlaceBack) {
+  // No program where programs are looked for.
+  std::filesystem::create_directories(dir / "noprogram");
+  SetProgramDirectory((dir / "noprogram").string());
+  RECT before;
+  GetWindowRect(Frame.Window, &before);
+  EXPECT_EQ(Open(Dos("OTHER.VLM"), kOpenNewWindow), -2);
+  EXPECT_TRUE(Told("Cannot load VELMORA.EXE."));
+  RECT after;
+  GetWindowRect(Frame.Window, &after);
+  EXPECT_EQ(after.top, before.top);
+  EXPECT_EQ(after.bottom, before.bottom);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.right, before.right);
+  SetProgramDirectory(VLM_PROGRAM_DIR);
+}
+
+TEST_F(FileCommands, ANameTooLongForItsBufferIsRefusedBeforeAnythingCloses) {
+  ASSERT_EQ(Open(Made()), 1);
+  std::string name = "C:\\DOCS\\" + std::string(66, 'D') + "\\LONGNAME";
+  ASSERT_EQ(name.size(), 83u);
+  name.resize(77);
+  // 77 characters fit the buffer, not with ".VLM".
+  EXPECT_EQ(Open(name), 0);
+  EXPECT_TRUE(Told("Filename is too long."));
+  EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\DOC.VLM");
+}
+
+}  // namespace
