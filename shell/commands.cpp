@@ -16,6 +16,7 @@
 #include "platform/user.h"
 #include "view/modes.h"
 #include "shell/filecmds.h"
+#include "shell/filedlg.h"
 #include "shell/frame.h"
 #include "shell/menustate.h"
 #include "shell/startup.h"
@@ -28,11 +29,13 @@ namespace {
 constexpr CommandEntry H(WORD id, CommandHandler handler = nullptr) {
   return {id, 0, CommandKind::Handler, nullptr, handler};
 }
-constexpr CommandEntry DH(WORD id, WORD tpl, CommandHandler handler = nullptr) {
-  return {id, tpl, CommandKind::DialogAndHandler, nullptr, handler};
+constexpr CommandEntry DH(WORD id, WORD tpl, CommandHandler handler = nullptr, DLGPROC dialog = nullptr) {
+  return {id, tpl, CommandKind::DialogAndHandler, dialog, handler};
 }
 constexpr CommandEntry D(WORD id, WORD tpl) { return {id, tpl, CommandKind::Dialog, nullptr, nullptr}; }
-constexpr CommandEntry T(WORD id, WORD tpl) { return {id, tpl, CommandKind::TemplateOnly, nullptr, nullptr}; }
+constexpr CommandEntry T(WORD id, WORD tpl, DLGPROC dialog = nullptr) {
+  return {id, tpl, CommandKind::TemplateOnly, dialog, nullptr};
+}
 
 constexpr std::array kCommands = {
     H(851), H(852), H(853), H(854), H(855), H(856), H(508), H(404), H(458), H(108), H(163),
@@ -41,7 +44,8 @@ constexpr std::array kCommands = {
     H(201, &CmdFullPage), H(202, &CmdWorkingView), H(203, &CmdStandardView),
     H(204, &CmdEnlargedView), H(253), H(254), H(255), H(256), H(257), H(259), H(261), H(260), H(262), H(454),
     H(455), T(482, 1093), H(270), H(271), H(272), H(488), H(215), H(216), H(117),
-    DH(101, 1055, &CmdNew), DH(102, 1031, &CmdOpen), DH(104, 1021, &CmdSaveAs), T(123, 1125), T(123, 1163), DH(107, 1030),
+    DH(101, 1055, &CmdNew), DH(102, 1031, &CmdOpen, &GETFILENAME),
+    DH(104, 1021, &CmdSaveAs, &GETSAVEASFILENAME), T(123, 1125, &ASCIIOPTSPROC), T(123, 1163, &ASCIIOPTSPROC), DH(107, 1030),
     DH(134, 1030), DH(133, 1030), DH(305, 1022), DH(111, 1039), D(124, 1014), D(552, 1023),
     DH(115, 1129), DH(356, 1024), H(185), H(186), DH(158, 1110), H(165), H(166), T(182, 1106),
     T(132, 1105), H(178), H(181), H(187), H(177), H(188), DH(171, 1101), DH(251, 1006),

@@ -28,6 +28,7 @@
 #include "services/streams.h"
 #include "shell/argqueue.h"
 #include "shell/commands.h"
+#include "shell/dialogs.h"
 #include "shell/document.h"
 #include "shell/startup.h"
 
@@ -157,11 +158,8 @@ void HandleDirectoryList(HWND dialog, WORD notification, int nameId, int directo
 void RunTextOptions(HWND dialog, bool forSave) {
   FileDialog.AsciiOptionsForSave = forSave;
   WORD tpl = forSave ? kDlgSaveOptions : kDlgOpenOptions;
-  const CommandEntry* saved = DialogContext;
-  for (const CommandEntry& row : CommandTable())
-    if (row.dialogTemplate == tpl) DialogContext = &row;
-  int result = DialogBox(AppInstance, MAKEINTRESOURCE(tpl), dialog, &ASCIIOPTSPROC);
-  DialogContext = saved;
+  SetDialogContext(tpl);
+  int result = RunModalDialog(AppInstance, MAKEINTRESOURCE(tpl), dialog, &ASCIIOPTSPROC);
   std::int16_t options = 0;
   if (result > 0 && PopArgInt(&options)) FileDialog.AsciiFileOptions = WORD(options);
 }

@@ -36,9 +36,10 @@ TEST_F(Program, MenuItemsAreGreyedUnlessTheirCommandCanRun) {
     UINT id;
     bool enabled;
   };
-  // Exit and Save run; rows whose handler, or whose dialog, is not there
-  // are greyed; a dialog-only row and the print command alike.
-  for (Case c : {Case{kCmdExit, true}, Case{kCmdSave, true}, Case{102, false}, Case{552, false},
+  // Exit, Save and Open (dialog and handler) run; rows whose handler, or
+  // whose dialog (New's), is not there are greyed; a dialog-only row and
+  // the print command alike.
+  for (Case c : {Case{kCmdExit, true}, Case{kCmdSave, true}, Case{102, true}, Case{101, false}, Case{552, false},
                  Case{170, false}, Case{254, false}, Case{507, false}}) {
     SCOPED_TRACE(c.id);
     ASSERT_TRUE(greyed.count(c.id));

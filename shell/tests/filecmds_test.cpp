@@ -17,6 +17,7 @@
 #include "shell/argqueue.h"
 #include "shell/document.h"
 #include "shell/filecmds.h"
+#include "shell/filedlg.h"
 #include "testsupport/document_text.h"
 
 namespace {
@@ -75,11 +76,19 @@ class FileCommands : public Program {
     Pump();
     return r;
   }
+  // The handler as the dispatcher runs it after its dialog ended with OK,
+  // the arguments pushed before it being what the dialog pushes (the
+  // dialogs themselves are the FileDialogs tests').
+  LONG AfterDialog(WORD id) {
+    LONG r = RunCommandHandler(Startup.Instance, Frame.Window, id, 0, 1);
+    Pump();
+    return r;
+  }
   LONG Open(const std::string& name, WORD options = kOpenDocument, WORD text = kTextPcSet) {
     PushArgString(name.c_str());
     PushArgInt(std::int16_t(options));
     PushArgInt(std::int16_t(text));
-    return Command(kCmdOpen);
+    return AfterDialog(kCmdOpen);
   }
   // What the Save As dialog pushes.
   void SaveAsAnswers(const std::string& name, WORD options = 0, WORD text = kTextPcSet) {
@@ -89,7 +98,7 @@ class FileCommands : public Program {
   }
   LONG SaveAs(const std::string& name, WORD options = 0, WORD text = kTextPcSet) {
     SaveAsAnswers(name, options, text);
-    return Command(kCmdSaveAs);
+    return AfterDialog(kCmdSaveAs);
   }
   std::vector<std::string> Texts() {
     LoadWholeBody();
@@ -145,6 +154,35 @@ class FileCommands : public Program {
   static inline std::vector<std::string> asked;
   bool mounted = false;
 };
+
+TEST_F(FileCommands, CtrlOAndFileSaveAsRunTheirDialogsAndThenTheirHandlers) {
+  std::string doc = Made();
+  // Ctrl+O: the Open dialog, the name typed, OK.
+  dialogSteps.push_back([doc](HWND dialog) {
+    SetDlgItemText(dialog, kIdOpenName, doc.c_str());
+    SendMessage(dialog, WM_COMMAND, IDOK, 0);
+  });
+  SetFocus(Frame.Window);
+  CtrlKey('O');
+  EXPECT_FALSE(Pump());
+  EXPECT_TRUE(dialogSteps.empty());
+  EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\DOC.VLM");
+  std::vector<std::string> texts = Texts();
+  // File, Save As from the menu: the dialog's name is where it is written.
+  std::string copy = Dos("COPY.VLM");
+  dialogSteps.push_back([copy](HWND dialog) {
+    SetDlgItemText(dialog, kIdSaveName, copy.c_str());
+    SendMessage(dialog, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdSaveAs, 0), 1);
+  EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\COPY.VLM");
+  // A dialog cancelled runs no handler and leaves nothing on the queue.
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdOpen, 0), 0);
+  EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\COPY.VLM");
+  EXPECT_FALSE(ArgQueue.Head);
+  ASSERT_EQ(Open(copy), 1);
+  EXPECT_EQ(Texts(), texts);
+}
 
 TEST_F(FileCommands, OpenSaveAsAndSaveWriteTheDocumentBackWhole) {
   ASSERT_EQ(Open(Made()), 1);
@@ -265,9 +303,14 @@ TEST_F(FileCommands, NoClosesWithoutSavingAndAnUntitledDocumentGoesThroughSaveAs
   EXPECT_FALSE(Pump());
   EXPECT_TRUE(Asked("Save (Untitled)?"));
   EXPECT_TRUE(IsWindow(Frame.Window));
-  // With the name the dialog would give, it is saved and the window closes.
+  // With a name typed into the Save As dialog, it is saved and the window
+  // closes.
   answers = {kIdYes};
-  SaveAsAnswers(Dos("TYPED.VLM"));
+  std::string typed = Dos("TYPED.VLM");
+  dialogSteps.push_back([typed](HWND dialog) {
+    SetDlgItemText(dialog, kIdSaveName, typed.c_str());
+    SendMessage(dialog, WM_COMMAND, IDOK, 0);
+  });
   PostMessage(Frame.Window, WM_CLOSE, 0, 0);
   EXPECT_TRUE(Pump());
   EXPECT_NE(Read("TYPED.VLM").find("Typed"), std::string::npos);
@@ -350,7 +393,7 @@ TEST_F(FileCommands, OpeningWhileABodyLoadsEndsThatLoadFirst) {
     PushArgString(Dos(name).c_str());
     PushArgInt(std::int16_t(kOpenDocument | kOpenAsText));
     PushArgInt(std::int16_t(kTextPcSet));
-    return SendMessage(Frame.Window, WM_COMMAND, kCmdOpen, 0);
+    return RunCommandHandler(Startup.Instance, Frame.Window, kCmdOpen, 0, 1);
   };
   // The first paragraph is there before the command ends; the rest comes
   // between messages, and the next open stops it.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ class Program : public EngineRoot {
     LastMessage = {};
     MessageAnswer = kIdOk;
     boxes.clear();
+    dialogSteps.clear();
     savedBox = ShowMessageBox;
     ShowMessageBox = KeepBox;
     ResetCommandLine();
@@ -48,7 +50,30 @@ class Program : public EngineRoot {
   // The program on a command tail (DOS names, as the host's arguments
   // become).
   bool Start(const std::string& tail) {
-    return StartProgram(ProgramInstance(), 0, tail.c_str(), 1) && Frame.Window != 0;
+    if (!StartProgram(ProgramInstance(), 0, tail.c_str(), 1) || !Frame.Window) return false;
+    frameProc = SetWindowProc(Frame.Window, &AnsweringFrameProc);
+    return true;
+  }
+  // The modal dialogs of the frame window are answered as a person would:
+  // each step runs once on the next dialog that is up and idle; a dialog
+  // with no step left is cancelled, as Escape would.
+  static inline std::vector<std::function<void(HWND)>> dialogSteps;
+  static inline WNDPROC frameProc = nullptr;
+  static LRESULT AnsweringFrameProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ENTERIDLE && wParam == MSGF_DIALOGBOX && lParam) {
+      HWND dialog = HWND(LPARAM_LONG(lParam));
+      if (!dialogSteps.empty()) {
+        auto step = dialogSteps.front();
+        dialogSteps.erase(dialogSteps.begin());
+        step(dialog);
+      } else {
+        SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+      }
+      // The dialog's loop waits for a message: give it one.
+      PostMessage(h, WM_NULL, 0, 0);
+      return 0;
+    }
+    return CallWindowProc(frameProc, h, message, wParam, lParam);
   }
   // Runs every queued message; true when the program quit, with its code.
   bool Pump() {
