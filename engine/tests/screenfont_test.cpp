@@ -157,6 +157,31 @@ TEST_F(FontTest, TinyTextIsGreekedWithTheGreekingFace) {
   FreeScreenFontList();
 }
 
+TEST_F(FontTest, ThePrintersFacesShowInTheirOwnFaceOnTheScreenNotGreeked) {
+  FreeScreenFontList();
+  HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  SetMapMode(screen, MM_TEXT);
+  for (const char* name : {"Times", "Helvetica", "Courier", "Tms Rmn"}) {
+    for (int height : {-13, -16, -32}) {
+      LOGFONT request{};
+      request.lfHeight = std::int16_t(height);
+      request.lfWeight = 400;
+      request.lfPitchAndFamily = VARIABLE_PITCH;
+      std::strcpy(request.lfFaceName, name);
+      HFONT f = MatchScreenFont(screen, &request);
+      EXPECT_NE(request.lfHeight, 0) << name << height;
+      HGDIOBJ old = SelectObject(screen, f);
+      char face[40];
+      GetTextFace(screen, sizeof face, face);
+      EXPECT_STREQ(face, name) << height;
+      SelectObject(screen, old);
+      DeleteObject(f);
+    }
+  }
+  DeleteDC(screen);
+  FreeScreenFontList();
+}
+
 TEST_F(FontTest, TheGreekingFaceTheBuildInstallsGreeksTinyText) {
   for (const char* file : kGreekFaceFiles)
     ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(VLM_PROGRAM_DIR) / file)) << file;

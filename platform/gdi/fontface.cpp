@@ -52,6 +52,11 @@ constexpr BuiltIn kScreenFaces[] = {
     {"Arial", "Liberation Sans", VARIABLE_PITCH | FF_SWISS, ANSI_CHARSET, Role::Sans},
     {"Courier New", "Liberation Mono", FIXED_PITCH | FF_MODERN, ANSI_CHARSET, Role::Mono},
     {"Symbol", "DejaVu Sans", VARIABLE_PITCH | FF_DECORATIVE, SYMBOL_CHARSET, Role::Symbol},
+    // The PostScript printer's faces, as a type manager shows them on the
+    // screen: a document formatted for that printer finds its own face
+    // here instead of a stand-in.
+    {"Times", "Liberation Serif", VARIABLE_PITCH | FF_ROMAN, ANSI_CHARSET, Role::Serif},
+    {"Helvetica", "Liberation Sans", VARIABLE_PITCH | FF_SWISS, ANSI_CHARSET, Role::Sans},
 };
 
 // A printer's own faces, as a PostScript printer has them.

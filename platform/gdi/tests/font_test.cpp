@@ -124,8 +124,10 @@ TEST(Fonts, RealisedFaceTellsTheTruth) {
     BYTE charset, pitchFamily;
     const char* realised;
   } cases[] = {
-      {"Times", ANSI_CHARSET, 0, "Tms Rmn"},
-      {"Helvetica", ANSI_CHARSET, 0, "Helv"},
+      {"Times", ANSI_CHARSET, 0, "Times"},
+      {"Times Roman", ANSI_CHARSET, 0, "Tms Rmn"},
+      {"Helvetica", ANSI_CHARSET, 0, "Helvetica"},
+      {"Swiss", ANSI_CHARSET, 0, "Helv"},
       {"arial", ANSI_CHARSET, 0, "Arial"},
       {"Courier New", ANSI_CHARSET, 0, "Courier New"},
       {"No Such Face", ANSI_CHARSET, VARIABLE_PITCH | FF_ROMAN, "Tms Rmn"},
