@@ -16,6 +16,7 @@ namespace {
 struct ArgItem {
   BYTE kind;
   HLOCAL next;
+  DWORD serial;  // the order of its push, for dropping what came after a mark
   std::int32_t number;
   char text[1];  // a string item is sized for its text
 };
@@ -80,6 +81,7 @@ int PopNumber(BYTE kind, T* out) {
 int AppendArg(HLOCAL h) {
   ArgItem* item = ItemOf(h);
   item->next = 0;
+  item->serial = ArgQueue.NextSerial++;
   LocalUnlock(h);
   if (ArgQueue.Tail) {
     ArgItem* tail = ItemOf(ArgQueue.Tail);
@@ -118,3 +120,35 @@ int ClearArgQueue() {
 }
 
 void ResetArgQueue() { ClearArgQueue(); }
+
+DWORD ArgQueueMark() { return ArgQueue.NextSerial; }
+
+void DropArgsSince(DWORD mark) {
+  HLOCAL previous = 0;
+  for (HLOCAL h = ArgQueue.Head; h;) {
+    ArgItem* item = ItemOf(h);
+    HLOCAL next = item->next;
+    bool pushedSince = DWORD(item->serial - mark) < 0x80000000u;
+    LocalUnlock(h);
+    if (pushedSince) {
+      // Items are linked in the order they were pushed: the rest came later too.
+      if (previous) {
+        ArgItem* last = ItemOf(previous);
+        last->next = 0;
+        LocalUnlock(previous);
+      } else {
+        ArgQueue.Head = 0;
+      }
+      ArgQueue.Tail = previous;
+      while (h) {
+        HLOCAL after = ItemOf(h)->next;
+        LocalUnlock(h);
+        LocalFree(h);
+        h = after;
+      }
+      return;
+    }
+    previous = h;
+    h = next;
+  }
+}

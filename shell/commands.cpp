@@ -10,6 +10,7 @@
 #include "platform/message.h"
 #include "platform/queue.h"
 #include "services/messages.h"
+#include "shell/dialogs.h"
 #include "shell/frame.h"
 #include "shell/startup.h"
 
@@ -43,15 +44,6 @@ constexpr std::array kCommands = {
     // The end of the table, which still names a template.
     T(0, 1108),
 };
-
-// The modal dialog of a row comes with the dialog framework: until then no
-// row carries a dialog procedure, and the dispatcher has no dialog to run.
-constexpr bool NoDialogProcedures() {
-  for (const CommandEntry& row : kCommands)
-    if (row.dialogProc) return false;
-  return true;
-}
-static_assert(NoDialogProcedures());
 
 bool RowComplete(const CommandEntry& row) {
   switch (row.kind) {
@@ -96,7 +88,10 @@ LONG RunCommandHandler(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, 
 LONG DispatchCommand(HWND window, WORD id, LPARAM lParam) {
   LONG dialogResult = 1;
   if (id == kCmdSave && DocumentFile.DocumentName[0] == 0) id = kCmdSaveAs;
-  LONG result = RunCommandHandler(Startup.Instance, window, id, lParam, dialogResult);
+  const CommandEntry* row = FindCommand(id);
+  // The row's dialog first; one that cannot be made drops the command.
+  if (row && row->dialogTemplate && row->dialogProc) dialogResult = RunCommandDialog(*row, window);
+  LONG result = dialogResult == -1 ? 0 : RunCommandHandler(Startup.Instance, window, id, lParam, dialogResult);
   Frame.LastCommand = id;
   Frame.LastCommandLParam = lParam;
   Frame.LastCommandResult = result;

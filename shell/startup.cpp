@@ -29,8 +29,11 @@
 #include "services/paths.h"
 #include "services/swapstore.h"
 #include "shell/argqueue.h"
+#include "shell/clicker.h"
 #include "shell/commands.h"
+#include "shell/dialogs.h"
 #include "shell/frame.h"
+#include "shell/measure.h"
 
 StartupState Startup;
 
@@ -134,6 +137,7 @@ bool StartInstance(int showCommand) {
   if (!LoadHookLibrary(Startup.Instance)) return false;
   LoadFixedStrings();
   ReadProfileSettings();
+  ReadIntlSettings();
   if (!CreateFrameWindow(showCommand)) {
     ReportOutOfMemory(10);
     return false;
@@ -198,6 +202,7 @@ BOOL StartProgram(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, 
   Startup.PrevInstance = prevInstance;
   Startup.StartingUp = true;
   AppInstance = instance;
+  CLICKERINIT(instance);
   ParseCommandLine(tail);
   Startup.WindowTextColour = GetSysColor(COLOR_WINDOWTEXT);
   Startup.WindowBrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
@@ -215,6 +220,7 @@ int RunMessageLoop() {
 
 void ShutDown() {
   ClearArgQueue();
+  FreeDialogSubclasses();
   CloseFormatDevice();
   for (HFONT* font : {&Startup.SymbolFont, &Startup.SideFont})
     if (*font) {

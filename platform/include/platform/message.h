@@ -46,6 +46,8 @@ constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_CTLCOLOR = 0x0019;
 constexpr UINT WM_WININICHANGE = 0x001A;
 constexpr UINT WM_ACTIVATEAPP = 0x001C;
+// A window holding the mouse or a mode of its own lets go of it.
+constexpr UINT WM_CANCELMODE = 0x001F;
 constexpr UINT WM_SETCURSOR = 0x0020;
 constexpr UINT WM_MOUSEACTIVATE = 0x0021;
 constexpr UINT WM_GETMINMAXINFO = 0x0024;

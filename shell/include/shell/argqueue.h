@@ -12,6 +12,7 @@ constexpr int kArgStringMax = 500;
 struct ArgQueueState {
   HLOCAL Head = 0;  // popped next
   HLOCAL Tail = 0;
+  DWORD NextSerial = 0;  // the serial the next item pushed gets
 };
 extern ArgQueueState ArgQueue;
 // Frees every item: the queue empty, as at start-up.
@@ -33,3 +34,7 @@ int PopArgLong(std::int32_t* out);
 // and the pop gives 0.
 int PopArgString(char* buffer, int size);
 int ClearArgQueue();
+// A mark of the queue's end now, and the removal of every item pushed
+// after such a mark (what a dialog that failed had pushed).
+DWORD ArgQueueMark();
+void DropArgsSince(DWORD mark);
