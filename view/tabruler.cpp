@@ -28,6 +28,7 @@
 #include "services/messages.h"
 #include "view/lookups.h"
 #include "view/mapping.h"
+#include "view/vruler.h"
 #include "view/viewstate.h"
 
 RulerStateRecord RulerState;
@@ -37,6 +38,7 @@ namespace {
 constexpr WORD kStrRulerClass = 721;
 constexpr WORD kStrSymbolFace = 758;
 constexpr WORD kStrTypeLeft = 43, kStrTypeRight = 44, kStrTypeCenter = 45, kStrTypeDecimal = 46;
+constexpr WORD kStrScopeColumn = 47, kStrScopeAll = 48;
 constexpr BYTE kRulerLetter = 'R';
 constexpr DWORD kRopXnor = 0x00990066;
 constexpr int kMarkerHeight = 9;
@@ -151,7 +153,9 @@ int BaseLine() {
   return c.bottom / 2;
 }
 
-HBRUSH PatternBrush(const BYTE (&rows)[8]) {
+}  // namespace
+
+HBRUSH MakePatternBrush(const BYTE (&rows)[8]) {
   WORD words[8];
   for (int i = 0; i < 8; ++i) words[i] = rows[i];
   HBITMAP b = CreateBitmap(8, 8, 1, 1, words);
@@ -160,13 +164,15 @@ HBRUSH PatternBrush(const BYTE (&rows)[8]) {
   return brush;
 }
 
-void FillHalftone(HDC dc, const RECT& r) {
+void FillHalftoneRect(HDC dc, const RECT& r) {
   static constexpr BYTE kChecker[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
-  HBRUSH brush = PatternBrush(kChecker);
+  HBRUSH brush = MakePatternBrush(kChecker);
   SetBrushOrg(dc, 0, 0);
   FillRect(dc, &r, brush);
   DeleteObject(brush);
 }
+
+namespace {
 
 // The cursor line: solid while editing, else dotted; drawing it again
 // removes it.
@@ -174,7 +180,7 @@ void DrawCursorLine(HDC dc) {
   if (RulerState.CursorX < 0) return;
   static constexpr BYTE kSolid[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   static constexpr BYTE kDotted[8] = {0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF};
-  HBRUSH brush = PatternBrush(RulerState.EditActive ? kSolid : kDotted);
+  HBRUSH brush = MakePatternBrush(RulerState.EditActive ? kSolid : kDotted);
   HGDIOBJ old = SelectObject(dc, brush);
   RECT c;
   GetClientRect(RulerState.Window, &c);
@@ -267,8 +273,8 @@ void PaintRuler(HWND hwnd, HDC dc) {
                              : decoded               ? Rec<PageDescription>(decoded)
                                                      : InForce();
   int spanLeft = std::max<int>(PixelOfPage(0), 0), spanRight = std::min<int>(PixelOfPage(d->width), client.right);
-  if (spanLeft > 0) FillHalftone(dc, RECT{0, 0, spanLeft, client.bottom});
-  if (spanRight < client.right) FillHalftone(dc, RECT{spanRight, 0, client.right, client.bottom});
+  if (spanLeft > 0) FillHalftoneRect(dc, RECT{0, 0, spanLeft, client.bottom});
+  if (spanRight < client.right) FillHalftoneRect(dc, RECT{spanRight, 0, client.right, client.bottom});
   int half = client.bottom / 2;
   PatBlt(dc, spanLeft, half, spanRight - spanLeft, 1, BLACKNESS);
   DrawTicks(dc, d, spanLeft, spanRight, client.bottom);
@@ -386,6 +392,87 @@ void DragRuler(int px) {
   MoveSelected(d, shift);
   RulerState.CursorX += shift;
   Repaint();
+}
+
+// One tick of the scale in page twips.
+int Tick() { return RulerState.TickSpacing ? RulerState.TickSpacing : 90; }
+
+// The tab standing exactly at the cursor becomes the only selected one.
+void SelectTabAtCursor(PageDescription* d) {
+  DeselectAll(d);
+  ColumnEntry* cols = Columns(d);
+  for (WORD i = 0; cols && i < d->columnCount; ++i) {
+    TabStop* t = Tabs(cols[i]);
+    for (WORD k = 0; t && k < cols[i].tabCount; ++k)
+      if (cols[i].left + t[k].position == RulerState.CursorX) t[k].rulerState |= kTabSelected | kTabHit;
+  }
+}
+
+bool AnySelected(const PageDescription* d) {
+  ColumnEntry* cols = Columns(d);
+  for (WORD i = 0; cols && i < d->columnCount; ++i) {
+    TabStop* t = Tabs(cols[i]);
+    for (WORD k = 0; t && k < cols[i].tabCount; ++k)
+      if (t[k].rulerState & kTabSelected) return true;
+  }
+  return false;
+}
+
+void ArrowKey(int direction, bool shift) {
+  PageDescription* d = Rec<PageDescription>(RulerState.Working);
+  if (RulerState.CursorX < 0) RulerState.CursorX = d->columnCount ? Columns(d)[0].left : 0;
+  if (shift && AnySelected(d)) {
+    int moved = ClampRulerShift(d, direction * Tick());
+    if (moved) {
+      MoveSelected(d, moved);
+      RulerState.CursorX += moved;
+      RulerState.Changed = true;
+      DocumentText.DocumentModified = 1;
+    }
+  } else {
+    RulerState.CursorX = std::clamp(RulerState.CursorX + direction * Tick(), 0, int(d->width));
+    SelectTabAtCursor(d);
+  }
+  Repaint();
+}
+
+void HomeEndKey(bool end) {
+  PageDescription* d = Rec<PageDescription>(RulerState.Working);
+  ColumnEntry* cols = Columns(d);
+  if (!cols || !d->columnCount) return;
+  RulerState.CursorX = end ? cols[d->columnCount - 1].right : cols[0].left;
+  SelectTabAtCursor(d);
+  Repaint();
+}
+
+// "A" selects every tab, "P" those of the column under the cursor (else
+// the last column's); nothing without tabs there.
+void SelectTabsByScope(bool all) {
+  PageDescription* d = Rec<PageDescription>(RulerState.Working);
+  ColumnEntry* cols = Columns(d);
+  int chosen = -1;
+  for (WORD i = 0; cols && i < d->columnCount && chosen < 0; ++i)
+    if (cols[i].tabCount && (all || (RulerState.CursorX >= cols[i].left && RulerState.CursorX <= cols[i].right)))
+      chosen = i;
+  if (chosen < 0 && !all && cols && d->columnCount && cols[d->columnCount - 1].tabCount) chosen = d->columnCount - 1;
+  if (chosen < 0) return;
+  DeselectAll(d);
+  Tabs(cols[chosen])[0].rulerState |= kTabHit;
+  RulerState.CursorX = cols[chosen].left + Tabs(cols[chosen])[0].position;
+  for (WORD i = 0; i < d->columnCount; ++i) {
+    if (!all && i != chosen) continue;
+    TabStop* t = Tabs(cols[i]);
+    for (WORD k = 0; t && k < cols[i].tabCount; ++k) t[k].rulerState |= kTabSelected;
+  }
+  Repaint();
+}
+
+// The scope letter typed: 1 every tab, 2 the column's, 0 none.
+int ScopeFromLetter(char c) {
+  char text[4];
+  if (LoadResString(kStrScopeAll, text, sizeof text) && AnsiUpperChar(c) == AnsiUpperChar(text[0])) return 1;
+  if (LoadResString(kStrScopeColumn, text, sizeof text) && AnsiUpperChar(c) == AnsiUpperChar(text[0])) return 2;
+  return 0;
 }
 
 WORD TypeFromLetter(char c) {
@@ -602,12 +689,15 @@ std::vector<BYTE> EncodeRulerCode(const PageDescription* geometry) {
 
 void ReplaceParagraphRuler(RecordHandle paragraph, std::span<const BYTE> code, bool notify, bool undo) {
   if (paragraph == kNoRecord || code.empty()) return;
+  std::vector<BYTE> old = ParagraphRulerCode(paragraph);
   WORD at = FindRulerCode(paragraph);
-  if (at != kNoOffset) {
-    std::vector<BYTE> old = ParagraphRulerCode(paragraph);
-    if (!old.empty()) DeleteText(paragraph, at, WORD(at + old.size()), kKindRuler, undo, notify, false);
+  // The new code goes in before the old one comes out: a paragraph that
+  // cannot take it keeps the ruler it had.
+  if (!InsertText(paragraph, 0, code.data(), WORD(code.size()), kKindRuler, notify, false, undo)) return;
+  if (at != kNoOffset && !old.empty()) {
+    WORD from = WORD(at + code.size());
+    DeleteText(paragraph, from, WORD(from + old.size()), kKindRuler, undo, notify, false);
   }
-  InsertText(paragraph, 0, code.data(), WORD(code.size()), kKindRuler, notify, false, undo);
   if (ParagraphRecord* p = LockParagraph(paragraph)) {
     p->flags |= kParaSpecialCodes;
     UnlockParagraph(paragraph, true);
@@ -677,6 +767,8 @@ BOOL AddTabAtCursor(WORD type) {
   PageDescription* d = Rec<PageDescription>(RulerState.Working);
   int x = RulerState.CursorX;
   ColumnEntry* cols = Columns(d);
+  for (WORD i = 0; cols && i < d->columnCount; ++i)
+    if (x == cols[i].left || x == cols[i].right) return FALSE;
   for (WORD i = 0; cols && i < d->columnCount; ++i) {
     ColumnEntry& c = cols[i];
     if (x <= c.left || x >= c.right) continue;
@@ -684,9 +776,11 @@ BOOL AddTabAtCursor(WORD type) {
     TabStop* t = Tabs(c);
     WORD at = 0;
     while (t && at < c.tabCount && t[at].position < position) ++at;
+    WORD hitColumn, hitIndex;
+    if ((t && at < c.tabCount && t[at].position == position) || HitTab(d, x, &hitColumn, &hitIndex)) return FALSE;
     // The document reader refuses a column of more than 255 stops: every
     // stop of the column would be lost at the next open.
-    if ((t && at < c.tabCount && t[at].position == position) || c.tabCount >= kMaxColumnTabs) break;
+    if (c.tabCount >= kMaxColumnTabs) break;
     HLOCAL grown = LocalAlloc(LMEM_FIXED, WORD(sizeof(TabStop) * (c.tabCount + 1)));
     if (!grown) break;
     TabStop* g = NearPtrAs<TabStop>(grown);
@@ -718,6 +812,7 @@ const PageDescription* ShownRulerGeometry() {
 }
 
 LRESULT RULERPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (GetDlgCtrlID(hwnd) == kVerticalRulerId) return VerticalRulerMessage(hwnd, message, wParam, lParam);
   int x = short(LOWORD(lParam));
   switch (message) {
     case WM_PAINT: {
@@ -756,10 +851,16 @@ LRESULT RULERPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == VK_RETURN) CommitRulerEdit();
       else if (wParam == VK_ESCAPE) CancelRulerEdit();
       else if (wParam == VK_DELETE) DeleteSelected();
+      else if (wParam == VK_LEFT || wParam == VK_RIGHT) ArrowKey(wParam == VK_LEFT ? -1 : 1, GetKeyState(VK_SHIFT) < 0);
+      else if (wParam == VK_HOME || wParam == VK_END) HomeEndKey(wParam == VK_END);
       return 0;
     case WM_CHAR:
-      if (RulerState.EditActive && !RulerState.Dragging)
-        if (WORD type = TypeFromLetter(char(wParam))) AddTabAtCursor(type);
+      if (RulerState.EditActive && !RulerState.Dragging) {
+        if (WORD type = TypeFromLetter(char(wParam)))
+          AddTabAtCursor(type);
+        else if (int scope = ScopeFromLetter(char(wParam)))
+          SelectTabsByScope(scope == 1);
+      }
       return 0;
     case WM_DESTROY:
       if (RulerState.Window == hwnd) RulerState.Window = 0;

@@ -11,6 +11,7 @@
 #include "platform/queue.h"
 #include "platform/user.h"
 #include "view/tabruler.h"
+#include "view/vruler.h"
 #include "view_page_fixture.h"
 
 namespace {
@@ -55,7 +56,7 @@ void Pump() {
 
 class TabRulerTest : public ViewPageTest {
  protected:
-  HWND frame = 0, ruler = 0;
+  HWND frame = 0, ruler = 0, vertical = 0;
   void SetUp() override {
     ViewPageTest::SetUp();
     ResetRulerState();
@@ -86,16 +87,22 @@ class TabRulerTest : public ViewPageTest {
   }
   // The frame with the ruler above the layout window, the caret in the
   // first paragraph.
-  void Open() {
+  // With left, the vertical ruler that wide left of the layout window.
+  void Open(int left = 0) {
     ASSERT_TRUE(RegisterLayoutWindowClass(0));
     frame = CreateWindow("STATIC", "Ruler", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 900, 500, 0, 0, 0, nullptr);
     RECT client;
     GetClientRect(frame, &client);
-    CreateLayoutWindow(frame, 0, kRulerHeight - 1, client.right - 2, client.bottom - kRulerHeight);
+    CreateLayoutWindow(frame, left, kRulerHeight - 1, client.right - 2 - left, client.bottom - kRulerHeight);
     SetZoom(kZoomStandard);
-    ruler = CreateTabRuler(frame, 0, -1, -1, client.right, kRulerHeight + 1);
+    ruler = CreateTabRuler(frame, 0, left - 1, -1, client.right - left, kRulerHeight + 1);
     ASSERT_TRUE(ruler);
     ShowWindow(ruler, SW_SHOWNA);
+    if (left) {
+      vertical = CreateVerticalRuler(frame, 0, -1, kRulerHeight - 1, left + 1, client.bottom);
+      ASSERT_TRUE(vertical);
+      ShowWindow(vertical, SW_SHOWNA);
+    }
     Selection.CaretParagraph = handles[0];
     Selection.CaretOffset = 0;
     LocateCaret();
@@ -190,7 +197,7 @@ TEST_F(TabRulerTest, AnInlineRulerIsEditedInItsParagraphsCode) {
   ASSERT_EQ(stops.size(), 3u);
   EXPECT_NEAR(stops[0].second, 720 + 1440, 30);
   EXPECT_EQ(stops[0].first, kTabTypeLeft);
-  // "D" went onto the moved stop's place: refused there, beeped.
+  // "D" went onto the moved stop's place: nothing added there.
   EXPECT_EQ(stops[1], (std::pair<WORD, WORD>{kTabTypeCenter, 4320}));
   EXPECT_EQ(stops[2], (std::pair<WORD, WORD>{kTabTypeRight, 6000}));
   EXPECT_EQ(StopsOf(InForce(), 0).size(), 2u);
@@ -227,6 +234,73 @@ TEST_F(TabRulerTest, TheTwoHundredAndFiftySixthStopOfAColumnIsRefusedWithABeep) 
   EXPECT_EQ(c.tabCount, kMaxColumnTabs);
   CancelRulerEdit();
   EXPECT_EQ(StopsOf(InForce(), 0).size(), kMaxColumnTabs);
+}
+
+TEST_F(TabRulerTest, KeysMoveTheCursorAndTheSelectedStopsAndDeleteThem) {
+  Compose();
+  Open();
+  Drag(ScreenAt(2880, -3), ScreenAt(2880));
+  ASSERT_TRUE(RulerState.EditActive);
+  // Shift+Right moves the selected stop a tick (1/16 inch).
+  InputKey(VK_SHIFT, TRUE);
+  Key(VK_RIGHT);
+  InputKey(VK_SHIFT, FALSE);
+  Pump();
+  auto working = [] { return StopsOf(Rec<PageDescription>(RulerState.Working), 0); };
+  EXPECT_EQ(working()[0].second, 1440 + 90);
+  // Right alone moves the cursor off it: nothing selected, Delete removes
+  // nothing; "A" selects every stop and Delete removes them all.
+  Key(VK_RIGHT);
+  Key(VK_DELETE);
+  EXPECT_EQ(working().size(), 2u);
+  Key(VK_HOME);
+  EXPECT_EQ(RulerState.CursorX, 1440);
+  InputText("a");
+  Pump();
+  EXPECT_EQ(RulerState.CursorX, 1440 + 1440 + 90);
+  Key(VK_DELETE);
+  EXPECT_TRUE(working().empty());
+  Key(VK_RETURN);
+  EXPECT_TRUE(StopsOf(InForce(), 0).empty());
+  // Escape drops the working copy: a stop typed and cancelled is not kept.
+  Drag(ScreenAt(1440 + 3000), ScreenAt(1440 + 3000));
+  InputText("l");
+  Pump();
+  EXPECT_EQ(working().size(), 1u);
+  Key(VK_ESCAPE);
+  EXPECT_FALSE(RulerState.EditActive);
+  EXPECT_TRUE(StopsOf(InForce(), 0).empty());
+}
+
+TEST_F(TabRulerTest, TheVerticalRulersLineFollowsThePointerAndGoesWhenHidden) {
+  Compose();
+  Open(48);
+  Save("rulers_both");
+  HDC dc = GetDC(vertical);
+  RECT r;
+  GetClientRect(vertical, &r);
+  // A row well inside the page and between ticks.
+  POINT at{0, 200};
+  MapWindowPoints(vertical, View.LayoutWindow, &at, 1);
+  int row = 200;
+  auto darkIn = [&](int y) {
+    int n = 0;
+    for (int x = 1; x < r.right - 1; ++x) n += GetPixel(dc, x, y) == 0;
+    return n;
+  };
+  int before = darkIn(row);
+  POINT screen{10, row};
+  ClientToScreen(vertical, &screen);
+  InputMouseMove(screen.x, screen.y);
+  Pump();
+  EXPECT_GE(darkIn(row), before + (r.right - 2) / 2 - 1) << "dotted line drawn";
+  screen.y += 20;
+  InputMouseMove(screen.x, screen.y);
+  Pump();
+  EXPECT_EQ(darkIn(row), before) << "the old line removed";
+  ReleaseDC(vertical, dc);
+  HideVerticalRuler();
+  EXPECT_EQ(RulerState.CursorY, -1);
 }
 
 TEST_F(TabRulerTest, CommittingWithoutAChangeLeavesTheDocumentAsItWas) {

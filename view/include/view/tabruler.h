@@ -32,6 +32,9 @@ struct RulerStateRecord {
   bool Dragging = false;
   // Page twips of the cursor line, -1 when not shown.
   int CursorX = -1;
+  // Page twips of the vertical ruler's cursor line, -1 when not shown.
+  int CursorY = -1;
+  HWND VerticalWindow = 0;
   bool RepaintPending = false;
   WORD TickSpacing = 90;
   HWND Window = 0;
@@ -49,6 +52,11 @@ BOOL RegisterRulerClass(HINSTANCE instance);
 HWND CreateTabRuler(HWND parent, HINSTANCE instance, int x, int y, int width, int height);
 
 void SetRulerTickSpacing(BYTE unit);
+// The rulers' background outside the page: an 8 x 8 checkerboard.
+void FillHalftoneRect(HDC dc, const RECT& rect);
+// A brush of a monochrome 8 x 8 pattern, one byte a row; the caller
+// deletes it.
+HBRUSH MakePatternBrush(const BYTE (&rows)[8]);
 // A copy of a page description with its columns and their stops; 0 when
 // memory runs out.
 HLOCAL CopyPageDescription(HLOCAL description);
