@@ -11,6 +11,7 @@
 
 #include "engine/changes.h"
 #include "engine/codes.h"
+#include "engine/linerec_frames.h"
 #include "engine/paginate.h"
 #include "engine/pools.h"
 #include "engine/shown.h"
@@ -804,6 +805,90 @@ void TrackRulerCursor(int clientX) {
   WithRulerDC(DrawCursorLine);
   RulerState.CursorX = PageOfPixel(clientX);
   WithRulerDC(DrawCursorLine);
+}
+
+namespace {
+
+// The paragraph's inline ruler code removed (undo kind 18); whether it had
+// one.
+bool RemoveParagraphRuler(RecordHandle h) {
+  WORD at = FindRulerCode(h);
+  if (at == kNoOffset) return false;
+  std::vector<BYTE> old = ParagraphRulerCode(h);
+  DeleteText(h, at, WORD(at + old.size()), kKindRuler, true, true, false);
+  UpdateSpecialCodeFlag(h);
+  return true;
+}
+
+// The governing ruler of the line before the caret line, or none.
+RecordHandle PreviousLineRuler() {
+  if (Caret.line == kNoRecord) return kNoRecord;
+  HLOCAL tfp = 0;
+  bool previousPage = false;
+  RecordHandle before = PrevLineAcrossFrames(Caret.line, &tfp, &previousPage);
+  if (before == kNoRecord) return kNoRecord;
+  const LineRecord* line = LockLine(before);
+  if (!line) return kNoRecord;
+  RecordHandle r = line->rulerParagraph;
+  UnlockLine(before, false);
+  return r;
+}
+
+}  // namespace
+
+int CmdTabRuler(WORD command) {
+  CommitRulerEdit();
+  RecordHandle governing = CaretRulerParagraph();
+  switch (command) {
+    case kCmdInsertTabRuler: {
+      if (Selection.CaretParagraph == kNoRecord && !EnsureParagraph()) return -6;
+      RecordHandle caret = Selection.CaretParagraph;
+      if (governing == caret) return 1;
+      std::vector<BYTE> code;
+      if (governing != kNoRecord)
+        code = ParagraphRulerCode(governing);
+      else if (const PageDescription* d = InForce())
+        code = EncodeRulerCode(d);
+      if (code.empty()) return -6;
+      ReplaceParagraphRuler(caret, code, true, true);
+      EndEdit(1);
+      RecomposeAfterRulerChange(caret);
+      RulerState.Source = CaretRulerParagraph();
+      return 1;
+    }
+    case kCmdRemoveTabRuler: {
+      if (Caret.line == kNoRecord) return 1;
+      RecordHandle h = governing;
+      if (h == kNoRecord) {
+        const LineRecord* line = LockLine(Caret.line);
+        if (!line) return 1;
+        h = line->paragraph;
+        UnlockLine(Caret.line, false);
+      }
+      if (RemoveParagraphRuler(h)) {
+        EndEdit(1);
+        RecomposeAfterRulerChange(h);
+      }
+      return 1;
+    }
+    case kCmdResetTabRuler: {
+      if (Selection.CaretParagraph == kNoRecord && !EnsureParagraph()) return -2;
+      RecordHandle caret = Selection.CaretParagraph;
+      // An empty code brings the page layout's ruler back after an
+      // earlier inline ruler; without one, removing this code is enough.
+      RecordHandle earlier = PreviousLineRuler();
+      if (earlier == caret) earlier = kNoRecord;
+      RemoveParagraphRuler(caret);
+      if (earlier != kNoRecord) {
+        static constexpr BYTE kEmpty[4] = {kDataCode, kRulerLetter, 0, 0};
+        ReplaceParagraphRuler(caret, kEmpty, true, true);
+      }
+      EndEdit(1);
+      RecomposeAfterRulerChange(caret);
+      return 1;
+    }
+  }
+  return 0;
 }
 
 const PageDescription* ShownRulerGeometry() {

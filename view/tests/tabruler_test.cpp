@@ -141,6 +141,12 @@ class TabRulerTest : public ViewPageTest {
     out.resize(CopyRulerBytes(h, FindRulerCode(h), out.data(), WORD(out.size())));
     return out;
   }
+  static RecordHandle CaretLineRuler() {
+    if (Caret.line == kNoRecord) return kNoRecord;
+    RecordHandle r = LockLine(Caret.line)->rulerParagraph;
+    UnlockLine(Caret.line, false);
+    return r;
+  }
   void Save(const char* name) {
     UpdateWindow(frame);
     Pump();
@@ -301,6 +307,37 @@ TEST_F(TabRulerTest, TheVerticalRulersLineFollowsThePointerAndGoesWhenHidden) {
   ReleaseDC(vertical, dc);
   HideVerticalRuler();
   EXPECT_EQ(RulerState.CursorY, -1);
+}
+
+TEST_F(TabRulerTest, TheFormatCommandsInsertRemoveAndResetInlineRulers) {
+  Compose(Code({{{kTabTypeLeft, 720}}}));
+  Open();
+  auto place = [&](int paragraph) {
+    Selection.CaretParagraph = handles[paragraph];
+    Selection.CaretOffset = WORD(FindRulerCode(handles[paragraph]) == 0 ? ParagraphCode(handles[paragraph]).size() : 0);
+    LocateCaret();
+  };
+  // Insert on the second paragraph copies the governing code there.
+  place(1);
+  ASSERT_EQ(CaretLineRuler(), handles[0]);
+  EXPECT_EQ(CmdTabRuler(kCmdInsertTabRuler), 1);
+  EXPECT_EQ(ParagraphCode(handles[1]), ParagraphCode(handles[0]));
+  // Reset on a later ruler paragraph: an empty code ends the earlier one.
+  place(1);
+  EXPECT_EQ(CmdTabRuler(kCmdResetTabRuler), 1);
+  EXPECT_EQ(ParagraphCode(handles[1]), (std::vector<BYTE>{kDataCode, 'R', 0, 0}));
+  // Reset on the first: its code removed, none inserted.
+  place(0);
+  EXPECT_EQ(CmdTabRuler(kCmdResetTabRuler), 1);
+  EXPECT_EQ(FindRulerCode(handles[0]), kNoOffset);
+  // Remove takes the governing code away.
+  place(1);
+  EXPECT_EQ(CmdTabRuler(kCmdRemoveTabRuler), 1);
+  EXPECT_EQ(FindRulerCode(handles[1]), kNoOffset);
+  // Insert without an inline ruler writes the page layout's stops.
+  place(2);
+  EXPECT_EQ(CmdTabRuler(kCmdInsertTabRuler), 1);
+  EXPECT_EQ(ParagraphCode(handles[2]), Code({{{kTabTypeLeft, 1440}, {kTabTypeRight, 2880}}}));
 }
 
 TEST_F(TabRulerTest, CommittingWithoutAChangeLeavesTheDocumentAsItWas) {
