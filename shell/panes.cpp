@@ -14,6 +14,8 @@
 #include "shell/startup.h"
 #include "view/layoutwnd.h"
 #include "view/viewstate.h"
+#include "shell/statusline.h"
+#include "view/tabruler.h"
 
 PanesState Panes;
 
@@ -29,21 +31,22 @@ struct PaneClass {
   UINT style;
   int windowExtra;
   Background background;
+  WNDPROC proc;  // null: the default procedure
 };
 
 // The panes whose own procedures are still to come answer with the
 // default procedure; they stay hidden until then (ShowPanes).
 constexpr PaneClass kPaneClasses[] = {
-    {721, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window},
-    {722, CS_HREDRAW | CS_VREDRAW, 0, Background::Window},
-    {723, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 16, Background::Window},
-    {724, CS_HREDRAW | CS_VREDRAW, 18, Background::None},
-    {726, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 8, Background::Window},
-    {727, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window},
-    {728, CS_HREDRAW | CS_VREDRAW, 0, Background::StockGrey},
-    {729, CS_HREDRAW | CS_VREDRAW, 0, Background::ScrollBar},
-    {730, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::WindowFrame},
-    {731, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window},
+    {721, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window, &RULERPROC},
+    {722, CS_HREDRAW | CS_VREDRAW, 0, Background::Window, nullptr},
+    {723, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 16, Background::Window, nullptr},
+    {724, CS_HREDRAW | CS_VREDRAW, 18, Background::None, nullptr},
+    {726, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 8, Background::Window, &STATPROC},
+    {727, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window, nullptr},
+    {728, CS_HREDRAW | CS_VREDRAW, 0, Background::StockGrey, nullptr},
+    {729, CS_HREDRAW | CS_VREDRAW, 0, Background::ScrollBar, nullptr},
+    {730, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::WindowFrame, &HAVROPAGENOPROC},
+    {731, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window, nullptr},
 };
 
 HBRUSH BrushOf(Background background) {
@@ -140,7 +143,7 @@ BOOL RegisterPaneClasses(HINSTANCE instance) {
     ClassName(pane.nameString, name, sizeof name);
     WNDCLASS wc{};
     wc.style = pane.style;
-    wc.lpfnWndProc = DefWindowProc;
+    wc.lpfnWndProc = pane.proc ? pane.proc : DefWindowProc;
     wc.cbWndExtra = pane.windowExtra;
     wc.hInstance = instance;
     wc.hbrBackground = BrushOf(pane.background);
