@@ -9,10 +9,19 @@
 #include "engine/paginate.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
+#include "engine/reflow.h"
 #include "engine/streams.h"
+#include "engine/typing.h"
+#include "engine/undolevels.h"
 #include "services/swapstore.h"
 
 void CloseEngineDocument() {
+  // Undo levels own paragraphs, notes, footnotes and frames of their own.
+  DiscardUndo(true);
+  Undo = UndoState{};
+  // No queued reflow step or pending change outlives what it names.
+  ResetReflow();
+  ResetTyping();
   FreeComposerState();
   FreeDocumentRecords();
   // The main text goes without giving its swap copies back one by one: the

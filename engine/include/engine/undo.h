@@ -1,7 +1,6 @@
 // What the editing primitives tell undo recording, and what change
-// tracking needs of the paragraphs undo levels own. The undo levels
-// themselves come with undo recording; until they are bound here undo is
-// off and nothing is kept.
+// tracking needs of the paragraphs undo levels own. Both hooks are bound
+// to the undo levels (engine/undolevels.h); a test may bind its own.
 #pragma once
 
 #include "engine/records.h"

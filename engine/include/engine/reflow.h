@@ -1,0 +1,87 @@
+// Reflow of the layout view after edits: the change an edit made is
+// gathered in PendingChange and the pages from the one before it composed
+// again, in three modes kept apart: at the end of an edit, after typing
+// (with the fast echo of typed characters and its deferred reformat), and
+// continuously, one step per AM_REFLOW_STEP until the work is done.
+#pragma once
+
+#include "engine/records.h"
+
+// The range an edit changed, merged from its change notices.
+struct PendingChangeRecord {
+  bool set;
+  RecordHandle startParagraph;
+  WORD startOffset;
+  RecordHandle endParagraph;
+  WORD endOffset;
+  WORD flags;
+  BYTE scope;
+};
+// PendingChange flags.
+constexpr WORD kChangeSeveralParagraphs = 0x01;
+constexpr WORD kChangeAtStreamHead = 0x04;
+constexpr WORD kChangeJoin = 0x20;
+// Scopes: the main text, another stream; two different ones merge to 2.
+constexpr BYTE kScopeMain = 0;
+constexpr BYTE kScopeOther = 1;
+constexpr BYTE kScopeMixed = 2;
+
+enum FlowMode : BYTE { kFlowIdle = 0, kFlowEndOfEdit = 1, kFlowTyping = 2, kFlowContinuous = 3 };
+
+// ReflowFlags.
+constexpr WORD kReflowPending = 0x01;
+constexpr WORD kReflowStepQueued = 0x02;
+constexpr WORD kReflowEchoPending = 0x08;
+
+// Timer ticks from an echo to the reformat of its line.
+constexpr int kEchoTicks = 2;
+
+struct ReflowState {
+  PendingChangeRecord PendingChange{false, kNoRecord, 0, kNoRecord, 0, 0, kScopeMain};
+  WORD ReflowFlags = 0;
+  FlowMode Mode = kFlowIdle;
+  // The page the queued work composes from.
+  WORD ReflowFromPage = 0;
+  int EchoCountdown = 0;
+  // What the last reflow composed, for the views and the tests.
+  WORD PagesComposed = 0;
+  DWORD EchoCount = 0;
+};
+extern ReflowState Reflow;
+// Drops every kind of pending work (the document closes): no queued step
+// runs on what the close freed.
+void ResetReflow();
+
+// What reflow needs of the layout view; null entries do nothing.
+struct ReflowViewHooks {
+  // At most one AM_REFLOW_STEP is queued: the view posts one when asked.
+  void (*postReflowStep)();
+  void (*cancelReflowStep)();
+  // The shown page's lines were replaced: repaint it and place the caret.
+  void (*pageRecomposed)();
+  // Echoes typed characters without formatting: true when it drew them.
+  bool (*fastEcho)(WORD firstCharacter, int count, int widthChange);
+  bool (*frameSelected)();
+};
+extern ReflowViewHooks ReflowHooks;
+
+// Makes the engine's reflow the layout view's reformatter (ViewHooks).
+void BindLayoutReflow();
+
+// Change notices of an edit (ViewHooks.recordLayoutChange).
+void RecordLayoutChange(RecordHandle p, WORD from, WORD to, WORD kindAndInserted);
+// End of an edit (ViewHooks.applyLayoutChange).
+void ApplyLayoutChange(int argument);
+// After the typing queue applied count keys.
+void ReflowAfterTyping(WORD firstCharacter, int count, int widthChange, bool reformat);
+// The deferred reformat of an echoed line.
+void ReflowFromTypedLine();
+// The layout view's 500 ms timer.
+void ReflowTimerTick();
+// AM_REFLOW_STEP.
+void ReflowStep();
+void PostReflowStep();
+// Every pending step at once, within a budget.
+void RunReflowToEnd();
+// Before every command: the page is complete afterwards.
+void FlushReflow();

@@ -1,0 +1,104 @@
+// Undo levels: what one user operation recorded to reverse itself, up to
+// four operations kept, newest first; their replay and the deep copies of
+// paragraphs that undo and paste need.
+#pragma once
+
+#include "engine/records.h"
+#include "engine/undo.h"
+
+// A level is a pooled paragraph used as a byte buffer: the flag byte, the
+// 16-bit offset of the last record, then the records, the text ended by a
+// 0 byte. Records stand at odd offsets: read and written with memcpy.
+struct UndoRecordHeader {
+  BYTE kind;  // bit 7: the removing form
+  BYTE referenceFlags;
+  WORD next;
+  WORD previous;
+  WORD object;
+  WORD value1;
+  WORD object2;
+  WORD value2;
+  WORD extra;
+  WORD dataLength;
+};
+static_assert(sizeof(UndoRecordHeader) == 18);
+
+constexpr int kMaxUndoLevels = 4;
+constexpr WORD kUndoNoRecord = 0xFFFF;
+constexpr WORD kUndoFirstRecord = 3;
+constexpr DWORD kMaxUndoLevelBytes = 65406;
+constexpr DWORD kMaxUndoDataBytes = 65368;
+constexpr BYTE kUndoRemoving = 0x80;
+constexpr BYTE kUndoHeaderKind = 10;
+// Reference flags: object, object2 already redirected in this replay.
+constexpr BYTE kUndoObjectFixed = 0x01;
+constexpr BYTE kUndoObject2Fixed = 0x02;
+
+constexpr WORD kMsgUndoTooLarge = 128;
+constexpr WORD kMsgUndoGivenUp = 183;
+
+struct UndoState {
+  RecordHandle UndoLevels[kMaxUndoLevels] = {kNoRecord, kNoRecord, kNoRecord, kNoRecord};
+  int UndoCurrentLevel = 0;
+  bool UndoNewLevel = true;
+  // The next new level takes UndoCurrentLevel's slot with flag byte 1: a
+  // level is being replayed.
+  bool ReplayMark = false;
+  // The level being replayed, out of its slot meanwhile.
+  RecordHandle ReplayedLevel = kNoRecord;
+  // Undo was given up in this operation: nothing more is recorded until
+  // the next operation begins.
+  bool Suspended = false;
+};
+extern UndoState Undo;
+
+// The depth the option word DefOptions1 asks for: its bits 0x01..0x10 are
+// 0..4 levels.
+int UndoDepthFromOptions(WORD defOptions1);
+// What UndoRecorder and WalkUndoParagraphs are bound to.
+void RecordIntoUndoLevels(WORD kind, RecordHandle p, WORD from, RecordHandle p2, WORD to, WORD count);
+BOOL WalkUndoLevels(ParagraphVisitor visit, LPARAM arg);
+// A new user operation begins: its first record starts a new level.
+void BeginUndoOperation();
+
+BOOL StoreUndoRecord(WORD kind, RecordHandle object, WORD value1, RecordHandle object2, WORD value2,
+                     WORD count);
+void GiveUpUndo();
+void FreeUndoLevel(RecordHandle level);
+// Frees every level (all), or those from the newest one holding a frame
+// record on; a new level starts either way.
+void DiscardUndo(bool all);
+// The flag byte of a level: 1 when it holds the inverse of an undo.
+BYTE UndoLevelFlag(RecordHandle level);
+// The records of a level, first to last: header and data (into data,
+// at most room bytes); fn(offset, header, data) returns false to stop.
+int UndoRecordCount(RecordHandle level);
+bool ReadUndoRecord(RecordHandle level, WORD offset, UndoRecordHeader* header);
+bool WriteUndoRecordHeader(RecordHandle level, WORD offset, const UndoRecordHeader& header);
+WORD LastUndoRecord(RecordHandle level);
+// Copies dataLength bytes of the record's data; false when the level is
+// damaged.
+bool ReadUndoData(RecordHandle level, WORD offset, BYTE* out, WORD room);
+
+// Replay (the Undo command): the newest ordinary level is undone, its
+// inverse kept in its place; after the oldest every undone level is
+// applied again.
+void ReplayUndo();
+// Old handle of a paragraph re-created by a replay: the records of other
+// levels that named it name the new one.
+void FixUndoReferences(RecordHandle oldHandle, RecordHandle newHandle);
+
+// Deep copies: a new unlinked paragraph, or the first of a copied chain;
+// kNoRecord on failure, nothing left behind.
+RecordHandle CopyParagraph(RecordHandle h);
+RecordHandle CopyParagraphChain(RecordHandle first);
+BOOL CopyEmbeddedTexts(RecordHandle h, RecordHandle* failedParagraph, WORD* failedOffset);
+
+// Frames: a complete copy (null for a picture object, or when memory runs
+// out, nothing left behind); the copy undo keeps of a frame about to be
+// replaced (null with undo off); the copy's own page description.
+HLOCAL DuplicateFrame(HLOCAL frame);
+HLOCAL CopyFrameForUndo(HLOCAL frame);
+BOOL DuplicatePageDescription(HLOCAL sourceFrame, HLOCAL copy);
+// Puts by in replaced's place in whichever frame list holds it.
+bool ReplaceFrameInLists(HLOCAL replaced, HLOCAL by);

@@ -1,0 +1,314 @@
+// Undo recording and replay: runs merged into one record, a record in
+// between kept in its place, levels pushed out and toggled, splits and
+// joins undone byte for byte, and operations too large to be undone.
+#include <string>
+
+#include "engine/changes.h"
+#include "engine/typing.h"
+#include "engine/undolevels.h"
+#include "engine/wordmoves.h"
+#include "engine_fixture.h"
+
+namespace {
+
+class UndoTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    EditSettings.UndoDepth = 4;
+    Undo = UndoState{};
+  }
+  void TearDown() override {
+    EditorTest::TearDown();
+    EditSettings.UndoDepth = 0;
+  }
+  void Type(const std::string& s) {
+    for (char c : s) HandleTypedChar(BYTE(c), 1);
+    FlushTypingQueue();
+  }
+  void Caret(int paragraph, WORD offset) {
+    Selection.CaretParagraph = Chain()[paragraph];
+    Selection.CaretOffset = offset;
+    Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {Selection.CaretParagraph, offset};
+  }
+  // The records of the newest level, without its header.
+  std::vector<UndoRecordHeader> Records(int slot = 0) {
+    std::vector<UndoRecordHeader> out;
+    RecordHandle level = Undo.UndoLevels[slot];
+    for (WORD at = kUndoFirstRecord; at != kUndoNoRecord;) {
+      UndoRecordHeader r;
+      if (!ReadUndoRecord(level, at, &r)) break;
+      if (r.kind != kUndoHeaderKind) out.push_back(r);
+      at = r.next;
+    }
+    return out;
+  }
+};
+
+TEST_F(UndoTest, RunsOfTypingAndBackspaceAreOneRecordEach) {
+  Build({"hello"});
+  Caret(0, 5);
+  Type("abc");
+  auto records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].kind, kKindText);
+  EXPECT_EQ(records[0].value1, 5);
+  EXPECT_EQ(records[0].value2, 8);
+  BeginUndoOperation();
+  for (int i = 0; i < 3; ++i) HandleTypedChar(8, 1);
+  records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].kind, kKindText | kUndoRemoving);
+  EXPECT_EQ(records[0].value1, 5);
+  BYTE data[8] = {};
+  WORD offset = kUndoFirstRecord + sizeof(UndoRecordHeader);
+  ASSERT_TRUE(ReadUndoData(Undo.UndoLevels[0], offset, data, sizeof data));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), 3), "abc");
+  EXPECT_EQ(Texts(), std::vector<std::string>{"hello"});
+}
+
+TEST_F(UndoTest, TypingAfterADeleteDoesNotMergeAcrossIt) {
+  Build({"cd"});
+  Caret(0, 0);
+  Type("ab");
+  DeleteForward(0);  // the 'c'
+  EXPECT_EQ(Texts(), std::vector<std::string>{"abd"});
+  Type("x");
+  EXPECT_EQ(Texts(), std::vector<std::string>{"abxd"});
+  EXPECT_EQ(Records().size(), 3u);
+  ReplayUndo();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"cd"});
+}
+
+TEST_F(UndoTest, OvertypeReplacesEveryKeyAndUndoesInOrder) {
+  Build({"XYZW"});
+  Caret(0, 0);
+  Typing.OvertypeMode = true;
+  HandleTypedChar('a', 1);
+  HandleTypedChar('b', 1);
+  HandleTypedChar('c', 1);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"abcW"});
+  HandleTypedChar('d', 3);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"abcddd"});
+  Typing.OvertypeMode = false;
+  ReplayUndo();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"XYZW"});
+}
+
+TEST_F(UndoTest, UndoTogglesAndRedoesAfterTheOldest) {
+  Build({"text"});
+  Caret(0, 4);
+  Type(" more");
+  BeginUndoOperation();
+  ReplayUndo();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"text"});
+  ReplayUndo();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"text more"});
+  ReplayUndo();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"text"});
+}
+
+TEST_F(UndoTest, FourLevelsStepBackThenAllComeBack) {
+  Build({"0"});
+  Caret(0, 1);
+  for (char c : std::string("1234")) {
+    BeginUndoOperation();
+    Type(std::string(1, c));
+  }
+  for (const char* want : {"0123", "012", "01", "0"}) {
+    ReplayUndo();
+    EXPECT_EQ(Texts(), std::vector<std::string>{want});
+  }
+  ReplayUndo();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"01234"});
+  // A fifth operation pushes the oldest out.
+  BeginUndoOperation();
+  Type("5");
+  for (int i = 0; i < 4; ++i) ReplayUndo();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"01"});
+}
+
+TEST_F(UndoTest, AnEditAfterAnUndoFreesTheOlderLevels) {
+  Build({""});
+  Caret(0, 0);
+  BeginUndoOperation();
+  Type("a");
+  BeginUndoOperation();
+  Type("b");
+  ReplayUndo();
+  BeginUndoOperation();
+  Type("c");
+  ReplayUndo();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"a"});
+  ReplayUndo();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"ac"});
+}
+
+TEST_F(UndoTest, SplitAndJoinAreUndoneByteForByte) {
+  std::string bold = "\x02!";
+  Build({"one " + bold + "two three", "four"});
+  std::vector<std::string> before = Texts();
+  Caret(0, 8);
+  BeginUndoOperation();
+  HandleTypedChar(13, 1);
+  ASSERT_EQ(Chain().size(), 3u);
+  ReplayUndo();
+  EXPECT_EQ(Texts(), before);
+  // Backspace at the second paragraph's start joins; undo splits again.
+  Caret(1, 0);
+  BeginUndoOperation();
+  HandleTypedChar(8, 1);
+  ASSERT_EQ(Chain().size(), 1u);
+  ReplayUndo();
+  EXPECT_EQ(Texts(), before);
+  ReplayUndo();
+  EXPECT_EQ(Chain().size(), 1u);
+}
+
+TEST_F(UndoTest, RangeDeletionAcrossParagraphsComesBack) {
+  Build({"first para", "second", "third", "fourth para"});
+  std::vector<std::string> before = Texts();
+  auto chain = Chain();
+  BeginUndoOperation();
+  ASSERT_TRUE(DeleteRange(chain[0], 3, chain[3], 4));
+  EndEdit(1);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"firth para"});
+  ReplayUndo();
+  EXPECT_EQ(Texts(), before);
+  ReplayUndo();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"firth para"});
+}
+
+TEST_F(UndoTest, UndoOffRecordsNothing) {
+  EditSettings.UndoDepth = 0;
+  Build({"x"});
+  Caret(0, 1);
+  Type("yz");
+  for (RecordHandle level : Undo.UndoLevels) EXPECT_EQ(level, kNoRecord);
+  ReplayUndo();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"xyz"});
+}
+
+TEST_F(UndoTest, ADeletionTooLargeToKeepGivesUpButHappens) {
+  std::string big(65400, 'a');
+  Build({"start", big + "end"});
+  Caret(0, 5);
+  BeginUndoOperation();
+  Type("!");
+  RecordHandle p = Chain()[1];
+  MessagesSince();
+  BeginUndoOperation();
+  ASSERT_TRUE(DeleteRange(p, 0, p, 65390));
+  EndEdit(1);
+  EXPECT_EQ(MessagesSince(), 1);
+  EXPECT_EQ(LastMessage.helpContext, 1062);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"start!", "aaaaaaaaaaend"}));
+  for (RecordHandle level : Undo.UndoLevels) EXPECT_EQ(level, kNoRecord);
+  ReplayUndo();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"start!", "aaaaaaaaaaend"}));
+  // The next operation is recorded again.
+  BeginUndoOperation();
+  Caret(1, 0);
+  Type("x");
+  ReplayUndo();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"start!", "aaaaaaaaaaend"}));
+}
+
+TEST_F(UndoTest, AnOperationTooLargeForOneLevelSpansTwo) {
+  std::string big(60000, 'b');
+  Build({"x" + big, big + "y"});
+  std::vector<std::string> before = Texts();
+  auto chain = Chain();
+  MessagesSince();
+  BeginUndoOperation();
+  ASSERT_TRUE(DeleteRange(chain[0], 1, chain[1], 60000));
+  EndEdit(1);
+  EXPECT_EQ(MessagesSince(), 1);
+  EXPECT_EQ(LastMessage.helpContext, 1032);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"xy"});
+  ReplayUndo();
+  ReplayUndo();
+  EXPECT_EQ(Texts(), before);
+}
+
+TEST_F(UndoTest, DepthFromTheOptionWord) {
+  EXPECT_EQ(UndoDepthFromOptions(0x01), 0);
+  EXPECT_EQ(UndoDepthFromOptions(0x02), 1);
+  EXPECT_EQ(UndoDepthFromOptions(0x10 | 0x100), 4);
+  EXPECT_EQ(UndoDepthFromOptions(0x100), 0);
+}
+
+TEST_F(UndoTest, CopiedParagraphKeepsTextStyleAndAlignment) {
+  Build({"copy me"});
+  RecordHandle h = Chain()[0];
+  if (ParagraphRecord* p = LockParagraph(h)) {
+    p->state |= kParaAlignCenter;
+    UnlockParagraph(h, true);
+  }
+  RecordHandle copy = CopyParagraph(h);
+  ASSERT_NE(copy, kNoRecord);
+  EXPECT_EQ(TextOf(copy), "copy me");
+  ParagraphRecord c = Snapshot(copy);
+  EXPECT_EQ(c.style, DefaultStyle());
+  EXPECT_EQ(c.state & kParaAlignMask, kParaAlignCenter);
+  EXPECT_EQ(c.next, kNoRecord);
+  DestroyParagraphChain(copy, true);
+}
+
+}  // namespace
+
+namespace {
+
+class FrameUndo : public UndoTest {};
+
+TEST_F(FrameUndo, AReplacedFrameComesBackWholeAndTheCopyOwnsItsText) {
+  Build({"main"});
+  HLOCAL frame = NearAlloc(sizeof(FrameRecord));
+  *Rec<FrameRecord>(frame) = FrameRecord{};
+  FrameRecord& f = *Rec<FrameRecord>(frame);
+  f.flags = kFrameText;
+  f.page = 1;
+  f.text = MakeParagraph("frame text");
+  f.strings = kNoRecord;
+  f.description = NewPageDescription(2000, 3000, 0, 0, 0, 0);
+  LinkFrame(frame, 1);
+  HLOCAL copy = CopyFrameForUndo(frame);
+  ASSERT_NE(copy, 0);
+  EXPECT_NE(Rec<FrameRecord>(copy)->text, Rec<FrameRecord>(frame)->text);
+  EXPECT_EQ(TextOf(Rec<FrameRecord>(copy)->text), "frame text");
+  EXPECT_NE(Rec<FrameRecord>(copy)->description, Rec<FrameRecord>(frame)->description);
+  EXPECT_EQ(Rec<PageDescription>(Rec<FrameRecord>(copy)->description)->width, 3000);
+  // The frame is changed: undo keeps the copy, then puts it back.
+  BeginUndoOperation();
+  ASSERT_TRUE(StoreUndoRecord(17, copy, 0, frame, 0, 0));
+  Rec<FrameRecord>(frame)->left = 500;
+  ReplayUndo();
+  EXPECT_EQ(Document.PageFrames, copy);
+  EXPECT_EQ(Rec<FrameRecord>(copy)->left, 0);
+  // Undo again: the changed frame is back, the copy owned by the level.
+  ReplayUndo();
+  EXPECT_EQ(Document.PageFrames, frame);
+  DiscardUndo(true);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UndoTest, DiscardingKeepsOnlyTheLevelsNewerThanAFrameRecord) {
+  Build({"abc"});
+  Caret(0, 3);
+  BeginUndoOperation();
+  Type("d");
+  BeginUndoOperation();
+  ASSERT_TRUE(StoreUndoRecord(15, 0, 1, 2, 3, 0));
+  BeginUndoOperation();
+  Type("e");
+  DiscardUndo(false);
+  EXPECT_NE(Undo.UndoLevels[0], kNoRecord);
+  EXPECT_EQ(Undo.UndoLevels[1], kNoRecord);
+  ReplayUndo();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"abcd"});
+}
+
+}  // namespace

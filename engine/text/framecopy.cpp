@@ -1,0 +1,113 @@
+// Deep copies of frames for undo (a replaced frame is kept whole) and for
+// duplication: the record, its strings, its page description with its
+// columns and tab stops, and a text frame's chain.
+#include <cstring>
+
+#include "engine/document.h"
+#include "engine/errors.h"
+#include "engine/pageframes.h"
+#include "engine/pools.h"
+#include "engine/streams.h"
+#include "engine/undolevels.h"
+
+namespace {
+
+// The high flag word's picture-object bit.
+constexpr DWORD kFramePictureObject = 0x20000000;
+constexpr DWORD kFrameDdeLinkFlag = 0x00200000;
+
+HLOCAL CopyBlock(HLOCAL from, WORD bytes) {
+  HLOCAL h = NearAlloc(bytes);
+  if (!h) {
+    ReportOutOfMemory(bytes);
+    return 0;
+  }
+  std::memcpy(NearPtrAs<BYTE>(h), NearPtrAs<BYTE>(from), bytes);
+  return h;
+}
+
+}  // namespace
+
+BOOL DuplicatePageDescription(HLOCAL sourceFrame, HLOCAL copy) {
+  FrameRecord& c = *Rec<FrameRecord>(copy);
+  c.description = 0;
+  HLOCAL source = Rec<FrameRecord>(sourceFrame)->description;
+  if (!source) return TRUE;
+  HLOCAL d = CopyBlock(source, sizeof(PageDescription));
+  if (!d) return FALSE;
+  PageDescription& pd = *Rec<PageDescription>(d);
+  HLOCAL columns = pd.columns;
+  pd.columns = 0;
+  c.description = d;
+  if (!columns || pd.columnCount == 0) return TRUE;
+  WORD count = pd.columnCount;
+  pd.columnCount = 0;
+  HLOCAL table = CopyBlock(columns, WORD(count * sizeof(ColumnEntry)));
+  if (!table) return FALSE;
+  ColumnEntry* entries = NearPtrAs<ColumnEntry>(table);
+  for (WORD i = 0; i < count; ++i) entries[i].tabs = 0;
+  pd.columns = table;
+  pd.columnCount = count;
+  const ColumnEntry* from = NearPtrAs<ColumnEntry>(columns);
+  for (WORD i = 0; i < count; ++i) {
+    entries[i].rulerState = 0;
+    if (!from[i].tabs || from[i].tabCount == 0) continue;
+    HLOCAL tabs = CopyBlock(from[i].tabs, WORD(from[i].tabCount * sizeof(TabStop)));
+    if (!tabs) return FALSE;
+    entries = NearPtrAs<ColumnEntry>(table);
+    entries[i].tabs = tabs;
+  }
+  return TRUE;
+}
+
+HLOCAL DuplicateFrame(HLOCAL frame) {
+  const FrameRecord& f = *Rec<FrameRecord>(frame);
+  // A picture object's data lives with the picture host, which makes its
+  // copies itself.
+  if (f.flags & kFramePictureObject) return 0;
+  HLOCAL h = CopyBlock(frame, sizeof(FrameRecord));
+  if (!h) return 0;
+  FrameRecord& c = *Rec<FrameRecord>(h);
+  c.next = 0;
+  c.textAreas = 0;
+  c.number = 0;
+  c.flags &= ~(kFrameDdeLinkFlag | kFrameTransient);
+  c.description = 0;
+  c.pictureData = 0;
+  c.snapshot = 0;
+  RecordHandle strings = c.strings, text = c.text;
+  c.strings = c.text = kNoRecord;
+  bool ok = strings == kNoRecord || (c.strings = CopyParagraph(strings)) != kNoRecord;
+  ok = ok && DuplicatePageDescription(frame, h);
+  if (ok && (Rec<FrameRecord>(h)->flags & kFrameText) && text != kNoRecord) {
+    RecordHandle chain = CopyParagraphChain(text);
+    Rec<FrameRecord>(h)->text = chain;
+    ok = chain != kNoRecord;
+  }
+  if (!ok) {
+    FreeFrame(h);
+    return 0;
+  }
+  return h;
+}
+
+HLOCAL CopyFrameForUndo(HLOCAL frame) {
+  return EditSettings.UndoDepth > 0 ? DuplicateFrame(frame) : 0;
+}
+
+bool ReplaceFrameInLists(HLOCAL replaced, HLOCAL by) {
+  auto swapIn = [&](HLOCAL* list) {
+    for (HLOCAL* link = list; *link; link = &Rec<FrameRecord>(*link)->next)
+      if (*link == replaced) {
+        Rec<FrameRecord>(by)->next = Rec<FrameRecord>(replaced)->next;
+        Rec<FrameRecord>(replaced)->next = 0;
+        *link = by;
+        return true;
+      }
+    return false;
+  };
+  if (swapIn(&Document.PageFrames) || swapIn(&Document.AnchoredFrames)) return true;
+  for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next)
+    if (swapIn(&Rec<PageLayout>(l)->frames)) return true;
+  return false;
+}

@@ -1,0 +1,473 @@
+// Undo recording: levels of records kept in pooled paragraphs, records
+// added and merged into runs, levels started, given up and freed.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/changes.h"
+#include "engine/document.h"
+#include "engine/paragraphs.h"
+#include "engine/pools.h"
+#include "engine/streams.h"
+#include "engine/undolevels.h"
+#include "platform/atoms.h"
+#include "platform/strings.h"
+#include "services/messages.h"
+
+UndoState Undo{};
+
+namespace {
+
+constexpr BYTE kRemovedText = kKindText | kUndoRemoving;
+
+// A level's text locked for the length of a scope.
+struct LevelText {
+  explicit LevelText(RecordHandle h) : handle(h) {
+    record = h == kNoRecord ? nullptr : LockParagraph(h);
+    text = record ? LockTextBlock(record) : nullptr;
+    if (record && !text) {
+      UnlockParagraph(h, false);
+      record = nullptr;
+    }
+  }
+  ~LevelText() { Release(); }
+  LevelText(const LevelText&) = delete;
+  LevelText& operator=(const LevelText&) = delete;
+  void Release() {
+    if (!record) return;
+    if (changed) record->state |= kParaModified;
+    UnlockTextBlock(record);
+    UnlockParagraph(handle, changed);
+    record = nullptr;
+    text = nullptr;
+  }
+  // Grows or shrinks the text; the text pointer is taken afresh.
+  bool Resize(WORD length) {
+    UnlockTextBlock(record);
+    bool ok = SetParagraphLength(record, length);
+    text = LockTextBlock(record);
+    changed = true;
+    if (!text) {
+      UnlockParagraph(handle, true);
+      record = nullptr;
+      return false;
+    }
+    return ok;
+  }
+  explicit operator bool() const { return text != nullptr; }
+  WORD Used() const { return WORD(record->length - 1); }
+  RecordHandle handle;
+  ParagraphRecord* record = nullptr;
+  BYTE* text = nullptr;
+  bool changed = false;
+};
+
+WORD GetWord(const BYTE* p) { return WORD(p[0] | (p[1] << 8)); }
+void PutWord(BYTE* p, WORD w) {
+  p[0] = BYTE(w);
+  p[1] = BYTE(w >> 8);
+}
+
+bool HeaderAt(const LevelText& level, WORD offset, UndoRecordHeader* h) {
+  if (offset == kUndoNoRecord || DWORD(offset) + sizeof(UndoRecordHeader) > level.Used()) return false;
+  std::memcpy(h, level.text + offset, sizeof *h);
+  return DWORD(offset) + sizeof *h + h->dataLength <= level.Used();
+}
+
+// The bytes of a paragraph's text, bounded by its length.
+bool CopyParagraphBytes(RecordHandle h, WORD from, WORD count, std::vector<BYTE>* out) {
+  ParagraphRecord* p = LockParagraph(h);
+  if (!p) return false;
+  bool ok = false;
+  if (DWORD(from) + count <= p->length) {
+    if (BYTE* t = LockTextBlock(p)) {
+      out->assign(t + from, t + from + count);
+      UnlockTextBlock(p);
+      ok = true;
+    }
+  }
+  UnlockParagraph(h, false);
+  return ok;
+}
+
+// The name of a paragraph's style, with its terminator.
+void StyleNameOf(RecordHandle h, std::vector<BYTE>* out) {
+  char name[16] = "";
+  if (ParagraphRecord* p = LockParagraph(h)) {
+    if (p->flags & kParaStyleAtom)
+      GetAtomName(p->style, name, sizeof name - 2);
+    else if (p->style)
+      lstrcpyn(name, Rec<StyleRecord>(p->style)->name, sizeof Rec<StyleRecord>(p->style)->name);
+    UnlockParagraph(h, false);
+  }
+  out->assign(name, name + std::strlen(name) + 1);
+}
+
+void FreeLevelSlot(int i) {
+  if (Undo.UndoLevels[i] != kNoRecord) FreeUndoLevel(Undo.UndoLevels[i]);
+  Undo.UndoLevels[i] = kNoRecord;
+}
+
+// Appends a record to the level; false when it cannot grow.
+bool AppendRecord(RecordHandle h, UndoRecordHeader header, const std::vector<BYTE>& data) {
+  LevelText level(h);
+  if (!level) return false;
+  WORD used = level.Used();
+  DWORD grown = DWORD(used) + sizeof header + data.size();
+  if (grown + 1 > kMaxUndoLevelBytes) return false;
+  WORD last = GetWord(level.text + 1);
+  if (!level.Resize(WORD(grown + 1))) return false;
+  header.next = kUndoNoRecord;
+  header.previous = last;
+  header.dataLength = WORD(data.size());
+  std::memcpy(level.text + used, &header, sizeof header);
+  if (!data.empty()) std::memcpy(level.text + used + sizeof header, data.data(), data.size());
+  level.text[grown] = 0;
+  UndoRecordHeader previous;
+  if (HeaderAt(level, last, &previous)) {
+    previous.next = used;
+    std::memcpy(level.text + last, &previous, sizeof previous);
+  }
+  PutWord(level.text + 1, used);
+  return true;
+}
+
+UndoRecordHeader LevelHeaderRecord() {
+  bool main = DocumentText.CurrentStream == &DocumentText.MainTextHead;
+  return UndoRecordHeader{kUndoHeaderKind, 0, kUndoNoRecord, kUndoNoRecord,
+                          *DocumentText.CurrentStream, WORD(main ? 0 : 1), 0, 0, 0, 0};
+}
+
+// A new level in its slot, holding the flag byte and the level header.
+RecordHandle MakeLevel(BYTE flag) {
+  RecordHandle h = NewParagraph(128);
+  if (h == kNoRecord) return kNoRecord;
+  {
+    LevelText level(h);
+    if (!level || !level.Resize(WORD(kUndoFirstRecord + sizeof(UndoRecordHeader) + 1))) {
+      level.Release();
+      FreeParagraph(h);
+      return kNoRecord;
+    }
+    level.text[0] = flag;
+    PutWord(level.text + 1, kUndoFirstRecord);
+    UndoRecordHeader header = LevelHeaderRecord();
+    std::memcpy(level.text + kUndoFirstRecord, &header, sizeof header);
+    level.text[kUndoFirstRecord + sizeof header] = 0;
+  }
+  return h;
+}
+
+int Depth() { return std::clamp(EditSettings.UndoDepth, 0, kMaxUndoLevels); }
+
+// The level a first record starts; continuing keeps the flag byte of the
+// level it continues and frees nothing an undo left.
+bool NewUndoLevel(bool continuing) {
+  Undo.UndoNewLevel = false;
+  if (Undo.ReplayMark) {
+    Undo.ReplayMark = false;
+    RecordHandle h = MakeLevel(1);
+    if (h == kNoRecord) return false;
+    FreeLevelSlot(Undo.UndoCurrentLevel);
+    Undo.UndoLevels[Undo.UndoCurrentLevel] = h;
+    return true;
+  }
+  BYTE flag = 0;
+  if (continuing) {
+    flag = UndoLevelFlag(Undo.UndoLevels[Undo.UndoCurrentLevel]);
+  } else {
+    for (int i = 0; i < kMaxUndoLevels; ++i) {
+      if (Undo.UndoLevels[i] == kNoRecord || UndoLevelFlag(Undo.UndoLevels[i]) != 1) continue;
+      for (int j = i; j < kMaxUndoLevels; ++j) FreeLevelSlot(j);
+      break;
+    }
+  }
+  int depth = Depth();
+  for (int i = depth - 1; i < kMaxUndoLevels; ++i) FreeLevelSlot(std::max(i, 0));
+  RecordHandle h = MakeLevel(flag);
+  if (h == kNoRecord) return false;
+  for (int i = depth - 1; i > 0; --i) Undo.UndoLevels[i] = Undo.UndoLevels[i - 1];
+  Undo.UndoLevels[0] = h;
+  Undo.UndoCurrentLevel = 0;
+  return true;
+}
+
+// Extends the level's very last record when the new one continues it: a
+// record in between must keep its place in the replay order.
+bool MergeWithLast(RecordHandle h, BYTE kind, RecordHandle object, WORD value1, RecordHandle object2,
+                   WORD value2, const std::vector<BYTE>& data, bool* failed) {
+  if (kind != kKindText && kind != kRemovedText) return false;
+  LevelText level(h);
+  if (!level) return false;
+  WORD lastOffset = GetWord(level.text + 1);
+  UndoRecordHeader last;
+  if (!HeaderAt(level, lastOffset, &last) || last.kind != kind || last.object != object ||
+      object2 != object)
+    return false;
+  if (kind == kKindText) {
+    if (last.value2 != value1) return false;
+    last.value2 = value2;
+    std::memcpy(level.text + lastOffset, &last, sizeof last);
+    level.changed = true;
+    return true;
+  }
+  if (last.value1 != value2 || DWORD(last.dataLength) + data.size() >= kMaxUndoDataBytes) return false;
+  WORD used = level.Used();
+  DWORD grown = DWORD(used) + data.size();
+  if (grown + 1 > kMaxUndoLevelBytes) return false;
+  if (!level.Resize(WORD(grown + 1))) {
+    *failed = true;
+    return false;
+  }
+  // The last record's data is the end of the level: the new bytes go in
+  // front of it.
+  BYTE* dataStart = level.text + lastOffset + sizeof last;
+  std::memmove(dataStart + data.size(), dataStart, last.dataLength);
+  std::memcpy(dataStart, data.data(), data.size());
+  level.text[grown] = 0;
+  last.value1 = value1;
+  last.dataLength = WORD(last.dataLength + data.size());
+  std::memcpy(level.text + lastOffset, &last, sizeof last);
+  return true;
+}
+
+bool LevelIsFull(RecordHandle h, size_t adding) {
+  LevelText level(h);
+  return !level || DWORD(level.Used()) + sizeof(UndoRecordHeader) + adding + 1 > kMaxUndoLevelBytes;
+}
+
+// What a level owns: freed with it.
+void FreeOwnedObject(const UndoRecordHeader& r, const BYTE* data) {
+  switch (r.kind) {
+    case kKindParagraphKept: DestroyParagraphChain(r.object2, false); break;
+    case kKindNote | kUndoRemoving:
+    case kKindFootnote | kUndoRemoving:
+      if (r.dataLength >= 5 && data[0] == 3) {
+        HLOCAL ref = GetWord(data + 3);
+        if (!ref) break;
+        RecordHandle text = r.kind == (kKindNote | kUndoRemoving) ? Rec<NoteRecord>(ref)->text
+                                                                  : Rec<FootnoteEntry>(ref)->text;
+        DestroyParagraphChain(text, true);
+        LocalFree(ref);
+      }
+      break;
+    case kKindFrameAnchor | kUndoRemoving:
+      if (r.dataLength >= 5 && data[0] == 3 && GetWord(data + 3)) FreeFrame(GetWord(data + 3));
+      break;
+    // The frame a replacement pushed out, and a removed frame.
+    case 17:
+    case 13 | kUndoRemoving:
+      FreeFrame(r.object);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+BOOL WalkUndoLevels(ParagraphVisitor visit, LPARAM arg) {
+  for (RecordHandle level : Undo.UndoLevels) {
+    if (level == kNoRecord) continue;
+    for (WORD at = kUndoFirstRecord; at != kUndoNoRecord;) {
+      UndoRecordHeader r;
+      if (!ReadUndoRecord(level, at, &r)) break;
+      if (r.kind == kKindParagraphKept && !visit(r.object2, arg)) return FALSE;
+      at = r.next;
+    }
+  }
+  return TRUE;
+}
+
+void RecordIntoUndoLevels(WORD kind, RecordHandle p, WORD from, RecordHandle p2, WORD to, WORD count) {
+  StoreUndoRecord(kind, p, from, p2, to, count);
+}
+
+int UndoDepthFromOptions(WORD defOptions1) {
+  constexpr WORD kUndoBits[] = {0x01, 0x02, 0x04, 0x08, 0x10};
+  for (int levels = 0; levels < 5; ++levels)
+    if (defOptions1 & kUndoBits[levels]) return levels;
+  return 0;
+}
+
+void BeginUndoOperation() {
+  Undo.UndoNewLevel = true;
+  Undo.Suspended = false;
+}
+
+BYTE UndoLevelFlag(RecordHandle h) {
+  LevelText level(h);
+  return level ? level.text[0] : 0;
+}
+
+WORD LastUndoRecord(RecordHandle h) {
+  LevelText level(h);
+  return level ? GetWord(level.text + 1) : kUndoNoRecord;
+}
+
+bool ReadUndoRecord(RecordHandle h, WORD offset, UndoRecordHeader* header) {
+  LevelText level(h);
+  return level && HeaderAt(level, offset, header);
+}
+
+bool WriteUndoRecordHeader(RecordHandle h, WORD offset, const UndoRecordHeader& header) {
+  LevelText level(h);
+  UndoRecordHeader old;
+  if (!level || !HeaderAt(level, offset, &old)) return false;
+  std::memcpy(level.text + offset, &header, sizeof header);
+  level.changed = true;
+  return true;
+}
+
+bool ReadUndoData(RecordHandle h, WORD offset, BYTE* out, WORD room) {
+  LevelText level(h);
+  UndoRecordHeader r;
+  if (!level || !HeaderAt(level, offset, &r) || r.dataLength > room) return false;
+  if (r.dataLength == 0) return true;
+  std::memcpy(out, level.text + offset + sizeof r, r.dataLength);
+  return true;
+}
+
+int UndoRecordCount(RecordHandle h) {
+  int n = 0;
+  for (WORD at = kUndoFirstRecord; at != kUndoNoRecord; ++n) {
+    UndoRecordHeader r;
+    if (!ReadUndoRecord(h, at, &r)) break;
+    at = r.next;
+  }
+  return n;
+}
+
+namespace {
+
+// A record that would have owned what its operation took away could not
+// be kept: what it names goes now, or nothing would ever free it.
+void FreeUnrecorded(BYTE kind, RecordHandle object, WORD value1, RecordHandle object2) {
+  if (kind == kKindParagraphKept) {
+    DestroyParagraphChain(object2, false);
+    return;
+  }
+  if (kind != (kKindNote | kUndoRemoving) && kind != (kKindFootnote | kUndoRemoving) &&
+      kind != (kKindFrameAnchor | kUndoRemoving))
+    return;
+  std::vector<BYTE> code;
+  if (!CopyParagraphBytes(object, value1, 5, &code) || code[0] != 3) return;
+  UndoRecordHeader r{kind, 0, 0, 0, object, value1, object2, 0, 0, 5};
+  FreeOwnedObject(r, code.data());
+}
+
+BOOL StoreRecord(WORD kind, RecordHandle object, WORD value1, RecordHandle object2, WORD value2,
+                 WORD count);
+
+}  // namespace
+
+BOOL StoreUndoRecord(WORD kind, RecordHandle object, WORD value1, RecordHandle object2, WORD value2,
+                     WORD count) {
+  if (Depth() == 0) return FALSE;
+  if (!Undo.Suspended && StoreRecord(kind, object, value1, object2, value2, count)) return TRUE;
+  FreeUnrecorded(BYTE(kind), object, value1, object2);
+  return FALSE;
+}
+
+namespace {
+
+BOOL StoreRecord(WORD kind, RecordHandle object, WORD value1, RecordHandle object2, WORD value2,
+                 WORD count) {
+  BYTE k = BYTE(kind);
+  std::vector<BYTE> data;
+  WORD extra = count;
+  switch (k) {
+    case kKindText | kUndoRemoving:
+    case kKindCodes | kUndoRemoving:
+    case kKindRuler | kUndoRemoving:
+    case kKindNote | kUndoRemoving:
+    case kKindFootnote | kUndoRemoving:
+    case kKindFrameAnchor | kUndoRemoving:
+      extra = 0;
+      if (count >= kMaxUndoDataBytes || !CopyParagraphBytes(object, value1, count, &data)) {
+        GiveUpUndo();
+        return FALSE;
+      }
+      break;
+    case kKindStyle: StyleNameOf(object, &data); extra = 0; break;
+    case kKindParagraphRemoved: StyleNameOf(object2, &data); extra = 0; break;
+    default: break;
+  }
+  if (Undo.UndoNewLevel && !NewUndoLevel(false)) {
+    GiveUpUndo();
+    return FALSE;
+  }
+  RecordHandle level = Undo.UndoLevels[Undo.UndoCurrentLevel];
+  if (level == kNoRecord) {
+    GiveUpUndo();
+    return FALSE;
+  }
+  bool failed = false;
+  if (MergeWithLast(level, k, object, value1, object2, value2, data, &failed)) return TRUE;
+  if (failed) {
+    GiveUpUndo();
+    return FALSE;
+  }
+  if (LevelIsFull(level, data.size())) {
+    ShowResMessage(FrameWindow, kMsgUndoTooLarge, kMbIconStop, 1032);
+    // A replay cannot split its inverse over two slots.
+    if (Undo.ReplayedLevel != kNoRecord || !NewUndoLevel(true)) {
+      GiveUpUndo();
+      return FALSE;
+    }
+    level = Undo.UndoLevels[Undo.UndoCurrentLevel];
+  }
+  UndoRecordHeader header{k, 0, kUndoNoRecord, kUndoNoRecord, object, value1, object2, value2, extra, 0};
+  if (!AppendRecord(level, header, data)) {
+    GiveUpUndo();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void GiveUpUndo() {
+  ShowResMessage(FrameWindow, kMsgUndoGivenUp, kMbIconStop, 1062);
+  for (int i = 0; i < kMaxUndoLevels; ++i) FreeLevelSlot(i);
+  Undo.UndoCurrentLevel = 0;
+  Undo.UndoNewLevel = true;
+  Undo.ReplayMark = false;
+  // The rest of this operation would make a level that undoes half of it.
+  Undo.Suspended = true;
+}
+
+void FreeUndoLevel(RecordHandle h) {
+  if (h == kNoRecord) return;
+  for (WORD at = kUndoFirstRecord; at != kUndoNoRecord;) {
+    UndoRecordHeader r;
+    if (!ReadUndoRecord(h, at, &r)) break;
+    std::vector<BYTE> data(r.dataLength);
+    if (ReadUndoData(h, at, data.data(), r.dataLength)) FreeOwnedObject(r, data.data());
+    at = r.next;
+  }
+  FreeParagraph(h);
+}
+
+void DiscardUndo(bool all) {
+  Undo.UndoNewLevel = true;
+  int from = 0;
+  if (!all) {
+    from = kMaxUndoLevels;
+    for (int i = 0; i < kMaxUndoLevels && from == kMaxUndoLevels; ++i) {
+      RecordHandle level = Undo.UndoLevels[i];
+      if (level == kNoRecord) continue;
+      for (WORD at = kUndoFirstRecord; at != kUndoNoRecord;) {
+        UndoRecordHeader r;
+        if (!ReadUndoRecord(level, at, &r)) break;
+        BYTE base = r.kind & BYTE(~kUndoRemoving);
+        if (base == 13 || base == 15 || base == 17) {
+          from = i;
+          break;
+        }
+        at = r.next;
+      }
+    }
+  }
+  for (int i = from; i < kMaxUndoLevels; ++i) FreeLevelSlot(i);
+  if (all) Undo.UndoCurrentLevel = 0;
+}

@@ -1,0 +1,562 @@
+// Undo replay: a level's records reversed through the editing primitives,
+// newest first, while the primitives record the inverse into the level's
+// slot; the redirection of records to re-created paragraphs; deep copies
+// of paragraphs with the footnotes and notes their codes own.
+#include <cstring>
+#include <vector>
+
+#include "engine/changes.h"
+#include "engine/codes.h"
+#include "engine/document.h"
+#include "engine/errors.h"
+#include "engine/paragraphs.h"
+#include "engine/pools.h"
+#include "engine/streams.h"
+#include "engine/undolevels.h"
+#include "platform/atoms.h"
+#include "platform/strings.h"
+
+namespace {
+
+constexpr WORD kModifiedBothBytes = 0x0101;
+constexpr BYTE kKindFrameReplaced = 17;
+constexpr BYTE kStyleNameMax = 13;
+
+WORD GetWord(const BYTE* p) { return WORD(p[0] | (p[1] << 8)); }
+void PutWord(BYTE* p, WORD w) {
+  p[0] = BYTE(w);
+  p[1] = BYTE(w >> 8);
+}
+
+BYTE BaseKind(BYTE kind) { return BYTE(kind & ~kUndoRemoving); }
+
+void ForEachRecord(RecordHandle level, auto fn) {
+  for (WORD at = kUndoFirstRecord; at != kUndoNoRecord;) {
+    UndoRecordHeader r;
+    if (!ReadUndoRecord(level, at, &r)) return;
+    WORD next = r.next;
+    fn(at, r);
+    at = next;
+  }
+}
+
+void ClearReferenceFlags(RecordHandle level) {
+  ForEachRecord(level, [&](WORD at, UndoRecordHeader r) {
+    if (!r.referenceFlags) return;
+    r.referenceFlags = 0;
+    WriteUndoRecordHeader(level, at, r);
+  });
+}
+
+// Length of a live paragraph, 0 for a handle that names none.
+WORD LiveLength(RecordHandle h) { return h != kNoRecord && IsLiveParagraph(h) ? ParagraphLength(h) : 0; }
+
+// The style a stored name stands for: the document's, else an atom of the
+// name.
+void RestoreStyle(RecordHandle h, const BYTE* name, WORD n) {
+  char buffer[kStyleNameMax + 1] = "";
+  WORD length = 0;
+  while (length < n && length < kStyleNameMax && name[length]) {
+    buffer[length] = char(name[length]);
+    ++length;
+  }
+  buffer[length] = 0;
+  ParagraphRecord* p = LockParagraph(h);
+  if (!p) return;
+  if (p->flags & kParaStyleAtom) DeleteAtom(p->style);
+  if (HLOCAL style = buffer[0] ? FindStyle(buffer) : 0) {
+    p->style = style;
+    p->flags &= BYTE(~kParaStyleAtom);
+  } else if (buffer[0]) {
+    p->style = AddAtom(buffer);
+    p->flags |= kParaStyleAtom;
+  } else {
+    p->style = DefaultStyle();
+    p->flags &= BYTE(~kParaStyleAtom);
+  }
+  UnlockParagraph(h, true);
+}
+
+// Moves the bytes from (source, from) to the source's end onto the
+// destination at at, cutting the source there: undoes a split or a join.
+bool MoveTail(RecordHandle source, WORD from, RecordHandle destination, WORD at, WORD count) {
+  // The bytes run to the source's end; the destination ends at at.
+  if (LiveLength(source) != DWORD(from) + count || LiveLength(destination) != DWORD(at) + 1 ||
+      count == 0 || DWORD(at) + count > kMaxParagraphLength)
+    return false;
+  ParagraphRecord* ps = LockParagraph(source);
+  ParagraphRecord* pd = LockParagraph(destination);
+  bool ok = pd && ps && SetParagraphLength(pd, WORD(at + count));
+  BYTE* ts = ok ? LockTextBlock(ps) : nullptr;
+  BYTE* td = ts ? LockTextBlock(pd) : nullptr;
+  if (td) {
+    std::memcpy(td + at, ts + from, count);
+    ts[from] = 0;
+    UnlockTextBlock(pd);
+  }
+  if (ts) UnlockTextBlock(ps);
+  if (!td && pd && ok) SetParagraphLength(pd, WORD(at + 1));
+  if (td) {
+    SetParagraphLength(ps, WORD(from + 1));
+    ps->state |= kParaModified;
+    ps->flags |= kParaChanged;
+    pd->state |= kParaModified;
+    pd->flags |= kParaChanged;
+  }
+  if (pd) UnlockParagraph(destination, td != nullptr);
+  if (ps) UnlockParagraph(source, td != nullptr);
+  if (!td) return false;
+  UpdateSpecialCodeFlag(destination);
+  UpdateSpecialCodeFlag(source);
+  DocumentText.DocumentModified = kModifiedBothBytes;
+  NoteTextChange(destination, at, WORD(at + count - 1), true, kKindText, false, true);
+  RecordUndo(kKindSplitJoin, destination, at, source, from, count);
+  NoteTextChange(source, from, WORD(from + count - 1), false, kKindText, true, true);
+  return true;
+}
+
+// The footnote list index a restored footnote takes: after those whose
+// codes come before it in the main text.
+void RelinkFootnote(HLOCAL entry, RecordHandle paragraph, WORD offset) {
+  WORD before = 0;
+  for (RecordHandle q = DocumentText.MainTextHead; q != kNoRecord; q = NextParagraph(q)) {
+    ParagraphRecord* p = LockParagraph(q);
+    if (!p) break;
+    if (BYTE* t = LockTextBlock(p)) {
+      WORD end = q == paragraph ? offset : p->length;
+      for (WORD a = 0; a < end && a < p->length && t[a]; a = StepOverCode(t, a, p->length))
+        if (t[a] == kFieldCode && a + 1 < p->length && t[a + 1] == 'F') ++before;
+      UnlockTextBlock(p);
+    }
+    UnlockParagraph(q, false);
+    if (q == paragraph) break;
+  }
+  HLOCAL* link = &Document.FootnoteList;
+  for (WORD i = 0; i < before && *link; ++i) link = &Rec<FootnoteEntry>(*link)->next;
+  Rec<FootnoteEntry>(entry)->next = *link;
+  *link = entry;
+}
+
+// Puts a deleted object code back with the record it names.
+bool RestoreObjectCode(const UndoRecordHeader& r, const BYTE* data) {
+  if (r.dataLength < 5 || data[0] != kFieldCode) return false;
+  HLOCAL ref = GetWord(data + 3);
+  BYTE base = BaseKind(r.kind);
+  if (!InsertText(r.object, r.value1, data, r.dataLength, base, true, true, true)) return false;
+  if (ParagraphRecord* p = LockParagraph(r.object)) {
+    p->flags |= kParaSpecialCodes;
+    UnlockParagraph(r.object, true);
+  }
+  if (!ref) return true;
+  if (base == kKindNote) {
+    Rec<NoteRecord>(ref)->next = Document.NoteList;
+    Document.NoteList = ref;
+  } else if (base == kKindFootnote) {
+    RelinkFootnote(ref, r.object, r.value1);
+  } else {
+    Rec<FrameRecord>(ref)->next = Document.AnchoredFrames;
+    Document.AnchoredFrames = ref;
+  }
+  return true;
+}
+
+bool DeleteObjectAt(const UndoRecordHeader& r) {
+  if (DWORD(r.value1) + 5 > LiveLength(r.object)) return false;
+  BYTE letter = 0;
+  if (ParagraphRecord* p = LockParagraph(r.object)) {
+    if (BYTE* t = LockTextBlock(p)) {
+      if (t[r.value1] == kFieldCode) letter = t[r.value1 + 1];
+      UnlockTextBlock(p);
+    }
+    UnlockParagraph(r.object, false);
+  }
+  return letter && DeleteObjectCode(r.object, r.value1, letter, true, true);
+}
+
+bool ReplayRecord(const UndoRecordHeader& r, const BYTE* data) {
+  BYTE base = BaseKind(r.kind);
+  switch (r.kind) {
+    case kKindRange:
+      return DeleteRange(r.object, r.value1, r.object2, r.value2);
+    case kKindText:
+    case kKindCodes:
+    case kKindRuler: {
+      WORD length = LiveLength(r.object);
+      if (r.value1 >= r.value2 || r.value2 >= length) return false;
+      NoteRangeDeletion(r.object, r.value1, r.object, r.value2);
+      DeleteText(r.object, r.value1, r.value2, base, true, true, true);
+      if (base != kKindText) UpdateSpecialCodeFlag(r.object);
+      return ParagraphLength(r.object) == length - (r.value2 - r.value1);
+    }
+    case kKindText | kUndoRemoving:
+    case kKindCodes | kUndoRemoving:
+    case kKindRuler | kUndoRemoving: {
+      WORD length = LiveLength(r.object);
+      if (length == 0 || r.value1 >= length || r.dataLength == 0) return false;
+      if (!InsertText(r.object, r.value1, data, r.dataLength, base, true, true, true)) return false;
+      if (base != kKindText) UpdateSpecialCodeFlag(r.object);
+      return true;
+    }
+    case kKindNote:
+    case kKindFootnote:
+    case kKindFrameAnchor:
+      return DeleteObjectAt(r);
+    case kKindNote | kUndoRemoving:
+    case kKindFootnote | kUndoRemoving:
+    case kKindFrameAnchor | kUndoRemoving:
+      return LiveLength(r.object) > r.value1 && RestoreObjectCode(r, data);
+    case kKindParagraph: {
+      WORD length = LiveLength(r.object);
+      if (length == 0) return false;
+      NoteRangeDeletion(r.object, 0, r.object, length);
+      RemoveParagraph(r.object, kNoRecord, false, true, true, true);
+      return !IsLiveParagraph(r.object);
+    }
+    case kKindParagraphRemoved: {
+      if (r.object != kNoRecord && LiveLength(r.object) == 0) return false;
+      RecordHandle h = InsertEmptyParagraph(r.object, true, true, true);
+      if (h == kNoRecord) return false;
+      FixUndoReferences(r.object2, h);
+      RestoreStyle(h, data, r.dataLength);
+      if (ParagraphRecord* p = LockParagraph(h)) {
+        p->state = BYTE((p->state & ~kParaAlignMask) | (r.value2 & kParaAlignMask));
+        UnlockParagraph(h, true);
+      }
+      return true;
+    }
+    case kKindSplitJoin:
+      return MoveTail(r.object, r.value1, r.object2, r.value2, r.extra);
+    case 9: {
+      WORD length = LiveLength(r.object2);
+      if (length == 0) return false;
+      NoteRangeDeletion(r.object2, 0, r.object2, length);
+      WORD saved = DocumentText.EditFlags;
+      DocumentText.EditFlags |= kEditKeepRemoved;
+      RemoveParagraph(r.object2, kNoRecord, false, true, true, true);
+      DocumentText.EditFlags = saved;
+      return true;
+    }
+    case kKindParagraphKept: {
+      if (r.object != kNoRecord && LiveLength(r.object) == 0) return false;
+      RecordUndo(9, r.object, 0, r.object2, 0, 0);
+      LinkParagraphAfter(r.object, r.object2);
+      NoteTextChange(r.object2, 0, 0, true, kKindParagraph, true, true);
+      if (WORD n = ParagraphLength(r.object2); n > 1)
+        NoteTextChange(r.object2, 0, WORD(n - 1), true, kKindText, true, true);
+      DocumentText.DocumentModified = kModifiedBothBytes;
+      return true;
+    }
+    case kKindStyle12: {
+      ParagraphRecord* p = LiveLength(r.object) ? LockParagraph(r.object) : nullptr;
+      if (!p) return false;
+      RecordUndo(kKindStyle12, r.object, p->state & kParaAlignMask, r.object, 0, 0);
+      p->state = BYTE((p->state & ~kParaAlignMask) | (r.value1 & kParaAlignMask));
+      UnlockParagraph(r.object, true);
+      NoteTextChange(r.object, 0, 0, true, kKindStyle12, true, true);
+      return true;
+    }
+    case kKindStyle:
+      if (!LiveLength(r.object)) return false;
+      RecordUndo(kKindStyle, r.object, 0, r.object, 0, 0);
+      RestoreStyle(r.object, data, r.dataLength);
+      NoteTextChange(r.object, 0, 0, true, kKindStyle, true, true);
+      return true;
+    case kKindFrameReplaced:
+      // The replacing frame is the level's now, the recorded one back in
+      // its list.
+      if (!ReplaceFrameInLists(r.object2, r.object)) return false;
+      RecordUndo(kKindFrameReplaced, r.object2, 0, r.object, 0, 0);
+      NoteTextChange(*DocumentText.CurrentStream, 0, 0, true, kKindFrameReplaced, true, false);
+      return true;
+    default:
+      // The level header, and kinds of records this text engine does not
+      // make.
+      return true;
+  }
+}
+
+// Kinds 6, 9 (removing a paragraph) and 134, 137 (bringing one back).
+int ParagraphPhase(BYTE kind) {
+  if (kind == kKindParagraph || kind == 9) return 1;
+  if (kind == kKindParagraphRemoved || kind == kKindParagraphKept) return 2;
+  return 0;
+}
+
+void SetPinned(RecordHandle level, bool pinned) {
+  if (ParagraphRecord* p = LockParagraph(level)) {
+    if (pinned)
+      p->state |= kParaPinned;
+    else
+      p->state &= BYTE(~kParaPinned);
+    UnlockParagraph(level, true);
+  }
+}
+
+// Replays one level; false when a record could not be undone (the level
+// and every other are then given up).
+bool ReplayLevel(RecordHandle level) {
+  Undo.ReplayMark = true;
+  Undo.UndoNewLevel = true;
+  Undo.ReplayedLevel = level;
+  for (RecordHandle other : Undo.UndoLevels)
+    if (other != kNoRecord) ClearReferenceFlags(other);
+  ClearReferenceFlags(level);
+  SetPinned(level, true);
+  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {
+      Selection.CaretParagraph, Selection.CaretOffset};
+  bool ok = true;
+  int phase = 0;
+  WORD at = LastUndoRecord(level);
+  std::vector<BYTE> data;
+  while (at != kUndoNoRecord) {
+    UndoRecordHeader r;
+    if (!ReadUndoRecord(level, at, &r)) {
+      ok = false;
+      break;
+    }
+    data.resize(r.dataLength);
+    if (!ReadUndoData(level, at, data.data(), r.dataLength)) {
+      ok = false;
+      break;
+    }
+    if (int p = ParagraphPhase(r.kind); p) {
+      if (phase && p != phase) EndEdit(0);
+      phase = p;
+    }
+    if (!ReplayRecord(r, data.data())) {
+      ok = false;
+      break;
+    }
+    // A kept paragraph put back is no longer the level's to free.
+    if (r.kind == kKindParagraphKept) {
+      r.kind = 0;
+      WriteUndoRecordHeader(level, at, r);
+    }
+    at = r.previous;
+  }
+  SetPinned(level, false);
+  Undo.ReplayedLevel = kNoRecord;
+  Undo.ReplayMark = false;
+  if (!ok) {
+    // Later records carry offsets into text that no longer matches them.
+    FreeUndoLevel(level);
+    GiveUpUndo();
+    return false;
+  }
+  // Replayed records own nothing any more; the level's own paragraph goes.
+  FreeParagraph(level);
+  return true;
+}
+
+void SetLevelFlag(RecordHandle level, BYTE flag) {
+  ParagraphRecord* p = LockParagraph(level);
+  if (!p) return;
+  if (BYTE* t = LockTextBlock(p)) {
+    t[0] = flag;
+    p->state |= kParaModified;
+    UnlockTextBlock(p);
+  }
+  UnlockParagraph(level, true);
+}
+
+// The footnote and note copies made for the codes before upTo.
+void FreeCopiedEntries(RecordHandle h, WORD upTo) {
+  ParagraphRecord* p = LockParagraph(h);
+  if (!p) return;
+  if (BYTE* t = LockTextBlock(p)) {
+    for (WORD a = 0; a < upTo && a < p->length && t[a]; a = StepOverCode(t, a, p->length)) {
+      if (t[a] != kFieldCode || a + 4 >= p->length || (t[a + 1] != 'F' && t[a + 1] != 'N')) continue;
+      HLOCAL ref = GetWord(t + a + 3);
+      if (!ref) continue;
+      RecordHandle text = t[a + 1] == 'F' ? Rec<FootnoteEntry>(ref)->text : Rec<NoteRecord>(ref)->text;
+      DestroyParagraphChain(text, true);
+      LocalFree(ref);
+    }
+    UnlockTextBlock(p);
+  }
+  UnlockParagraph(h, false);
+}
+
+}  // namespace
+
+void FixUndoReferences(RecordHandle oldHandle, RecordHandle newHandle) {
+  if (oldHandle == newHandle) return;
+  RecordHandle filling = Undo.ReplayMark ? kNoRecord : Undo.UndoLevels[Undo.UndoCurrentLevel];
+  auto fix = [&](RecordHandle level) {
+    if (level == kNoRecord || level == filling) return;
+    ForEachRecord(level, [&](WORD at, UndoRecordHeader r) {
+      BYTE base = BaseKind(r.kind);
+      if (base == kUndoHeaderKind || base == 13 || base == 15 || base == 17) return;
+      bool changed = false;
+      if (r.object == oldHandle && !(r.referenceFlags & kUndoObjectFixed)) {
+        r.object = newHandle;
+        r.referenceFlags |= kUndoObjectFixed;
+        changed = true;
+      }
+      if (r.object2 == oldHandle && !(r.referenceFlags & kUndoObject2Fixed)) {
+        r.object2 = newHandle;
+        r.referenceFlags |= kUndoObject2Fixed;
+        changed = true;
+      }
+      if (changed) WriteUndoRecordHeader(level, at, r);
+    });
+  };
+  for (RecordHandle level : Undo.UndoLevels) fix(level);
+  fix(Undo.ReplayedLevel);
+}
+
+void ReplayUndo() {
+  if (Shown.ViewMode & kViewModeFramePlacement) return;
+  if (EditSettings.UndoDepth <= 0) return;
+  DocumentText.UndoReplaying = true;
+  Undo.Suspended = false;
+  int target = -1;
+  int flagged = -1;
+  for (int i = 0; i < kMaxUndoLevels && Undo.UndoLevels[i] != kNoRecord; ++i) {
+    if (UndoLevelFlag(Undo.UndoLevels[i]) == 0) {
+      target = i;
+      break;
+    }
+    flagged = i;
+  }
+  if (target >= 0) {
+    RecordHandle level = Undo.UndoLevels[target];
+    Undo.UndoLevels[target] = kNoRecord;
+    Undo.UndoCurrentLevel = target;
+    ReplayLevel(level);
+  } else if (flagged >= 0) {
+    // Every level is an undone operation: all are applied again, oldest
+    // first.
+    bool ok = true;
+    for (int i = flagged; i >= 0 && ok; --i) {
+      RecordHandle level = Undo.UndoLevels[i];
+      if (level == kNoRecord) continue;
+      Undo.UndoLevels[i] = kNoRecord;
+      Undo.UndoCurrentLevel = i;
+      ok = ReplayLevel(level);
+      if (i > 0) EndEdit(0);
+    }
+    for (RecordHandle level : Undo.UndoLevels)
+      if (level != kNoRecord) SetLevelFlag(level, 0);
+  }
+  Undo.UndoCurrentLevel = 0;
+  EndEdit(1);
+  Undo.UndoNewLevel = true;
+  Undo.Suspended = false;
+  DocumentText.UndoReplaying = false;
+}
+
+BOOL CopyEmbeddedTexts(RecordHandle h, RecordHandle* failedParagraph, WORD* failedOffset) {
+  ParagraphRecord* p = LockParagraph(h);
+  if (!p) return FALSE;
+  if (!(p->flags & kParaSpecialCodes)) {
+    UnlockParagraph(h, false);
+    return TRUE;
+  }
+  BOOL ok = TRUE;
+  if (BYTE* t = LockTextBlock(p)) {
+    for (WORD a = 0; a < p->length && t[a] && ok; a = StepOverCode(t, a, p->length)) {
+      if (t[a] != kFieldCode || a + 4 >= p->length) continue;
+      BYTE letter = t[a + 1];
+      if (letter != 'F' && letter != 'N') continue;
+      HLOCAL ref = GetWord(t + a + 3);
+      if (!ref) continue;
+      RecordHandle text = letter == 'F' ? Rec<FootnoteEntry>(ref)->text : Rec<NoteRecord>(ref)->text;
+      RecordHandle copied = text == kNoRecord ? kNoRecord : CopyParagraphChain(text);
+      HLOCAL entry = 0;
+      if (text == kNoRecord || copied != kNoRecord) {
+        if (letter == 'F') {
+          entry = NearAlloc(sizeof(FootnoteEntry));
+          if (entry) *Rec<FootnoteEntry>(entry) = FootnoteEntry{copied, 0};
+        } else {
+          entry = NearAlloc(sizeof(NoteRecord));
+          if (entry) *Rec<NoteRecord>(entry) = NoteRecord{copied, Rec<NoteRecord>(ref)->date, 0};
+        }
+        if (!entry) ReportOutOfMemory(letter == 'F' ? sizeof(FootnoteEntry) : sizeof(NoteRecord));
+      }
+      if (!entry) {
+        DestroyParagraphChain(copied, true);
+        *failedParagraph = h;
+        *failedOffset = a;
+        ok = FALSE;
+        break;
+      }
+      PutWord(t + a + 3, entry);
+      p->state |= kParaModified;
+    }
+    UnlockTextBlock(p);
+  } else {
+    ok = FALSE;
+  }
+  UnlockParagraph(h, true);
+  return ok;
+}
+
+RecordHandle CopyParagraph(RecordHandle h) {
+  ParagraphRecord* from = LockParagraph(h);
+  if (!from) return kNoRecord;
+  WORD length = from->length;
+  RecordHandle q = NewParagraph(TextBlockSize(length));
+  ParagraphRecord* to = q == kNoRecord ? nullptr : LockParagraph(q);
+  bool ok = to && SetParagraphLength(to, length);
+  BYTE* tf = ok ? LockTextBlock(from) : nullptr;
+  BYTE* tt = tf ? LockTextBlock(to) : nullptr;
+  if (tt) {
+    std::memcpy(tt, tf, length);
+    to->style = from->style;
+    to->flags = BYTE(from->flags & (kParaStyleAtom | kParaSpecialCodes));
+    if (from->flags & kParaStyleAtom) {
+      char name[16];
+      if (GetAtomName(from->style, name, sizeof name)) AddAtom(name);
+    }
+    to->state = BYTE((to->state & ~(kParaAlignMask | kParaOpenEnd)) |
+                     (from->state & (kParaAlignMask | kParaOpenEnd)) | kParaModified);
+    to->next = kNoRecord;
+    UnlockTextBlock(to);
+  }
+  if (tf) UnlockTextBlock(from);
+  UnlockParagraph(h, false);
+  if (to) UnlockParagraph(q, true);
+  if (!tt) {
+    if (q != kNoRecord) FreeParagraph(q);
+    return kNoRecord;
+  }
+  RecordHandle failed = kNoRecord;
+  WORD failedAt = 0;
+  if (!CopyEmbeddedTexts(q, &failed, &failedAt)) {
+    // The copies made before the one that failed go; the codes from there
+    // on still name the original's records and must not be followed.
+    FreeCopiedEntries(q, failedAt);
+    if (ParagraphRecord* p = LockParagraph(q)) {
+      if (p->flags & kParaStyleAtom) DeleteAtom(p->style);
+      UnlockParagraph(q, false);
+    }
+    FreeParagraph(q);
+    return kNoRecord;
+  }
+  return q;
+}
+
+RecordHandle CopyParagraphChain(RecordHandle first) {
+  RecordHandle head = kNoRecord, tail = kNoRecord;
+  for (RecordHandle q = first; q != kNoRecord;) {
+    ParagraphRecord* p = LockParagraph(q);
+    if (!p) break;
+    RecordHandle next = p->next;
+    UnlockParagraph(q, false);
+    RecordHandle copy = CopyParagraph(q);
+    if (copy == kNoRecord) {
+      DestroyParagraphChain(head, true);
+      return kNoRecord;
+    }
+    if (tail == kNoRecord) {
+      head = copy;
+    } else if (ParagraphRecord* t = LockParagraph(tail)) {
+      t->next = copy;
+      UnlockParagraph(tail, true);
+    }
+    tail = copy;
+    q = next;
+  }
+  return head;
+}
