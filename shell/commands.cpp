@@ -12,21 +12,23 @@
 #include "services/messages.h"
 #include "shell/frame.h"
 #include "shell/startup.h"
+#include "view/viewcmds.h"
 
 namespace {
 
 // Rows whose handler or dialog procedure is still to come carry null
 // there; command enabling greys them and the dispatcher runs nothing.
 constexpr CommandEntry H(WORD id) { return {id, 0, CommandKind::Handler, nullptr, nullptr}; }
+constexpr CommandEntry HR(WORD id, CommandHandler handler) { return {id, 0, CommandKind::Handler, nullptr, handler}; }
 constexpr CommandEntry DH(WORD id, WORD tpl) { return {id, tpl, CommandKind::DialogAndHandler, nullptr, nullptr}; }
 constexpr CommandEntry D(WORD id, WORD tpl) { return {id, tpl, CommandKind::Dialog, nullptr, nullptr}; }
 constexpr CommandEntry T(WORD id, WORD tpl) { return {id, tpl, CommandKind::TemplateOnly, nullptr, nullptr}; }
 
 constexpr std::array kCommands = {
     H(851), H(852), H(853), H(854), H(855), H(856), H(508), H(404), H(458), H(108), H(163),
-    H(551), H(306), H(407), H(408), H(103), H(105), H(307), H(208), H(207), H(211), H(210),
-    H(212), H(151), H(153), H(154), H(157), H(155), H(409), H(413), H(201), H(202), H(203),
-    H(204), H(253), H(254), H(255), H(256), H(257), H(259), H(261), H(260), H(262), H(454),
+    H(551), H(306), H(407), H(408), H(103), H(105), H(307), H(208), H(207), HR(211, CmdDraftMode), HR(210, CmdLayoutMode),
+    H(212), H(151), H(153), H(154), H(157), H(155), HR(409, CmdAddFrame), H(413), HR(201, CmdFullPage), HR(202, CmdWorkingView), HR(203, CmdStandardView),
+    HR(204, CmdEnlargedView), H(253), H(254), H(255), H(256), H(257), H(259), H(261), H(260), H(262), H(454),
     H(455), T(482, 1093), H(270), H(271), H(272), H(488), H(215), H(216), H(117),
     DH(101, 1055), DH(102, 1031), DH(104, 1021), T(123, 1125), T(123, 1163), DH(107, 1030),
     DH(134, 1030), DH(133, 1030), DH(305, 1022), DH(111, 1039), D(124, 1014), D(552, 1023),

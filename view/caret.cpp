@@ -16,6 +16,10 @@
 #include "engine/tfp.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
+#include "engine/pageflow.h"
+#include "engine/paragraphs.h"
+#include "platform/window.h"
+#include "view/lookups.h"
 #include "view/mapping.h"
 #include "view/scroll.h"
 #include "view/viewstate.h"
@@ -23,6 +27,8 @@
 namespace {
 
 HLOCAL EditedList() { return FlowRects.CurrentTfpList ? *FlowRects.CurrentTfpList : FlowRects.PageTfpList; }
+
+bool EditingMainText() { return !FlowRects.CurrentTfpList || FlowRects.CurrentTfpList == &FlowRects.PageTfpList; }
 
 // The area a rectangle stands for: from its top less its adjustment down
 // to its bottom less the adjustment of the rectangle below it.
@@ -149,20 +155,194 @@ int SetCaretFromPoint(POINT client) {
   PageHit hit = HitTestPage(page.y, page.x);
   Caret.x = hit.x;
   Caret.y = hit.top;
-  Caret.line = hit.line;
-  Caret.rect = hit.rect;
   Caret.rememberedX = hit.x;
-  Caret.page = Shown.ShownPage;
+  if (hit.line != kNoRecord) Selection.CaretOffset = hit.offset;
+  SetCaretLine(hit.line, hit.rect);
+  int height = 0;
   if (hit.line == kNoRecord) {
+    HLOCAL first = EditedList();
+    Caret.x = first ? TfpOf(first)->left : 0;
+    Caret.y = first ? TfpOf(first)->top : 0;
     SetCaretFromDefaultStyle();
     Caret.hidden = true;
-    return 1;
+    height = LineFormat.LineCaretHeight;
+  } else {
+    Caret.hidden = false;
+    height = LineFullHeight(hit.line);
   }
-  Selection.CaretParagraph = hit.paragraph;
-  Selection.CaretOffset = hit.offset;
-  Caret.hidden = false;
+  // The height that must show is scrolled into the window.
+  int dx, dy;
+  GetCaretScrollDelta(height, &dx, &dy);
+  if (dx || dy) ScrollByDelta(dx, dy);
   UpdateTextCaret();
   return 1;
+}
+
+void SetCaretLine(RecordHandle line, HLOCAL rect) {
+  if (line != kNoRecord) {
+    const LineRecord* l = LockLine(line);
+    RecordHandle paragraph = l->paragraph;
+    UnlockLine(line, false);
+    SetCaretParagraph(paragraph, true);
+    Caret.page = Shown.ShownPage;
+  } else if (EditingMainText()) {
+    Caret.page = Selection.CaretParagraph == kNoRecord && Shown.ShownPage == 1 && FlowRects.PageTfpList ? 1 : 0;
+  } else {
+    Caret.page = Shown.ShownPage;
+    RecordHandle first = DocumentText.CurrentStream ? *DocumentText.CurrentStream : kNoRecord;
+    Selection.CaretParagraph = first;
+    Selection.CaretOffset = 0;
+  }
+  Caret.line = line;
+  Caret.rect = rect;
+  View.PlacedPosition = {Selection.CaretParagraph, Selection.CaretOffset};
+}
+
+void RecomputeCaretPosition() {
+  HLOCAL list = EditedList();
+  RecordHandle line = kNoRecord;
+  HLOCAL rect = 0;
+  View.PlacedPosition = {Selection.CaretParagraph, Selection.CaretOffset};
+  if (Selection.CaretParagraph != kNoRecord) {
+    FindLineOfPosition(Selection.CaretParagraph, Selection.CaretOffset, &line, &rect);
+    if (line == kNoRecord) {
+      // Beyond the page: at the end of its last line.
+      line = LastPlacedLine(&rect);
+      if (line != kNoRecord) {
+        const LineRecord* l = LockLine(line);
+        View.PlacedPosition = {l->paragraph, LineEndOffset(l)};
+        UnlockLine(line, false);
+      }
+    }
+  }
+  Caret.line = line;
+  Caret.rect = line != kNoRecord ? rect : list;
+  if (line != kNoRecord) {
+    const LineRecord* l = LockLine(line);
+    Caret.y = LineTextTop(l);
+    Caret.x = LineOffsetToX(l, rect, View.PlacedPosition.offset);
+    UnlockLine(line, false);
+  } else if (list) {
+    Caret.y = TfpOf(list)->top - TfpOf(list)->topAdjust;
+    Caret.x = TfpOf(list)->left;
+  } else {
+    Caret.x = Caret.y = 0;
+  }
+  Caret.rememberedX = Caret.x;
+  Caret.page = Shown.ShownPage;
+  UpdateTextCaret();
+}
+
+void PlaceCaretAfterFormat() {
+  TextPosition moving = Selection.SelectionMovingEnd;
+  if (moving.paragraph == kNoRecord) return;
+  RecordHandle line = kNoRecord;
+  HLOCAL rect = 0;
+  FindLineOfPosition(moving.paragraph, moving.offset, &line, &rect);
+  if (line == kNoRecord) {
+    // Only when the moving end stands exactly at the page's last line's
+    // end does the caret go there.
+    RecordHandle last = LastPlacedLine(&rect);
+    if (last == kNoRecord) return;
+    const LineRecord* l = LockLine(last);
+    bool lastOfParagraph = l->flagsA & kLineLastOfParagraph;
+    RecordHandle paragraph = l->paragraph;
+    WORD end = LineEndOffset(l);
+    UnlockLine(last, false);
+    WORD stored = end;
+    if (lastOfParagraph) {
+      const ParagraphRecord* p = LockParagraph(paragraph);
+      stored = p ? p->length : end;
+      UnlockParagraph(paragraph, false);
+    }
+    bool atEnd = moving.paragraph == paragraph ? moving.offset == end || moving.offset == stored
+                                               : lastOfParagraph && moving.offset == 0 && NextParagraph(paragraph) == moving.paragraph;
+    if (!atEnd) return;
+    TextPosition to{paragraph, stored};
+    if (Selection.SelectionStart.paragraph == moving.paragraph && Selection.SelectionStart.offset == moving.offset)
+      Selection.SelectionStart = to;
+    if (Selection.SelectionEnd.paragraph == moving.paragraph && Selection.SelectionEnd.offset == moving.offset)
+      Selection.SelectionEnd = to;
+    Selection.SelectionMovingEnd = to;
+    moving = to;
+    line = last;
+  }
+  const LineRecord* l = LockLine(line);
+  Caret.x = LineOffsetToX(l, rect, moving.offset);
+  Caret.y = LineTextTop(l);
+  UnlockLine(line, false);
+  Caret.page = Shown.ShownPage;
+  Caret.line = line;
+  Caret.rect = rect;
+  Selection.CaretParagraph = moving.paragraph;
+  Selection.CaretOffset = moving.offset;
+  View.PlacedPosition = moving;
+}
+
+void ReturnToMainText() {
+  DocumentText.CurrentStream = &DocumentText.MainTextHead;
+  FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
+  FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
+  View.PlacedPosition = {Selection.CaretParagraph, Selection.CaretOffset};
+  bool recentre = false;
+  HLOCAL first = FlowRects.PageTfpList;
+  if (Selection.CaretParagraph == kNoRecord) {
+    Caret.page = 1;
+    SetCaretFromDefaultStyle();
+    Caret.x = first ? TfpOf(first)->left : 0;
+    Caret.y = first ? TfpOf(first)->top : 0;
+    Caret.line = kNoRecord;
+    Caret.rect = first;
+  } else if (HasLineOfPosition(Selection.CaretParagraph, Selection.CaretOffset)) {
+    LocateCaret();
+  } else {
+    Caret.x = first ? TfpOf(first)->left : 0;
+    Caret.y = first ? TfpOf(first)->top : 0;
+    WORD page = 1;
+    PageOfPosition(Selection.CaretParagraph, Selection.CaretOffset, &page);
+    ShowCaretPage(std::max<WORD>(page, 1));
+    recentre = true;
+  }
+  ShowCaretScrolled(recentre);
+}
+
+void SetLineColumnIndicator(int line, int column) {
+  bool lineChanged = line != View.IndicatorLine, columnChanged = column != View.IndicatorColumn;
+  View.IndicatorLine = line;
+  View.IndicatorColumn = column;
+  HWND bar = View.StatusBar;
+  if (!bar) return;
+  SetWindowWord(bar, 0, WORD(line));
+  SetWindowWord(bar, 2, WORD(column));
+  RECT client;
+  GetClientRect(bar, &client);
+  if (columnChanged) {
+    RECT r{short(GetWindowWord(bar, 4)), client.top, 114, client.bottom};
+    InvalidateRect(bar, &r, TRUE);
+  }
+  if (lineChanged) {
+    RECT r{short(GetWindowWord(bar, 6)), client.top, 184, client.bottom};
+    InvalidateRect(bar, &r, TRUE);
+  }
+}
+
+void UpdateLineColumnIndicator() {
+  if (!(Shown.DisplayOptions & kDisplayStatusBarShown)) return;
+  if (View.KeyboardFrameSelection) {
+    SetLineColumnIndicator(0, 0);
+    return;
+  }
+  int height = Fonts.FormatMetrics.tmHeight, average = Fonts.ScreenMetrics.tmAveCharWidth;
+  if (height == 0 || average == 0) return;
+  const PageDescription* d = ShownPageDescription();
+  int top = d ? int(d->topMargin) : 0, left = d ? int(d->leftMargin) : 0;
+  int y = Caret.y - top;
+  if (y < 0) y = Caret.y;
+  int x = Caret.x - left;
+  if (x < 0) x = Caret.x;
+  if (x < 0) x = 0;
+  // 16-bit signed division, as the indicator's fields hold them.
+  SetLineColumnIndicator(short(y) / short(height) + 1, short(x) / short(average) + 1);
 }
 
 POINT CaretClientPoint() { return PageToClient(Caret.x, Caret.y); }
@@ -229,6 +409,7 @@ void PlaceTextCaret(HDC hdc) {
   POINT p = PageToClient(Caret.x, Caret.y + LineFormat.LineCaretDrop);
   POINT page = ClientToPage(p.x - View.BorderWidth, p.y);
   SetCaretPos(page.x, -page.y);
+  UpdateLineColumnIndicator();
 }
 
 void UpdateTextCaret() {
@@ -256,6 +437,18 @@ void InstallViewHooks() {
     View.OriginY = y;
     if (View.LayoutWindow) InvalidateRect(View.LayoutWindow, nullptr, TRUE);
   };
+  PageView.recomputeCaret = [](HLOCAL) { RecomputeCaretPosition(); };
+  PageView.rememberMainCaret = [] {
+    if (EditingMainText()) View.SavedMainCaret = {Selection.CaretParagraph, Selection.CaretOffset};
+  };
+  PageView.framesSelected = [] {
+    HideTextCaret();
+    Caret.line = kNoRecord;
+    UpdateLineColumnIndicator();
+  };
+  PageView.setReformat = [] { View.ReformatPending = true; };
+  PageView.scrollCaretIntoView = ScrollToCaret;
+  PageView.caretAfterFormat = PlaceCaretAfterFormat;
   InvalidatePageArea = [](int left, int top, int right, int bottom) {
     if (!View.LayoutWindow) return;
     POINT a = PageToClient(left, top), b = PageToClient(right, bottom);

@@ -1,4 +1,5 @@
-// The layout view's window procedure: background, paint and size.
+// The layout view's window procedure: background, paint, size, the scroll
+// bars' messages, the mouse and the timers.
 #include "view/layoutwnd.h"
 
 #include "engine/tfp.h"
@@ -8,6 +9,7 @@
 #include "platform/resource.h"
 #include "platform/user.h"
 #include "view/caret.h"
+#include "view/input.h"
 #include "view/mapping.h"
 #include "view/pagepaint.h"
 #include "view/scroll.h"
@@ -24,8 +26,31 @@ LRESULT HAVROTEXTPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_VSCROLL:
-      if (main) VerticalScrollStep(WORD(wParam), 1);
+      if (main) VerticalScroll(WORD(wParam), short(LOWORD(lParam)));
       return 0;
+    case WM_HSCROLL:
+      if (main) HorizontalScroll(WORD(wParam), short(LOWORD(lParam)));
+      return 0;
+    case WM_TIMER:
+      if (main && wParam == kTypingPauseTimer) {
+        TypingPauseTick();
+        return 0;
+      }
+      return main ? RouteLayoutMouse(hwnd, message, wParam, lParam) : 0;
+    case WM_SETCURSOR:
+      // The pointer's moves set the cursor over the client area.
+      if (main && LOWORD(lParam) == HTCLIENT) return TRUE;
+      return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case AM_AUTOSCROLL:
+      // Only the main layout window hit-tests with the view's origin.
+      return main ? RouteLayoutMouse(hwnd, message, wParam, lParam) : 0;
     case WM_ERASEBKGND: {
       if (!main) return 1;
       HDC dc = GetViewDC();
@@ -48,7 +73,9 @@ LRESULT HAVROTEXTPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         RECT paint = ps.rcPaint;
         LPtoDP(dc, reinterpret_cast<POINT*>(&paint), 2);
         if (paint.top > paint.bottom) std::swap(paint.top, paint.bottom);
+        int paintedX = View.PaintedOriginX;
         PaintPage(dc, paint);
+        UpdateScrollBars(paintedX);
       }
       EndPaint(hwnd, &ps);
       if (caretShown) UpdateTextCaret();

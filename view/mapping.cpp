@@ -15,7 +15,13 @@
 #include "engine/tfp.h"
 #include "platform/profile.h"
 #include "platform/user.h"
+#include "engine/linerec_frames.h"
+#include "engine/pageframes.h"
+#include "engine/streams.h"
 #include "services/swapstore.h"
+#include "view/caret.h"
+#include "view/lookups.h"
+#include "view/scroll.h"
 #include "view/viewstate.h"
 
 ViewState View;
@@ -57,22 +63,6 @@ void ReadPixelsPerInch(HDC hdc) {
 
 // Twips covered by a number of pixels at the scale, in 64 bits.
 int ToTwips(int pixels, int ppi) { return int((long long)pixels * View.Scale / std::max(ppi, 1)); }
-
-// The origin at its start: the page centred where it is smaller than the
-// window, else the top and the left margin less 72 twips.
-void ResetScrollOrigin() {
-  const PageDescription* d = ShownPageDescription();
-  int pageWidth = d ? d->width : 0, pageHeight = d ? d->height : 0;
-  int windowWidth = ToTwips(View.ClientWidth, View.PixelsPerInchX);
-  int windowHeight = ToTwips(View.ClientHeight, View.PixelsPerInchY);
-  if (pageWidth > windowWidth)
-    View.OriginX = std::clamp(int(d->leftMargin) - 72, 0, pageWidth - windowWidth);
-  else
-    View.OriginX = -((windowWidth - pageWidth) / 2);
-  View.OriginY = pageHeight > windowHeight ? 0 : -((windowHeight - pageHeight) / 2);
-  View.PaintedOriginX = View.OriginX - 1;
-  View.PaintedOriginY = View.OriginY - 1;
-}
 
 // Every line of a chain is measured again on the screen when painted.
 void ForgetDeviceWidths(HLOCAL chain) {
@@ -158,26 +148,92 @@ WORD ScaleForZoom(WORD command, int pageWidth, int pageHeight) {
   }
 }
 
+namespace {
+
+void ForgetFrameWidths(HLOCAL frames) {
+  for (HLOCAL f = frames; f; f = Rec<FrameRecord>(f)->next) ForgetDeviceWidths(Rec<FrameRecord>(f)->textAreas);
+}
+
+// Every line list the shown page paints from.
+void ForgetAllDeviceWidths() {
+  ForgetDeviceWidths(FlowRects.PageTfpList);
+  ForgetDeviceWidths(FlowRects.FootnoteTfpList);
+  ForgetFrameWidths(Document.PageFrames);
+  ForgetFrameWidths(Document.AnchoredFrames);
+  for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next) ForgetFrameWidths(Rec<PageLayout>(l)->frames);
+}
+
+// The point the view keeps across a zoom: the caret where it shows on the
+// page inside the window, else the window's centre; none while a frame
+// (other than one whose text is edited) is selected.
+bool ZoomFocus(POINT* focus) {
+  bool editingFrameText = FlowRects.CurrentTfpList && FlowRects.CurrentTfpList != &FlowRects.PageTfpList;
+  if (PageFrame.SelectedFrameCount && !editingFrameText) return false;
+  POINT p = PageToClient(Caret.x, Caret.y);
+  if (Caret.page == Shown.ShownPage && Caret.page && p.x >= 0 && p.y >= 0 && p.x < View.ClientWidth &&
+      p.y < View.ClientHeight) {
+    *focus = POINT{Caret.x, Caret.y};
+    return true;
+  }
+  *focus = ClientToPage(View.ClientWidth / 2, View.ClientHeight / 2);
+  return true;
+}
+
+}  // namespace
+
 void SetViewScale(WORD scale) {
+  bool caret = View.CaretExists;
+  DestroyTextCaret();
+  POINT focus{0, 0};
+  bool hasFocus = ZoomFocus(&focus);
+  WORD old = View.Scale;
   View.Scale = ClampScale(scale);
   ResetFontState();
   if (Shown.DisplayOptions & kDisplayForScreen) FreeFontCache();
   if (View.ViewDC) SetViewMapping(View.ViewDC);
   View.FontQualityLimit = QualityLimitForScale(View.Scale);
-  ForgetDeviceWidths(FlowRects.PageTfpList);
-  ForgetDeviceWidths(FlowRects.FootnoteTfpList);
+  ForgetAllDeviceWidths();
   ResetScrollOrigin();
+  if (hasFocus) {
+    if (Caret.page == Shown.ShownPage && Caret.line != kNoRecord) {
+      const LineRecord* line = LockLine(Caret.line);
+      Caret.x = LineOffsetToX(line, Caret.rect, Selection.CaretOffset);
+      UnlockLine(Caret.line, false);
+    }
+    CentreViewOn(focus.x, focus.y);
+  } else if (HLOCAL frame = FirstSelectedFrame()) {
+    ScrollToFrame(frame, true);
+  }
+  if (View.ViewDC) ApplyScrollOrigin(View.ViewDC);
   if (View.LayoutWindow) InvalidateRect(View.LayoutWindow, nullptr, TRUE);
+  if (caret) CreateTextCaret(true);
+  if (old != View.Scale && (Shown.DisplayOptions & kDisplayForScreen) && FlowRects.PageTfpList) ReformatAndRepaint();
 }
 
 void SetZoom(WORD command) {
   if (command == kZoomFullPage) {
-    if (View.ZoomCommand != kZoomFullPage) View.PreviousZoomCommand = View.ZoomCommand;
+    FitPageView();
+    return;
   }
   View.ZoomCommand = command;
+  SetViewScale(ScaleForZoom(command, 0, 0));
+}
+
+void FitPageView() {
+  if (View.ZoomCommand != kZoomFullPage) View.PreviousZoomCommand = View.ZoomCommand;
+  View.ZoomCommand = kZoomFullPage;
   const PageDescription* d = ShownPageDescription();
-  if (command == kZoomFullPage && !d) return;
-  SetViewScale(ScaleForZoom(command, d ? d->width : 0, d ? d->height : 0));
+  if (!d) return;
+  SetViewScale(ScaleForZoom(kZoomFullPage, d->width, d->height));
+}
+
+void ClampScrollOrigin() {
+  View.OriginY = std::clamp(View.OriginY, GetMinVerticalOrigin(), std::max(GetMinVerticalOrigin(), GetMaxVerticalOrigin()));
+  View.OriginX =
+      std::clamp(View.OriginX, GetMinHorizontalOrigin(), std::max(GetMinHorizontalOrigin(), GetMaxHorizontalOrigin()));
+  View.HorizontalRangeSet = false;
+  View.PaintedOriginX = View.OriginX - 1;
+  if (View.ZoomCommand == kZoomFullPage) FitPageView();
 }
 
 namespace {
@@ -211,6 +267,7 @@ POINT ClientToPage(int x, int y) {
 }
 
 int PixelsToTwipsX(int pixels) { return ToTwips(pixels, View.PixelsPerInchX); }
+int RoundToPixelsX(int twips) { return ToTwips(ToDevice(twips, View.PixelsPerInchX), View.PixelsPerInchX); }
 int PixelsToTwipsY(int pixels) { return ToTwips(pixels, View.PixelsPerInchY); }
 
 void InstallFormatHost() {

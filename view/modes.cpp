@@ -8,8 +8,12 @@
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
+#include "platform/program.h"
+#include "platform/resource.h"
 #include "platform/user.h"
+#include "platform/window.h"
 #include "view/caret.h"
+#include "view/input.h"
 #include "view/lookups.h"
 #include "view/mapping.h"
 #include "view/viewstate.h"
@@ -27,6 +31,33 @@ void DiscardFormattedPage(bool dropPageTable) {
 
 namespace {
 
+// Leaving Add a Frame with no frame made: the keyboard's frame selection
+// ends and the main text's caret comes back.
+void LeaveFramePlacement() {
+  Shown.ViewMode &= WORD(~kViewModeFramePlacement);
+  if (PageFrame.SelectedFrameCount) return;
+  View.KeyboardFrameSelection = false;
+  UpdateLineColumnIndicator();
+  if (View.SavedMainCaret.paragraph != kNoRecord) {
+    Selection.CaretParagraph = View.SavedMainCaret.paragraph;
+    Selection.CaretOffset = View.SavedMainCaret.offset;
+  }
+  ReturnToMainText();
+}
+
+void EnterFramePlacement() {
+  if (LayoutInput.clearHighlight) LayoutInput.clearHighlight();
+  HideTextCaret();
+  if (PageFrame.SelectedFrameCount && LayoutInput.deselectFrames) LayoutInput.deselectFrames();
+  bool mainText = !FlowRects.CurrentTfpList || FlowRects.CurrentTfpList == &FlowRects.PageTfpList;
+  if (mainText) View.SavedMainCaret = {Selection.CaretParagraph, Selection.CaretOffset};
+  Shown.ViewMode |= kViewModeFramePlacement;
+  if (!View.KeyboardFrameSelection) {
+    View.KeyboardFrameSelection = true;
+    UpdateLineColumnIndicator();
+  }
+}
+
 void LeaveDraft() {
   Shown.ViewMode &= WORD(~kViewModeDraft);
   Shown.DraftViewActive = false;
@@ -41,6 +72,7 @@ void LeaveDraft() {
 }
 
 void EnterDraft() {
+  if (LayoutInput.flushReflow) LayoutInput.flushReflow();
   DestroyTextCaret();
   DiscardFormattedPage(false);
   Shown.ViewMode &= WORD(~kViewModeLayout);
@@ -54,6 +86,10 @@ void EnterDraft() {
 void SetDisplayMode(WORD mode) {
   if (mode == kViewModeHelp) {
     Shown.ViewMode ^= kViewModeHelp;
+    HCURSOR help = View.LayoutWindow
+                       ? LoadCursor(ProgramInstance(), MAKEINTRESOURCE(kCursorHelp))
+                       : 0;
+    if (help) SetCursor(help);
     return;
   }
   if ((mode == kViewModeDraft && Shown.ViewMode == kViewModeDraft) ||
@@ -62,13 +98,12 @@ void SetDisplayMode(WORD mode) {
       (mode == kViewModeFramePlacement && (Shown.ViewMode & kViewModeFramePlacement)))
     return;
   // The special state in force is left first.
-  if (Shown.ViewMode & kViewModeFramePlacement) Shown.ViewMode &= WORD(~kViewModeFramePlacement);
+  if (Shown.ViewMode & kViewModeFramePlacement) LeaveFramePlacement();
   if (Shown.ViewMode & kViewModePictureEdit) Shown.ViewMode &= WORD(~kViewModePictureEdit);
   if ((Shown.ViewMode & kViewModeDraft) && mode != kViewModeDraft) LeaveDraft();
   switch (mode) {
     case kViewModeFramePlacement:
-      HideTextCaret();
-      Shown.ViewMode |= kViewModeFramePlacement;
+      EnterFramePlacement();
       break;
     case kViewModeDraft:
       EnterDraft();

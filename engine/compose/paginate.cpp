@@ -6,6 +6,7 @@
 
 #include "engine/changes.h"
 #include "engine/colbalance.h"
+#include "engine/dcwrap.h"
 #include "engine/document.h"
 #include "engine/flowrules.h"
 #include "engine/footarea.h"
@@ -665,6 +666,11 @@ int FormatToPage(WORD n, bool placeCaret, bool rebuild) {
   if (rebuild && status != PlaceFailed && FormatPageFrames() < 0) status = PlaceFailed;
   if (placeCaret && status != PlaceFailed) PlaceCaretAtPageStart();
   if (status == PlaceFailed) return -1;
+  // A selection keeps its marks and the caret its moving end on the page
+  // composed (not while a job prints).
+  bool selection = Selection.SelectionStart.paragraph != Selection.SelectionEnd.paragraph ||
+                   Selection.SelectionStart.offset != Selection.SelectionEnd.offset;
+  if (selection && !DeviceContexts.PrintingDC && PageView.caretAfterFormat) PageView.caretAfterFormat();
   return (Pagination.CurrentPageEnd.flags & kPageLast) ? 2 : 1;
 }
 

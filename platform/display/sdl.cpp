@@ -214,6 +214,11 @@ void Handle(const SDL_Event& e) {
       if (button >= 0) InputMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN);
       break;
     }
+    case SDL_MOUSEWHEEL: {
+      int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      InputMouseWheel(notches);
+      break;
+    }
     case SDL_WINDOWEVENT: {
       HWND top = TopOf(e.window.windowID);
       if (!top) break;

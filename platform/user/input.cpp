@@ -260,6 +260,16 @@ void InputMouseButton(int button, BOOL down) {
   PostMouse(button, down);
 }
 
+void InputMouseWheel(int notches) {
+  HWND target = GetActiveWindow();
+  if (!target || notches == 0) return;
+  WORD code = notches > 0 ? SB_LINEUP : SB_LINEDOWN;
+  // A wild device cannot flood the queue.
+  int steps = std::min(std::abs(notches), 16);
+  for (int i = 0; i < steps; ++i) PostMessage(target, WM_VSCROLL, code, 0);
+  PostMessage(target, WM_VSCROLL, SB_ENDSCROLL, 0);
+}
+
 BOOL GetCursorPos(POINT* pt) {
   if (!pt) return FALSE;
   *pt = g_cursor;

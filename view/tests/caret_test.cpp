@@ -8,7 +8,9 @@
 #include "engine/streams.h"
 #include "platform/user.h"
 #include "view/caret.h"
+#include "engine/pageflow.h"
 #include "view/layoutwnd.h"
+#include "view/lookups.h"
 #include "view_page_fixture.h"
 
 class CaretTest : public ViewPageTest {
@@ -167,5 +169,122 @@ TEST_F(CaretTest, TheSystemCaretStandsOneBorderLeftOfTheClickedStopAndHidesWithA
   Selection.SelectionEnd = Selection.SelectionStart;
   DestroyTextCaret();
   EXPECT_FALSE(View.CaretExists);
+  DestroyWindow(frame);
+}
+
+TEST_F(CaretTest, ACaretBeyondTheShownPageStandsAtTheEndOfItsLastLine) {
+  ComposeProse();
+  HLOCAL rect = 0;
+  RecordHandle last = LastPlacedLine(&rect);
+  ASSERT_NE(last, kNoRecord);
+  const LineRecord* l = LockLine(last);
+  RecordHandle lastParagraph = l->paragraph;
+  WORD end = LineEndOffset(l);
+  int top = LineTextTop(l), x = LineOffsetToX(l, rect, end);
+  UnlockLine(last, false);
+  // The table's last paragraph goes on past page 1.
+  Selection.CaretParagraph = handles.back();
+  Selection.CaretOffset = 3;
+  ASSERT_FALSE(HasLineOfPosition(handles.back(), 3));
+  RecomputeCaretPosition();
+  EXPECT_EQ(Caret.line, last);
+  EXPECT_EQ(View.PlacedPosition.paragraph, lastParagraph);
+  EXPECT_EQ(View.PlacedPosition.offset, end);
+  EXPECT_EQ(Caret.y, top);
+  EXPECT_EQ(Caret.x, x);
+  EXPECT_EQ(Caret.rememberedX, x);
+  EXPECT_EQ(Selection.CaretParagraph, handles.back()) << "the caret position itself stays";
+  // On the page: the same place as the composer's.
+  Place(handles[1], 9);
+  int lx = Caret.x, ly = Caret.y;
+  RecomputeCaretPosition();
+  EXPECT_EQ(Caret.x, lx);
+  EXPECT_EQ(Caret.y, ly);
+  EXPECT_EQ(View.PlacedPosition.offset, 9);
+}
+
+TEST_F(CaretTest, AfterCompositionTheCaretFollowsTheSelectionsMovingEnd) {
+  ComposeProse();
+  Selection.SelectionStart = {handles[0], 3};
+  Selection.SelectionEnd = Selection.SelectionMovingEnd = {handles[1], 40};
+  PlaceCaretAfterFormat();
+  EXPECT_EQ(Selection.CaretParagraph, handles[1]);
+  EXPECT_EQ(Selection.CaretOffset, 40);
+  ASSERT_NE(Caret.line, kNoRecord);
+  const LineRecord* l = LockLine(Caret.line);
+  EXPECT_EQ(Caret.x, LineOffsetToX(l, Caret.rect, 40));
+  UnlockLine(Caret.line, false);
+  // A moving end past the page's last line, not at its end: nothing moves.
+  Selection.SelectionMovingEnd = Selection.SelectionEnd = {handles.back(), 3};
+  PlaceCaretAfterFormat();
+  EXPECT_EQ(Selection.CaretParagraph, handles[1]);
+  // Exactly at the last line's end: the caret and the end go there.
+  HLOCAL rect = 0;
+  RecordHandle last = LastPlacedLine(&rect);
+  l = LockLine(last);
+  TextPosition end{l->paragraph, LineEndOffset(l)};
+  UnlockLine(last, false);
+  Selection.SelectionMovingEnd = Selection.SelectionEnd = end;
+  PlaceCaretAfterFormat();
+  EXPECT_EQ(Caret.line, last);
+  EXPECT_EQ(Selection.CaretParagraph, end.paragraph);
+  EXPECT_EQ(Selection.CaretOffset, end.offset);
+  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {kNoRecord, 0};
+}
+
+namespace {
+LRESULT BarProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+}  // namespace
+
+TEST_F(CaretTest, TheIndicatorCountsLinesAndCharactersOfTheFontFromTheTextAreasCorner) {
+  ComposeProse();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = BarProc;
+  wc.cbWndExtra = 8;
+  wc.lpszClassName = "ViewStatusBar";
+  RegisterClass(&wc);
+  HWND bar = CreateWindow("ViewStatusBar", "", WS_OVERLAPPED, 0, 0, 300, 20, 0, 0, 0, nullptr);
+  View.StatusBar = bar;
+  Shown.DisplayOptions |= kDisplayStatusBarShown;
+  const FontState kept = Fonts;
+  Fonts.FormatMetrics.tmHeight = 240;
+  Fonts.ScreenMetrics.tmAveCharWidth = 144;
+  Caret.y = 1440 + 5 * 240 + 10;
+  Caret.x = 1440 + 7 * 144;
+  UpdateLineColumnIndicator();
+  EXPECT_EQ(GetWindowWord(bar, 0), 6);
+  EXPECT_EQ(GetWindowWord(bar, 2), 8);
+  // In a header above the margin: from the page's top edge.
+  Caret.y = 600;
+  Caret.x = 100;
+  UpdateLineColumnIndicator();
+  EXPECT_EQ(GetWindowWord(bar, 0), 600 / 240 + 1);
+  EXPECT_EQ(GetWindowWord(bar, 2), 1);
+  View.KeyboardFrameSelection = true;
+  UpdateLineColumnIndicator();
+  EXPECT_EQ(GetWindowWord(bar, 0), 0) << "a frame selected from the keyboard";
+  EXPECT_EQ(GetWindowWord(bar, 2), 0);
+  View.KeyboardFrameSelection = false;
+  View.StatusBar = 0;
+  Fonts.FormatMetrics = kept.FormatMetrics;
+  Fonts.ScreenMetrics = kept.ScreenMetrics;
+  DestroyWindow(bar);
+}
+
+TEST_F(CaretTest, OnAnEmptyDocumentAClickPutsTheCaretAtTheFirstColumnsCornerWithTheDefaultHeight) {
+  Layout({{1440, 5760}, {6480, 10800}});
+  Text({});
+  ASSERT_GE(FormatToPage(1, false, false), 0);
+  RECT client;
+  HWND frame = OpenLayoutWindow(700, 900, &client);
+  SetZoom(kZoomStandard);
+  HLOCAL first = FlowRects.PageTfpList;
+  ASSERT_NE(first, 0);
+  SetCaretFromPoint(PageToClient(8000, 9000));
+  EXPECT_EQ(Caret.line, kNoRecord);
+  EXPECT_EQ(Caret.x, TfpOf(first)->left);
+  EXPECT_EQ(Caret.y, TfpOf(first)->top);
+  EXPECT_GT(LineFormat.LineCaretHeight, 0) << "the default style's height";
+  EXPECT_TRUE(Caret.hidden);
   DestroyWindow(frame);
 }

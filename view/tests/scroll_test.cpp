@@ -40,6 +40,8 @@ TEST_F(ScrollTest, ScrollingByLineAndByWindowThenPaintingEqualsAFreshPaint) {
   HWND layout = View.LayoutWindow;
   for (WORD zoom : {kZoomEnlarged, kZoomStandard}) {
     SetZoom(zoom);
+    // A zoom keeps the point at the window's centre: the top again first.
+    SendMessage(layout, WM_VSCROLL, SB_TOP, 0);
     UpdateWindow(layout);
     // The first paint at a new zoom and a second one agree (the erase
     // inside BeginPaint moves no origin under the paint rectangle).

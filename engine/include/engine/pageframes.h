@@ -76,6 +76,9 @@ struct PageViewHooks {
   // The caret was placed: the view shows it where Caret says.
   void (*placeCaret)();
   void (*scrollCaretIntoView)();
+  // A page was composed while a selection exists (no print job): the
+  // selection re-marked and the caret put on its moving end.
+  void (*caretAfterFormat)();
 };
 extern PageViewHooks PageView;
 

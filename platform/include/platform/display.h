@@ -37,6 +37,10 @@ void InputText(const char* text);
 void InputMouseMove(int screenX, int screenY);
 // button: 0 left, 1 right, 2 middle.
 void InputMouseButton(int button, BOOL down);
+// Wheel notches (positive: away from the user) come to the active window
+// as the steps of its vertical scroll bar: WM_VSCROLL SB_LINEUP or
+// SB_LINEDOWN a notch, then SB_ENDSCROLL (lParam 0: no bar control).
+void InputMouseWheel(int notches);
 BOOL GetCursorPos(POINT* pt);
 BOOL SetCursorPos(int x, int y);
 

@@ -27,6 +27,27 @@ PageHit HitTestPage(int y, int x);
 // A click: the caret and the caret position go where the hit test puts
 // them, and the goal x follows. 1.
 int SetCaretFromPoint(POINT client);
+// Makes a line the caret's line (-1: none): the caret paragraph and page
+// follow it; without a line in another story the caret goes to its start.
+void SetCaretLine(RecordHandle line, HLOCAL rect);
+// The caret's line, rectangle, x and top again from the caret position on
+// the shown page (the end of its last line when the position lies beyond
+// it), then placed.
+void RecomputeCaretPosition();
+// After a composition with a selection: the caret follows the selection's
+// moving end onto the page, or to the page's last line's end when the
+// moving end stands exactly there.
+void PlaceCaretAfterFormat();
+// The main text edited again, the caret found on the shown page or its
+// page shown, and scrolled into the window.
+void ReturnToMainText();
+// The status bar's line and column: window words 0 and 2, only the field
+// that changed drawn again.
+void SetLineColumnIndicator(int line, int column);
+// The indicator from the caret's place in the current font's lines and
+// characters, counted from the text area's top-left; (0, 0) with a
+// frame selected from the keyboard.
+void UpdateLineColumnIndicator();
 // The caret's top in client pixels.
 POINT CaretClientPoint();
 

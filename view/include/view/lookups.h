@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/records.h"
+#include "platform/memory.h"
 #include "platform/types.h"
 
 // The text position the view keeps: the caret when it is on the shown
@@ -23,3 +24,25 @@ void ReformatAndRepaint();
 // The first page-break code's kind in bits 13-15, 0 when the paragraph
 // has none; a code cut off by the text's end ends the scan.
 WORD GetPageBreakKind(RecordHandle paragraph);
+
+// Whether the position has a line in the edited rectangles of the page.
+bool HasLineOfPosition(RecordHandle paragraph, WORD offset);
+// The first selected frame: placed, anchored, then the layouts' frames.
+HLOCAL FirstSelectedFrame();
+// The frame whose text is the edited stream: among the layouts' text
+// frames, the frames placed on pages up to page, the anchored frames;
+// 0 when none.
+HLOCAL FindEditedTextFrame(WORD page);
+// The page of the edited frame's text: the selected frame being edited,
+// else the page a layout shows its edited frame on, else 1.
+WORD EditedFramePage();
+// The page showing the layout's frame whose text is edited: from the
+// shown page down to 1, then up; a page whose start is unknown ends the
+// search. 1 when found.
+int FindLayoutFramePage(HLOCAL layout, WORD* page, bool* found);
+// The page whose footnote area holds a position of footnote's text (the
+// part continued on a later page counts there). 1 when found.
+int FindFootnotePage(RecordHandle paragraph, WORD offset, WORD* page, WORD footnote);
+// The caret's page shown (composed on until its line is there) and the
+// caret scrolled into the window, the view centred when the page changed.
+void BringCaretIntoView();

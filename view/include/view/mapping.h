@@ -31,13 +31,20 @@ WORD FullPageScale(int pageWidth, int pageHeight, int clientWidth, int clientHei
 // 144000 / level, the level held within 10..400.
 WORD WorkingScale(int level);
 
-// Applies a scale: the mapping again, the fonts forgotten (and the font
-// cache when formatting for the screen), every line of the shown page
-// measured again when painted, the origin reset. The caret, the rulers and
-// the reformat come with their own units.
+// Applies a scale: the caret taken down, the zoom focus (the caret where
+// it shows, else the window's centre) taken, the mapping again, the fonts
+// forgotten (and the font cache when formatting for the screen), every
+// line of the page and its frames measured again when painted, the origin
+// reset and centred on the focus (or on the selected frame), the caret
+// made again; text formatted for the screen is composed again.
 void SetViewScale(WORD scale);
 // Stores the command and applies its scale (Full Page fits the shown page).
 void SetZoom(WORD command);
+// Full Page: the command before it kept, the shown page fitted.
+void FitPageView();
+// The origin held within its bounds, the horizontal range and origin
+// given to the bar again; Full Page fits again.
+void ClampScrollOrigin();
 
 // The device origin from the wanted origin, and the DC's viewport origin
 // set to its negative, so that logical coordinates are page coordinates
@@ -49,6 +56,8 @@ POINT ClientToPage(int x, int y);
 // Twips of a number of device pixels at the view's scale.
 int PixelsToTwipsX(int pixels);
 int PixelsToTwipsY(int pixels);
+// Twips rounded to whole pixels: to device units and back.
+int RoundToPixelsX(int twips);
 
 // Fills the formatting device's hooks (the view's scale, the screen's
 // inch, Display As Printed) from the view.

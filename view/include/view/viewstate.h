@@ -5,7 +5,12 @@
 // the centring origin and page points go far beyond 16 bits.
 #pragma once
 
+#include "engine/records.h"
+#include "engine/streams.h"
 #include "platform/types.h"
+
+// The status bar's display option.
+constexpr WORD kDisplayStatusBarShown = 0x0400;
 
 // The zoom commands.
 constexpr WORD kZoomFullPage = 201;
@@ -49,6 +54,46 @@ struct ViewState {
   bool CaretShown = false;
   int CreatedCaretHeight = 0;
   int BorderWidth = 1;
+  // Where the caret stands on its line: the caret position, or the end of
+  // the page's last line while the position lies beyond the shown page.
+  TextPosition PlacedPosition{kNoRecord, 0};
+
+  // The frame window's scroll bars (controls it owns and sets here), the
+  // line-scroll multiplier it keeps from how long an arrow is held (1, 2,
+  // 4, 8), the thumb and the page-count estimate behind it.
+  HWND VerticalScrollBar = 0, HorizontalScrollBar = 0;
+  int LineScrollMultiplier = 1;
+  int VerticalThumb = 0;
+  // The position last given to the bar, -1 to force the next one.
+  int LastThumb = -1;
+  int EstimatedPageCount = 1;
+  // The shown page the estimate was made for, -1 to estimate again.
+  int EstimatePage = -1;
+  // The horizontal bar's range as last given; unset forces a new one.
+  bool HorizontalRangeSet = false;
+  int HorizontalRangeMax = 0;
+  int LastHorizontalPosition = 0x7FFFFFFF;
+
+  // Input: the left button pressed in the window and not released, where
+  // it went down, the keyboard frame selection (Add a Frame without a
+  // mouse), the typing-pause countdown (timer ticks) and the main text's
+  // caret kept while another story is edited.
+  bool ButtonDown = false;
+  POINT PressPoint{0, 0};
+  bool KeyboardFrameSelection = false;
+  int TypingPause = 0;
+  TextPosition SavedMainCaret{kNoRecord, 0};
+  // Where the last frame hit test found the point (9: inside).
+  int FrameHitCode = 0;
+  // The auto-scroll's pacing timer runs.
+  bool AutoScrollTimer = false;
+  // Frames changed for undo: the layout must be composed again at the
+  // edit's end (read by whoever ends the edit).
+  bool ReformatPending = false;
+  // The status bar (set by the frame window) and the line and column it
+  // shows.
+  HWND StatusBar = 0;
+  int IndicatorLine = 0, IndicatorColumn = 0;
 };
 extern ViewState View;
 // Forgets the DC and the window (for tests; the program keeps its DC for

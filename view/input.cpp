@@ -1,0 +1,493 @@
+// The layout window's mouse and keys: which story a press edits (a frame,
+// a header or footer band, the footnote area, the main text), the click,
+// drag, release and double-click, the paced auto-scroll, the cursors, the
+// key filter and the typing pause.
+#include "view/input.h"
+
+#include <algorithm>
+
+#include "engine/document.h"
+#include "engine/footarea.h"
+#include "engine/linerec.h"
+#include "engine/linerec_frames.h"
+#include "engine/pageframes.h"
+#include "engine/paginate.h"
+#include "engine/pools.h"
+#include "engine/shown.h"
+#include "engine/streams.h"
+#include "engine/tfp.h"
+#include "platform/message.h"
+#include "platform/msgbox.h"
+#include "platform/program.h"
+#include "platform/queue.h"
+#include "platform/resource.h"
+#include "platform/user.h"
+#include "platform/window.h"
+#include "services/messages.h"
+#include "view/caret.h"
+#include "view/mapping.h"
+#include "view/modes.h"
+#include "view/viewstate.h"
+
+LayoutInputHooks LayoutInput{};
+
+namespace {
+
+constexpr WORD kMsgSecondPageHeader = 22;
+constexpr WORD kMsgFrameOverlapped = 123;
+constexpr WORD kMsgTextWontFit = 232;
+constexpr WORD kHelpSecondPageHeader = 1034;
+constexpr WORD kHelpFrameOverlapped = 1025;
+constexpr WORD kHelpTextWontFit = 1075;
+// The selected-frame count while a header or footer is edited.
+constexpr WORD kHeaderFooterSelected = 0x8000;
+constexpr DWORD kFrameShapeEdited = 0x00000004;
+
+// The last pointer move of a drag, replayed by the auto-scroll.
+struct DragState {
+  WPARAM keys = 0;
+  LPARAM point = 0;
+};
+DragState Drag;
+
+void Message(WORD id, const char* text, WORD style, WORD help) {
+  char buffer[256];
+  if (LoadResString(id, buffer, sizeof buffer) > 0)
+    ShowResMessage(FrameWindow, id, style, help);
+  else
+    AppMessageBox(FrameWindow, text, nullptr, style, help);
+}
+
+POINT PointOf(LPARAM lParam) { return POINT{short(LOWORD(lParam)), short(HIWORD(lParam))}; }
+
+bool HasSelection() {
+  return Selection.SelectionStart.paragraph != Selection.SelectionEnd.paragraph ||
+         Selection.SelectionStart.offset != Selection.SelectionEnd.offset;
+}
+
+bool EditingMainText() { return !FlowRects.CurrentTfpList || FlowRects.CurrentTfpList == &FlowRects.PageTfpList; }
+bool EditingFootnotes() { return FlowRects.CurrentTfpList == &FlowRects.FootnoteTfpList; }
+
+bool ChainHasLines(HLOCAL chain) {
+  for (HLOCAL r = chain; r; r = TfpOf(r)->next)
+    if (TfpOf(r)->firstLine != kNoRecord) return true;
+  return false;
+}
+
+void SaveMainCaret() {
+  if (EditingMainText()) View.SavedMainCaret = {Selection.CaretParagraph, Selection.CaretOffset};
+}
+
+// The edited story changes: the highlight goes first.
+void EditStory(RecordHandle* stream, HLOCAL* list, HLOCAL* description) {
+  if (FlowRects.CurrentTfpList != list && LayoutInput.clearHighlight) LayoutInput.clearHighlight();
+  DocumentText.CurrentStream = stream;
+  FlowRects.CurrentTfpList = list;
+  FlowRects.CurrentPageDescription = description;
+}
+
+void EditMainText() {
+  EditStory(&DocumentText.MainTextHead, &FlowRects.PageTfpList, &Pagination.PageDescriptionInForce);
+}
+
+bool HeaderOrFooter(const FrameRecord* f) { return f->flags & (kFrameHeader | kFrameFooter); }
+
+// The header or footer frame of the shown page's layout under a page
+// point in the top or bottom margin band; 0 when none.
+HLOCAL HeaderFooterAt(POINT page) {
+  const PageDescription* d = ShownPageDescription();
+  const PageLayout* layout = Rec<PageLayout>(FlowRects.CurrentPageLayout);
+  if (!d || !layout) return 0;
+  bool band = page.y < int(d->topMargin) || page.y > int(d->height) - int(d->bottomMargin);
+  if (!band || page.x < 0 || page.x > int(d->width)) return 0;
+  for (HLOCAL h = layout->frames; h; h = Rec<FrameRecord>(h)->next) {
+    const FrameRecord* f = Rec<FrameRecord>(h);
+    if (!HeaderOrFooter(f) || !FrameShownOnPage(h, Shown.ShownPage, FlowRects.CurrentPageLayout)) continue;
+    if (page.x >= f->left && page.x <= f->right && page.y >= f->top && page.y <= f->bottom) return h;
+  }
+  return 0;
+}
+
+// The header or footer being edited is let go (its handles drawn again).
+void LeaveHeaderFooter() {
+  if (PageFrame.SelectedFrameCount != kHeaderFooterSelected) return;
+  for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next)
+    for (HLOCAL h = Rec<PageLayout>(l)->frames; h; h = Rec<FrameRecord>(h)->next) {
+      FrameRecord* f = Rec<FrameRecord>(h);
+      if (!HeaderOrFooter(f) || !(f->flags & kFrameSelected)) continue;
+      f->flags &= ~(kFrameSelected | kFrameTextEdited);
+      if (InvalidatePageArea) InvalidatePageArea(f->left, f->top, f->right, f->bottom);
+    }
+  PageFrame.SelectedFrameCount = 0;
+}
+
+// Enters a header's or footer's text; false (and the reason shown) when
+// it cannot be edited on this page.
+bool EnterHeaderFooter(HLOCAL frame) {
+  FrameRecord* f = Rec<FrameRecord>(frame);
+  const PageLayout* layout = Rec<PageLayout>(FlowRects.CurrentPageLayout);
+  bool secondPage = ((f->flags & kFrameHeader) && (layout->options & kLayoutHeaderOnSecondPage)) ||
+                    ((f->flags & kFrameFooter) && (layout->options & kLayoutFooterOnSecondPage));
+  if (secondPage && IsFirstPageOfLayout(Shown.ShownPage)) {
+    Message(kMsgSecondPageHeader, "Header/Footer is a 2nd page Header/Footer. Please go to page 2 to edit it.",
+            kMbIconInformation, kHelpSecondPageHeader);
+    return false;
+  }
+  if (!ChainHasLines(f->textAreas)) {
+    Message(kMsgFrameOverlapped, "This frame's text will not display because it is completely overlapped.",
+            kMbIconInformation, kHelpFrameOverlapped);
+    return false;
+  }
+  bool selected = f->flags & kFrameSelected;
+  if (!(selected && (f->flags & kFrameTextEdited))) {
+    // Another header or footer being edited is let go.
+    for (HLOCAL h = layout->frames; h; h = Rec<FrameRecord>(h)->next) {
+      FrameRecord* other = Rec<FrameRecord>(h);
+      if (h != frame && HeaderOrFooter(other)) other->flags &= ~(kFrameSelected | kFrameTextEdited);
+    }
+    if (!EditingFootnotes()) SaveMainCaret();
+    f->flags |= kFrameSelected | kFrameTextEdited;
+    if (!selected) PageFrame.SelectedFrameCount = kHeaderFooterSelected;
+  }
+  EditStory(&f->text, &f->textAreas, &f->description);
+  Pagination.TextWontFit = false;
+  return true;
+}
+
+// The page point lies within the footnote area's lines.
+bool InFootnoteArea(POINT page) {
+  HLOCAL first = FlowRects.FootnoteTfpList;
+  if (!first || !ChainHasLines(first)) return false;
+  int top = TfpOf(first)->top - TfpOf(first)->topAdjust, bottom = TfpOf(first)->bottom;
+  for (HLOCAL r = first; r; r = TfpOf(r)->next) bottom = std::max<int>(bottom, TfpOf(r)->bottom);
+  return page.y >= top && page.y <= bottom;
+}
+
+// Footnote text: the stream becomes the footnote the caret's line shows.
+void FollowFootnoteOfCaret() {
+  if (!EditingFootnotes() || Caret.line == kNoRecord) return;
+  const LineRecord* l = LockLine(Caret.line);
+  WORD number = l->footnoteNumber;
+  UnlockLine(Caret.line, false);
+  if (RecordHandle* stream = number ? FootnoteStream(number) : nullptr) DocumentText.CurrentStream = stream;
+}
+
+void CollapseSelectionOnCaret() {
+  TextPosition caret{Selection.CaretParagraph, Selection.CaretOffset};
+  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = caret;
+}
+
+HCURSOR ProgramCursor(WORD id, WORD fallback) {
+  HCURSOR c = LoadCursor(ProgramInstance(), MAKEINTRESOURCE(id));
+  return c ? c : LoadCursor(0, MAKEINTRESOURCE(fallback));
+}
+
+void FrameClick(HLOCAL frame, POINT pt, WORD keys) {
+  const FrameRecord* f = Rec<FrameRecord>(frame);
+  bool pictureEdited = Shown.ViewMode & kViewModePictureEdit;
+  if ((f->flags & kFrameSelected) && (f->flags & kFrameTextEdited) && !pictureEdited) {
+    EditStory(const_cast<RecordHandle*>(&f->text), const_cast<HLOCAL*>(&f->textAreas),
+              const_cast<HLOCAL*>(&f->description));
+    ClickInText(pt, keys, false);
+    return;
+  }
+  if (pictureEdited)
+    SetDisplayMode(kViewModeLayout);
+  else
+    LeaveHeaderFooter();
+  if (LayoutInput.clearHighlight) LayoutInput.clearHighlight();
+  if (LayoutInput.beginFrameDrag) LayoutInput.beginFrameDrag(frame, pt);
+  SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW)));
+}
+
+void Press(HWND hwnd, bool left, WORD keys, POINT pt) {
+  if (!left && (!(keys & MK_CONTROL) || View.KeyboardFrameSelection || !HasSelection())) return;
+  TextPosition before{Selection.CaretParagraph, Selection.CaretOffset};
+  TextPosition beforeStart = Selection.SelectionStart, beforeEnd = Selection.SelectionEnd,
+               beforeMoving = Selection.SelectionMovingEnd;
+  if (left) {
+    View.ButtonDown = true;
+    View.PressPoint = pt;
+    SetCapture(hwnd);
+  }
+  if (LayoutInput.flushReflow) LayoutInput.flushReflow();
+  if (Shown.ViewMode & kViewModeFramePlacement) {
+    if (!left) return;
+    SetCursor(ProgramCursor(kCursorFramePlacement, IDC_CROSS));
+    if (LayoutInput.beginRubberBand && LayoutInput.beginRubberBand(pt)) return;
+    // Off the page (or no frame code): placement ends, the press is a
+    // click in the main text.
+    if (Shown.ViewMode & kViewModeFramePlacement) SetDisplayMode(kViewModeLayout);
+    EditMainText();
+    ClickInText(pt, keys, false);
+    return;
+  }
+  if ((Document.PageFrames || Document.AnchoredFrames) && LayoutInput.pickFrame) {
+    if (HLOCAL frame = LayoutInput.pickFrame(pt, left && (keys & MK_CONTROL))) {
+      if (left) FrameClick(frame, pt, keys);
+      return;
+    }
+  }
+  bool deselected = false;
+  if (PageFrame.SelectedFrameCount && PageFrame.SelectedFrameCount != kHeaderFooterSelected) {
+    if (LayoutInput.deselectFrames) LayoutInput.deselectFrames();
+    deselected = true;
+  }
+  POINT page = ClientToPage(pt.x, pt.y);
+  HLOCAL band = HeaderFooterAt(page);
+  if (band && EnterHeaderFooter(band)) {
+    // The header's or footer's text is edited now.
+  } else if (InFootnoteArea(page)) {
+    LeaveHeaderFooter();
+    SaveMainCaret();
+    EditStory(DocumentText.CurrentStream, &FlowRects.FootnoteTfpList, &Pagination.PageDescriptionInForce);
+  } else {
+    LeaveHeaderFooter();
+    EditMainText();
+  }
+  ClickInText(pt, WORD(left ? keys : keys & ~(MK_SHIFT | MK_CONTROL)), deselected);
+  FollowFootnoteOfCaret();
+  if (!left && !deselected && LayoutInput.moveSelectionTo) {
+    // The move starts from the caret and selection before the press.
+    Selection.CaretParagraph = before.paragraph;
+    Selection.CaretOffset = before.offset;
+    Selection.SelectionStart = beforeStart;
+    Selection.SelectionEnd = beforeEnd;
+    Selection.SelectionMovingEnd = beforeMoving;
+    LayoutInput.moveSelectionTo(pt, keys & MK_SHIFT);
+  }
+}
+
+void Move(HWND hwnd, WPARAM keys, LPARAM lParam) {
+  POINT pt = PointOf(lParam);
+  bool dragging = View.ButtonDown && ((keys & MK_LBUTTON) || (View.KeyboardFrameSelection && GetKeyState(' ') < 0));
+  if (!dragging) {
+    SetLayoutCursor(pt);
+    return;
+  }
+  if (Shown.ViewMode & kViewModeFramePlacement) {
+    SetCursor(ProgramCursor(kCursorFramePlacement, IDC_CROSS));
+    if (LayoutInput.trackRubberBand) LayoutInput.trackRubberBand(pt);
+  } else if (LayoutInput.frameDragInProgress && LayoutInput.frameDragInProgress()) {
+    SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW)));
+    if (LayoutInput.trackFrameDrag) LayoutInput.trackFrameDrag(pt);
+  } else if (!(Shown.ViewMode & kViewModePictureEdit)) {
+    SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_IBEAM)));
+    if (LayoutInput.dragSelectTo) LayoutInput.dragSelectTo(pt);
+    if (HasSelection()) HideTextCaret();
+  }
+  // Outside the window the drag goes on by itself, paced, while the
+  // button is held.
+  Drag = {keys, lParam};
+  bool outside = pt.x < 0 || pt.y < 0 || pt.x >= View.ClientWidth || pt.y >= View.ClientHeight;
+  if (outside && !View.AutoScrollTimer) {
+    View.AutoScrollTimer = SetTimer(hwnd, kAutoScrollTimer, kAutoScrollInterval, nullptr) != 0;
+  } else if (!outside) {
+    StopAutoScroll();
+  }
+}
+
+void Release(POINT pt) {
+  bool wasDown = View.ButtonDown;
+  View.ButtonDown = false;
+  StopAutoScroll();
+  if (wasDown) ReleaseCapture();
+  if (Shown.ViewMode & kViewModeFramePlacement) {
+    RECT band{};
+    bool made = pt.x != View.PressPoint.x || pt.y != View.PressPoint.y;
+    if (made && LayoutInput.endRubberBand) made = LayoutInput.endRubberBand(pt, &band);
+    if (!made || !LayoutInput.pushArgument) {
+      SetDisplayMode(kViewModeLayout);
+    } else {
+      for (LONG v : {band.left, band.top, band.right, band.bottom}) LayoutInput.pushArgument(short(v));
+      SendMessage(GetParent(View.LayoutWindow), WM_COMMAND, kCmdCreateFrame, 0);
+    }
+  } else if (LayoutInput.frameDragInProgress && LayoutInput.frameDragInProgress() && LayoutInput.endFrameDrag) {
+    LayoutInput.endFrameDrag(pt);
+  }
+  if (!HasSelection()) ShowTextCaret();
+}
+
+void DoubleClick(POINT pt) {
+  if (Shown.ViewMode & kViewModePictureEdit) return;
+  if (Pagination.TextWontFit) {
+    Message(kMsgTextWontFit, "Cannot place your text on any succeeding page with the present settings.", kMbIconStop,
+            kHelpTextWontFit);
+    return;
+  }
+  HLOCAL frame = LayoutInput.pickFrame && (Document.PageFrames || Document.AnchoredFrames)
+                     ? LayoutInput.pickFrame(pt, false)
+                     : 0;
+  WORD selected = PageFrame.SelectedFrameCount == kHeaderFooterSelected ? 0 : PageFrame.SelectedFrameCount;
+  bool frameText = frame && (Rec<FrameRecord>(frame)->flags & kFrameTextEdited);
+  if (frame && (selected > 1 || (selected == 1 && !frameText))) {
+    if (LayoutInput.editPickedFrame) LayoutInput.editPickedFrame(frame);
+    return;
+  }
+  if (LayoutInput.textDoubleClick) LayoutInput.textDoubleClick(pt);
+  if (HasSelection()) HideTextCaret();
+}
+
+// The replayed move, only while the drag really goes on: the button-down
+// flag, the capture and the button itself.
+void AutoScroll(HWND hwnd) {
+  if (!View.ButtonDown || GetCapture() != hwnd || GetKeyState(VK_LBUTTON) >= 0) {
+    View.ButtonDown = View.ButtonDown && GetCapture() == hwnd && GetKeyState(VK_LBUTTON) < 0;
+    StopAutoScroll();
+    return;
+  }
+  MSG waiting;
+  if (PeekMessage(&waiting, hwnd, WM_MOUSEMOVE, WM_LBUTTONUP, PM_NOREMOVE)) return;
+  SendMessage(hwnd, WM_MOUSEMOVE, Drag.keys, Drag.point);
+}
+
+}  // namespace
+
+void StopAutoScroll() {
+  if (!View.AutoScrollTimer) return;
+  if (View.LayoutWindow) KillTimer(View.LayoutWindow, kAutoScrollTimer);
+  View.AutoScrollTimer = false;
+}
+
+void ClickInText(POINT client, WORD keys, bool framesDeselected) {
+  if (View.KeyboardFrameSelection) {
+    View.KeyboardFrameSelection = false;
+    UpdateLineColumnIndicator();
+  }
+  SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_IBEAM)));
+  if ((keys & MK_SHIFT) && !framesDeselected) {
+    if (!HasSelection()) CollapseSelectionOnCaret();
+    if (LayoutInput.extendSelectionTo) LayoutInput.extendSelectionTo(client);
+    HideTextCaret();
+    return;
+  }
+  if (LayoutInput.clearHighlight) LayoutInput.clearHighlight();
+  SetCaretFromPoint(client);
+  CollapseSelectionOnCaret();
+  ShowTextCaret();
+  if ((keys & MK_CONTROL) && LayoutInput.selectSentence) {
+    LayoutInput.selectSentence();
+    LocateCaret();
+    HideTextCaret();
+    // Moving the mouse does not extend the sentence.
+    View.ButtonDown = false;
+  }
+}
+
+bool IsPointInFrame(HLOCAL frame, POINT client) {
+  const FrameRecord* f = Rec<FrameRecord>(frame);
+  if (!f) return false;
+  POINT a = PageToClient(f->left, f->top), b = PageToClient(f->right, f->bottom);
+  bool inside = client.x >= a.x && client.x < b.x && client.y >= a.y && client.y < b.y;
+  if (inside) View.FrameHitCode = kFrameHitInside;
+  return inside;
+}
+
+void SetLayoutCursor(POINT client) {
+  WORD system = IDC_IBEAM;
+  HCURSOR cursor = 0;
+  if (LayoutInput.busy && LayoutInput.busy()) {
+    system = IDC_WAIT;
+  } else if (Shown.ViewMode & kViewModeFramePlacement) {
+    cursor = ProgramCursor(kCursorFramePlacement, IDC_CROSS);
+  } else if (Shown.ViewMode & kViewModeHelp) {
+    cursor = ProgramCursor(kCursorHelp, IDC_ARROW);
+  } else if (LayoutInput.pickFrame && (Document.PageFrames || Document.AnchoredFrames)) {
+    if (HLOCAL frame = LayoutInput.pickFrame(client, false)) {
+      const FrameRecord* f = Rec<FrameRecord>(frame);
+      bool textEdited = (f->flags & kFrameSelected) && (f->flags & kFrameTextEdited);
+      // The frame whose picture is edited in place: its library's cursor.
+      if ((Shown.ViewMode & kViewModePictureEdit) && (f->flags & kFrameSelected)) return;
+      system = textEdited ? IDC_IBEAM : IDC_ARROW;
+    }
+  }
+  SetCursor(cursor ? cursor : LoadCursor(0, MAKEINTRESOURCE(system)));
+}
+
+LRESULT RouteLayoutMouse(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if ((Shown.ViewMode & kViewModePictureEdit) && message >= WM_MOUSEFIRST && message <= WM_MOUSELAST &&
+      LayoutInput.passPictureMessage && LayoutInput.passPictureMessage(message, wParam, lParam))
+    return 0;
+  const bool help = Shown.ViewMode & kViewModeHelp;
+  POINT pt = PointOf(lParam);
+  switch (message) {
+    case WM_MOUSEMOVE:
+      if (help) {
+        SetLayoutCursor(pt);
+        return 0;
+      }
+      Move(hwnd, wParam, lParam);
+      return 0;
+    case WM_LBUTTONDOWN:
+      if (!help) Press(hwnd, true, WORD(wParam), pt);
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      if (!help) DoubleClick(pt);
+      return 0;
+    case WM_LBUTTONUP:
+      if (help) {
+        SetDisplayMode(kViewModeHelp);
+        if (LayoutInput.requestHelp) LayoutInput.requestHelp();
+        return 0;
+      }
+      Release(pt);
+      return 0;
+    case WM_RBUTTONDOWN:
+      Press(hwnd, false, WORD(wParam), pt);
+      return 0;
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+      return 0;
+    case WM_TIMER:
+      if (wParam == kAutoScrollTimer) {
+        // Posted, so that it yields to the real mouse messages queued.
+        PostMessage(hwnd, AM_AUTOSCROLL, Drag.keys, Drag.point);
+        if (!View.ButtonDown || GetCapture() != hwnd) StopAutoScroll();
+      }
+      return 0;
+    case AM_AUTOSCROLL:
+      AutoScroll(hwnd);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+bool HandleLayoutKeyDown(WORD key, LPARAM lParam, bool checkMouse) {
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0, alt = GetKeyState(VK_MENU) < 0;
+  // Keys that type characters are WM_CHAR's.
+  if ((key >= 41 && key <= 45) || (key >= 47 && key <= 53) || (key >= 55 && key <= 111)) return false;
+  if (key < 33 || key > 127) {
+    bool kept = key == 189 || (ctrl && !alt && (key == 190 || key == 188));
+    if (!kept) return false;
+  }
+  if (checkMouse && GetKeyState(VK_LBUTTON) < 0) return false;
+  if (key == '6' || key == 189) {
+    // Ctrl with 6 or minus: an optional hyphen, typed.
+    if (!ctrl) return false;
+    PostMessage(GetParent(View.LayoutWindow), WM_CHAR, 45, 0);
+    return true;
+  }
+  if (LayoutInput.flushReflow) LayoutInput.flushReflow();
+  if (key >= VK_F1 && key <= VK_F1 + 15) {
+    if (!View.KeyboardFrameSelection && LayoutInput.applyStyleKey) LayoutInput.applyStyleKey(key - VK_F1 + 1);
+    return true;
+  }
+  if (Pagination.TextWontFit) {
+    Message(kMsgTextWontFit, "Cannot place your text on any succeeding page with the present settings.", kMbIconStop,
+            kHelpTextWontFit);
+    return true;
+  }
+  if (LayoutInput.navigateKey) LayoutInput.navigateKey(key, lParam, ctrl);
+  return true;
+}
+
+void TypingPauseTick() {
+  if (View.TypingPause <= 0) return;
+  if (--View.TypingPause > 0) return;
+  if (Caret.line == kNoRecord) return;
+  const LineRecord* l = LockLine(Caret.line);
+  bool pending = l->flagsD & kLineEchoPending;
+  UnlockLine(Caret.line, false);
+  if (pending && LayoutInput.reflowTypedLine) LayoutInput.reflowTypedLine();
+}
