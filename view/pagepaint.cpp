@@ -209,6 +209,8 @@ void PaintRectLines(HDC hdc, const RECT& paint, HLOCAL rectHandle) {
         DeleteObject(clip);
         PaintLine(l, rect->left, hdc, rect->right - rect->left);
         SelectClipRgn(hdc, 0);
+        if ((copy.flagsA & kLineSelected) && PagePaintHooks.invertSelectedLine)
+          PagePaintHooks.invertSelectedLine(hdc, l, rectHandle, paint);
       }
     }
     if (l == rect->lastLine || (copy.flagsA & kLineLastOfRect)) break;

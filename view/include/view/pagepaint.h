@@ -23,8 +23,12 @@ void PaintPage(HDC hdc, const RECT& paint);
 // anchored in its text) and the handles of selected frames. Called once
 // per paint after the page's text, with the DC in the view mapping.
 using PaintFramesProc = void (*)(HDC hdc, const RECT& paint);
+// The selection's inversion of a line flagged selected, within the paint
+// rectangle (client pixels).
+using InvertSelectedLineProc = void (*)(HDC hdc, RecordHandle line, HLOCAL rect, const RECT& paint);
 struct PagePaintHookState {
   PaintFramesProc paintFrames = nullptr;
+  InvertSelectedLineProc invertSelectedLine = nullptr;
 };
 extern PagePaintHookState PagePaintHooks;
 
