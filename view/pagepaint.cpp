@@ -291,6 +291,8 @@ void PaintFootnoteLines(HDC hdc, const RECT& paint, HLOCAL areaHandle) {
           if (RecordHandle* head = FootnoteStream(number)) DocumentText.CurrentStream = head;
         }
         PaintLine(l, area->left, hdc, area->right - area->left);
+        if ((copy.flagsA & kLineSelected) && PagePaintHooks.invertSelectedLine)
+          PagePaintHooks.invertSelectedLine(hdc, l, areaHandle, paint);
       }
     } else if (seen) {
       break;
