@@ -424,3 +424,121 @@ TEST_F(SelectTest, KeysMoveTheCaretToTheLineRecordsStopsAcrossLinesAndPages) {
   EXPECT_EQ(Shown.ShownPage, 2);
   EXPECT_EQ(Caret.line, FirstPlacedLine(&r2));
 }
+
+TEST_F(SelectTest, AComposedPageBetweenTwoDragMovesKeepsTheHighlightRight) {
+  ComposeProse();
+  Open();
+  Later();
+  MouseTo(StopPoint(1, WORD(LineStart(1) + 5)));
+  Button(true);
+  MouseTo(StopPoint(3, WORD(LineStart(3) + 7)));
+  // The page's lines are made anew (as a reflow step or a composition
+  // would) while the button is held.
+  ASSERT_GE(FormatToPage(1, false, true), 0);
+  InvalidateRect(layout, nullptr, TRUE);
+  Pump();
+  MouseTo(StopPoint(5, WORD(LineStart(5) + 2)));
+  MouseTo(StopPoint(2, WORD(LineStart(2) + 9)));
+  Button(false);
+  EXPECT_EQ(Selection.SelectionEnd.offset, LineStart(2) + 9);
+  ExpectFreshPaint("a drag over a composition");
+}
+
+TEST_F(SelectTest, ShiftDownOntoTheNextPageShowsTheSelectionThere) {
+  ComposeLongProse(8);
+  Open();
+  HLOCAL rect = 0;
+  RecordHandle last = LastPlacedLine(&rect);
+  LineRecord l = CopyOf(last);
+  Click(StopPoint(0, 0));
+  Selection.CaretParagraph = l.paragraph;
+  Selection.CaretOffset = WORD(l.start + 3);
+  RecomputeCaretPosition();
+  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {l.paragraph, WORD(l.start + 3)};
+  Key(VK_SHIFT);
+  Press(VK_UP);
+  ExpectFreshPaint("Shift+Up on page 1");
+  Press(VK_DOWN);
+  Press(VK_DOWN);
+  Press(VK_DOWN);
+  Key(VK_SHIFT, false);
+  EXPECT_EQ(Shown.ShownPage, 2);
+  EXPECT_FALSE(SelectionIsEmpty());
+  EXPECT_EQ(Selection.SelectionStart.offset, l.start + 3) << "the anchor on page 1";
+  ExpectFreshPaint("the selection's page-2 part");
+}
+
+class SelectFootnotesTest : public SelectTest {
+ protected:
+  void TearDown() override {
+    DocumentText.CurrentStream = &DocumentText.MainTextHead;
+    FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
+    SelectTest::TearDown();
+  }
+  // Two short footnotes referenced on page 1.
+  void ComposeFootnotes() {
+    Layout({{1440, 10800}});
+    Footnote("First footnote text.");
+    Footnote("Second footnote text.");
+    const std::string reference = {char(kFieldCode), 'F', 0, 0, 0};
+    Text({"Some words" + reference + " and more" + reference + " here."});
+    ASSERT_GE(FormatToPage(1, false, true), 0);
+  }
+  // The first and last footnote line of a footnote in the area.
+  RecordHandle FootnoteLine(WORD number, HLOCAL* rect) {
+    for (HLOCAL r = FlowRects.FootnoteTfpList; r; r = TfpOf(r)->next)
+      for (RecordHandle h = TfpOf(r)->firstLine; h != kNoRecord; h = CopyOf(h).next) {
+        if (CopyOf(h).footnoteNumber == number) {
+          *rect = r;
+          return h;
+        }
+        if (h == TfpOf(r)->lastLine) break;
+      }
+    return kNoRecord;
+  }
+  POINT FootnotePoint(WORD number, WORD offset) {
+    HLOCAL rect = 0;
+    RecordHandle h = FootnoteLine(number, &rect);
+    const LineRecord* line = LockLine(h);
+    POINT p = PageToClient(TfpOf(rect)->left + OffsetXInLine(line, offset), line->top + line->height / 2);
+    UnlockLine(h, false);
+    return p;
+  }
+};
+
+TEST_F(SelectFootnotesTest, RightAtAFootnotesEndGoesToTheNextOneButNotWithShiftAndADragStaysInItsFootnote) {
+  ComposeFootnotes();
+  Open();
+  HLOCAL rect = 0;
+  ASSERT_NE(FootnoteLine(2, &rect), kNoRecord);
+  // The foot of the page in the window.
+  ScrollWithinPage(GetMaxVerticalOrigin());
+  UpdateWindow(layout);
+  Click(FootnotePoint(1, 3));
+  ASSERT_EQ(FlowRects.CurrentTfpList, &FlowRects.FootnoteTfpList);
+  RecordHandle first = *FootnoteStream(1), second = *FootnoteStream(2);
+  EXPECT_EQ(Selection.CaretParagraph, first);
+  Press(VK_END);
+  Key(VK_SHIFT);
+  Press(VK_RIGHT);
+  Press(VK_RIGHT);
+  Key(VK_SHIFT, false);
+  EXPECT_EQ(Selection.SelectionEnd.paragraph, first) << "with Shift the selection stays in footnote 1";
+  Press(VK_END);
+  Press(VK_RIGHT);
+  EXPECT_EQ(Selection.CaretParagraph, second) << "without Shift: footnote 2's start";
+  EXPECT_EQ(DocumentText.CurrentStream, FootnoteStream(2));
+  EXPECT_EQ(Selection.CaretOffset, 0);
+  Press(VK_LEFT);
+  EXPECT_EQ(Selection.CaretParagraph, first) << "and back to footnote 1's end";
+  // A drag from footnote 1 into footnote 2 stays in footnote 1.
+  Later();
+  MouseTo(FootnotePoint(1, 2));
+  Button(true);
+  MouseTo(FootnotePoint(2, 8));
+  Button(false);
+  EXPECT_EQ(Selection.SelectionStart.paragraph, first);
+  EXPECT_EQ(Selection.SelectionEnd.paragraph, first);
+  EXPECT_GT(Selection.SelectionEnd.offset, 2);
+  ExpectFreshPaint("a drag kept in its footnote");
+}
