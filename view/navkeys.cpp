@@ -460,7 +460,12 @@ void HandleLayoutNavigationKey(WORD key, LPARAM lParam, bool ctrl) {
     if (View.KeyboardFrameSelection) return;
     if (ctrl) {
       // Up to the next word's start selected first.
-      if (SelectionIsEmpty()) CollapseSelection();
+      if (SelectionIsEmpty()) {
+        // From the caret, where the last edit left it.
+        View.PlacedPosition = CaretPosition();
+        CollapseSelection();
+        Highlight.shownStart = Highlight.shownEnd = CaretPosition();
+      }
       Selection.CaretParagraph = Selection.SelectionEnd.paragraph;
       Selection.CaretOffset = Selection.SelectionEnd.offset;
       if (NextWord()) {

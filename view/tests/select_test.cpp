@@ -542,3 +542,57 @@ TEST_F(SelectFootnotesTest, RightAtAFootnotesEndGoesToTheNextOneButNotWithShiftA
   EXPECT_GT(Selection.SelectionEnd.offset, 2);
   ExpectFreshPaint("a drag kept in its footnote");
 }
+
+TEST_F(SelectTest, PageKeysMoveTheViewAndTheCaretAPageStepAndOntoTheNextPage) {
+  ComposeLongProse(8);
+  Open();
+  Click(StopPoint(0, 2));
+  int top = Caret.y;
+  Press(VK_NEXT);
+  int step = WindowHeightTwips() - 480;
+  EXPECT_EQ(Shown.ShownPage, 1);
+  EXPECT_EQ(View.OriginY, std::min(step, GetMaxVerticalOrigin()));
+  ASSERT_NE(Caret.line, kNoRecord);
+  EXPECT_NEAR(Caret.y, top + View.OriginY, CopyOf(Caret.line).height) << "the caret a step down";
+  for (int i = 0; i < 4 && Shown.ShownPage == 1; ++i) Press(VK_NEXT);
+  EXPECT_EQ(Shown.ShownPage, 2);
+  HLOCAL rect = 0;
+  EXPECT_EQ(Caret.line, FirstPlacedLine(&rect)) << "the next page's top";
+  Press(VK_PRIOR);
+  EXPECT_EQ(Shown.ShownPage, 1);
+  EXPECT_EQ(Caret.line, LastPlacedLine(&rect)) << "the previous page's bottom";
+  // Ctrl+PgUp on page 1 does nothing; Ctrl+Home then PgUp at its top
+  // neither.
+  Key(VK_CONTROL);
+  Press(VK_HOME);
+  Press(VK_PRIOR);
+  Key(VK_CONTROL, false);
+  Press(VK_PRIOR);
+  EXPECT_EQ(Shown.ShownPage, 1);
+  EXPECT_EQ(Selection.CaretOffset, 0);
+}
+
+TEST_F(SelectTest, DeleteTakesTheSelectionAndCtrlDeleteTheRestOfTheWord) {
+  Layout({{1440, 10800}});
+  Text({"alpha beta gamma delta"});
+  ASSERT_GE(FormatToPage(1, false, false), 0);
+  Open();
+  auto text = [this] {
+    const ParagraphRecord* p = LockParagraph(handles[0]);
+    std::string s(reinterpret_cast<const char*>(LockTextBlock(const_cast<ParagraphRecord*>(p))), p->length - 1);
+    UnlockTextBlock(const_cast<ParagraphRecord*>(p));
+    UnlockParagraph(handles[0], false);
+    return s;
+  };
+  Click(StopPoint(0, 6));
+  Key(VK_SHIFT);
+  KeyRepeat(VK_RIGHT, 2);
+  Key(VK_SHIFT, false);
+  Press(VK_DELETE);
+  EXPECT_EQ(text(), "alpha ta gamma delta");
+  EXPECT_TRUE(SelectionIsEmpty());
+  Key(VK_CONTROL);
+  Press(VK_DELETE);
+  Key(VK_CONTROL, false);
+  EXPECT_EQ(text(), "alpha gamma delta") << "up to the next word's start";
+}
