@@ -137,8 +137,14 @@ int Relation(int lineIndex, RecordHandle lineParagraph, RecordHandle paragraph, 
   return lineIndex < index ? -1 : 1;
 }
 
-// The selected band of a line in page twips; false when none.
-bool SelectedBand(const PageLine& pl, int index, const SelectionPlaces& sel, int* x0, int* x1) {
+// The selected offsets of a line: from a to b, widened by the paragraph
+// end's width; false when nothing of it is selected.
+struct LineSelection {
+  WORD a = 0, b = 0;
+  bool widen = false;
+  bool operator==(const LineSelection&) const = default;
+};
+bool SelectedOffsets(const PageLine& pl, int index, const SelectionPlaces& sel, LineSelection* out) {
   if (sel.empty) return false;
   const LineRecord& line = pl.line;
   int rs = Relation(index, line.paragraph, sel.start.paragraph, sel.startLine, sel.startBefore);
@@ -158,12 +164,23 @@ bool SelectedBand(const PageLine& pl, int index, const SelectionPlaces& sel, int
     widen = ends;
   if (rs == 0 && sel.start.offset > le) return false;
   if (a > b || (a == b && !widen)) return false;
+  *out = LineSelection{a, b, widen};
+  return true;
+}
+
+// The selected band of a line in page twips; false when none.
+bool BandOf(const PageLine& pl, const LineSelection& s, int* x0, int* x1) {
   const Tfp* rect = TfpOf(pl.rect);
-  *x0 = rect->left + XInLine(&line, a);
-  *x1 = rect->left + XInLine(&line, b) + (widen ? kParagraphEndWidening : 0);
+  *x0 = rect->left + XInLine(&pl.line, s.a);
+  *x1 = rect->left + XInLine(&pl.line, s.b) + (s.widen ? kParagraphEndWidening : 0);
   *x1 = std::min<int>(*x1, rect->right);
   *x0 = std::min(*x0, *x1);
   return *x1 > *x0;
+}
+
+bool SelectedBand(const PageLine& pl, int index, const SelectionPlaces& sel, int* x0, int* x1) {
+  LineSelection s;
+  return SelectedOffsets(pl, index, sel, &s) && BandOf(pl, s, x0, x1);
 }
 
 // A band in client pixels over the line's full height.
@@ -257,9 +274,14 @@ void UpdateHighlight() {
   }
   RECT clip = ClientArea();
   for (int i = 0; i < int(lines.size()); ++i) {
+    LineSelection oldPart, newPart;
+    bool wasSelected = SelectedOffsets(lines[i], i, before, &oldPart);
+    bool isSelected = SelectedOffsets(lines[i], i, now, &newPart);
+    // A line whose selected part stays as it was is left alone.
+    if (wasSelected == isSelected && (!isSelected || oldPart == newPart)) continue;
     int a0 = 0, a1 = 0, b0 = 0, b1 = 0;
-    bool was = SelectedBand(lines[i], i, before, &a0, &a1);
-    bool is = SelectedBand(lines[i], i, now, &b0, &b1);
+    bool was = wasSelected && BandOf(lines[i], oldPart, &a0, &a1);
+    bool is = isSelected && BandOf(lines[i], newPart, &b0, &b1);
     if (dc && (was || is)) {
       // Only what differs: the bands of both ends between the old and the
       // new x, or the whole of a band that came or went.
@@ -384,14 +406,11 @@ void DragAutoScroll(POINT client) {
 
 void DragSelectTo(POINT client) {
   if (Caret.line == kNoRecord) return;
-  WORD footnote = EditingFootnotes() ? FootnoteOfLine(Caret.line) : 0;
-  if (!SelectionIsEmpty()) footnote = 0;
   // The footnote the selection began in.
-  static WORD startedFootnote = 0;
-  if (SelectionIsEmpty()) startedFootnote = footnote;
+  if (SelectionIsEmpty()) Highlight.dragFootnote = EditingFootnotes() ? FootnoteOfLine(Caret.line) : 0;
   SetCaretFromPoint(client);
   if (Caret.line == kNoRecord) return;
-  if (EditingFootnotes()) KeepInFootnote(startedFootnote);
+  if (EditingFootnotes()) KeepInFootnote(Highlight.dragFootnote);
   DragAutoScroll(client);
   ExtendHighlightToCaret();
 }

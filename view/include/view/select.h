@@ -18,6 +18,8 @@ constexpr int kParagraphEndWidening = 85;
 struct HighlightState {
   TextPosition shownStart{kNoRecord, 0};
   TextPosition shownEnd{kNoRecord, 0};
+  // The footnote a drag began in (0: not in the footnote area).
+  WORD dragFootnote = 0;
 };
 extern HighlightState Highlight;
 void ResetHighlight();
