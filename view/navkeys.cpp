@@ -474,10 +474,23 @@ void HandleLayoutNavigationKey(WORD key, LPARAM lParam, bool ctrl) {
       }
     }
     bool selection = !SelectionIsEmpty();
-    if (selection) Undo.UndoNewLevel = true;
-    if (selection) ClearSelectionHighlight(true);
+    if (selection) {
+      Undo.UndoNewLevel = true;
+      // The highlight off the screen first; the selection stays to be
+      // deleted.
+      TextPosition start = Selection.SelectionStart, end = Selection.SelectionEnd,
+                   moving = Selection.SelectionMovingEnd;
+      ClearSelectionHighlight(false);
+      Selection.SelectionStart = start;
+      Selection.SelectionEnd = end;
+      Selection.SelectionMovingEnd = moving;
+    }
     DeleteForward(0);
-    if (selection) Undo.UndoNewLevel = true;
+    if (selection) {
+      Undo.UndoNewLevel = true;
+      // A refused deletion shows its selection again.
+      UpdateHighlight();
+    }
     return;
   }
   bool leaveKey = ((key == VK_PRIOR || key == VK_NEXT) && !ctrl) || ((key == VK_HOME || key == VK_END) && ctrl);

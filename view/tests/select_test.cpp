@@ -186,6 +186,17 @@ class SelectTest : public ViewPageTest {
     InvalidateRect(layout, nullptr, TRUE);
     EXPECT_TRUE(Pixels() == fresh) << what << ": marked and painted again";
   }
+  // The lines of the page flagged selected.
+  struct PageLineCheck {
+    WORD start;
+  };
+  std::vector<PageLineCheck> SelectedLines() {
+    std::vector<PageLineCheck> out;
+    HLOCAL r = 0;
+    for (RecordHandle h = FirstPlacedLine(&r); h != kNoRecord; h = NextLineAcrossFrames(h, &r))
+      if (CopyOf(h).flagsA & kLineSelected) out.push_back({CopyOf(h).start});
+    return out;
+  }
   HWND frame = 0, layout = 0;
   RECT client{};
   DWORD tick = 0;
@@ -591,6 +602,7 @@ TEST_F(SelectTest, DeleteTakesTheSelectionAndCtrlDeleteTheRestOfTheWord) {
   Press(VK_DELETE);
   EXPECT_EQ(text(), "alpha ta gamma delta");
   EXPECT_TRUE(SelectionIsEmpty());
+  for (const PageLineCheck& c : SelectedLines()) ADD_FAILURE() << "line still flagged selected: " << c.start;
   Key(VK_CONTROL);
   Press(VK_DELETE);
   Key(VK_CONTROL, false);
