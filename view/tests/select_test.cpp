@@ -608,3 +608,31 @@ TEST_F(SelectTest, DeleteTakesTheSelectionAndCtrlDeleteTheRestOfTheWord) {
   Key(VK_CONTROL, false);
   EXPECT_EQ(text(), "alpha gamma delta") << "up to the next word's start";
 }
+
+TEST_F(SelectTest, ADragHeldBelowTheWindowScrollsAndExtendsUntilReleased) {
+  ComposeLongProse(8);
+  Open();
+  Later();
+  MouseTo(StopPoint(1, WORD(LineStart(1) + 4)));
+  Button(true);
+  MouseTo(POINT{300, View.ClientHeight + 30});
+  int origin = View.OriginY;
+  TextPosition end = Selection.SelectionEnd;
+  for (int i = 0; i < 6; ++i) {
+    tick += kAutoScrollInterval;
+    FixTickCountForTesting(tick);
+    Pump();
+  }
+  EXPECT_GT(View.OriginY, origin) << "the view scrolled on by itself";
+  EXPECT_TRUE(end.paragraph != Selection.SelectionEnd.paragraph || Selection.SelectionEnd.offset > end.offset)
+      << "and the selection grew with it";
+  Button(false);
+  origin = View.OriginY;
+  for (int i = 0; i < 3; ++i) {
+    tick += kAutoScrollInterval;
+    FixTickCountForTesting(tick);
+    Pump();
+  }
+  EXPECT_EQ(View.OriginY, origin) << "the release stops it";
+  ExpectFreshPaint("a drag scrolled below the window");
+}
