@@ -210,6 +210,8 @@ void PaintRectLines(HDC hdc, const RECT& paint, HLOCAL rectHandle) {
         DeleteObject(clip);
         PaintLine(l, rect->left, hdc, rect->right - rect->left);
         SelectClipRgn(hdc, 0);
+        if ((copy.flagsA & kLineSelected) && PagePaintHooks.invertSelectedLine)
+          PagePaintHooks.invertSelectedLine(hdc, l, rectHandle, paint);
       }
     }
     if (l == rect->lastLine || (copy.flagsA & kLineLastOfRect)) break;
@@ -290,6 +292,8 @@ void PaintFootnoteLines(HDC hdc, const RECT& paint, HLOCAL areaHandle) {
           if (RecordHandle* head = FootnoteStream(number)) DocumentText.CurrentStream = head;
         }
         PaintLine(l, area->left, hdc, area->right - area->left);
+        if ((copy.flagsA & kLineSelected) && PagePaintHooks.invertSelectedLine)
+          PagePaintHooks.invertSelectedLine(hdc, l, areaHandle, paint);
       }
     } else if (seen) {
       break;
@@ -301,6 +305,7 @@ void PaintFootnoteLines(HDC hdc, const RECT& paint, HLOCAL areaHandle) {
 
 }  // namespace
 
+PagePaintHookState PagePaintHooks;
 PagePaintState PagePainter;
 
 void ResetPagePainter() { PagePainter = PagePaintState{}; }

@@ -18,6 +18,14 @@ void EraseViewBackground(HDC hdc, const RECT& client);
 // paint rectangle (client pixels) are drawn.
 void PaintPage(HDC hdc, const RECT& paint);
 
+// The selection's inversion of a line flagged selected, within the paint
+// rectangle (client pixels); the selection fills it.
+using InvertSelectedLineProc = void (*)(HDC hdc, RecordHandle line, HLOCAL rect, const RECT& paint);
+struct PagePaintHookState {
+  InvertSelectedLineProc invertSelectedLine = nullptr;
+};
+extern PagePaintHookState PagePaintHooks;
+
 // The scale the lines of frames were last measured at on the screen.
 struct PagePaintState {
   WORD measuredScale = 0;
