@@ -15,6 +15,7 @@
 #include "engine/streams.h"
 #include "platform/user.h"
 #include "view/modes.h"
+#include "shell/editroute.h"
 #include "shell/filecmds.h"
 #include "shell/filedlg.h"
 #include "shell/frame.h"
@@ -155,6 +156,8 @@ bool PrepareCommand(WORD* id, LONG* result) {
 LONG DispatchCommand(HWND window, WORD id, LPARAM lParam) {
   LONG dialogResult = 1;
   LONG result = 0;
+  // Every command finds the text typed and the page laid out.
+  FinishPendingEdits();
   if (!PrepareCommand(&id, &result)) {
     const CommandEntry* row = FindCommand(id);
     // The row's dialog first; one that cannot be made drops the command.

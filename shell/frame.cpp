@@ -10,8 +10,10 @@
 #include "engine/charfont.h"
 #include "engine/errors.h"
 #include "engine/paragraphs.h"
+#include "engine/reflow.h"
 #include "engine/screenfont.h"
 #include "engine/shown.h"
+#include "engine/typing.h"
 #include "picture/piclib.h"
 #include "platform/menu.h"
 #include "platform/message.h"
@@ -24,6 +26,7 @@
 #include "services/swapstore.h"
 #include "shell/commands.h"
 #include "shell/document.h"
+#include "shell/editroute.h"
 #include "shell/panes.h"
 #include "shell/startup.h"
 #include "engine/streams.h"
@@ -190,10 +193,21 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_KEYDOWN:
-      // The view of the mode shown takes the keys.
-      if (FrameAtWork())
+      // The layout view's key filter takes the keys it moves by; a key
+      // that types comes back as WM_CHAR.
+      if (FrameAtWork() && RouteLayoutKey(wParam, lParam)) return 0;
+      if (FrameAtWork() && !LayoutViewShown())
         if (HWND view = ShownView()) return SendMessage(view, message, wParam, lParam);
       break;
+    case WM_CHAR:
+      if (FrameAtWork()) RouteTypedCharacter(wParam, lParam);
+      return 0;
+    case AM_TYPING_FLUSH:
+      if (FrameAtWork()) ApplyTypingQueue();
+      return 0;
+    case AM_REFLOW_STEP:
+      if (FrameAtWork()) ReflowStep();
+      return 0;
     case WM_SYSKEYDOWN:
       // Alt+Shift+Up or Down moves the caret's paragraph past its
       // neighbour; then the default procedure as for every system key.

@@ -35,6 +35,7 @@
 #include "shell/clicker.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
+#include "shell/editroute.h"
 #include "shell/frame.h"
 #include "shell/measure.h"
 #include "shell/panes.h"
@@ -219,6 +220,7 @@ bool SetUpFrameWindow() {
   if (!CreateChildWindows(Frame.Window)) return false;
   InstallFormatHost();
   InstallViewHooks();
+  InstallEditingRoutes();
   LayoutPanes();
   ShowPanes();
   return true;

@@ -1,0 +1,90 @@
+// Typing and reflow in the frame window: the engine's typing queue and
+// incremental reflow reach the frame's message queue and the layout view
+// through their hooks; the frame's key and character messages and its
+// deferred steps reach them.
+#include "shell/editroute.h"
+
+#include "engine/paginate.h"
+#include "engine/reflow.h"
+#include "engine/shown.h"
+#include "engine/typing.h"
+#include "engine/streams.h"
+#include "engine/undolevels.h"
+#include "platform/queue.h"
+#include "platform/user.h"
+#include "platform/window.h"
+#include "shell/frame.h"
+#include "shell/startup.h"
+#include "view/caret.h"
+#include "view/input.h"
+#include "view/navkeys.h"
+#include "view/paintline.h"
+#include "view/select.h"
+#include "view/viewstate.h"
+
+namespace {
+
+void PostTypingFlush() {
+  if (Frame.Window) PostMessage(Frame.Window, AM_TYPING_FLUSH, 0, 0);
+}
+
+void RemoveTypingFlush() {
+  MSG m;
+  while (Frame.Window && PeekMessage(&m, Frame.Window, AM_TYPING_FLUSH, AM_TYPING_FLUSH, PM_REMOVE)) {
+  }
+}
+
+void PostReflow() {
+  if (Frame.Window) PostMessage(Frame.Window, AM_REFLOW_STEP, 0, 0);
+}
+
+void CancelReflow() {
+  MSG m;
+  while (Frame.Window && PeekMessage(&m, Frame.Window, AM_REFLOW_STEP, AM_REFLOW_STEP, PM_REMOVE)) {
+  }
+}
+
+// The shown page's lines were replaced: the caret on them again and the
+// page painted anew.
+void PageRecomposed() {
+  if (!View.LayoutWindow) return;
+  RecomputeCaretPosition();
+  InvalidateRect(View.LayoutWindow, nullptr, TRUE);
+}
+
+void ShowCaretAfterTyping() {
+  if (!View.LayoutWindow) return;
+  RecomputeCaretPosition();
+  UpdateTextCaret();
+}
+
+}  // namespace
+
+void InstallEditingRoutes() {
+  InstallPaintHooks();
+  InstallSelectionHooks();
+  InstallNavigationHooks();
+  BindLayoutReflow();
+  TypingHooks.postTypingFlush = &PostTypingFlush;
+  TypingHooks.removeTypingFlush = &RemoveTypingFlush;
+  TypingHooks.showCaret = &ShowCaretAfterTyping;
+  ReflowHooks.postReflowStep = &PostReflow;
+  ReflowHooks.cancelReflowStep = &CancelReflow;
+  ReflowHooks.pageRecomposed = &PageRecomposed;
+  EditSettings.UndoDepth = Settings.UndoDepth;
+}
+
+bool RouteLayoutKey(WPARAM key, LPARAM lParam) {
+  if (!LayoutViewShown() || !View.LayoutWindow) return false;
+  return HandleLayoutKeyDown(WORD(key), lParam, true);
+}
+
+void RouteTypedCharacter(WPARAM character, LPARAM lParam) {
+  WORD repeat = LOWORD(LPARAM_LONG(lParam));
+  HandleTypedChar(WORD(character), repeat ? repeat : 1);
+}
+
+void FinishPendingEdits() {
+  FlushTypingQueue();
+  FlushReflow();
+}
