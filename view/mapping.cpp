@@ -37,7 +37,7 @@ void LoadViewProfile() {
   Shown.DisplayOptions = WORD(GetProfileInt(kProgramSection, "Display", kDefaultDisplayOptions));
   int level = GetProfileInt(kProgramSection, "viewlevel", kDefaultWorkingLevel);
   View.WorkingLevel = WORD(std::clamp(level, kWorkingLevelMin, kWorkingLevelMax));
-  View.ZoomCommand = GetProfileInt(kProgramSection, "initview", 3) == 2 ? kZoomWorking : kZoomStandard;
+  View.ZoomCommand = GetProfileInt(kProgramSection, "initview", 2) == 2 ? kZoomWorking : kZoomStandard;
   View.PreviousZoomCommand = View.ZoomCommand;
   View.Scale = View.ZoomCommand == kZoomWorking ? WorkingScale(View.WorkingLevel) : kStandardScale;
 }

@@ -54,8 +54,13 @@ TEST_F(MappingTest, QualityLimitAgreesWithTheEngineAtSmallZooms) {
 }
 
 TEST_F(MappingTest, ProfileGivesDisplayOptionsStartZoomAndAHeldWorkingLevel) {
+  // Without a profile: the Working view at its level.
   LoadViewProfile();
   EXPECT_EQ(Shown.DisplayOptions, 2062);
+  EXPECT_EQ(View.ZoomCommand, kZoomWorking);
+  EXPECT_EQ(View.Scale, 144000 / View.WorkingLevel);
+  WinIni("[Velmora]\ninitview=3\n");
+  LoadViewProfile();
   EXPECT_EQ(View.ZoomCommand, kZoomStandard);
   EXPECT_EQ(View.Scale, 1440);
   WinIni("[Velmora]\nDisplay=4096\ninitview=2\nviewlevel=5000\n");
