@@ -74,15 +74,15 @@ bool CurrentDirectory(char* out) {
   return true;
 }
 
-bool ListDirectories(HWND dialog, const char* spec) {
+bool ListDirectories(HWND dialog, const char* listing) {
   char work[kPathBytes];
-  lstrcpyn(work, spec, sizeof work);
+  lstrcpyn(work, listing, sizeof work);
   return DlgDirList(dialog, work, kIdDirectoryList, kIdPathLine, kDirectoriesOnly) != 0;
 }
 
-bool ListFiles(HWND dialog, const char* spec, int fileListId, int pathLineId) {
+bool ListFiles(HWND dialog, const char* listing, int fileListId, int pathLineId) {
   char work[kPathBytes];
-  lstrcpyn(work, spec, sizeof work);
+  lstrcpyn(work, listing, sizeof work);
   return DlgDirList(dialog, work, fileListId, pathLineId, DDL_READWRITE) != 0;
 }
 
@@ -288,16 +288,16 @@ int AcceptFileName(HWND dialog, int fileListId, int nameId, int pathLineId) {
     return 0;
   }
   if (HasWildcards(name)) {
-    char spec[kPathBytes];
-    lstrcpyn(spec, name, sizeof spec);
-    if (!DlgDirList(dialog, spec, fileListId, pathLineId, DDL_READWRITE)) {
+    char listing[kPathBytes];
+    lstrcpyn(listing, name, sizeof listing);
+    if (!DlgDirList(dialog, listing, fileListId, pathLineId, DDL_READWRITE)) {
       MessageBeep(0);
       return 0;
     }
     ListDirectories(dialog, "*.*");
     // What is left of the name is the pattern from now on.
-    const char* pattern = std::strrchr(spec, '\\');
-    pattern = pattern ? pattern + 1 : (std::strrchr(spec, ':') ? std::strrchr(spec, ':') + 1 : spec);
+    const char* pattern = std::strrchr(listing, '\\');
+    pattern = pattern ? pattern + 1 : (std::strrchr(listing, ':') ? std::strrchr(listing, ':') + 1 : listing);
     if (std::strlen(pattern) < sizeof FileDialog.FilePattern)
       lstrcpyn(FileDialog.FilePattern, pattern, sizeof FileDialog.FilePattern);
     SetDlgItemText(dialog, nameId, FileDialog.FilePattern);
@@ -308,13 +308,13 @@ int AcceptFileName(HWND dialog, int fileListId, int nameId, int pathLineId) {
   lstrcpyn(probe, name, sizeof probe);
   DosFileStatus status{};
   bool isDirectory = name[0] && StatFileAnsi(probe, &status) == 0 && (status.mode & DOS_STAT_DIRECTORY);
-  char spec[kPathBytes];
+  char listing[kPathBytes];
   if (isDirectory) {
-    if (!JoinBounded(spec, name, "\\") || !JoinBounded(spec, spec, FileDialog.FilePattern)) {
+    if (!JoinBounded(listing, name, "\\") || !JoinBounded(listing, listing, FileDialog.FilePattern)) {
       TooLong(dialog);
       return 0;
     }
-    if (DlgDirList(dialog, spec, fileListId, pathLineId, DDL_READWRITE)) {
+    if (DlgDirList(dialog, listing, fileListId, pathLineId, DDL_READWRITE)) {
       ListDirectories(dialog, "*.*");
       SetDlgItemText(dialog, nameId, FileDialog.FilePattern);
       return 0;
