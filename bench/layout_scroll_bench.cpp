@@ -14,7 +14,7 @@
 #include "platform/message.h"
 #include "platform/user.h"
 #include "platform/window.h"
-#include "prose_document.h"
+#include "prose_layout_window.h"
 #include "view/layoutwnd.h"
 #include "view/mapping.h"
 #include "view/scroll.h"
@@ -23,26 +23,11 @@
 namespace {
 
 // The prose in a layout window of 1000 x 800 pixels at 100 %.
-struct ScrollingView {
-  bench_prose::ProseDocument prose;
-  HLOCAL layout = 0;
-  HWND frame = 0;
+struct ScrollingView : bench_prose::ProseLayoutWindow {
   bool Open() {
-    if (!prose.Open(false)) return false;
-    DocumentText.MainTextHead = prose.head;
-    DocumentText.CurrentStream = &DocumentText.MainTextHead;
-    CountDocumentBytes(prose.head);
-    layout = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(PageLayout));
-    Rec<PageLayout>(layout)->options = kLayoutOneDescription;
-    Rec<PageLayout>(layout)->rightDescription = NewPageDescription(15840, 12240, 1440, 1440, 1440, 1440);
-    Document.LayoutList = layout;
+    if (!OpenDocument()) return false;
     FormatToPage(1, false, false);
-    InstallFormatHost();
-    RegisterLayoutWindowClass(0);
-    frame = CreateWindow("STATIC", "Bench", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 1000, 800, 0, 0, 0, nullptr);
-    RECT client;
-    GetClientRect(frame, &client);
-    CreateLayoutWindow(frame, 0, 0, client.right, client.bottom);
+    OpenWindow();
     SetZoom(kZoomStandard);
     UpdateWindow(View.LayoutWindow);
     return true;
@@ -50,19 +35,6 @@ struct ScrollingView {
   void Step(WORD code) {
     SendMessage(View.LayoutWindow, WM_VSCROLL, code, 0);
     UpdateWindow(View.LayoutWindow);
-  }
-  ~ScrollingView() {
-    if (frame) DestroyWindow(frame);
-    ResetView();
-    ResetFormatDeviceHost();
-    FreeComposerState();
-    if (layout) {
-      FreePageDescription(Rec<PageLayout>(layout)->rightDescription);
-      LocalFree(layout);
-    }
-    Document.LayoutList = 0;
-    DocumentText.MainTextHead = kNoRecord;
-    prose.Close();
   }
 };
 
