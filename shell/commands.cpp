@@ -19,6 +19,7 @@
 #include "shell/filecmds.h"
 #include "shell/filedlg.h"
 #include "shell/frame.h"
+#include "shell/framecmds.h"
 #include "shell/menustate.h"
 #include "shell/startup.h"
 #include "view/viewcmds.h"
@@ -47,14 +48,14 @@ constexpr std::array kCommands = {
     H(855),
     H(856),
     H(508),
-    H(404),
+    H(404, &CmdGroupSelectedFrames),
     H(458),
     H(108),
     H(163),
     H(551),
     H(306),
-    H(407),
-    H(408),
+    H(407, &CmdBringFrameToFront),
+    H(408, &CmdSendFrameToBack),
     H(103, &CmdSave),
     H(105, &CmdRevert),
     H(307),
@@ -69,7 +70,7 @@ constexpr std::array kCommands = {
     H(157),
     H(155),
     H(409, &CmdAddFrame),
-    H(413),
+    H(413, &CmdCreateFrame),
     H(201, &CmdFullPage),
     H(202, &CmdWorkingView),
     H(203, &CmdStandardView),

@@ -37,12 +37,14 @@
 #include "shell/dialogs.h"
 #include "shell/editroute.h"
 #include "shell/frame.h"
+#include "shell/framecmds.h"
 #include "shell/measure.h"
 #include "shell/panes.h"
 #include "shell/screenfonts.h"
 #include "platform/module.h"
 #include "platform/timever.h"
 #include "view/caret.h"
+#include "view/pichost.h"
 #include "view/layoutwnd.h"
 #include "view/mapping.h"
 #include "view/viewstate.h"
@@ -221,6 +223,7 @@ bool SetUpFrameWindow() {
   InstallFormatHost();
   InstallViewHooks();
   InstallEditingRoutes();
+  InstallFrameCommands();
   LayoutPanes();
   ShowPanes();
   return true;
@@ -235,6 +238,8 @@ bool StartInstance(int showCommand) {
     ReportOutOfMemory(10);
     return false;
   }
+  // The picture-type registry and the picture libraries' stream callbacks.
+  InitPictureObjects();
   Startup.Menu = LoadFrameMenu();
   if (!Startup.Menu) {
     ReportOutOfMemory(10);
@@ -379,6 +384,8 @@ void ShutDown() {
   ClearArgQueue();
   FreeDialogSubclasses();
   CloseFormatDevice();
+  // The picture libraries freed without their exit entry.
+  ExitPictureObjects();
   for (HFONT* font : {&Startup.SymbolFont, &Startup.SideFont})
     if (*font) {
       DeleteObject(*font);

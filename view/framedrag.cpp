@@ -1,10 +1,13 @@
-// Frames picked, moved and resized with the mouse in the layout view.
+// Frames picked, moved and resized with the mouse in the layout view, the
+// rubber band of Add a Frame, and the hooks the layout window's mouse
+// routing calls them through.
 #include "view/framedrag.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
+#include "docfile/pictures.h"
 #include "engine/document.h"
 #include "engine/framelists.h"
 #include "engine/framerecords.h"
@@ -12,9 +15,19 @@
 #include "engine/paginate.h"
 #include "engine/shown.h"
 #include "engine/tfp.h"
+#include "services/messages.h"
+#include "platform/display.h"
+#include "platform/message.h"
+#include "platform/msgbox.h"
+#include "platform/queue.h"
+#include "platform/user.h"
+#include "view/caret.h"
 #include "view/framepaint.h"
+#include "view/input.h"
 #include "view/mapping.h"
+#include "view/modes.h"
 #include "view/pichost.h"
+#include "view/viewstate.h"
 
 FrameDragState FrameDrag;
 
@@ -63,17 +76,21 @@ std::vector<HLOCAL> DraggedFrames() {
   return out;
 }
 
-void DrawOutline(HDC hdc, HLOCAL h) {
-  const FrameRecord& f = F(h);
+void DrawOutlineRect(HDC hdc, int left, int top, int right, int bottom) {
   int saved = SaveDC(hdc);
   HPEN pen = CreatePen(PS_DOT, 0, RGB(0, 0, 0));
   SelectObject(hdc, pen);
   SelectObject(hdc, GetStockObject(HOLLOW_BRUSH));
   SetROP2(hdc, R2_XORPEN);
   SetBkMode(hdc, OPAQUE);
-  Rectangle(hdc, f.dragLeft, f.dragTop, f.dragRight, f.dragBottom);
+  Rectangle(hdc, left, top, right, bottom);
   RestoreDC(hdc, saved);
   DeleteObject(pen);
+}
+
+void DrawOutline(HDC hdc, HLOCAL h) {
+  const FrameRecord& f = F(h);
+  DrawOutlineRect(hdc, f.dragLeft, f.dragTop, f.dragRight, f.dragBottom);
 }
 
 const PageDescription* Page() { return ShownPageDescription(); }
@@ -196,6 +213,8 @@ int EndFrameDrag(HDC hdc, POINT device, DWORD time) {
     RECT before{f.left, f.top, f.right, f.bottom};
     short l = std::min(f.dragLeft, f.dragRight), r = std::max(f.dragLeft, f.dragRight);
     short t = short(-std::max(f.dragTop, f.dragBottom)), b = short(-std::min(f.dragTop, f.dragBottom));
+    // The place it leaves is painted again too.
+    InvalidateFrameRect(before.left, before.top, before.right, before.bottom, true);
     ApplyDragRect(h, FrameDrag.DragHitCode, l, t, r, b);
     if ((F(h).flags & kFramePictureObject) && resized) {
       if (FrameDrag.DragFlags & 0x02) RescalePictureToFrame(h, before, RECT{l, t, r, b});
@@ -219,4 +238,140 @@ int EndFrameDrag(HDC hdc, POINT device, DWORD time) {
   }
   for (HLOCAL h : dragged) InvalidateFrameArea(h);
   return 1;
+}
+
+namespace {
+
+// A page point (y up) held to the shown page.
+POINT OnPage(POINT p) {
+  const PageDescription* d = Page();
+  long width = d ? d->width : 31680, height = d ? d->height : 31680;
+  return POINT{int(std::clamp<long>(p.x, 0, width)), int(std::clamp<long>(p.y, -height, 0))};
+}
+
+void DrawBand(HDC hdc) {
+  const RECT& b = FrameDrag.Band;
+  DrawOutlineRect(hdc, b.left, b.top, b.right, b.bottom);
+}
+
+}  // namespace
+
+int BeginFrameRubberBand(HDC hdc, POINT device) {
+  POINT p = PageUp(hdc, device);
+  const PageDescription* d = Page();
+  long width = d ? d->width : 31680, height = d ? d->height : 31680;
+  if (p.x < 0 || p.x > width || p.y > 0 || -long(p.y) > height) return 0;
+  FrameDrag.Band = RECT{p.x, p.y, p.x, p.y};
+  FrameDrag.Banding = true;
+  DrawBand(hdc);
+  return 1;
+}
+
+void TrackFrameRubberBand(HDC hdc, POINT device) {
+  if (!FrameDrag.Banding) return;
+  DrawBand(hdc);
+  POINT p = OnPage(PageUp(hdc, device));
+  FrameDrag.Band.right = p.x;
+  FrameDrag.Band.bottom = p.y;
+  DrawBand(hdc);
+}
+
+int EndFrameRubberBand(HDC hdc, POINT device, RECT* band) {
+  if (!FrameDrag.Banding) return 0;
+  TrackFrameRubberBand(hdc, device);
+  DrawBand(hdc);
+  FrameDrag.Banding = false;
+  *band = FrameDrag.Band;
+  return 1;
+}
+
+namespace {
+
+constexpr WORD kMsgFrameOverlapped = 123;
+constexpr WORD kHelpFrameOverlapped = 1025;
+
+bool ChainHasLines(HLOCAL chain) {
+  for (HLOCAL r = chain; r; r = TfpOf(r)->next)
+    if (TfpOf(r)->firstLine != kNoRecord) return true;
+  return false;
+}
+
+}  // namespace
+
+int EditPickedFrame(HLOCAL frame, POINT client) {
+  FrameRecord& f = F(frame);
+  bool text = f.flags & kFrameText, picture = f.flags & kFramePicture;
+  if ((!text && !picture) || (f.flags & kFrameGroupMember)) return text ? 1 : 0;
+  // The picked frame alone is selected.
+  for (HLOCAL h : PickOrder())
+    if (h != frame && (F(h).flags & kFrameSelected)) DeselectFrame(h);
+  SelectFrame(frame);
+  ReleaseCapture();
+  View.ButtonDown = false;
+  FrameDrag.DragFlags = 0;
+  FrameDrag.ClickSlop = false;
+  if (picture) {
+    if (HasPictureCapability(frame, 2)) SetDisplayMode(kViewModePictureEdit);
+    return 0;
+  }
+  if (!ChainHasLines(f.textAreas)) {
+    char buffer[8];
+    if (LoadResString(kMsgFrameOverlapped, buffer, sizeof buffer) > 0)
+      ShowResMessage(FrameWindow, kMsgFrameOverlapped, kMbIconInformation, kHelpFrameOverlapped);
+    return 1;
+  }
+  f.flags |= kFrameTextEdited;
+  InvalidateFrameArea(frame);
+  DocumentText.CurrentStream = &f.text;
+  FlowRects.CurrentTfpList = &f.textAreas;
+  FlowRects.CurrentPageDescription = &f.description;
+  ClickInText(client, 0, false);
+  return 1;
+}
+
+namespace {
+
+bool ExtendKeys() { return GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0; }
+
+}  // namespace
+
+void InstallFrameInputHooks() {
+  LayoutInput.pickFrame = [](POINT client, bool ctrl) -> HLOCAL {
+    return PickFrameAtPoint(GetViewDC(), client, ctrl) ? FrameDrag.PickedFrame : 0;
+  };
+  LayoutInput.deselectFrames = [] {
+    // A picture edited in place is closed before its frame is let go.
+    if (Shown.ViewMode & kViewModePictureEdit) SetDisplayMode(kViewModeLayout);
+    DeselectAllFrames();
+  };
+  LayoutInput.editPickedFrame = [](HLOCAL frame) {
+    POINT at{0, 0};
+    GetCursorPos(&at);
+    ScreenToClient(View.LayoutWindow, &at);
+    EditPickedFrame(frame, at);
+  };
+  // While a picture is edited in place its library sees the mouse; the
+  // view acts only on a press outside the picture's frame (which ends the
+  // editing).
+  LayoutInput.passPictureMessage = [](UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND main = View.LayoutWindow ? GetParent(View.LayoutWindow) : HWND(0);
+    PassPictureMessage(main, View.LayoutWindow, WORD(message), WORD(wParam), lParam);
+    if (message != WM_LBUTTONDOWN && message != WM_RBUTTONDOWN) return true;
+    HLOCAL frame = FindSelectedFrame(nullptr);
+    POINT client{short(LOWORD(lParam)), short(HIWORD(lParam))};
+    return frame && IsPointInFrame(GetViewDC(), frame, client);
+  };
+  LayoutInput.beginFrameDrag = [](HLOCAL frame, POINT client) {
+    FrameDrag.PickedFrame = frame;
+    HideTextCaret();
+    BeginFrameDrag(GetViewDC(), client, DWORD(GetMessageTime()), ExtendKeys());
+  };
+  LayoutInput.frameDragInProgress = [] { return (FrameDrag.DragFlags & 0x01) != 0; };
+  LayoutInput.trackFrameDrag = [](POINT client) { TrackFrameDrag(GetViewDC(), client, DWORD(GetMessageTime())); };
+  LayoutInput.endFrameDrag = [](POINT client) { EndFrameDrag(GetViewDC(), client, DWORD(GetMessageTime())); };
+  LayoutInput.beginRubberBand = [](POINT client) { return BeginFrameRubberBand(GetViewDC(), client) != 0; };
+  LayoutInput.trackRubberBand = [](POINT client) { TrackFrameRubberBand(GetViewDC(), client); };
+  LayoutInput.endRubberBand = [](POINT client, RECT* band) {
+    return EndFrameRubberBand(GetViewDC(), client, band) != 0;
+  };
 }

@@ -8,6 +8,7 @@
 
 #include "engine/document.h"
 #include "engine/footarea.h"
+#include "engine/framelists.h"
 #include "engine/linerec.h"
 #include "engine/linerec_frames.h"
 #include "engine/pageframes.h"
@@ -39,8 +40,6 @@ constexpr WORD kMsgTextWontFit = 232;
 constexpr WORD kHelpSecondPageHeader = 1034;
 constexpr WORD kHelpFrameOverlapped = 1025;
 constexpr WORD kHelpTextWontFit = 1075;
-// The selected-frame count while a header or footer is edited.
-constexpr WORD kHeaderFooterSelected = 0x8000;
 constexpr DWORD kFrameShapeEdited = 0x00000004;
 
 // The last pointer move of a drag, replayed by the auto-scroll.
@@ -170,6 +169,15 @@ void FollowFootnoteOfCaret() {
   WORD number = l->footnoteNumber;
   UnlockLine(Caret.line, false);
   if (RecordHandle* stream = number ? FootnoteStream(number) : nullptr) DocumentText.CurrentStream = stream;
+}
+
+// Frames are selected as frames: not a header or footer, nor a frame
+// whose text is edited.
+bool FramesHoldTheSelection() {
+  WORD count = PageFrame.SelectedFrameCount;
+  if (!count || (count & kHeaderFooterSelected)) return false;
+  HLOCAL frame = FindSelectedFrame(nullptr);
+  return frame && !(Rec<FrameRecord>(frame)->flags & kFrameTextEdited);
 }
 
 void CollapseSelectionOnCaret() {
@@ -305,7 +313,8 @@ void Release(POINT pt) {
   } else if (LayoutInput.frameDragInProgress && LayoutInput.frameDragInProgress() && LayoutInput.endFrameDrag) {
     LayoutInput.endFrameDrag(pt);
   }
-  if (!HasSelection()) ShowTextCaret();
+  // No caret while frames are selected (their handles stand for it).
+  if (!HasSelection() && !FramesHoldTheSelection()) ShowTextCaret();
 }
 
 void DoubleClick(POINT pt) {

@@ -3,6 +3,7 @@
 #include "view/modes.h"
 
 #include "engine/document.h"
+#include "engine/framelists.h"
 #include "engine/pageframes.h"
 #include "engine/paginate.h"
 #include "engine/shown.h"
@@ -13,9 +14,11 @@
 #include "platform/user.h"
 #include "platform/window.h"
 #include "view/caret.h"
+#include "view/framepaint.h"
 #include "view/input.h"
 #include "view/lookups.h"
 #include "view/mapping.h"
+#include "view/pichost.h"
 #include "view/viewstate.h"
 
 void DiscardFormattedPage(bool dropPageTable) {
@@ -30,6 +33,27 @@ void DiscardFormattedPage(bool dropPageTable) {
 }
 
 namespace {
+
+HWND MainWindow() { return View.LayoutWindow ? GetParent(View.LayoutWindow) : HWND(0); }
+
+// The selected frame's picture opened in place; false (the view stays in
+// layout mode) when its library cannot edit it.
+bool EnterPictureEdit() {
+  HLOCAL frame = FindSelectedFrame(nullptr);
+  if (!frame || !BeginPictureEdit(frame, MainWindow(), View.LayoutWindow, GetViewDC())) return false;
+  // Its handles in their editing form.
+  InvalidateFrameArea(frame);
+  return true;
+}
+
+void LeavePictureEdit() {
+  Shown.ViewMode &= WORD(~kViewModePictureEdit);
+  HLOCAL frame = FindSelectedFrame(nullptr);
+  if (!frame) return;
+  SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW)));
+  EndPictureEdit(frame, MainWindow(), View.LayoutWindow, GetViewDC());
+  InvalidateFrameArea(frame);
+}
 
 // Leaving Add a Frame with no frame made: the keyboard's frame selection
 // ends and the main text's caret comes back.
@@ -99,7 +123,7 @@ void SetDisplayMode(WORD mode) {
     return;
   // The special state in force is left first.
   if (Shown.ViewMode & kViewModeFramePlacement) LeaveFramePlacement();
-  if (Shown.ViewMode & kViewModePictureEdit) Shown.ViewMode &= WORD(~kViewModePictureEdit);
+  if (Shown.ViewMode & kViewModePictureEdit) LeavePictureEdit();
   if ((Shown.ViewMode & kViewModeDraft) && mode != kViewModeDraft) LeaveDraft();
   switch (mode) {
     case kViewModeFramePlacement:
@@ -109,7 +133,7 @@ void SetDisplayMode(WORD mode) {
       EnterDraft();
       break;
     case kViewModePictureEdit:
-      Shown.ViewMode |= kViewModePictureEdit;
+      if (EnterPictureEdit()) Shown.ViewMode |= kViewModePictureEdit;
       break;
     default:
       break;

@@ -1,6 +1,7 @@
 // Picking, moving and resizing frames in the layout view: the frame under
 // a point, the drag of its outline (XOR, dotted) by its handles or as a
-// whole with the click slop, and the outline applied on release.
+// whole with the click slop, and the outline applied on release; the
+// rubber band of Add a Frame; the layout window's frame input hooks.
 #pragma once
 
 #include "platform/gdi.h"
@@ -20,6 +21,9 @@ struct FrameDragState {
   POINT PressDevice{0, 0};
   DWORD PressTime = 0;
   bool ClickSlop = false;
+  // Add a Frame's rubber band (page twips, y up) while it is drawn.
+  bool Banding = false;
+  RECT Band{0, 0, 0, 0};
 };
 extern FrameDragState FrameDrag;
 void ResetFrameDrag();
@@ -42,3 +46,21 @@ void TrackFrameDrag(HDC hdc, POINT device, DWORD time);
 int EndFrameDrag(HDC hdc, POINT device, DWORD time);
 // The picked frame and the drag forgotten when their frame goes.
 void ForgetDraggedFrame(HLOCAL frame);
+
+// Add a Frame: the press starts the band at a point of the page (0 off
+// the page, when frame placement ends); moves take its second corner,
+// held to the page; the release erases it and gives its rectangle (left,
+// top, right, bottom in page twips, y up). 0 when no band was drawn.
+int BeginFrameRubberBand(HDC hdc, POINT device);
+void TrackFrameRubberBand(HDC hdc, POINT device);
+int EndFrameRubberBand(HDC hdc, POINT device, RECT* band);
+
+// A double-click on the picked frame: it alone is selected; a picture its
+// library can edit is opened in place (display mode 8192), a text frame's
+// text is edited with the caret at the point (message 123 when none of it
+// is laid out). 1 when the frame is a text frame.
+int EditPickedFrame(HLOCAL frame, POINT client);
+
+// The layout window's mouse reaches the frame code through these
+// (LayoutInput's frame hooks, on the view's own DC and the message time).
+void InstallFrameInputHooks();

@@ -1,0 +1,308 @@
+// Frames in the real program as a person works with them: Add a Frame and
+// its rubber band drawn with the mouse, the new frame selected with its
+// eight handles, moved and resized by the mouse, a click that changes
+// nothing, and a click in the text that lets it go; a document's picture
+// opened in place by a double-click, closed by a click in the text, and
+// saved under another name with its picture beside it.
+#include <array>
+#include <filesystem>
+
+#include "engine/document.h"
+#include "engine/framelists.h"
+#include "engine/pageframes.h"
+#include "engine/paginate.h"
+#include "engine/shown.h"
+#include "docfile/pictures.h"
+#include "platform/display.h"
+#include "platform/module.h"
+#include "platform/gdi.h"
+#include "platform/timever.h"
+#include "platform/user.h"
+#include "program_fixture.h"
+#include "shell/filedlg.h"
+#include "shell/panes.h"
+#include "view/pichost.h"
+#include "view/framedrag.h"
+#include "view/mapping.h"
+#include "view/viewstate.h"
+
+namespace {
+
+std::string PngPath(const std::string& name) {
+  std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "png";
+  std::filesystem::create_directories(dir);
+  return (dir / (name + ".png")).string();
+}
+
+class ProgramFrames : public Program {
+ protected:
+  void TearDown() override {
+    ReleaseTickCountForTesting();
+    Program::TearDown();
+    if (ownProgramDirectory) SetProgramDirectory(VLM_PROGRAM_DIR);
+  }
+  // The program with full.vlm and its picture (a metafile in its side
+  // file), the picture types of the three libraries in WIN.INI, and a
+  // program directory of its own so that no other test's registry cache
+  // is read.
+  void StartWithPicture() {
+    namespace fs = std::filesystem;
+    fs::path program = dir / "prog";
+    fs::create_directories(program);
+    for (const auto& e : fs::directory_iterator(VLM_PROGRAM_DIR))
+      if (e.path().filename() != kRegistryCacheName) fs::create_symlink(e.path(), program / e.path().filename());
+    SetProgramDirectory(program.string());
+    ownProgramDirectory = true;
+    std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string(), std::ios::app)
+        << "[VLMVISD]\nbitmap=VLMPAINT.DLL,.BMP,CF_BITMAP\nmeta=VLMWMF.DLL,.WMF,CF_METAFILEPICT\n"
+           "drawing=VLMDRAW.DLL,.DRW\n";
+    std::string doc = Sample("full.vlm");
+    Sample("full.sty");
+    fs::copy_file(std::string(VLM_SOURCE_DIR) + "/platform/gdi/tests/fixtures/shapes.wmf",
+                  dir / "root" / "DOCS" / "full.G01");
+    ASSERT_TRUE(Start(doc));
+    Pump();
+    view = PaneWindow(kChildLayoutView);
+    ASSERT_TRUE(view);
+    tick = GetTickCount() + 10000;
+  }
+  static HLOCAL PictureFrame() {
+    for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next)
+      if (Rec<FrameRecord>(h)->flags & kFramePicture) return h;
+    return 0;
+  }
+  bool ownProgramDirectory = false;
+  void StartWithText() {
+    ASSERT_TRUE(Start(""));
+    Pump();
+    InputText("Frames stand beside this text.");
+    Pump();
+    view = PaneWindow(kChildLayoutView);
+    ASSERT_TRUE(view);
+    tick = GetTickCount() + 10000;
+  }
+  // The pointer on a point of the page (twips, y down), a while after the
+  // last step, so that no press is a click by its time alone.
+  void MouseTo(int x, int y, DWORD after = 500) {
+    tick += after;
+    FixTickCountForTesting(tick);
+    POINT p = PageToClient(x, y);
+    ClientToScreen(view, &p);
+    InputMouseMove(p.x, p.y);
+    Pump();
+  }
+  void Button(bool down) {
+    InputMouseButton(0, down);
+    Pump();
+  }
+  void DragOnPage(int x0, int y0, int x1, int y1) {
+    MouseTo(x0, y0);
+    Button(true);
+    MouseTo((x0 + x1) / 2, (y0 + y1) / 2);
+    MouseTo(x1, y1);
+    Button(false);
+  }
+  static std::array<int, 4> Rect(HLOCAL h) {
+    const FrameRecord& f = *Rec<FrameRecord>(h);
+    return {f.left, f.top, f.right, f.bottom};
+  }
+  // The layout view's pixel at a page point (twips, y down), offset by
+  // device pixels.
+  COLORREF PixelAt(int x, int y, int dx = 0, int dy = 0) {
+    POINT p = PageToClient(x, y);
+    HDC dc = GetDC(view);
+    SaveDC(dc);
+    SetMapMode(dc, MM_TEXT);
+    SetViewportOrg(dc, 0, 0);
+    SetWindowOrg(dc, 0, 0);
+    COLORREF c = GetPixel(dc, p.x + dx, p.y + dy);
+    RestoreDC(dc, -1);
+    ReleaseDC(view, dc);
+    return c;
+  }
+  // The eight handles: squares of the frame's corners and edge middles,
+  // each inverted over the white paper.
+  int DarkHandles(HLOCAL h) {
+    auto [l, t, r, b] = Rect(h);
+    int mx = (l + r) / 2, my = (t + b) / 2;
+    const std::array<POINT, 8> points{{{l, t}, {mx, t}, {r, t}, {l, b}, {mx, b}, {r, b}, {l, my}, {r, my}}};
+    int dark = 0;
+    for (POINT p : points) {
+      // Outside the corner by two pixels: the handle, not the border.
+      int dx = p.x == l ? -2 : p.x == r ? 2 : 1, dy = p.y == t ? -2 : p.y == b ? 2 : 1;
+      COLORREF c = PixelAt(p.x, p.y, dx, dy);
+      if (GetRValue(c) < 128 && GetGValue(c) < 128 && GetBValue(c) < 128) ++dark;
+    }
+    return dark;
+  }
+  HWND view = 0;
+  DWORD tick = 0;
+};
+
+TEST_F(ProgramFrames, AFrameIsDrawnWithTheMouseThenMovedResizedAndLetGo) {
+  StartWithText();
+  ASSERT_EQ(Document.PageFrames, 0);
+  // Add a Frame: the pointer draws the frame's rectangle on the page.
+  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  Pump();
+  ASSERT_TRUE(::Shown.ViewMode & kViewModeFramePlacement);
+  DragOnPage(4000, 4000, 7000, 6000);
+  ASSERT_NE(Document.PageFrames, 0) << "no frame made";
+  HLOCAL frame = Document.PageFrames;
+  EXPECT_EQ(Rec<FrameRecord>(frame)->next, 0);
+  EXPECT_FALSE(::Shown.ViewMode & kViewModeFramePlacement);
+  EXPECT_TRUE(Rec<FrameRecord>(frame)->flags & kFrameSelected);
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 1);
+  EXPECT_TRUE(DocumentText.DocumentModified);
+  // The rectangle is the band's, to within a pixel of the view.
+  std::array<int, 4> drawn = Rect(frame);
+  int pixel = 1440 / std::max(1, int(GetDeviceCaps(GetViewDC(), LOGPIXELSX))) * 2 + 20;
+  EXPECT_NEAR(drawn[0], 4000, pixel);
+  EXPECT_NEAR(drawn[1], 4000, pixel);
+  EXPECT_NEAR(drawn[2], 7000, pixel);
+  EXPECT_NEAR(drawn[3], 6000, pixel);
+  Pump();
+  UpdateWindow(view);
+  EXPECT_EQ(DarkHandles(frame), 8) << "the eight handles of the selected frame";
+  EXPECT_FALSE(View.CaretShown) << "the handles stand for the caret";
+  EXPECT_TRUE(SaveWindowPng(Frame.Window, PngPath("frames_added").c_str()));
+
+  // A quick short press inside it is a click: nothing moves.
+  MouseTo(5500, 5000);
+  Button(true);
+  MouseTo(5500 + 100, 5000, 50);
+  Button(false);
+  EXPECT_EQ(Rect(frame), drawn);
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 1);
+
+  // Dragged from inside: the frame moves by the pointer's way.
+  DragOnPage(5500, 5000, 5500 + 1440, 5000 + 720);
+  std::array<int, 4> moved = Rect(frame);
+  EXPECT_NEAR(moved[0] - drawn[0], 1440, pixel);
+  EXPECT_NEAR(moved[1] - drawn[1], 720, pixel);
+  EXPECT_EQ(moved[2] - moved[0], drawn[2] - drawn[0]) << "a move keeps the size";
+  EXPECT_EQ(moved[3] - moved[1], drawn[3] - drawn[1]);
+  Pump();
+  UpdateWindow(view);
+  EXPECT_EQ(DarkHandles(frame), 8);
+  // The place it left is paper again.
+  EXPECT_EQ(PixelAt(drawn[0], drawn[1], -2, -2), RGB(255, 255, 255));
+
+  // Its bottom-right handle makes it larger; the top-left corner stays.
+  DragOnPage(moved[2], moved[3], moved[2] + 1000, moved[3] + 500);
+  std::array<int, 4> resized = Rect(frame);
+  EXPECT_EQ(resized[0], moved[0]);
+  EXPECT_EQ(resized[1], moved[1]);
+  EXPECT_NEAR(resized[2], moved[2] + 1000, pixel);
+  EXPECT_NEAR(resized[3], moved[3] + 500, pixel);
+  // The frame's own text area follows its new right edge.
+  const PageDescription* d = Rec<PageDescription>(Rec<FrameRecord>(frame)->description);
+  EXPECT_EQ(d->height, resized[3]);
+  Pump();
+  UpdateWindow(view);
+  EXPECT_EQ(DarkHandles(frame), 8);
+  EXPECT_TRUE(SaveWindowPng(Frame.Window, PngPath("frames_resized").c_str()));
+
+  // A click in the text lets the frame go: no handles.
+  MouseTo(1800, 1800);
+  Button(true);
+  Button(false);
+  Pump();
+  UpdateWindow(view);
+  EXPECT_FALSE(Rec<FrameRecord>(frame)->flags & kFrameSelected);
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 0);
+  EXPECT_EQ(DarkHandles(frame), 0);
+  EXPECT_TRUE(View.CaretShown);
+}
+
+TEST_F(ProgramFrames, APressOffThePageEndsFramePlacementWithoutAFrame) {
+  StartWithText();
+  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  Pump();
+  ASSERT_TRUE(::Shown.ViewMode & kViewModeFramePlacement);
+  // Left of the paper, in the workspace.
+  DragOnPage(-600, 3000, 2000, 5000);
+  EXPECT_EQ(Document.PageFrames, 0);
+  EXPECT_FALSE(::Shown.ViewMode & kViewModeFramePlacement);
+  // A press and release at one point makes no frame either.
+  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  Pump();
+  MouseTo(3000, 3000);
+  Button(true);
+  Button(false);
+  EXPECT_EQ(Document.PageFrames, 0);
+  EXPECT_FALSE(::Shown.ViewMode & kViewModeFramePlacement);
+}
+
+TEST_F(ProgramFrames, APictureIsOpenedInPlaceByADoubleClickAndSavedWithTheDocument) {
+  StartWithPicture();
+  HLOCAL picture = PictureFrame();
+  ASSERT_NE(picture, 0);
+  // The picture's page shown, as Go To shows a page: the text ends before
+  // it, so that the page keys stop short of it.
+  ShowCaretPage(Rec<FrameRecord>(picture)->page);
+  InvalidateRect(view, nullptr, TRUE);
+  Pump();
+  ASSERT_EQ(::Shown.ShownPage, Rec<FrameRecord>(picture)->page);
+  UpdateWindow(view);
+  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  auto [l, t, r, b] = Rect(picture);
+  int mx = (l + r) / 2, my = (t + b) / 2;
+  // A double-click: the first click selects it, the second opens it.
+  MouseTo(mx, my);
+  Button(true);
+  Button(false);
+  MouseTo(mx, my, 10);
+  Button(true);
+  Button(false);
+  EXPECT_TRUE(::Shown.ViewMode & kViewModePictureEdit);
+  EXPECT_TRUE(Rec<FrameRecord>(picture)->pictureState & kPictureOpen);
+  EXPECT_TRUE(Rec<FrameRecord>(picture)->flags & kFrameTextEdited);
+  EXPECT_EQ(Rect(picture), (std::array<int, 4>{l, t, r, b})) << "opening moves nothing";
+  UpdateWindow(view);
+  EXPECT_TRUE(SaveWindowPng(Frame.Window, PngPath("frames_picture_open").c_str()));
+
+  // A click in the text below closes it and lets the frame go.
+  MouseTo(mx, b + 1440);
+  Button(true);
+  Button(false);
+  EXPECT_FALSE(::Shown.ViewMode & kViewModePictureEdit);
+  EXPECT_FALSE(Rec<FrameRecord>(picture)->pictureState & kPictureOpen);
+  EXPECT_FALSE(Rec<FrameRecord>(picture)->flags & kFrameSelected);
+  EXPECT_FALSE(Shown("Save changes")) << "an unchanged picture asks nothing";
+  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+
+  // File, Save As: the picture goes into a side file of the new name; the
+  // old document's side file stays.
+  namespace fs = std::filesystem;
+  fs::path docs = dir / "root" / "DOCS";
+  dialogSteps.push_back([](HWND dialog) {
+    SetDlgItemText(dialog, kIdSaveName, "C:\\DOCS\\COPY.VLM");
+    SendMessage(dialog, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 104, 0), 1);
+  EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\COPY.VLM");
+  EXPECT_TRUE(fs::exists(docs / "full.G01"));
+  ASSERT_TRUE(fs::exists(docs / "COPY.G00"));
+  EXPECT_EQ(fs::file_size(docs / "COPY.G00"), fs::file_size(docs / "full.G01"));
+
+  // Opened again: the picture from its new side file, painted by its
+  // library without a message.
+  dialogSteps.push_back([](HWND dialog) {
+    SetDlgItemText(dialog, kIdOpenName, "C:\\DOCS\\COPY.VLM");
+    SendMessage(dialog, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 102, 0), 1);
+  Pump();
+  HLOCAL again = PictureFrame();
+  ASSERT_NE(again, 0);
+  char source[kFrameStringBytes];
+  GetFrameString(*Rec<FrameRecord>(again), kSourceFile, source, sizeof source);
+  EXPECT_STREQ(source, "C:\\DOCS\\COPY.G00");
+  UpdateWindow(view);
+  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  EXPECT_FALSE(PictureFailed(again));
+  EXPECT_TRUE(SaveWindowPng(Frame.Window, PngPath("frames_picture_reopened").c_str()));
+}
+
+}  // namespace
