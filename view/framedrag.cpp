@@ -236,6 +236,10 @@ int EndFrameDrag(HDC hdc, POINT device, DWORD time) {
     MarkPageStale(Shown.ShownPage);
     FormatToPage(Shown.ShownPage, false, true);
   }
+  // Text that stands beside no frame: each frame's own text is laid out
+  // again where the frame now is.
+  if (!pushed)
+    for (HLOCAL h : dragged) RefreshTextFrame(h);
   for (HLOCAL h : dragged) InvalidateFrameArea(h);
   return 1;
 }
@@ -290,12 +294,6 @@ namespace {
 constexpr WORD kMsgFrameOverlapped = 123;
 constexpr WORD kHelpFrameOverlapped = 1025;
 
-bool ChainHasLines(HLOCAL chain) {
-  for (HLOCAL r = chain; r; r = TfpOf(r)->next)
-    if (TfpOf(r)->firstLine != kNoRecord) return true;
-  return false;
-}
-
 }  // namespace
 
 int EditPickedFrame(HLOCAL frame, POINT client) {
@@ -314,7 +312,7 @@ int EditPickedFrame(HLOCAL frame, POINT client) {
     if (HasPictureCapability(frame, 2)) SetDisplayMode(kViewModePictureEdit);
     return 0;
   }
-  if (!ChainHasLines(f.textAreas)) {
+  if (!f.textAreas) {
     char buffer[8];
     if (LoadResString(kMsgFrameOverlapped, buffer, sizeof buffer) > 0)
       ShowResMessage(FrameWindow, kMsgFrameOverlapped, kMbIconInformation, kHelpFrameOverlapped);

@@ -215,6 +215,54 @@ TEST_F(ProgramFrames, AFrameIsDrawnWithTheMouseThenMovedResizedAndLetGo) {
   EXPECT_TRUE(View.CaretShown);
 }
 
+TEST_F(ProgramFrames, TextTypedIntoAFrameMovesWithIt) {
+  StartWithText();
+  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  Pump();
+  DragOnPage(3000, 3000, 7000, 5000);
+  HLOCAL frame = Document.PageFrames;
+  ASSERT_NE(frame, 0);
+  // A double-click inside: its text is edited, the caret in it.
+  MouseTo(5000, 4000);
+  Button(true);
+  Button(false);
+  MouseTo(5000, 4000, 10);
+  Button(true);
+  Button(false);
+  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  ASSERT_TRUE(Rec<FrameRecord>(frame)->flags & kFrameTextEdited);
+  EXPECT_EQ(DocumentText.CurrentStream, &Rec<FrameRecord>(frame)->text);
+  InputText("Boxed words");
+  Pump();
+  ASSERT_NE(Rec<FrameRecord>(frame)->text, kNoRecord);
+  auto inkIn = [&](int l, int t, int r, int b) {
+    int ink = 0;
+    for (int y = t; y < b; y += 40)
+      for (int x = l; x < r; x += 40)
+        if (PixelAt(x, y) == RGB(0, 0, 0)) ++ink;
+    return ink;
+  };
+  auto [l, t, r, b] = Rect(frame);
+  // A click in the main text lets it go; pressed again it is a frame to
+  // drag: down by an inch, its words go with it.
+  MouseTo(1800, 1800);
+  Button(true);
+  Button(false);
+  EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
+  MouseTo(5000, 4000);
+  Button(true);
+  MouseTo(5000, 4000 + 720);
+  MouseTo(5000, 4000 + 1440);
+  Button(false);
+  Pump();
+  UpdateWindow(view);
+  auto [l2, t2, r2, b2] = Rect(frame);
+  ASSERT_NEAR(t2 - t, 1440, 60);
+  EXPECT_GT(inkIn(l2 + 200, t2 + 150, r2 - 200, b2 - 150), 10) << "the words stand in the frame";
+  EXPECT_EQ(inkIn(l + 200, t + 150, r - 200, t2 - 200), 0) << "nothing is left where it stood";
+  EXPECT_TRUE(SaveWindowPng(Frame.Window, PngPath("frames_text_moved").c_str()));
+}
+
 TEST_F(ProgramFrames, APressOffThePageEndsFramePlacementWithoutAFrame) {
   StartWithText();
   SendMessage(Frame.Window, WM_COMMAND, 409, 0);
