@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/anchoring.h"
 #include "engine/document.h"
 #include "engine/pageframes.h"
 #include "engine/paginate.h"
@@ -385,10 +386,15 @@ int CmdGroupFrames() {
 }
 
 HLOCAL DetachFrame(HLOCAL frame, bool free) {
-  // An anchored frame goes with its anchor code, which this does not
-  // take out of the text: such a frame stays.
-  if (F(frame).flags & kFrameFloating) return 0;
   if (FrameHost.releasePicture) FrameHost.releasePicture(frame);
+  if (F(frame).flags & kFrameFloating) {
+    // Its anchor code goes out of the text with it.
+    if (!DetachAnchoredFrame(frame, EditSettings.UndoDepth != 0)) return kFrameInNoList;
+    HLOCAL next = F(frame).next;
+    if (!free && EditSettings.UndoDepth != 0) return 0;
+    FreeFrame(frame);
+    return next;
+  }
   HLOCAL* list = ListOf(frame);
   if (!list) return kFrameInNoList;
   GroupIds groups = GroupsOf(*list);
@@ -402,13 +408,14 @@ int DeleteSelectedFrames() {
   std::vector<HLOCAL> gone;
   ForEachListFrame(
       [&](HLOCAL h) {
-        if (Selected(h) && !HeaderFooter(h) && !(F(h).flags & kFrameFloating)) gone.push_back(h);
+        if (Selected(h) && !HeaderFooter(h)) gone.push_back(h);
       },
       true);
   if (gone.empty()) return 0;
   bool pushed = false;
   for (HLOCAL h : gone) {
-    pushed = pushed || PushesText(h);
+    // An anchored frame takes its anchor code out of the text.
+    pushed = pushed || PushesText(h) || (F(h).flags & kFrameFloating);
     // The rectangle is taken before the frame goes.
     Invalidate(h);
     DeselectFrame(h);

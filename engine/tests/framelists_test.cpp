@@ -200,3 +200,77 @@ TEST_F(FrameLists, GoToFrameCyclesFrontToBackThenTheRepeatingFramesAndTakesWhole
 }
 
 }  // namespace
+
+#include "engine/anchoring.h"
+#include "engine/changes.h"
+#include "engine/codes.h"
+
+namespace {
+
+// An anchored frame linked at the head of the anchored frames, its code
+// put into the main text's first paragraph at offset at.
+HLOCAL AnchoredFrame(WORD at) {
+  HLOCAL h = PlaceFrame(1, 2000, 2000, 4000, 4000, kFrameFloating);
+  UnlinkPageFrame(h);
+  LinkFrame(h, 1);
+  BYTE code[5] = {kFieldCode, 'A', 0, BYTE(h & 0xFF), BYTE(h >> 8)};
+  InsertText(DocumentText.MainTextHead, at, code, 5, kKindFrameAnchor, false, false, false);
+  UpdateSpecialCodeFlag(DocumentText.MainTextHead);
+  return h;
+}
+
+TEST_F(FrameLists, DeletingAnAnchoredFrameTakesItsCodeAndKeepsEveryCaretOnItsCharacter) {
+  Text({"abcdefgh", "second"});
+  RecordHandle first = DocumentText.MainTextHead;
+  HLOCAL frame = AnchoredFrame(2);
+  ASSERT_EQ(TextOf(first).size(), 13u);
+  // The caret and a selection after the code; the frame's selection keeps
+  // the caret the text had (at "g").
+  Selection.CaretParagraph = first;
+  Selection.CaretOffset = 11;
+  Selection.SelectionStart = {first, 8};
+  Selection.SelectionEnd = Selection.SelectionMovingEnd = {first, 12};
+  SelectFrame(frame);
+  ASSERT_EQ(FrameSelection.SavedCaret.offset, 11);
+  RecordHandle p = kNoRecord;
+  WORD at = 0;
+  ASSERT_TRUE(FindAnchorCode(frame, &p, &at));
+  EXPECT_EQ(p, first);
+  EXPECT_EQ(at, 2);
+  EXPECT_EQ(DeleteSelectedFrames(), 1);
+  EXPECT_EQ(Document.AnchoredFrames, 0);
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 0);
+  EXPECT_EQ(TextOf(first), "abcdefgh");
+  // The caret the frame selection kept comes back on "g", not five bytes
+  // beyond it.
+  EXPECT_EQ(Selection.CaretParagraph, first);
+  EXPECT_EQ(Selection.CaretOffset, 6);
+}
+
+TEST_F(FrameLists, AnAnchoredFrameWhoseCodeIsLostStillLeavesItsList) {
+  Text({"plain"});
+  HLOCAL frame = PlaceFrame(1, 2000, 2000, 4000, 4000, kFrameFloating);
+  UnlinkPageFrame(frame);
+  LinkFrame(frame, 1);
+  ASSERT_EQ(Document.AnchoredFrames, frame);
+  RecordHandle p = kNoRecord;
+  WORD at = 0;
+  EXPECT_FALSE(FindAnchorCode(frame, &p, &at));
+  EXPECT_EQ(DetachAnchoredFrame(frame, false), 1);
+  EXPECT_EQ(Document.AnchoredFrames, 0) << "no frame left on a list nothing shows";
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), "plain");
+  FreeFrame(frame);
+  // A code naming another frame is not this frame's anchor.
+  HLOCAL other = AnchoredFrame(0);
+  HLOCAL stranger = PlaceFrame(1, 0, 0, 10, 10, kFrameFloating);
+  UnlinkPageFrame(stranger);
+  EXPECT_FALSE(FindAnchorCode(stranger, &p, &at));
+  EXPECT_EQ(DetachAnchoredFrame(stranger, false), 0);
+  EXPECT_EQ(Document.AnchoredFrames, other);
+  FreeFrame(stranger);
+  EXPECT_EQ(DetachAnchoredFrame(other, false), 1);
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), "plain");
+  FreeFrame(other);
+}
+
+}  // namespace

@@ -7,6 +7,8 @@
 #include "engine/codes.h"
 #include "engine/ddelinks.h"
 #include "engine/document.h"
+#include "engine/framelists.h"
+#include "engine/pageframes.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
@@ -241,7 +243,11 @@ BOOL DeleteObjectCode(RecordHandle p, WORD offset, BYTE letter, bool notify, boo
     case 'A':
       // Only a frame still on the anchored list is this code's to free;
       // one freed with the document's frames is gone already.
-      if (ref && UnlinkFloatingFrame(ref) && !keep) FreeFrame(ref);
+      if (ref && UnlinkFloatingFrame(ref)) {
+        // Nothing may count or name a selected frame that goes.
+        if (Rec<FrameRecord>(ref)->flags & kFrameSelected) DeselectFrame(ref);
+        if (!keep) FreeFrame(ref);
+      }
       kind = kKindFrameAnchor;
       break;
     case 'F':
