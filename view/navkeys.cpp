@@ -9,6 +9,8 @@
 
 #include "engine/document.h"
 #include "engine/footarea.h"
+#include "engine/framelists.h"
+#include "engine/pageframes.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
 #include "engine/linerec_frames.h"
@@ -458,6 +460,13 @@ void HandleLayoutNavigationKey(WORD key, LPARAM lParam, bool ctrl) {
   int repeat = std::max<int>(int(lParam & 0x7FFF), 1);
   if (key == VK_DELETE) {
     if (View.KeyboardFrameSelection) return;
+    // Frames selected as frames go, not the text.
+    WORD frames = PageFrame.SelectedFrameCount;
+    HLOCAL selected = frames && !(frames & kHeaderFooterSelected) ? FindSelectedFrame(nullptr) : 0;
+    if (selected && !(Rec<FrameRecord>(selected)->flags & kFrameTextEdited)) {
+      DeleteSelectedFrames();
+      return;
+    }
     if (ctrl) {
       // Up to the next word's start selected first.
       if (SelectionIsEmpty()) {

@@ -263,6 +263,34 @@ TEST_F(ProgramFrames, TextTypedIntoAFrameMovesWithIt) {
   EXPECT_TRUE(SaveWindowPng(Frame.Window, PngPath("frames_text_moved").c_str()));
 }
 
+TEST_F(ProgramFrames, TheDeleteKeyDeletesTheSelectedFrameAndNotTheText) {
+  StartWithText();
+  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  Pump();
+  DragOnPage(3000, 3000, 6000, 5000);
+  HLOCAL frame = Document.PageFrames;
+  ASSERT_NE(frame, 0);
+  auto [l, t, r, b] = Rect(frame);
+  SetFocus(Frame.Window);
+  Tap(VK_DELETE);
+  Pump();
+  UpdateWindow(view);
+  EXPECT_EQ(Document.PageFrames, 0);
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 0);
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), "Frames stand beside this text.");
+  // Its border and handles are gone from the screen.
+  EXPECT_EQ(PixelAt(l, (t + b) / 2), RGB(255, 255, 255));
+  EXPECT_EQ(PixelAt(r, t, 2, -2), RGB(255, 255, 255));
+  // With no frame selected Delete is the text's again.
+  MouseTo(1440, 1440);
+  Button(true);
+  Button(false);
+  Tap(VK_HOME);
+  Tap(VK_DELETE);
+  Pump();
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), "rames stand beside this text.");
+}
+
 TEST_F(ProgramFrames, APressOffThePageEndsFramePlacementWithoutAFrame) {
   StartWithText();
   SendMessage(Frame.Window, WM_COMMAND, 409, 0);
