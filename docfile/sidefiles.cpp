@@ -6,9 +6,11 @@
 #include "docfile/docfile.h"
 #include "docfile/pictures.h"
 #include "platform/dosfile.h"
+#include "platform/profile.h"
 #include "platform/strings.h"
 #include "services/messages.h"
 #include "services/paths.h"
+#include "services/swapstore.h"
 
 namespace {
 
@@ -46,6 +48,13 @@ void ForEachPicture(F f) {
 int NumberOf(const char* sideFile) {
   std::size_t n = std::strlen(sideFile);
   return n >= 2 ? DecodeSideFileNumber(sideFile + n - 2) : -1;
+}
+
+// "VISDSnapshotSave" Y: snapshots go with the document as side files.
+bool SnapshotsKeptAsSideFiles() {
+  char mode[8];
+  GetProfileString(kProgramSection, "VISDSnapshotSave", "", mode, sizeof mode);
+  return mode[0] == 'Y' || mode[0] == 'y';
 }
 
 void ShowWithName(WORD id, const char* name) {
@@ -110,7 +119,25 @@ BOOL PrepareSideFiles(const char* target, bool sameName, SideFileSave* save) {
     ShowWithName(kMsgUnableToCreate, copy.c_str());
     return false;
   };
-  ForEachPicture([&](HLOCAL h) {
+  bool keepSnapshots = SnapshotsKeptAsSideFiles();
+  // A temporary snapshot of this instance into a side file of the target;
+  // the temporary file goes once the save has succeeded.
+  auto snapshotStep = [&](HLOCAL h) {
+    FrameRecord& f = *Rec<FrameRecord>(h);
+    char snapshot[kFrameStringBytes];
+    GetFrameString(f, kSnapshotFile, snapshot, sizeof snapshot);
+    if (!keepSnapshots || (f.flags & kFrameEps) || !snapshot[0] || !IsOwnTemporaryFile(snapshot)) return;
+    std::string copy;
+    if (!freshSideFile(&copy)) return;
+    int error = 0;
+    if (!DuplicateToNewFile(snapshot, copy.c_str(), &error)) {
+      if (error != DOS_CANNOT_CREATE && error != DOS_FILE_NOT_FOUND) DosDelete(copy);
+      return;
+    }
+    save->renamed.push_back({h, snapshot, copy, snapshot, kSnapshotFile});
+    SetFrameString(f, kSnapshotFile, copy.c_str());
+  };
+  auto dataStep = [&](HLOCAL h) {
     if (!ok) return;
     FrameRecord& f = *Rec<FrameRecord>(h);
     char data[kFrameStringBytes], temp[kFrameStringBytes];
@@ -149,13 +176,17 @@ BOOL PrepareSideFiles(const char* target, bool sameName, SideFileSave* save) {
     SetFrameString(f, kSourceFile, copy.c_str());
     // A snapshot is a cache: made again for the new name when painted.
     SetFrameString(f, kSnapshotFile, "");
+  };
+  ForEachPicture([&](HLOCAL h) {
+    dataStep(h);
+    if (ok) snapshotStep(h);
   });
   return ok;
 }
 
 void UndoSideFiles(SideFileSave* save, bool deleteCopies) {
   for (auto& r : save->renamed) {
-    SetFrameString(*Rec<FrameRecord>(r.frame), kSourceFile, r.oldName.c_str());
+    SetFrameString(*Rec<FrameRecord>(r.frame), r.kind, r.oldName.c_str());
     if (deleteCopies) DosDelete(r.copy);  // made by this save
   }
   save->renamed.clear();
@@ -167,6 +198,10 @@ void FinishSideFiles(const char* target, SideFileSave* save) {
   // made from are no longer used by anything.
   for (auto& r : save->renamed) {
     if (r.temporary.empty()) continue;
+    if (r.kind == kSnapshotFile) {
+      DeleteOwnTemporaryFile(r.temporary.c_str());
+      continue;
+    }
     FrameRecord& f = *Rec<FrameRecord>(r.frame);
     char temp[kFrameStringBytes];
     GetFrameString(f, kTempDataFile, temp, sizeof temp);

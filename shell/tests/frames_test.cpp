@@ -45,7 +45,7 @@ class ProgramFrames : public Program {
   // file), the picture types of the three libraries in WIN.INI, and a
   // program directory of its own so that no other test's registry cache
   // is read.
-  void StartWithPicture() {
+  void StartWithPicture(const std::string& moreProfile = "") {
     namespace fs = std::filesystem;
     fs::path program = dir / "prog";
     fs::create_directories(program);
@@ -55,7 +55,8 @@ class ProgramFrames : public Program {
     ownProgramDirectory = true;
     std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string(), std::ios::app)
         << "[VLMVISD]\nbitmap=VLMPAINT.DLL,.BMP,CF_BITMAP\nmeta=VLMWMF.DLL,.WMF,CF_METAFILEPICT\n"
-           "drawing=VLMDRAW.DLL,.DRW\n";
+           "drawing=VLMDRAW.DLL,.DRW\n"
+        << moreProfile;
     std::string doc = Sample("full.vlm");
     Sample("full.sty");
     fs::copy_file(std::string(VLM_SOURCE_DIR) + "/platform/gdi/tests/fixtures/shapes.wmf",
@@ -361,6 +362,7 @@ TEST_F(ProgramFrames, APictureIsOpenedInPlaceByADoubleClickAndSavedWithTheDocume
   EXPECT_TRUE(fs::exists(docs / "full.G01"));
   ASSERT_TRUE(fs::exists(docs / "COPY.G00"));
   EXPECT_EQ(fs::file_size(docs / "COPY.G00"), fs::file_size(docs / "full.G01"));
+  EXPECT_FALSE(fs::exists(docs / "COPY.G01")) << "snapshots stay temporary unless kept as side files";
 
   // Opened again: the picture from its new side file, painted by its
   // library without a message.
@@ -379,6 +381,78 @@ TEST_F(ProgramFrames, APictureIsOpenedInPlaceByADoubleClickAndSavedWithTheDocume
   EXPECT_EQ(MessageCount, 0) << LastMessage.text;
   EXPECT_FALSE(PictureFailed(again));
   EXPECT_TRUE(SaveWindowPng(Frame.Window, PngPath("frames_picture_reopened").c_str()));
+}
+
+// The pixels of the layout view's client area.
+std::vector<COLORREF> ViewPixels(HWND view) {
+  RECT client;
+  GetClientRect(view, &client);
+  HDC dc = GetDC(view);
+  SaveDC(dc);
+  SetMapMode(dc, MM_TEXT);
+  SetViewportOrg(dc, 0, 0);
+  SetWindowOrg(dc, 0, 0);
+  std::vector<COLORREF> out;
+  for (int y = 0; y < client.bottom; y += 2)
+    for (int x = 0; x < client.right; x += 2) out.push_back(GetPixel(dc, x, y));
+  RestoreDC(dc, -1);
+  ReleaseDC(view, dc);
+  return out;
+}
+
+TEST_F(ProgramFrames, SnapshotsKeptAsSideFilesGoWithTheDocumentAndShowItsPictureAgain) {
+  StartWithPicture("[Velmora]\nVISDSnapshotSave=Y\n");
+  HLOCAL picture = PictureFrame();
+  ASSERT_NE(picture, 0);
+  ShowCaretPage(Rec<FrameRecord>(picture)->page);
+  InvalidateRect(view, nullptr, TRUE);
+  Pump();
+  UpdateWindow(view);
+  char snapshot[kFrameStringBytes];
+  GetFrameString(*Rec<FrameRecord>(picture), kSnapshotFile, snapshot, sizeof snapshot);
+  ASSERT_TRUE(snapshot[0]) << "painting made a snapshot";
+  ASSERT_TRUE(IsOwnTemporaryFile(snapshot));
+  std::vector<COLORREF> shown = ViewPixels(view);
+
+  namespace fs = std::filesystem;
+  fs::path docs = dir / "root" / "DOCS";
+  dialogSteps.push_back([](HWND dialog) {
+    SetDlgItemText(dialog, kIdSaveName, "C:\\DOCS\\COPY.VLM");
+    SendMessage(dialog, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 104, 0), 1);
+  EXPECT_TRUE(fs::exists(docs / "COPY.G00")) << "the picture's data";
+  ASSERT_TRUE(fs::exists(docs / "COPY.G01")) << "its snapshot";
+  GetFrameString(*Rec<FrameRecord>(picture), kSnapshotFile, snapshot, sizeof snapshot);
+  EXPECT_STREQ(snapshot, "C:\\DOCS\\COPY.G01");
+  EXPECT_GT(fs::file_size(docs / "COPY.G01"), sizeof(SnapshotHeader));
+
+  // Opened again: the same page from the snapshot side file.
+  dialogSteps.push_back([](HWND dialog) {
+    SetDlgItemText(dialog, kIdOpenName, "C:\\DOCS\\COPY.VLM");
+    SendMessage(dialog, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 102, 0), 1);
+  Pump();
+  HLOCAL again = PictureFrame();
+  ASSERT_NE(again, 0);
+  GetFrameString(*Rec<FrameRecord>(again), kSnapshotFile, snapshot, sizeof snapshot);
+  EXPECT_STREQ(snapshot, "C:\\DOCS\\COPY.G01");
+  ShowCaretPage(Rec<FrameRecord>(again)->page);
+  InvalidateRect(view, nullptr, TRUE);
+  Pump();
+  UpdateWindow(view);
+  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  std::vector<COLORREF> reopened = ViewPixels(view);
+  ASSERT_EQ(reopened.size(), shown.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) differing += shown[i] != reopened[i];
+  // The caret may stand elsewhere; the picture is the same.
+  EXPECT_LT(differing, 40u);
+  // A save under the same name keeps both side files.
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 103, 0), 1);
+  EXPECT_TRUE(fs::exists(docs / "COPY.G00"));
+  EXPECT_TRUE(fs::exists(docs / "COPY.G01"));
 }
 
 }  // namespace

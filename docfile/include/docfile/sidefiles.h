@@ -27,6 +27,9 @@ struct SideFileSave {
     std::string oldName;
     std::string copy;
     std::string temporary;  // this instance's file the copy was made from
+    // The frame string the copy's name went into: the data file's (4) or
+    // the snapshot's (3).
+    int kind = 4;
   };
   std::vector<Renamed> renamed;
   bool sameName = false;
@@ -37,7 +40,10 @@ struct SideFileSave {
 bool SideFileNamesFit(const char* target);
 // Before the header is written: under the document's own name each side
 // file keeps its number; under another name it is copied to a fresh side
-// file of the target. False after a message (134 when no number is left).
+// file of the target. With snapshots kept as side files ("VISDSnapshotSave"
+// Y) a snapshot in a temporary file of this instance is copied to a fresh
+// side file too (a failed copy only leaves it where it was). False after a
+// message (134 when no number is left).
 BOOL PrepareSideFiles(const char* target, bool sameName, SideFileSave* save);
 // After a failed save: the frames' names and the map as they were; the
 // copies are deleted unless a kept temporary file refers to them.
