@@ -274,3 +274,78 @@ TEST_F(FrameLists, AnAnchoredFrameWhoseCodeIsLostStillLeavesItsList) {
 }
 
 }  // namespace
+
+#include "engine/linerec.h"
+#include "engine/paginate.h"
+#include "engine/tfp.h"
+
+namespace {
+
+TEST_F(FrameLists, AFrameAnchorsToTheParagraphAboveItAndLeavesItAgain) {
+  Layout({{1440, 10800}});
+  Text({"first", "second", "third"});
+  ASSERT_GE(FormatToPage(1, false, false), 0);
+  std::vector<int> tops;
+  std::vector<RecordHandle> paragraphs;
+  HLOCAL rect = FlowRects.PageTfpList;
+  ASSERT_NE(rect, 0);
+  for (RecordHandle l = TfpOf(rect)->firstLine; l != kNoRecord;) {
+    const LineRecord* line = LockLine(l);
+    tops.push_back(line->top);
+    paragraphs.push_back(line->paragraph);
+    RecordHandle next = line->next;
+    UnlockLine(l, false);
+    if (l == TfpOf(rect)->lastLine) break;
+    l = next;
+  }
+  ASSERT_GE(tops.size(), 3u);
+  // Its top below the second line's: anchored at the end of "second".
+  HLOCAL frame = PlaceFrame(1, 3000, short(tops[1] + 10), 5000, short(tops[1] + 1000), 0);
+  EXPECT_EQ(ChangeFrameAnchoring(frame, true, false), 2);
+  EXPECT_EQ(Document.AnchoredFrames, frame);
+  EXPECT_EQ(Document.PageFrames, 0);
+  EXPECT_TRUE(Rec<FrameRecord>(frame)->flags & kFrameFloating);
+  RecordHandle p = kNoRecord;
+  WORD at = 0;
+  ASSERT_TRUE(FindAnchorCode(frame, &p, &at));
+  EXPECT_EQ(p, paragraphs[1]);
+  EXPECT_EQ(at, 6);
+  EXPECT_EQ(Rec<FrameRecord>(frame)->floatingOffset, 3000 - TfpOf(rect)->left);
+  EXPECT_EQ(Rec<FrameRecord>(frame)->floatingWidth, 2000);
+  EXPECT_EQ(GetFloatingFramePage(frame), 1);
+  // Anchoring again changes nothing.
+  EXPECT_EQ(ChangeFrameAnchoring(frame, true, false), 0);
+  // Off: back on its page, in front, the code gone from the text.
+  EXPECT_EQ(ChangeFrameAnchoring(frame, false, false), 2);
+  EXPECT_EQ(Document.AnchoredFrames, 0);
+  EXPECT_EQ(Document.PageFrames, frame);
+  EXPECT_EQ(Rec<FrameRecord>(frame)->page, 1);
+  EXPECT_FALSE(Rec<FrameRecord>(frame)->flags & kFrameFloating);
+  EXPECT_EQ(TextOf(paragraphs[1]), "second");
+  // Above every line of the page: the page's first paragraph takes it.
+  Rec<FrameRecord>(frame)->top = 0;
+  Rec<FrameRecord>(frame)->bottom = 500;
+  EXPECT_EQ(ChangeFrameAnchoring(frame, true, false), 2);
+  ASSERT_TRUE(FindAnchorCode(frame, &p, &at));
+  EXPECT_EQ(p, paragraphs[0]);
+  EXPECT_EQ(at, 5);
+  EXPECT_EQ(ChangeFrameAnchoring(frame, false, false), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameLists, AParagraphThatCannotTakeTheCodeLeavesTheFrameWhereItWas) {
+  Text({std::string(0xFF7E, 'x')});
+  HLOCAL frame = PlaceFrame(1, 3000, 3000, 5000, 5000, 0);
+  EXPECT_EQ(ChangeFrameAnchoring(frame, true, false), 0);
+  EXPECT_EQ(Document.PageFrames, frame);
+  EXPECT_EQ(Document.AnchoredFrames, 0);
+  EXPECT_FALSE(Rec<FrameRecord>(frame)->flags & kFrameFloating);
+  RecordHandle p = kNoRecord;
+  WORD at = 0;
+  EXPECT_FALSE(FindAnchorCode(frame, &p, &at));
+}
+
+}  // namespace
