@@ -199,3 +199,70 @@ TEST_F(FrameRecords, APictureCopyKeepsItsSourceButNoneOfTheSourcesOwnFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+HLOCAL NewLayout(const char* name) {
+  HLOCAL h = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(PageLayout));
+  PageLayout& l = *Rec<PageLayout>(h);
+  l.leftDescription = NewPageDescription(15840, 12240, 1440, 1440, 1440, 1440);
+  l.rightDescription = NewPageDescription(15840, 12240, 1800, 1800, 1440, 1440);
+  std::strncpy(l.name, name, sizeof l.name - 1);
+  return h;
+}
+
+HLOCAL ChainFrame(HLOCAL layout, DWORD flags, const char* text) {
+  HLOCAL h = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(FrameRecord));
+  FrameRecord& f = *Rec<FrameRecord>(h);
+  f.flags = flags | kFrameText;
+  f.strings = kNoRecord;
+  f.text = text ? MakeParagraph(text) : kNoRecord;
+  f.description = NewPageDescription(1000, 9000, 0, 0, 500, 0);
+  HLOCAL* tail = &Rec<PageLayout>(layout)->frames;
+  while (*tail) tail = &Rec<FrameRecord>(*tail)->next;
+  *tail = h;
+  return h;
+}
+
+TEST_F(FrameRecords, ALayoutCopyOwnsEveryRecordItHoldsAndSharesNoneWithItsSource) {
+  HLOCAL source = NewLayout("Letter");
+  HLOCAL header = ChainFrame(source, kFrameHeader, "Head");
+  ChainFrame(source, kFrameRepeating, "Logo");
+  HLOCAL footer = ChainFrame(source, kFrameFooter, "Foot");
+  HLOCAL target = NewLayout("Other");
+  HLOCAL marker = LocalAlloc(LMEM_FIXED, 4);
+  Rec<PageLayout>(target)->next = marker;
+  ChainFrame(target, kFrameHeader, "Old");
+
+  ASSERT_EQ(CopyPageLayout(target, source, true), 1);
+  const PageLayout& t = *Rec<PageLayout>(target);
+  const PageLayout& s = *Rec<PageLayout>(source);
+  EXPECT_STREQ(t.name, "Letter");
+  EXPECT_EQ(t.next, marker) << "its own place in the layout list";
+  EXPECT_NE(t.leftDescription, s.leftDescription);
+  EXPECT_NE(t.rightDescription, s.rightDescription);
+  EXPECT_EQ(Rec<PageDescription>(t.rightDescription)->leftMargin, 1800);
+  // The header and the footer, in order, each with its own text; the
+  // repeating frame stays the source's.
+  std::vector<std::string> texts;
+  for (HLOCAL h = t.frames; h; h = Rec<FrameRecord>(h)->next) {
+    EXPECT_NE(h, header);
+    EXPECT_NE(h, footer);
+    EXPECT_NE(Rec<FrameRecord>(h)->text, Rec<FrameRecord>(header)->text);
+    texts.push_back(TextOf(Rec<FrameRecord>(h)->text));
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Head", "Foot"}));
+
+  // Without the frames: no chain at all, none shared.
+  ASSERT_EQ(CopyPageLayout(target, source, false), 1);
+  EXPECT_EQ(Rec<PageLayout>(target)->frames, 0);
+  EXPECT_EQ(Rec<PageLayout>(target)->next, marker);
+  // Freeing the copy leaves the source whole (ASan sees any sharing).
+  Rec<PageLayout>(target)->next = 0;
+  FreePageLayout(target);
+  EXPECT_EQ(TextOf(Rec<FrameRecord>(header)->text), "Head");
+  FreePageLayout(source);
+  LocalFree(marker);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
-// Frame records: deep copies, emptying a frame, fitting frames to a
-// smaller page, and a frame's geometry after a move or resize.
+// Frame records: deep copies of frames and page layouts, emptying a
+// frame, fitting frames to a smaller page, and a frame's geometry after a
+// move or resize.
 #include "engine/framerecords.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "engine/pools.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
+#include "engine/undolevels.h"
 
 namespace {
 
@@ -286,4 +288,61 @@ void RescalePictureToFrame(HLOCAL frame, const RECT& oldRect, const RECT& newRec
   f.pictureRight = scale(f.pictureRight);
   f.pictureBottom = scale(f.pictureBottom);
   f.scaling = 0x08;
+}
+
+void FreeLayoutFrames(HLOCAL layout) {
+  if (!layout) return;
+  while (HLOCAL h = Rec<PageLayout>(layout)->frames) Rec<PageLayout>(layout)->frames = FreeFrame(h);
+}
+
+int CopyHeaderFooterFrames(HLOCAL* targetHead, HLOCAL sourceHead) {
+  HLOCAL* tail = targetHead;
+  while (*tail) tail = &F(*tail).next;
+  for (HLOCAL h = sourceHead; h; h = F(h).next) {
+    if (!(F(h).flags & (kFrameHeader | kFrameFooter))) continue;
+    HLOCAL copy = DuplicateFrame(h);
+    if (!copy) return 0;
+    *tail = copy;
+    tail = &F(copy).next;
+  }
+  return 1;
+}
+
+int CopyPageLayout(HLOCAL target, HLOCAL source, bool withFrames) {
+  if (!target || !source || target == source) return 0;
+  PageLayout* t = Rec<PageLayout>(target);
+  FreePageDescription(t->leftDescription);
+  FreePageDescription(t->rightDescription);
+  t->leftDescription = t->rightDescription = 0;
+  FreeLayoutFrames(target);
+  t = Rec<PageLayout>(target);
+  HLOCAL next = t->next;
+  *t = *Rec<PageLayout>(source);
+  t->next = next;
+  // Until each copy is made, nothing of source's is target's.
+  t->leftDescription = t->rightDescription = 0;
+  t->frames = 0;
+  const PageLayout& s = *Rec<PageLayout>(source);
+  HLOCAL left = s.leftDescription, right = s.rightDescription, chain = s.frames;
+  bool ok = true;
+  if (left) {
+    HLOCAL copy = CopyPageDescription(left);
+    Rec<PageLayout>(target)->leftDescription = copy;
+    ok = copy != 0;
+  }
+  if (ok && right) {
+    HLOCAL copy = CopyPageDescription(right);
+    Rec<PageLayout>(target)->rightDescription = copy;
+    ok = copy != 0;
+  }
+  if (ok && withFrames) ok = CopyHeaderFooterFrames(&Rec<PageLayout>(target)->frames, chain) != 0;
+  if (ok) return 1;
+  // Only what this copy made goes.
+  t = Rec<PageLayout>(target);
+  FreePageDescription(t->leftDescription);
+  FreePageDescription(t->rightDescription);
+  t->leftDescription = t->rightDescription = 0;
+  FreeLayoutFrames(target);
+  ReportOutOfMemory(10);
+  return 0;
 }

@@ -23,6 +23,18 @@ HLOCAL CopyPageDescription(HLOCAL source);
 // from its source file; the text is not copied (the copy has none).
 // withGeometry: its own copy of the description. 0 when memory ran out.
 HLOCAL CopyFrame(HLOCAL source, bool withGeometry);
+// Every frame of the layout's chain freed; the chain empty.
+void FreeLayoutFrames(HLOCAL layout);
+// The header and footer frames of a chain copied, in order, with their
+// text and descriptions, to the end of the chain at *targetHead. 0 when
+// memory ran out (the copies made stay on the target's chain).
+int CopyHeaderFooterFrames(HLOCAL* targetHead, HLOCAL sourceHead);
+// Target becomes a copy of source (its own next link kept): its own
+// copies of source's descriptions and, withFrames, of source's header and
+// footer frames. Target never shares a record with source: 0 when memory
+// ran out, target then an empty layout of source's settings (it may still
+// stand in the layout list), source untouched.
+int CopyPageLayout(HLOCAL target, HLOCAL source, bool withFrames);
 // The frame becomes an empty text frame: picture released (through the
 // host's hook), data and string block freed, this instance's temporary
 // files deleted, text and rectangles freed, a picture link dropped.
