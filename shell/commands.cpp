@@ -22,6 +22,7 @@
 #include "shell/framecmds.h"
 #include "shell/menustate.h"
 #include "shell/startup.h"
+#include "view/picmenu.h"
 #include "view/viewcmds.h"
 
 namespace {
@@ -71,6 +72,30 @@ constexpr std::array kCommands = {
     H(155),
     H(409, &CmdAddFrame),
     H(413, &CmdCreateFrame),
+    H(426, &CmdPictureType),
+    H(427, &CmdPictureType),
+    H(428, &CmdPictureType),
+    H(429, &CmdPictureType),
+    H(430, &CmdPictureType),
+    H(431, &CmdPictureType),
+    H(432, &CmdPictureType),
+    H(433, &CmdPictureType),
+    H(434, &CmdPictureType),
+    H(435, &CmdPictureType),
+    H(436, &CmdPictureType),
+    H(437, &CmdPictureType),
+    H(438, &CmdPictureType),
+    H(439, &CmdPictureType),
+    H(440, &CmdPictureType),
+    H(441, &CmdPictureType),
+    H(442, &CmdPictureType),
+    H(443, &CmdPictureType),
+    H(444, &CmdPictureType),
+    H(445, &CmdPictureType),
+    H(446, &CmdPictureType),
+    H(447, &CmdPictureType),
+    H(448, &CmdPictureType),
+    H(449, &CmdPictureType),
     H(201, &CmdFullPage),
     H(202, &CmdWorkingView),
     H(203, &CmdStandardView),
@@ -299,6 +324,7 @@ bool CommandEnabled(WORD id) {
   if (Frame.Destroyed) return false;
   if (id == kCmdExit) return true;
   const CommandEntry* row = FindCommand(id);
+  if (row && row->handler == &CmdPictureType) return PictureEntryEnabled(id);
   return row && RowComplete(*row);
 }
 

@@ -12,13 +12,17 @@
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
+#include "platform/menu.h"
 #include "platform/profile.h"
+#include "platform/window.h"
 #include "services/swapstore.h"
 #include "shell/argqueue.h"
+#include "shell/frame.h"
 #include "view/caret.h"
 #include "view/framedrag.h"
 #include "view/input.h"
 #include "view/modes.h"
+#include "view/picmenu.h"
 
 namespace {
 
@@ -32,7 +36,10 @@ void InstallFrameCommands() {
   if (defaults[0]) ParseFrameDefaults(defaults);
   InstallFrameInputHooks();
   LayoutInput.pushArgument = [](short value) { PushArgInt(value); };
+  if (HMENU menu = Frame.Window ? GetMenu(Frame.Window) : HMENU(0)) AddPictureMenuItems(menu);
 }
+
+LONG CmdPictureType(HINSTANCE, HWND, WORD id, LPARAM, LONG) { return CmdCreatePicture(id); }
 
 LONG CmdCreateFrame(HINSTANCE, HWND, WORD, LPARAM, LONG) {
   // Without its four edges the command makes nothing and changes nothing.

@@ -21,6 +21,7 @@
 #include "program_fixture.h"
 #include "shell/filedlg.h"
 #include "shell/panes.h"
+#include "view/picmenu.h"
 #include "view/pichost.h"
 #include "view/framedrag.h"
 #include "view/mapping.h"
@@ -453,6 +454,37 @@ TEST_F(ProgramFrames, SnapshotsKeptAsSideFilesGoWithTheDocumentAndShowItsPicture
   EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 103, 0), 1);
   EXPECT_TRUE(fs::exists(docs / "COPY.G00"));
   EXPECT_TRUE(fs::exists(docs / "COPY.G01"));
+}
+
+TEST_F(ProgramFrames, ThePictureTypeMenuOpensTheSelectedPictureOfItsType) {
+  StartWithPicture("[Velmora]\nraz1=&Metafile,VLMWMF.DLL\n");
+  HMENU menu = GetMenu(Frame.Window);
+  char text[64] = "";
+  EXPECT_EQ(GetMenuString(menu, kCmdPicturePlaceholder, text, sizeof text, MF_BYCOMMAND), 0)
+      << "the placeholder is gone";
+  ASSERT_GT(GetMenuString(menu, 426, text, sizeof text, MF_BYCOMMAND), 0);
+  EXPECT_STREQ(text, "&Metafile");
+  HLOCAL picture = PictureFrame();
+  ASSERT_NE(picture, 0);
+  ShowCaretPage(Rec<FrameRecord>(picture)->page);
+  InvalidateRect(view, nullptr, TRUE);
+  Pump();
+  // Nothing selected: the entry does nothing.
+  EXPECT_FALSE(CommandEnabled(426));
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 426, 0), 0);
+  EXPECT_FALSE(::Shown.ViewMode & kViewModePictureEdit);
+  // The picture clicked, then the entry: it is opened in place.
+  auto [l, t, r, b] = Rect(picture);
+  MouseTo((l + r) / 2, (t + b) / 2);
+  Button(true);
+  Button(false);
+  ASSERT_TRUE(Rec<FrameRecord>(picture)->flags & kFrameSelected);
+  EXPECT_TRUE(CommandEnabled(426));
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 426, 0), 1);
+  EXPECT_TRUE(::Shown.ViewMode & kViewModePictureEdit);
+  EXPECT_TRUE(Rec<FrameRecord>(picture)->pictureState & kPictureOpen);
+  EXPECT_FALSE(CommandEnabled(426)) << "an open picture is not opened again";
+  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
 }
 
 }  // namespace
