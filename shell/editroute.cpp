@@ -71,6 +71,11 @@ void InstallEditingRoutes() {
   ReflowHooks.postReflowStep = &PostReflow;
   ReflowHooks.cancelReflowStep = &CancelReflow;
   ReflowHooks.pageRecomposed = &PageRecomposed;
+  // The lines placed again invalidated their own areas.
+  ReflowHooks.linesReplaced = &ShowCaretAfterTyping;
+  // Keys, clicks and view changes see the page complete.
+  LayoutInput.flushReflow = &FinishPendingEdits;
+  LayoutInput.reflowTypedLine = &ReflowFromTypedLine;
   EditSettings.UndoDepth = Settings.UndoDepth;
 }
 
