@@ -4,6 +4,7 @@
 // deferred steps reach them.
 #include "shell/editroute.h"
 
+#include "engine/pageframes.h"
 #include "engine/paginate.h"
 #include "engine/reflow.h"
 #include "engine/shown.h"
@@ -92,4 +93,14 @@ void RouteTypedCharacter(WPARAM character, LPARAM lParam) {
 void FinishPendingEdits() {
   FlushTypingQueue();
   FlushReflow();
+}
+
+LONG CmdUndo(HINSTANCE, HWND, WORD, LPARAM, LONG) {
+  ReplayUndo();
+  // The replay's end of edit laid the page out again; the caret follows.
+  if (LayoutViewShown() && View.LayoutWindow) {
+    ShowCaretAfterTyping();
+    if (PageView.scrollCaretIntoView) PageView.scrollCaretIntoView();
+  }
+  return 1;
 }

@@ -6,12 +6,19 @@
 #include "engine/streams.h"
 #include "engine/typing.h"
 #include "program_fixture.h"
+#include "shell/editroute.h"
 #include "view/viewstate.h"
 
 namespace {
 
 class Typing : public Program {
  protected:
+  void AltBackspace() {
+    InputKey(VK_MENU, TRUE);
+    Tap(VK_BACK);
+    InputKey(VK_MENU, FALSE);
+    Pump();
+  }
   void Type(const std::string& keys) {
     for (char c : keys) {
       if (c >= 'a' && c <= 'z') Tap(BYTE(c - 'a' + 'A'));
@@ -41,6 +48,24 @@ TEST_F(Typing, KeysTypedInTheProgramBecomeTheDocumentsText) {
   // A command finds the typing applied: nothing is left queued.
   SendMessage(Frame.Window, WM_COMMAND, 202, 0);
   EXPECT_FALSE(::Typing.TypingPending);
+  DocumentText.DocumentModified = 0;
+}
+
+TEST_F(Typing, AltBackspaceUndoesTheTypingAndAgainBringsItBack) {
+  ASSERT_TRUE(Start(""));
+  Pump();
+  SetFocus(Frame.Window);
+  Type("one two");
+  ASSERT_EQ(TextOf(DocumentText.MainTextHead).substr(0, 7), "one two");
+  // The menu's Undo is enabled and the accelerator runs it.
+  EXPECT_TRUE(CommandEnabled(kCmdUndo));
+  AltBackspace();
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead).find("one"), std::string::npos);
+  AltBackspace();
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead).substr(0, 7), "one two");
+  // Typing goes on after the text brought back.
+  Type(" three");
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead).substr(0, 13), "one two three");
   DocumentText.DocumentModified = 0;
 }
 
