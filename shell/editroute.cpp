@@ -17,6 +17,7 @@
 #include "shell/frame.h"
 #include "shell/startup.h"
 #include "view/caret.h"
+#include "view/fastecho.h"
 #include "view/input.h"
 #include "view/navkeys.h"
 #include "view/paintline.h"
@@ -74,6 +75,7 @@ void InstallEditingRoutes() {
   ReflowHooks.pageRecomposed = &PageRecomposed;
   // The lines placed again invalidated their own areas.
   ReflowHooks.linesReplaced = &ShowCaretAfterTyping;
+  ReflowHooks.fastEcho = &FastEcho;
   // Keys, clicks and view changes see the page complete.
   LayoutInput.flushReflow = &FinishPendingEdits;
   LayoutInput.reflowTypedLine = &ReflowFromTypedLine;
