@@ -31,6 +31,8 @@ namespace {
 
 constexpr WORD kRemovedKind = kKindParagraph;
 constexpr WORD kInsertedBit = 0x8000;
+// Change kinds of frames added or removed, moved, replaced.
+constexpr WORD kFrameAddedKind = 13, kFrameMovedKind = 15, kFrameReplacedKind = 17;
 // A line that keeps asking to be placed again is given up after these.
 constexpr int kRetryBudget = 8;
 
@@ -228,7 +230,7 @@ RecordHandle LaterParagraph(RecordHandle a, RecordHandle b) {
 // the line the flow under way had reached (the lines after it are still
 // the old ones). False when the lines cannot take the change.
 bool StartLineFlow(const PendingChangeRecord& c, WORD fallback) {
-  if (c.flags & (kChangeAtStreamHead | kChangeJoin | kChangeParagraphs)) return false;
+  if (c.flags & (kChangeAtStreamHead | kChangeJoin | kChangeRecompose)) return false;
   if (!IsLiveParagraph(c.startParagraph) || !IsLiveParagraph(c.endParagraph)) return false;
   bool live = LineFlowLive();
   MainTextContext context;
@@ -422,12 +424,14 @@ void RecordLayoutChange(RecordHandle p, WORD from, WORD to, WORD kindAndInserted
       Widen(prev, WORD(ParagraphLength(prev) - 1), WORD(ParagraphLength(prev) - 1));
       Reflow.PendingChange.flags |= kChangeJoin;
     }
-    Reflow.PendingChange.flags |= kChangeParagraphs;
+    Reflow.PendingChange.flags |= kChangeRecompose;
     return;
   }
   if (p == kNoRecord || !IsLiveParagraph(p)) return;
   Widen(p, from, inserted ? std::max(from, to) : from);
-  if (kind == kKindParagraph || kind == kKindSplitJoin || kind == kKindRuler) Reflow.PendingChange.flags |= kChangeParagraphs;
+  if (kind == kKindParagraph || kind == kKindSplitJoin || kind == kKindRuler || kind == kFrameAddedKind ||
+      kind == kFrameMovedKind || kind == kFrameReplacedKind)
+    Reflow.PendingChange.flags |= kChangeRecompose;
 }
 
 void RecordTypedChange(RecordHandle paragraph, WORD offset, bool paragraphs) {
@@ -437,7 +441,7 @@ void RecordTypedChange(RecordHandle paragraph, WORD offset, bool paragraphs) {
     Widen(paragraph, std::min(offset, now), std::max(offset, now));
   }
   if (caret != paragraph && IsLiveParagraph(caret)) Widen(caret, Selection.CaretOffset, Selection.CaretOffset);
-  if (paragraphs) Reflow.PendingChange.flags |= kChangeParagraphs;
+  if (paragraphs) Reflow.PendingChange.flags |= kChangeRecompose;
   // Until the lines are placed again the shown page's end is not known.
   if (Reflow.PendingChange.set && Shown.ShownPage) MarkPageStale(Shown.ShownPage);
 }

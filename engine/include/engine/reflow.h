@@ -26,9 +26,11 @@ struct PendingChangeRecord {
 constexpr WORD kChangeSeveralParagraphs = 0x01;
 constexpr WORD kChangeAtStreamHead = 0x04;
 constexpr WORD kChangeJoin = 0x20;
-// Paragraphs were added or removed: their old lines name records that
-// may be gone or reused.
-constexpr WORD kChangeParagraphs = 0x0100;
+// The page is composed again, the lines cannot take the change:
+// paragraphs were added or removed (their old lines name records that may
+// be gone or reused), a ruler code governs the paragraphs after it, or a
+// frame changed the rectangles.
+constexpr WORD kChangeRecompose = 0x0100;
 // Scopes: the main text, another stream; two different ones merge to 2.
 constexpr BYTE kScopeMain = 0;
 constexpr BYTE kScopeOther = 1;
