@@ -31,7 +31,9 @@ namespace bench_prose {
 
 constexpr std::size_t kDocumentBytes = 1300 * 1024;
 
-inline std::vector<std::string> LoadParagraphs() { return testsupport::LicenceParagraphs(kDocumentBytes); }
+inline std::vector<std::string> LoadParagraphs(std::size_t bytes = kDocumentBytes) {
+  return testsupport::LicenceParagraphs(bytes);
+}
 
 // The document for the length of one benchmark run. Open is false when the
 // swap store library cannot be loaded; Close undoes what Open did.
@@ -42,7 +44,7 @@ struct ProseDocument {
   std::size_t chars = 0;
   std::size_t paragraphs = 0;
 
-  bool Open(bool kerning) {
+  bool Open(bool kerning, std::size_t bytes = kDocumentBytes) {
     setenv("VELMORA_DISPLAY", "headless", 1);
     root.emplace("bench",
                  "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n");
@@ -54,7 +56,7 @@ struct ProseDocument {
     OpenFormatDevice(0);
     style = NewDefaultStyle();
     RecordHandle tail = kNoRecord;
-    for (const std::string& text : LoadParagraphs()) {
+    for (const std::string& text : LoadParagraphs(bytes)) {
       RecordHandle h = NewParagraph(WORD(text.size() + 1));
       ParagraphRecord* p = LockParagraph(h);
       SetParagraphLength(p, WORD(text.size() + 1));

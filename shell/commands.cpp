@@ -65,7 +65,7 @@ constexpr std::array kCommands = {
     H(211, &CmdDraftMode),
     H(210, &CmdLayoutMode),
     H(212),
-    H(151),
+    H(151, &CmdUndo),
     H(153),
     H(154),
     H(157),

@@ -4,6 +4,7 @@
 // deferred steps reach them.
 #include "shell/editroute.h"
 
+#include "engine/pageframes.h"
 #include "engine/paginate.h"
 #include "engine/reflow.h"
 #include "engine/shown.h"
@@ -16,6 +17,7 @@
 #include "shell/frame.h"
 #include "shell/startup.h"
 #include "view/caret.h"
+#include "view/fastecho.h"
 #include "view/input.h"
 #include "view/navkeys.h"
 #include "view/paintline.h"
@@ -71,6 +73,12 @@ void InstallEditingRoutes() {
   ReflowHooks.postReflowStep = &PostReflow;
   ReflowHooks.cancelReflowStep = &CancelReflow;
   ReflowHooks.pageRecomposed = &PageRecomposed;
+  // The lines placed again invalidated their own areas.
+  ReflowHooks.linesReplaced = &ShowCaretAfterTyping;
+  ReflowHooks.fastEcho = &FastEcho;
+  // Keys, clicks and view changes see the page complete.
+  LayoutInput.flushReflow = &FinishPendingEdits;
+  LayoutInput.reflowTypedLine = &ReflowFromTypedLine;
   EditSettings.UndoDepth = Settings.UndoDepth;
 }
 
@@ -87,4 +95,14 @@ void RouteTypedCharacter(WPARAM character, LPARAM lParam) {
 void FinishPendingEdits() {
   FlushTypingQueue();
   FlushReflow();
+}
+
+LONG CmdUndo(HINSTANCE, HWND, WORD, LPARAM, LONG) {
+  ReplayUndo();
+  // The replay's end of edit laid the page out again; the caret follows.
+  if (LayoutViewShown() && View.LayoutWindow) {
+    ShowCaretAfterTyping();
+    if (PageView.scrollCaretIntoView) PageView.scrollCaretIntoView();
+  }
+  return 1;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "engine/reflow.h"
 #include "engine/document.h"
 #include "engine/footarea.h"
 #include "engine/framelists.h"
@@ -492,6 +493,8 @@ bool HandleLayoutKeyDown(WORD key, LPARAM lParam, bool checkMouse) {
 }
 
 void TypingPauseTick() {
+  // An echoed line is placed again after two ticks without typing.
+  ReflowTimerTick();
   if (View.TypingPause <= 0) return;
   if (--View.TypingPause > 0) return;
   if (Caret.line == kNoRecord) return;

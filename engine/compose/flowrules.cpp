@@ -151,7 +151,19 @@ int PreventOrphanAtPageEnd(bool) {
 
 int ApplyPageEndRules(bool invalidate) {
   int movedAny = 0;
-  for (bool moved = true; moved;) {
+  // Each round moves lines to the next page: rules that keep undoing each
+  // other stop after as many rounds as the page has lines.
+  int rounds = 0;
+  for (HLOCAL h = FlowRects.CurrentTfpList ? *FlowRects.CurrentTfpList : 0; h; h = TfpOf(h)->next)
+    for (RecordHandle l = CheckedTfp(h)->firstLine; l != kNoRecord;) {
+      ++rounds;
+      if (l == TfpOf(h)->lastLine) break;
+      const LineRecord* line = LockLine(l);
+      RecordHandle next = line->next;
+      UnlockLine(l, false);
+      l = next;
+    }
+  for (bool moved = true; moved && rounds-- >= 0;) {
     moved = false;
     HLOCAL rect = 0;
     RecordHandle last = LastPlacedLine(&rect);

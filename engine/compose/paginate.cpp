@@ -129,6 +129,12 @@ HLOCAL FirstLayout() {
 
 }  // namespace
 
+namespace {
+DWORD g_chainGeneration = 0;
+}  // namespace
+
+DWORD ShownChainGeneration() { return g_chainGeneration; }
+
 PageRecord* PageEntry(WORD index) {
   if (index >= Pagination.PageTableCount || !Pagination.PageTableBlock) return nullptr;
   PageRecord* table = Table();
@@ -626,6 +632,7 @@ int FormatToPage(WORD n, bool placeCaret, bool rebuild) {
     }
     FreeFlowRects(&FlowRects.PageTfpList);
     FreeFlowRects(&FlowRects.FootnoteTfpList);
+    ++g_chainGeneration;
     AdvanceNumberingCounters(Shown.ShownPage && Shown.ShownPage < n, n);
     WORD p = 1;
     LoadPageStartState(n, &p, &Pagination.CurrentPageStart);
@@ -784,6 +791,7 @@ int CheckTextFits() {
 }
 
 void FreeComposerState() {
+  ++g_chainGeneration;
   FreeFlowRects(&FlowRects.PageTfpList);
   FreeFlowRects(&FlowRects.FootnoteTfpList);
   DropReusableLines();

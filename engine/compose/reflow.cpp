@@ -1,15 +1,23 @@
 // Reflow of the layout view: change notices merged into PendingChange,
-// and the pages from the one before the change composed again from the
-// page table, at the end of an edit, after typing or in background steps.
-// Composing from the page before the change is what keeps the result that
-// of a fresh composition: an edit at a page's top may pull text back onto
-// the page before, and every table entry from there on may name text the
-// edit took away.
+// and the shown page's lines from the line before the change placed again
+// one at a time, until the first line of a paragraph after the change
+// lands exactly as it was (from there on the old layout is right). The
+// page's end entry is marked stale while the flow is under way, so that
+// nothing composes from an end that may still move. What the lines cannot
+// take composes the pages again from the page before the change: an edit
+// at a page's top may pull text back onto the page before, and a page
+// whose end moves changes every page after it.
 #include "engine/reflow.h"
 
 #include <algorithm>
 
 #include "engine/changes.h"
+#include "engine/document.h"
+#include "engine/footarea.h"
+#include "engine/linerec.h"
+#include "engine/linerec_frames.h"
+#include "engine/pageflow.h"
+#include "engine/pageframes.h"
 #include "engine/paginate.h"
 #include "engine/pools.h"
 #include "engine/shown.h"
@@ -23,9 +31,10 @@ namespace {
 
 constexpr WORD kRemovedKind = kKindParagraph;
 constexpr WORD kInsertedBit = 0x8000;
-// Steps RunReflowToEnd may take: a step that never finishes must not
-// hang every command.
-constexpr int kStepBudget = 64;
+// Change kinds of frames added or removed, moved, replaced.
+constexpr WORD kFrameAddedKind = 13, kFrameMovedKind = 15, kFrameReplacedKind = 17;
+// A line that keeps asking to be placed again is given up after these.
+constexpr int kRetryBudget = 8;
 
 bool Before(RecordHandle ap, WORD ao, RecordHandle bp, WORD bo) {
   if (ap == bp) return ao < bo;
@@ -76,6 +85,7 @@ void ForgetParagraph(RecordHandle gone, RecordHandle prev) {
 // the change's page.
 WORD FirstStalePage(RecordHandle p, WORD offset) {
   if (p == kNoRecord || !IsLiveParagraph(p)) return 1;
+  MainTextContext context;
   WORD page = 1;
   PageOfPosition(p, offset, &page);
   return page > 1 ? WORD(page - 1) : WORD(1);
@@ -89,17 +99,11 @@ void ComposeFrom(WORD page) {
   WORD shown = Shown.ShownPage;
   if (shown == 0 || page > shown) return;
   if (FlowRects.CurrentTfpList != &FlowRects.PageTfpList) return;
+  ++Reflow.Recompositions;
   int status = ShowCaretPage(page);
   Reflow.PagesComposed = WORD(Shown.ShownPage >= page ? Shown.ShownPage - page + 1 : 1);
   if (status >= 0) LocateCaret();
   if (ReflowHooks.pageRecomposed) ReflowHooks.pageRecomposed();
-}
-
-void ReflowPendingChange() {
-  PendingChangeRecord c = Reflow.PendingChange;
-  ClearPendingChange();
-  if (!c.set || c.scope != kScopeMain) return;
-  ComposeFrom(FirstStalePage(c.startParagraph, c.startOffset));
 }
 
 void CancelQueuedStep() {
@@ -108,19 +112,289 @@ void CancelQueuedStep() {
   if (ReflowHooks.cancelReflowStep) ReflowHooks.cancelReflowStep();
 }
 
-// The work every mode ends in: the echoed line and any change not yet
-// composed.
+// ---- The line flow ----
+
+LineRecord CopyOfLine(RecordHandle h) {
+  LineRecord copy = *LockLine(h);
+  UnlockLine(h, false);
+  return copy;
+}
+
+// The line placed again stands where the old one stood, with the same
+// text, size and ending: every line after it is still right. Flags the
+// flow sets later (the space after counted when the next line comes) or
+// the view sets (selection, echo) are not compared.
+bool SamePlacement(const LineRecord& a, const LineRecord& b) {
+  constexpr BYTE maskA = BYTE(~(kLineSelected | kLineReflowStop));
+  constexpr BYTE maskB = BYTE(~kLineSpaceAfterCounted);
+  constexpr BYTE maskD = BYTE(~kLineEchoPending);
+  const TabSegment &sa = a.firstSegment, &sb = b.firstSegment;
+  return a.paragraph == b.paragraph && a.start == b.start && a.length == b.length && a.top == b.top &&
+         a.height == b.height && a.descent == b.descent && a.frameWidth == b.frameWidth &&
+         (a.flagsA & maskA) == (b.flagsA & maskA) && (a.flagsB & maskB) == (b.flagsB & maskB) &&
+         a.flagsC == b.flagsC && (a.flagsD & maskD) == (b.flagsD & maskD) && a.rulerParagraph == b.rulerParagraph &&
+         a.footnoteNumber == b.footnoteNumber && a.footnoteRefs == b.footnoteRefs &&
+         a.endState.attributes == b.endState.attributes && a.endState.lineSpacing == b.endState.lineSpacing &&
+         a.endState.font == b.endState.font && a.endState.tabKind == b.endState.tabKind &&
+         a.endState.overstrike == b.endState.overstrike && sa.bits == sb.bits && sa.leader == sb.leader &&
+         sa.x == sb.x && sa.start == sb.start && sa.displayWidth == sb.displayWidth &&
+         sa.formatWidth == sb.formatWidth && sa.spaceCount == sb.spaceCount && (sa.next == 0) == (sb.next == 0);
+}
+
+// The shown page is one rectangle of main text without footnotes or
+// frames: the only page the flow places lines on. Anything else composes.
+bool PageTakesLineFlow() {
+  if (Shown.ShownPage == 0 || !FlowRects.PageTfpList || TfpOf(FlowRects.PageTfpList)->next) return false;
+  if (DocumentHasFootnotes() || HasFramesOnShownPage()) return false;
+  const PageDescription* d =
+      Pagination.PageDescriptionInForce ? Rec<PageDescription>(Pagination.PageDescriptionInForce) : nullptr;
+  return !d || d->columnCount <= 1;
+}
+
+// The line the flow goes on after so that the line before the change's
+// line is placed again first (a deletion may let a word move back up);
+// -1 for the chain's top. False when the change's line is the page's
+// first line of a page after the first: text may move back to the page
+// before.
+bool FlowStartFor(RecordHandle p, WORD offset, RecordHandle* after) {
+  RecordHandle changeLine = kNoRecord, beforeChange = kNoRecord, beforeThat = kNoRecord;
+  RecordHandle prev = kNoRecord, prev2 = kNoRecord;
+  for (RecordHandle l = FirstPlacedLine(nullptr); l != kNoRecord;) {
+    LineRecord line = CopyOfLine(l);
+    if (line.paragraph == p) {
+      // The last line starting before the change, else the paragraph's
+      // first; lines after the change still carry their old offsets.
+      if (changeLine != kNoRecord && line.start >= offset) break;
+      changeLine = l;
+      beforeChange = prev;
+      beforeThat = prev2;
+    } else if (changeLine != kNoRecord) {
+      break;
+    }
+    prev2 = prev;
+    prev = l;
+    l = line.next;
+  }
+  if (changeLine == kNoRecord) return false;
+  if (beforeChange == kNoRecord) {
+    if (Shown.ShownPage > 1) return false;
+    *after = kNoRecord;
+    return true;
+  }
+  *after = beforeThat;
+  return true;
+}
+
+// Where the flow goes on: after the line, or at the chain's top after the
+// page's start line.
+void ResumeFlowAfter(RecordHandle after) {
+  if (after == kNoRecord) {
+    RecordHandle start = Pagination.CurrentPageStart.mainLine;
+    if (start != kNoRecord && CopyOfLine(start).paragraph == kNoRecord) start = kNoRecord;
+    Flow.PageStartLine = start;
+    StartFlow(FlowRects.PageTfpList, start);
+  } else {
+    ResumeAfterLine(after);
+  }
+  Flow.AppendingLines = false;
+}
+
+// The flow is on the chain it began on, and its last line still in it.
+bool LineFlowLive() {
+  const LineFlowRecord& f = Reflow.Lines;
+  if (!f.active || Shown.ShownPage != f.page || ShownChainGeneration() != f.generation) return false;
+  MainTextContext context;
+  return f.lastPlaced == kNoRecord || RectOfLine(f.lastPlaced) != 0;
+}
+
+// Whether line a comes before line b in the shown page's chain (-1: the
+// chain's top, before every line).
+bool LineBefore(RecordHandle a, RecordHandle b) {
+  if (a == b || b == kNoRecord) return false;
+  if (a == kNoRecord) return true;
+  for (RecordHandle l = FirstPlacedLine(nullptr); l != kNoRecord; l = CopyOfLine(l).next) {
+    if (l == a) return true;
+    if (l == b) return false;
+  }
+  return false;
+}
+
+RecordHandle LaterParagraph(RecordHandle a, RecordHandle b) {
+  if (a == kNoRecord) return b;
+  if (b == kNoRecord || a == b) return a;
+  return ParagraphPrecedes(a, b) ? b : a;
+}
+
+// Begins the flow for a change, or widens the one under way: from
+// whichever line comes first, to the later end, and never stopping before
+// the line the flow under way had reached (the lines after it are still
+// the old ones). False when the lines cannot take the change.
+bool StartLineFlow(const PendingChangeRecord& c, WORD fallback) {
+  if (c.flags & (kChangeAtStreamHead | kChangeJoin | kChangeRecompose)) return false;
+  if (!IsLiveParagraph(c.startParagraph) || !IsLiveParagraph(c.endParagraph)) return false;
+  bool live = LineFlowLive();
+  MainTextContext context;
+  if (!PageTakesLineFlow()) return false;
+  WORD page = 0;
+  if (!PageOfPosition(c.startParagraph, c.startOffset, &page) || page != Shown.ShownPage) return false;
+  RecordHandle after = kNoRecord;
+  if (!FlowStartFor(c.startParagraph, c.startOffset, &after)) return false;
+  LineFlowRecord& f = Reflow.Lines;
+  if (!live) {
+    f = LineFlowRecord{true, Shown.ShownPage, ShownChainGeneration(), c.endParagraph, after, fallback, false, false};
+    MarkPageStale(Shown.ShownPage);
+    return true;
+  }
+  f.fallbackPage = std::min(f.fallbackPage, fallback);
+  f.caretPlaced = false;
+  if (LineBefore(after, f.lastPlaced)) {
+    if (f.lastPlaced != kNoRecord) f.rangeEnd = LaterParagraph(f.rangeEnd, CopyOfLine(f.lastPlaced).paragraph);
+    f.rangeEnd = LaterParagraph(f.rangeEnd, c.endParagraph);
+    f.lastPlaced = after;
+    f.reachedEnd = false;
+    return true;
+  }
+  RecordHandle end = LaterParagraph(f.rangeEnd, c.endParagraph);
+  if (end != f.rangeEnd) {
+    f.rangeEnd = end;
+    f.reachedEnd = f.lastPlaced != kNoRecord && CopyOfLine(f.lastPlaced).paragraph == end;
+  }
+  return true;
+}
+
+enum PassResult { kPassMore, kPassDone, kPassFailed };
+
+// One pass of the flow: the old line after the last placed one is placed
+// again in its own record, and its area invalidated when it changed.
+PassResult FlowLines() {
+  if (!LineFlowLive()) return kPassFailed;
+  LineFlowRecord& f = Reflow.Lines;
+  MainTextContext context;
+  ResumeFlowAfter(f.lastPlaced);
+  RecordHandle o = f.lastPlaced == kNoRecord ? FirstPlacedLine(nullptr) : CopyOfLine(f.lastPlaced).next;
+  if (o == kNoRecord || RectOfLine(o) != Flow.CurrentFlowRect) return kPassFailed;
+  const LineRecord old = CopyOfLine(o);
+  short status = PlaceRetry;
+  for (int tries = 0; status == PlaceRetry && tries < kRetryBudget; ++tries) status = PlaceLine(o, LockLine(o), false);
+  if (status != PlaceDone) return kPassFailed;
+  ++Reflow.LinesPlaced;
+  f.lastPlaced = o;
+  LineRecord* l = LockLine(o);
+  l->flagsD &= BYTE(~kLineEchoPending);
+  const LineRecord now = *l;
+  bool same = SamePlacement(now, old);
+  if (same) l->flagsB = BYTE((l->flagsB & ~kLineSpaceAfterCounted) | (old.flagsB & kLineSpaceAfterCounted));
+  UnlockLine(o, true);
+  if (!same && InvalidatePageArea) {
+    const Tfp* r = CheckedTfp(Flow.CurrentFlowRect);
+    int top = std::min<int>(old.top, now.top), bottom = std::max(LineFlowEnd(&old), LineFlowEnd(&now));
+    InvalidatePageArea(r->left, top, r->right, std::max(bottom, top + 1));
+  }
+  if (now.paragraph == Selection.CaretParagraph) {
+    if (Selection.CaretOffset >= now.start &&
+        (Selection.CaretOffset < now.start + now.length || (now.flagsA & kLineLastOfParagraph)))
+      f.caretPlaced = true;
+  }
+  if (now.paragraph == f.rangeEnd) {
+    f.reachedEnd = true;
+    return kPassMore;
+  }
+  if (same && f.reachedEnd && (now.flagsA & kLineFirstOfParagraph) && now.start == 0) return kPassDone;
+  return kPassMore;
+}
+
+// The flow met an unchanged line: the page's end is what it was.
+void FinishLineFlow() {
+  Reflow.Lines.active = false;
+  {
+    MainTextContext context;
+    ResumeAfterLastPlacedLine();
+    CapturePageEndState();
+    SavePageRecord();
+    LocateCaret();
+  }
+  bool selection = Selection.SelectionStart.paragraph != Selection.SelectionEnd.paragraph ||
+                   Selection.SelectionStart.offset != Selection.SelectionEnd.offset;
+  if (selection && PageView.caretAfterFormat) PageView.caretAfterFormat();
+  if (ReflowHooks.linesReplaced) ReflowHooks.linesReplaced();
+}
+
+// The lines could not take the change: the pages are composed again. A
+// flow whose chain is gone leaves its page marked stale for the next
+// composition.
+void GiveUpLines(WORD page) {
+  LineFlowRecord& f = Reflow.Lines;
+  if (f.active && LineFlowLive() && f.fallbackPage < page) page = f.fallbackPage;
+  f.active = false;
+  ComposeFrom(page ? page : 1);
+}
+
+// A flow whose chain was composed again (the view went to another page)
+// has nothing left to place: its page stays marked stale.
+void DropLineFlowIfGone() {
+  if (Reflow.Lines.active && !LineFlowLive()) Reflow.Lines.active = false;
+}
+
+// Lines a flow may place before it is given up: a few times the page's.
+int LineBudget() {
+  int lines = 0;
+  for (RecordHandle l = FirstPlacedLine(nullptr); l != kNoRecord; l = CopyOfLine(l).next) ++lines;
+  return 4 * lines + 8;
+}
+
+// Runs the flow to its end, or until the caret's line is placed (the rest
+// is left to background steps).
+void RunLineFlow(bool toCaret) {
+  DropLineFlowIfGone();
+  if (!Reflow.Lines.active) return;
+  int budget = 0;
+  {
+    MainTextContext context;
+    budget = LineBudget();
+  }
+  for (; budget > 0; --budget) {
+    PassResult r = FlowLines();
+    if (r == kPassFailed) break;
+    if (r == kPassDone) {
+      FinishLineFlow();
+      return;
+    }
+    if (toCaret && Reflow.Lines.caretPlaced) {
+      if (ReflowHooks.linesReplaced) ReflowHooks.linesReplaced();
+      PostReflowStep();
+      return;
+    }
+  }
+  GiveUpLines(Reflow.Lines.fallbackPage);
+}
+
+// Takes PendingChange into the flow (or composes when the lines cannot
+// take it), then runs the flow.
+void ReflowPendingChange(bool toCaret) {
+  PendingChangeRecord c = Reflow.PendingChange;
+  ClearPendingChange();
+  // Typing in another stream composes from the page before the caret's.
+  if (c.set && c.scope != kScopeMain && toCaret) {
+    GiveUpLines(FirstStalePage(Selection.CaretParagraph, Selection.CaretOffset));
+    return;
+  }
+  if (c.set && c.scope == kScopeMain) {
+    WORD fallback = FirstStalePage(c.startParagraph, c.startOffset);
+    if (!StartLineFlow(c, fallback)) {
+      GiveUpLines(fallback);
+      return;
+    }
+  }
+  RunLineFlow(toCaret);
+}
+
+// The work every mode ends in: the echoed line, any change not yet taken
+// and the flow under way, to the end.
 void FinishPendingWork() {
   Reflow.ReflowFlags &= WORD(~(kReflowPending | kReflowEchoPending));
   Reflow.EchoCountdown = 0;
-  WORD from = Reflow.ReflowFromPage;
-  Reflow.ReflowFromPage = 0;
-  if (Reflow.PendingChange.set) {
-    WORD changed = FirstStalePage(Reflow.PendingChange.startParagraph, Reflow.PendingChange.startOffset);
-    if (from == 0 || changed < from) from = changed;
-    ClearPendingChange();
-  }
-  if (from) ComposeFrom(from);
+  ReflowPendingChange(false);
+  Reflow.ReflowFlags &= WORD(~kReflowPending);
   Reflow.Mode = kFlowIdle;
 }
 
@@ -150,10 +424,26 @@ void RecordLayoutChange(RecordHandle p, WORD from, WORD to, WORD kindAndInserted
       Widen(prev, WORD(ParagraphLength(prev) - 1), WORD(ParagraphLength(prev) - 1));
       Reflow.PendingChange.flags |= kChangeJoin;
     }
+    Reflow.PendingChange.flags |= kChangeRecompose;
     return;
   }
   if (p == kNoRecord || !IsLiveParagraph(p)) return;
-  Widen(p, from, std::max(from, to));
+  Widen(p, from, inserted ? std::max(from, to) : from);
+  if (kind == kKindParagraph || kind == kKindSplitJoin || kind == kKindRuler || kind == kFrameAddedKind ||
+      kind == kFrameMovedKind || kind == kFrameReplacedKind)
+    Reflow.PendingChange.flags |= kChangeRecompose;
+}
+
+void RecordTypedChange(RecordHandle paragraph, WORD offset, bool paragraphs) {
+  RecordHandle caret = Selection.CaretParagraph;
+  if (IsLiveParagraph(paragraph)) {
+    WORD now = caret == paragraph ? Selection.CaretOffset : offset;
+    Widen(paragraph, std::min(offset, now), std::max(offset, now));
+  }
+  if (caret != paragraph && IsLiveParagraph(caret)) Widen(caret, Selection.CaretOffset, Selection.CaretOffset);
+  if (paragraphs) Reflow.PendingChange.flags |= kChangeRecompose;
+  // Until the lines are placed again the shown page's end is not known.
+  if (Reflow.PendingChange.set && Shown.ShownPage) MarkPageStale(Shown.ShownPage);
 }
 
 void ApplyLayoutChange(int) {
@@ -164,17 +454,15 @@ void ApplyLayoutChange(int) {
     return;
   }
   Reflow.Mode = kFlowEndOfEdit;
-  ReflowPendingChange();
+  ReflowPendingChange(false);
   Reflow.Mode = kFlowIdle;
 }
 
 void ReflowAfterTyping(WORD firstCharacter, int count, int widthChange, bool reformat) {
   Reflow.Mode = kFlowTyping;
-  RecordHandle p = Selection.CaretParagraph;
-  WORD page = FirstStalePage(p, Selection.CaretOffset);
-  if (Reflow.ReflowFromPage == 0 || page < Reflow.ReflowFromPage) Reflow.ReflowFromPage = page;
-  // Nothing past the caret's page can be trusted until it is composed.
-  TruncatePageTable(WORD(page - 1));
+  // The typing reflow takes over from a queued step: the flow under way
+  // is widened to the typed text and goes on from the earlier line.
+  CancelQueuedStep();
   if (!reformat && firstCharacter >= 32 && ReflowHooks.fastEcho &&
       ReflowHooks.fastEcho(firstCharacter, count, widthChange)) {
     ++Reflow.EchoCount;
@@ -186,8 +474,15 @@ void ReflowAfterTyping(WORD firstCharacter, int count, int widthChange, bool ref
 }
 
 void ReflowFromTypedLine() {
+  Reflow.ReflowFlags &= WORD(~kReflowEchoPending);
+  Reflow.EchoCountdown = 0;
   Reflow.Mode = kFlowTyping;
-  FinishPendingWork();
+  CancelQueuedStep();
+  ReflowPendingChange(true);
+  if (!Reflow.Lines.active) {
+    Reflow.ReflowFlags &= WORD(~kReflowPending);
+    Reflow.Mode = kFlowIdle;
+  }
 }
 
 void ReflowTimerTick() {
@@ -205,19 +500,39 @@ void PostReflowStep() {
 
 void ReflowStep() {
   Reflow.ReflowFlags &= WORD(~kReflowStepQueued);
-  if (!(Reflow.ReflowFlags & (kReflowPending | kReflowEchoPending)) && !Reflow.PendingChange.set) return;
+  // An echoed line waits for its own reformat.
+  if (Reflow.ReflowFlags & kReflowEchoPending) return;
+  if (Reflow.PendingChange.set) {
+    Reflow.Mode = kFlowContinuous;
+    FinishPendingWork();
+    return;
+  }
+  DropLineFlowIfGone();
+  if (!Reflow.Lines.active) {
+    Reflow.ReflowFlags &= WORD(~kReflowPending);
+    return;
+  }
   Reflow.Mode = kFlowContinuous;
-  FinishPendingWork();
+  PassResult r = FlowLines();
+  if (r == kPassMore) {
+    PostReflowStep();
+    return;
+  }
+  Reflow.ReflowFlags &= WORD(~kReflowPending);
+  Reflow.Mode = kFlowIdle;
+  if (r == kPassDone)
+    FinishLineFlow();
+  else
+    GiveUpLines(Reflow.Lines.fallbackPage);
 }
 
 void RunReflowToEnd() {
-  for (int steps = 0; steps < kStepBudget; ++steps) {
-    if (!(Reflow.ReflowFlags & (kReflowPending | kReflowEchoPending | kReflowStepQueued)) &&
-        !Reflow.PendingChange.set)
-      return;
-    CancelQueuedStep();
-    ReflowStep();
-  }
+  CancelQueuedStep();
+  if (!(Reflow.ReflowFlags & (kReflowPending | kReflowEchoPending)) && !Reflow.PendingChange.set &&
+      !Reflow.Lines.active)
+    return;
+  Reflow.Mode = kFlowContinuous;
+  FinishPendingWork();
 }
 
 void FlushReflow() {

@@ -58,6 +58,9 @@ struct PlacedLine {
   int paragraph, start, length, top, height;
   bool operator==(const PlacedLine&) const = default;
 };
+void PrintTo(const PlacedLine& l, std::ostream* os) {
+  *os << "{" << l.paragraph << ":" << l.start << "+" << l.length << " @" << l.top << " h" << l.height << "}";
+}
 struct PageEnd {
   int paragraph, offset, length;
   BYTE flags, flags2;
@@ -167,6 +170,9 @@ class EditingSession : public ComposeTest {
     if (rng() % 2) {
       ReflowTimerTick();
       ReflowTimerTick();
+      // The frame window's queue runs the steps posted for the lines after
+      // the caret's, one line each.
+      for (int steps = 0; (Reflow.ReflowFlags & kReflowStepQueued) && steps < 10000; ++steps) ReflowStep();
     } else {
       FlushReflow();
     }
@@ -213,8 +219,11 @@ TEST_P(RandomSession, EditsMatchTheModelAndAFreshComposition) {
   int undone = 0;
   std::set<WORD> shownPages;
   size_t pagesSeen = 0;
+  // Edits whose lines were placed again without composing the pages.
+  int placedOnly = 0;
   for (int step = 0; step < 600; ++step) {
     Doc before = model;
+    const DWORD placedBefore = Reflow.LinesPlaced, composedBefore = Reflow.Recompositions;
     // An undo leaves what it brought back selected, up to the paragraph
     // mark: the caret is put down at its place, as a click would.
     if (Selection.CaretOffset + 1 > ParagraphLength(Selection.CaretParagraph))
@@ -339,11 +348,14 @@ TEST_P(RandomSession, EditsMatchTheModelAndAFreshComposition) {
     EXPECT_EQ(DocumentText.DocumentLength, ChainLength(DocumentText.MainTextHead)) << "step " << step << ": " << what;
     shownPages.insert(Shown.ShownPage);
     pagesSeen = shownPages.size();
+    if (Reflow.LinesPlaced > placedBefore && Reflow.Recompositions == composedBefore) ++placedOnly;
     ExpectFreshComposition("step " + std::to_string(step) + ": " + what);
     if (HasFailure()) break;
   }
   EXPECT_GT(undone, 50);
   EXPECT_GT(pagesSeen, 1u);
+  // Most edits keep their page: the lines take them without composing.
+  EXPECT_GT(placedOnly, 100);
   (void)original;
 }
 

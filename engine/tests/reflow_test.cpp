@@ -1,6 +1,8 @@
 // Reflow of the layout view: change notices merged into one range, the
-// echo of typed characters settled by the timer or the next command, and
-// no step left to run once the document is closed.
+// lines placed again up to the caret at once and the rest one per step,
+// stopping at the first unchanged line, the echo of typed characters
+// settled by the timer or the next command, and no step left to run once
+// the document is closed.
 #include "engine/reflow.h"
 
 #include "engine/changes.h"
@@ -26,6 +28,7 @@ class ReflowTest : public ComposeTest {
     ReflowHooks.postReflowStep = [] { ++g_posted; };
     ReflowHooks.cancelReflowStep = [] { ++g_cancelled; };
     ReflowHooks.pageRecomposed = [] { ++g_recomposed; };
+    ReflowHooks.linesReplaced = [] { ++g_recomposed; };
     ReflowHooks.fastEcho = [](WORD, int, int) { return g_echo; };
     Layout({{1440, 10800}});
   }
@@ -102,6 +105,78 @@ TEST_F(ReflowTest, AnEchoSettlesAfterTwoTicksOrBeforeACommand) {
   FlushTypingQueue();
   EXPECT_EQ(Reflow.EchoCount, 2u);
   EXPECT_EQ(g_recomposed, 3);
+}
+
+TEST_F(ReflowTest, TypingPlacesTheLinesToTheCaretThenOnePerStepAndStopsAtTheFirstUnchangedLine) {
+  Text({Words(10), Words(130), Words(10), Words(10), Words(10)});
+  ASSERT_GE(FormatToPage(1, false, true), 0);
+  int paragraphLines = 0;
+  for (const Placed& l : PageLines()) paragraphLines += l.paragraph == 1;
+  ASSERT_GE(paragraphLines, 8);
+  // The caret in the paragraph's third line.
+  WORD third = 0;
+  for (const Placed& l : PageLines())
+    if (l.paragraph == 1 && third == 0 && l.start > 0) third = WORD(l.start);
+  for (const Placed& l : PageLines())
+    if (l.paragraph == 1 && l.start > third) {
+      third = WORD(l.start + 3);
+      break;
+    }
+  Caret(1, third);
+  LocateCaret();
+  const DWORD composed = Reflow.Recompositions;
+  g_echo = false;
+  Reflow.LinesPlaced = 0;
+  HandleTypedChar('x', 1);
+  FlushTypingQueue();
+  // The line before the caret's and the caret's line, then a step.
+  EXPECT_EQ(Reflow.LinesPlaced, 2u);
+  EXPECT_EQ(g_posted, 1);
+  EXPECT_TRUE(Reflow.ReflowFlags & kReflowStepQueued);
+  int steps = 0;
+  while ((Reflow.ReflowFlags & kReflowStepQueued) && steps < 100) {
+    ReflowStep();
+    ++steps;
+  }
+  // The rest of the paragraph and the next paragraph's first line, which
+  // stands as it stood: nothing after it is placed.
+  EXPECT_EQ(Reflow.LinesPlaced, DWORD(paragraphLines - 1 + 1));
+  EXPECT_EQ(steps, paragraphLines - 2);
+  EXPECT_EQ(Reflow.ReflowFlags, 0);
+  EXPECT_EQ(Reflow.Recompositions, composed);
+  auto reflowed = PageLines();
+  // A command with steps queued sees the page complete.
+  HandleTypedChar('y', 1);
+  FlushTypingQueue();
+  EXPECT_TRUE(Reflow.ReflowFlags & kReflowStepQueued);
+  FlushReflow();
+  EXPECT_EQ(Reflow.ReflowFlags, 0);
+  EXPECT_FALSE(Reflow.Lines.active);
+  reflowed = PageLines();
+  FreeComposerState();
+  Shown.ShownPage = 0;
+  ASSERT_GE(FormatToPage(1, false, true), 0);
+  EXPECT_EQ(reflowed, PageLines());
+}
+
+TEST_F(ReflowTest, AnEditThatMovesThePagesEndComposesThePageAgain) {
+  std::vector<std::string> text;
+  for (int i = 0; i < 30; ++i) text.push_back(Words(40));
+  Text(text);
+  ASSERT_GE(FormatToPage(1, false, true), 0);
+  // Enter adds a line: every line below moves down.
+  Caret(3, 5);
+  LocateCaret();
+  const DWORD composed = Reflow.Recompositions;
+  HandleTypedChar(13, 1);
+  FlushTypingQueue();
+  FlushReflow();
+  EXPECT_EQ(Reflow.Recompositions, composed + 1);
+  auto reflowed = PageLines();
+  FreeComposerState();
+  Shown.ShownPage = 0;
+  ASSERT_GE(FormatToPage(1, false, true), 0);
+  EXPECT_EQ(reflowed, PageLines());
 }
 
 TEST_F(ReflowTest, OneStepIsQueuedAndNoneRunsAfterTheClose) {

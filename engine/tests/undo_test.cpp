@@ -291,6 +291,72 @@ TEST_F(FrameUndo, AReplacedFrameComesBackWholeAndTheCopyOwnsItsText) {
   DiscardUndo(true);
 }
 
+TEST_F(FrameUndo, AFrameAddedRemovedAndMovedIsUndoneAndRedone) {
+  Build({"main"});
+  auto frameAt = [](short left) {
+    HLOCAL h = NearAlloc(sizeof(FrameRecord));
+    *Rec<FrameRecord>(h) = FrameRecord{};
+    Rec<FrameRecord>(h)->page = 1;
+    Rec<FrameRecord>(h)->left = left;
+    Rec<FrameRecord>(h)->strings = kNoRecord;
+    Rec<FrameRecord>(h)->text = kNoRecord;
+    return h;
+  };
+  auto pageFrames = [] {
+    std::vector<HLOCAL> v;
+    for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next) v.push_back(h);
+    return v;
+  };
+  HLOCAL a = frameAt(100), b = frameAt(200), c = frameAt(300);
+  Document.PageFrames = a;
+  Rec<FrameRecord>(a)->next = b;
+  // Added at the end: undo takes it out, undo again puts it back.
+  BeginUndoOperation();
+  Rec<FrameRecord>(b)->next = c;
+  RecordFrameAdded(c, kUndoPageFrames);
+  ReplayUndo();
+  EXPECT_EQ(pageFrames(), (std::vector<HLOCAL>{a, b}));
+  ReplayUndo();
+  EXPECT_EQ(pageFrames(), (std::vector<HLOCAL>{a, b, c}));
+  // The middle one removed: it comes back after the frame it followed.
+  BeginUndoOperation();
+  Rec<FrameRecord>(a)->next = c;
+  Rec<FrameRecord>(b)->next = 0;
+  RecordFrameRemoved(b, a, kUndoPageFrames);
+  ReplayUndo();
+  EXPECT_EQ(pageFrames(), (std::vector<HLOCAL>{a, b, c}));
+  // Moved and its columns changed: position and description come back,
+  // the columns in a table of their own with the tab stops they hold.
+  HLOCAL d = NewPageDescription(2000, 3000, 0, 0, 0, 0);
+  Rec<PageDescription>(d)->columnCount = 2;
+  Rec<PageDescription>(d)->columns = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, 2 * sizeof(ColumnEntry));
+  NearPtrAs<ColumnEntry>(Rec<PageDescription>(d)->columns)[1] = ColumnEntry{0, 1000, 1900, 1, 0};
+  HLOCAL tabs = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(TabStop));
+  NearPtrAs<ColumnEntry>(Rec<PageDescription>(d)->columns)[1].tabs = tabs;
+  Rec<FrameRecord>(c)->description = d;
+  Rec<FrameRecord>(c)->top = 50;
+  BeginUndoOperation();
+  RecordFramePosition(c);
+  Rec<FrameRecord>(c)->left = 900;
+  Rec<FrameRecord>(c)->top = 950;
+  NearPtrAs<ColumnEntry>(Rec<PageDescription>(d)->columns)[1].right = 2900;
+  ReplayUndo();
+  const FrameRecord& moved = *Rec<FrameRecord>(c);
+  EXPECT_EQ(moved.left, 300);
+  EXPECT_EQ(moved.top, 50);
+  ASSERT_EQ(Rec<PageDescription>(moved.description)->columnCount, 2);
+  const ColumnEntry& column = NearPtrAs<ColumnEntry>(Rec<PageDescription>(moved.description)->columns)[1];
+  EXPECT_EQ(column.right, 1900);
+  EXPECT_EQ(column.tabCount, 1);
+  EXPECT_NE(column.tabs, 0);
+  EXPECT_NE(column.tabs, tabs);
+  ReplayUndo();
+  EXPECT_EQ(Rec<FrameRecord>(c)->left, 900);
+  EXPECT_EQ(NearPtrAs<ColumnEntry>(Rec<PageDescription>(Rec<FrameRecord>(c)->description)->columns)[1].right, 2900);
+  DiscardUndo(true);
+  while (Document.PageFrames) Document.PageFrames = FreeFrame(Document.PageFrames);
+}
+
 }  // namespace
 
 namespace {

@@ -78,14 +78,6 @@ void InsertByKey(HLOCAL style) {
   *link = style;
 }
 
-void FreeColumns(HLOCAL columns, WORD count) {
-  if (!columns) return;
-  auto* c = Rec<ColumnEntry>(columns);
-  for (WORD i = 0; i < count; ++i)
-    if (c[i].tabs) LocalFree(c[i].tabs);
-  LocalFree(columns);
-}
-
 void FreeFrameList(HLOCAL frame) {
   while (frame) frame = FreeFrame(frame);
 }
@@ -124,6 +116,14 @@ void TimeText(time_t when, char* out, int size) {
 }
 
 }  // namespace
+
+void FreeColumns(HLOCAL columns, WORD count) {
+  if (!columns) return;
+  auto* c = Rec<ColumnEntry>(columns);
+  for (WORD i = 0; i < count; ++i)
+    if (c[i].tabs) LocalFree(c[i].tabs);
+  LocalFree(columns);
+}
 
 void LoadDefaultNames() {
   LoadResString(kStrDefaultStyle, DefaultNames.DefaultStyleName, sizeof DefaultNames.DefaultStyleName);

@@ -440,13 +440,18 @@ int ApplyTypingQueue() {
     return 0;
   }
   WORD firstCharacter = Typing.TypingQueue[0].character;
+  RecordHandle typedParagraph = Selection.CaretParagraph;
+  WORD typedOffset = Selection.CaretOffset;
   Applied applied = ApplyQueuedKeys();
   Typing.TypingQueueEnd = 0;
   CollapseSelection();
   if (applied.count) {
-    if (LayoutViewShown())
+    if (LayoutViewShown()) {
+      // The keys' edits send no change notices: the reflow hears of them here.
+      RecordTypedChange(typedParagraph, typedOffset,
+                        firstCharacter == kEnter || Selection.CaretParagraph != typedParagraph);
       ReflowAfterTyping(firstCharacter, applied.count, applied.widthChange, applied.reformat);
-    else if (TypingHooks.applyDraftTyping)
+    } else if (TypingHooks.applyDraftTyping)
       TypingHooks.applyDraftTyping(firstCharacter, applied.count);
   }
   return applied.count;

@@ -259,6 +259,10 @@ void FreeOwnedObject(const UndoRecordHeader& r, const BYTE* data) {
     case 13 | kUndoRemoving:
       FreeFrame(r.object);
       break;
+    // The page layout a level gave up.
+    case 22 | kUndoRemoving:
+      FreePageLayout(r.object);
+      break;
     default: break;
   }
 }
@@ -358,7 +362,44 @@ void FreeUnrecorded(BYTE kind, RecordHandle object, WORD value1, RecordHandle ob
 BOOL StoreRecord(WORD kind, RecordHandle object, WORD value1, RecordHandle object2, WORD value2,
                  WORD count);
 
+// A frame's page description and its column entries, as kind 15 keeps
+// them; the columns' tab tables stay with the frame.
+void FrameDescriptionBytes(HLOCAL frame, std::vector<BYTE>* data) {
+  const FrameRecord* f = frame ? Rec<FrameRecord>(frame) : nullptr;
+  if (!f || !f->description) return;
+  const PageDescription* d = Rec<PageDescription>(f->description);
+  const BYTE* b = reinterpret_cast<const BYTE*>(d);
+  data->assign(b, b + sizeof(PageDescription));
+  const ColumnEntry* c = d->columns ? NearPtrAs<ColumnEntry>(d->columns) : nullptr;
+  for (WORD i = 0; c && i < d->columnCount; ++i) {
+    ColumnEntry e = c[i];
+    e.tabs = 0;
+    const BYTE* eb = reinterpret_cast<const BYTE*>(&e);
+    data->insert(data->end(), eb, eb + sizeof e);
+  }
+}
+
 }  // namespace
+
+HLOCAL* UndoFrameList(WORD list) {
+  if (list == kUndoPageFrames) return &Document.PageFrames;
+  if (list == kUndoAnchoredFrames) return &Document.AnchoredFrames;
+  for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next)
+    if (l == list) return &Rec<PageLayout>(l)->frames;
+  return nullptr;
+}
+
+void RecordFrameAdded(HLOCAL frame, WORD list) { RecordUndo(kUndoFrameAdded, frame, 0, 0, 0, list); }
+
+void RecordFrameRemoved(HLOCAL frame, HLOCAL before, WORD list) {
+  RecordUndo(kUndoFrameAdded | kUndoRemoving, frame, 0, before, 0, list);
+}
+
+void RecordFramePosition(HLOCAL frame) {
+  const FrameRecord* f = frame ? Rec<FrameRecord>(frame) : nullptr;
+  if (!f) return;
+  RecordUndo(kUndoFrameMoved, frame, WORD(f->left), WORD(f->top), WORD(f->right), WORD(f->bottom));
+}
 
 BOOL StoreUndoRecord(WORD kind, RecordHandle object, WORD value1, RecordHandle object2, WORD value2,
                      WORD count) {
@@ -388,6 +429,7 @@ BOOL StoreRecord(WORD kind, RecordHandle object, WORD value1, RecordHandle objec
         return FALSE;
       }
       break;
+    case kUndoFrameMoved: FrameDescriptionBytes(object, &data); break;
     case kKindStyle: StyleNameOf(object, &data); extra = 0; break;
     case kKindParagraphRemoved: StyleNameOf(object2, &data); extra = 0; break;
     default: break;

@@ -9,6 +9,7 @@
 #include "engine/codes.h"
 #include "engine/document.h"
 #include "engine/errors.h"
+#include "engine/framerecords.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
@@ -173,6 +174,103 @@ bool DeleteObjectAt(const UndoRecordHeader& r) {
   return letter && DeleteObjectCode(r.object, r.value1, letter, true, true);
 }
 
+// The frame of a kind 13 record taken out of its list again; the inverse
+// (kind 141) owns it.
+bool TakeFrameOut(const UndoRecordHeader& r) {
+  HLOCAL* list = UndoFrameList(r.extra);
+  if (!list || !r.object) return false;
+  HLOCAL before = 0;
+  HLOCAL* link = list;
+  while (*link && *link != r.object) {
+    before = *link;
+    link = &Rec<FrameRecord>(*link)->next;
+  }
+  if (!*link) return false;
+  *link = Rec<FrameRecord>(r.object)->next;
+  Rec<FrameRecord>(r.object)->next = 0;
+  RecordFrameRemoved(r.object, before, r.extra);
+  NoteTextChange(*DocumentText.CurrentStream, 0, 0, true, kUndoFrameAdded, true, false);
+  return true;
+}
+
+// The frame of a kind 141 record back after the frame it followed (first
+// when that one is gone), fitted to the page unless it is a page frame.
+bool PutFrameBack(const UndoRecordHeader& r) {
+  HLOCAL* list = UndoFrameList(r.extra);
+  if (!list || !r.object) return false;
+  if (r.extra != kUndoPageFrames) {
+    HLOCAL layout = r.extra == kUndoAnchoredFrames ? Document.LayoutList : HLOCAL(r.extra);
+    const PageLayout* l = layout ? Rec<PageLayout>(layout) : nullptr;
+    HLOCAL d = l ? (l->rightDescription ? l->rightDescription : l->leftDescription) : 0;
+    if (d) FitFrameToPage(Rec<PageDescription>(d)->width, Rec<PageDescription>(d)->height, r.object);
+  }
+  HLOCAL* link = list;
+  if (r.object2)
+    for (HLOCAL* l = list; *l; l = &Rec<FrameRecord>(*l)->next)
+      if (*l == r.object2) {
+        link = &Rec<FrameRecord>(*l)->next;
+        break;
+      }
+  Rec<FrameRecord>(r.object)->next = *link;
+  *link = r.object;
+  RecordFrameAdded(r.object, r.extra);
+  NoteTextChange(*DocumentText.CurrentStream, 0, 0, true, kUndoFrameAdded, true, false);
+  return true;
+}
+
+// A frame's position and page description as kind 15 kept them; the
+// current ones go into the inverse record first. The restored columns get
+// a table of their own, with the tab stops the frame's columns hold now.
+bool RestoreFramePosition(const UndoRecordHeader& r, const BYTE* data) {
+  if (!r.object) return false;
+  FrameRecord* f = Rec<FrameRecord>(r.object);
+  const bool described = r.dataLength >= sizeof(PageDescription) && f->description;
+  PageDescription saved{};
+  WORD columns = 0;
+  if (described) {
+    std::memcpy(&saved, data, sizeof saved);
+    columns = saved.columnCount;
+    if (r.dataLength != sizeof(PageDescription) + DWORD(columns) * sizeof(ColumnEntry)) return false;
+  }
+  HLOCAL table = 0;
+  if (described && columns) {
+    table = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, WORD(columns * sizeof(ColumnEntry)));
+    if (!table) return false;
+    ColumnEntry* c = NearPtrAs<ColumnEntry>(table);
+    std::memcpy(c, data + sizeof(PageDescription), columns * sizeof(ColumnEntry));
+    const PageDescription* now = Rec<PageDescription>(f->description);
+    const ColumnEntry* old = now->columns ? NearPtrAs<ColumnEntry>(now->columns) : nullptr;
+    for (WORD i = 0; i < columns; ++i) {
+      c[i].tabs = 0;
+      c[i].tabCount = 0;
+      if (!old || i >= now->columnCount || !old[i].tabs || !old[i].tabCount) continue;
+      WORD bytes = WORD(old[i].tabCount * sizeof(TabStop));
+      c[i].tabs = LocalAlloc(LMEM_FIXED, bytes);
+      if (!c[i].tabs) {
+        FreeColumns(table, columns);
+        return false;
+      }
+      std::memcpy(NearPtrAs<BYTE>(c[i].tabs), NearPtrAs<BYTE>(old[i].tabs), bytes);
+      c[i].tabCount = old[i].tabCount;
+    }
+  }
+  RecordFramePosition(r.object);
+  f = Rec<FrameRecord>(r.object);
+  f->left = short(r.value1);
+  f->top = short(r.object2);
+  f->right = short(r.value2);
+  f->bottom = short(r.extra);
+  if (described) {
+    PageDescription* d = Rec<PageDescription>(f->description);
+    FreeColumns(d->columns, d->columnCount);
+    *d = saved;
+    d->columns = table;
+    d->columnCount = columns;
+  }
+  NoteTextChange(*DocumentText.CurrentStream, 0, 0, true, kUndoFrameMoved, true, false);
+  return true;
+}
+
 bool ReplayRecord(const UndoRecordHeader& r, const BYTE* data) {
   BYTE base = BaseKind(r.kind);
   switch (r.kind) {
@@ -261,6 +359,12 @@ bool ReplayRecord(const UndoRecordHeader& r, const BYTE* data) {
       RestoreStyle(r.object, data, r.dataLength);
       NoteTextChange(r.object, 0, 0, true, kKindStyle, true, true);
       return true;
+    case kUndoFrameAdded:
+      return TakeFrameOut(r);
+    case kUndoFrameAdded | kUndoRemoving:
+      return PutFrameBack(r);
+    case kUndoFrameMoved:
+      return RestoreFramePosition(r, data);
     case kKindFrameReplaced:
       // The replacing frame is the level's now, the recorded one back in
       // its list.

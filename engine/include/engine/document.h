@@ -319,6 +319,8 @@ void LinkFrame(HLOCAL frame, int mode);
 BOOL UnlinkPageFrame(HLOCAL frame);
 BOOL UnlinkFloatingFrame(HLOCAL frame);
 void FreePageLayout(HLOCAL layout);
+// A column table with its tab tables.
+void FreeColumns(HLOCAL columns, WORD count);
 void FreeDocumentRecords();
 BOOL CreateDefaultRecords(bool force);
 

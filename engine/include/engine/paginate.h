@@ -101,6 +101,9 @@ struct MainTextContext {
 };
 
 int FormatToPage(WORD page, bool placeCaret, bool rebuild);
+// Counts every rebuild of the shown page's chain (never reset): work kept
+// across messages on the chain's lines knows when they are gone.
+DWORD ShownChainGeneration();
 
 // Where the caret stands after composition (the caret's paragraph and
 // offset are the text engine's Selection.CaretParagraph and Selection.CaretOffset): its page

@@ -1,8 +1,13 @@
 // Reflow of the layout view after edits: the change an edit made is
-// gathered in PendingChange and the pages from the one before it composed
-// again, in three modes kept apart: at the end of an edit, after typing
-// (with the fast echo of typed characters and its deferred reformat), and
-// continuously, one step per AM_REFLOW_STEP until the work is done.
+// gathered in PendingChange and the shown page's lines from the change on
+// placed again one by one until a line lands exactly where it was, in
+// three modes kept apart: at the end of an edit (to the end at once),
+// after typing (the lines up to the caret's at once, with the fast echo of
+// typed characters and its deferred reformat), and continuously, one line
+// per AM_REFLOW_STEP until the work is done. What the lines cannot take
+// (paragraphs added or removed, a page that changes its end, footnotes,
+// frames, columns) composes the pages again from the one before the
+// change.
 #pragma once
 
 #include "engine/records.h"
@@ -21,6 +26,11 @@ struct PendingChangeRecord {
 constexpr WORD kChangeSeveralParagraphs = 0x01;
 constexpr WORD kChangeAtStreamHead = 0x04;
 constexpr WORD kChangeJoin = 0x20;
+// The page is composed again, the lines cannot take the change:
+// paragraphs were added or removed (their old lines name records that may
+// be gone or reused), a ruler code governs the paragraphs after it, or a
+// frame changed the rectangles.
+constexpr WORD kChangeRecompose = 0x0100;
 // Scopes: the main text, another stream; two different ones merge to 2.
 constexpr BYTE kScopeMain = 0;
 constexpr BYTE kScopeOther = 1;
@@ -36,16 +46,33 @@ constexpr WORD kReflowEchoPending = 0x08;
 // Timer ticks from an echo to the reformat of its line.
 constexpr int kEchoTicks = 2;
 
+// The shown page's lines being placed again: the flow goes on after the
+// last placed line and may stop at the first line of a paragraph after
+// rangeEnd that lands exactly as it was.
+struct LineFlowRecord {
+  bool active;
+  WORD page;
+  DWORD generation;  // of the shown page's chain when the flow began
+  RecordHandle rangeEnd;
+  RecordHandle lastPlaced;  // -1: the flow starts at the chain's top
+  WORD fallbackPage;        // composed again from when the lines cannot be placed
+  bool reachedEnd;          // a line of rangeEnd was placed
+  bool caretPlaced;         // the caret's line was placed
+};
+
 struct ReflowState {
   PendingChangeRecord PendingChange{false, kNoRecord, 0, kNoRecord, 0, 0, kScopeMain};
   WORD ReflowFlags = 0;
   FlowMode Mode = kFlowIdle;
-  // The page the queued work composes from.
-  WORD ReflowFromPage = 0;
   int EchoCountdown = 0;
   // What the last reflow composed, for the views and the tests.
   WORD PagesComposed = 0;
   DWORD EchoCount = 0;
+  LineFlowRecord Lines{false, 0, 0, kNoRecord, kNoRecord, 0, false, false};
+  // Lines placed again, and reflows that gave the lines up and composed
+  // the pages again: for the tests and the benchmarks.
+  DWORD LinesPlaced = 0;
+  DWORD Recompositions = 0;
 };
 extern ReflowState Reflow;
 // Drops every kind of pending work (the document closes): no queued step
@@ -59,6 +86,9 @@ struct ReflowViewHooks {
   void (*cancelReflowStep)();
   // The shown page's lines were replaced: repaint it and place the caret.
   void (*pageRecomposed)();
+  // Some of its lines were placed again (their areas invalidated through
+  // InvalidatePageArea): place the caret.
+  void (*linesReplaced)();
   // Echoes typed characters without formatting: true when it drew them.
   bool (*fastEcho)(WORD firstCharacter, int count, int widthChange);
   bool (*frameSelected)();
@@ -72,6 +102,9 @@ void BindLayoutReflow();
 void RecordLayoutChange(RecordHandle p, WORD from, WORD to, WORD kindAndInserted);
 // End of an edit (ViewHooks.applyLayoutChange).
 void ApplyLayoutChange(int argument);
+// What the typing queue changed: the paragraph the caret was in and its
+// offset before the keys; whether paragraphs were split or joined.
+void RecordTypedChange(RecordHandle paragraph, WORD offset, bool paragraphs);
 // After the typing queue applied count keys.
 void ReflowAfterTyping(WORD firstCharacter, int count, int widthChange, bool reformat);
 // The deferred reformat of an echoed line.

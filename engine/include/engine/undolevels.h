@@ -102,3 +102,20 @@ HLOCAL CopyFrameForUndo(HLOCAL frame);
 BOOL DuplicatePageDescription(HLOCAL sourceFrame, HLOCAL copy);
 // Puts by in replaced's place in whichever frame list holds it.
 bool ReplaceFrameInLists(HLOCAL replaced, HLOCAL by);
+
+// Frame records. A frame list is named by a word: the page frames, the
+// anchored frames, or the page layout (its handle) whose frames it is.
+constexpr WORD kUndoPageFrames = 0xFFFF;
+constexpr WORD kUndoAnchoredFrames = 0xFFFE;
+constexpr BYTE kUndoFrameAdded = 13;
+constexpr BYTE kUndoFrameMoved = 15;
+// The head of the list a word names; null for a handle that names no
+// page layout of the document.
+HLOCAL* UndoFrameList(WORD list);
+// A frame put into a list (kind 13), taken out of one after the frame
+// before it, 0 when it was first (kind 141: the level owns the frame from
+// then on), and a frame whose position or page description is about to
+// change (kind 15: the position and the description as they are).
+void RecordFrameAdded(HLOCAL frame, WORD list);
+void RecordFrameRemoved(HLOCAL frame, HLOCAL before, WORD list);
+void RecordFramePosition(HLOCAL frame);

@@ -14,3 +14,7 @@ bool RouteLayoutKey(WPARAM key, LPARAM lParam);
 void RouteTypedCharacter(WPARAM character, LPARAM lParam);
 // Before a command: typing and reflow done, the page complete.
 void FinishPendingEdits();
+// Edit > Undo (Alt+Backspace): the newest operation undone, or the undo
+// undone again; after the oldest every operation is done again.
+constexpr WORD kCmdUndo = 151;
+LONG CmdUndo(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LONG dialogResult);
