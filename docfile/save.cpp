@@ -46,6 +46,7 @@ std::string Base36(unsigned n) {
 }  // namespace
 
 RenameProc RenameHook = &HostRename;
+BackupBeforeSaveProc BackupBeforeSave = nullptr;
 
 Stream* CreateSaveTempFile(const char* target, std::string* tempName) {
   std::string t(target);
@@ -150,6 +151,7 @@ BOOL SaveDocument(bool check, bool version3) {
     ShowWithName(kMsgCannotOverwrite, target, kMbIconInformation, 1058);
     return FALSE;
   }
+  if (BackupBeforeSave) BackupBeforeSave();
   std::string temp;
   Stream* s = CreateSaveTempFile(target, &temp);
   if (!s) return FALSE;

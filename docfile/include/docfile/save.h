@@ -23,6 +23,11 @@ constexpr BYTE kDocumentNetworkLock = 0x20;
 // or the user declined to overwrite). With check, or for another name, an
 // existing target is overwritten only after the user agreed.
 BOOL SaveDocument(bool check, bool version3);
+// The backup copy of the document's file made before a save writes
+// (the program's, which decides whether the option asks for one); its
+// result never stops the save. Null: none.
+using BackupBeforeSaveProc = int (*)();
+extern BackupBeforeSaveProc BackupBeforeSave;
 // The rename step, replaceable to inject failures.
 using RenameProc = int (*)(const char* from, const char* to);
 extern RenameProc RenameHook;
