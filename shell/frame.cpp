@@ -33,6 +33,8 @@
 #include "platform/gdi.h"
 #include "view/caret.h"
 #include "view/lookups.h"
+#include "view/modes.h"
+#include "view/pichost.h"
 #include "view/viewstate.h"
 
 FrameState Frame;
@@ -154,7 +156,14 @@ void ReleaseMemory() {
 }
 
 LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  // A picture edited in place sees every message of the frame first.
+  if ((::Shown.ViewMode & kViewModePictureEdit) && View.LayoutWindow)
+    PassPictureMessage(hwnd, View.LayoutWindow, WORD(message), WORD(wParam), lParam);
   switch (message) {
+    case AM_REMOVE_PICTURE:
+      // Only the picture open in place goes, whichever frame is selected.
+      if (RemoveSelectedPicture() && (::Shown.ViewMode & kViewModePictureEdit)) SetDisplayMode(kViewModeLayout);
+      return 0;
     case WM_COMMAND:
       if (!FrameAtWork()) return 0;
       // A control's notification other than 1 is not a command.

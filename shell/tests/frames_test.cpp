@@ -485,6 +485,29 @@ TEST_F(ProgramFrames, ThePictureTypeMenuOpensTheSelectedPictureOfItsType) {
   EXPECT_TRUE(Rec<FrameRecord>(picture)->pictureState & kPictureOpen);
   EXPECT_FALSE(CommandEnabled(426)) << "an open picture is not opened again";
   EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  // The library asks for its picture to go (a cut while editing): the
+  // frame is an empty frame again, its document's side file untouched.
+  PostMessage(Frame.Window, AM_REMOVE_PICTURE, 0, 0);
+  Pump();
+  EXPECT_FALSE(Rec<FrameRecord>(picture)->flags & kFramePicture);
+  EXPECT_FALSE(::Shown.ViewMode & kViewModePictureEdit);
+  EXPECT_TRUE(std::filesystem::exists(dir / "root" / "DOCS" / "full.G01"));
+}
+
+TEST_F(ProgramFrames, ARemovalAskedWhenNoPictureIsOpenRemovesNothing) {
+  StartWithPicture();
+  HLOCAL picture = PictureFrame();
+  ASSERT_NE(picture, 0);
+  ShowCaretPage(Rec<FrameRecord>(picture)->page);
+  Pump();
+  auto [l, t, r, b] = Rect(picture);
+  MouseTo((l + r) / 2, (t + b) / 2);
+  Button(true);
+  Button(false);
+  ASSERT_TRUE(Rec<FrameRecord>(picture)->flags & kFrameSelected);
+  PostMessage(Frame.Window, AM_REMOVE_PICTURE, 0, 0);
+  Pump();
+  EXPECT_TRUE(Rec<FrameRecord>(picture)->flags & kFramePicture) << "a selected picture not being edited stays";
 }
 
 }  // namespace
