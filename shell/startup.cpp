@@ -42,6 +42,10 @@
 #include "shell/screenfonts.h"
 #include "platform/module.h"
 #include "platform/timever.h"
+#include "shell/autosave.h"
+#include "vlmfm/filemanager.h"
+#include "vlmhelp/helpviewer.h"
+#include "shell/backup.h"
 #include "view/caret.h"
 #include "view/layoutwnd.h"
 #include "view/mapping.h"
@@ -221,6 +225,7 @@ bool SetUpFrameWindow() {
   InstallFormatHost();
   InstallViewHooks();
   InstallEditingRoutes();
+  InstallBackupBeforeSave();
   LayoutPanes();
   ShowPanes();
   return true;
@@ -360,6 +365,8 @@ BOOL StartProgram(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, 
   Startup.StartingUp = true;
   AppInstance = instance;
   CLICKERINIT(instance);
+  RegisterHelpViewer();
+  RegisterFileManager();
   ParseCommandLine(tail);
   Startup.WindowTextColour = GetSysColor(COLOR_WINDOWTEXT);
   Startup.WindowBrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
@@ -376,6 +383,7 @@ int RunMessageLoop() {
 }
 
 void ShutDown() {
+  ResetAutoSave();
   ClearArgQueue();
   FreeDialogSubclasses();
   CloseFormatDevice();
