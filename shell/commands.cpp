@@ -20,7 +20,11 @@
 #include "shell/filedlg.h"
 #include "shell/frame.h"
 #include "shell/framecmds.h"
+#include "shell/about.h"
+#include "shell/gotocmd.h"
+#include "shell/helplink.h"
 #include "shell/menustate.h"
+#include "shell/options.h"
 #include "shell/startup.h"
 #include "view/picmenu.h"
 #include "view/viewcmds.h"
@@ -35,7 +39,9 @@ constexpr CommandEntry H(WORD id, CommandHandler handler = nullptr) {
 constexpr CommandEntry DH(WORD id, WORD tpl, CommandHandler handler = nullptr, DLGPROC dialog = nullptr) {
   return {id, tpl, CommandKind::DialogAndHandler, dialog, handler};
 }
-constexpr CommandEntry D(WORD id, WORD tpl) { return {id, tpl, CommandKind::Dialog, nullptr, nullptr}; }
+constexpr CommandEntry D(WORD id, WORD tpl, DLGPROC dialog = nullptr) {
+  return {id, tpl, CommandKind::Dialog, dialog, nullptr};
+}
 constexpr CommandEntry T(WORD id, WORD tpl, DLGPROC dialog = nullptr) {
   return {id, tpl, CommandKind::TemplateOnly, dialog, nullptr};
 }
@@ -50,10 +56,10 @@ constexpr std::array kCommands = {
     H(856),
     H(508),
     H(404, &CmdGroupSelectedFrames),
-    H(458),
-    H(108),
+    H(458, &CmdGoToNext),
+    H(108, &CmdFileManager),
     H(163),
-    H(551),
+    H(551, &CmdHelpIndex),
     H(306),
     H(407, &CmdBringFrameToFront),
     H(408, &CmdSendFrameToBack),
@@ -116,10 +122,10 @@ constexpr std::array kCommands = {
     H(271),
     H(272),
     H(488),
-    H(215),
-    H(216),
+    H(215, &CmdShowPictures),
+    H(216, &CmdShowMarks),
     H(117),
-    DH(101, 1055, &CmdNew),
+    DH(101, 1055, &CmdNew, &NEWPROC),
     DH(102, 1031, &CmdOpen, &GETFILENAME),
     DH(104, 1021, &CmdSaveAs, &GETSAVEASFILENAME),
     T(123, 1125, &ASCIIOPTSPROC),
@@ -130,7 +136,7 @@ constexpr std::array kCommands = {
     DH(305, 1022),
     DH(111, 1039),
     D(124, 1014),
-    D(552, 1023),
+    D(552, 1023, &ABOUTDLGPROC),
     DH(115, 1129),
     DH(356, 1024),
     H(185),
@@ -175,7 +181,7 @@ constexpr std::array kCommands = {
     H(361),
     H(362),
     H(363),
-    DH(452, 1015),
+    DH(452, 1015, &CmdGoTo, &GOTODIALOGPROC),
     DH(402, 1036),
     DH(403, 1020),
     DH(451, 1016),
@@ -184,24 +190,24 @@ constexpr std::array kCommands = {
     DH(453, 1099),
     D(475, 1040),
     H(496),
-    DH(501, 1008),
-    DH(502, 1160),
+    DH(501, 1008, &CmdStartupDefaults, &PREFDEFAULTS),
+    DH(502, 1160, &CmdDefaultTemplate, &PREFDEFSTYSHEET),
     DH(209, 1069),
-    DH(503, 1018),
+    DH(503, 1018, &CmdLayoutOptions, &PREFERENCEPROC),
     DH(504, 1079),
-    D(170, 1033),
-    DH(505, 1019),
-    DH(506, 1161),
-    H(507),
-    H(509),
-    H(510),
-    H(511),
-    H(512),
+    D(170, 1033, &DEFAULTPATHSPROC),
+    DH(505, 1019, &CmdBackupOptions, &DEFBACKUPPROC),
+    DH(506, 1161, &CmdSpeedOptions, &DEFSPEEDPROC),
+    H(507, &CmdUndoLevels),
+    H(509, &CmdUndoLevels),
+    H(510, &CmdUndoLevels),
+    H(511, &CmdUndoLevels),
+    H(512, &CmdUndoLevels),
     DH(112, 1017),
     D(481, 1045),
-    H(174),
-    H(175),
-    H(176),
+    H(174, &CmdSetDocumentPath),
+    H(175, &CmdSetTemplatePath),
+    H(176, &CmdSetBackupPath),
     D(120, 1083),
     H(126),
     DH(110, 1096),
@@ -305,6 +311,7 @@ bool PrepareCommand(WORD* id, LONG* result) {
 LONG DispatchCommand(HWND window, WORD id, LPARAM lParam) {
   LONG dialogResult = 1;
   LONG result = 0;
+  ++Frame.CommandDepth;
   // Every command finds the text typed and the page laid out.
   FinishPendingEdits();
   if (!PrepareCommand(&id, &result)) {
@@ -317,6 +324,7 @@ LONG DispatchCommand(HWND window, WORD id, LPARAM lParam) {
   Frame.LastCommandLParam = lParam;
   Frame.LastCommandResult = result;
   ++Frame.CommandsDispatched;
+  --Frame.CommandDepth;
   return result;
 }
 

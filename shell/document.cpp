@@ -24,8 +24,12 @@
 #include "services/messages.h"
 #include "services/paths.h"
 #include "services/streams.h"
+#include "shell/autosave.h"
 #include "shell/commands.h"
 #include "shell/filecmds.h"
+#include "shell/gotocmd.h"
+#include "shell/options.h"
+#include "shell/place.h"
 #include "shell/startup.h"
 
 DocumentLifeState DocumentLife;
@@ -192,6 +196,8 @@ int OpenDocument(bool asText, bool dictionary, bool templateContents, const char
   // The anchored frames' table goes with the close, only once the close
   // happened: a cancelled close keeps a loading body whole.
   if (!CloseDocument(true)) return 0;
+  ResetGoToPage();
+  ResetRememberedPlace();
   DocumentFile.DocumentFlags &= BYTE(~(kDocumentProtected | kDocumentNetworkLock));
   DocumentLife.UserDictionaryOpen = dictionary;
   DocumentLife.OpenedAsText = asText;
@@ -249,6 +255,7 @@ int OpenDocument(bool asText, bool dictionary, bool templateContents, const char
   RefreshAfterLoad();
   DocumentFile.TemplateContents = false;
   DocumentText.DocumentModified = 0;
+  if (Settings.DefOptions1 & kOptTimedSave) StartAutoSaveTimer();
   return result;
 }
 

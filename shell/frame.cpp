@@ -27,6 +27,8 @@
 #include "shell/commands.h"
 #include "shell/document.h"
 #include "shell/editroute.h"
+#include "shell/helplink.h"
+#include "shell/options.h"
 #include "shell/panes.h"
 #include "shell/startup.h"
 #include "engine/streams.h"
@@ -159,6 +161,10 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   // A picture edited in place sees every message of the frame first.
   if ((::Shown.ViewMode & kViewModePictureEdit) && View.LayoutWindow)
     PassPictureMessage(hwnd, View.LayoutWindow, WORD(message), WORD(wParam), lParam);
+  // Help mode and F1 first: in help mode a command asks for its help
+  // instead of running.
+  LRESULT helpResult = 0;
+  if (FrameAtWork() && HelpFrameMessage(hwnd, message, wParam, lParam, &helpResult)) return helpResult;
   switch (message) {
     case AM_REMOVE_PICTURE:
       // Only the picture open in place goes, whichever frame is selected.
@@ -272,6 +278,8 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         PostMessage(hwnd, WM_CLOSE, 0, 0);
       return 0;
     case WM_DESTROY:
+      CloseHelpProgram();
+      SaveOptionsAtExit();
       Frame.Destroyed = true;
       if (FrameWindow == hwnd) FrameWindow = 0;
       PostQuitMessage(0);

@@ -43,6 +43,10 @@
 #include "shell/screenfonts.h"
 #include "platform/module.h"
 #include "platform/timever.h"
+#include "shell/autosave.h"
+#include "vlmfm/filemanager.h"
+#include "vlmhelp/helpviewer.h"
+#include "shell/backup.h"
 #include "view/caret.h"
 #include "view/pichost.h"
 #include "view/layoutwnd.h"
@@ -224,6 +228,7 @@ bool SetUpFrameWindow() {
   InstallViewHooks();
   InstallEditingRoutes();
   InstallFrameCommands();
+  InstallBackupBeforeSave();
   LayoutPanes();
   ShowPanes();
   return true;
@@ -365,6 +370,8 @@ BOOL StartProgram(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, 
   Startup.StartingUp = true;
   AppInstance = instance;
   CLICKERINIT(instance);
+  RegisterHelpViewer();
+  RegisterFileManager();
   ParseCommandLine(tail);
   Startup.WindowTextColour = GetSysColor(COLOR_WINDOWTEXT);
   Startup.WindowBrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
@@ -381,6 +388,7 @@ int RunMessageLoop() {
 }
 
 void ShutDown() {
+  ResetAutoSave();
   ClearArgQueue();
   FreeDialogSubclasses();
   CloseFormatDevice();

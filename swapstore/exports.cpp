@@ -1,6 +1,7 @@
 // VLMHOOKA.DLL: the swap store and the context-help keyboard hook, exported
 // by ordinal.
 #include "platform/module.h"
+#include "helphook.h"
 #include "swapfile.h"
 
 WORD TMP_INITFILE(WORD id);
@@ -18,21 +19,18 @@ namespace {
 
 HINSTANCE g_instance = 0;
 
-// The help hook comes with the keyboard hook of the user layer; until then
-// arming and disarming it changes nothing.
-void STARTHELPHOOK(HWND) {}
-void ENDHELPHOOK() {}
-
 int WEP(int) { return 1; }
 
 BOOL LibMain(HINSTANCE hInstance) {
   g_instance = hInstance;
+  SetHelpHookLibrary(hInstance);
   return SwapHeapInit() ? TRUE : FALSE;
 }
 
 const ModuleExport kExports[] = {
     VLM_EXPORT(kOrdStartHelpHook, "STARTHELPHOOK", STARTHELPHOOK),
     VLM_EXPORT(kOrdEndHelpHook, "ENDHELPHOOK", ENDHELPHOOK),
+    VLM_EXPORT(kOrdKeyboardHook, "KEYBOARDHOOK", KEYBOARDHOOK),
     VLM_EXPORT(kOrdTmpInitFile, "TMP_INITFILE", TMP_INITFILE),
     VLM_EXPORT(kOrdTmpSync, "TMP_SYNC", TMP_SYNC),
     VLM_EXPORT(kOrdTmpCloseFile, "TMP_CLOSEFILE", TMP_CLOSEFILE),

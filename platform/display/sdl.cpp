@@ -182,10 +182,15 @@ void Handle(const SDL_Event& e) {
       BYTE vk = VkFromKey(e.key.keysym);
       int ch = 0;
       if (e.type == SDL_KEYDOWN) {
-        // The character of the key comes as a text event right after it.
+        // The character of the key comes as a text event right after it;
+        // only right after: a text event behind another key's events is
+        // that key's (a batch of Alt, F gave the Alt key F's character,
+        // and the menu saw F twice).
         SDL_Event text;
         SDL_PumpEvents();
-        if (SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) ch = CharOfText(text.text.text);
+        if (SDL_PeepEvents(&text, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && text.type == SDL_TEXTINPUT &&
+            SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1)
+          ch = CharOfText(text.text.text);
       }
       if (vk) {
         InputKey(vk, e.type == SDL_KEYDOWN, ch);

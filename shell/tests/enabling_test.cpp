@@ -36,11 +36,12 @@ TEST_F(Program, MenuItemsAreGreyedUnlessTheirCommandCanRun) {
     UINT id;
     bool enabled;
   };
-  // Exit, Save and Open (dialog and handler) run; rows whose handler, or
-  // whose dialog (New's), is not there are greyed; a dialog-only row and
-  // the print command alike.
-  for (Case c : {Case{kCmdExit, true}, Case{kCmdSave, true}, Case{102, true}, Case{101, false}, Case{552, false},
-                 Case{170, false}, Case{254, false}, Case{507, false}}) {
+  // Exit, Save, Open and New (dialog and handler), Default Paths (a
+  // dialog alone) and the undo levels run; rows whose handler, or whose
+  // dialog (Spelling's), is not there are greyed; a dialog-only row without
+  // its procedure and the print command alike.
+  for (Case c : {Case{kCmdExit, true}, Case{kCmdSave, true}, Case{102, true}, Case{101, true}, Case{453, false},
+                 Case{170, true}, Case{254, false}, Case{507, true}}) {
     SCOPED_TRACE(c.id);
     ASSERT_TRUE(greyed.count(c.id));
     EXPECT_EQ(!greyed[c.id], c.enabled);
@@ -50,6 +51,7 @@ TEST_F(Program, MenuItemsAreGreyedUnlessTheirCommandCanRun) {
   // Commands without a menu item follow the same rule; template rows and
   // ids outside the table never run.
   EXPECT_FALSE(CommandEnabled(kCmdPrintDocument));
+  EXPECT_FALSE(CommandEnabled(485));
   EXPECT_FALSE(CommandEnabled(123));
   EXPECT_FALSE(CommandEnabled(430));
   EXPECT_FALSE(CommandEnabled(9999));

@@ -7,6 +7,8 @@
 
 // Private messages of the frame window.
 constexpr UINT AM_REFLOW_STEP = 1125;
+constexpr UINT AM_HELP_KEY = 1154;
+constexpr UINT AM_HELP_ESCAPE = 1155;
 constexpr UINT AM_HELP_STATE = 1156;
 constexpr UINT AM_TYPING_FLUSH = 1157;
 constexpr UINT AM_HELP_CONTEXT = 1174;
@@ -38,6 +40,9 @@ struct FrameState {
   LPARAM LastCommandLParam = 0;
   LONG LastCommandResult = 0;
   int CommandsDispatched = 0;
+  // Commands being dispatched now (one inside another's message pump
+  // counts twice): deferred work such as AutoSave waits for 0.
+  int CommandDepth = 0;
   // Minimised by the system menu: the memory was released once already.
   bool MinimisedByCommand = false;
   // How often memory was given back (deactivation, minimising).

@@ -9,6 +9,7 @@ constexpr const char* kHookLibraryName = "VLMHOOKA.DLL";
 enum HookOrdinal : WORD {
   kOrdStartHelpHook = 2,
   kOrdEndHelpHook = 3,
+  kOrdKeyboardHook = 4,  // exported, never fetched
   kOrdTmpInitFile = 5,
   kOrdTmpSync = 6,
   kOrdTmpCloseFile = 7,
@@ -40,5 +41,11 @@ using TmpWriteProc = WORD (*)(WORD id, WORD firstBlock, WORD bytes, const void* 
 using TmpAllocLocationProc = WORD (*)(WORD id, WORD blocks, WORD* error);
 using TmpFreeLocationProc = void (*)(WORD id, WORD firstBlock, WORD bytes);
 using TmpSetMaxBuffersProc = WORD (*)(LPCSTR section);
-using HelpHookProc = void (*)(HWND frame);
-using EndHelpHookProc = void (*)();
+using HelpHookProc = HWND (*)(HWND frame);
+using EndHelpHookProc = WORD (*)();
+
+// What the help hook sends and posts to the window that armed it.
+constexpr UINT kHelpKeyMessage = 0x482;     // posted: F1 pressed
+constexpr UINT kHelpEscapeMessage = 0x483;  // posted: Escape in help mode
+constexpr UINT kHelpStateMessage = 0x484;   // sent: the view-mode word
+constexpr WORD kHelpModeBit = 0x0200;

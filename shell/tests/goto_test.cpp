@@ -1,0 +1,197 @@
+// Go To and Previous Place in the real program on the headless screen: page
+// jumps by Ctrl+H and through the dialog remember the place left, Go To
+// page 0 returns there, the next item is found after the caret, and a
+// remembered place survives edits that moved or shortened its text.
+#include <gtest/gtest.h>
+
+#include "engine/pagebreak.h"
+#include "engine/paginate.h"
+#include "engine/shown.h"
+#include "platform/controls.h"
+#include "platform/dialog.h"
+#include "program_fixture.h"
+#include "shell/document.h"
+#include "shell/gotocmd.h"
+#include "shell/place.h"
+#include "typed_document.h"
+
+namespace {
+
+constexpr WORD kCmdGoTo = 452;
+constexpr WORD kCmdGoToNext = 458;
+constexpr WORD kCmdOpen = 102;
+
+class GoTo : public Program {
+ protected:
+  void SetUp() override {
+    Program::SetUp();
+    ResetDocumentLife();
+    ASSERT_TRUE(Start(""));
+    Pump();
+    // Three pages: two hard page breaks in one paragraph, and a second
+    // paragraph on the last page.
+    TypeAtStart("Page one text Page two text Page three text");
+    RecordHandle head = DocumentText.MainTextHead;
+    SplitParagraph(head, 43, false, false);
+    InsertText(NextParagraph(head), 0, reinterpret_cast<const BYTE*>("Last words"), 10, 0, false, false, false);
+    for (WORD at : {WORD(28), WORD(14)}) {
+      Selection.CaretParagraph = head;
+      Selection.CaretOffset = at;
+      ASSERT_EQ(InsertPageBreakCode(0, 0), 1);
+    }
+    std::filesystem::create_directories(dir / "root" / "DOCS");
+    ASSERT_EQ(SaveUnder("C:\\DOCS\\PAGES.VLM"), 1);
+    Reopen();
+  }
+  void TearDown() override {
+    DocumentText.DocumentModified = 0;
+    Program::TearDown();
+  }
+  void Reopen() {
+    PushArgString("C:\\DOCS\\PAGES.VLM");
+    PushArgInt(1);
+    PushArgInt(0);
+    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdOpen, 0, 1), 1);
+    Pump();
+    LoadWholeBody();
+    // The first page as the view shows it.
+    if (::Shown.ShownPage != 1) FormatToPage(1, true, true);
+    ASSERT_EQ(::Shown.ShownPage, 1);
+  }
+  LONG Command(WORD id) {
+    LONG r = LONG(SendMessage(Frame.Window, WM_COMMAND, id, 0));
+    Pump();
+    return r;
+  }
+  // What the dialog hands on at OK: mode, page, kind + 1.
+  LONG AfterDialog(WORD mode, WORD page, BYTE kind) {
+    PushArgInt(std::int16_t(mode));
+    PushArgInt(std::int16_t(page));
+    PushArgInt(std::int16_t(kind + 1));
+    LONG r = RunCommandHandler(Startup.Instance, Frame.Window, kCmdGoTo, 0, 1);
+    Pump();
+    return r;
+  }
+  RecordHandle Head() { return DocumentText.MainTextHead; }
+};
+
+TEST_F(GoTo, CtrlHGoesToPageTwoAndPageZeroComesBack) {
+  Selection.CaretParagraph = Head();
+  Selection.CaretOffset = 5;
+  SetFocus(Frame.Window);
+  CtrlKey('H');
+  EXPECT_FALSE(Pump());
+  EXPECT_EQ(::Shown.ShownPage, 2);
+  EXPECT_EQ(RememberedPlace.Paragraph, Head());
+  EXPECT_EQ(RememberedPlace.Offset, 5);
+  // The dialog: Last Page.
+  dialogSteps.push_back([](HWND d) {
+    CheckRadioButton(d, 25450, 25453, 25452);
+    SendMessage(d, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_NE(Command(kCmdGoTo), 0);
+  EXPECT_EQ(::Shown.ShownPage, 3);
+  // Page 0 is the previous place: back on page 2's caret.
+  RecordHandle caretBefore = Selection.CaretParagraph;
+  EXPECT_EQ(AfterDialog(kGoToPageNumber, 0, 0), 1);
+  EXPECT_EQ(Selection.CaretParagraph, caretBefore);
+  EXPECT_EQ(::Shown.ShownPage, 2);
+  // Typed in the dialog: page 1.
+  dialogSteps.push_back([](HWND d) {
+    SetDlgItemText(d, kIdGoToPageField, "1");
+    SendMessage(d, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_NE(Command(kCmdGoTo), 0);
+  EXPECT_EQ(::Shown.ShownPage, 1);
+  // An empty page field is refused at OK, not taken for page 0.
+  dialogSteps.push_back([](HWND d) {
+    SetDlgItemText(d, kIdGoToPageField, "");
+    SendMessage(d, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(IsWindow(d));
+    SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(Command(kCmdGoTo), 0);
+  EXPECT_EQ(::Shown.ShownPage, 1);
+}
+
+TEST_F(GoTo, TheNextHardPageBreakAfterTheCaretThenNoMore) {
+  Selection.CaretParagraph = Head();
+  Selection.CaretOffset = 0;
+  EXPECT_EQ(AfterDialog(kGoToNextItem, 2, kGoToPageBreak), 1);
+  EXPECT_EQ(Selection.CaretParagraph, Head());
+  WORD first = Selection.CaretOffset;
+  EXPECT_EQ(first, 14 + kPageBreakCodeBytes) << "after the code";
+  EXPECT_EQ(Command(kCmdGoToNext), 1);
+  EXPECT_EQ(Selection.CaretOffset, 28 + 2 * kPageBreakCodeBytes);
+  // No third: the message, and nothing moves.
+  RecordHandle p = Selection.CaretParagraph;
+  WORD at = Selection.CaretOffset;
+  EXPECT_EQ(Command(kCmdGoToNext), 0);
+  EXPECT_TRUE(Shown("Go To could not find a match for that item."));
+  EXPECT_EQ(Selection.CaretParagraph, p);
+  EXPECT_EQ(Selection.CaretOffset, at);
+}
+
+TEST_F(GoTo, TheListsIndexIsMappedToItsKindAndAnUnreachableKindIsRefused) {
+  struct Case {
+    int index;
+    BYTE kind;
+  };
+  for (Case c : {Case{3, 4}, Case{4, 5}, Case{7, 8}, Case{9, 13}}) {
+    SCOPED_TRACE(c.index);
+    dialogSteps.push_back([c](HWND d) {
+      SendDlgItemMessage(d, kIdGoToList, LB_SETCURSEL, WPARAM(c.index), 0);
+      SendMessage(d, WM_COMMAND, kIdGoToList, MAKELPARAM(WORD(0), LBN_SELCHANGE));
+      EXPECT_TRUE(IsDlgButtonChecked(d, 25453));
+      bool reachable = GoToKindReachable(c.kind);
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(d, IDOK)) != 0, reachable);
+      if (!reachable) {
+        SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
+      SendMessage(d, WM_COMMAND, IDOK, 0);
+    });
+    Command(kCmdGoTo);
+    EXPECT_TRUE(dialogSteps.empty());
+    if (GoToKindReachable(c.kind)) {
+      EXPECT_EQ(GoToSettings.ItemKind, c.kind);
+    }
+  }
+  // A kind that cannot be reached now: message 329 and -3.
+  GoToSettings.Mode = kGoToNextItem;
+  GoToSettings.ItemKind = kGoToFootnoteText;
+  EXPECT_EQ(Command(kCmdGoToNext), -3);
+  EXPECT_TRUE(Shown("Cannot go to that type of item right now."));
+}
+
+TEST_F(GoTo, APlaceSurvivesEditsThatMovedItAndIsRefusedOnceItsParagraphIsGone) {
+  RecordHandle second = NextParagraph(Head());
+  ASSERT_NE(second, kNoRecord);
+  ASSERT_EQ(PlaceCaretInStream(second, 8, false, kPlaceMainText), 1);
+  RememberCaretPlace();
+  // Text put before it moves it down; the place is the paragraph's own.
+  InsertText(Head(), 0, reinterpret_cast<const BYTE*>("Moved "), 6, 0, false, false, false);
+  ASSERT_EQ(PlaceCaretInStream(Head(), 0, false, kPlaceMainText), 1);
+  EXPECT_EQ(ReturnToPreviousPlace(), 1);
+  EXPECT_EQ(Selection.CaretParagraph, second);
+  EXPECT_EQ(Selection.CaretOffset, 8);
+  // The paragraph shortened below the offset: its last caret stop.
+  ParagraphRecord* p = LockParagraph(second);
+  WORD length = p->length;
+  UnlockParagraph(second, false);
+  DeleteText(second, 2, WORD(length - 1), 0, false, false, false);
+  ASSERT_EQ(PlaceCaretInStream(Head(), 0, false, kPlaceMainText), 1);
+  EXPECT_EQ(ReturnToPreviousPlace(), 1);
+  EXPECT_EQ(Selection.CaretParagraph, second);
+  EXPECT_EQ(Selection.CaretOffset, 2);
+  // Remembered in a paragraph that was then joined away: refused.
+  RememberCaretPlace();
+  ASSERT_EQ(PlaceCaretInStream(Head(), 3, false, kPlaceMainText), 1);
+  JoinParagraphs(Head(), second, false, false);
+  ASSERT_FALSE(IsLiveParagraph(second));
+  EXPECT_EQ(ReturnToPreviousPlace(), 0);
+  EXPECT_EQ(Selection.CaretParagraph, Head());
+  EXPECT_EQ(Selection.CaretOffset, 3);
+}
+
+}  // namespace
