@@ -20,7 +20,9 @@
 #include "shell/filedlg.h"
 #include "shell/frame.h"
 #include "shell/menustate.h"
+#include "shell/panecmds.h"
 #include "shell/startup.h"
+#include "view/tabruler.h"
 #include "view/viewcmds.h"
 
 namespace {
@@ -59,7 +61,7 @@ constexpr std::array kCommands = {
     H(105, &CmdRevert),
     H(307),
     H(208),
-    H(207),
+    H(207, &CmdShowTabRuler),
     H(211, &CmdDraftMode),
     H(210, &CmdLayoutMode),
     H(212),
@@ -146,9 +148,9 @@ constexpr std::array kCommands = {
     H(304),
     H(320),
     DH(352, 1034),
-    H(361),
-    H(362),
-    H(363),
+    H(361, &CmdTabRulerCommand),
+    H(362, &CmdTabRulerCommand),
+    H(363, &CmdTabRulerCommand),
     DH(452, 1015),
     DH(402, 1036),
     DH(403, 1020),
@@ -279,8 +281,10 @@ bool PrepareCommand(WORD* id, LONG* result) {
 LONG DispatchCommand(HWND window, WORD id, LPARAM lParam) {
   LONG dialogResult = 1;
   LONG result = 0;
-  // Every command finds the text typed and the page laid out.
+  // Every command finds the text typed and the page laid out, and an open
+  // ruler edit committed.
   FinishPendingEdits();
+  CommitRulerEdit();
   if (!PrepareCommand(&id, &result)) {
     const CommandEntry* row = FindCommand(id);
     // The row's dialog first; one that cannot be made drops the command.

@@ -28,11 +28,13 @@
 #include "shell/document.h"
 #include "shell/editroute.h"
 #include "shell/panes.h"
+#include "shell/statusline.h"
 #include "shell/startup.h"
 #include "engine/streams.h"
 #include "platform/gdi.h"
 #include "view/caret.h"
 #include "view/lookups.h"
+#include "view/tabruler.h"
 #include "view/viewstate.h"
 
 FrameState Frame;
@@ -181,6 +183,11 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         SwapStore.setMaxBuffers(kProgramSection);
       return 0;
     case WM_SETFOCUS:
+      // An open ruler edit keeps the keys.
+      if (RulerState.EditActive && RulerState.Window) {
+        SetFocus(RulerState.Window);
+        return 0;
+      }
       if (FrameAtWork() && LayoutViewShown() && View.LayoutWindow) CreateTextCaret(true);
       return 0;
     case WM_KILLFOCUS:
@@ -226,8 +233,26 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_HSCROLL:
     case WM_VSCROLL:
-      if (FrameAtWork())
+      if (FrameAtWork()) {
+        // An arrow held long scrolls faster.
+        View.LineScrollMultiplier = TakeScrollStep();
         if (HWND view = ShownView()) SendMessage(view, message, wParam, lParam);
+      }
+      return 0;
+    case WM_PAINT:
+      if (!RulerCornerShown()) break;
+      {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        PaintRulerCorner(dc);
+        EndPaint(hwnd, &ps);
+      }
+      return 0;
+    case WM_GETMINMAXINFO:
+      if (PaneLayout.PageNumber.width) {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize.x = MinimumTrackWidth();
+      }
       return 0;
     case AM_HELP_STATE:
       return Shown.ViewMode;

@@ -16,6 +16,8 @@
 #include "view/viewstate.h"
 #include "shell/statusline.h"
 #include "view/tabruler.h"
+#include "view/vruler.h"
+#include "platform/timever.h"
 
 PanesState Panes;
 
@@ -186,29 +188,107 @@ void HidePanes() {
   if (DraftViewShown()) Show(kChildFiller, false);
 }
 
+namespace {
+
+constexpr WORD kDefOptionsTabRuler = 0x10;
+constexpr WORD kDisplayVerticalRuler = 0x0200;
+constexpr WORD kDisplayStatusBar = 0x0400;
+
+void Place(WORD id, const PaneRect& r) {
+  if (HWND w = PaneWindow(id)) SetWindowPos(w, 0, r.x, r.y, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The scroll bars measure how long an arrow is held: a press and a
+// release start the step again at 1; the frame reads the time at each
+// scroll message.
+LRESULT SCROLLPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_LBUTTONDOWN) {
+    Panes.ScrollPressTick = GetTickCount();
+    Panes.ScrollStep = 1;
+  } else if (message == WM_LBUTTONUP) {
+    Panes.ScrollStep = 1;
+  }
+  WNDPROC previous = hwnd == PaneWindow(kChildVerticalScroll) ? Panes.VerticalScrollProc : Panes.HorizontalScrollProc;
+  return previous ? CallWindowProc(previous, hwnd, message, wParam, lParam)
+                  : DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+int ScrollStepAfter(DWORD heldMs, int step) {
+  if (heldMs > 3500) return 8;
+  if (heldMs > 2500) return 4;
+  if (heldMs > 1500) return 2;
+  return step;
+}
+
+int TakeScrollStep() {
+  Panes.ScrollStep = ScrollStepAfter(GetTickCount() - Panes.ScrollPressTick, Panes.ScrollStep);
+  return Panes.ScrollStep;
+}
+
+BOOL HostPanes(HWND frame) {
+  AttachTabRuler(PaneWindow(kChildTabRuler));
+  RulerState.VerticalWindow = PaneWindow(kChildVerticalRuler);
+  RulerState.CursorY = -1;
+  View.VerticalScrollBar = PaneWindow(kChildVerticalScroll);
+  View.HorizontalScrollBar = PaneWindow(kChildHorizontalScroll);
+  if (View.VerticalScrollBar) Panes.VerticalScrollProc = SetWindowProc(View.VerticalScrollBar, &SCROLLPROC);
+  if (View.HorizontalScrollBar) Panes.HorizontalScrollProc = SetWindowProc(View.HorizontalScrollBar, &SCROLLPROC);
+  StatusPanes.TabRulerShown = (Settings.DefOptions & kDefOptionsTabRuler) != 0;
+  return CreateStatusPanes(frame, Startup.Instance, Startup.SymbolFont);
+}
+
+void ReleasePanes() {
+  DestroyStatusPanes();
+  ResetStatusPanes();
+  ResetRulerState();
+  View.VerticalScrollBar = View.HorizontalScrollBar = 0;
+}
+
 void LayoutPanes() {
   if (!Frame.Window) return;
-  RECT client;
-  GetClientRect(Frame.Window, &client);
-  int barWidth = GetSystemMetrics(SM_CXVSCROLL), barHeight = GetSystemMetrics(SM_CYHSCROLL);
-  int viewWidth = client.right - barWidth, viewHeight = client.bottom - barHeight;
-  if (viewWidth < 0) viewWidth = 0;
-  if (viewHeight < 0) viewHeight = 0;
-  // The view beside the vertical bar and above the horizontal one; the
-  // panes of the other Parts take their room when they come.
-  for (WORD id : {kChildLayoutView, kChildDraftView})
-    if (HWND w = PaneWindow(id)) MoveWindow(w, 0, 0, viewWidth, viewHeight, FALSE);
-  if (HWND w = PaneWindow(kChildVerticalScroll)) MoveWindow(w, viewWidth, 0, barWidth, viewHeight, FALSE);
-  for (WORD id : {kChildHorizontalScroll, kChildFiller})
-    if (HWND w = PaneWindow(id)) MoveWindow(w, 0, viewHeight, viewWidth, barHeight, FALSE);
+  // The styles box's size is worked out once; later the user sizes it.
+  ComputePaneLayout(Frame.Window, !Panes.StylesBoxSized, false);
+  Panes.StylesBoxSized = true;
+  const PaneLayoutState& p = PaneLayout;
+  Place(kChildLayoutView, p.LayoutView);
+  Place(kChildDraftView, p.DraftView);
+  Place(kChildTabRuler, p.TabRuler);
+  Place(kChildVerticalRuler, p.VerticalRuler);
+  Place(kChildVerticalScroll, p.VerticalScroll);
+  Place(kChildHorizontalScroll, p.HorizontalScroll);
+  Place(kChildFiller, p.HorizontalScroll);
+  MoveStatusPanes();
   ShowPanes();
+  // The ruler corner and whatever the panes left uncovered.
+  InvalidateRect(Frame.Window, nullptr, TRUE);
 }
 
 void ShowPanes() {
   bool layout = !DraftViewShown();
   Show(kChildVerticalScroll, true);
   Show(kChildHorizontalScroll, layout);
+  Show(kChildFiller, !layout);
   Show(kChildLayoutView, layout);
+  Show(kChildDraftView, false);
+  Show(kChildTabRuler, layout && StatusPanes.TabRulerShown);
+  Show(kChildVerticalRuler, layout && (Shown.DisplayOptions & kDisplayVerticalRuler));
+  Show(kChildStatusLine, (Shown.DisplayOptions & kDisplayStatusBar) != 0);
+  for (WORD id : {kChildStyleName, kChildPageNumber, kChildNextPage, kChildPreviousPage}) Show(id, true);
   if (layout && PaneWindow(kChildLayoutView)) InvalidateRect(PaneWindow(kChildLayoutView), nullptr, TRUE);
-  for (WORD id : {kChildFiller, kChildDraftView}) Show(id, false);
+}
+
+bool RulerCornerShown() {
+  return !DraftViewShown() && StatusPanes.TabRulerShown && (Shown.DisplayOptions & kDisplayVerticalRuler);
+}
+
+void PaintRulerCorner(HDC dc) {
+  if (!RulerCornerShown()) return;
+  FillHalftoneRect(dc, RECT{0, 0, PaneLayout.LayoutView.x, PaneLayout.LayoutView.y});
+}
+
+int MinimumTrackWidth() {
+  return 2 * GetSystemMetrics(SM_CXHTHUMB) + PaneLayout.StyleName.width + PaneLayout.PageNumber.width +
+         2 * PaneLayout.ArrowW;
 }

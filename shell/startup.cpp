@@ -39,6 +39,7 @@
 #include "shell/frame.h"
 #include "shell/measure.h"
 #include "shell/panes.h"
+#include "view/tabruler.h"
 #include "shell/screenfonts.h"
 #include "platform/module.h"
 #include "platform/timever.h"
@@ -206,6 +207,8 @@ void ShowFirstPage() {
 // The frame window's set-up: fonts, the view's settings, the system menu,
 // the clipboard formats, the child windows and the panes.
 bool SetUpFrameWindow() {
+  // The symbol face is the program's own, beside it.
+  AddSymbolFace();
   Startup.SymbolFont = CreateSymbolFont(kStrSymbolFace);
   Startup.SideFont = CreateSymbolFont(kStrSideFace);
   // Layout mode: the draft view comes with its own window.
@@ -221,6 +224,7 @@ bool SetUpFrameWindow() {
   InstallFormatHost();
   InstallViewHooks();
   InstallEditingRoutes();
+  if (!HostPanes(Frame.Window)) return false;
   LayoutPanes();
   ShowPanes();
   return true;
@@ -396,6 +400,7 @@ void ShutDown() {
     UnregisterClass(className, Startup.Instance);
     Startup.ClassesRegistered = false;
   }
+  ReleasePanes();
   UnregisterPaneClasses(Startup.Instance);
   ResetPanes();
 }

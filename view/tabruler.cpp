@@ -574,8 +574,7 @@ BOOL RegisterRulerClass(HINSTANCE instance) {
   return TRUE;
 }
 
-HWND CreateTabRuler(HWND parent, HINSTANCE instance, int x, int y, int width, int height) {
-  if (!RegisterRulerClass(instance)) return 0;
+void AttachTabRuler(HWND window) {
   if (!RulerState.SymbolFont) {
     LOGFONT font{};
     font.lfCharSet = 38;
@@ -583,11 +582,27 @@ HWND CreateTabRuler(HWND parent, HINSTANCE instance, int x, int y, int width, in
     LoadResString(kStrSymbolFace, font.lfFaceName, sizeof font.lfFaceName);
     RulerState.SymbolFont = CreateFontIndirect(&font);
   }
+  RulerState.Window = window;
+}
+
+HWND CreateTabRuler(HWND parent, HINSTANCE instance, int x, int y, int width, int height) {
+  if (!RegisterRulerClass(instance)) return 0;
   char name[32];
   LoadResString(kStrRulerClass, name, sizeof name);
-  RulerState.Window = CreateWindow(name, "", WS_CHILD | WS_BORDER, x, y, width, height, parent,
-                                   HMENU((kTabRulerId)), instance, nullptr);
-  return RulerState.Window;
+  HWND window = CreateWindow(name, "", WS_CHILD | WS_BORDER, x, y, width, height, parent, HMENU((kTabRulerId)),
+                             instance, nullptr);
+  if (window) AttachTabRuler(window);
+  return window;
+}
+
+void DropRulerEdit() {
+  FreeWorking();
+  RulerState.CursorX = -1;
+  RulerState.EditActive = false;
+  RulerState.Dragging = false;
+  RulerState.Changed = false;
+  RulerState.Source = kNoRecord;
+  RulerState.ShownDescription = 0;
 }
 
 void SetRulerTickSpacing(BYTE unit) {
@@ -676,6 +691,8 @@ void ReplaceParagraphRuler(RecordHandle paragraph, std::span<const BYTE> code, b
 
 void RefreshRulers(bool force) {
   if (DraftViewShown() && !LayoutViewShown()) return;
+  // The working copy stays what the ruler shows until it is committed.
+  if (RulerState.EditActive) return;
   RecordHandle source = CaretRulerParagraph();
   bool stale = force || source != RulerState.Source || RulerState.ShownDescription != Pagination.PageDescriptionInForce;
   if (!stale) return;

@@ -50,6 +50,12 @@ void AddSymbolFace();
 BOOL RegisterRulerClass(HINSTANCE instance);
 // The tab ruler on parent (hidden until shown by the caller).
 HWND CreateTabRuler(HWND parent, HINSTANCE instance, int x, int y, int width, int height);
+// A ruler pane made by its parent becomes the tab ruler (its symbol font
+// made once).
+void AttachTabRuler(HWND window);
+// The ruler is hidden: an open edit is dropped uncommitted, no cursor
+// line, no source, nothing shown remembered.
+void DropRulerEdit();
 
 void SetRulerTickSpacing(BYTE unit);
 // The rulers' background outside the page: an 8 x 8 checkerboard.
