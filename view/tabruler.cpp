@@ -18,6 +18,7 @@
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "platform/dialog.h"
+#include "platform/display.h"
 #include "platform/dospath.h"
 #include "platform/font.h"
 #include "platform/gdi.h"
@@ -46,6 +47,7 @@ constexpr DWORD kRopXnor = 0x00990066;
 constexpr int kMarkerHeight = 9;
 constexpr UINT kEdgeTimer = 1;
 constexpr UINT kEdgeTimerMs = 35;
+constexpr WORD kMsgColumnTabsFull = 8255;
 
 ColumnEntry* Columns(const PageDescription* d) { return d->columns ? NearPtrAs<ColumnEntry>(d->columns) : nullptr; }
 TabStop* Tabs(const ColumnEntry& c) { return c.tabs ? NearPtrAs<TabStop>(c.tabs) : nullptr; }
@@ -378,6 +380,26 @@ void PressRuler(int px, bool shift) {
   Repaint();
 }
 
+// One tick of the scale in page twips.
+int Tick();
+
+// The view scrolled so that the cursor lies one tick inside the window
+// when a drag brought it within a tick of the edge it moved to.
+void FollowCursorWithView(int shift, int spanLeft, int spanRight, int width) {
+  if (!View.LayoutWindow) return;
+  int cursor = PixelOfPage(RulerState.CursorX);
+  int tickPixels = std::max(1, PixelOfPage(Tick()) - PixelOfPage(0));
+  int origin = View.OriginX, windowTwips = PageOfPixel(width) - PageOfPixel(0);
+  int wanted = origin;
+  if (shift < 0 && spanLeft < 0 && origin != 0 && cursor < tickPixels)
+    wanted = RulerState.CursorX - Tick();
+  else if (shift > 0 && spanRight > width && cursor > width - tickPixels)
+    wanted = RulerState.CursorX + Tick() - windowTwips;
+  if (wanted == origin) return;
+  SendMessage(View.LayoutWindow, WM_HSCROLL, SB_THUMBPOSITION, MAKELPARAM(WORD(wanted), 0));
+  Repaint();
+}
+
 void DragRuler(int px) {
   PageDescription* d = Rec<PageDescription>(RulerState.Working);
   RECT client;
@@ -394,6 +416,22 @@ void DragRuler(int px) {
   MoveSelected(d, shift);
   RulerState.CursorX += shift;
   Repaint();
+  FollowCursorWithView(shift, spanLeft, spanRight, client.right);
+}
+
+// While dragging with the pointer beyond the ruler's ends and no mouse
+// message waiting, a move at the edge keeps the drag going.
+void EdgeTimerTick(HWND hwnd) {
+  if (!RulerState.Dragging || !RulerState.Working) return;
+  POINT p;
+  GetCursorPos(&p);
+  ScreenToClient(hwnd, &p);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  if (p.x >= 0 && p.x < client.right) return;
+  MSG waiting;
+  if (PeekMessage(&waiting, hwnd, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE)) return;
+  DragRuler(p.x < 0 ? -1 : client.right + 1);
 }
 
 // One tick of the scale in page twips.
@@ -767,7 +805,12 @@ BOOL AddTabAtCursor(WORD type) {
     if ((t && at < c.tabCount && t[at].position == position) || HitTab(d, x, &hitColumn, &hitIndex)) return FALSE;
     // The document reader refuses a column of more than 255 stops: every
     // stop of the column would be lost at the next open.
-    if (c.tabCount >= kMaxColumnTabs) break;
+    if (c.tabCount >= kMaxColumnTabs) {
+      MessageBeep(0);
+      ShowResMessage(RulerState.Window ? GetParent(RulerState.Window) : HWND(0), kMsgColumnTabsFull,
+                     kMbIconExclamation, 0);
+      return FALSE;
+    }
     HLOCAL grown = LocalAlloc(LMEM_FIXED, WORD(sizeof(TabStop) * (c.tabCount + 1)));
     if (!grown) break;
     TabStop* g = NearPtrAs<TabStop>(grown);
@@ -911,6 +954,9 @@ LRESULT RULERPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         DragRuler(x);
       else if (!RulerState.EditActive)
         TrackRulerCursor(x);
+      return 0;
+    case WM_TIMER:
+      if (wParam == kEdgeTimer) EdgeTimerTick(hwnd);
       return 0;
     case WM_LBUTTONUP:
       KillTimer(hwnd, kEdgeTimer);

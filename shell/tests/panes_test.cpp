@@ -340,3 +340,16 @@ TEST_F(HostedPanes, AStopDraggedWithoutAnInlineRulerGoesIntoThePageLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScrollStep, AnArrowHeldLongerScrollsFurtherAndAPressStartsAgain) {
+  struct Case {
+    DWORD held;
+    int step, expected;
+  } cases[] = {{0, 1, 1},    {1500, 1, 1}, {1501, 1, 2}, {2500, 1, 2}, {2501, 1, 4},
+               {3500, 2, 4}, {3501, 1, 8}, {1500, 4, 4}, {100000, 1, 8}};
+  for (const Case& c : cases) EXPECT_EQ(ScrollStepAfter(c.held, c.step), c.expected) << c.held;
+}
+
+}  // namespace
