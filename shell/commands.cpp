@@ -21,6 +21,7 @@
 #include "shell/frame.h"
 #include "shell/menustate.h"
 #include "shell/panecmds.h"
+#include "shell/stylesbox.h"
 #include "shell/startup.h"
 #include "view/tabruler.h"
 #include "view/viewcmds.h"
@@ -54,12 +55,12 @@ constexpr std::array kCommands = {
     H(108),
     H(163),
     H(551),
-    H(306),
+    H(306, &CmdSelectStyle),
     H(407),
     H(408),
     H(103, &CmdSave),
     H(105, &CmdRevert),
-    H(307),
+    H(307, &CmdShowStylesBox),
     H(208),
     H(207, &CmdShowTabRuler),
     H(211, &CmdDraftMode),

@@ -15,11 +15,13 @@
 #include "services/messages.h"
 #include "shell/panecmds.h"
 #include "shell/statusline.h"
+#include "shell/stylesbox.h"
 #include "view/viewstate.h"
 
 namespace {
 
 constexpr WORD kStrHideTabRuler = 30, kStrShowTabRuler = 31;
+constexpr WORD kStrHideStylesBox = 34, kStrShowStylesBox = 35;
 constexpr WORD kViewItems[] = {kZoomFullPage, kZoomWorking, kZoomStandard, kZoomEnlarged};
 
 std::string ItemText(HMENU popup, WORD id) {
@@ -112,4 +114,6 @@ void SetPopupTextsAndChecks(HMENU popup, int position) {
   char ruler[48];
   if (LoadResString(StatusPanes.TabRulerShown ? kStrHideTabRuler : kStrShowTabRuler, ruler, sizeof ruler) > 0)
     SetItemText(popup, kCmdShowTabRuler, ruler);
+  if (LoadResString(StylesBox.Shown ? kStrHideStylesBox : kStrShowStylesBox, ruler, sizeof ruler) > 0)
+    SetItemText(popup, kCmdShowStylesBox, ruler);
 }

@@ -15,6 +15,8 @@
 #include "view/layoutwnd.h"
 #include "view/viewstate.h"
 #include "shell/statusline.h"
+#include "shell/stylesbox.h"
+#include "view/input.h"
 #include "view/tabruler.h"
 #include "view/vruler.h"
 #include "platform/timever.h"
@@ -48,7 +50,7 @@ constexpr PaneClass kPaneClasses[] = {
     {728, CS_HREDRAW | CS_VREDRAW, 0, Background::StockGrey, nullptr},
     {729, CS_HREDRAW | CS_VREDRAW, 0, Background::ScrollBar, nullptr},
     {730, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::WindowFrame, &HAVROPAGENOPROC},
-    {731, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window, nullptr},
+    {731, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window, &TAGBOXPROC},
 };
 
 HBRUSH BrushOf(Background background) {
@@ -190,6 +192,7 @@ void HidePanes() {
 
 namespace {
 
+constexpr WORD kDefOptionsStylesBox = 0x02;
 constexpr WORD kDefOptionsTabRuler = 0x10;
 constexpr WORD kDisplayVerticalRuler = 0x0200;
 constexpr WORD kDisplayStatusBar = 0x0400;
@@ -205,8 +208,10 @@ LRESULT SCROLLPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_LBUTTONDOWN) {
     Panes.ScrollPressTick = GetTickCount();
     Panes.ScrollStep = 1;
+    Panes.ScrollHeld = true;
   } else if (message == WM_LBUTTONUP) {
     Panes.ScrollStep = 1;
+    Panes.ScrollHeld = false;
   }
   WNDPROC previous = hwnd == PaneWindow(kChildVerticalScroll) ? Panes.VerticalScrollProc : Panes.HorizontalScrollProc;
   return previous ? CallWindowProc(previous, hwnd, message, wParam, lParam)
@@ -223,6 +228,9 @@ int ScrollStepAfter(DWORD heldMs, int step) {
 }
 
 int TakeScrollStep() {
+  // Only an arrow held now speeds up: the wheel's steps and scroll
+  // messages sent by the program come at step 1.
+  if (!Panes.ScrollHeld) return 1;
   Panes.ScrollStep = ScrollStepAfter(GetTickCount() - Panes.ScrollPressTick, Panes.ScrollStep);
   return Panes.ScrollStep;
 }
@@ -236,10 +244,15 @@ BOOL HostPanes(HWND frame) {
   if (View.VerticalScrollBar) Panes.VerticalScrollProc = SetWindowProc(View.VerticalScrollBar, &SCROLLPROC);
   if (View.HorizontalScrollBar) Panes.HorizontalScrollProc = SetWindowProc(View.HorizontalScrollBar, &SCROLLPROC);
   StatusPanes.TabRulerShown = (Settings.DefOptions & kDefOptionsTabRuler) != 0;
+  if (HWND list = PaneWindow(kChildStylesList)) StylesBox.ListProc = SetWindowProc(list, &StylesListProc);
+  StylesBox.Shown = (Settings.DefOptions & kDefOptionsStylesBox) != 0;
+  // A style's function key in the text applies it.
+  LayoutInput.applyStyleKey = [](int functionKey) { ApplyChosenStyle(true, WORD(functionKey + 111)); };
   return CreateStatusPanes(frame, Startup.Instance, Startup.SymbolFont);
 }
 
 void ReleasePanes() {
+  ResetStylesBox();
   DestroyStatusPanes();
   ResetStatusPanes();
   ResetRulerState();
@@ -260,6 +273,7 @@ void LayoutPanes() {
   Place(kChildHorizontalScroll, p.HorizontalScroll);
   Place(kChildFiller, p.HorizontalScroll);
   MoveStatusPanes();
+  PlaceStylesBox(SWP_NOACTIVATE);
   ShowPanes();
   // The ruler corner and whatever the panes left uncovered.
   InvalidateRect(Frame.Window, nullptr, TRUE);
@@ -276,6 +290,7 @@ void ShowPanes() {
   Show(kChildVerticalRuler, layout && (Shown.DisplayOptions & kDisplayVerticalRuler));
   Show(kChildStatusLine, (Shown.DisplayOptions & kDisplayStatusBar) != 0);
   for (WORD id : {kChildStyleName, kChildPageNumber, kChildNextPage, kChildPreviousPage}) Show(id, true);
+  for (WORD id : {kChildStylesBox, kChildStylesList}) Show(id, StylesBox.Shown);
   if (layout && PaneWindow(kChildLayoutView)) InvalidateRect(PaneWindow(kChildLayoutView), nullptr, TRUE);
 }
 

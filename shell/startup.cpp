@@ -39,6 +39,7 @@
 #include "shell/frame.h"
 #include "shell/measure.h"
 #include "shell/panes.h"
+#include "shell/stylesbox.h"
 #include "view/tabruler.h"
 #include "shell/screenfonts.h"
 #include "platform/module.h"
@@ -202,6 +203,7 @@ void ShowFirstPage() {
   ShowCaretPage(1);
   SetZoom(View.ZoomCommand);
   InvalidateRect(View.LayoutWindow, nullptr, TRUE);
+  FillStylesBox();
 }
 
 // The frame window's set-up: fonts, the view's settings, the system menu,

@@ -125,7 +125,9 @@ BOOL RegisterLayoutWindowClass(HINSTANCE instance) {
 }
 
 HWND CreateLayoutWindow(HWND parent, int x, int y, int width, int height) {
-  HWND hwnd = CreateWindow(kLayoutWindowClass, "", WS_CHILD | WS_VISIBLE, x, y, width, height, parent, 0, 0, nullptr);
+  // Clipped by its siblings: the styles box floats over it.
+  HWND hwnd = CreateWindow(kLayoutWindowClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, y, width, height, parent,
+                           0, 0, nullptr);
   if (!hwnd) return 0;
   View.LayoutWindow = hwnd;
   View.ViewDC = 0;

@@ -751,6 +751,29 @@ BOOL StartRulerEdit() {
   return TRUE;
 }
 
+BOOL EnterRulerFromKeyboard() {
+  if (!RulerState.Window) return FALSE;
+  WithRulerDC(DrawCursorLine);
+  RulerState.CursorX = -1;
+  if (!StartRulerEdit()) return FALSE;
+  const PageDescription* d = Rec<PageDescription>(RulerState.Working);
+  RECT client;
+  GetClientRect(RulerState.Window, &client);
+  for (int pass = 0; pass < 2; ++pass) {
+    int left = std::max<int>(PixelOfPage(0), 0), right = std::min<int>(PixelOfPage(d->width), client.right);
+    if (left < right) {
+      RulerState.CursorX = PageOfPixel((left + right) / 2);
+      break;
+    }
+    // Nothing of the page in the window: its middle brought to the view's.
+    if (!View.LayoutWindow) break;
+    int window = PageOfPixel(client.right) - PageOfPixel(0);
+    SendMessage(View.LayoutWindow, WM_HSCROLL, SB_THUMBPOSITION, MAKELPARAM(WORD(std::max(0, d->width / 2 - window / 2)), 0));
+  }
+  Repaint();
+  return TRUE;
+}
+
 void CommitRulerEdit() {
   if (!RulerState.EditActive) return;
   PageDescription* working = Rec<PageDescription>(RulerState.Working);

@@ -60,8 +60,10 @@ TEST_F(Program, TheDocumentsPageShowsInTheLayoutViewAndFollowsTheFramesSize) {
   EXPECT_TRUE(IsWindowVisible(PaneWindow(kChildVerticalScroll)));
   EXPECT_TRUE(IsWindowVisible(PaneWindow(kChildHorizontalScroll)));
   // The panes whose windows are still to come stay hidden.
-  for (WORD id : {kChildIconBar, kChildDraftView, kChildStatusLine, kChildTabRuler, kChildStylesBox})
+  for (WORD id : {kChildIconBar, kChildDraftView, kChildStatusLine, kChildTabRuler})
     EXPECT_FALSE(IsWindowVisible(PaneWindow(id))) << id;
+  // DefOptions 79 shows the styles box.
+  EXPECT_TRUE(IsWindowVisible(PaneWindow(kChildStylesBox)));
   EXPECT_TRUE(SaveWindowPng(Frame.Window, PngPath("frame_full").c_str()));
 
   RECT frameClient, viewClient;

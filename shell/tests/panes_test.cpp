@@ -350,6 +350,12 @@ TEST(ScrollStep, AnArrowHeldLongerScrollsFurtherAndAPressStartsAgain) {
   } cases[] = {{0, 1, 1},    {1500, 1, 1}, {1501, 1, 2}, {2500, 1, 2}, {2501, 1, 4},
                {3500, 2, 4}, {3501, 1, 8}, {1500, 4, 4}, {100000, 1, 8}};
   for (const Case& c : cases) EXPECT_EQ(ScrollStepAfter(c.held, c.step), c.expected) << c.held;
+  // No bar held (the wheel, a scroll sent by the program): step 1 however
+  // long ago the last press was.
+  Panes.ScrollHeld = false;
+  Panes.ScrollPressTick = 0;
+  Panes.ScrollStep = 8;
+  EXPECT_EQ(TakeScrollStep(), 1);
 }
 
 }  // namespace

@@ -246,7 +246,7 @@ TEST(VelmoraOnX, ShowsThePageAndAMenuPickedThroughTheServerEndsIt) {
       page = Shot(dpy, frame);
       return page.width > 200 && page.height > 200 && page.Count(kCaption, 0, 0, page.width, 20) > 100 &&
              page.Count(kPaper, 0, 60, page.width, page.height) > 10000 &&
-             page.Count(kInk, 20, 60, page.width - 40, page.height - 40) > 50;
+             page.Count(kInk, 20, 60, page.width / 2, page.height - 40) > 50;
     })) << "the caption, the paper and the text of the page are on the screen";
     SavePpm(page, "velmora_x_page");
 
@@ -288,17 +288,17 @@ TEST(VelmoraOnX, ThePanesShowAroundThePageAndAStopIsSetOnTheTabRulerByTheMouse) 
   EXPECT_TRUE(WaitFor([&] {
     shown = Shot(dpy, frame);
     corner = FindRulerCorner(shown);
+    // The corner, the page's paper and text, the status line's text and
+    // the bottom row's black style-name pane at the foot.
     return corner.x >= 0 && shown.Count(0xFFFFFF, 0, 60, shown.width, shown.height) > 10000 &&
-           shown.Count(0x000000, 20, 80, shown.width - 40, shown.height - 60) > 50;
-  })) << "the ruler corner and the page with its text are on the screen";
+           shown.Count(0x000000, 40, 80, shown.width / 2, shown.height - 60) > 50 &&
+           shown.Count(0x000000, 0, shown.height - 60, 120, shown.height - 25) > 20 &&
+           shown.Count(0x000000, 0, shown.height - 20, 100, shown.height - 5) > 500;
+  })) << "the ruler corner, the page with its text, the status line and the bottom row are on the screen";
   SavePpm(shown, "velmora_x_panes");
   if (corner.x < 0) return;
   // On a screen 480 pixels high the tab ruler is 34 pixels high.
   int rulerBottom = corner.y + 33;
-  // The status line and the bottom row at the foot: ink on white, then
-  // the bottom row's black panes.
-  EXPECT_GT(shown.Count(0x000000, 0, shown.height - 60, 120, shown.height - 25), 20) << "the status line's text";
-  EXPECT_GT(shown.Count(0x000000, 0, shown.height - 20, 100, shown.height - 5), 500) << "the style-name pane";
 
   // A press on the tab ruler two hundred pixels in, "l" a left stop
   // there: its marker shows on the ruler; Enter commits it to the page.

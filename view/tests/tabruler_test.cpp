@@ -227,6 +227,32 @@ TEST_F(TabRulerTest, ADragHeldBeyondTheRulersEndScrollsTheViewAndCarriesTheStop)
   Save("tabruler_edge_scrolled");
 }
 
+TEST_F(TabRulerTest, GoToTabRulerStartsTheEditWithTheCursorInTheMiddleOfWhatShows) {
+  Compose();
+  Open();
+  ASSERT_TRUE(EnterRulerFromKeyboard());
+  EXPECT_TRUE(RulerState.EditActive);
+  RECT client;
+  GetClientRect(ruler, &client);
+  // The page all shows at this zoom: the cursor at its middle, within a
+  // pixel or two.
+  POINT left = PageToClient(0, 0), right = PageToClient(InForce()->width, 0);
+  MapWindowPoints(View.LayoutWindow, ruler, &left, 1);
+  MapWindowPoints(View.LayoutWindow, ruler, &right, 1);
+  int middle = (std::max<int>(left.x, 0) + std::min<int>(right.x, client.right)) / 2;
+  POINT cursor = PageToClient(RulerState.CursorX, 0);
+  MapWindowPoints(View.LayoutWindow, ruler, &cursor, 1);
+  EXPECT_NEAR(cursor.x, middle, 1);
+  // Keys go on from there: a left stop where the cursor is.
+  int at = RulerState.CursorX;
+  InputText("l");
+  Pump();
+  Key(VK_RETURN);
+  auto stops = StopsOf(InForce(), 0);
+  ASSERT_EQ(stops.size(), 3u);
+  EXPECT_EQ(stops[2], (std::pair<WORD, WORD>{kTabTypeLeft, WORD(at - 1440)}));
+}
+
 TEST_F(TabRulerTest, AnInlineRulerIsEditedInItsParagraphsCode) {
   Compose(Code({{{kTabTypeLeft, 720}, {kTabTypeCenter, 4320}}}));
   Open();

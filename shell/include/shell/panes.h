@@ -38,6 +38,7 @@ struct PanesState {
   WNDPROC VerticalScrollProc = nullptr, HorizontalScrollProc = nullptr;
   DWORD ScrollPressTick = 0;
   int ScrollStep = 1;
+  bool ScrollHeld = false;
 };
 extern PanesState Panes;
 void ResetPanes();
@@ -71,6 +72,6 @@ void PaintRulerCorner(HDC dc);
 int MinimumTrackWidth();
 // The line step a scroll arrow held for heldMs gives (more than 1.5, 2.5,
 // 3.5 s: 2, 4, 8; else the step as it is); TakeScrollStep applies it to
-// the press of now.
+// the press of now, 1 when no bar is held.
 int ScrollStepAfter(DWORD heldMs, int step);
 int TakeScrollStep();

@@ -77,6 +77,10 @@ void ReplaceParagraphRuler(RecordHandle paragraph, std::span<const BYTE> code, b
 // changed (or always with force).
 void RefreshRulers(bool force);
 BOOL StartRulerEdit();
+// Go To > Tab Ruler: the edit started from the keyboard, the cursor in the
+// middle of the ruler's visible part (the view scrolled to the page's
+// middle first when none of it shows).
+BOOL EnterRulerFromKeyboard();
 void CommitRulerEdit();
 void CancelRulerEdit();
 // A tab of the type at the cursor: refused with a beep on a marker,
