@@ -12,6 +12,7 @@
 #include "shell/panes.h"
 #include "shell/startup.h"
 #include "shell/statusline.h"
+#include "shell/stylesbox.h"
 #include "view/input.h"
 #include "view/mapping.h"
 #include "view/tabruler.h"
@@ -62,6 +63,8 @@ void ClickBottomRow(WORD pane, bool doubleClick) {
     // the arrow does not hold the key back as a button held in the text
     // would.
     if (View.LayoutWindow) HandleLayoutKeyDown(pane == kChildNextPage ? VK_NEXT : VK_PRIOR, 1, false);
+  } else if (pane == kChildStyleName && doubleClick) {
+    CmdShowStylesBox(0, Frame.Window, kCmdShowStylesBox, 0, 1);
   } else if (pane == kChildPageNumber && doubleClick && Frame.Window) {
     SendMessage(Frame.Window, WM_COMMAND, kCmdGoTo, 0);
   }

@@ -247,6 +247,18 @@ TEST_F(StylesBoxProgram, CtrlXHidesAndShowsTheBoxAndATallBoxShowsItsFirstEntry) 
   CtrlKey('X');
   Pump();
   EXPECT_TRUE(IsWindowVisible(box));
+  // A double-click on the style-name pane hides it, another shows it.
+  for (bool shown : {false, true}) {
+    POINT at{PaneLayout.StyleName.x + 5, PaneLayout.StyleName.y + 3};
+    ClientToScreen(Frame.Window, &at);
+    InputMouseMove(at.x, at.y);
+    for (int i = 0; i < 2; ++i) {
+      InputMouseButton(0, TRUE);
+      InputMouseButton(0, FALSE);
+    }
+    Pump();
+    EXPECT_EQ(IsWindowVisible(box), shown);
+  }
   // Taller than its entries: the list from its first.
   SendMessage(list, LB_SETTOPINDEX, WPARAM(SendMessage(list, LB_GETCOUNT, 0, 0) - 1), 0);
   RECT r;

@@ -13,6 +13,7 @@ LONG CmdShowTabRuler(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LO
 LONG CmdTabRulerCommand(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LONG dialogResult);
 // A press (or double-click) on a pane of the bottom row, in layout view:
 // an open ruler edit is committed first on the style name and the
-// arrows; an arrow hands Page Down or Page Up to the frame's keys; a
-// double-click on the page number is Go To.
+// arrows; an arrow hands Page Down or Page Up to the view's keys; a
+// double-click on the style name shows or hides the styles box, one on
+// the page number is Go To.
 void ClickBottomRow(WORD pane, bool doubleClick);
