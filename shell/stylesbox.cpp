@@ -18,6 +18,7 @@
 #include "engine/undolevels.h"
 #include "platform/atoms.h"
 #include "platform/controls.h"
+#include "platform/font.h"
 #include "platform/message.h"
 #include "platform/queue.h"
 #include "platform/resource.h"
@@ -200,11 +201,27 @@ void FillStylesBox() {
   InvalidateStyleName();
 }
 
+void FitStylesBoxHeight(int height) {
+  int character = 0;
+  if (Frame.Window) {
+    HDC dc = GetDC(Frame.Window);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    ReleaseDC(Frame.Window, dc);
+    character = tm.tmHeight;
+  }
+  // Whole lines of the list, once there is room for one.
+  if (character > 0 && height > GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) + character)
+    height -= height % character;
+  PaneLayout.StylesH = height;
+}
+
 void PlaceStylesBox(UINT flags) {
   HWND box = Box();
   if (!box) return;
+  // Where the layout puts it, as large as it was made or sized.
   const PaneRect& r = PaneLayout.StylesBox;
-  SetWindowPos(box, 0, r.x, r.y, r.width, r.height, flags | SWP_NOZORDER);
+  SetWindowPos(box, 0, r.x, r.y, PaneLayout.StylesW, PaneLayout.StylesH, flags | SWP_NOZORDER);
   if (HWND list = List()) {
     RECT client;
     GetClientRect(box, &client);
@@ -293,6 +310,15 @@ LONG CmdSelectStyle(HINSTANCE, HWND, WORD, LPARAM, LONG) {
 LRESULT TAGBOXPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SIZE: {
+      // The size the user gave it is kept, cut to whole lines.
+      RECT window;
+      GetWindowRect(hwnd, &window);
+      PaneLayout.StylesW = window.right - window.left;
+      FitStylesBoxHeight(window.bottom - window.top);
+      if (PaneLayout.StylesH != window.bottom - window.top) {
+        PlaceStylesBox(SWP_NOMOVE | SWP_NOACTIVATE);
+        return 0;
+      }
       HWND list = List();
       if (!list) break;
       RECT client;

@@ -17,6 +17,7 @@
 #include "engine/undolevels.h"
 #include "platform/controls.h"
 #include "platform/display.h"
+#include "platform/font.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 #include "program_fixture.h"
@@ -266,6 +267,20 @@ TEST_F(StylesBoxProgram, CtrlXHidesAndShowsTheBoxAndATallBoxShowsItsFirstEntry) 
   SetWindowPos(box, 0, 0, 0, r.right - r.left, 400, SWP_NOMOVE | SWP_NOZORDER);
   Pump();
   EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0);
+  // Cut to whole lines, and kept so when the frame lays out its panes.
+  GetWindowRect(box, &r);
+  EXPECT_EQ(r.bottom - r.top, PaneLayout.StylesH);
+  EXPECT_LE(PaneLayout.StylesH, 400);
+  HDC dc = GetDC(Frame.Window);
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  ReleaseDC(Frame.Window, dc);
+  EXPECT_EQ(PaneLayout.StylesH % tm.tmHeight, 0);
+  LayoutPanes();
+  RECT after;
+  GetWindowRect(box, &after);
+  EXPECT_EQ(after.bottom - after.top, r.bottom - r.top);
+  EXPECT_EQ(after.right - after.left, r.right - r.left);
 }
 
 }  // namespace

@@ -44,8 +44,12 @@ HLOCAL FindStyleByKey(WORD key);
 // (the default style's when there is one), the caption the template's
 // name or "Styles".
 void FillStylesBox();
-// The box sized to PaneLayout.StylesBox and its list to its client area.
+// The box moved to PaneLayout.StylesBox at its kept size, its list to its
+// client area.
 void PlaceStylesBox(UINT flags);
+// The kept height: taller than a caption, a frame and a line, it is cut to
+// whole lines of the frame's font.
+void FitStylesBoxHeight(int height);
 
 // The style chosen by function key (key - 111: F1 gives 1) or by the
 // list's selection, applied when there is one.
