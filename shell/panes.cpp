@@ -80,7 +80,7 @@ constexpr ChildWindow kChildren[] = {
     {kChildHorizontalScroll, 0, "ScrollBar", 0},
     {kChildVerticalScroll, 0, "ScrollBar", SBS_VERT},
     {kChildFiller, 729, nullptr, WS_BORDER},
-    {kChildStylesBox, 731, nullptr, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME},
+    {kChildStylesBox, 731, nullptr, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN},
     {kChildStylesList, 0, "ListBox", WS_VSCROLL | LBS_NOTIFY},
     {kChildStyleName, 730, nullptr, WS_BORDER},
     {kChildPageNumber, 730, nullptr, WS_BORDER},
