@@ -25,8 +25,11 @@
 #include "shell/helplink.h"
 #include "shell/menustate.h"
 #include "shell/options.h"
+#include "shell/panecmds.h"
+#include "shell/stylesbox.h"
 #include "shell/startup.h"
 #include "view/picmenu.h"
+#include "view/tabruler.h"
 #include "view/viewcmds.h"
 
 namespace {
@@ -60,14 +63,14 @@ constexpr std::array kCommands = {
     H(108, &CmdFileManager),
     H(163),
     H(551, &CmdHelpIndex),
-    H(306),
+    H(306, &CmdSelectStyle),
     H(407, &CmdBringFrameToFront),
     H(408, &CmdSendFrameToBack),
     H(103, &CmdSave),
     H(105, &CmdRevert),
-    H(307),
+    H(307, &CmdShowStylesBox),
     H(208),
-    H(207),
+    H(207, &CmdShowTabRuler),
     H(211, &CmdDraftMode),
     H(210, &CmdLayoutMode),
     H(212),
@@ -178,9 +181,9 @@ constexpr std::array kCommands = {
     H(304),
     H(320),
     DH(352, 1034),
-    H(361),
-    H(362),
-    H(363),
+    H(361, &CmdTabRulerCommand),
+    H(362, &CmdTabRulerCommand),
+    H(363, &CmdTabRulerCommand),
     DH(452, 1015, &CmdGoTo, &GOTODIALOGPROC),
     DH(402, 1036),
     DH(403, 1020),
@@ -312,8 +315,10 @@ LONG DispatchCommand(HWND window, WORD id, LPARAM lParam) {
   LONG dialogResult = 1;
   LONG result = 0;
   ++Frame.CommandDepth;
-  // Every command finds the text typed and the page laid out.
+  // Every command finds the text typed and the page laid out, and an open
+  // ruler edit committed.
   FinishPendingEdits();
+  CommitRulerEdit();
   if (!PrepareCommand(&id, &result)) {
     const CommandEntry* row = FindCommand(id);
     // The row's dialog first; one that cannot be made drops the command.

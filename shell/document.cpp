@@ -31,6 +31,7 @@
 #include "shell/options.h"
 #include "shell/place.h"
 #include "shell/startup.h"
+#include "shell/stylesbox.h"
 
 DocumentLifeState DocumentLife;
 
@@ -76,6 +77,7 @@ void MatchFormatDevice() {
 // The views start again on the document just opened.
 void RefreshAfterLoad() {
   if (FrameWindow) InvalidateRect(FrameWindow, nullptr, TRUE);
+  FillStylesBox();
 }
 
 void LiftNetworkLock(const char* name) {

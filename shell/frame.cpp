@@ -30,6 +30,7 @@
 #include "shell/helplink.h"
 #include "shell/options.h"
 #include "shell/panes.h"
+#include "shell/statusline.h"
 #include "shell/startup.h"
 #include "engine/streams.h"
 #include "platform/gdi.h"
@@ -37,6 +38,7 @@
 #include "view/lookups.h"
 #include "view/modes.h"
 #include "view/pichost.h"
+#include "view/tabruler.h"
 #include "view/viewstate.h"
 
 FrameState Frame;
@@ -196,6 +198,11 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         SwapStore.setMaxBuffers(kProgramSection);
       return 0;
     case WM_SETFOCUS:
+      // An open ruler edit keeps the keys.
+      if (RulerState.EditActive && RulerState.Window) {
+        SetFocus(RulerState.Window);
+        return 0;
+      }
       if (FrameAtWork() && LayoutViewShown() && View.LayoutWindow) CreateTextCaret(true);
       return 0;
     case WM_KILLFOCUS:
@@ -241,8 +248,26 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_HSCROLL:
     case WM_VSCROLL:
-      if (FrameAtWork())
+      if (FrameAtWork()) {
+        // An arrow held long scrolls faster.
+        View.LineScrollMultiplier = TakeScrollStep();
         if (HWND view = ShownView()) SendMessage(view, message, wParam, lParam);
+      }
+      return 0;
+    case WM_PAINT:
+      if (!RulerCornerShown()) break;
+      {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        PaintRulerCorner(dc);
+        EndPaint(hwnd, &ps);
+      }
+      return 0;
+    case WM_GETMINMAXINFO:
+      if (PaneLayout.PageNumber.width) {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize.x = MinimumTrackWidth();
+      }
       return 0;
     case AM_HELP_STATE:
       return Shown.ViewMode;

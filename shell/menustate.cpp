@@ -13,10 +13,15 @@
 #include "engine/tfp.h"
 #include "platform/menu.h"
 #include "services/messages.h"
+#include "shell/panecmds.h"
+#include "shell/statusline.h"
+#include "shell/stylesbox.h"
 #include "view/viewstate.h"
 
 namespace {
 
+constexpr WORD kStrHideTabRuler = 30, kStrShowTabRuler = 31;
+constexpr WORD kStrHideStylesBox = 34, kStrShowStylesBox = 35;
 constexpr WORD kViewItems[] = {kZoomFullPage, kZoomWorking, kZoomStandard, kZoomEnlarged};
 
 std::string ItemText(HMENU popup, WORD id) {
@@ -105,4 +110,10 @@ void SetPopupTextsAndChecks(HMENU popup, int position) {
     case kPopupView: SetViewPopup(popup); break;
     default: break;
   }
+  // Whichever popup holds it: Hide or Show Tab Ruler as the ruler is.
+  char ruler[48];
+  if (LoadResString(StatusPanes.TabRulerShown ? kStrHideTabRuler : kStrShowTabRuler, ruler, sizeof ruler) > 0)
+    SetItemText(popup, kCmdShowTabRuler, ruler);
+  if (LoadResString(StylesBox.Shown ? kStrHideStylesBox : kStrShowStylesBox, ruler, sizeof ruler) > 0)
+    SetItemText(popup, kCmdShowStylesBox, ruler);
 }

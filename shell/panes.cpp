@@ -15,7 +15,11 @@
 #include "view/layoutwnd.h"
 #include "view/viewstate.h"
 #include "shell/statusline.h"
+#include "shell/stylesbox.h"
+#include "view/input.h"
 #include "view/tabruler.h"
+#include "view/vruler.h"
+#include "platform/timever.h"
 
 PanesState Panes;
 
@@ -46,7 +50,7 @@ constexpr PaneClass kPaneClasses[] = {
     {728, CS_HREDRAW | CS_VREDRAW, 0, Background::StockGrey, nullptr},
     {729, CS_HREDRAW | CS_VREDRAW, 0, Background::ScrollBar, nullptr},
     {730, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::WindowFrame, &HAVROPAGENOPROC},
-    {731, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window, nullptr},
+    {731, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window, &TAGBOXPROC},
 };
 
 HBRUSH BrushOf(Background background) {
@@ -76,7 +80,7 @@ constexpr ChildWindow kChildren[] = {
     {kChildHorizontalScroll, 0, "ScrollBar", 0},
     {kChildVerticalScroll, 0, "ScrollBar", SBS_VERT},
     {kChildFiller, 729, nullptr, WS_BORDER},
-    {kChildStylesBox, 731, nullptr, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME},
+    {kChildStylesBox, 731, nullptr, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN},
     {kChildStylesList, 0, "ListBox", WS_VSCROLL | LBS_NOTIFY},
     {kChildStyleName, 730, nullptr, WS_BORDER},
     {kChildPageNumber, 730, nullptr, WS_BORDER},
@@ -186,29 +190,120 @@ void HidePanes() {
   if (DraftViewShown()) Show(kChildFiller, false);
 }
 
+namespace {
+
+constexpr WORD kDefOptionsStylesBox = 0x02;
+constexpr WORD kDefOptionsTabRuler = 0x10;
+constexpr WORD kDisplayVerticalRuler = 0x0200;
+constexpr WORD kDisplayStatusBar = 0x0400;
+
+void Place(WORD id, const PaneRect& r) {
+  if (HWND w = PaneWindow(id)) SetWindowPos(w, 0, r.x, r.y, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The scroll bars measure how long an arrow is held: a press and a
+// release start the step again at 1; the frame reads the time at each
+// scroll message.
+LRESULT SCROLLPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_LBUTTONDOWN) {
+    Panes.ScrollPressTick = GetTickCount();
+    Panes.ScrollStep = 1;
+    Panes.ScrollHeld = true;
+  } else if (message == WM_LBUTTONUP) {
+    Panes.ScrollStep = 1;
+    Panes.ScrollHeld = false;
+  }
+  WNDPROC previous = hwnd == PaneWindow(kChildVerticalScroll) ? Panes.VerticalScrollProc : Panes.HorizontalScrollProc;
+  return previous ? CallWindowProc(previous, hwnd, message, wParam, lParam)
+                  : DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+int ScrollStepAfter(DWORD heldMs, int step) {
+  if (heldMs > 3500) return 8;
+  if (heldMs > 2500) return 4;
+  if (heldMs > 1500) return 2;
+  return step;
+}
+
+int TakeScrollStep() {
+  // Only an arrow held now speeds up: the wheel's steps and scroll
+  // messages sent by the program come at step 1.
+  if (!Panes.ScrollHeld) return 1;
+  Panes.ScrollStep = ScrollStepAfter(GetTickCount() - Panes.ScrollPressTick, Panes.ScrollStep);
+  return Panes.ScrollStep;
+}
+
+BOOL HostPanes(HWND frame) {
+  AttachTabRuler(PaneWindow(kChildTabRuler));
+  RulerState.VerticalWindow = PaneWindow(kChildVerticalRuler);
+  RulerState.CursorY = -1;
+  View.VerticalScrollBar = PaneWindow(kChildVerticalScroll);
+  View.HorizontalScrollBar = PaneWindow(kChildHorizontalScroll);
+  if (View.VerticalScrollBar) Panes.VerticalScrollProc = SetWindowProc(View.VerticalScrollBar, &SCROLLPROC);
+  if (View.HorizontalScrollBar) Panes.HorizontalScrollProc = SetWindowProc(View.HorizontalScrollBar, &SCROLLPROC);
+  StatusPanes.TabRulerShown = (Settings.DefOptions & kDefOptionsTabRuler) != 0;
+  if (HWND list = PaneWindow(kChildStylesList)) StylesBox.ListProc = SetWindowProc(list, &StylesListProc);
+  StylesBox.Shown = (Settings.DefOptions & kDefOptionsStylesBox) != 0;
+  // A style's function key in the text applies it.
+  LayoutInput.applyStyleKey = [](int functionKey) { ApplyChosenStyle(true, WORD(functionKey + 111)); };
+  return CreateStatusPanes(frame, Startup.Instance, Startup.SymbolFont);
+}
+
+void ReleasePanes() {
+  ResetStylesBox();
+  DestroyStatusPanes();
+  ResetStatusPanes();
+  ResetRulerState();
+  View.VerticalScrollBar = View.HorizontalScrollBar = 0;
+}
+
 void LayoutPanes() {
   if (!Frame.Window) return;
-  RECT client;
-  GetClientRect(Frame.Window, &client);
-  int barWidth = GetSystemMetrics(SM_CXVSCROLL), barHeight = GetSystemMetrics(SM_CYHSCROLL);
-  int viewWidth = client.right - barWidth, viewHeight = client.bottom - barHeight;
-  if (viewWidth < 0) viewWidth = 0;
-  if (viewHeight < 0) viewHeight = 0;
-  // The view beside the vertical bar and above the horizontal one; the
-  // panes of the other Parts take their room when they come.
-  for (WORD id : {kChildLayoutView, kChildDraftView})
-    if (HWND w = PaneWindow(id)) MoveWindow(w, 0, 0, viewWidth, viewHeight, FALSE);
-  if (HWND w = PaneWindow(kChildVerticalScroll)) MoveWindow(w, viewWidth, 0, barWidth, viewHeight, FALSE);
-  for (WORD id : {kChildHorizontalScroll, kChildFiller})
-    if (HWND w = PaneWindow(id)) MoveWindow(w, 0, viewHeight, viewWidth, barHeight, FALSE);
+  // The styles box's size is worked out once; later the user sizes it.
+  ComputePaneLayout(Frame.Window, !Panes.StylesBoxSized, false);
+  Panes.StylesBoxSized = true;
+  const PaneLayoutState& p = PaneLayout;
+  Place(kChildLayoutView, p.LayoutView);
+  Place(kChildDraftView, p.DraftView);
+  Place(kChildTabRuler, p.TabRuler);
+  Place(kChildVerticalRuler, p.VerticalRuler);
+  Place(kChildVerticalScroll, p.VerticalScroll);
+  Place(kChildHorizontalScroll, p.HorizontalScroll);
+  Place(kChildFiller, p.HorizontalScroll);
+  MoveStatusPanes();
+  PlaceStylesBox(SWP_NOACTIVATE);
   ShowPanes();
+  // The ruler corner and whatever the panes left uncovered.
+  InvalidateRect(Frame.Window, nullptr, TRUE);
 }
 
 void ShowPanes() {
   bool layout = !DraftViewShown();
   Show(kChildVerticalScroll, true);
   Show(kChildHorizontalScroll, layout);
+  Show(kChildFiller, !layout);
   Show(kChildLayoutView, layout);
+  Show(kChildDraftView, false);
+  Show(kChildTabRuler, layout && StatusPanes.TabRulerShown);
+  Show(kChildVerticalRuler, layout && (Shown.DisplayOptions & kDisplayVerticalRuler));
+  Show(kChildStatusLine, (Shown.DisplayOptions & kDisplayStatusBar) != 0);
+  for (WORD id : {kChildStyleName, kChildPageNumber, kChildNextPage, kChildPreviousPage}) Show(id, true);
+  for (WORD id : {kChildStylesBox, kChildStylesList}) Show(id, StylesBox.Shown);
   if (layout && PaneWindow(kChildLayoutView)) InvalidateRect(PaneWindow(kChildLayoutView), nullptr, TRUE);
-  for (WORD id : {kChildFiller, kChildDraftView}) Show(id, false);
+}
+
+bool RulerCornerShown() {
+  return !DraftViewShown() && StatusPanes.TabRulerShown && (Shown.DisplayOptions & kDisplayVerticalRuler);
+}
+
+void PaintRulerCorner(HDC dc) {
+  if (!RulerCornerShown()) return;
+  FillHalftoneRect(dc, RECT{0, 0, PaneLayout.LayoutView.x, PaneLayout.LayoutView.y});
+}
+
+int MinimumTrackWidth() {
+  return 2 * GetSystemMetrics(SM_CXHTHUMB) + PaneLayout.StyleName.width + PaneLayout.PageNumber.width +
+         2 * PaneLayout.ArrowW;
 }

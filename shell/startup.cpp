@@ -40,6 +40,8 @@
 #include "shell/framecmds.h"
 #include "shell/measure.h"
 #include "shell/panes.h"
+#include "shell/stylesbox.h"
+#include "view/tabruler.h"
 #include "shell/screenfonts.h"
 #include "platform/module.h"
 #include "platform/timever.h"
@@ -207,11 +209,14 @@ void ShowFirstPage() {
   ShowCaretPage(1);
   SetZoom(View.ZoomCommand);
   InvalidateRect(View.LayoutWindow, nullptr, TRUE);
+  FillStylesBox();
 }
 
 // The frame window's set-up: fonts, the view's settings, the system menu,
 // the clipboard formats, the child windows and the panes.
 bool SetUpFrameWindow() {
+  // The symbol face is the program's own, beside it.
+  AddSymbolFace();
   Startup.SymbolFont = CreateSymbolFont(kStrSymbolFace);
   Startup.SideFont = CreateSymbolFont(kStrSideFace);
   // Layout mode: the draft view comes with its own window.
@@ -229,6 +234,7 @@ bool SetUpFrameWindow() {
   InstallEditingRoutes();
   InstallFrameCommands();
   InstallBackupBeforeSave();
+  if (!HostPanes(Frame.Window)) return false;
   LayoutPanes();
   ShowPanes();
   return true;
@@ -411,6 +417,7 @@ void ShutDown() {
     UnregisterClass(className, Startup.Instance);
     Startup.ClassesRegistered = false;
   }
+  ReleasePanes();
   UnregisterPaneClasses(Startup.Instance);
   ResetPanes();
 }

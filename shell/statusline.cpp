@@ -21,6 +21,7 @@
 #include "platform/user.h"
 #include "services/messages.h"
 #include "services/paths.h"
+#include "shell/panecmds.h"
 #include "shell/startup.h"
 #include "view/caret.h"
 #include "view/viewstate.h"
@@ -133,9 +134,11 @@ void PaintPagePane(HWND hwnd, HDC dc) {
   FillPane(dc, hwnd, arrow);
   char text[40];
   if (id == kPaneStyleName) {
+    StatusPanes.PaintedStyle = Selection.ShownStyle;
     StyleLabel(text, sizeof text);
     OutText(dc, 2, text);
   } else if (id == kPanePageNumber) {
+    StatusPanes.PaintedPage = Shown.ShownPage;
     if (LayoutViewShown() && !StatusPanes.DraftActive) {
       char format[20];
       LoadResString(kStrPageFormat, format, sizeof format);
@@ -155,7 +158,11 @@ void Place(HWND hwnd, const PaneRect& r) {
   if (hwnd) SetWindowPos(hwnd, 0, r.x, r.y, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The frame's own child of that id when it has one (the program makes
+// them all at start-up), else a new pane.
 HWND CreatePane(WORD classString, DWORD style, int id, HWND frame, HINSTANCE instance) {
+  if (HWND child = GetDlgItem(frame, id)) return child;
+  StatusPanes.OwnWindows = true;
   char name[32];
   LoadResString(classString, name, sizeof name);
   return CreateWindow(name, "", WS_CHILD | style, 0, 0, 1, 1, frame, HMENU((id)), instance, nullptr);
@@ -295,9 +302,17 @@ BOOL CreateStatusPanes(HWND frame, HINSTANCE instance, HFONT symbolFont) {
   MoveStatusPanes();
   // The caret's line and column indicator writes to it.
   View.StatusBar = StatusPanes.StatusLine;
-  if (StatusShown()) ShowWindow(StatusPanes.StatusLine, SW_SHOWNA);
+  View.CaretPanesHook = FollowCaretInPanes;
+  ShowWindow(StatusPanes.StatusLine, StatusShown() ? SW_SHOWNA : SW_HIDE);
   for (HWND h : {StatusPanes.PageNumber, StatusPanes.NextArrow, StatusPanes.PreviousArrow, StatusPanes.StyleName}) ShowWindow(h, SW_SHOWNA);
   return TRUE;
+}
+
+void FollowCaretInPanes() {
+  if (StatusPanes.PageNumber && StatusPanes.PaintedPage != Shown.ShownPage)
+    InvalidateRect(StatusPanes.PageNumber, nullptr, TRUE);
+  if (StatusPanes.StyleName && StatusPanes.PaintedStyle != Selection.ShownStyle)
+    InvalidateRect(StatusPanes.StyleName, nullptr, TRUE);
 }
 
 void MoveStatusPanes() {
@@ -310,10 +325,13 @@ void MoveStatusPanes() {
 
 void DestroyStatusPanes() {
   if (View.StatusBar == StatusPanes.StatusLine) View.StatusBar = 0;
+  if (View.CaretPanesHook == FollowCaretInPanes) View.CaretPanesHook = nullptr;
+  // The frame's own children go with the frame.
   for (HWND* h : {&StatusPanes.StatusLine, &StatusPanes.PageNumber, &StatusPanes.NextArrow, &StatusPanes.PreviousArrow, &StatusPanes.StyleName}) {
-    if (*h) DestroyWindow(*h);
+    if (*h && StatusPanes.OwnWindows) DestroyWindow(*h);
     *h = 0;
   }
+  StatusPanes.OwnWindows = false;
 }
 
 void InvalidateStatusBar(WORD flags) {
@@ -357,6 +375,10 @@ LRESULT HAVROPAGENOPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     HDC dc = BeginPaint(hwnd, &ps);
     PaintPagePane(hwnd, dc);
     EndPaint(hwnd, &ps);
+    return 0;
+  }
+  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
+    ClickBottomRow(WORD(GetDlgCtrlID(hwnd)), message == WM_LBUTTONDBLCLK);
     return 0;
   }
   return DefWindowProc(hwnd, message, wParam, lParam);

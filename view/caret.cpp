@@ -22,6 +22,7 @@
 #include "view/lookups.h"
 #include "view/mapping.h"
 #include "view/scroll.h"
+#include "view/tabruler.h"
 #include "view/viewstate.h"
 
 namespace {
@@ -410,6 +411,8 @@ void PlaceTextCaret(HDC hdc) {
   POINT page = ClientToPage(p.x - View.BorderWidth, p.y);
   SetCaretPos(page.x, -page.y);
   UpdateLineColumnIndicator();
+  RefreshRulers(false);
+  if (View.CaretPanesHook) View.CaretPanesHook();
 }
 
 void UpdateTextCaret() {

@@ -13,7 +13,29 @@
 #include "view/mapping.h"
 #include "view/pagepaint.h"
 #include "view/scroll.h"
+#include "view/tabruler.h"
 #include "view/viewstate.h"
+#include "view/vruler.h"
+
+namespace {
+
+// The rulers' cursor lines follow the pointer over the view; a press in
+// the view commits an open ruler edit first.
+void FollowPointerOnRulers(UINT message, LPARAM lParam) {
+  if (message == WM_LBUTTONDOWN) {
+    CommitRulerEdit();
+    return;
+  }
+  POINT p{short(LOWORD(lParam)), short(HIWORD(lParam))};
+  if (RulerState.Window && IsWindowVisible(RulerState.Window) && !RulerState.EditActive) {
+    POINT r = p;
+    MapWindowPoints(View.LayoutWindow, RulerState.Window, &r, 1);
+    TrackRulerCursor(r.x);
+  }
+  if (RulerState.VerticalWindow && IsWindowVisible(RulerState.VerticalWindow)) TrackVerticalRulerCursor(p.y);
+}
+
+}  // namespace
 
 LRESULT HAVROTEXTPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   // Only the main layout window routes through the view's state.
@@ -43,6 +65,8 @@ LRESULT HAVROTEXTPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
+      if (main) FollowPointerOnRulers(message, lParam);
+      return main ? RouteLayoutMouse(hwnd, message, wParam, lParam) : 0;
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
@@ -79,6 +103,7 @@ LRESULT HAVROTEXTPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       EndPaint(hwnd, &ps);
       if (caretShown) UpdateTextCaret();
+      if (main && View.CaretPanesHook) View.CaretPanesHook();
       return 0;
     }
     default:
@@ -100,7 +125,9 @@ BOOL RegisterLayoutWindowClass(HINSTANCE instance) {
 }
 
 HWND CreateLayoutWindow(HWND parent, int x, int y, int width, int height) {
-  HWND hwnd = CreateWindow(kLayoutWindowClass, "", WS_CHILD | WS_VISIBLE, x, y, width, height, parent, 0, 0, nullptr);
+  // Clipped by its siblings: the styles box floats over it.
+  HWND hwnd = CreateWindow(kLayoutWindowClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, y, width, height, parent,
+                           0, 0, nullptr);
   if (!hwnd) return 0;
   View.LayoutWindow = hwnd;
   View.ViewDC = 0;

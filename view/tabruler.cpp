@@ -18,6 +18,7 @@
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "platform/dialog.h"
+#include "platform/display.h"
 #include "platform/dospath.h"
 #include "platform/font.h"
 #include "platform/gdi.h"
@@ -46,6 +47,7 @@ constexpr DWORD kRopXnor = 0x00990066;
 constexpr int kMarkerHeight = 9;
 constexpr UINT kEdgeTimer = 1;
 constexpr UINT kEdgeTimerMs = 35;
+constexpr WORD kMsgColumnTabsFull = 8255;
 
 ColumnEntry* Columns(const PageDescription* d) { return d->columns ? NearPtrAs<ColumnEntry>(d->columns) : nullptr; }
 TabStop* Tabs(const ColumnEntry& c) { return c.tabs ? NearPtrAs<TabStop>(c.tabs) : nullptr; }
@@ -378,6 +380,26 @@ void PressRuler(int px, bool shift) {
   Repaint();
 }
 
+// One tick of the scale in page twips.
+int Tick();
+
+// The view scrolled so that the cursor lies one tick inside the window
+// when a drag brought it within a tick of the edge it moved to.
+void FollowCursorWithView(int shift, int spanLeft, int spanRight, int width) {
+  if (!View.LayoutWindow) return;
+  int cursor = PixelOfPage(RulerState.CursorX);
+  int tickPixels = std::max(1, PixelOfPage(Tick()) - PixelOfPage(0));
+  int origin = View.OriginX, windowTwips = PageOfPixel(width) - PageOfPixel(0);
+  int wanted = origin;
+  if (shift < 0 && spanLeft < 0 && origin != 0 && cursor < tickPixels)
+    wanted = RulerState.CursorX - Tick();
+  else if (shift > 0 && spanRight > width && cursor > width - tickPixels)
+    wanted = RulerState.CursorX + Tick() - windowTwips;
+  if (wanted == origin) return;
+  SendMessage(View.LayoutWindow, WM_HSCROLL, SB_THUMBPOSITION, MAKELPARAM(WORD(wanted), 0));
+  Repaint();
+}
+
 void DragRuler(int px) {
   PageDescription* d = Rec<PageDescription>(RulerState.Working);
   RECT client;
@@ -394,6 +416,22 @@ void DragRuler(int px) {
   MoveSelected(d, shift);
   RulerState.CursorX += shift;
   Repaint();
+  FollowCursorWithView(shift, spanLeft, spanRight, client.right);
+}
+
+// While dragging with the pointer beyond the ruler's ends and no mouse
+// message waiting, a move at the edge keeps the drag going.
+void EdgeTimerTick(HWND hwnd) {
+  if (!RulerState.Dragging || !RulerState.Working) return;
+  POINT p;
+  GetCursorPos(&p);
+  ScreenToClient(hwnd, &p);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  if (p.x >= 0 && p.x < client.right) return;
+  MSG waiting;
+  if (PeekMessage(&waiting, hwnd, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE)) return;
+  DragRuler(p.x < 0 ? -1 : client.right + 1);
 }
 
 // One tick of the scale in page twips.
@@ -574,8 +612,7 @@ BOOL RegisterRulerClass(HINSTANCE instance) {
   return TRUE;
 }
 
-HWND CreateTabRuler(HWND parent, HINSTANCE instance, int x, int y, int width, int height) {
-  if (!RegisterRulerClass(instance)) return 0;
+void AttachTabRuler(HWND window) {
   if (!RulerState.SymbolFont) {
     LOGFONT font{};
     font.lfCharSet = 38;
@@ -583,11 +620,27 @@ HWND CreateTabRuler(HWND parent, HINSTANCE instance, int x, int y, int width, in
     LoadResString(kStrSymbolFace, font.lfFaceName, sizeof font.lfFaceName);
     RulerState.SymbolFont = CreateFontIndirect(&font);
   }
+  RulerState.Window = window;
+}
+
+HWND CreateTabRuler(HWND parent, HINSTANCE instance, int x, int y, int width, int height) {
+  if (!RegisterRulerClass(instance)) return 0;
   char name[32];
   LoadResString(kStrRulerClass, name, sizeof name);
-  RulerState.Window = CreateWindow(name, "", WS_CHILD | WS_BORDER, x, y, width, height, parent,
-                                   HMENU((kTabRulerId)), instance, nullptr);
-  return RulerState.Window;
+  HWND window = CreateWindow(name, "", WS_CHILD | WS_BORDER, x, y, width, height, parent, HMENU((kTabRulerId)),
+                             instance, nullptr);
+  if (window) AttachTabRuler(window);
+  return window;
+}
+
+void DropRulerEdit() {
+  FreeWorking();
+  RulerState.CursorX = -1;
+  RulerState.EditActive = false;
+  RulerState.Dragging = false;
+  RulerState.Changed = false;
+  RulerState.Source = kNoRecord;
+  RulerState.ShownDescription = 0;
 }
 
 void SetRulerTickSpacing(BYTE unit) {
@@ -676,6 +729,8 @@ void ReplaceParagraphRuler(RecordHandle paragraph, std::span<const BYTE> code, b
 
 void RefreshRulers(bool force) {
   if (DraftViewShown() && !LayoutViewShown()) return;
+  // The working copy stays what the ruler shows until it is committed.
+  if (RulerState.EditActive) return;
   RecordHandle source = CaretRulerParagraph();
   bool stale = force || source != RulerState.Source || RulerState.ShownDescription != Pagination.PageDescriptionInForce;
   if (!stale) return;
@@ -693,6 +748,29 @@ BOOL StartRulerEdit() {
   RulerState.Changed = false;
   RulerState.EditActive = true;
   if (RulerState.Window) SetFocus(RulerState.Window);
+  return TRUE;
+}
+
+BOOL EnterRulerFromKeyboard() {
+  if (!RulerState.Window) return FALSE;
+  WithRulerDC(DrawCursorLine);
+  RulerState.CursorX = -1;
+  if (!StartRulerEdit()) return FALSE;
+  const PageDescription* d = Rec<PageDescription>(RulerState.Working);
+  RECT client;
+  GetClientRect(RulerState.Window, &client);
+  for (int pass = 0; pass < 2; ++pass) {
+    int left = std::max<int>(PixelOfPage(0), 0), right = std::min<int>(PixelOfPage(d->width), client.right);
+    if (left < right) {
+      RulerState.CursorX = PageOfPixel((left + right) / 2);
+      break;
+    }
+    // Nothing of the page in the window: its middle brought to the view's.
+    if (!View.LayoutWindow) break;
+    int window = PageOfPixel(client.right) - PageOfPixel(0);
+    SendMessage(View.LayoutWindow, WM_HSCROLL, SB_THUMBPOSITION, MAKELPARAM(WORD(std::max(0, d->width / 2 - window / 2)), 0));
+  }
+  Repaint();
   return TRUE;
 }
 
@@ -750,7 +828,12 @@ BOOL AddTabAtCursor(WORD type) {
     if ((t && at < c.tabCount && t[at].position == position) || HitTab(d, x, &hitColumn, &hitIndex)) return FALSE;
     // The document reader refuses a column of more than 255 stops: every
     // stop of the column would be lost at the next open.
-    if (c.tabCount >= kMaxColumnTabs) break;
+    if (c.tabCount >= kMaxColumnTabs) {
+      MessageBeep(0);
+      ShowResMessage(RulerState.Window ? GetParent(RulerState.Window) : HWND(0), kMsgColumnTabsFull,
+                     kMbIconExclamation, 0);
+      return FALSE;
+    }
     HLOCAL grown = LocalAlloc(LMEM_FIXED, WORD(sizeof(TabStop) * (c.tabCount + 1)));
     if (!grown) break;
     TabStop* g = NearPtrAs<TabStop>(grown);
@@ -894,6 +977,9 @@ LRESULT RULERPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         DragRuler(x);
       else if (!RulerState.EditActive)
         TrackRulerCursor(x);
+      return 0;
+    case WM_TIMER:
+      if (wParam == kEdgeTimer) EdgeTimerTick(hwnd);
       return 0;
     case WM_LBUTTONUP:
       KillTimer(hwnd, kEdgeTimer);

@@ -16,6 +16,7 @@
 #include "platform/user.h"
 #include "program_fixture.h"
 #include "shell/panes.h"
+#include "shell/statusline.h"
 #include "view/viewstate.h"
 #include "engine/paragraphs.h"
 #include "engine/streams.h"
@@ -59,15 +60,19 @@ TEST_F(Program, TheDocumentsPageShowsInTheLayoutViewAndFollowsTheFramesSize) {
   EXPECT_TRUE(IsWindowVisible(PaneWindow(kChildVerticalScroll)));
   EXPECT_TRUE(IsWindowVisible(PaneWindow(kChildHorizontalScroll)));
   // The panes whose windows are still to come stay hidden.
-  for (WORD id : {kChildIconBar, kChildDraftView, kChildStatusLine, kChildTabRuler, kChildStylesBox})
+  for (WORD id : {kChildIconBar, kChildDraftView, kChildStatusLine, kChildTabRuler})
     EXPECT_FALSE(IsWindowVisible(PaneWindow(id))) << id;
+  // DefOptions 79 shows the styles box.
+  EXPECT_TRUE(IsWindowVisible(PaneWindow(kChildStylesBox)));
   EXPECT_TRUE(SaveWindowPng(Frame.Window, PngPath("frame_full").c_str()));
 
   RECT frameClient, viewClient;
   GetClientRect(Frame.Window, &frameClient);
   std::set<COLORREF> colours = ViewColours(view, &viewClient);
-  EXPECT_EQ(viewClient.right, frameClient.right - GetSystemMetrics(SM_CXVSCROLL));
-  EXPECT_EQ(viewClient.bottom, frameClient.bottom - GetSystemMetrics(SM_CYHSCROLL));
+  // The vertical bar's left border over the view's right edge; the bottom
+  // row below it.
+  EXPECT_EQ(viewClient.right, frameClient.right - GetSystemMetrics(SM_CXVSCROLL) + 1);
+  EXPECT_EQ(viewClient.bottom, frameClient.bottom - PaneLayout.RowH);
   // Paper, workspace and text: the page is painted, not a blank window.
   EXPECT_TRUE(colours.count(RGB(255, 255, 255)));
   EXPECT_TRUE(colours.count(RGB(0, 0, 0)));
@@ -92,7 +97,7 @@ TEST_F(Program, TheDocumentsPageShowsInTheLayoutViewAndFollowsTheFramesSize) {
   EXPECT_FALSE(Pump());
   GetClientRect(Frame.Window, &frameClient);
   GetClientRect(view, &viewClient);
-  EXPECT_EQ(viewClient.right, frameClient.right - GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_EQ(viewClient.right, frameClient.right - GetSystemMetrics(SM_CXVSCROLL) + 1);
   EXPECT_EQ(View.ClientWidth, viewClient.right);
   EXPECT_EQ(View.ClientHeight, viewClient.bottom);
   EXPECT_TRUE(SaveWindowPng(Frame.Window, PngPath("frame_full_small").c_str()));

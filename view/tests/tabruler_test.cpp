@@ -11,6 +11,7 @@
 #include "platform/gdi.h"
 #include "platform/queue.h"
 #include "platform/user.h"
+#include "services/messages.h"
 #include "view/tabruler.h"
 #include "view/vruler.h"
 #include "view_page_fixture.h"
@@ -180,6 +181,78 @@ TEST_F(TabRulerTest, ATabDraggedOnThePageLayoutsRulerMovesAndStopsBeforeItsNeigh
   EXPECT_EQ(StopsOf(InForce(), 0)[1].second, 2880);
 }
 
+TEST_F(TabRulerTest, ADragHeldBeyondTheRulersEndScrollsTheViewAndCarriesTheStop) {
+  Compose();
+  Open();
+  SetZoom(kZoomEnlarged);
+  RefreshRulers(true);
+  UpdateWindow(frame);
+  Pump();
+  RECT client;
+  GetClientRect(ruler, &client);
+  int origin = View.OriginX;
+  // The window's right end in page twips, before any scrolling.
+  POINT end{client.right, 0};
+  MapWindowPoints(ruler, View.LayoutWindow, &end, 1);
+  int windowRight = ClientToPage(end.x, 0).x;
+  ASSERT_LT(windowRight, 10800);
+  // The right stop at 2880 from the column's left taken, the pointer
+  // carried past the ruler's right end and held there.
+  POINT from = ScreenAt(1440 + 2880, 3);
+  InputMouseMove(from.x, from.y);
+  InputMouseButton(0, TRUE);
+  Pump();
+  ASSERT_TRUE(RulerState.Dragging);
+  POINT beyond{client.right + 30, client.bottom / 2};
+  ClientToScreen(ruler, &beyond);
+  InputMouseMove(beyond.x, beyond.y);
+  Pump();
+  for (int i = 0; i < 8; ++i) {
+    SendMessage(ruler, WM_TIMER, 1, 0);
+    Pump();
+  }
+  InputMouseButton(0, FALSE);
+  Pump();
+  EXPECT_GT(View.OriginX, origin);
+  EXPECT_GT(RulerState.CursorX, windowRight);
+  // The cursor one tick or so inside the scrolled window.
+  POINT cursor = PageToClient(RulerState.CursorX, 0);
+  MapWindowPoints(View.LayoutWindow, ruler, &cursor, 1);
+  EXPECT_LT(cursor.x, client.right);
+  int carried = RulerState.CursorX;
+  Key(VK_RETURN);
+  auto stops = StopsOf(InForce(), 0);
+  ASSERT_EQ(stops.size(), 2u);
+  EXPECT_EQ(1440 + stops[1].second, carried);
+  Save("tabruler_edge_scrolled");
+}
+
+TEST_F(TabRulerTest, GoToTabRulerStartsTheEditWithTheCursorInTheMiddleOfWhatShows) {
+  Compose();
+  Open();
+  ASSERT_TRUE(EnterRulerFromKeyboard());
+  EXPECT_TRUE(RulerState.EditActive);
+  RECT client;
+  GetClientRect(ruler, &client);
+  // The page all shows at this zoom: the cursor at its middle, within a
+  // pixel or two.
+  POINT left = PageToClient(0, 0), right = PageToClient(InForce()->width, 0);
+  MapWindowPoints(View.LayoutWindow, ruler, &left, 1);
+  MapWindowPoints(View.LayoutWindow, ruler, &right, 1);
+  int middle = (std::max<int>(left.x, 0) + std::min<int>(right.x, client.right)) / 2;
+  POINT cursor = PageToClient(RulerState.CursorX, 0);
+  MapWindowPoints(View.LayoutWindow, ruler, &cursor, 1);
+  EXPECT_NEAR(cursor.x, middle, 1);
+  // Keys go on from there: a left stop where the cursor is.
+  int at = RulerState.CursorX;
+  InputText("l");
+  Pump();
+  Key(VK_RETURN);
+  auto stops = StopsOf(InForce(), 0);
+  ASSERT_EQ(stops.size(), 3u);
+  EXPECT_EQ(stops[2], (std::pair<WORD, WORD>{kTabTypeLeft, WORD(at - 1440)}));
+}
+
 TEST_F(TabRulerTest, AnInlineRulerIsEditedInItsParagraphsCode) {
   Compose(Code({{{kTabTypeLeft, 720}, {kTabTypeCenter, 4320}}}));
   Open();
@@ -231,9 +304,12 @@ TEST_F(TabRulerTest, TheTwoHundredAndFiftySixthStopOfAColumnIsRefusedWithABeep) 
   Open();
   ASSERT_TRUE(StartRulerEdit());
   RulerState.CursorX = 1440 + 8500;
-  int beeps = MessageBeepCount();
+  int beeps = MessageBeepCount(), messages = MessageCount;
   EXPECT_FALSE(AddTabAtCursor(kTabTypeLeft));
   EXPECT_EQ(MessageBeepCount(), beeps + 1);
+  // Told why, once.
+  EXPECT_EQ(MessageCount, messages + 1);
+  EXPECT_STREQ(LastMessage.text, "A column holds at most 255 tabs.");
   // One fewer: the stop is taken.
   ColumnEntry& c = NearPtrAs<ColumnEntry>(Rec<PageDescription>(RulerState.Working)->columns)[0];
   c.tabCount = kMaxColumnTabs - 1;

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "platform/types.h"
+#include "platform/window.h"
 
 // Child ids of the frame window.
 constexpr WORD kChildLayoutView = 1;
@@ -30,6 +31,14 @@ struct PanesState {
   std::array<HWND, kChildIdLimit> Window{};
   // The classes of the children are registered (by this process).
   bool ClassesRegistered = false;
+  // The styles box's size was worked out (once, at the first layout).
+  bool StylesBoxSized = false;
+  // The scroll bars' own procedures under the subclass, the tick of the
+  // last press on one and the line step it gives (1, 2, 4, 8).
+  WNDPROC VerticalScrollProc = nullptr, HorizontalScrollProc = nullptr;
+  DWORD ScrollPressTick = 0;
+  int ScrollStep = 1;
+  bool ScrollHeld = false;
 };
 extern PanesState Panes;
 void ResetPanes();
@@ -49,3 +58,20 @@ void LayoutPanes();
 // Hides the panes that follow the sizing (not the views, the rulers or the
 // icon bar).
 void HidePanes();
+// The frame hosts its panes: the rulers, the scroll bars (subclassed to
+// time a held arrow), the status line and the bottom row; FALSE when the
+// panes could not be had.
+BOOL HostPanes(HWND frame);
+// The panes forgotten at shut-down (their windows went with the frame).
+void ReleasePanes();
+// The square where the two rulers meet, halftoned when both are shown.
+bool RulerCornerShown();
+void PaintRulerCorner(HDC dc);
+// The narrowest the frame may be sized: two scroll thumbs and the bottom
+// row's panes.
+int MinimumTrackWidth();
+// The line step a scroll arrow held for heldMs gives (more than 1.5, 2.5,
+// 3.5 s: 2, 4, 8; else the step as it is); TakeScrollStep applies it to
+// the press of now, 1 when no bar is held.
+int ScrollStepAfter(DWORD heldMs, int step);
+int TakeScrollStep();

@@ -52,6 +52,11 @@ struct StatusPanesState {
   HWND StyleName = 0, PageNumber = 0, NextArrow = 0, PreviousArrow = 0;
   HFONT SymbolFont = 0;
   bool ClassesRegistered = false;
+  // The panes were made here, not found on the frame.
+  bool OwnWindows = false;
+  // What the page-number and style-name panes last painted.
+  WORD PaintedPage = 0;
+  HLOCAL PaintedStyle = 0;
 };
 extern StatusPanesState StatusPanes;
 void ResetStatusPanes();
@@ -74,6 +79,9 @@ void InvalidateStatusBar(WORD flags);
 // The page-number and style-name panes painted again (the shown page or
 // the caret's style changed).
 void UpdatePagePanes();
+// The page-number and style-name panes painted again when the shown page
+// or the caret's style is not what they show (the view calls it).
+void FollowCaretInPanes();
 
 LRESULT STATPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT HAVROPAGENOPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -50,6 +50,12 @@ void AddSymbolFace();
 BOOL RegisterRulerClass(HINSTANCE instance);
 // The tab ruler on parent (hidden until shown by the caller).
 HWND CreateTabRuler(HWND parent, HINSTANCE instance, int x, int y, int width, int height);
+// A ruler pane made by its parent becomes the tab ruler (its symbol font
+// made once).
+void AttachTabRuler(HWND window);
+// The ruler is hidden: an open edit is dropped uncommitted, no cursor
+// line, no source, nothing shown remembered.
+void DropRulerEdit();
 
 void SetRulerTickSpacing(BYTE unit);
 // The rulers' background outside the page: an 8 x 8 checkerboard.
@@ -71,6 +77,10 @@ void ReplaceParagraphRuler(RecordHandle paragraph, std::span<const BYTE> code, b
 // changed (or always with force).
 void RefreshRulers(bool force);
 BOOL StartRulerEdit();
+// Go To > Tab Ruler: the edit started from the keyboard, the cursor in the
+// middle of the ruler's visible part (the view scrolled to the page's
+// middle first when none of it shows).
+BOOL EnterRulerFromKeyboard();
 void CommitRulerEdit();
 void CancelRulerEdit();
 // A tab of the type at the cursor: refused with a beep on a marker,

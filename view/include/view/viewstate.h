@@ -94,6 +94,9 @@ struct ViewState {
   // shows.
   HWND StatusBar = 0;
   int IndicatorLine = 0, IndicatorColumn = 0;
+  // The frame's panes told that the caret or the shown page may have
+  // moved (the page number and the style name follow; the shell fills it).
+  void (*CaretPanesHook)() = nullptr;
 };
 extern ViewState View;
 // Forgets the DC and the window (for tests; the program keeps its DC for
