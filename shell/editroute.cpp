@@ -4,6 +4,9 @@
 // deferred steps reach them.
 #include "shell/editroute.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/paginate.h"
 #include "engine/reflow.h"
 #include "engine/shown.h"
@@ -16,6 +19,7 @@
 #include "shell/frame.h"
 #include "shell/startup.h"
 #include "view/caret.h"
+#include "view/draft.h"
 #include "view/input.h"
 #include "view/navkeys.h"
 #include "view/paintline.h"
@@ -64,6 +68,8 @@ void InstallEditingRoutes() {
   InstallPaintHooks();
   InstallSelectionHooks();
   InstallNavigationHooks();
+  InstallDraftHooks();
+  std::copy(std::begin(Settings.DraftColours), std::end(Settings.DraftColours), Draft.Colours);
   BindLayoutReflow();
   TypingHooks.postTypingFlush = &PostTypingFlush;
   TypingHooks.removeTypingFlush = &RemoveTypingFlush;
