@@ -41,6 +41,8 @@ struct ProseDocument {
   RecordHandle head = kNoRecord;
   std::size_t chars = 0;
   std::size_t paragraphs = 0;
+  // The prose's size; set before Open.
+  std::size_t bytes = kDocumentBytes;
 
   bool Open(bool kerning) {
     setenv("VELMORA_DISPLAY", "headless", 1);
@@ -54,7 +56,7 @@ struct ProseDocument {
     OpenFormatDevice(0);
     style = NewDefaultStyle();
     RecordHandle tail = kNoRecord;
-    for (const std::string& text : LoadParagraphs()) {
+    for (const std::string& text : testsupport::LicenceParagraphs(bytes)) {
       RecordHandle h = NewParagraph(WORD(text.size() + 1));
       ParagraphRecord* p = LockParagraph(h);
       SetParagraphLength(p, WORD(text.size() + 1));
