@@ -549,4 +549,19 @@ TEST_F(DraftTest, ColoursOfAttributesAndTheMonochromeScreen) {
   EXPECT_NE(mono, colour);
 }
 
+TEST_F(DraftTest, ARowOfMoreRunsThanItsTableHolds) {
+  // Every character in a state of its own: 300 runs in one row.
+  std::string text;
+  for (int i = 0; i < 150; ++i) text += Toggle('!', true) + "b" + Toggle('!', false) + "p";
+  Text({text});
+  Open(2600, 60);
+  ASSERT_TRUE(ready);
+  ASSERT_GT(DraftRows()[0].width, 2 * kDraftMaxRuns);
+  for (bool mono : {false, true}) {
+    Draft.ForceMonochrome = mono;
+    std::vector<uint32_t> pixels = FreshPixels();
+    EXPECT_EQ(pixels, FreshPixels());
+  }
+}
+
 }  // namespace
