@@ -70,6 +70,9 @@ void LeaveDraft() {
   CreateTextCaret(false);
   ComposeToPosition(shown.paragraph, shown.offset, true);
   LocateCaret();
+  // The navigation keys start from the placed position: the draft view's
+  // moves left the one of before.
+  RecomputeCaretPosition();
   CentreOnPosition(shown.paragraph, shown.offset, true);
   if (View.LayoutWindow) InvalidateRect(View.LayoutWindow, nullptr, TRUE);
   UpdateTextCaret();

@@ -8,7 +8,9 @@
 #include <filesystem>
 
 #include "../../view/tests/draft_rows_check.h"
+#include "engine/paginate.h"
 #include "engine/paragraphs.h"
+#include "view/lookups.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "platform/display.h"
@@ -158,6 +160,112 @@ TEST_F(DraftProgram, TypingAndMovingInDraftThenBackToLayout) {
   SendMessage(Frame.Window, WM_COMMAND, kCmdDraftMode, MAKELONG(0, 1));
   Pump();
   EXPECT_TRUE(LayoutViewShown());
+  DocumentText.DocumentModified = 0;
+}
+
+// Random typing, Backspace, Enter and character moves in the program,
+// the view switched between layout and draft at random steps, against a
+// plain model of the text and the caret.
+TEST_F(DraftProgram, RandomEditingWhileSwitchingViews) {
+  ASSERT_TRUE(Start(""));
+  EXPECT_FALSE(Pump());
+  SetFocus(Frame.Window);
+  std::vector<std::string> model{""};
+  int p = 0, o = 0;
+  unsigned seed = unsigned(std::getenv("DRAFT_SEED") ? std::atoi(std::getenv("DRAFT_SEED")) : 7);
+  std::string previous;
+  TextPosition layoutAnchor{kNoRecord, 0};
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  int steps = std::getenv("DRAFT_STEPS") ? std::atoi(std::getenv("DRAFT_STEPS")) : 600;
+  for (int step = 0; step < steps; ++step) {
+    unsigned choice = next() % 20;
+    std::string what;
+    bool boundary = false;
+    if (choice < 9) {
+      char c = next() % 5 == 0 ? ' ' : char('a' + next() % 26);
+      what = std::string("type ") + c;
+      Tap(c == ' ' ? VK_SPACE : BYTE(c - 'a' + 'A'));
+      model[std::size_t(p)].insert(std::size_t(o++), 1, c);
+    } else if (choice == 9) {
+      what = "enter";
+      Tap(VK_RETURN);
+      model.insert(model.begin() + p + 1, model[std::size_t(p)].substr(std::size_t(o)));
+      model[std::size_t(p)].erase(std::size_t(o));
+      ++p;
+      o = 0;
+    } else if (choice == 10) {
+      what = "backspace";
+      Tap(VK_BACK);
+      if (o > 0) {
+        model[std::size_t(p)].erase(std::size_t(--o), 1);
+      } else if (p > 0) {
+        o = int(model[std::size_t(p - 1)].size());
+        model[std::size_t(p - 1)] += model[std::size_t(p)];
+        model.erase(model.begin() + p--);
+      }
+    } else if (choice < 13) {
+      what = "left";
+      boundary = o == 0;
+      Tap(VK_LEFT);
+      if (o > 0)
+        --o;
+      else if (p > 0)
+        o = int(model[std::size_t(--p)].size());
+    } else if (choice < 15) {
+      what = "right";
+      boundary = o == int(model[std::size_t(p)].size());
+      Tap(VK_RIGHT);
+      if (o < int(model[std::size_t(p)].size()))
+        ++o;
+      else if (p + 1 < int(model.size()))
+        ++p, o = 0;
+    } else if (choice == 15) {
+      what = DraftViewShown() ? "to layout" : "to draft";
+      SendMessage(Frame.Window, WM_COMMAND, DraftViewShown() ? kCmdLayoutMode : kCmdDraftMode, 0);
+    } else {
+      continue;
+    }
+    Pump();
+    if ((what == "left" || what == "right") && boundary && !DraftViewShown()) {
+      // The layout view's moves between paragraphs (across its pages) are
+      // its own: the model follows them there.
+      int index = 0;
+      for (RecordHandle h = DocumentText.MainTextHead; h != kNoRecord; h = NextParagraph(h), ++index)
+        if (h == Selection.CaretParagraph) p = index;
+      o = Selection.CaretOffset;
+    }
+    std::string where = "step " + std::to_string(step) + " " + what + (DraftViewShown() ? " in draft" : " in layout");
+    // A new document has no paragraph until something is typed.
+    if (DocumentText.MainTextHead == kNoRecord && model.size() == 1 && model[0].empty()) continue;
+    int index = 0, caretIndex = -1;
+    for (RecordHandle h = DocumentText.MainTextHead; h != kNoRecord; h = NextParagraph(h), ++index) {
+      ASSERT_LT(index, int(model.size())) << where;
+      ASSERT_EQ(TextOf(h), model[std::size_t(index)]) << where << ": paragraph " << index;
+      if (h == Selection.CaretParagraph) caretIndex = index;
+    }
+    ASSERT_EQ(index, int(model.size())) << where;
+    ASSERT_EQ(caretIndex, p) << where << " previous " << previous << " offset " << Selection.CaretOffset << " model " << model[std::size_t(p)] << "/" << model[std::size_t(caretIndex)];
+    ASSERT_EQ(Selection.CaretOffset, o) << where << " in \"" << model[std::size_t(p)] << "\" of " << model.size() << " previous " << previous;
+    previous = where;
+    if (DraftViewShown()) {
+      ASSERT_TRUE(DraftTableReady()) << where;
+      // Entering draft shows the layout view's anchor: the caret when the
+      // window showed it, else the text at the window's centre.
+      bool entered = choice == 15;
+      TextPosition shown = entered ? layoutAnchor : TextPosition{Selection.CaretParagraph, Selection.CaretOffset};
+      if (shown.paragraph == kNoRecord) shown = {Selection.CaretParagraph, Selection.CaretOffset};
+      ASSERT_GE(FindDraftLine(shown.paragraph, shown.offset), 0) << where;
+      if (entered && FindDraftLine(Selection.CaretParagraph, Selection.CaretOffset) < 0) {
+        // Typing there brings the caret's row in.
+        Tap(VK_SPACE);
+        Tap(VK_BACK);
+        Pump();
+        ASSERT_GE(FindDraftLine(Selection.CaretParagraph, Selection.CaretOffset), 0) << where << ": typed";
+      }
+    } else {
+      GetViewAnchor(&layoutAnchor.paragraph, &layoutAnchor.offset);
+    }
+  }
   DocumentText.DocumentModified = 0;
 }
 
