@@ -293,7 +293,10 @@ void ApplyDraftTyping(WORD character, int count) {
 void EnterDraftView(TextPosition anchor) {
   if (!Draft.Window) return;
   // The layout window gives its place to the draft window.
+  // The layout window and its horizontal bar give their place to the draft
+  // window.
   if (View.LayoutWindow) ShowWindow(View.LayoutWindow, SW_HIDE);
+  if (View.HorizontalScrollBar) ShowWindow(View.HorizontalScrollBar, SW_HIDE);
   ShowWindow(Draft.Window, SW_SHOW);
   Selection.SelectionStart = Selection.SelectionStart.paragraph == kNoRecord
                                  ? TextPosition{Selection.CaretParagraph, Selection.CaretOffset}
@@ -321,6 +324,7 @@ TextPosition LeaveDraftView() {
   FreeDraftTables(true);
   if (Draft.Window) ShowWindow(Draft.Window, SW_HIDE);
   if (View.LayoutWindow) ShowWindow(View.LayoutWindow, SW_SHOW);
+  if (View.HorizontalScrollBar) ShowWindow(View.HorizontalScrollBar, SW_SHOW);
   // The bar's range is the layout view's again.
   View.LastThumb = -1;
   return shown;

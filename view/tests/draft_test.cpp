@@ -341,6 +341,7 @@ TEST_F(DraftTest, TypingKeepsTheTableAsAFreshLayoutWouldHaveIt) {
     ExpectTableFresh(keys);
     EXPECT_TRUE(now == FreshPixels());
   }
+  SaveWindowPng(frame, PngPath("draft_typed_narrow").c_str());
 }
 
 TEST_F(DraftTest, TypingAtTheBottomScrollsTheCaretIntoView) {
