@@ -5,12 +5,11 @@
 // window's pixels equal a fresh paint.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <random>
 #include <string>
 #include <vector>
 
+#include "draft_fixture.h"
 #include "engine/changes.h"
 #include "engine/paragraphs.h"
 #include "engine/shown.h"
@@ -74,84 +73,12 @@ struct Model {
   }
 };
 
-class DraftRandom : public EngineTest {
+class DraftRandom : public DraftWindowTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    ResetDraft();
-    ResetDocumentText();
-    ResetSelection();
-    Shown.ViewMode = kViewModeDraft;
-    Shown.DraftViewActive = true;
-    InstallDraftHooks();
-  }
-  void TearDown() override {
-    if (frame) DestroyWindow(frame);
-    Pump();
-    ResetDraft();
-    ViewHooks = ViewChangeHooks{};
-    TypingHooks = TypingViewHooks{};
-    Shown.ViewMode = kViewModeLayout;
-    Shown.DraftViewActive = false;
-    Shown.DisplayOptions = kDefaultDisplayOptions;
-    FreeParagraphChain(DocumentText.MainTextHead);
-    ResetDocumentText();
-    ResetSelection();
-    EngineTest::TearDown();
-  }
-  static void Pump() {
-    MSG m;
-    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
-  }
   void Open(const Model& model, int width, int height) {
-    RecordHandle tail = kNoRecord;
-    for (const std::string& s : model.paragraphs) {
-      RecordHandle h = MakeParagraph(s);
-      if (tail == kNoRecord) {
-        DocumentText.MainTextHead = h;
-      } else {
-        ParagraphRecord* t = LockParagraph(tail);
-        t->next = h;
-        UnlockParagraph(tail, true);
-      }
-      tail = h;
-    }
-    DocumentText.CurrentStream = &DocumentText.MainTextHead;
-    Selection.CaretParagraph = DocumentText.MainTextHead;
-    Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {DocumentText.MainTextHead, 0};
-    CountDocumentBytes(DocumentText.MainTextHead);
-    static bool registered = false;
-    if (!registered) {
-      WNDCLASS dc{};
-      dc.style = CS_DBLCLKS;
-      dc.lpfnWndProc = HAVROTYPINGPROC;
-      dc.lpszClassName = "VlmDraftA";
-      RegisterClass(&dc);
-      registered = true;
-    }
-    frame = CreateWindow("STATIC", "Random", WS_OVERLAPPED | WS_VISIBLE, 0, 0, width + 20, height + 40, 0, 0, 0,
-                         nullptr);
-    window = CreateWindow("VlmDraftA", "", WS_CHILD | WS_VISIBLE, 0, 0, width, height, frame, 0, 0, nullptr);
-    SetFocus(frame);
-    ASSERT_EQ(SetupDraftView(false, DocumentText.MainTextHead, 0), 1);
-    Pump();
-  }
-  std::vector<uint32_t> Pixels() {
-    cairo_surface_t* image = TopLevelImage(frame);
-    RECT tr, cr;
-    GetWindowRect(frame, &tr);
-    GetClientRect(window, &cr);
-    POINT o{0, 0};
-    ClientToScreen(window, &o);
-    cairo_surface_flush(image);
-    const unsigned char* data = cairo_image_surface_get_data(image);
-    int stride = cairo_image_surface_get_stride(image);
-    std::vector<uint32_t> out;
-    for (int y = 0; y < cr.bottom; ++y)
-      for (int x = 0; x < cr.right; ++x)
-        out.push_back(reinterpret_cast<const uint32_t*>(data + (o.y - tr.top + y) * stride)[o.x - tr.left + x] &
-                      0xFFFFFF);
-    return out;
+    Text(model.paragraphs);
+    DraftWindowTest::Open(width, height);
+    ASSERT_TRUE(ready);
   }
   // The document's text and caret as the model's.
   void Expect(const Model& model, const std::string& step) {
@@ -187,7 +114,6 @@ class DraftRandom : public EngineTest {
       if (h == Selection.CaretParagraph) model->p = index;
     model->o = Selection.CaretOffset;
   }
-  HWND frame = 0, window = 0;
 };
 
 TEST_F(DraftRandom, TypingAndMovingAgainstAPlainModel) {
