@@ -8,6 +8,7 @@
 #include "engine/changes.h"
 #include "engine/codes.h"
 #include "engine/errors.h"
+#include "engine/paginate.h"
 #include "engine/paragraphs.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
@@ -248,6 +249,9 @@ void NoteDraftTextChange(RecordHandle paragraph, bool inserted, WORD kind) {
   if (kind == kKindParagraphDraft && !inserted) {
     DraftLineRow* rows = DraftRows();
     if (rows && (rows[0].flags & kRowValid) && rows[0].paragraph == paragraph) TopLost = true;
+    // Where it stood is no longer known: composition starts from the
+    // first page when the layout view returns.
+    Draft.ChangeFlags |= 0x04;
     if (Draft.ChangedMain == paragraph) Draft.ChangedMain = kNoRecord;
     if (Draft.ChangedFootnote == paragraph) Draft.ChangedFootnote = kNoRecord;
     if (Draft.ReportedTop.paragraph == paragraph) {
@@ -288,6 +292,33 @@ void ApplyDraftTyping(WORD character, int count) {
   RelayoutRows(false);
   ShowDraftCaret();
   ReleaseDraftDC();
+}
+
+void CutPageTableAfterDraftEdits() {
+  if (!Draft.ChangeFlags) return;
+  BYTE flags = Draft.ChangeFlags;
+  RecordHandle changed = Draft.ChangedMain;
+  Draft.ChangeFlags = 0;
+  Draft.ChangedMain = Draft.ChangedFootnote = kNoRecord;
+  // A footnote changed or a paragraph removed: composition starts again
+  // from the first page.
+  if ((flags & 0x06) || changed == kNoRecord) {
+    TruncatePageTable(0);
+    return;
+  }
+  WORD count = Pagination.PageTableCount;
+  WORD entry = 0, keep = 0;
+  bool found = false;
+  for (RecordHandle q = DocumentText.MainTextHead; q != kNoRecord && !found; q = NextParagraph(q)) {
+    found = q == changed;
+    for (; entry < count; ++entry) {
+      const PageRecord* page = PageEntry(entry);
+      if (!page || page->mainParagraph != q) break;
+      if (!found) keep = WORD(entry + 1);
+    }
+  }
+  // The page before the first one that starts at or after the change.
+  TruncatePageTable(found && keep > 0 ? WORD(keep - 1) : 0);
 }
 
 void EnterDraftView(TextPosition anchor) {

@@ -63,6 +63,7 @@ void LeaveDraft() {
   // A caret scrolled out of the draft rows: the text of their middle row
   // is shown.
   TextPosition shown = LeaveDraftView();
+  CutPageTableAfterDraftEdits();
   Shown.ViewMode &= WORD(~kViewModeDraft);
   Shown.DraftViewActive = false;
   Shown.ShownPage = 0;

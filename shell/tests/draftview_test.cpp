@@ -10,9 +10,10 @@
 #include "../../view/tests/draft_rows_check.h"
 #include "engine/paginate.h"
 #include "engine/paragraphs.h"
-#include "view/lookups.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
+#include "engine/typing.h"
+#include "view/lookups.h"
 #include "platform/display.h"
 #include "program_fixture.h"
 #include "shell/panes.h"
@@ -160,6 +161,59 @@ TEST_F(DraftProgram, TypingAndMovingInDraftThenBackToLayout) {
   SendMessage(Frame.Window, WM_COMMAND, kCmdDraftMode, MAKELONG(0, 1));
   Pump();
   EXPECT_TRUE(LayoutViewShown());
+  DocumentText.DocumentModified = 0;
+}
+
+// Pages composed in layout, text changed and paragraphs removed in draft:
+// back in layout no page entry names a paragraph the draft view took
+// away, the pages before the change are kept, and the caret's page shows.
+TEST_F(DraftProgram, PageTableAfterDraftEdits) {
+  ASSERT_TRUE(Start(""));
+  EXPECT_FALSE(Pump());
+  SetFocus(Frame.Window);
+  for (int p = 0; p < 120; ++p) {
+    for (char c : std::string("paragraph of a few words to fill the pages ")) HandleTypedChar(BYTE(c), 1);
+    HandleTypedChar(13, 1);
+    FlushTypingQueue();
+  }
+  Pump();
+  // Every page composed.
+  InputKey(VK_CONTROL, TRUE);
+  Key(VK_END);
+  InputKey(VK_CONTROL, FALSE);
+  Pump();
+  WORD pages = Pagination.PageTableCount;
+  ASSERT_GE(pages, 3);
+  auto entriesInChain = [] {
+    for (WORD i = 0; i < Pagination.PageTableCount; ++i) {
+      bool found = false;
+      for (RecordHandle q = DocumentText.MainTextHead; q != kNoRecord && !found; q = NextParagraph(q))
+        found = q == PageEntry(i)->mainParagraph;
+      if (!found) return false;
+    }
+    return true;
+  };
+  // A letter typed near the end: the pages before it are kept.
+  ToDraft();
+  Key(VK_UP);
+  Type("x");
+  ToLayout();
+  EXPECT_TRUE(entriesInChain());
+  EXPECT_GE(Pagination.PageTableCount, pages - 1);
+  // Paragraphs removed near the start.
+  ToDraft();
+  InputKey(VK_CONTROL, TRUE);
+  Key(VK_HOME);
+  InputKey(VK_CONTROL, FALSE);
+  Key(VK_DOWN);
+  InputKey(VK_SHIFT, TRUE);
+  for (int i = 0; i < 80; ++i) Key(VK_DOWN);
+  InputKey(VK_SHIFT, FALSE);
+  Pump();
+  Key(VK_DELETE);
+  ToLayout();
+  EXPECT_TRUE(entriesInChain());
+  EXPECT_EQ(Caret.page, ::Shown.ShownPage);
   DocumentText.DocumentModified = 0;
 }
 

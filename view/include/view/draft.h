@@ -203,6 +203,12 @@ void ApplyDraftTyping(WORD character, int count);
 // the middle row's start when the caret is on no shown row).
 void EnterDraftView(TextPosition anchor);
 TextPosition LeaveDraftView();
+// Before the layout view composes again: the page table cut back to the
+// page before the first page that starts at or after the earliest main
+// text paragraph changed in draft (to none after a footnote change or a
+// paragraph's removal), so that no page entry names text the draft view
+// changed.
+void CutPageTableAfterDraftEdits();
 // The draft window's procedure.
 LRESULT HAVROTYPINGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The engine's change and typing hooks of the draft view.
