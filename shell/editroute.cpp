@@ -5,6 +5,9 @@
 #include "shell/editroute.h"
 
 #include "engine/pageframes.h"
+#include <algorithm>
+#include <iterator>
+
 #include "engine/paginate.h"
 #include "engine/reflow.h"
 #include "engine/shown.h"
@@ -18,6 +21,7 @@
 #include "shell/startup.h"
 #include "view/caret.h"
 #include "view/fastecho.h"
+#include "view/draft.h"
 #include "view/input.h"
 #include "view/navkeys.h"
 #include "view/paintline.h"
@@ -66,6 +70,8 @@ void InstallEditingRoutes() {
   InstallPaintHooks();
   InstallSelectionHooks();
   InstallNavigationHooks();
+  InstallDraftHooks();
+  std::copy(std::begin(Settings.DraftColours), std::end(Settings.DraftColours), Draft.Colours);
   BindLayoutReflow();
   TypingHooks.postTypingFlush = &PostTypingFlush;
   TypingHooks.removeTypingFlush = &RemoveTypingFlush;

@@ -12,6 +12,7 @@
 #include "services/messages.h"
 #include "shell/frame.h"
 #include "shell/startup.h"
+#include "view/draft.h"
 #include "view/layoutwnd.h"
 #include "view/viewstate.h"
 #include "shell/statusline.h"
@@ -46,7 +47,7 @@ constexpr PaneClass kPaneClasses[] = {
     {723, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 16, Background::Window, nullptr},
     {724, CS_HREDRAW | CS_VREDRAW, 18, Background::None, nullptr},
     {726, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 8, Background::Window, &STATPROC},
-    {727, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window, nullptr},
+    {727, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window, &HAVROTYPINGPROC},
     {728, CS_HREDRAW | CS_VREDRAW, 0, Background::StockGrey, nullptr},
     {729, CS_HREDRAW | CS_VREDRAW, 0, Background::ScrollBar, nullptr},
     {730, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::WindowFrame, &HAVROPAGENOPROC},
@@ -285,7 +286,7 @@ void ShowPanes() {
   Show(kChildHorizontalScroll, layout);
   Show(kChildFiller, !layout);
   Show(kChildLayoutView, layout);
-  Show(kChildDraftView, false);
+  Show(kChildDraftView, !layout);
   Show(kChildTabRuler, layout && StatusPanes.TabRulerShown);
   Show(kChildVerticalRuler, layout && (Shown.DisplayOptions & kDisplayVerticalRuler));
   Show(kChildStatusLine, (Shown.DisplayOptions & kDisplayStatusBar) != 0);

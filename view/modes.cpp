@@ -15,6 +15,7 @@
 #include "platform/window.h"
 #include "view/caret.h"
 #include "view/framepaint.h"
+#include "view/draft.h"
 #include "view/input.h"
 #include "view/lookups.h"
 #include "view/mapping.h"
@@ -83,26 +84,37 @@ void EnterFramePlacement() {
 }
 
 void LeaveDraft() {
+  // A caret scrolled out of the draft rows: the text of their middle row
+  // is shown.
+  TextPosition shown = LeaveDraftView();
+  CutPageTableAfterDraftEdits();
   Shown.ViewMode &= WORD(~kViewModeDraft);
   Shown.DraftViewActive = false;
   Shown.ShownPage = 0;
   Shown.ViewMode |= kViewModeLayout;
   CreateTextCaret(false);
-  ComposeToPosition(Selection.CaretParagraph, Selection.CaretOffset, true);
+  ComposeToPosition(shown.paragraph, shown.offset, true);
   LocateCaret();
-  CentreOnPosition(Selection.CaretParagraph, Selection.CaretOffset, true);
+  // The navigation keys start from the placed position: the draft view's
+  // moves left the one of before.
+  RecomputeCaretPosition();
+  CentreOnPosition(shown.paragraph, shown.offset, true);
   if (View.LayoutWindow) InvalidateRect(View.LayoutWindow, nullptr, TRUE);
   UpdateTextCaret();
 }
 
 void EnterDraft() {
   if (LayoutInput.flushReflow) LayoutInput.flushReflow();
+  TextPosition anchor{Selection.CaretParagraph, Selection.CaretOffset};
+  if (View.LayoutWindow && !GetViewAnchor(&anchor.paragraph, &anchor.offset))
+    anchor = {Selection.CaretParagraph, Selection.CaretOffset};
   DestroyTextCaret();
   DiscardFormattedPage(false);
   Shown.ViewMode &= WORD(~kViewModeLayout);
   Pagination.TextWontFit = false;
   Shown.ViewMode |= kViewModeDraft;
   Shown.DraftViewActive = true;
+  EnterDraftView(anchor);
 }
 
 }  // namespace

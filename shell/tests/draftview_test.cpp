@@ -1,0 +1,326 @@
+// The draft view in the real program on the headless screen: every sample
+// document switched to draft shows rows that match its text at the
+// window's width and at very narrow and very wide ones; keys typed and
+// moved by there edit the document, and switching back and forth keeps
+// the caret and the selection.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../../view/tests/draft_rows_check.h"
+#include "engine/paginate.h"
+#include "engine/paragraphs.h"
+#include "engine/shown.h"
+#include "engine/streams.h"
+#include "engine/typing.h"
+#include "view/lookups.h"
+#include "platform/display.h"
+#include "program_fixture.h"
+#include "shell/panes.h"
+#include "view/draft.h"
+#include "view/viewcmds.h"
+#include "view/viewstate.h"
+
+namespace {
+
+class DraftProgram : public Program {
+ protected:
+  void ToDraft() {
+    SendMessage(Frame.Window, WM_COMMAND, kCmdDraftMode, 0);
+    Pump();
+  }
+  void ToLayout() {
+    SendMessage(Frame.Window, WM_COMMAND, kCmdLayoutMode, 0);
+    Pump();
+  }
+  void Type(const std::string& keys) {
+    for (char c : keys) {
+      if (c >= 'a' && c <= 'z') Tap(BYTE(c - 'a' + 'A'));
+      else if (c == ' ') Tap(VK_SPACE);
+      else if (c == '\b') Tap(VK_BACK);
+      else if (c == '\r') Tap(VK_RETURN);
+      Pump();
+    }
+  }
+  void Key(BYTE vk) {
+    Tap(vk);
+    Pump();
+  }
+  static std::string Png(const std::string& name) {
+    std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "png";
+    std::filesystem::create_directories(dir);
+    return (dir / (name + ".png")).string();
+  }
+};
+
+TEST_F(DraftProgram, EverySampleShowsRowsThatMatchItsText) {
+  for (const char* name : {"full.vlm", "links.vlm", "old3.vlm"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(Start(Sample(name)));
+    EXPECT_FALSE(Pump());
+    ToDraft();
+    ASSERT_TRUE(DraftViewShown());
+    ASSERT_TRUE(Draft.Window);
+    EXPECT_TRUE(IsWindowVisible(Draft.Window));
+    EXPECT_FALSE(IsWindowVisible(View.LayoutWindow));
+    ASSERT_TRUE(DraftTableReady());
+    EXPECT_GE(FirstDraftTextSlot(), 0);
+    SaveWindowPng(Frame.Window, Png(std::string("draft_sample_") + name).c_str());
+    int shown = Draft.CharsPerRow;
+    for (WORD options : {0, 0x08, 0x18, 0x20}) {
+      WORD saved = ::Shown.DisplayOptions;
+      ::Shown.DisplayOptions = WORD((saved & ~0x38) | options);
+      Draft.FirstLineIndent = (options & 0x10) ? kDraftIndentColumns : 0;
+      for (int width : {shown, 1, 2, 3, 6, 5000}) {
+        Draft.CharsPerRow = width;
+        EXPECT_GT(draftcheck::CheckStreamRows(std::string(name) + " width " + std::to_string(width)), 0);
+      }
+      Draft.CharsPerRow = shown;
+      ::Shown.DisplayOptions = saved;
+    }
+    // The table the program laid out is the one a fresh layout gives.
+    DraftLineRow* rows = DraftRows();
+    std::vector<DraftLineRow> before(rows, rows + Draft.RowCount);
+    LayoutDraftRows(rows[0].paragraph, rows[0].offset, false, 0, Draft.RowCount, false);
+    for (int i = 0; i < Draft.RowCount; ++i) {
+      EXPECT_EQ(before[i].paragraph, rows[i].paragraph) << i;
+      EXPECT_EQ(before[i].offset, rows[i].offset) << i;
+      EXPECT_EQ(before[i].length, rows[i].length) << i;
+    }
+    ToLayout();
+    EXPECT_TRUE(LayoutViewShown());
+    CloseFrameWindow();
+    Pump();
+    ShutDown();
+    FreeOpenDocument();
+    ResetFrame();
+  }
+}
+
+TEST_F(DraftProgram, TypingAndMovingInDraftThenBackToLayout) {
+  ASSERT_TRUE(Start(""));
+  EXPECT_FALSE(Pump());
+  SetFocus(Frame.Window);
+  Type("first words");
+  ToDraft();
+  ASSERT_TRUE(DraftTableReady());
+  // The caret came across: it stands after what was typed.
+  EXPECT_EQ(Selection.CaretOffset, 11);
+  Type(" and more\rsecond paragraph typed in draft");
+  RecordHandle first = DocumentText.MainTextHead;
+  RecordHandle second = NextParagraph(first);
+  ASSERT_NE(second, kNoRecord);
+  EXPECT_EQ(TextOf(first), "first words and more");
+  EXPECT_EQ(TextOf(second), "second paragraph typed in draft");
+  EXPECT_EQ(FindDraftLine(Selection.CaretParagraph, Selection.CaretOffset), Draft.CaretRow);
+  // Moving: Home, Right twice, Up; then a typed letter lands there.
+  Key(VK_HOME);
+  EXPECT_EQ(Selection.CaretOffset, 0);
+  Key(VK_RIGHT);
+  Key(VK_RIGHT);
+  Key(VK_UP);
+  EXPECT_EQ(Selection.CaretParagraph, first);
+  EXPECT_EQ(Selection.CaretOffset, 2);
+  Type("x");
+  EXPECT_EQ(TextOf(first), "fixrst words and more");
+  // Ctrl+Down to the paragraph's end, then to the next one's; Backspace
+  // at its start joins the two.
+  InputKey(VK_CONTROL, TRUE);
+  Key(VK_DOWN);
+  EXPECT_EQ(Selection.CaretParagraph, first);
+  EXPECT_EQ(Selection.CaretOffset, ParagraphLength(first) - 1);
+  Key(VK_DOWN);
+  InputKey(VK_CONTROL, FALSE);
+  Pump();
+  Key(VK_HOME);
+  EXPECT_EQ(Selection.CaretParagraph, second);
+  Type("\b");
+  EXPECT_EQ(NextParagraph(first), kNoRecord);
+  EXPECT_EQ(TextOf(first), "fixrst words and moresecond paragraph typed in draft");
+  // A selection made in draft is there in layout, and back again.
+  InputKey(VK_SHIFT, TRUE);
+  Key(VK_RIGHT);
+  Key(VK_RIGHT);
+  Key(VK_RIGHT);
+  InputKey(VK_SHIFT, FALSE);
+  Pump();
+  TextPosition start = Selection.SelectionStart, end = Selection.SelectionEnd;
+  EXPECT_EQ(end.offset - start.offset, 3);
+  SaveWindowPng(Frame.Window, Png("draft_program_typed").c_str());
+  ToLayout();
+  ASSERT_TRUE(LayoutViewShown());
+  EXPECT_FALSE(IsWindowVisible(Draft.Window));
+  EXPECT_EQ(Selection.SelectionStart.offset, start.offset);
+  EXPECT_EQ(Selection.SelectionEnd.offset, end.offset);
+  EXPECT_EQ(Selection.CaretParagraph, first);
+  ToDraft();
+  EXPECT_EQ(Selection.SelectionStart.offset, start.offset);
+  EXPECT_EQ(Selection.SelectionEnd.offset, end.offset);
+  EXPECT_GE(FindDraftLine(Selection.CaretParagraph, Selection.CaretOffset), 0);
+  // Ctrl+M from the accelerator toggles back.
+  SendMessage(Frame.Window, WM_COMMAND, kCmdDraftMode, MAKELONG(0, 1));
+  Pump();
+  EXPECT_TRUE(LayoutViewShown());
+  DocumentText.DocumentModified = 0;
+}
+
+// Pages composed in layout, text changed and paragraphs removed in draft:
+// back in layout no page entry names a paragraph the draft view took
+// away, the pages before the change are kept, and the caret's page shows.
+TEST_F(DraftProgram, PageTableAfterDraftEdits) {
+  ASSERT_TRUE(Start(""));
+  EXPECT_FALSE(Pump());
+  SetFocus(Frame.Window);
+  for (int p = 0; p < 120; ++p) {
+    for (char c : std::string("paragraph of a few words to fill the pages ")) HandleTypedChar(BYTE(c), 1);
+    HandleTypedChar(13, 1);
+    FlushTypingQueue();
+  }
+  Pump();
+  // Every page composed.
+  InputKey(VK_CONTROL, TRUE);
+  Key(VK_END);
+  InputKey(VK_CONTROL, FALSE);
+  Pump();
+  WORD pages = Pagination.PageTableCount;
+  ASSERT_GE(pages, 3);
+  auto entriesInChain = [] {
+    for (WORD i = 0; i < Pagination.PageTableCount; ++i) {
+      bool found = false;
+      for (RecordHandle q = DocumentText.MainTextHead; q != kNoRecord && !found; q = NextParagraph(q))
+        found = q == PageEntry(i)->mainParagraph;
+      if (!found) return false;
+    }
+    return true;
+  };
+  // A letter typed near the end: the pages before it are kept.
+  ToDraft();
+  Key(VK_UP);
+  Type("x");
+  ToLayout();
+  EXPECT_TRUE(entriesInChain());
+  EXPECT_GE(Pagination.PageTableCount, pages - 1);
+  // Paragraphs removed near the start.
+  ToDraft();
+  InputKey(VK_CONTROL, TRUE);
+  Key(VK_HOME);
+  InputKey(VK_CONTROL, FALSE);
+  Key(VK_DOWN);
+  InputKey(VK_SHIFT, TRUE);
+  for (int i = 0; i < 80; ++i) Key(VK_DOWN);
+  InputKey(VK_SHIFT, FALSE);
+  Pump();
+  Key(VK_DELETE);
+  ToLayout();
+  EXPECT_TRUE(entriesInChain());
+  EXPECT_EQ(Caret.page, ::Shown.ShownPage);
+  DocumentText.DocumentModified = 0;
+}
+
+// Random typing, Backspace, Enter and character moves in the program,
+// the view switched between layout and draft at random steps, against a
+// plain model of the text and the caret.
+TEST_F(DraftProgram, RandomEditingWhileSwitchingViews) {
+  ASSERT_TRUE(Start(""));
+  EXPECT_FALSE(Pump());
+  SetFocus(Frame.Window);
+  std::vector<std::string> model{""};
+  int p = 0, o = 0;
+  unsigned seed = unsigned(std::getenv("DRAFT_SEED") ? std::atoi(std::getenv("DRAFT_SEED")) : 7);
+  std::string previous;
+  TextPosition layoutAnchor{kNoRecord, 0};
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  int steps = std::getenv("DRAFT_STEPS") ? std::atoi(std::getenv("DRAFT_STEPS")) : 600;
+  for (int step = 0; step < steps; ++step) {
+    unsigned choice = next() % 20;
+    std::string what;
+    bool boundary = false;
+    if (choice < 9) {
+      char c = next() % 5 == 0 ? ' ' : char('a' + next() % 26);
+      what = std::string("type ") + c;
+      Tap(c == ' ' ? VK_SPACE : BYTE(c - 'a' + 'A'));
+      model[std::size_t(p)].insert(std::size_t(o++), 1, c);
+    } else if (choice == 9) {
+      what = "enter";
+      Tap(VK_RETURN);
+      model.insert(model.begin() + p + 1, model[std::size_t(p)].substr(std::size_t(o)));
+      model[std::size_t(p)].erase(std::size_t(o));
+      ++p;
+      o = 0;
+    } else if (choice == 10) {
+      what = "backspace";
+      Tap(VK_BACK);
+      if (o > 0) {
+        model[std::size_t(p)].erase(std::size_t(--o), 1);
+      } else if (p > 0) {
+        o = int(model[std::size_t(p - 1)].size());
+        model[std::size_t(p - 1)] += model[std::size_t(p)];
+        model.erase(model.begin() + p--);
+      }
+    } else if (choice < 13) {
+      what = "left";
+      boundary = o == 0;
+      Tap(VK_LEFT);
+      if (o > 0)
+        --o;
+      else if (p > 0)
+        o = int(model[std::size_t(--p)].size());
+    } else if (choice < 15) {
+      what = "right";
+      boundary = o == int(model[std::size_t(p)].size());
+      Tap(VK_RIGHT);
+      if (o < int(model[std::size_t(p)].size()))
+        ++o;
+      else if (p + 1 < int(model.size()))
+        ++p, o = 0;
+    } else if (choice == 15) {
+      what = DraftViewShown() ? "to layout" : "to draft";
+      SendMessage(Frame.Window, WM_COMMAND, DraftViewShown() ? kCmdLayoutMode : kCmdDraftMode, 0);
+    } else {
+      continue;
+    }
+    Pump();
+    if ((what == "left" || what == "right") && boundary && !DraftViewShown()) {
+      // The layout view's moves between paragraphs (across its pages) are
+      // its own: the model follows them there.
+      int index = 0;
+      for (RecordHandle h = DocumentText.MainTextHead; h != kNoRecord; h = NextParagraph(h), ++index)
+        if (h == Selection.CaretParagraph) p = index;
+      o = Selection.CaretOffset;
+    }
+    std::string where = "step " + std::to_string(step) + " " + what + (DraftViewShown() ? " in draft" : " in layout");
+    // A new document has no paragraph until something is typed.
+    if (DocumentText.MainTextHead == kNoRecord && model.size() == 1 && model[0].empty()) continue;
+    int index = 0, caretIndex = -1;
+    for (RecordHandle h = DocumentText.MainTextHead; h != kNoRecord; h = NextParagraph(h), ++index) {
+      ASSERT_LT(index, int(model.size())) << where;
+      ASSERT_EQ(TextOf(h), model[std::size_t(index)]) << where << ": paragraph " << index;
+      if (h == Selection.CaretParagraph) caretIndex = index;
+    }
+    ASSERT_EQ(index, int(model.size())) << where;
+    ASSERT_EQ(caretIndex, p) << where << " previous " << previous << " offset " << Selection.CaretOffset << " model " << model[std::size_t(p)] << "/" << model[std::size_t(caretIndex)];
+    ASSERT_EQ(Selection.CaretOffset, o) << where << " in \"" << model[std::size_t(p)] << "\" of " << model.size() << " previous " << previous;
+    previous = where;
+    if (DraftViewShown()) {
+      ASSERT_TRUE(DraftTableReady()) << where;
+      // Entering draft shows the layout view's anchor: the caret when the
+      // window showed it, else the text at the window's centre.
+      bool entered = choice == 15;
+      TextPosition shown = entered ? layoutAnchor : TextPosition{Selection.CaretParagraph, Selection.CaretOffset};
+      if (shown.paragraph == kNoRecord) shown = {Selection.CaretParagraph, Selection.CaretOffset};
+      ASSERT_GE(FindDraftLine(shown.paragraph, shown.offset), 0) << where;
+      if (entered && FindDraftLine(Selection.CaretParagraph, Selection.CaretOffset) < 0) {
+        // Typing there brings the caret's row in.
+        Tap(VK_SPACE);
+        Tap(VK_BACK);
+        Pump();
+        ASSERT_GE(FindDraftLine(Selection.CaretParagraph, Selection.CaretOffset), 0) << where << ": typed";
+      }
+    } else {
+      GetViewAnchor(&layoutAnchor.paragraph, &layoutAnchor.offset);
+    }
+  }
+  DocumentText.DocumentModified = 0;
+}
+
+}  // namespace

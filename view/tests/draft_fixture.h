@@ -1,0 +1,142 @@
+// A draft window on a frame of its own on the headless screen, over a
+// main text made of plain strings, with what the draft view's tests look
+// at: the window's pixels, a fresh paint, the table against a fresh
+// layout.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/changes.h"
+#include "engine/paragraphs.h"
+#include "engine/shown.h"
+#include "engine/streams.h"
+#include "engine/typing.h"
+#include "engine_fixture.h"
+#include "platform/display.h"
+#include "platform/message.h"
+#include "platform/queue.h"
+#include "platform/timever.h"
+#include "platform/user.h"
+#include "platform/window.h"
+#include "view/draft.h"
+
+inline std::string DraftPngPath(const std::string& name) {
+  std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "png";
+  std::filesystem::create_directories(dir);
+  return (dir / (name + ".png")).string();
+}
+
+class DraftWindowTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ResetDraft();
+    ResetDocumentText();
+    ResetSelection();
+    Shown.DisplayOptions = kDefaultDisplayOptions;
+    Shown.ViewMode = kViewModeDraft;
+    Shown.DraftViewActive = true;
+    InstallDraftHooks();
+    FixTickCountForTesting(GetTickCount() + 10000);
+  }
+  void TearDown() override {
+    ReleaseTickCountForTesting();
+    SetKeyboardState(std::vector<BYTE>(256, 0).data());
+    if (frame) DestroyWindow(frame);
+    Pump();
+    ResetDraft();
+    ViewHooks = ViewChangeHooks{};
+    TypingHooks = TypingViewHooks{};
+    Shown.ViewMode = kViewModeLayout;
+    Shown.DraftViewActive = false;
+    Shown.DisplayOptions = kDefaultDisplayOptions;
+    FreeParagraphChain(DocumentText.MainTextHead);
+    ResetDocumentText();
+    ResetSelection();
+    EngineTest::TearDown();
+  }
+  void Text(const std::vector<std::string>& paragraphs) {
+    RecordHandle tail = kNoRecord;
+    for (const std::string& s : paragraphs) {
+      RecordHandle h = MakeParagraph(s);
+      ParagraphRecord* r = LockParagraph(h);
+      r->next = kNoRecord;
+      UnlockParagraph(h, true);
+      if (tail == kNoRecord) {
+        DocumentText.MainTextHead = h;
+      } else {
+        ParagraphRecord* t = LockParagraph(tail);
+        t->next = h;
+        UnlockParagraph(tail, true);
+      }
+      tail = h;
+    }
+    DocumentText.CurrentStream = &DocumentText.MainTextHead;
+    Selection.CaretParagraph = DocumentText.MainTextHead;
+    Selection.CaretOffset = 0;
+    Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {DocumentText.MainTextHead, 0};
+    CountDocumentBytes(DocumentText.MainTextHead);
+  }
+  // A draft window of the given client size on a frame of its own.
+  void Open(int width, int height) {
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASS wc{};
+      wc.lpfnWndProc = DefWindowProc;
+      wc.lpszClassName = "DraftTestFrame";
+      RegisterClass(&wc);
+      WNDCLASS dc{};
+      dc.style = CS_DBLCLKS;
+      dc.lpfnWndProc = HAVROTYPINGPROC;
+      dc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
+      dc.lpszClassName = "VlmDraftA";
+      RegisterClass(&dc);
+      registered = true;
+    }
+    frame = CreateWindow("DraftTestFrame", "Draft", WS_OVERLAPPED | WS_VISIBLE, 0, 0, width + 40, height + 60, 0, 0,
+                         0, nullptr);
+    window = CreateWindow("VlmDraftA", "", WS_CHILD | WS_VISIBLE, 0, 0, width, height, frame, 0, 0, nullptr);
+    ASSERT_EQ(Draft.Window, window);
+    SetFocus(frame);
+    ready = SetupDraftView(false, DocumentText.MainTextHead, 0) == 1;
+    Pump();
+  }
+  static void Pump() {
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  }
+  std::vector<uint32_t> Pixels() {
+    HWND top = frame;
+    cairo_surface_t* image = TopLevelImage(top);
+    RECT tr, cr;
+    GetWindowRect(top, &tr);
+    GetClientRect(window, &cr);
+    POINT o{0, 0};
+    ClientToScreen(window, &o);
+    cairo_surface_flush(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    int stride = cairo_image_surface_get_stride(image);
+    std::vector<uint32_t> out;
+    for (int y = 0; y < cr.bottom; ++y)
+      for (int x = 0; x < cr.right; ++x)
+        out.push_back(reinterpret_cast<const uint32_t*>(data + (o.y - tr.top + y) * stride)[o.x - tr.left + x] &
+                      0xFFFFFF);
+    return out;
+  }
+  std::vector<uint32_t> FreshPixels() {
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    Pump();
+    return Pixels();
+  }
+
+  HWND frame = 0, window = 0;
+  bool ready = false;
+};
