@@ -10,6 +10,7 @@
 #include "platform/message.h"
 #include "platform/queue.h"
 #include "services/messages.h"
+#include "shell/cmdstate.h"
 #include "shell/dialogs.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
@@ -298,7 +299,7 @@ bool CommandEnabled(WORD id) {
   if (Frame.Destroyed) return false;
   if (id == kCmdExit) return true;
   const CommandEntry* row = FindCommand(id);
-  return row && RowComplete(*row);
+  return row && RowComplete(*row) && CommandStateAllows(id);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "docfile/textimport.h"
 #include "engine/document.h"
 #include "engine/streams.h"
+#include "engine/undolevels.h"
 #include "platform/dosfile.h"
 #include "platform/dospath.h"
 #include "platform/module.h"
@@ -103,6 +104,8 @@ LONG CmdOpen(HINSTANCE, HWND window, WORD, LPARAM, LONG) {
 }
 
 LONG CmdSave(HINSTANCE, HWND, WORD, LPARAM, LONG) {
+  // What was saved is where undo starts again.
+  DiscardUndo(true);
   lstrcpyn(DocumentFile.SaveTargetName, DocumentFile.DocumentName, sizeof DocumentFile.SaveTargetName);
   if (DocumentLife.OpenedAsText) return SaveTextDocument(kTextOptionsSave);
   DocumentFile.TemplateContents = false;

@@ -37,6 +37,7 @@
 #include "shell/dialogs.h"
 #include "shell/editroute.h"
 #include "shell/frame.h"
+#include "shell/logo.h"
 #include "shell/measure.h"
 #include "shell/panes.h"
 #include "shell/screenfonts.h"
@@ -217,6 +218,7 @@ bool SetUpFrameWindow() {
   Startup.SymbolFontFileAdded = LoadScreenFonts(1, Startup.ScreenFontSizeClass);
   AddSystemMenuItems();
   RegisterClipboardFormats();
+  if (!(CommandLine.Switches & kSwitchNoLogo)) DrawStartupLogo(Frame.Window, Startup.ScreenFontSizeClass);
   if (!CreateChildWindows(Frame.Window)) return false;
   InstallFormatHost();
   InstallViewHooks();
@@ -313,10 +315,9 @@ bool DocumentFileExists(const char* name) {
 // question whether to create it; Yes saves the empty document under the
 // name at once.
 void OfferToCreate(const char* name) {
-  Stream* body = nullptr;
-  LoadDocumentFile("", &body);
-  Loader.BodyStream = body;
-  if (body) StartBackgroundLoad();
+  // The template's records only: its text is the document's only when
+  // the New dialog asks for it.
+  LoadDocumentFile("", nullptr);
   OpenFormatDevice(0);
   char text[kMessageBufferBytes];
   FormatResString(kMsgCreateMissingDocument, text, name);
@@ -343,7 +344,7 @@ BOOL OpenFirstDocument(const char* name) {
   } else {
     if (name[0]) FreeOpenDocument();
     body = nullptr;
-    LoadDocumentFile("", &body);
+    LoadDocumentFile("", nullptr);
   }
   Loader.BodyStream = body;
   if (body) StartBackgroundLoad();

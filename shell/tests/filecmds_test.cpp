@@ -12,6 +12,7 @@
 
 #include "docfile/textimport.h"
 #include "engine/streams.h"
+#include "engine/undolevels.h"
 #include "platform/dospath.h"
 #include "program_fixture.h"
 #include "shell/argqueue.h"
@@ -208,6 +209,18 @@ TEST_F(FileCommands, OpenSaveAsAndSaveWriteTheDocumentBackWhole) {
   EXPECT_EQ(testsupport::DocumentWithoutTimes(Read("COPY.VLM")), testsupport::DocumentWithoutTimes(again));
   EXPECT_NE(first, again);
   EXPECT_TRUE(asked.empty()) << asked.front();
+}
+
+TEST_F(FileCommands, SaveLetsGoOfTheUndoLevels) {
+  ASSERT_EQ(Open(Made()), 1);
+  ASSERT_GT(EditSettings.UndoDepth, 0);
+  BeginUndoOperation();
+  ASSERT_TRUE(InsertText(DocumentText.MainTextHead, 0, reinterpret_cast<const BYTE*>("Z"), 1, 2, false, false, true));
+  DocumentText.DocumentModified = 1;
+  ASSERT_NE(Undo.UndoLevels[Undo.UndoCurrentLevel], kNoRecord) << "the edit is undoable";
+  EXPECT_EQ(Command(kCmdSave), 1);
+  for (RecordHandle level : Undo.UndoLevels) EXPECT_EQ(level, kNoRecord);
+  EXPECT_EQ(Texts().front().substr(0, 2), "ZA");
 }
 
 TEST_F(FileCommands, VersionThreeSaveAsAsksAndReopensWhatItWrote) {
