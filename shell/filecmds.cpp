@@ -21,6 +21,7 @@
 #include "services/messages.h"
 #include "services/paths.h"
 #include "shell/argqueue.h"
+#include "shell/collate.h"
 #include "shell/document.h"
 #include "shell/startup.h"
 
@@ -38,6 +39,9 @@ void TakeTextOptions(WORD options) {
 // The document written back as text; the user dictionary always as PC
 // text. The old file stays until the new one is complete.
 LONG SaveTextDocument(WORD extra) {
+  // The user dictionary is written in its order; one that cannot be read
+  // is not written at all.
+  if (DocumentLife.UserDictionaryOpen && !SortUserDictionary()) return 0;
   WORD kept = Settings.DefOptions2;
   if (DocumentLife.UserDictionaryOpen)
     Settings.DefOptions2 = WORD((kept & ~kTextOptionBits) | kTextPcSet | kTextOptionsDictionary);

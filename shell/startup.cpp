@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "docfile/closing.h"
 #include "docfile/docfile.h"
@@ -37,6 +38,7 @@
 #include "shell/dialogs.h"
 #include "shell/editroute.h"
 #include "shell/frame.h"
+#include "shell/icondefs.h"
 #include "shell/logo.h"
 #include "shell/measure.h"
 #include "shell/panes.h"
@@ -159,11 +161,12 @@ int CountFunctionKeys() {
   return GetKeyboardType(2);
 }
 
-// The definitions of the icons come with the icon bar; until then every
-// slot the profile names a command of is empty.
+// The slots against the program's icon definitions, which are let go
+// again (the Icons dialog reads them for its own time).
 void ResolveIconSlots() {
+  std::vector<IconDefinition> definitions = ReadIconDefinitions(Startup.Instance);
   for (int slot = 0; slot < kIconSlotCount; ++slot)
-    Startup.IconSlots[slot] = ResolveIconSlot(Settings.IconSlotValues[slot], {});
+    Startup.IconSlots[slot] = ResolveIconSlot(Settings.IconSlotValues[slot], definitions);
 }
 
 // The separator and the items of Control Panel and Print Manager at the
