@@ -166,6 +166,21 @@ TEST_F(Program, TheDispatcherPreparesCommandsAsTheStateAsks) {
   SendMessage(Frame.Window, WM_COMMAND, 453, CommandFromMenu());
   EXPECT_FALSE(Pump());
   EXPECT_EQ(Frame.LastCommand, 453);
+
+  // An open ruler edit stays through a zoom and ends before any other
+  // command.
+  Selection.CaretParagraph = DocumentText.MainTextHead;
+  ASSERT_TRUE(StartRulerEdit());
+  SendMessage(Frame.Window, WM_COMMAND, kZoomStandard, CommandFromMenu());
+  EXPECT_TRUE(RulerState.EditActive) << "a zoom keeps the edit";
+  SendMessage(Frame.Window, WM_COMMAND, 211, CommandFromMenu());
+  EXPECT_FALSE(RulerState.EditActive) << "another command ends it first";
+  SendMessage(Frame.Window, WM_COMMAND, 210, CommandFromMenu());
+
+  // Alignment with a frame, not its text, selected is taken and ignored.
+  PageFrame.SelectedFrameCount = 1;
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 260, CommandFromMenu()), 1);
+  PageFrame.SelectedFrameCount = 0;
 }
 
 // The popups' rules over the states of the program: a table of (state,
