@@ -193,7 +193,7 @@ void FormatCommandState(CommandState* query) {
       case 362:
         return f.layout && !f.frameSelected &&
                (RulerState.Source != kNoRecord ||
-                (Selection.CaretParagraph != kNoRecord && FindRulerCode(Selection.CaretParagraph) != 0));
+                (Selection.CaretParagraph != kNoRecord && FindRulerCode(Selection.CaretParagraph) != kNoOffset));
       case 363:
         return f.layout && !f.frameSelected && RulerState.Source != kNoRecord &&
                RulerState.Source == Selection.CaretParagraph;

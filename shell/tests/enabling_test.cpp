@@ -245,6 +245,9 @@ TEST_F(Program, ThePopupsRulesFollowTheStateOfTheProgram) {
   DocumentText.MainTextHead = MakeParagraph("text");
   Selection.CaretParagraph = DocumentText.MainTextHead;
   EXPECT_TRUE(CommandStateAllows(185));
+  // Remove Tab Ruler wants a ruler code in the caret's paragraph.
+  RulerState.Source = kNoRecord;
+  EXPECT_FALSE(CommandStateAllows(362));
   // Undo follows the levels: an edit recorded makes it usable.
   BeginUndoOperation();
   ASSERT_TRUE(InsertText(DocumentText.MainTextHead, 0, reinterpret_cast<const BYTE*>("x"), 1, 2, false, false, true));
