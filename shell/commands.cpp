@@ -6,10 +6,15 @@
 #include <utility>
 
 #include "docfile/docfile.h"
+#include "engine/document.h"
+#include "engine/framelists.h"
+#include "engine/pageframes.h"
+#include "platform/memory.h"
 #include "platform/menu.h"
 #include "platform/message.h"
 #include "platform/queue.h"
 #include "services/messages.h"
+#include "shell/cmdstate.h"
 #include "shell/dialogs.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
@@ -29,8 +34,10 @@
 #include "shell/stylesbox.h"
 #include "shell/startup.h"
 #include "view/picmenu.h"
+#include "view/lookups.h"
 #include "view/tabruler.h"
 #include "view/viewcmds.h"
+#include "view/viewstate.h"
 
 namespace {
 
@@ -259,10 +266,28 @@ constexpr WORD kCmdPageLayout = 352;
 constexpr WORD kCmdSpelling = 453;
 constexpr WORD kCmdSpellingDialog = 475;
 constexpr WORD kDisplayLayout = 1;
+constexpr WORD kCmdCut = 153;
+constexpr WORD kCmdCopy = 154;
+constexpr WORD kCmdGoTo = 452;
+constexpr WORD kCmdAlignLeft = 259;
+constexpr WORD kCmdJustify = 262;
 
 // The commands whose dialogs take long to make show the hourglass from
 // the dispatch until their handler runs.
 bool WaitsForItsDialog(WORD id) { return id == kCmdCreateStyles || id == kCmdPageLayout; }
+
+bool KeepsRulerEdit(WORD id) {
+  return id == kCmdCut || id == kCmdCopy || (id >= kZoomFullPage && id <= kZoomEnlarged) || id == kCmdGoTo;
+}
+
+bool FrameRatherThanTextSelected() {
+  if (!(PageFrame.SelectedFrameCount & kSelectedCountMask)) return false;
+  HLOCAL frame = FirstSelectedFrame();
+  auto* record = frame ? static_cast<FrameRecord*>(LocalLock(frame)) : nullptr;
+  bool textEdited = record && (record->flags & kFrameTextEdited);
+  if (record) LocalUnlock(frame);
+  return !textEdited;
+}
 
 bool TextSelected() {
   const TextPosition& a = Selection.SelectionStart;
@@ -299,7 +324,14 @@ bool PrepareCommand(WORD* id, LONG* result) {
       return true;
     }
   }
+  // An open ruler edit ends first, but for Cut, Copy, the zooms and Go To.
+  if (RulerState.EditActive && LayoutViewShown() && !KeepsRulerEdit(*id)) CommitRulerEdit();
   if (!FindCommand(*id)) return false;
+  // Alignment does nothing while a frame, not its text, is selected.
+  if (*id >= kCmdAlignLeft && *id <= kCmdJustify && FrameRatherThanTextSelected()) {
+    *result = 1;
+    return true;
+  }
   if (*id == kCmdSpelling && TextSelected()) {
     PostMessage(Frame.Window, WM_COMMAND, kCmdSpellingDialog, 0);
     *result = 1;
@@ -338,7 +370,7 @@ bool CommandEnabled(WORD id) {
   if (id == kCmdExit) return true;
   const CommandEntry* row = FindCommand(id);
   if (row && row->handler == &CmdPictureType) return PictureEntryEnabled(id);
-  return row && RowComplete(*row);
+  return row && RowComplete(*row) && CommandStateAllows(id);
 }
 
 namespace {

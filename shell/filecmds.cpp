@@ -11,6 +11,7 @@
 #include "docfile/textimport.h"
 #include "engine/document.h"
 #include "engine/streams.h"
+#include "engine/undolevels.h"
 #include "platform/dosfile.h"
 #include "platform/dospath.h"
 #include "platform/module.h"
@@ -20,6 +21,7 @@
 #include "services/messages.h"
 #include "services/paths.h"
 #include "shell/argqueue.h"
+#include "shell/collate.h"
 #include "shell/document.h"
 #include "shell/startup.h"
 
@@ -37,6 +39,9 @@ void TakeTextOptions(WORD options) {
 // The document written back as text; the user dictionary always as PC
 // text. The old file stays until the new one is complete.
 LONG SaveTextDocument(WORD extra) {
+  // The user dictionary is written in its order; one that cannot be read
+  // is not written at all.
+  if (DocumentLife.UserDictionaryOpen && !SortUserDictionary()) return 0;
   WORD kept = Settings.DefOptions2;
   if (DocumentLife.UserDictionaryOpen)
     Settings.DefOptions2 = WORD((kept & ~kTextOptionBits) | kTextPcSet | kTextOptionsDictionary);
@@ -103,6 +108,8 @@ LONG CmdOpen(HINSTANCE, HWND window, WORD, LPARAM, LONG) {
 }
 
 LONG CmdSave(HINSTANCE, HWND, WORD, LPARAM, LONG) {
+  // What was saved is where undo starts again.
+  DiscardUndo(true);
   lstrcpyn(DocumentFile.SaveTargetName, DocumentFile.DocumentName, sizeof DocumentFile.SaveTargetName);
   if (DocumentLife.OpenedAsText) return SaveTextDocument(kTextOptionsSave);
   DocumentFile.TemplateContents = false;

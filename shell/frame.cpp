@@ -25,10 +25,12 @@
 #include "services/messages.h"
 #include "services/swapstore.h"
 #include "shell/commands.h"
+#include "shell/dialogs.h"
 #include "shell/document.h"
 #include "shell/editroute.h"
 #include "shell/helplink.h"
 #include "shell/options.h"
+#include "shell/measure.h"
 #include "shell/panes.h"
 #include "shell/statusline.h"
 #include "shell/startup.h"
@@ -141,6 +143,8 @@ void StartReflowTimer() {
   if (!view) return;
   SetTimer(view, kReflowTimer, kReflowTimerMs, nullptr);
   Frame.ReflowTimerRunning = true;
+  // Modal dialogs stop it while they are up.
+  Dialogs.ReflowTimer = {[] { return Frame.ReflowTimerRunning; }, StopReflowTimer, StartReflowTimer};
 }
 
 void StopReflowTimer() {
@@ -237,6 +241,10 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
           MoveParagraphUpDown(WORD(wParam)) && View.LayoutWindow)
         ReformatAndRepaint();
       break;
+    case WM_WININICHANGE:
+      // Another program may have changed the separators and the date form.
+      if (!Startup.StartingUp) ReadIntlSettings();
+      return 0;
     case WM_SPOOLERSTATUS:
       Frame.SpoolerJobsLeft = LOWORD(LPARAM_LONG(lParam));
       return 0;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "docfile/closing.h"
 #include "docfile/docfile.h"
@@ -38,6 +39,8 @@
 #include "shell/editroute.h"
 #include "shell/frame.h"
 #include "shell/framecmds.h"
+#include "shell/icondefs.h"
+#include "shell/logo.h"
 #include "shell/measure.h"
 #include "shell/panes.h"
 #include "shell/stylesbox.h"
@@ -166,11 +169,12 @@ int CountFunctionKeys() {
   return GetKeyboardType(2);
 }
 
-// The definitions of the icons come with the icon bar; until then every
-// slot the profile names a command of is empty.
+// The slots against the program's icon definitions, which are let go
+// again (the Icons dialog reads them for its own time).
 void ResolveIconSlots() {
+  std::vector<IconDefinition> definitions = ReadIconDefinitions(Startup.Instance);
   for (int slot = 0; slot < kIconSlotCount; ++slot)
-    Startup.IconSlots[slot] = ResolveIconSlot(Settings.IconSlotValues[slot], {});
+    Startup.IconSlots[slot] = ResolveIconSlot(Settings.IconSlotValues[slot], definitions);
 }
 
 // The separator and the items of Control Panel and Print Manager at the
@@ -228,6 +232,7 @@ bool SetUpFrameWindow() {
   Startup.SymbolFontFileAdded = LoadScreenFonts(1, Startup.ScreenFontSizeClass);
   AddSystemMenuItems();
   RegisterClipboardFormats();
+  if (!(CommandLine.Switches & kSwitchNoLogo)) DrawStartupLogo(Frame.Window, Startup.ScreenFontSizeClass);
   if (!CreateChildWindows(Frame.Window)) return false;
   InstallFormatHost();
   InstallViewHooks();
@@ -329,10 +334,9 @@ bool DocumentFileExists(const char* name) {
 // question whether to create it; Yes saves the empty document under the
 // name at once.
 void OfferToCreate(const char* name) {
-  Stream* body = nullptr;
-  LoadDocumentFile("", &body);
-  Loader.BodyStream = body;
-  if (body) StartBackgroundLoad();
+  // The template's records only: its text is the document's only when
+  // the New dialog asks for it.
+  LoadDocumentFile("", nullptr);
   OpenFormatDevice(0);
   char text[kMessageBufferBytes];
   FormatResString(kMsgCreateMissingDocument, text, name);
@@ -359,7 +363,7 @@ BOOL OpenFirstDocument(const char* name) {
   } else {
     if (name[0]) FreeOpenDocument();
     body = nullptr;
-    LoadDocumentFile("", &body);
+    LoadDocumentFile("", nullptr);
   }
   Loader.BodyStream = body;
   if (body) StartBackgroundLoad();

@@ -21,6 +21,7 @@
 #include "services/swapstore.h"
 #include "view/caret.h"
 #include "view/lookups.h"
+#include "view/pichost.h"
 #include "view/scroll.h"
 #include "view/viewstate.h"
 
@@ -187,6 +188,8 @@ void SetViewScale(WORD scale) {
   POINT focus{0, 0};
   bool hasFocus = ZoomFocus(&focus);
   WORD old = View.Scale;
+  // A picture's snapshot is as large as the picture on the screen.
+  if (ClampScale(scale) != old) DropAllSnapshots();
   View.Scale = ClampScale(scale);
   ResetFontState();
   if (Shown.DisplayOptions & kDisplayForScreen) FreeFontCache();

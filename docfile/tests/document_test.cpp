@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <chrono>
+#include <random>
 #include <set>
 #include <cstring>
 
@@ -287,6 +289,51 @@ TEST_F(DocumentFiles, SafeSaveKeepsTheOldFileThroughFullDisksFailedRenamesAndKil
       std::ofstream(Host("SAFE.VLM"), std::ios::binary) << old;
     }
   }
+}
+
+// A process saving over and over, killed at a moment of chance 200 times:
+// the file on disk is always the old document or the whole new one.
+TEST_F(DocumentFiles, ASaverKilledAtRandomMomentsLeavesTheOldFileOrTheWholeNewOne) {
+  Build({"old text"});
+  ASSERT_TRUE(Save("KILL.VLM"));
+  const std::string old = ReadHost("KILL.VLM");
+  std::vector<std::string> texts;
+  for (int i = 0; i < 400; ++i) texts.push_back(std::string(150, char('a' + i % 26)));
+  FreeParagraphChain(DocumentText.MainTextHead);
+  Build(texts);
+  ASSERT_TRUE(Save("FRESH.VLM"));
+  const std::string fresh = DocumentWithoutTimes(ReadHost("FRESH.VLM"));
+  // How long one save takes here: the kills fall within the first three.
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Save("FRESH.VLM"));
+  long saveUs = std::max<long>(50, long(std::chrono::duration_cast<std::chrono::microseconds>(
+                                             std::chrono::steady_clock::now() - start).count()));
+  std::mt19937 chance(1);
+  std::uniform_int_distribution<long> delay(0, 3 * saveUs);
+  int sawOld = 0, sawNew = 0;
+  for (int run = 0; run < 200; ++run) {
+    pid_t child = fork();
+    if (child == 0) {
+      alarm(20);  // a parent that failed does not leave it running
+      for (;;) Save("KILL.VLM");
+    }
+    usleep(useconds_t(delay(chance)));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::string now = ReadHost("KILL.VLM");
+    bool isOld = now == old, isNew = DocumentWithoutTimes(now) == fresh;
+    EXPECT_TRUE(isOld || isNew) << "run " << run << ": " << now.size() << " bytes";
+    sawOld += isOld;
+    sawNew += isNew;
+    // What a killed save left behind is its own temporary file.
+    for (auto& e : std::filesystem::directory_iterator(dir / "root")) {
+      std::string name = e.path().filename().string();
+      if (name.rfind("hvrsav", 0) == 0 || name.rfind("HVRSAV", 0) == 0) std::filesystem::remove(e.path());
+    }
+    if (!isOld) std::ofstream(Host("KILL.VLM"), std::ios::binary) << old;
+  }
+  EXPECT_GT(sawOld + sawNew, 0);
 }
 
 TEST_F(DocumentFiles, SavedFilesKeepTheirPermissionsAndReadOnlyOnesAreRefused) {

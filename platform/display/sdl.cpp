@@ -30,6 +30,11 @@ std::map<HWND, Host> g_hosts;
 bool g_open = false;
 bool g_capturing = false;
 bool g_focusLost = false;
+// The window the host gave the keyboard to last, while we have asked for
+// no other: activating it asks the host for nothing, or every late focus
+// event would ask again and two windows would hand the focus back and
+// forth for ever (a message box over a window shown a moment before).
+HWND g_hostFocus = 0;
 HCURSOR g_shownCursor = 0;
 SDL_Cursor* g_sdlCursor = nullptr;
 bool g_cursorShown = true;
@@ -103,6 +108,21 @@ int CharOfText(const char* utf8) {
   if (!Utf8ToSingleByte(utf8, CharSet::Ansi, out) || out.size() != 1) return 0;
   return BYTE(out[0]);
 }
+
+// The window that takes the activation the host gives top: top itself, or,
+// while top is disabled under a modal box, the enabled window it owns that
+// is highest on the screen (a click on the owner brings the box up).
+HWND ActivationTarget(HWND top) {
+  if (IsWindowEnabled(top)) return top;
+  for (HWND h : DesktopWindow()->children) {
+    if (!IsWindowVisible(h) || !IsWindowEnabled(h)) continue;
+    for (HWND o = GetWindow(h, GW_OWNER); o; o = GetWindow(o, GW_OWNER))
+      if (o == top) return h;
+  }
+  return top;
+}
+
+void HandHostFocus(HWND top);
 
 void Present(HWND top, Host& host) {
   cairo_surface_t* image = TopLevelImage(top);
@@ -230,11 +250,19 @@ void Handle(const SDL_Event& e) {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0); break;
         case SDL_WINDOWEVENT_EXPOSED: g_hosts[top].dirty = true; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED: {
           g_focusLost = false;
-          if (GetActiveWindow() != top) SetActiveWindow(top);
+          g_hostFocus = top;
+          HWND target = ActivationTarget(top);
+          if (GetActiveWindow() != target) SetActiveWindow(target);
+          // The host must hand the keyboard on to the box.
+          if (target != top) HandHostFocus(target);
           break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: g_focusLost = true; break;
+        }
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          g_focusLost = true;
+          if (g_hostFocus == top) g_hostFocus = 0;
+          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
           RECT r;
           GetWindowRect(top, &r);
@@ -309,6 +337,7 @@ void Close() {
   g_audio = 0;
   g_audioTried = false;
   g_cursorShown = true;
+  g_hostFocus = 0;
   SDL_Quit();
   g_open = false;
 }
@@ -343,18 +372,26 @@ void WindowChanged(HWND top) {
 }
 
 void WindowGone(HWND top) {
+  if (g_hostFocus == top) g_hostFocus = 0;
   auto it = g_hosts.find(top);
   if (it == g_hosts.end()) return;
   SDL_DestroyWindow(it->second.window);
   g_hosts.erase(it);
 }
 
-void WindowActivated(HWND top) {
+void HandHostFocus(HWND top) {
+  // Until the host answers, the keyboard is with neither window for sure.
+  g_hostFocus = 0;
   auto it = g_hosts.find(top);
   if (it == g_hosts.end() || !IsWindowVisible(top)) return;
   SDL_RaiseWindow(it->second.window);
   // Raising is not enough where no window manager hands the keyboard on.
   SDL_SetWindowInputFocus(it->second.window);
+}
+
+void WindowActivated(HWND top) {
+  // Activated because the host gave it the keyboard: nothing to ask for.
+  if (top != g_hostFocus) HandHostFocus(top);
 }
 
 void PixelsChanged(HWND top, const RECT&) {

@@ -35,10 +35,11 @@ struct BoxState {
   UINT type;
   int defaultId;
   bool hasCancel;
+  POINT iconAt;  // in the box's client pixels
 };
 
 constexpr int kIconSize = 32;
-constexpr int kIconId = 0xFFFE;  // the static the icon is drawn over
+constexpr short kIconMargin = 8;  // dialog units from the box's top-left corner
 
 void Fill(HDC dc, RECT r, COLORREF c) {
   HBRUSH b = CreateSolidBrush(c);
@@ -89,6 +90,9 @@ BOOL BoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_INITDIALOG: {
       BoxState state = *reinterpret_cast<const BoxState*>(lParam);
+      RECT at{kIconMargin, kIconMargin, kIconMargin, kIconMargin};
+      MapDialogRect(h, &at);
+      state.iconAt = {at.left, at.top};
       g_boxes[h] = state;
       SendMessage(h, DM_SETDEFID, WPARAM(state.defaultId), 0);
       HWND def = GetDlgItem(h, state.defaultId);
@@ -100,13 +104,7 @@ BOOL BoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       UINT icon = it != g_boxes.end() ? (it->second.type & MB_ICONMASK) : 0;
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(h, &ps);
-      if (icon) {
-        RECT r;
-        GetWindowRect(GetDlgItem(h, kIconId), &r);
-        POINT p{r.left, r.top};
-        ScreenToClient(h, &p);
-        DrawIcon(dc, p.x, p.y, icon);
-      }
+      if (icon) DrawIcon(dc, it->second.iconAt.x, it->second.iconAt.y, icon);
       EndPaint(h, &ps);
       return TRUE;
     }
@@ -145,7 +143,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   RegisterControlClasses();
   if (owner && !IsWindow(owner)) owner = 0;
   std::vector<ButtonSpec> buttons = ButtonsOf(type);
-  BoxState state{type, buttons[0].id, false};
+  BoxState state{type, buttons[0].id, false, {}};
   std::size_t def = (type & MB_DEFMASK) >> 8;
   if (def < buttons.size()) state.defaultId = buttons[def].id;
   for (const ButtonSpec& b : buttons) state.hasCancel |= b.id == IDCANCEL;
@@ -172,7 +170,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   auto du = [](int px, int base, int per) { return short((px * per + base - 1) / base); };
   bool icon = type & MB_ICONMASK;
   short iconW = icon ? du(kIconSize, bx, 4) : 0, iconH = icon ? du(kIconSize, by, 8) : 0;
-  short textX = short(8 + (icon ? iconW + 8 : 0));
+  short textX = short(kIconMargin + (icon ? iconW + 8 : 0));
   short textW = short(du(widest, bx, 4) + 4), textH = short(std::max(1, lines) * 8);
   short bodyH = std::max<short>(textH, iconH);
   short buttonW = 40, buttonH = 14, gap = 8;
@@ -189,7 +187,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   // In the middle of the screen.
   t.x = du((ScreenWidth() - width * bx / 4) / 2, bx, 4);
   t.y = du((ScreenHeight() - t.cy * by / 8) / 2, by, 8);
-  if (icon) t.controls.push_back({"static", "", WORD(kIconId), WS_CHILD | WS_VISIBLE | SS_ICON, 0, 8, 8, iconW, iconH});
+  // The icon is the box's own painting: a control over it would cover it.
   t.controls.push_back({"static", body, WORD(0xFFFF), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, textX,
                         short(8 + (bodyH - textH) / 2), textW, textH});
   short x = short((width - rowW) / 2);

@@ -1,11 +1,21 @@
 // Command enabling over the menu bar: what can run is enabled, every
 // command whose handler or dialog is still to come is greyed, and nothing
 // is enabled once the frame window is closing.
+#include <functional>
 #include <map>
 #include <set>
+#include <vector>
 
+#include "docfile/save.h"
+#include "engine/pageframes.h"
+#include "engine/streams.h"
+#include "engine/tfp.h"
+#include "engine/undolevels.h"
 #include "platform/menu.h"
 #include "program_fixture.h"
+#include "shell/cmdstate.h"
+#include "shell/dialogs.h"
+#include "view/tabruler.h"
 #include "view/viewstate.h"
 
 namespace {
@@ -158,4 +168,105 @@ TEST_F(Program, TheDispatcherPreparesCommandsAsTheStateAsks) {
   SendMessage(Frame.Window, WM_COMMAND, 453, CommandFromMenu());
   EXPECT_FALSE(Pump());
   EXPECT_EQ(Frame.LastCommand, 453);
+
+  // An open ruler edit stays through a zoom and ends before any other
+  // command.
+  Selection.CaretParagraph = DocumentText.MainTextHead;
+  ASSERT_TRUE(StartRulerEdit());
+  SendMessage(Frame.Window, WM_COMMAND, kZoomStandard, CommandFromMenu());
+  EXPECT_TRUE(RulerState.EditActive) << "a zoom keeps the edit";
+  SendMessage(Frame.Window, WM_COMMAND, 211, CommandFromMenu());
+  EXPECT_FALSE(RulerState.EditActive) << "another command ends it first";
+  SendMessage(Frame.Window, WM_COMMAND, 210, CommandFromMenu());
+
+  // Alignment with a frame, not its text, selected is taken and ignored.
+  PageFrame.SelectedFrameCount = 1;
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 260, CommandFromMenu()), 1);
+  PageFrame.SelectedFrameCount = 0;
+}
+
+// The popups' rules over the states of the program: a table of (state,
+// command, usable), each state set and then taken back.
+TEST_F(Program, ThePopupsRulesFollowTheStateOfTheProgram) {
+  ASSERT_TRUE(Start(""));
+  struct Case {
+    const char* state;
+    std::function<void()> set, undo;
+    std::vector<std::pair<WORD, bool>> expected;
+  };
+  static const CommandEntry* context = &CommandTable()[0];
+  WORD mode = ::Shown.ViewMode;
+  auto* tfp = FlowRects.CurrentTfpList;
+  RecordHandle* stream = DocumentText.CurrentStream;
+  ASSERT_EQ(stream, &DocumentText.MainTextHead);
+  const std::vector<Case> cases = {
+      {"as started", [] {}, [] {},
+       {{105, false}, {103, true}, {151, false}, {153, false}, {154, false}, {115, false}, {201, true},
+        {212, true}, {352, true}, {361, true}, {185, false}, {451, true}, {453, true}, {508, true},
+        {254, true}, {409, true}, {133, false}}},
+      {"changed", [] { DocumentText.DocumentModified = 1; }, [] { DocumentText.DocumentModified = 0; },
+       {{105, true}}},
+      {"protected", [] { DocumentFile.DocumentFlags |= kDocumentProtected; },
+       [] { DocumentFile.DocumentFlags &= BYTE(~kDocumentProtected); }, {{103, false}, {104, true}}},
+      {"draft mode", [] { ::Shown.ViewMode = kViewModeDraft; }, [mode] { ::Shown.ViewMode = mode; },
+       {{201, false}, {204, false}, {212, false}, {352, false}, {361, false}, {207, false}, {409, false},
+        {110, false}, {210, true}}},
+      {"text selected",
+       [] {
+         Selection.SelectionStart = {DocumentText.MainTextHead, 0};
+         Selection.SelectionEnd = {DocumentText.MainTextHead, 1};
+       },
+       [] { Selection.SelectionEnd = Selection.SelectionStart; }, {{153, true}, {154, true}}},
+      {"a frame selected", [] { PageFrame.SelectedFrameCount = 1; }, [] { PageFrame.SelectedFrameCount = 0; },
+       {{254, false}, {211, false}, {158, false}, {185, false}, {451, false}, {453, false}, {302, false},
+        {356, false}, {107, false}}},
+      {"a dialog of the table up", [] { DialogContext = context; }, [] { DialogContext = nullptr; },
+       {{451, false}, {453, false}, {496, false}, {158, false}, {110, false}}},
+      {"a modeless dialog open", [] { Dialogs.ModelessDialog = Frame.Window; }, [] { Dialogs.ModelessDialog = 0; },
+       {{212, false}, {178, false}, {110, false}, {201, true}}},
+      {"a ruler edit open", [] { RulerState.EditActive = true; }, [] { RulerState.EditActive = false; },
+       {{153, true}, {451, false}, {453, false}}},
+      {"the footnote area edited",
+       [] { FlowRects.CurrentTfpList = &FlowRects.FootnoteTfpList; },
+       [tfp] { FlowRects.CurrentTfpList = tfp; }, {{177, true}, {171, true}}},
+      {"a story other than the main text",
+       [] { DocumentText.CurrentStream = nullptr; },
+       [stream] { DocumentText.CurrentStream = stream; },
+       {{185, false}, {186, false}, {177, false}, {171, false}}},
+      {"a second instance", [] { Startup.PrevInstance = 1; }, [] { Startup.PrevInstance = 0; }, {{508, false}}},
+      {"undo off", [] { EditSettings.UndoDepth = 0; }, [] { EditSettings.UndoDepth = 1; }, {{151, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    c.set();
+    for (auto [id, usable] : c.expected) EXPECT_EQ(CommandStateAllows(id), usable) << id;
+    c.undo();
+  }
+  // An untitled document has no paragraph and no caret for a page break.
+  ASSERT_EQ(DocumentText.MainTextHead, kNoRecord);
+  DocumentText.MainTextHead = MakeParagraph("text");
+  Selection.CaretParagraph = DocumentText.MainTextHead;
+  EXPECT_TRUE(CommandStateAllows(185));
+  // Remove Tab Ruler wants a ruler code in the caret's paragraph.
+  RulerState.Source = kNoRecord;
+  EXPECT_FALSE(CommandStateAllows(362));
+  // Undo follows the levels: an edit recorded makes it usable.
+  BeginUndoOperation();
+  ASSERT_TRUE(InsertText(DocumentText.MainTextHead, 0, reinterpret_cast<const BYTE*>("x"), 1, 2, false, false, true));
+  EXPECT_TRUE(CommandStateAllows(151));
+  // The menu greys by the same rules: Revert only for a changed document.
+  HMENU bar = GetMenu(Frame.Window);
+  auto greyed = [&](UINT id) { return (GetMenuState(bar, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
+  DocumentText.DocumentModified = 0;
+  SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(GetSubMenu(bar, 0)), MAKELPARAM(0, 0));
+  EXPECT_TRUE(greyed(105));
+  DocumentText.DocumentModified = 1;
+  SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(GetSubMenu(bar, 0)), MAKELPARAM(0, 0));
+  EXPECT_FALSE(greyed(105));
+  // In help mode every item stays enabled, whatever the rules say.
+  ::Shown.ViewMode |= kViewModeHelp;
+  DocumentText.DocumentModified = 0;
+  SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(GetSubMenu(bar, 0)), MAKELPARAM(0, 0));
+  EXPECT_FALSE(greyed(105));
+  ::Shown.ViewMode &= WORD(~kViewModeHelp);
 }

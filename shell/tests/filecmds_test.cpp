@@ -12,9 +12,12 @@
 
 #include "docfile/textimport.h"
 #include "engine/streams.h"
+#include "engine/undolevels.h"
 #include "platform/dospath.h"
+#include "platform/strings.h"
 #include "program_fixture.h"
 #include "shell/argqueue.h"
+#include "shell/collate.h"
 #include "shell/document.h"
 #include "shell/filecmds.h"
 #include "shell/filedlg.h"
@@ -184,6 +187,45 @@ TEST_F(FileCommands, CtrlOAndFileSaveAsRunTheirDialogsAndThenTheirHandlers) {
   EXPECT_EQ(Texts(), texts);
 }
 
+// The file dialogs driven by keys alone, as a person types into them: the
+// name field's text selected and replaced, Enter for OK, Escape to cancel.
+TEST_F(FileCommands, TheOpenAndSaveAsDialogsTakeTheirNamesFromTheKeyboard) {
+  std::string doc = Made();
+  ASSERT_EQ(Open(Dos("OTHER.VLM")), 0) << "a missing file answered No leaves an untitled document";
+  auto typeName = [](const std::string& name) {
+    return [name](HWND) {
+      // Shift+Home from the end selects what the field holds.
+      Tap(VK_END);
+      InputKey(VK_SHIFT, TRUE);
+      Tap(VK_HOME);
+      InputKey(VK_SHIFT, FALSE);
+      for (char c : name) {
+        InputKey(0xDF, TRUE, BYTE(c));
+        InputKey(0xDF, FALSE);
+      }
+      Tap(VK_RETURN);
+    };
+  };
+  dialogSteps.push_back(typeName(doc));
+  SetFocus(Frame.Window);
+  CtrlKey('O');
+  EXPECT_FALSE(Pump());
+  EXPECT_TRUE(dialogSteps.empty());
+  EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\DOC.VLM");
+  std::vector<std::string> texts = Texts();
+  dialogSteps.push_back(typeName(Dos("KEYS.VLM")));
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdSaveAs, 0), 1);
+  EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\KEYS.VLM");
+  EXPECT_EQ(testsupport::DocumentWithoutTimes(Read("KEYS.VLM")), testsupport::DocumentWithoutTimes(Read("DOC.VLM")));
+  // Escape cancels: nothing opens and nothing is left on the queue.
+  dialogSteps.push_back([](HWND) { Tap(VK_ESCAPE); });
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdOpen, 0), 0);
+  EXPECT_TRUE(dialogSteps.empty());
+  EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\KEYS.VLM");
+  EXPECT_FALSE(ArgQueue.Head);
+  EXPECT_EQ(Texts(), texts);
+}
+
 TEST_F(FileCommands, OpenSaveAsAndSaveWriteTheDocumentBackWhole) {
   ASSERT_EQ(Open(Made()), 1);
   EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\DOC.VLM");
@@ -208,6 +250,38 @@ TEST_F(FileCommands, OpenSaveAsAndSaveWriteTheDocumentBackWhole) {
   EXPECT_EQ(testsupport::DocumentWithoutTimes(Read("COPY.VLM")), testsupport::DocumentWithoutTimes(again));
   EXPECT_NE(first, again);
   EXPECT_TRUE(asked.empty()) << asked.front();
+}
+
+TEST_F(FileCommands, SaveLetsGoOfTheUndoLevels) {
+  ASSERT_EQ(Open(Made()), 1);
+  ASSERT_GT(EditSettings.UndoDepth, 0);
+  BeginUndoOperation();
+  ASSERT_TRUE(InsertText(DocumentText.MainTextHead, 0, reinterpret_cast<const BYTE*>("Z"), 1, 2, false, false, true));
+  DocumentText.DocumentModified = 1;
+  ASSERT_NE(Undo.UndoLevels[Undo.UndoCurrentLevel], kNoRecord) << "the edit is undoable";
+  EXPECT_EQ(Command(kCmdSave), 1);
+  for (RecordHandle level : Undo.UndoLevels) EXPECT_EQ(level, kNoRecord);
+  EXPECT_EQ(Texts().front().substr(0, 2), "ZA");
+}
+
+// The user dictionary is saved in the collating order: case and accents
+// aside, a shorter word before its longer ones, empty lines last.
+TEST_F(FileCommands, TheUserDictionaryIsSavedInCollatingOrder) {
+  Write("USER.DIC", "zebra\r\nmango\r\nApple\r\n\r\nBanana\r\napple-pie\r\n");
+  lstrcpyn(DocumentLife.FileNameBuffer, Dos("USER.DIC").c_str(), sizeof DocumentLife.FileNameBuffer);
+  // One entry a line.
+  Settings.DefOptions2 = WORD((Settings.DefOptions2 & ~kTextOptionBits) | kTextPcSet);
+  ASSERT_EQ(OpenDocument(true, true, false, Settings.DefaultTemplate), 1);
+  Pump();
+  ASSERT_TRUE(DocumentLife.UserDictionaryOpen);
+  DocumentText.DocumentModified = 1;
+  EXPECT_EQ(Command(kCmdSave), 1);
+  EXPECT_EQ(Read("USER.DIC").substr(0, 40), "Apple\r\napple-pie\r\nBanana\r\nmango\r\nzebra\r\n");
+  EXPECT_EQ(Texts().front(), "Apple");
+  // Through the table an accented letter goes with its base letter.
+  EXPECT_LT(CollateCompare("\xE9t\xE9", "f"), 0);
+  EXPECT_GT(CollateCompare("\xC9T\xC9", "eta"), 0);
+  EXPECT_EQ(CollateCompare("Apple", "apple"), 0);
 }
 
 TEST_F(FileCommands, VersionThreeSaveAsAsksAndReopensWhatItWrote) {

@@ -5,11 +5,15 @@
 
 #include <fstream>
 
+#include "platform/controls.h"
+#include "platform/display.h"
 #include "platform/dospath.h"
 #include "platform/strings.h"
 
 #include "platform/menu.h"
 #include "program_fixture.h"
+#include "shell/icondefs.h"
+#include "shell/logo.h"
 
 TEST_F(Program, StartsOnADocumentDispatchesCommandsAndEndsByTheCloseBox) {
   std::string doc = Sample("full.vlm");
@@ -179,4 +183,92 @@ TEST_F(Program, AFifoNamedLikeTheDocumentIsRefusedWithoutWaitingAndAnUntitledOne
   EXPECT_FALSE(Pump());
   EXPECT_TRUE(IsWindow(Frame.Window));
   EXPECT_STREQ(DocumentFile.DocumentName, "");
+}
+
+// The default template's body is the document's only when New's "Copy
+// Template Contents" asks for it: the untitled document of start-up and a
+// missing one created on Yes take its styles and no text.
+TEST_F(Program, TheUntitledDocumentTakesTheTemplatesStylesButNotItsText) {
+  std::filesystem::create_directories(dir / "root" / "STY");
+  std::filesystem::create_directories(dir / "root" / "DOCS");
+  std::filesystem::copy_file(std::filesystem::path(VLM_SOURCE_DIR) / "samples" / "docs" / "full.sty",
+                             dir / "root" / "STY" / "DEFAULT.STY");
+  std::ofstream(dir / "root" / "WINDOWS" / "WIN.INI", std::ios::app) << "[Velmora]\nstypath=C:\\STY\n";
+  auto onlyEmptyText = [] {
+    LoadWholeBody();
+    RecordHandle head = DocumentText.MainTextHead;
+    return head == kNoRecord || (NextParagraph(head) == kNoRecord && TextOf(head).empty());
+  };
+  ASSERT_TRUE(Start(""));
+  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  EXPECT_STREQ(Document.StyleSheetName, "default.sty");
+  EXPECT_TRUE(onlyEmptyText());
+  EXPECT_EQ(DocumentText.DocumentModified, 0);
+  CloseFrameWindow();
+  Pump();
+  ShutDown();
+
+  MessageAnswer = kIdYes;
+  ASSERT_TRUE(Start("C:\\DOCS\\LETTER"));
+  EXPECT_TRUE(onlyEmptyText());
+  MessageAnswer = kIdOk;
+}
+
+// The logo in the frame's client area: the block grey (lighter on large
+// screens), the letters black, the swoosh red over its dark red shadows.
+TEST_F(Program, TheLogoShowsItsLettersAndSwooshOnTheGreyBlock) {
+  ASSERT_TRUE(Start("/l"));
+  // Drawn as start-up draws it, into a window with no children yet.
+  HWND window = CreateWindow("static", "", WS_POPUP | WS_VISIBLE | SS_WHITERECT, 0, 0, 600, 400, 0, 0, 0, nullptr);
+  ASSERT_NE(window, 0);
+  for (auto [sizeClass, grey] : {std::pair{15, RGB(128, 128, 128)}, std::pair{30, RGB(192, 192, 192)}}) {
+    SCOPED_TRACE(sizeClass);
+    DrawStartupLogo(window, sizeClass);
+    HDC dc = GetDC(window);
+    RECT client;
+    GetClientRect(window, &client);
+    int block = 0, red = 0, shadow = 0, ink = 0;
+    // Every fourth pixel.
+    for (int y = 0; y < client.bottom; y += 2)
+      for (int x = 0; x < client.right; x += 2) {
+        COLORREF c = GetPixel(dc, x, y);
+        block += c == grey;
+        red += c == RGB(255, 0, 0);
+        shadow += c == RGB(128, 0, 0);
+        ink += c == RGB(0, 0, 0);
+      }
+    ReleaseDC(window, dc);
+    EXPECT_GT(block, 1200);
+    EXPECT_GT(red, 25) << "the swoosh";
+    EXPECT_GT(shadow, 2) << "its shadow";
+    EXPECT_GT(ink, 75) << "the letters and the notice";
+  }
+  SaveWindowPng(window, (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "png" / "startup_logo.png").c_str());
+  DestroyWindow(window);
+}
+
+// The icon slots resolved against the program's own icon definitions: the
+// default slots 1..12 are the definitions 1..12.
+TEST_F(Program, TheDefaultIconSlotsAreTheFirstTwelveDefinitions) {
+  ASSERT_TRUE(Start(""));
+  const std::pair<WORD, WORD> expected[] = {{201, 94},  {210, 88},  {102, 165}, {103, 166}, {111, 91},  {151, 90},
+                                            {153, 167}, {154, 168}, {155, 169}, {453, 153}, {409, 92}, {133, 183}};
+  for (int slot = 0; slot < kIconSlotCount; ++slot) {
+    EXPECT_EQ(Startup.IconSlots[slot].command, expected[slot].first) << slot;
+    EXPECT_EQ(Startup.IconSlots[slot].glyph, expected[slot].second) << slot;
+  }
+  EXPECT_EQ(ReadIconDefinitions(Startup.Instance).size(), 45u);
+}
+
+TEST(IconDefinitions, TheCountLineBoundsTheRowsAndCtrlZEndsTheText) {
+  auto parse = [](const std::string& text) {
+    return ParseIconDefinitions({reinterpret_cast<const BYTE*>(text.data()), text.size()});
+  };
+  std::vector<IconDefinition> two = parse("2 rows\r\n201 94 262 // one\r\n\t210\t88 259\r\n102 165 521\r\n");
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[1].command, 210);
+  EXPECT_EQ(two[1].glyph, 88);
+  EXPECT_EQ(parse("3\n201 94 262\n\x1a" "210 88 259\n").size(), 1u);
+  EXPECT_TRUE(parse("").empty());
+  EXPECT_EQ(parse("1\n99999999 7 1\n")[0].command, 0xFFFF);
 }

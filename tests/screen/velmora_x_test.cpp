@@ -248,6 +248,14 @@ TEST(VelmoraOnX, ShowsThePageAndAMenuPickedThroughTheServerEndsIt) {
              page.Count(kPaper, 0, 60, page.width, page.height) > 10000 &&
              page.Count(kInk, 20, 60, page.width / 2, page.height - 40) > 50;
     })) << "the caption, the paper and the text of the page are on the screen";
+    // Start-up shows its logo first: the page is what the screen keeps.
+    EXPECT_TRUE(WaitFor([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      Image again = Shot(dpy, frame);
+      bool stable = Differing(page, again, 0, page.height) == 0;
+      page = again;
+      return stable;
+    })) << "the screen settles";
     SavePpm(page, "velmora_x_page");
 
     // Alt+F opens the File menu over the page, Escape twice closes it.

@@ -363,3 +363,21 @@ TEST_F(FramePaintTest, InvalidatingAFrameOutsideTheClientAreaDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FramePaintTest, AZoomToAnotherScaleDropsTheSnapshotsAndTheSameScaleKeepsThem) {
+  HLOCAL frame = PictureFrame(1800, 3000, 4600, 5400, "CHECKS.BMP", Checks(), ".BMP");
+  ScreenImage first(kClientWidth, kClientHeight);
+  Paint(first);
+  ASSERT_NE(Rec<FrameRecord>(frame)->snapshot, 0);
+  WORD scale = View.Scale;
+  SetViewScale(scale);
+  EXPECT_NE(Rec<FrameRecord>(frame)->snapshot, 0) << "the same scale: the snapshot is still the picture's size";
+  SetViewScale(WORD(scale * 2));
+  EXPECT_EQ(Rec<FrameRecord>(frame)->snapshot, 0) << "another scale: the snapshot is dropped";
+  EXPECT_TRUE(SnapshotName(frame).empty());
+  SetViewScale(scale);
+}
+
+}  // namespace

@@ -40,6 +40,15 @@ namespace {
 
 #ifdef VLM_HAVE_XTEST
 
+// A message box put up over a window shown a moment before, with the host's
+// focus events of both still to come: what the server shows of its text is
+// looked at a while later, from the box's own modal loop.
+struct BoxLook {
+  std::chrono::steady_clock::time_point shown;
+  int inkPixels = -1;
+  int activations = 0;  // of the window under the box
+} g_box;
+
 struct Seen {
   bool painted = false;
   bool click = false;
@@ -62,6 +71,9 @@ LRESULT ShownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       g_seen.painted = true;
       return 0;
     }
+    case WM_NCACTIVATE:
+      if (wParam && g_box.inkPixels < 0) ++g_box.activations;
+      return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_LBUTTONDOWN:
       g_seen.click = true;
       g_seen.clickAt = MAKEPOINT(lParam);
@@ -105,6 +117,35 @@ void PressReturn(HWND, UINT, UINT id, DWORD) {
   KillTimer(0, id);
   Press(XK_Return);
 }
+
+
+int CountInk(Display* dpy, const RECT& r) {
+  XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), r.left, r.top, unsigned(r.right - r.left),
+                          unsigned(r.bottom - r.top), AllPlanes, ZPixmap);
+  if (!img) return -1;
+  int n = 0;
+  for (int y = 0; y < r.bottom - r.top; ++y)
+    for (int x = 0; x < r.right - r.left; ++x) n += (XGetPixel(img, x, y) & 0xFFFFFF) == 0;
+  XDestroyImage(img);
+  return n;
+}
+
+LRESULT LookAtBox(int code, WPARAM, LPARAM) {
+  if (code != MSGF_MESSAGEBOX) return 0;
+  HWND box = GetActiveWindow();
+  if (!box) return 0;
+  if (g_box.inkPixels >= 0 || std::chrono::steady_clock::now() - g_box.shown < std::chrono::milliseconds(1500))
+    return 0;
+  RECT text;
+  GetWindowRect(GetDlgItem(box, 0xFFFF), &text);
+  Display* dpy = XOpenDisplay(nullptr);
+  g_box.inkPixels = dpy ? CountInk(dpy, text) : -1;
+  if (dpy) XCloseDisplay(dpy);
+  EndDialog(box, IDOK);
+  return 1;
+}
+
+void KeepTicking(HWND, UINT, UINT, DWORD) {}
 
 unsigned long RootPixel(Display* dpy, int x, int y) {
   XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
@@ -207,6 +248,22 @@ int RunOnServer() {
   XCloseDisplay(g_keys);
   if (answer != IDOK) return 19;
   if (!typed) return 20;
+  {
+    g_box.activations = 0;
+    HWND owner = CreateWindow("Shown", "Owner", WS_OVERLAPPEDWINDOW, 300, 40, 300, 250, 0, 0, 0, nullptr);
+    ShowWindow(owner, SW_SHOWNORMAL);
+    UpdateWindow(owner);
+    HHOOK hook = SetWindowsHookEx(WH_MSGFILTER, LookAtBox, 0, 0);
+    UINT tick = SetTimer(0, 0, 100, KeepTicking);
+    g_box.shown = std::chrono::steady_clock::now();
+    MessageBox(owner, "The text of the box", "Box", MB_OK | MB_ICONEXCLAMATION);
+    KillTimer(0, tick);
+    UnhookWindowsHookEx(hook);
+    DestroyWindow(owner);
+    // The text is on the screen, and the box is quiet once it is shown.
+    if (g_box.inkPixels < 30) return 21;
+    if (g_box.activations > 2) return 22;
+  }
   int beeps = MessageBeepCount();
   MessageBeep(0);
   if (MessageBeepCount() != beeps + 1) return 11;

@@ -67,12 +67,18 @@ TEST_F(MessageBoxTest, F1ReachesTheKeyboardHookAndTheFilterSeesAMessageBox) {
   g_filterCodes.clear();
   std::string caption;
   bool ownerDisabled = false;
+  int yellow = 0;
   InputScript script;
   script.Start({[&] {
     HWND box = GetActiveWindow();
     char text[80] = {};
     GetWindowText(box, text, sizeof text);
     caption = text;
+    // The exclamation mark's yellow triangle, beside the text.
+    HDC dc = GetDC(box);
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x) yellow += GetPixel(dc, x, y) == RGB(255, 255, 0);
+    ReleaseDC(box, dc);
     ownerDisabled = !IsWindowEnabled(frame_);
     SaveWindowPng(box, PngPath("msgbox_exclamation").c_str());
     TapKey(VK_F1);
@@ -84,6 +90,7 @@ TEST_F(MessageBoxTest, F1ReachesTheKeyboardHookAndTheFilterSeesAMessageBox) {
   UnhookWindowsHookEx(keys);
   UnhookWindowsHookEx(filter);
   EXPECT_EQ(caption, "Error") << "a box without a caption";
+  EXPECT_GT(yellow, 200) << "the icon is drawn";
   EXPECT_TRUE(ownerDisabled);
   EXPECT_NE(std::find(g_hookedKeys.begin(), g_hookedKeys.end(), VK_F1), g_hookedKeys.end());
   EXPECT_NE(std::find(g_filterCodes.begin(), g_filterCodes.end(), MSGF_MESSAGEBOX), g_filterCodes.end());

@@ -1,0 +1,235 @@
+// The rules of command enabling, one function per popup: what the view
+// mode, the selection, the edited story, the dialogs that are up, the
+// undo levels, the clipboard and the document's file let run. No merge
+// run, note window or mail module exists in this program, so the rules
+// that grey a command for them never do.
+#include "shell/cmdstate.h"
+
+#include "docfile/docfile.h"
+#include "docfile/pictures.h"
+#include "docfile/save.h"
+#include "engine/codes.h"
+#include "engine/ddelinks.h"
+#include "engine/document.h"
+#include "engine/framelists.h"
+#include "engine/pagebreak.h"
+#include "engine/pools.h"
+#include "engine/pageframes.h"
+#include "engine/shown.h"
+#include "engine/streams.h"
+#include "engine/tfp.h"
+#include "engine/undolevels.h"
+#include "platform/clipboard.h"
+#include "platform/memory.h"
+#include "shell/commands.h"
+#include "shell/dialogs.h"
+#include "shell/startup.h"
+#include "view/lookups.h"
+#include "view/tabruler.h"
+
+namespace {
+
+// The state the rules read, taken once a query.
+struct Facts {
+  bool layout, draft;      // L, D
+  bool selection;          // S
+  bool dialog;             // K: a dialog of the command table is up
+  bool modeless;           // Q
+  bool rulerEdit;          // R
+  int frames;              // n, the selected frames
+  bool frameSelected;      // F
+  HLOCAL frame;            // the first selected frame
+  DWORD frameFlags;
+  bool mainText, footnotes;
+};
+
+Facts Gather() {
+  Facts f{};
+  f.layout = Shown.ViewMode & kViewModeLayout;
+  f.draft = Shown.ViewMode & kViewModeDraft;
+  const TextPosition& a = Selection.SelectionStart;
+  const TextPosition& b = Selection.SelectionEnd;
+  f.selection = a.paragraph != b.paragraph || a.offset != b.offset;
+  f.dialog = DialogContext != nullptr;
+  f.modeless = Dialogs.ModelessDialog != 0;
+  f.rulerEdit = RulerState.EditActive;
+  f.frames = PageFrame.SelectedFrameCount & kSelectedCountMask;
+  f.frameSelected = f.frames > 0;
+  f.frame = f.frames ? FirstSelectedFrame() : 0;
+  if (f.frame)
+    if (auto* r = static_cast<FrameRecord*>(LocalLock(f.frame))) {
+      f.frameFlags = r->flags;
+      LocalUnlock(f.frame);
+    }
+  f.mainText = DocumentText.CurrentStream == &DocumentText.MainTextHead;
+  f.footnotes = FlowRects.CurrentTfpList == &FlowRects.FootnoteTfpList;
+  return f;
+}
+
+bool HoldsPicture(const Facts& f) { return f.frame && (f.frameFlags & kFramePicture); }
+
+// An ordinary text frame (no header or footer) without text of its own.
+bool IsEmptyTextFrame(HLOCAL frame) {
+  auto* r = frame ? static_cast<FrameRecord*>(LocalLock(frame)) : nullptr;
+  if (!r) return false;
+  bool text = (r->flags & kFrameText) && !(r->flags & kFrameHeader);
+  RecordHandle head = r->text;
+  LocalUnlock(frame);
+  if (!text) return false;
+  if (head == kNoRecord) return true;
+  if (NextParagraph(head) != kNoRecord) return false;
+  ParagraphRecord* p = LockParagraph(head);
+  bool empty = p && p->length <= 1;
+  if (p) UnlockParagraph(head, false);
+  return empty;
+}
+
+bool HasDdeLink() {
+  bool any = false;
+  ForEachDdeLink([](WORD, LPARAM arg) -> BOOL {
+    *reinterpret_cast<bool*>(arg) = true;
+    return FALSE;
+  }, reinterpret_cast<LPARAM>(&any));
+  return any;
+}
+
+bool UndoHoldsRecord() {
+  for (RecordHandle level : Undo.UndoLevels)
+    if (level != kNoRecord && UndoRecordCount(level) > 0) return true;
+  return false;
+}
+
+bool Clipboard(UINT format) { return format && IsClipboardFormatAvailable(format); }
+
+template <class Rule>
+void Apply(CommandState* query, Rule usable) {
+  const Facts f = Gather();
+  for (CommandState* q = query; q && q->id; ++q) {
+    int verdict = usable(q->id, f);  // 1 usable, 0 not, -1 not this popup's
+    if (verdict == 0) q->enabled = 0;
+  }
+}
+
+bool IsTextItem(WORD id) {
+  return id == 251 || (id >= 253 && id <= 257) || (id >= 259 && id <= 262) || (id >= 270 && id <= 283);
+}
+
+}  // namespace
+
+void FillCommandState(CommandState* query, std::initializer_list<WORD> ids) {
+  for (WORD id : ids) *query++ = {id, 1};
+  *query = {0, 0};
+}
+
+void FileCommandState(CommandState* query) {
+  Apply(query, [](WORD id, const Facts& f) -> int {
+    switch (id) {
+      case 103: return !(DocumentFile.DocumentFlags & kDocumentProtected);
+      case 105: return DocumentText.DocumentModified != 0;
+      case 107: return !f.frameSelected && !(f.frames > 1) && !(f.frames == 1 && HoldsPicture(f));
+      case 110: return !f.dialog && !f.modeless && f.layout;
+      case 115: return HasDdeLink();
+      case 133: return f.frames == 1 && IsEmptyTextFrame(f.frame);
+      case 134: return !(f.frames > 1) && !(f.frames == 1 && HoldsPicture(f));
+      default: return -1;
+    }
+  });
+}
+
+void EditCommandState(CommandState* query) {
+  Apply(query, [](WORD id, const Facts& f) -> int {
+    switch (id) {
+      case 151:
+        return EditSettings.UndoDepth > 0 && (UndoHoldsRecord() || (Shown.ViewMode & kViewModeFramePlacement));
+      case 153:
+      case 154:
+        if (f.selection || f.rulerEdit || (Shown.ViewMode & kViewModePictureEdit)) return 1;
+        if (!f.layout || f.frames == 0) return 0;
+        return f.frames > 1 || !(f.frameFlags & kFrameTextEdited);
+      case 155:
+        if (!f.frameSelected && (Clipboard(Startup.TextFormat) || Clipboard(CF_TEXT) || Clipboard(Startup.TabRulerFormat)))
+          return 1;
+        if (!f.layout) return 0;
+        if (Clipboard(Startup.FrameFormat)) return 1;
+        if (Clipboard(CF_METAFILEPICT) || Clipboard(CF_BITMAP)) return f.frames == 1 && IsEmptyTextFrame(f.frame);
+        return 0;
+      case 158: return !f.frameSelected && !f.dialog;
+      case 171: return !f.frameSelected && (f.mainText || f.footnotes);
+      case 177: return f.footnotes || (!f.frameSelected && f.mainText);
+      case 178: return !f.frameSelected && f.layout && !f.modeless;
+      case 185:
+      case 186:
+        if (f.frameSelected || !f.mainText || Selection.CaretParagraph == kNoRecord) return 0;
+        return id == 185 || CanRemovePageBreak();
+      case 356: return !f.frameSelected;
+      case 451: return !f.dialog && !f.frameSelected && !f.rulerEdit;
+      default: return -1;
+    }
+  });
+}
+
+void ViewCommandState(CommandState* query) {
+  Apply(query, [](WORD id, const Facts& f) -> int {
+    if (id >= 201 && id <= 204) return !f.draft;
+    if (id == 212) return !f.draft && !f.modeless;
+    if (id == 211) return !f.frameSelected;
+    return -1;
+  });
+}
+
+void TextCommandState(CommandState* query) {
+  Apply(query, [](WORD id, const Facts& f) -> int { return IsTextItem(id) ? !f.frameSelected : -1; });
+}
+
+void FormatCommandState(CommandState* query) {
+  Apply(query, [](WORD id, const Facts& f) -> int {
+    switch (id) {
+      case 301:
+      case 302:
+      case 306: return !f.frameSelected;
+      case 304: return !(f.draft && !f.mainText);
+      case 352: return f.layout;
+      case 361: return f.layout && !f.frameSelected;
+      case 362:
+        return f.layout && !f.frameSelected &&
+               (RulerState.Source != kNoRecord ||
+                (Selection.CaretParagraph != kNoRecord && FindRulerCode(Selection.CaretParagraph) != kNoOffset));
+      case 363:
+        return f.layout && !f.frameSelected && RulerState.Source != kNoRecord &&
+               RulerState.Source == Selection.CaretParagraph;
+      default: return -1;
+    }
+  });
+}
+
+void FrameCommandState(CommandState* query) {
+  Apply(query, [](WORD id, const Facts& f) -> int { return id == 409 || id == 413 ? f.layout : -1; });
+}
+
+void SpellCommandState(CommandState* query) {
+  Apply(query, [](WORD id, const Facts& f) -> int {
+    if (id == 453 || id == 455 || id == 496) return !f.dialog && !f.frameSelected && !f.rulerEdit;
+    return -1;
+  });
+}
+
+void OptionsCommandState(CommandState* query) {
+  Apply(query, [](WORD id, const Facts& f) -> int {
+    if (id == 207) return f.layout;
+    if (id == 508) return Startup.PrevInstance == 0;
+    return -1;
+  });
+}
+
+bool CommandStateAllows(WORD id) {
+  static constexpr CommandStateFunction kPopups[] = {FileCommandState,   EditCommandState,  ViewCommandState,
+                                                     TextCommandState,   FormatCommandState, FrameCommandState,
+                                                     SpellCommandState, OptionsCommandState};
+  for (CommandStateFunction popup : kPopups) {
+    CommandState query[2];
+    FillCommandState(query, {id});
+    popup(query);
+    if (!query[0].enabled) return false;
+  }
+  return true;
+}
