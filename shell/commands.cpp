@@ -20,6 +20,7 @@
 #include "shell/filedlg.h"
 #include "shell/frame.h"
 #include "shell/menustate.h"
+#include "shell/printcmds.h"
 #include "shell/startup.h"
 #include "view/viewcmds.h"
 
@@ -92,7 +93,7 @@ constexpr std::array kCommands = {
     H(488),
     H(215),
     H(216),
-    H(117),
+    H(117, &CmdPrintDocument),
     DH(101, 1055, &CmdNew),
     DH(102, 1031, &CmdOpen, &GETFILENAME),
     DH(104, 1021, &CmdSaveAs, &GETSAVEASFILENAME),
@@ -102,7 +103,7 @@ constexpr std::array kCommands = {
     DH(134, 1030),
     DH(133, 1030),
     DH(305, 1022),
-    DH(111, 1039),
+    DH(111, 1039, &CmdPrint, &PRINTPROC),
     D(124, 1014),
     D(552, 1023),
     DH(115, 1129),
@@ -171,13 +172,13 @@ constexpr std::array kCommands = {
     H(510),
     H(511),
     H(512),
-    DH(112, 1017),
+    DH(112, 1017, &CmdPrinterSetup, &CHGPRTPROC),
     D(481, 1045),
     H(174),
     H(175),
     H(176),
     D(120, 1083),
-    H(126),
+    H(126, &CmdSetPrintOptions),
     DH(110, 1096),
     H(116),
     T(214, 1140),

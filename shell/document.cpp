@@ -27,6 +27,7 @@
 #include "shell/commands.h"
 #include "shell/filecmds.h"
 #include "shell/startup.h"
+#include "view/printjob.h"
 
 DocumentLifeState DocumentLife;
 
@@ -71,6 +72,7 @@ void MatchFormatDevice() {
 
 // The views start again on the document just opened.
 void RefreshAfterLoad() {
+  ResetPrintSettingsForDocument();
   if (FrameWindow) InvalidateRect(FrameWindow, nullptr, TRUE);
 }
 

@@ -3,6 +3,7 @@
 // with its menu and keys, the record pools), the first document, the
 // message loop, and the release of all of it in the reverse order.
 #include "shell/startup.h"
+#include "shell/printcmds.h"
 
 #include <cstring>
 #include <string>
@@ -221,6 +222,7 @@ bool SetUpFrameWindow() {
   InstallFormatHost();
   InstallViewHooks();
   InstallEditingRoutes();
+  InstallPrintCommands();
   LayoutPanes();
   ShowPanes();
   return true;
