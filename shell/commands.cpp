@@ -32,6 +32,7 @@
 #include "shell/options.h"
 #include "shell/panecmds.h"
 #include "shell/stylesbox.h"
+#include "shell/printcmds.h"
 #include "shell/startup.h"
 #include "view/picmenu.h"
 #include "view/lookups.h"
@@ -134,7 +135,7 @@ constexpr std::array kCommands = {
     H(488),
     H(215, &CmdShowPictures),
     H(216, &CmdShowMarks),
-    H(117),
+    H(117, &CmdPrintDocument),
     DH(101, 1055, &CmdNew, &NEWPROC),
     DH(102, 1031, &CmdOpen, &GETFILENAME),
     DH(104, 1021, &CmdSaveAs, &GETSAVEASFILENAME),
@@ -144,7 +145,7 @@ constexpr std::array kCommands = {
     DH(134, 1030),
     DH(133, 1030),
     DH(305, 1022),
-    DH(111, 1039),
+    DH(111, 1039, &CmdPrint, &PRINTPROC),
     D(124, 1014),
     D(552, 1023, &ABOUTDLGPROC),
     DH(115, 1129),
@@ -213,13 +214,13 @@ constexpr std::array kCommands = {
     H(510, &CmdUndoLevels),
     H(511, &CmdUndoLevels),
     H(512, &CmdUndoLevels),
-    DH(112, 1017),
+    DH(112, 1017, &CmdPrinterSetup, &CHGPRTPROC),
     D(481, 1045),
     H(174, &CmdSetDocumentPath),
     H(175, &CmdSetTemplatePath),
     H(176, &CmdSetBackupPath),
     D(120, 1083),
-    H(126),
+    H(126, &CmdSetPrintOptions),
     DH(110, 1096),
     H(116),
     T(214, 1140),

@@ -32,6 +32,7 @@
 #include "shell/place.h"
 #include "shell/startup.h"
 #include "shell/stylesbox.h"
+#include "view/printjob.h"
 
 DocumentLifeState DocumentLife;
 
@@ -76,6 +77,7 @@ void MatchFormatDevice() {
 
 // The views start again on the document just opened.
 void RefreshAfterLoad() {
+  ResetPrintSettingsForDocument();
   if (FrameWindow) InvalidateRect(FrameWindow, nullptr, TRUE);
   FillStylesBox();
 }

@@ -42,6 +42,7 @@
 #include "view/pichost.h"
 #include "view/tabruler.h"
 #include "view/viewstate.h"
+#include "view/printjob.h"
 
 FrameState Frame;
 
@@ -50,7 +51,9 @@ void ResetFrame() { Frame = FrameState{}; }
 namespace {
 
 // Commands and deferred work run only on a live window with its document.
+// Typing, reflow and loading wait while a job prints.
 bool FrameAtWork() { return !Frame.Destroyed && !Frame.WindowsEnding; }
+bool FrameEditable() { return FrameAtWork() && !PrintJobRunning(); }
 
 HWND ShownView() { return PaneWindow(DraftViewShown() ? kChildDraftView : kChildLayoutView); }
 
@@ -178,6 +181,12 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_COMMAND:
       if (!FrameAtWork()) return 0;
+      // While a job prints nothing may change or close the document whose
+      // pages are being painted.
+      if (PrintJobRunning()) {
+        MessageBeep(0);
+        return 0;
+      }
       // A control's notification other than 1 is not a command.
       if (CommandControl(lParam) != 0 && CommandNotification(lParam) != 1) break;
       return DispatchCommand(hwnd, LOWORD(wParam), lParam);
@@ -226,13 +235,13 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (HWND view = ShownView()) return SendMessage(view, message, wParam, lParam);
       break;
     case WM_CHAR:
-      if (FrameAtWork()) RouteTypedCharacter(wParam, lParam);
+      if (FrameEditable()) RouteTypedCharacter(wParam, lParam);
       return 0;
     case AM_TYPING_FLUSH:
-      if (FrameAtWork()) ApplyTypingQueue();
+      if (FrameEditable()) ApplyTypingQueue();
       return 0;
     case AM_REFLOW_STEP:
-      if (FrameAtWork()) ReflowStep();
+      if (FrameEditable()) ReflowStep();
       return 0;
     case WM_SYSKEYDOWN:
       // Alt+Shift+Up or Down moves the caret's paragraph past its
@@ -288,12 +297,14 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (FrameAtWork()) ContinueBackgroundLoad();
       return 1;
     case WM_CLOSE:
+      if (PrintJobRunning()) return 0;
       // A changed document is saved, or let go, first; Cancel keeps it.
       if (!Frame.Destroyed && !Frame.WindowsEnding && SavePrompt() == kPromptCancelled) return 0;
       CloseFrameWindow();
       return 0;
     case WM_QUERYENDSESSION:
       if (Frame.Destroyed) return TRUE;
+      if (PrintJobRunning()) return FALSE;
       if (!Frame.WindowsEnding && SavePrompt() == kPromptCancelled) return FALSE;
       // The session may end now: nothing of the document or the swap file
       // is left for a later message to touch.
@@ -315,7 +326,7 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       SaveOptionsAtExit();
       Frame.Destroyed = true;
       if (FrameWindow == hwnd) FrameWindow = 0;
-      PostQuitMessage(0);
+      PostQuitMessage(Frame.ExitStatus);
       return 0;
     default: break;
   }

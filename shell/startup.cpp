@@ -3,6 +3,7 @@
 // with its menu and keys, the record pools), the first document, the
 // message loop, and the release of all of it in the reverse order.
 #include "shell/startup.h"
+#include "shell/printcmds.h"
 
 #include <cstring>
 #include <string>
@@ -240,6 +241,7 @@ bool SetUpFrameWindow() {
   InstallFrameCommands();
   InstallBackupBeforeSave();
   if (!HostPanes(Frame.Window)) return false;
+  InstallPrintCommands();
   LayoutPanes();
   ShowPanes();
   return true;

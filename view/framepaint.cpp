@@ -23,6 +23,7 @@
 #include "view/pagepaint.h"
 #include "view/pichost.h"
 #include "view/viewstate.h"
+#include "view/epsprint.h"
 
 namespace {
 
@@ -386,7 +387,9 @@ int DrawFrame(HDC hdc, HLOCAL frame, const RECT& paint, bool* needsHandles) {
     LPtoDP(hdc, p, 2);
     RECT device{std::min(p[0].x, p[1].x), std::min(p[0].y, p[1].y), std::max(p[0].x, p[1].x),
                 std::max(p[0].y, p[1].y)};
-    if (Meets(device, paint)) DrawFramePicture(frame, hdc);
+    // An EPS picture goes to a PostScript printer as its own PostScript.
+    bool sent = PictureHost.Printing && (F(frame).flags & kFrameEpsPicture) && PrintEpsPicture(hdc, frame);
+    if (!sent && Meets(device, paint)) DrawFramePicture(frame, hdc);
   }
   if (F(frame).flags & kFrameBorder) DrawBorder(hdc, F(frame));
   SetBkMode(hdc, TRANSPARENT);

@@ -2,6 +2,7 @@
 // bars' messages, the mouse and the timers.
 #include "view/layoutwnd.h"
 
+#include "engine/dcwrap.h"
 #include "engine/tfp.h"
 #include <utility>
 
@@ -76,7 +77,7 @@ LRESULT HAVROTEXTPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       // Only the main layout window hit-tests with the view's origin.
       return main ? RouteLayoutMouse(hwnd, message, wParam, lParam) : 0;
     case WM_ERASEBKGND: {
-      if (!main) return 1;
+      if (!main || DeviceContexts.PrintingDC) return 1;
       HDC dc = GetViewDC();
       ApplyScrollOrigin(dc);
       RECT client{0, 0, View.ClientWidth, View.ClientHeight};
@@ -84,6 +85,12 @@ LRESULT HAVROTEXTPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case WM_PAINT: {
+      // While a job prints the page composed is the printer's, in the
+      // printer's mapping: the window is painted again at the job's end.
+      if (main && DeviceContexts.PrintingDC) {
+        ValidateRect(hwnd, nullptr);
+        return 0;
+      }
       // The origin first: the paint rectangle comes in logical units of the
       // DC as BeginPaint finds it, and the erase inside BeginPaint must not
       // move it under our feet.

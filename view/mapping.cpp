@@ -253,6 +253,10 @@ int ToDevice(long long twips, int ppi) {
 }  // namespace
 
 void ApplyScrollOrigin(HDC hdc) {
+  if (View.PrintOrigin) {
+    SetViewportOrg(hdc, -View.DeviceOriginX, -View.DeviceOriginY);
+    return;
+  }
   View.DeviceOriginX = ToDevice(View.OriginX, View.PixelsPerInchX);
   View.DeviceOriginY = ToDevice(View.OriginY, View.PixelsPerInchY);
   SetViewportOrg(hdc, -View.DeviceOriginX, -View.DeviceOriginY);
@@ -277,5 +281,8 @@ void InstallFormatHost() {
   FormatHost.viewScale = [] { return int(View.Scale); };
   FormatHost.screenLogPixelsX = [] { return View.PixelsPerInchX; };
   FormatHost.screenLogPixelsY = [] { return View.PixelsPerInchY; };
-  FormatHost.formatForScreen = [] { return (Shown.DisplayOptions & kDisplayForScreen) != 0; };
+  // A print job composes for its printer whatever the view shows.
+  FormatHost.formatForScreen = [] {
+    return (Shown.DisplayOptions & kDisplayForScreen) != 0 && !DeviceContexts.PrintingDC;
+  };
 }

@@ -210,7 +210,7 @@ void PaintRectLines(HDC hdc, const RECT& paint, HLOCAL rectHandle) {
         DeleteObject(clip);
         PaintLine(l, rect->left, hdc, rect->right - rect->left);
         SelectClipRgn(hdc, 0);
-        if ((copy.flagsA & kLineSelected) && PagePaintHooks.invertSelectedLine)
+        if ((copy.flagsA & kLineSelected) && PagePaintHooks.invertSelectedLine && hdc != DeviceContexts.PrintingDC)
           PagePaintHooks.invertSelectedLine(hdc, l, rectHandle, paint);
       }
     }
@@ -292,7 +292,7 @@ void PaintFootnoteLines(HDC hdc, const RECT& paint, HLOCAL areaHandle) {
           if (RecordHandle* head = FootnoteStream(number)) DocumentText.CurrentStream = head;
         }
         PaintLine(l, area->left, hdc, area->right - area->left);
-        if ((copy.flagsA & kLineSelected) && PagePaintHooks.invertSelectedLine)
+        if ((copy.flagsA & kLineSelected) && PagePaintHooks.invertSelectedLine && hdc != DeviceContexts.PrintingDC)
           PagePaintHooks.invertSelectedLine(hdc, l, areaHandle, paint);
       }
     } else if (seen) {
@@ -353,7 +353,9 @@ void PaintPage(HDC hdc, const RECT& paint) {
     FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
     for (HLOCAL r = FlowRects.PageTfpList; r; r = TfpOf(r)->next) PaintRectLines(hdc, paint, r);
   }
-  if (Shown.DisplayOptions & kDisplayColumnGuides) DrawColumnGuides(hdc, FlowRects.PageTfpList, d, paint);
+  // Guides are a screen aid: never on paper.
+  bool printing = hdc == DeviceContexts.PrintingDC;
+  if ((Shown.DisplayOptions & kDisplayColumnGuides) && !printing) DrawColumnGuides(hdc, FlowRects.PageTfpList, d, paint);
   if (d && (d->columnFlags & kColumnRule) && d->columnCount > 1)
     DrawColumnRules(hdc, Pagination.PageDescriptionInForce, 0, false);
   if (HLOCAL area = FlowRects.FootnoteTfpList; area && TfpOf(area)->firstLine != kNoRecord) {

@@ -173,34 +173,62 @@ int FONTFUNC(const LOGFONT* font, const TEXTMETRIC* metrics, int fontType, LPARA
   return 1;
 }
 
-LONG OpenFormatDevice(int warn) {
-  LONG result = 1;
+int ChoosePrinter(PrinterChoice* choice) {
   char setting[kPrinterNameMax + 1];
   ReadDeviceSetting(setting, sizeof setting);
   std::string defaultName = Field(setting, 0);
   const char* doc = FormatHost.documentPrinterName ? FormatHost.documentPrinterName() : "";
   std::string working = doc ? doc : "";
-  std::string driver, port;
+  int result = 1;
+  choice->missing = false;
+  choice->driver.clear();
+  choice->port.clear();
   if (!defaultName.empty() && defaultName == working) {
-    driver = Field(setting, 1);
-    port = Field(setting, 2);
+    choice->driver = Field(setting, 1);
+    choice->port = Field(setting, 2);
   } else {
     char entry[kPrinterNameMax + 1] = "";
     if (!working.empty()) GetProfileString("devices", working.c_str(), "", entry, sizeof entry);
     if (entry[0]) {
-      driver = Field(entry, 0);
-      port = Field(entry, 1);
+      choice->driver = Field(entry, 0);
+      choice->port = Field(entry, 1);
     } else {
-      // A document that names no printer has nothing to warn of.
-      if (warn && !working.empty()) ShowDeviceMessage(kMsgDriverNotInstalled, working.c_str(), kHelpDriverNotInstalled);
+      choice->missing = !working.empty();
+      choice->missingName = working;
       if (!defaultName.empty()) {
         working = defaultName;
-        driver = Field(setting, 1);
-        port = Field(setting, 2);
+        choice->driver = Field(setting, 1);
+        choice->port = Field(setting, 2);
       }
       result = -2;
     }
   }
+  choice->device = working;
+  return result;
+}
+
+void ShowPrinterNotInstalled(const char* name) {
+  ShowDeviceMessage(kMsgDriverNotInstalled, name, kHelpDriverNotInstalled);
+}
+
+void ListDeviceFonts(HDC hdc) {
+  FormatDevice.textCaps = WORD(GetDeviceCaps(hdc, TEXTCAPS));
+  FreeDeviceFontList();
+  FONTENUMPROC fontFunc = MakeProcInstance(&FONTFUNC, AppInstance);
+  FONTENUMPROC sizeFunc = MakeProcInstance(&FONTSIZEFUNC, AppInstance);
+  EnumFonts(hdc, nullptr, fontFunc, reinterpret_cast<LPARAM>(sizeFunc));
+  FreeProcInstance(fontFunc);
+  FreeProcInstance(sizeFunc);
+}
+
+LONG OpenFormatDevice(int warn) {
+  PrinterChoice choice;
+  LONG result = ChoosePrinter(&choice);
+  // A document that names no printer has nothing to warn of.
+  if (warn && choice.missing) ShowPrinterNotInstalled(choice.missingName.c_str());
+  const std::string& working = choice.device;
+  const std::string& driver = choice.driver;
+  const std::string& port = choice.port;
   // Text too small to read is realised in the greeking face on this
   // device too.
   AddGreekingFace();
@@ -218,14 +246,7 @@ LONG OpenFormatDevice(int warn) {
   SetMapMode(hdc, MM_TWIPS);
   SetBkMode(hdc, TRANSPARENT);
   ResetFontState();
-  FormatDevice.textCaps = WORD(GetDeviceCaps(hdc, TEXTCAPS));
-
-  FreeDeviceFontList();
-  FONTENUMPROC fontFunc = MakeProcInstance(&FONTFUNC, AppInstance);
-  FONTENUMPROC sizeFunc = MakeProcInstance(&FONTSIZEFUNC, AppInstance);
-  EnumFonts(hdc, nullptr, fontFunc, reinterpret_cast<LPARAM>(sizeFunc));
-  FreeProcInstance(fontFunc);
-  FreeProcInstance(sizeFunc);
+  ListDeviceFonts(hdc);
 
   lstrcpyn(FormatDevice.printerName, working.c_str(), sizeof FormatDevice.printerName);
   ProbePairKerning(hdc);

@@ -378,7 +378,9 @@ struct Job : DcExtension, VectorSink {
         result = 1;
         return true;
       case FLUSHOUTPUT:
-        page.clear();
+        // The marks so far stay on the page until NEWFRAME: several small
+        // pages are placed on one sheet this way.
+        log.push_back("FLUSHOUTPUT");
         result = 1;
         return true;
       case SETABORTPROC:
@@ -404,6 +406,9 @@ struct Job : DcExtension, VectorSink {
           return true;
         }
         copies = n < 1 ? 1 : n > 999 ? 999 : n;
+        // Set after STARTDOC as well: the file's copy count is written at
+        // ENDDOC.
+        if (writer) writer->SetCopies(copies);
         if (out) {
           WORD w = static_cast<WORD>(copies);
           std::memcpy(out, &w, 2);

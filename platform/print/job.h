@@ -67,6 +67,8 @@ class Writer {
   virtual bool Begin(int fd, const Paper& paper, const std::string& title, int copies) = 0;
   virtual bool Page(const std::vector<PageOp>& ops) = 0;
   virtual bool End() = 0;
+  // The copies a driver makes, set during the job.
+  virtual void SetCopies(int copies) { (void)copies; }
 };
 
 enum class Kind { PostScript, Pdf, Recording };

@@ -103,14 +103,19 @@ class PostScriptWriter : public Writer {
     return true;
   }
 
+  void SetCopies(int copies) override { copies_ = copies; }
+
   bool Page(const std::vector<PageOp>& ops) override {
     ++pages_;
     std::ostringstream& o = body_;
-    o << "%%Page: " << pages_ << ' ' << pages_ << "\n%%BeginPageSetup\nsave\n";
+    // The page's save object is kept in userdict, not on the operand
+    // stack: PostScript passed through (an EPS picture's epilogue) may
+    // clear the stack.
+    o << "%%Page: " << pages_ << ' ' << pages_ << "\n%%BeginPageSetup\nuserdict /VLMPAGE save put\n";
     o << "72 " << paper_.dpi << " div dup scale 0 " << paper_.height << " translate 1 -1 scale "
       << paper_.offsetX << ' ' << paper_.offsetY << " translate\n%%EndPageSetup\n";
     for (const PageOp& op : ops) Draw(op);
-    o << "restore showpage\n";
+    o << "userdict /VLMPAGE get restore showpage\n";
     return true;
   }
 

@@ -60,7 +60,7 @@ TEST_F(Program, MenuItemsAreGreyedUnlessTheirCommandCanRun) {
   for (auto [id, grey] : greyed) EXPECT_EQ(!grey, CommandEnabled(WORD(id))) << id;
   // Commands without a menu item follow the same rule; template rows and
   // ids outside the table never run.
-  EXPECT_FALSE(CommandEnabled(kCmdPrintDocument));
+  EXPECT_TRUE(CommandEnabled(kCmdPrintDocument));
   EXPECT_FALSE(CommandEnabled(485));
   EXPECT_FALSE(CommandEnabled(123));
   EXPECT_FALSE(CommandEnabled(430));

@@ -108,8 +108,12 @@ TEST_F(Program, ThePrintSwitchPostsThePrintCommandForAnOpenedDocument) {
   ASSERT_TRUE(Start("/lp " + doc));
   EXPECT_TRUE(Startup.NamedDocumentOpened);
   EXPECT_TRUE(IsIconic(Frame.Window));
-  EXPECT_FALSE(Pump());
+  // The job runs and the instance ends: the fixture's printer prints to
+  // "FILE:", which names no file here, so it ends with a failure status.
+  EXPECT_TRUE(Pump());
   EXPECT_EQ(Frame.LastCommand, kCmdPrintDocument);
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_TRUE(Shown("Cannot print this document: no file name for FILE:."));
 }
 
 TEST_F(Program, ANameTooLongForTheDocumentBufferIsRefusedWithAMessage) {

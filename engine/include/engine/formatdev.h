@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/font.h"
 #include "platform/memory.h"
@@ -72,6 +73,19 @@ void ResetFormatDeviceHost();
 
 // 1, or -2 when the default printer or the screen had to stand in.
 LONG OpenFormatDevice(int warn);
+// The printer the document is formatted for: its own when [devices] lists
+// it, else the default printer (result -2, missing set when the document
+// named one).
+struct PrinterChoice {
+  std::string device, driver, port;
+  bool missing = false;
+  std::string missingName;
+};
+int ChoosePrinter(PrinterChoice* choice);
+// Message 124 for a printer [devices] does not list.
+void ShowPrinterNotInstalled(const char* name);
+// The device's typefaces into the device font list, and its TEXTCAPS.
+void ListDeviceFonts(HDC hdc);
 // 1, or 0 when the open gave -2.
 int ReopenFormatDevice();
 void UpdateFormatDevice();

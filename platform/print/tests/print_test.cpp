@@ -393,6 +393,37 @@ TEST_F(Printing, TurnedTextKeepsItsUnderlineOnPaper) {
   }
 }
 
+// FLUSHOUTPUT keeps what is on the page: a second small page drawn after
+// it lands on the same sheet. A copy count set after STARTDOC still makes
+// the PostScript file's copies.
+TEST_F(Printing, FlushOutputKeepsTheMarksAndCopiesSetDuringTheJobCount) {
+  for (const char* driver : {kPostScriptDriver, kPdfDriver}) {
+    std::string name = std::string("flush.") + (driver == kPdfDriver ? "pdf" : "ps");
+    HDC dc = CreateDC(driver, "Printer", Dos(name).c_str(), nullptr);
+    ASSERT_GT(Escape(dc, STARTDOC, 4, "Job", nullptr), 0);
+    WORD copies = 0;
+    EXPECT_EQ(Esc(dc, SETCOPYCOUNT, 3, &copies), driver == kPdfDriver ? 0 : 1);
+    RECT first{100, 100, 300, 300}, second{500, 100, 700, 300};
+    FillRect(dc, &first, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    EXPECT_GT(Escape(dc, FLUSHOUTPUT, 0, nullptr, nullptr), 0);
+    FillRect(dc, &second, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    EXPECT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+    EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+    DeleteDC(dc);
+    POINT offset{};
+    HDC ic = CreateIC(driver, "Printer", Dos(name).c_str(), nullptr);
+    Escape(ic, GETPRINTINGOFFSET, 0, nullptr, &offset);
+    DeleteDC(ic);
+    Raster page = Render(dir_ + "/" + name);
+    ASSERT_GT(page.width, 1000) << driver;
+    EXPECT_EQ(page.At(200 + offset.x, 200 + offset.y), 0) << driver;
+    EXPECT_EQ(page.At(600 + offset.x, 200 + offset.y), 0) << driver;
+    if (driver == kPostScriptDriver) {
+      EXPECT_NE(Read(name).find("/#copies 3 def"), std::string::npos);
+    }
+  }
+}
+
 struct Word {
   std::string text;
   double x, y;

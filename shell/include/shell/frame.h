@@ -60,6 +60,9 @@ struct FrameState {
   int SavedHelpContextCount = 0;
   // The print jobs the spooler has left (WM_SPOOLERSTATUS), for printing.
   WORD SpoolerJobsLeft = 0;
+  // The program's exit status: not 0 when the job it was started to print
+  // failed.
+  int ExitStatus = 0;
 };
 extern FrameState Frame;
 void ResetFrame();

@@ -47,6 +47,9 @@ struct ViewState {
   int PaintedOriginX = 0, PaintedOriginY = 0;
   // The wanted origin in device units.
   int DeviceOriginX = 0, DeviceOriginY = 0;
+  // A print job paints: the device origin is the job's printing offset as
+  // it stands, not one made from a scroll origin.
+  bool PrintOrigin = false;
   int ClientWidth = 0, ClientHeight = 0;
   // The system caret of the layout window: whether it exists and shows,
   // the height (twips) it was made with, the window border's pixels.

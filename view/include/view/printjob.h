@@ -1,0 +1,102 @@
+// The print job: the printer DC as the formatting device for the length of
+// a job, the pages composed for it and painted by the layout view's page
+// painter band by band, copies, order, range, paper bins, crop marks, the
+// abort procedure, and the job's end.
+#pragma once
+
+#include "platform/gdi.h"
+#include "platform/types.h"
+
+// Option bits of PrintSettings.options (the profile's PrintOptions).
+constexpr WORD kPrintAllPages = 0x01;
+constexpr WORD kPrintReverse = 0x02;
+constexpr WORD kPrintCollate = 0x04;
+constexpr WORD kPrintCropMarks = 0x10;
+constexpr WORD kPrintTextOnly = 0x40;
+// A bin of 255 leaves the printer's bin alone.
+constexpr BYTE kBinUnchanged = 255;
+constexpr WORD kLastPageToEnd = 9999;
+
+struct PrintSettingsRecord {
+  WORD copies = 1;
+  WORD firstPage = 1;
+  WORD lastPage = kLastPageToEnd;
+  WORD options = kPrintAllPages;
+  BYTE firstPageBin = kBinUnchanged;
+  BYTE otherPagesBin = kBinUnchanged;
+};
+extern PrintSettingsRecord PrintSettings;
+// What every document opened or created starts with: one copy of every
+// page, the bins left alone; the other options stay.
+void ResetPrintSettingsForDocument();
+
+// PrintJob.flags.
+constexpr WORD kJobTextBand = 0x01;
+constexpr WORD kJobGraphicsBand = 0x02;
+constexpr WORD kJobCancelled = 0x04;
+constexpr WORD kJobBanding = 0x08;
+constexpr WORD kJobFailed = 0x10;
+
+struct PrintJobRecord {
+  WORD flags = 0;
+  HDC printerDC = 0;
+  POINT physicalPageSize{0, 0};
+  // Taken off every device position while the job paints.
+  POINT printingOffset{0, 0};
+  // What GETPRINTINGOFFSET said: the paper's corner in device units.
+  POINT deviceOffset{0, 0};
+  HWND cancelDialog = 0;
+  // The pages printed in the job, sheets ended (for tests and reports).
+  int pagesPrinted = 0;
+};
+extern PrintJobRecord PrintJob;
+inline bool PrintJobRunning() { return PrintJob.printerDC != 0; }
+
+// What the job needs of the program above the view: the frame window,
+// whether it prints and closes (no cancel dialog then), the cancel and
+// wrong-paper dialogs and the driver's set-up. Null entries do without.
+struct PrintJobHostRecord {
+  HWND (*frameWindow)() = nullptr;
+  bool (*printAndClose)() = nullptr;
+  // The modeless cancel dialog, made and destroyed.
+  HWND (*openCancelDialog)() = nullptr;
+  void (*closeCancelDialog)(HWND dialog) = nullptr;
+  // 1 continue, 0 cancel, 2 configure the printer.
+  int (*wrongPaper)() = nullptr;
+  // Non-zero when the user accepted the driver's settings.
+  int (*runDriverSetup)(const char* printer) = nullptr;
+  // Called with the job's DC just before it is deleted (the recording
+  // printer's log is read there).
+  void (*jobEnded)(HDC dc) = nullptr;
+};
+extern PrintJobHostRecord PrintJobHost;
+void ResetPrintJob();
+
+// 1 when the job started; 0 when it did not (the formatting device is
+// open again, the reason told). noBanding treats the device as one that
+// does not band.
+int BeginPrintJob(int noBanding);
+// The range with copies, collation and order, each sheet ended.
+void PrintSelectedPages();
+// The first page of the range at point (twips) without ending the sheet.
+void PrintAtOffset(POINT point);
+// NEWFRAME; false when it failed (reported).
+bool EndSheet();
+// ENDDOC (ABORTDOC for a cancelled banding job), the view back on the
+// screen at the scroll origin given.
+void EndPrintJob(int scrollY, int scrollX);
+// The job failed or was cancelled: nothing may count it as printed.
+inline bool PrintJobFailed() { return (PrintJob.flags & (kJobFailed | kJobCancelled)) != 0; }
+
+// The abort procedure: the queue pumped while the job prints; FALSE once
+// the user cancelled.
+BOOL PRINTABORT(HDC hdc, int code);
+// A failed escape: the job ends without ENDDOC; a full disk, no memory
+// and any other spooler error are told (a cancel is not).
+void ReportPrintError(int code);
+
+// Strings of the job's messages.
+constexpr WORD kMsgCannotPrint = 126;
+constexpr WORD kMsgPrintDiskFull = 127;
+constexpr WORD kMsgPrintNotStarted = 129;
+constexpr WORD kMsgNotPrinted = 139;

@@ -1,0 +1,528 @@
+// The print job: the printer DC made the formatting device, each page of
+// the range composed for it and painted by the page painter band by band,
+// copies and order, paper bins, crop marks, the abort procedure, and the
+// job ended with its results checked.
+#include "view/printjob.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "docfile/docfile.h"
+#include "engine/charfont.h"
+#include "engine/dcwrap.h"
+#include "engine/document.h"
+#include "engine/formatdev.h"
+#include "engine/paginate.h"
+#include "engine/pools.h"
+#include "engine/records.h"
+#include "engine/shown.h"
+#include "platform/dialog.h"
+#include "platform/message.h"
+#include "platform/print.h"
+#include "platform/queue.h"
+#include "platform/user.h"
+#include "platform/window.h"
+#include "services/messages.h"
+#include "view/caret.h"
+#include "view/lookups.h"
+#include "view/mapping.h"
+#include "view/pagepaint.h"
+#include "view/pichost.h"
+#include "view/scroll.h"
+#include "view/viewstate.h"
+
+PrintSettingsRecord PrintSettings;
+PrintJobRecord PrintJob;
+PrintJobHostRecord PrintJobHost;
+
+void ResetPrintSettingsForDocument() {
+  PrintSettings.copies = 1;
+  PrintSettings.firstPage = 1;
+  PrintSettings.lastPage = kLastPageToEnd;
+  PrintSettings.options |= kPrintAllPages;
+  PrintSettings.firstPageBin = kBinUnchanged;
+  PrintSettings.otherPagesBin = kBinUnchanged;
+}
+
+void ResetPrintJob() {
+  PrintJob = PrintJobRecord{};
+  PrintJobHost = PrintJobHostRecord{};
+}
+
+namespace {
+
+constexpr WORD kHelpCannotPrint = 1030;
+constexpr WORD kHelpOutOfMemory = 1005;
+constexpr WORD kHelpDiskFull = 1031;
+constexpr int kTwipsPerInch = 1440;
+constexpr int kCropMarkGap = 90;
+constexpr int kCropMarkPen = 10;
+
+// The view's mapping while the job paints with the printer's.
+struct SavedViewMapping {
+  WORD scale;
+  int pixelsX, pixelsY;
+  WORD qualityLimit;
+  int originX, originY, deviceX, deviceY;
+  WORD shownPage;
+};
+SavedViewMapping SavedView{};
+
+HWND JobFrame() { return PrintJobHost.frameWindow ? PrintJobHost.frameWindow() : FrameWindow; }
+bool PrintAndClose() { return PrintJobHost.printAndClose && PrintJobHost.printAndClose(); }
+
+void Tell(WORD id, WORD style, WORD help, const char* argument = nullptr) {
+  char text[kMessageBufferBytes];
+  FormatResString(id, text, argument ? argument : "");
+  AppMessageBox(JobFrame(), text, ProgramTitle(), style, help);
+}
+
+void InvalidateLayoutView() {
+  if (View.LayoutWindow && LayoutViewShown()) InvalidateRect(View.LayoutWindow, nullptr, TRUE);
+}
+
+const PageDescription* DescriptionInForce() { return ShownPageDescription(); }
+
+int ToDevice(int twips, int ppi) { return int((long long)twips * ppi / kTwipsPerInch); }
+int ToTwips(int device, int ppi) { return int((long long)device * kTwipsPerInch / std::max(ppi, 1)); }
+
+// The printer DC stands for the formatting device and the view's screen.
+void InstallPrinter(HDC dc) {
+  FormatDevice.device = dc;
+  FormatDevice.isInformationContext = 1;
+  DeviceContexts.PrintingDC = dc;
+  PrintJob.printerDC = dc;
+  PictureHost.Printing = true;
+  SavedView = SavedViewMapping{View.Scale,      View.PixelsPerInchX, View.PixelsPerInchY, View.FontQualityLimit,
+                               View.OriginX,    View.OriginY,        View.DeviceOriginX,  View.DeviceOriginY,
+                               Shown.ShownPage};
+  View.Scale = kTwipsPerInch;
+  View.PixelsPerInchX = GetDeviceCaps(dc, LOGPIXELSX);
+  View.PixelsPerInchY = GetDeviceCaps(dc, LOGPIXELSY);
+  View.FontQualityLimit = kDeviceQualityLimit;
+  SetMapMode(dc, MM_TWIPS);
+  SetBkMode(dc, TRANSPARENT);
+}
+
+// The view back on the screen: its own mapping, the screen's densities.
+void UninstallPrinter() {
+  DeviceContexts.PrintingDC = 0;
+  PrintJob.printerDC = 0;
+  FormatDevice.device = 0;
+  PictureHost.Printing = false;
+  View.Scale = SavedView.scale;
+  View.PixelsPerInchX = SavedView.pixelsX;
+  View.PixelsPerInchY = SavedView.pixelsY;
+  View.FontQualityLimit = SavedView.qualityLimit;
+  View.OriginX = SavedView.originX;
+  View.OriginY = SavedView.originY;
+  View.DeviceOriginX = SavedView.deviceX;
+  View.DeviceOriginY = SavedView.deviceY;
+  View.PrintOrigin = false;
+  View.MappingSet = false;
+}
+
+// Ends a job that never started, or is to be given up: the DC gone and the
+// document formatted for its printer again.
+void GiveUpJob(HDC dc) {
+  FreeFontCache();
+  UninstallPrinter();
+  if (dc) DeleteDC(dc);
+  ResetFontState();
+  OpenFormatDevice(0);
+  InvalidateLayoutView();
+}
+
+// The paper is wrong when the page is more than an inch wider or taller
+// than it (32-bit: tiny or huge paper must not wrap).
+bool PaperFits(HDC dc) {
+  POINT paper{0, 0};
+  Escape(dc, GETPHYSPAGESIZE, 0, nullptr, &paper);
+  PrintJob.physicalPageSize = paper;
+  const PageDescription* d = DescriptionInForce();
+  if (!d) return true;
+  long lpx = GetDeviceCaps(dc, LOGPIXELSX), lpy = GetDeviceCaps(dc, LOGPIXELSY);
+  long w = paper.x, h = paper.y;
+  if (PrintSettings.options & kPrintCropMarks) {
+    w -= lpx;
+    h -= lpy;
+  }
+  long paperW = ToTwips(int(w), int(lpx)), paperH = ToTwips(int(h), int(lpy));
+  return long(d->width) <= paperW + kTwipsPerInch && long(d->height) <= paperH + kTwipsPerInch;
+}
+
+HDC CreatePrinterDC(const PrinterChoice& choice) {
+  if (choice.driver.empty()) return 0;
+  return CreateDC(choice.driver.c_str(), choice.device.c_str(), choice.port.c_str(), nullptr);
+}
+
+}  // namespace
+
+void ReportPrintError(int code) {
+  PrintJob.flags |= kJobFailed;
+  if (code >= 0 || !(code & SP_NOTREPORTED)) return;
+  if (code == SP_OUTOFMEMORY)
+    Tell(kMsgOutOfSystemMemory, kMbOk | kMbIconStop, kHelpOutOfMemory);
+  else if (code == SP_OUTOFDISK)
+    Tell(kMsgPrintDiskFull, kMbOk | kMbIconStop, kHelpDiskFull);
+  else if (code != SP_APPABORT && code != SP_USERABORT)
+    // Any other spooler error is a job that did not print: say so.
+    Tell(kMsgNotPrinted, kMbOk | kMbIconStop, kHelpCannotPrint);
+}
+
+BOOL PRINTABORT(HDC hdc, int code) {
+  (void)hdc;
+  (void)code;
+  MSG m;
+  while (!(PrintJob.flags & (kJobCancelled | kJobFailed)) && PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_QUIT) {
+      // The program's own loop ends on it once the job is over.
+      PostQuitMessage(int(m.wParam));
+      break;
+    }
+    if (PrintJob.cancelDialog && IsDialogMessage(PrintJob.cancelDialog, &m)) continue;
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  return (PrintJob.flags & kJobCancelled) ? FALSE : TRUE;
+}
+
+int BeginPrintJob(int noBanding) {
+  HWND frame = JobFrame();
+  if (frame) UpdateWindow(frame);
+  PrintJob.flags = 0;
+  PrintJob.pagesPrinted = 0;
+  CloseFormatDevice();
+  PrinterChoice choice;
+  ChoosePrinter(&choice);
+  // Printing and closing runs with no one to answer a note: the default
+  // printer is what it asked for.
+  if (choice.missing && !PrintAndClose()) ShowPrinterNotInstalled(choice.missingName.c_str());
+  HDC dc = CreatePrinterDC(choice);
+  if (!dc) {
+    Tell(kMsgCannotPrint, kMbOk | kMbIconInformation, kHelpCannotPrint);
+    ResetFontState();
+    OpenFormatDevice(0);
+    InvalidateLayoutView();
+    return 0;
+  }
+  for (;;) {
+    InstallPrinter(dc);
+    if (PaperFits(dc) || !PrintJobHost.wrongPaper) break;
+    int answer = PrintJobHost.wrongPaper();
+    if (answer == 1) break;
+    if (answer != 2) {
+      GiveUpJob(dc);
+      return 0;
+    }
+    FreeFontCache();
+    UninstallPrinter();
+    DeleteDC(dc);
+    if (PrintJobHost.runDriverSetup) PrintJobHost.runDriverSetup(choice.device.c_str());
+    if (frame) SetFocus(frame);
+    dc = CreatePrinterDC(choice);
+    if (!dc) {
+      Tell(kMsgCannotPrint, kMbOk | kMbIconInformation, kHelpCannotPrint);
+      GiveUpJob(0);
+      return 0;
+    }
+  }
+  ListDeviceFonts(dc);
+  ResetFontState();
+  if ((GetDeviceCaps(dc, RASTERCAPS) & RC_BANDING) && !noBanding) PrintJob.flags |= kJobBanding;
+
+  // The view paints for the printer now: no screen font stays selected in
+  // its DC, and text formatted for the screen is composed again.
+  if (View.ViewDC) SelectObject(View.ViewDC, GetStockObject(SYSTEM_FONT));
+  ResetFontState();
+  if (Shown.DisplayOptions & kDisplayForScreen) TruncatePageTable(0);
+
+  POINT offset{0, 0};
+  if (Escape(dc, GETPRINTINGOFFSET, 0, nullptr, &offset) < 0) offset = POINT{0, 0};
+  PrintJob.deviceOffset = offset;
+  if (PrintSettings.options & kPrintCropMarks) {
+    offset.x -= GetDeviceCaps(dc, LOGPIXELSX) / 2;
+    offset.y -= GetDeviceCaps(dc, LOGPIXELSY) / 2;
+  }
+  PrintJob.printingOffset = offset;
+  View.PrintOrigin = true;
+  View.DeviceOriginX = offset.x;
+  View.DeviceOriginY = offset.y;
+  WORD one = 1;
+  Escape(dc, ENABLERELATIVEWIDTHS, sizeof one, &one, nullptr);
+
+  if (frame) EnableWindow(frame, FALSE);
+  PrintJob.cancelDialog = 0;
+  if (!PrintAndClose() && PrintJobHost.openCancelDialog) PrintJob.cancelDialog = PrintJobHost.openCancelDialog();
+
+  SetAbortProc(dc, &PRINTABORT);
+  const char* name = DocumentFile.DocumentName;
+  int started = Escape(dc, STARTDOC, int(std::strlen(name) + 1), name, nullptr);
+  if (started <= 0) {
+    // Nothing was started: nothing is composed or painted into it.
+    std::string reason = PrintStartDocFailure(dc);
+    if (frame) EnableWindow(frame, TRUE);
+    if (PrintJob.cancelDialog && PrintJobHost.closeCancelDialog) PrintJobHost.closeCancelDialog(PrintJob.cancelDialog);
+    PrintJob.cancelDialog = 0;
+    GiveUpJob(dc);
+    Tell(kMsgPrintNotStarted, kMbOk | kMbIconStop, kHelpCannotPrint, reason.empty() ? "the printer refused the job" : reason.c_str());
+    PrintJob.flags |= kJobFailed;
+    return 0;
+  }
+  return 1;
+}
+
+namespace {
+
+// The page's band information: every band of a page takes both text and
+// graphics (the whole page's area).
+BANDINFOSTRUCT PageBandInfo(HDC dc) {
+  const PageDescription* d = DescriptionInForce();
+  int w = d ? d->width : 0, h = d ? d->height : 0;
+  if (PrintSettings.options & kPrintCropMarks) {
+    w += kTwipsPerInch;
+    h += kTwipsPerInch;
+  }
+  BANDINFOSTRUCT b{TRUE, TRUE, RECT{0, 0, ToDevice(w, GetDeviceCaps(dc, LOGPIXELSX)), ToDevice(h, GetDeviceCaps(dc, LOGPIXELSY))}};
+  return b;
+}
+
+// Marks on the extension of the page's edges, half an inch out from its
+// corners, the page standing half an inch in from the paper's corner.
+void DrawCropMarks(HDC dc) {
+  const PageDescription* d = DescriptionInForce();
+  if (!d) return;
+  int W = d->width, H = d->height, half = kTwipsPerInch / 2;
+  int lpx = GetDeviceCaps(dc, LOGPIXELSX), lpy = GetDeviceCaps(dc, LOGPIXELSY);
+  HPEN pen = CreatePen(PS_SOLID, kCropMarkPen, RGB(0, 0, 0));
+  HGDIOBJ old = SelectObject(dc, pen);
+  // Paper twips (y down) to the DC's logical units through the offset.
+  auto point = [&](int x, int y) {
+    int dx = ToDevice(x, lpx) - (PrintJob.printingOffset.x + lpx / 2);
+    int dy = ToDevice(y, lpy) - (PrintJob.printingOffset.y + lpy / 2);
+    POINT p{dx, dy};
+    DPtoLP(dc, &p, 1);
+    return p;
+  };
+  auto line = [&](int x0, int y0, int x1, int y1) {
+    POINT a = point(x0, y0), b = point(x1, y1);
+    MoveTo(dc, a.x, a.y);
+    LineTo(dc, b.x, b.y);
+  };
+  int inner = half - kCropMarkGap;
+  int xs[2] = {half, W + half}, ys[2] = {half, H + half};
+  for (int cx = 0; cx < 2; ++cx)
+    for (int cy = 0; cy < 2; ++cy) {
+      int x = xs[cx], y = ys[cy];
+      int hx0 = cx == 0 ? 0 : x + kCropMarkGap, hx1 = cx == 0 ? inner : W + kTwipsPerInch;
+      int vy0 = cy == 0 ? 0 : y + kCropMarkGap, vy1 = cy == 0 ? inner : H + kTwipsPerInch;
+      line(hx0, y, hx1, y);
+      line(x, vy0, x, vy1);
+    }
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
+void SetBinFor(HDC dc, WORD page) {
+  if (PrintSettings.firstPageBin == kBinUnchanged) return;
+  BYTE bin = page == PrintSettings.firstPage ? PrintSettings.firstPageBin : PrintSettings.otherPagesBin;
+  if (bin == kBinUnchanged) return;
+  WORD query = GETSETPAPERBINS;
+  int escape = Escape(dc, QUERYESCSUPPORT, sizeof query, &query, nullptr) > 0 ? GETSETPAPERBINS : 30;
+  // Our drivers number their bins alike in every escape: the bin word is
+  // the enumerated bin number as it stands.
+  PAPERBININFO block{std::int16_t(bin + 0x8000), 0, {0, 0, 0, 0}};
+  Escape(dc, escape, sizeof block, &block, nullptr);
+}
+
+void PaintBand(HDC dc, const RECT& band) {
+  PaintPage(dc, band);
+  if ((PrintSettings.options & kPrintCropMarks) && (PrintJob.flags & kJobGraphicsBand)) DrawCropMarks(dc);
+  PRINTABORT(dc, 0);
+}
+
+void PrintOnePage(HDC dc, bool endSheet) {
+  SetBinFor(dc, Shown.ShownPage);
+  ResetFontState();
+  bool banding = PrintJob.flags & kJobBanding;
+  BANDINFOSTRUCT info = PageBandInfo(dc);
+  int lpx = GetDeviceCaps(dc, LOGPIXELSX), lpy = GetDeviceCaps(dc, LOGPIXELSY);
+  for (;;) {
+    RECT band{0, 0, 0, 0};
+    PrintJob.flags &= WORD(~(kJobTextBand | kJobGraphicsBand));
+    if (banding) {
+      int r = Escape(dc, NEXTBAND, 0, nullptr, &band);
+      if (r < 0) {
+        ReportPrintError(r);
+        break;
+      }
+      BANDINFOSTRUCT in = info, out{};
+      bool graphics = true, text = true;
+      if (Escape(dc, BANDINFO, sizeof in, &in, &out) > 0) {
+        graphics = out.fGraphics;
+        text = out.fText;
+      } else if (band.top == 0 && band.bottom == PrintJob.physicalPageSize.y) {
+        graphics = false;
+      }
+      SetMapMode(dc, MM_TWIPS);
+      SetBkMode(dc, TRANSPARENT);
+      ResetFontState();
+      if (graphics) PrintJob.flags |= kJobGraphicsBand;
+      if (text) PrintJob.flags |= kJobTextBand;
+    } else {
+      band = info.rcGraphics;
+      PrintJob.flags |= kJobTextBand | kJobGraphicsBand;
+    }
+    if (band.left >= band.right || band.top >= band.bottom) break;
+    if (!endSheet) band = RECT{0, 0, PrintJob.physicalPageSize.x, PrintJob.physicalPageSize.y};
+    (void)lpx;
+    (void)lpy;
+    PaintBand(dc, band);
+    if (!banding || (PrintJob.flags & (kJobCancelled | kJobFailed))) break;
+  }
+  if (endSheet) {
+    if (!banding) EndSheet();
+    else if (!(PrintJob.flags & (kJobCancelled | kJobFailed))) ++PrintJob.pagesPrinted;
+    SetMapMode(dc, MM_TWIPS);
+    SetBkMode(dc, TRANSPARENT);
+  } else {
+    Escape(dc, FLUSHOUTPUT, 0, nullptr, nullptr);
+  }
+  ResetFontState();
+}
+
+// The pages of one pass: from the start page forward or back, each
+// composed for the printer and printed inner times.
+void PrintPages(HDC dc, bool endSheet) {
+  WORD options = PrintSettings.options;
+  bool all = options & kPrintAllPages, reverse = options & kPrintReverse;
+  WORD copies = std::max<WORD>(PrintSettings.copies, 1);
+  int start = 1;
+  if (!reverse) {
+    start = all ? 1 : std::max<WORD>(PrintSettings.firstPage, 1);
+  } else if (!all) {
+    start = std::max<WORD>(PrintSettings.lastPage, 1);
+  } else {
+    start = kComposeToEnd;
+  }
+  int outer = 1, inner = 1;
+  if (options & kPrintCollate) {
+    outer = copies;
+  } else if (copies > 1) {
+    // The driver makes the copies only when it took exactly this count.
+    WORD asked = copies, set = 0;
+    int r = Escape(dc, SETCOPYCOUNT, sizeof asked, &asked, &set);
+    inner = (r > 0 && set == copies) ? 1 : copies;
+  }
+  for (int copy = 0; copy < outer; ++copy) {
+    int page = start;
+    int lastPrinted = -1;
+    for (;;) {
+      if (FormatToPage(WORD(std::min(page, int(kComposeToEnd))), false, false) < 0) return;
+      if (CheckTextFits()) return;
+      int current = Shown.ShownPage;
+      if (!all && current < PrintSettings.firstPage) break;
+      if (!all && !reverse && current > PrintSettings.lastPage) break;
+      // A composer that cannot reach the next page ends the copy: the same
+      // page never prints twice in a pass.
+      if (lastPrinted >= 0 && (reverse ? current >= lastPrinted : current <= lastPrinted)) break;
+      for (int k = 0; k < inner; ++k) {
+        PrintOnePage(dc, endSheet);
+        if (PrintJob.flags & (kJobCancelled | kJobFailed)) return;
+      }
+      if (!endSheet) return;
+      lastPrinted = current;
+      if (reverse) {
+        page = current - 1;
+        if (page < 1 || (!all && page < PrintSettings.firstPage)) break;
+      } else {
+        bool ended = Pagination.CurrentPageEnd.flags & kPageLast;
+        if (ended && !HasFramesAfterPage(WORD(current))) break;
+        page = current + 1;
+        if (!all && page > PrintSettings.lastPage) break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void PrintSelectedPages() {
+  if (!PrintJob.printerDC) return;
+  PrintPages(PrintJob.printerDC, true);
+}
+
+void PrintAtOffset(POINT point) {
+  if (!PrintJob.printerDC) return;
+  HDC dc = PrintJob.printerDC;
+  POINT saved = PrintJob.printingOffset;
+  WORD options = PrintSettings.options, last = PrintSettings.lastPage;
+  PrintSettings.options = WORD(options & ~(kPrintAllPages | kPrintReverse | kPrintCollate));
+  PrintSettings.lastPage = PrintSettings.firstPage;
+  // The page's origin moves to the point: positions on the device less it.
+  PrintJob.printingOffset.x = saved.x - ToDevice(point.x, GetDeviceCaps(dc, LOGPIXELSX));
+  PrintJob.printingOffset.y = saved.y - ToDevice(point.y, GetDeviceCaps(dc, LOGPIXELSY));
+  View.DeviceOriginX = PrintJob.printingOffset.x;
+  View.DeviceOriginY = PrintJob.printingOffset.y;
+  PrintPages(dc, false);
+  PrintJob.printingOffset = saved;
+  View.DeviceOriginX = saved.x;
+  View.DeviceOriginY = saved.y;
+  PrintSettings.options = options;
+  PrintSettings.lastPage = last;
+}
+
+bool EndSheet() {
+  HDC dc = PrintJob.printerDC;
+  if (!dc) return false;
+  int r = Escape(dc, NEWFRAME, 0, nullptr, nullptr);
+  bool ok = r >= 0;
+  if (!ok)
+    ReportPrintError(r);
+  else
+    ++PrintJob.pagesPrinted;
+  SetMapMode(dc, MM_TWIPS);
+  SetBkMode(dc, TRANSPARENT);
+  ResetFontState();
+  return ok;
+}
+
+void EndPrintJob(int scrollY, int scrollX) {
+  HDC dc = PrintJob.printerDC;
+  if (!dc) return;
+  if (!(PrintJob.flags & kJobFailed)) {
+    if ((PrintJob.flags & kJobCancelled) && (PrintJob.flags & kJobBanding)) {
+      Escape(dc, ABORTDOC, 0, nullptr, nullptr);
+    } else {
+      int r = Escape(dc, ENDDOC, 0, nullptr, nullptr);
+      // A spooler or file that refused the finished job: nothing printed.
+      if (r < 0) ReportPrintError(r);
+    }
+  }
+  HWND frame = JobFrame();
+  if (frame) EnableWindow(frame, TRUE);
+  if (PrintJob.cancelDialog && PrintJobHost.closeCancelDialog) PrintJobHost.closeCancelDialog(PrintJob.cancelDialog);
+  PrintJob.cancelDialog = 0;
+  WORD shown = SavedView.shownPage;
+  if (PrintJobHost.jobEnded) PrintJobHost.jobEnded(dc);
+  FreeFontCache();
+  UninstallPrinter();
+  DeleteDC(dc);
+  ResetFontState();
+  OpenFormatDevice(0);
+  // Pages composed with the printer's metrics are not those of a view
+  // that formats for the screen.
+  if (Shown.DisplayOptions & kDisplayForScreen) TruncatePageTable(0);
+  if (LayoutViewShown() && View.LayoutWindow) {
+    WORD page = Caret.page ? Caret.page : std::max<WORD>(shown, 1);
+    FormatToPage(page, false, true);
+    LocateCaret();
+    View.OriginY = scrollY;
+    View.OriginX = scrollX;
+    View.PaintedOriginY = scrollY - 1;
+    View.PaintedOriginX = scrollX - 1;
+    View.LastThumb = -1;
+    InvalidateRect(View.LayoutWindow, nullptr, TRUE);
+  }
+}
