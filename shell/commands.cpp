@@ -348,10 +348,8 @@ LONG DispatchCommand(HWND window, WORD id, LPARAM lParam) {
   LONG dialogResult = 1;
   LONG result = 0;
   ++Frame.CommandDepth;
-  // Every command finds the text typed and the page laid out, and an open
-  // ruler edit committed.
+  // Every command finds the text typed and the page laid out.
   FinishPendingEdits();
-  CommitRulerEdit();
   if (!PrepareCommand(&id, &result)) {
     const CommandEntry* row = FindCommand(id);
     // The row's dialog first; one that cannot be made drops the command.
