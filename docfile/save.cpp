@@ -46,6 +46,23 @@ std::string Base36(unsigned n) {
 }  // namespace
 
 RenameProc RenameHook = &HostRename;
+void (*PictureEditPauseHook)(bool resume) = nullptr;
+
+namespace {
+
+// The picture edited in place closed while the document is written.
+struct PictureEditPause {
+  PictureEditPause() {
+    if (PictureEditPauseHook) PictureEditPauseHook(false);
+  }
+  ~PictureEditPause() {
+    if (PictureEditPauseHook) PictureEditPauseHook(true);
+  }
+  PictureEditPause(const PictureEditPause&) = delete;
+  PictureEditPause& operator=(const PictureEditPause&) = delete;
+};
+
+}  // namespace
 
 Stream* CreateSaveTempFile(const char* target, std::string* tempName) {
   std::string t(target);
@@ -150,6 +167,7 @@ BOOL SaveDocument(bool check, bool version3) {
     ShowWithName(kMsgCannotOverwrite, target, kMbIconInformation, 1058);
     return FALSE;
   }
+  PictureEditPause pause;
   std::string temp;
   Stream* s = CreateSaveTempFile(target, &temp);
   if (!s) return FALSE;

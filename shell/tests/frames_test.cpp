@@ -339,6 +339,20 @@ TEST_F(ProgramFrames, APictureIsOpenedInPlaceByADoubleClickAndSavedWithTheDocume
   EXPECT_EQ(Rect(picture), (std::array<int, 4>{l, t, r, b})) << "opening moves nothing";
   UpdateWindow(view);
   EXPECT_TRUE(SaveWindowPng(Frame.Window, PngPath("frames_picture_open").c_str()));
+  // File, Save while it is open: closed for the write (its library brings
+  // its data up to date), open again after it.
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 103, 0), 1);
+  EXPECT_TRUE(::Shown.ViewMode & kViewModePictureEdit);
+  EXPECT_TRUE(Rec<FrameRecord>(picture)->pictureState & kPictureOpen);
+  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  // Its data, copied from the side file when it was first shown, is the
+  // document's own: a side file of the save's own number; the number it
+  // no longer uses is released and its file deleted.
+  char saved[kFrameStringBytes];
+  GetFrameString(*Rec<FrameRecord>(picture), kSourceFile, saved, sizeof saved);
+  EXPECT_STREQ(saved, "C:\\DOCS\\full.G00");
+  EXPECT_TRUE(std::filesystem::exists(dir / "root" / "DOCS" / "full.G00"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "root" / "DOCS" / "full.G01"));
 
   // A click in the text below closes it and lets the frame go.
   MouseTo(mx, b + 1440);
@@ -360,9 +374,9 @@ TEST_F(ProgramFrames, APictureIsOpenedInPlaceByADoubleClickAndSavedWithTheDocume
   });
   EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 104, 0), 1);
   EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\COPY.VLM");
-  EXPECT_TRUE(fs::exists(docs / "full.G01"));
+  EXPECT_TRUE(fs::exists(docs / "full.G00"));
   ASSERT_TRUE(fs::exists(docs / "COPY.G00"));
-  EXPECT_EQ(fs::file_size(docs / "COPY.G00"), fs::file_size(docs / "full.G01"));
+  EXPECT_EQ(fs::file_size(docs / "COPY.G00"), fs::file_size(docs / "full.G00"));
   EXPECT_FALSE(fs::exists(docs / "COPY.G01")) << "snapshots stay temporary unless kept as side files";
 
   // Opened again: the picture from its new side file, painted by its

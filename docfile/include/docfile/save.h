@@ -23,6 +23,10 @@ constexpr BYTE kDocumentNetworkLock = 0x20;
 // or the user declined to overwrite). With check, or for another name, an
 // existing target is overwritten only after the user agreed.
 BOOL SaveDocument(bool check, bool version3);
+// A picture edited in place is closed for the write (its library brings
+// its data file up to date) and opened again after it; the view fills
+// this (false: close, true: open again). Null: nothing is edited.
+extern void (*PictureEditPauseHook)(bool resume);
 // The rename step, replaceable to inject failures.
 using RenameProc = int (*)(const char* from, const char* to);
 extern RenameProc RenameHook;
