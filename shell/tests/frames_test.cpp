@@ -12,6 +12,7 @@
 #include "engine/pageframes.h"
 #include "engine/paginate.h"
 #include "engine/shown.h"
+#include "engine/tfp.h"
 #include "docfile/pictures.h"
 #include "platform/display.h"
 #include "platform/module.h"
@@ -74,7 +75,8 @@ class ProgramFrames : public Program {
     return 0;
   }
   bool ownProgramDirectory = false;
-  void StartWithText() {
+  void StartWithText(const std::string& moreProfile = "") {
+    std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string(), std::ios::app) << moreProfile;
     ASSERT_TRUE(Start(""));
     Pump();
     InputText("Frames stand beside this text.");
@@ -218,12 +220,14 @@ TEST_F(ProgramFrames, AFrameIsDrawnWithTheMouseThenMovedResizedAndLetGo) {
 }
 
 TEST_F(ProgramFrames, TextTypedIntoAFrameMovesWithIt) {
-  StartWithText();
+  // New frames with a border, the text not wrapped around them.
+  StartWithText("[Velmora]\nFrDefs=1 1 1 1 0 16777215 65536 144 144 144 144\n");
   SendMessage(Frame.Window, WM_COMMAND, 409, 0);
   Pump();
   DragOnPage(3000, 3000, 7000, 5000);
   HLOCAL frame = Document.PageFrames;
   ASSERT_NE(frame, 0);
+  ASSERT_FALSE(Rec<FrameRecord>(frame)->flags & kFrameWrapAround);
   // A double-click inside: its text is edited, the caret in it.
   MouseTo(5000, 4000);
   Button(true);
