@@ -314,6 +314,8 @@ TEST_F(ProgramFrames, APressOffThePageEndsFramePlacementWithoutAFrame) {
   Button(false);
   EXPECT_EQ(Document.PageFrames, 0);
   EXPECT_FALSE(::Shown.ViewMode & kViewModeFramePlacement);
+  UpdateWindow(view);
+  EXPECT_EQ(PixelAt(3000, 3000), RGB(255, 255, 255)) << "no trace of the band";
 }
 
 TEST_F(ProgramFrames, APictureIsOpenedInPlaceByADoubleClickAndSavedWithTheDocument) {
