@@ -47,6 +47,23 @@ std::string Base36(unsigned n) {
 
 RenameProc RenameHook = &HostRename;
 BackupBeforeSaveProc BackupBeforeSave = nullptr;
+void (*PictureEditPauseHook)(bool resume) = nullptr;
+
+namespace {
+
+// The picture edited in place closed while the document is written.
+struct PictureEditPause {
+  PictureEditPause() {
+    if (PictureEditPauseHook) PictureEditPauseHook(false);
+  }
+  ~PictureEditPause() {
+    if (PictureEditPauseHook) PictureEditPauseHook(true);
+  }
+  PictureEditPause(const PictureEditPause&) = delete;
+  PictureEditPause& operator=(const PictureEditPause&) = delete;
+};
+
+}  // namespace
 
 Stream* CreateSaveTempFile(const char* target, std::string* tempName) {
   std::string t(target);
@@ -152,6 +169,7 @@ BOOL SaveDocument(bool check, bool version3) {
     return FALSE;
   }
   if (BackupBeforeSave) BackupBeforeSave();
+  PictureEditPause pause;
   std::string temp;
   Stream* s = CreateSaveTempFile(target, &temp);
   if (!s) return FALSE;

@@ -2,6 +2,7 @@
 // between layout and draft does to the layout view's page.
 #include "view/modes.h"
 
+#include "docfile/save.h"
 #include "engine/document.h"
 #include "engine/framelists.h"
 #include "engine/pageframes.h"
@@ -37,9 +38,23 @@ namespace {
 
 HWND MainWindow() { return View.LayoutWindow ? GetParent(View.LayoutWindow) : HWND(0); }
 
+// Whether the save closed a picture edited in place.
+bool PictureEditPaused = false;
+
+void PausePictureEditForSave(bool resume) {
+  if (!resume) {
+    PictureEditPaused = (Shown.ViewMode & kViewModePictureEdit) != 0;
+    if (PictureEditPaused) SetDisplayMode(kViewModeLayout);
+    return;
+  }
+  if (PictureEditPaused) SetDisplayMode(kViewModePictureEdit);
+  PictureEditPaused = false;
+}
+
 // The selected frame's picture opened in place; false (the view stays in
 // layout mode) when its library cannot edit it.
 bool EnterPictureEdit() {
+  PictureEditPauseHook = &PausePictureEditForSave;
   HLOCAL frame = FindSelectedFrame(nullptr);
   if (!frame || !BeginPictureEdit(frame, MainWindow(), View.LayoutWindow, GetViewDC())) return false;
   // Its handles in their editing form.

@@ -349,3 +349,20 @@ TEST_F(FrameLists, AParagraphThatCannotTakeTheCodeLeavesTheFrameWhereItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameLists, TextDeletedWithASelectedAnchoredFrameTakesItOutOfTheSelection) {
+  Text({"abcdefgh"});
+  HLOCAL frame = AnchoredFrame(3);
+  SelectFrame(frame);
+  ASSERT_EQ(PageFrame.SelectedFrameCount, 1);
+  MessageAnswer = kIdYes;
+  ASSERT_TRUE(DeleteRange(DocumentText.MainTextHead, 1, DocumentText.MainTextHead, 10));
+  EXPECT_EQ(Document.AnchoredFrames, 0);
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 0) << "no count of a frame that is gone";
+  EXPECT_EQ(FindSelectedFrame(nullptr), 0);
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), "afgh");
+}
+
+}  // namespace

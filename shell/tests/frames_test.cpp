@@ -12,6 +12,7 @@
 #include "engine/pageframes.h"
 #include "engine/paginate.h"
 #include "engine/shown.h"
+#include "engine/tfp.h"
 #include "docfile/pictures.h"
 #include "platform/display.h"
 #include "platform/module.h"
@@ -74,7 +75,8 @@ class ProgramFrames : public Program {
     return 0;
   }
   bool ownProgramDirectory = false;
-  void StartWithText() {
+  void StartWithText(const std::string& moreProfile = "") {
+    std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string(), std::ios::app) << moreProfile;
     ASSERT_TRUE(Start(""));
     Pump();
     InputText("Frames stand beside this text.");
@@ -218,12 +220,14 @@ TEST_F(ProgramFrames, AFrameIsDrawnWithTheMouseThenMovedResizedAndLetGo) {
 }
 
 TEST_F(ProgramFrames, TextTypedIntoAFrameMovesWithIt) {
-  StartWithText();
+  // New frames with a border, the text not wrapped around them.
+  StartWithText("[Velmora]\nFrDefs=1 1 1 1 0 16777215 65536 144 144 144 144\n");
   SendMessage(Frame.Window, WM_COMMAND, 409, 0);
   Pump();
   DragOnPage(3000, 3000, 7000, 5000);
   HLOCAL frame = Document.PageFrames;
   ASSERT_NE(frame, 0);
+  ASSERT_FALSE(Rec<FrameRecord>(frame)->flags & kFrameWrapAround);
   // A double-click inside: its text is edited, the caret in it.
   MouseTo(5000, 4000);
   Button(true);
@@ -310,6 +314,8 @@ TEST_F(ProgramFrames, APressOffThePageEndsFramePlacementWithoutAFrame) {
   Button(false);
   EXPECT_EQ(Document.PageFrames, 0);
   EXPECT_FALSE(::Shown.ViewMode & kViewModeFramePlacement);
+  UpdateWindow(view);
+  EXPECT_EQ(PixelAt(3000, 3000), RGB(255, 255, 255)) << "no trace of the band";
 }
 
 TEST_F(ProgramFrames, APictureIsOpenedInPlaceByADoubleClickAndSavedWithTheDocument) {
@@ -339,6 +345,20 @@ TEST_F(ProgramFrames, APictureIsOpenedInPlaceByADoubleClickAndSavedWithTheDocume
   EXPECT_EQ(Rect(picture), (std::array<int, 4>{l, t, r, b})) << "opening moves nothing";
   UpdateWindow(view);
   EXPECT_TRUE(SaveWindowPng(Frame.Window, PngPath("frames_picture_open").c_str()));
+  // File, Save while it is open: closed for the write (its library brings
+  // its data up to date), open again after it.
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 103, 0), 1);
+  EXPECT_TRUE(::Shown.ViewMode & kViewModePictureEdit);
+  EXPECT_TRUE(Rec<FrameRecord>(picture)->pictureState & kPictureOpen);
+  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  // Its data, copied from the side file when it was first shown, is the
+  // document's own: a side file of the save's own number; the number it
+  // no longer uses is released and its file deleted.
+  char saved[kFrameStringBytes];
+  GetFrameString(*Rec<FrameRecord>(picture), kSourceFile, saved, sizeof saved);
+  EXPECT_STREQ(saved, "C:\\DOCS\\full.G00");
+  EXPECT_TRUE(std::filesystem::exists(dir / "root" / "DOCS" / "full.G00"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "root" / "DOCS" / "full.G01"));
 
   // A click in the text below closes it and lets the frame go.
   MouseTo(mx, b + 1440);
@@ -360,9 +380,9 @@ TEST_F(ProgramFrames, APictureIsOpenedInPlaceByADoubleClickAndSavedWithTheDocume
   });
   EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 104, 0), 1);
   EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\COPY.VLM");
-  EXPECT_TRUE(fs::exists(docs / "full.G01"));
+  EXPECT_TRUE(fs::exists(docs / "full.G00"));
   ASSERT_TRUE(fs::exists(docs / "COPY.G00"));
-  EXPECT_EQ(fs::file_size(docs / "COPY.G00"), fs::file_size(docs / "full.G01"));
+  EXPECT_EQ(fs::file_size(docs / "COPY.G00"), fs::file_size(docs / "full.G00"));
   EXPECT_FALSE(fs::exists(docs / "COPY.G01")) << "snapshots stay temporary unless kept as side files";
 
   // Opened again: the picture from its new side file, painted by its

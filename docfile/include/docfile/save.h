@@ -28,6 +28,10 @@ BOOL SaveDocument(bool check, bool version3);
 // result never stops the save. Null: none.
 using BackupBeforeSaveProc = int (*)();
 extern BackupBeforeSaveProc BackupBeforeSave;
+// A picture edited in place is closed for the write (its library brings
+// its data file up to date) and opened again after it; the view fills
+// this (false: close, true: open again). Null: nothing is edited.
+extern void (*PictureEditPauseHook)(bool resume);
 // The rename step, replaceable to inject failures.
 using RenameProc = int (*)(const char* from, const char* to);
 extern RenameProc RenameHook;
