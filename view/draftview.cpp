@@ -17,6 +17,7 @@
 #include "platform/message.h"
 #include "platform/user.h"
 #include "platform/window.h"
+#include "view/caret.h"
 #include "view/draft.h"
 #include "view/drafttext.h"
 #include "view/viewstate.h"
@@ -107,6 +108,7 @@ void RelayoutRows(bool repaint) {
     else
       now.flags |= kRowNeedsPainting;
   }
+  if (repaint) Draft.HighlightShown = false;
   HDC dc = AcquireDraftDC();
   PaintDraftRows(dc, 0, Draft.RowCount, false);
   ReleaseDraftDC();
@@ -144,6 +146,8 @@ int SetupDraftView(bool centre, RecordHandle paragraph, WORD offset) {
   Draft.CharsPerRow = std::max(0, Draft.ClientWidth / Draft.AvgCharWidth - 4);
   Draft.RowCount = std::max(0, (Draft.ClientHeight - 2 * Draft.ExternalLeading) / Draft.RowHeight);
   Draft.FirstLineIndent = (Shown.DisplayOptions & kDraftFirstLineIndent) ? kDraftIndentColumns : 0;
+  // No line and column in draft.
+  if (View.StatusBar) SetLineColumnIndicator(0, 0);
   HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
   FillRect(dc, &client, brush);
   DeleteObject(brush);
@@ -289,7 +293,10 @@ void ApplyDraftTyping(WORD character, int count) {
   RememberChange(Selection.CaretParagraph);
   ForgetDraftRowCache();
   HideDraftCaret();
-  RelayoutRows(false);
+  // A selection the typing collapsed: its highlight goes from every row.
+  bool empty = Selection.SelectionStart.paragraph == Selection.SelectionEnd.paragraph &&
+               Selection.SelectionStart.offset == Selection.SelectionEnd.offset;
+  RelayoutRows(Draft.HighlightShown && empty);
   ShowDraftCaret();
   ReleaseDraftDC();
 }
