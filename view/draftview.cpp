@@ -10,6 +10,7 @@
 #include "engine/errors.h"
 #include "engine/paginate.h"
 #include "engine/paragraphs.h"
+#include "engine/pools.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/typing.h"
@@ -225,6 +226,29 @@ void RefillDraftFromCaret(bool toParagraphStart) {
   DraftRowAt(0, p, offset);
   DraftLineRow* rows = DraftRows();
   LayoutDraftRows(rows[0].paragraph, rows[0].offset, false, 0, Draft.RowCount, true);
+}
+
+void RestartDraftView() {
+  if (!DraftViewShown() || !DraftTableReady()) return;
+  HideDraftCaret();
+  RecordHandle head = DocumentText.CurrentStream ? *DocumentText.CurrentStream : kNoRecord;
+  if (!IsLiveParagraph(Selection.CaretParagraph)) {
+    Selection.CaretParagraph = head;
+    Selection.CaretOffset = 0;
+  }
+  ClearDraftRows(true);
+  TopLost = false;
+  Draft.PositionKnown = false;
+  Draft.ReportedTop = {kNoRecord, 0};
+  Draft.RememberedX = 0;
+  Draft.CaretRow = 0;
+  ForgetDraftRowCache();
+  if (head != kNoRecord) CountDocumentBytes(head);
+  RefillDraftFromCaret(true);
+  if (Draft.Window) InvalidateRect(Draft.Window, nullptr, TRUE);
+  UpdateDraftScrollBar();
+  if (!PlaceDraftCaret(false)) Draft.CaretY = -Draft.RowHeight;
+  ShowDraftCaret();
 }
 
 void RefreshDraftView(int placeCaret) {

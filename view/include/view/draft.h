@@ -197,6 +197,9 @@ int SetupDraftView(bool centre, RecordHandle paragraph, WORD offset);
 void FreeDraftTables(bool leaving);
 void ClearDraftRows(bool resetChanges);
 void RefillDraftFromCaret(bool toParagraphStart);
+// Another document opened (or a new one) while draft shows: the rows
+// start again from its first paragraph.
+void RestartDraftView();
 void RefreshDraftView(int placeCaret);
 void NoteDraftTextChange(RecordHandle paragraph, bool inserted, WORD kind);
 void ApplyDraftTyping(WORD character, int count);
