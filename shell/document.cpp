@@ -27,6 +27,7 @@
 #include "shell/commands.h"
 #include "shell/filecmds.h"
 #include "shell/startup.h"
+#include "view/draft.h"
 
 DocumentLifeState DocumentLife;
 
@@ -72,6 +73,7 @@ void MatchFormatDevice() {
 // The views start again on the document just opened.
 void RefreshAfterLoad() {
   if (FrameWindow) InvalidateRect(FrameWindow, nullptr, TRUE);
+  if (DraftViewShown()) RestartDraftView();
 }
 
 void LiftNetworkLock(const char* name) {
