@@ -33,6 +33,7 @@
 #include "shell/startup.h"
 #include "shell/stylesbox.h"
 #include "view/printjob.h"
+#include "view/draft.h"
 
 DocumentLifeState DocumentLife;
 
@@ -80,6 +81,7 @@ void RefreshAfterLoad() {
   ResetPrintSettingsForDocument();
   if (FrameWindow) InvalidateRect(FrameWindow, nullptr, TRUE);
   FillStylesBox();
+  if (DraftViewShown()) RestartDraftView();
 }
 
 void LiftNetworkLock(const char* name) {

@@ -170,6 +170,7 @@ void PaintDraftRow(int slot, int fromColumn, HDC dc) {
     if ((row.flags & kRowValid) && DraftRowSelection(slot, &from, &to)) {
       RECT r{from, top, to, bottom};
       InvertRect(dc, &r);
+      Draft.HighlightShown = true;
     }
     row.flags &= BYTE(~kRowNeedsPainting);
     return;
@@ -228,6 +229,7 @@ void PaintDraftRow(int slot, int fromColumn, HDC dc) {
   if (DraftRowSelection(slot, &from, &to)) {
     RECT r{from, top, to, bottom};
     InvertRect(dc, &r);
+    Draft.HighlightShown = true;
   }
   row.flags &= BYTE(~kRowNeedsPainting);
 }

@@ -10,6 +10,7 @@
 #include "engine/errors.h"
 #include "engine/paginate.h"
 #include "engine/paragraphs.h"
+#include "engine/pools.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/typing.h"
@@ -17,6 +18,7 @@
 #include "platform/message.h"
 #include "platform/user.h"
 #include "platform/window.h"
+#include "view/caret.h"
 #include "view/draft.h"
 #include "view/drafttext.h"
 #include "view/viewstate.h"
@@ -107,6 +109,7 @@ void RelayoutRows(bool repaint) {
     else
       now.flags |= kRowNeedsPainting;
   }
+  if (repaint) Draft.HighlightShown = false;
   HDC dc = AcquireDraftDC();
   PaintDraftRows(dc, 0, Draft.RowCount, false);
   ReleaseDraftDC();
@@ -144,6 +147,8 @@ int SetupDraftView(bool centre, RecordHandle paragraph, WORD offset) {
   Draft.CharsPerRow = std::max(0, Draft.ClientWidth / Draft.AvgCharWidth - 4);
   Draft.RowCount = std::max(0, (Draft.ClientHeight - 2 * Draft.ExternalLeading) / Draft.RowHeight);
   Draft.FirstLineIndent = (Shown.DisplayOptions & kDraftFirstLineIndent) ? kDraftIndentColumns : 0;
+  // No line and column in draft.
+  if (View.StatusBar) SetLineColumnIndicator(0, 0);
   HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
   FillRect(dc, &client, brush);
   DeleteObject(brush);
@@ -223,6 +228,29 @@ void RefillDraftFromCaret(bool toParagraphStart) {
   LayoutDraftRows(rows[0].paragraph, rows[0].offset, false, 0, Draft.RowCount, true);
 }
 
+void RestartDraftView() {
+  if (!DraftViewShown() || !DraftTableReady()) return;
+  HideDraftCaret();
+  RecordHandle head = DocumentText.CurrentStream ? *DocumentText.CurrentStream : kNoRecord;
+  if (!IsLiveParagraph(Selection.CaretParagraph)) {
+    Selection.CaretParagraph = head;
+    Selection.CaretOffset = 0;
+  }
+  ClearDraftRows(true);
+  TopLost = false;
+  Draft.PositionKnown = false;
+  Draft.ReportedTop = {kNoRecord, 0};
+  Draft.RememberedX = 0;
+  Draft.CaretRow = 0;
+  ForgetDraftRowCache();
+  if (head != kNoRecord) CountDocumentBytes(head);
+  RefillDraftFromCaret(true);
+  if (Draft.Window) InvalidateRect(Draft.Window, nullptr, TRUE);
+  UpdateDraftScrollBar();
+  if (!PlaceDraftCaret(false)) Draft.CaretY = -Draft.RowHeight;
+  ShowDraftCaret();
+}
+
 void RefreshDraftView(int placeCaret) {
   if (!DraftViewShown() || !DraftTableReady()) return;
   if (DocumentText.EditFlags & kEditMultiStep) return;
@@ -289,7 +317,10 @@ void ApplyDraftTyping(WORD character, int count) {
   RememberChange(Selection.CaretParagraph);
   ForgetDraftRowCache();
   HideDraftCaret();
-  RelayoutRows(false);
+  // A selection the typing collapsed: its highlight goes from every row.
+  bool empty = Selection.SelectionStart.paragraph == Selection.SelectionEnd.paragraph &&
+               Selection.SelectionStart.offset == Selection.SelectionEnd.offset;
+  RelayoutRows(Draft.HighlightShown && empty);
   ShowDraftCaret();
   ReleaseDraftDC();
 }

@@ -15,7 +15,9 @@
 #include "engine/typing.h"
 #include "view/lookups.h"
 #include "platform/display.h"
+#include "platform/strings.h"
 #include "program_fixture.h"
+#include "shell/document.h"
 #include "shell/panes.h"
 #include "view/draft.h"
 #include "view/viewcmds.h"
@@ -215,6 +217,34 @@ TEST_F(DraftProgram, PageTableAfterDraftEdits) {
   EXPECT_TRUE(entriesInChain());
   EXPECT_EQ(Caret.page, ::Shown.ShownPage);
   DocumentText.DocumentModified = 0;
+}
+
+// Another document opened while draft shows: its rows, none of the old.
+TEST_F(DraftProgram, OpeningAnotherDocumentInDraft) {
+  ASSERT_TRUE(Start(Sample("full.vlm")));
+  EXPECT_FALSE(Pump());
+  ToDraft();
+  ASSERT_TRUE(DraftTableReady());
+  Key(VK_DOWN);
+  Key(VK_DOWN);
+  lstrcpyn(DocumentLife.FileNameBuffer, Sample("links.vlm").c_str(), sizeof DocumentLife.FileNameBuffer);
+  ASSERT_EQ(CloseDocument(false), 1);
+  OpenDocument(false, false, false, "");
+  Pump();
+  ASSERT_TRUE(DraftViewShown());
+  DraftLineRow* rows = DraftRows();
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows[0].paragraph, DocumentText.MainTextHead);
+  EXPECT_EQ(rows[0].offset, 0);
+  for (int i = 0; i < Draft.RowCount && (rows[i].flags & kRowValid); ++i) {
+    bool inChain = false;
+    for (RecordHandle q = DocumentText.MainTextHead; q != kNoRecord && !inChain; q = NextParagraph(q))
+      inChain = q == rows[i].paragraph;
+    EXPECT_TRUE(inChain) << i;
+  }
+  EXPECT_GE(FindDraftLine(Selection.CaretParagraph, Selection.CaretOffset), 0);
+  EXPECT_GT(draftcheck::CheckStreamRows("links.vlm"), 0);
+  SaveWindowPng(Frame.Window, Png("draft_opened").c_str());
 }
 
 // Random typing, Backspace, Enter and character moves in the program,

@@ -130,6 +130,11 @@ class DraftWindowTest : public EngineTest {
                       0xFFFFFF);
     return out;
   }
+  // What the window shows now is what a paint afresh shows.
+  bool PaintedAsFresh() {
+    std::vector<uint32_t> shown = Pixels();
+    return shown == FreshPixels();
+  }
   std::vector<uint32_t> FreshPixels() {
     InvalidateRect(window, nullptr, TRUE);
     UpdateWindow(window);

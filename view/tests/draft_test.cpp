@@ -171,7 +171,7 @@ TEST_F(DraftTest, NarrowWindowPaintsCodesCutToTheRow) {
   // Walked through from top to bottom and back: every row painted.
   for (int i = 0; i < 40; ++i) Key(VK_DOWN);
   for (int i = 0; i < 40; ++i) Key(VK_UP);
-  EXPECT_EQ(FreshPixels(), FreshPixels());
+  EXPECT_TRUE(PaintedAsFresh());
 }
 
 TEST_F(DraftTest, PaintingAfterScrollingEqualsPaintingAfresh) {
@@ -246,7 +246,7 @@ TEST_F(DraftTest, TypingAtTheBottomScrollsTheCaretIntoView) {
   for (int i = 0; i < 5; ++i) Type("more words typed here\r");
   int row = FindDraftLine(Selection.CaretParagraph, Selection.CaretOffset);
   EXPECT_GE(row, 0);
-  EXPECT_TRUE(Pixels() == FreshPixels());
+  EXPECT_TRUE(PaintedAsFresh());
 }
 
 TEST_F(DraftTest, MovementKeys) {
@@ -293,7 +293,7 @@ TEST_F(DraftTest, MovementKeys) {
   for (int back = 0; back < steps; ++back) Key(VK_LEFT);
   EXPECT_EQ(Selection.CaretParagraph, DocumentText.MainTextHead);
   EXPECT_EQ(Selection.CaretOffset, 0);
-  EXPECT_TRUE(Pixels() == FreshPixels());
+  EXPECT_TRUE(PaintedAsFresh());
 }
 
 TEST_F(DraftTest, SelectionByKeysAndMouse) {
@@ -311,7 +311,7 @@ TEST_F(DraftTest, SelectionByKeysAndMouse) {
   EXPECT_EQ(Selection.SelectionStart.paragraph, anchor.paragraph);
   EXPECT_EQ(Selection.SelectionStart.offset, anchor.offset);
   EXPECT_EQ(Selection.SelectionMovingEnd.offset, Selection.SelectionEnd.offset);
-  EXPECT_TRUE(Pixels() == FreshPixels());
+  EXPECT_TRUE(PaintedAsFresh());
   // Back over the anchor: the ends swap.
   InputKey(VK_SHIFT, TRUE);
   Pump();
@@ -321,10 +321,20 @@ TEST_F(DraftTest, SelectionByKeysAndMouse) {
   EXPECT_EQ(Selection.SelectionEnd.paragraph, anchor.paragraph);
   EXPECT_EQ(Selection.SelectionEnd.offset, anchor.offset);
   EXPECT_EQ(Selection.SelectionMovingEnd.offset, Selection.SelectionStart.offset);
-  EXPECT_TRUE(Pixels() == FreshPixels());
+  EXPECT_TRUE(PaintedAsFresh());
   // A key without Shift clears it.
   Key(VK_RIGHT);
   EXPECT_EQ(Selection.SelectionStart.offset, Selection.SelectionEnd.offset);
+  // Typing over a selection of several rows: the highlight goes.
+  InputKey(VK_SHIFT, TRUE);
+  Pump();
+  Key(VK_DOWN, 8);
+  InputKey(VK_SHIFT, FALSE);
+  Pump();
+  ASSERT_NE(Selection.SelectionStart.paragraph, Selection.SelectionEnd.paragraph);
+  Type("z");
+  EXPECT_EQ(Selection.SelectionStart.offset, Selection.SelectionEnd.offset);
+  EXPECT_TRUE(PaintedAsFresh());
   // Ctrl+double click: the whole paragraph with its end.
   DraftLineRow* rows = DraftRows();
   int y = rows[1].y + 2;
@@ -334,7 +344,7 @@ TEST_F(DraftTest, SelectionByKeysAndMouse) {
   SendMessage(window, WM_LBUTTONUP, 0, MAKELONG(40, y));
   EXPECT_EQ(Selection.SelectionStart.offset, 0);
   EXPECT_EQ(Selection.SelectionEnd.offset, ParagraphLength(Selection.SelectionEnd.paragraph));
-  EXPECT_TRUE(Pixels() == FreshPixels());
+  EXPECT_TRUE(PaintedAsFresh());
   // A drag held below the window scrolls until the stream's end shows.
   SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(30, y));
   RecordHandle start = Selection.CaretParagraph;
@@ -349,7 +359,7 @@ TEST_F(DraftTest, SelectionByKeysAndMouse) {
   Pump();
   EXPECT_EQ(Selection.SelectionStart.paragraph, start);
   EXPECT_NE(Selection.SelectionEnd.paragraph, start);
-  EXPECT_TRUE(Pixels() == FreshPixels());
+  EXPECT_TRUE(PaintedAsFresh());
   SaveWindowPng(frame, PngPath("draft_selection").c_str());
 }
 
@@ -363,7 +373,7 @@ TEST_F(DraftTest, DeleteKeyAndTheEndOfEditRefresh) {
   Key(VK_DELETE);
   EXPECT_EQ(TextOf(Selection.CaretParagraph), before.substr(0, at) + before.substr(at + 1));
   ExpectTableFresh("delete");
-  EXPECT_TRUE(Pixels() == FreshPixels());
+  EXPECT_TRUE(PaintedAsFresh());
   // Ctrl+Delete takes a word.
   InputKey(VK_CONTROL, TRUE);
   Pump();
@@ -372,7 +382,7 @@ TEST_F(DraftTest, DeleteKeyAndTheEndOfEditRefresh) {
   Pump();
   EXPECT_LT(TextOf(Selection.CaretParagraph).size(), before.size() - 2);
   ExpectTableFresh("ctrl delete");
-  EXPECT_TRUE(Pixels() == FreshPixels());
+  EXPECT_TRUE(PaintedAsFresh());
 }
 
 TEST_F(DraftTest, ThumbWhileLoadingAndPastTheEnd) {
@@ -417,7 +427,7 @@ TEST_F(DraftTest, DocumentStillLoading) {
   EXPECT_GT(loadsLeft, 50);
   Key(VK_NEXT);
   Key(VK_NEXT);
-  EXPECT_TRUE(Pixels() == FreshPixels());
+  EXPECT_TRUE(PaintedAsFresh());
   Residency.BodyLoading = false;
   LoadNextParagraph = nullptr;
 }

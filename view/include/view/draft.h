@@ -66,6 +66,9 @@ struct DraftState {
   // The caret was taken off (or asked back) while the kept context drew:
   // it is shown when the context is released.
   bool CaretAfterDC = false;
+  // A row was drawn with a share of the selection since the last full
+  // repaint: a selection collapsed elsewhere (typing) repaints every row.
+  bool HighlightShown = false;
   bool MovedByUser = false;
   // The scroll bar: the first row last reported and the bytes before it,
   // the scale, whether the table scrolled up or down since.
@@ -194,6 +197,9 @@ int SetupDraftView(bool centre, RecordHandle paragraph, WORD offset);
 void FreeDraftTables(bool leaving);
 void ClearDraftRows(bool resetChanges);
 void RefillDraftFromCaret(bool toParagraphStart);
+// Another document opened (or a new one) while draft shows: the rows
+// start again from its first paragraph.
+void RestartDraftView();
 void RefreshDraftView(int placeCaret);
 void NoteDraftTextChange(RecordHandle paragraph, bool inserted, WORD kind);
 void ApplyDraftTyping(WORD character, int count);

@@ -8,7 +8,8 @@
 
 struct DraftText {
   explicit DraftText(RecordHandle h) : handle(h) {
-    record = h == kNoRecord ? nullptr : LockParagraph(h);
+    // A row may still name a paragraph freed under it (a document closed).
+    record = h == kNoRecord || !IsLiveParagraph(h) ? nullptr : LockParagraph(h);
     text = record ? LockTextBlock(record) : nullptr;
   }
   ~DraftText() {
