@@ -212,6 +212,7 @@ class Printing : public Program {
   static inline std::vector<std::string> recorded;
   static void KeepLog(HDC dc) { recorded = PrintRecordedLog(dc); }
   static inline HWND (*openCancel)() = nullptr;
+  static inline HWND cancelDialog = 0;
   bool mounted = false;
 };
 
@@ -486,6 +487,7 @@ TEST_F(Printing, WhileAJobPrintsNothingClosesOrEditsAndCancelLeavesNoFile) {
   openCancel = PrintJobHost.openCancelDialog;
   PrintJobHost.openCancelDialog = [] {
     HWND dialog = openCancel();
+    cancelDialog = dialog;
     PostMessage(Frame.Window, WM_CLOSE, 0, 0);
     PostMessage(Frame.Window, WM_COMMAND, kCmdSave, 0);
     PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -500,6 +502,9 @@ TEST_F(Printing, WhileAJobPrintsNothingClosesOrEditsAndCancelLeavesNoFile) {
   EXPECT_FALSE(fs::exists(Host("OUT/CANCEL.PDF")));
   EXPECT_TRUE(fs::is_empty(Host("OUT")));
   EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\old3.VLM");
+  // The cancel dialog is gone with the job.
+  EXPECT_NE(cancelDialog, 0);
+  EXPECT_FALSE(IsWindow(cancelDialog));
   EXPECT_TRUE(Complaints().empty()) << Complaints().front();
   EXPECT_TRUE(IsWindowEnabled(Frame.Window));
 }
@@ -604,6 +609,9 @@ TEST_F(Printing, ThePrintDialogPrintsTheCopiesAndRangeItWasGiven) {
   ASSERT_TRUE(Start(Sample("old3.vlm")));
   Pump();
   bool stayed = false, focusOnTo = false;
+  cancelDialog = 0;
+  openCancel = PrintJobHost.openCancelDialog;
+  PrintJobHost.openCancelDialog = [] { return cancelDialog = openCancel(); };
   dialogSteps.push_back([&](HWND dialog) {
     SetDlgItemText(dialog, 2530, "2");
     SendMessage(dialog, WM_COMMAND, 2560, 0);
@@ -618,6 +626,8 @@ TEST_F(Printing, ThePrintDialogPrintsTheCopiesAndRangeItWasGiven) {
   EXPECT_EQ(Command(111), 1);
   EXPECT_TRUE(stayed);
   EXPECT_TRUE(focusOnTo);
+  EXPECT_NE(cancelDialog, 0);
+  EXPECT_FALSE(IsWindow(cancelDialog));
   EXPECT_EQ(PrintSettings.copies, 2);
   EXPECT_EQ(PrintSettings.firstPage, 3);
   EXPECT_EQ(PrintSettings.lastPage, 3);
