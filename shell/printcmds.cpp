@@ -58,7 +58,10 @@ bool PrintsAndCloses() { return (CommandLine.Switches & kSwitchPrint) != 0; }
 HWND OpenCancel() {
   return CreateModelessDialog(Startup.Instance, MAKEINTRESOURCE(kTemplateCancel), Frame.Window, &DLGPRINTABORT);
 }
-void CloseCancel(HWND dialog) { EndModelessDialog(&DLGPRINTABORT, &dialog); }
+void CloseCancel(HWND dialog) {
+  DestroyWindow(dialog);
+  EndModelessDialog(&DLGPRINTABORT, &dialog);
+}
 int AskWrongPaper() {
   WORD help = CurrentHelpContext;
   int r = RunModalDialog(Startup.Instance, MAKEINTRESOURCE(kTemplateWrongPaper), Frame.Window, &WRONGPAPERPROC);

@@ -56,6 +56,7 @@ WORD InWord(const void* in, int inSize, bool& ok) {
 
 struct Job : DcExtension, VectorSink {
   Kind kind = Kind::PostScript;
+  bool infoOnly = false;
   std::string device;
   std::string port;
   Paper paper;
@@ -258,6 +259,10 @@ struct Job : DcExtension, VectorSink {
     title.clear();
     if (in && inSize > 0) title.assign(static_cast<const char*>(in), strnlen(static_cast<const char*>(in), static_cast<size_t>(inSize)));
     log.push_back("STARTDOC " + title);
+    if (infoOnly) {
+      failure = "an information context prints nothing";
+      return false;
+    }
     if (!OpenPort()) return false;
     if (kind != Kind::Recording) {
       writer = kind == Kind::PostScript ? NewPostScriptWriter() : NewPdfWriter();
@@ -523,17 +528,18 @@ HDC CreatePrinter(LPCSTR driver, LPCSTR device, LPCSTR port, const void* initDat
   // same device record.
   Dc* dc = DcNew(infoOnly ? DcKind::Info : DcKind::Printer, DeviceFor(kind, paper));
   if (!dc) return 0;
-  if (!infoOnly) {
-    auto* job = new Job;
-    job->kind = kind;
-    job->device = dev;
-    job->port = prt;
-    job->paper = paper;
-    // The PDF driver makes no copies itself (SETCOPYCOUNT is not there).
-    if (kind != Kind::Pdf) job->copies = settings.copies;
-    job->bin = settings.source;
-    dc->ext = job;
-  }
+  // An information context answers the escapes that ask (technology,
+  // bins, paper) as its printer does; it starts no job.
+  auto* job = new Job;
+  job->kind = kind;
+  job->infoOnly = infoOnly;
+  job->device = dev;
+  job->port = prt;
+  job->paper = paper;
+  // The PDF driver makes no copies itself (SETCOPYCOUNT is not there).
+  if (kind != Kind::Pdf) job->copies = settings.copies;
+  job->bin = settings.source;
+  dc->ext = job;
   return dc->handle;
 }
 

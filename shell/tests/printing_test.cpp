@@ -27,11 +27,13 @@
 #include "engine/streams.h"
 #include "platform/controls.h"
 #include "platform/print.h"
+#include "platform/profile.h"
 #include "platform/strings.h"
 #include "platform/user.h"
 #include "printer_fixture.h"
 #include "program_fixture.h"
 #include "shell/argqueue.h"
+#include "shell/dialogs.h"
 #include "shell/filecmds.h"
 #include "shell/printcmds.h"
 #include "shell/startup.h"
@@ -212,6 +214,7 @@ class Printing : public Program {
   static inline std::vector<std::string> recorded;
   static void KeepLog(HDC dc) { recorded = PrintRecordedLog(dc); }
   static inline HWND (*openCancel)() = nullptr;
+  static inline HWND cancelDialog = 0;
   bool mounted = false;
 };
 
@@ -486,6 +489,7 @@ TEST_F(Printing, WhileAJobPrintsNothingClosesOrEditsAndCancelLeavesNoFile) {
   openCancel = PrintJobHost.openCancelDialog;
   PrintJobHost.openCancelDialog = [] {
     HWND dialog = openCancel();
+    cancelDialog = dialog;
     PostMessage(Frame.Window, WM_CLOSE, 0, 0);
     PostMessage(Frame.Window, WM_COMMAND, kCmdSave, 0);
     PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -500,6 +504,9 @@ TEST_F(Printing, WhileAJobPrintsNothingClosesOrEditsAndCancelLeavesNoFile) {
   EXPECT_FALSE(fs::exists(Host("OUT/CANCEL.PDF")));
   EXPECT_TRUE(fs::is_empty(Host("OUT")));
   EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\old3.VLM");
+  // The cancel dialog is gone with the job.
+  EXPECT_NE(cancelDialog, 0);
+  EXPECT_FALSE(IsWindow(cancelDialog));
   EXPECT_TRUE(Complaints().empty()) << Complaints().front();
   EXPECT_TRUE(IsWindowEnabled(Frame.Window));
 }
@@ -604,6 +611,9 @@ TEST_F(Printing, ThePrintDialogPrintsTheCopiesAndRangeItWasGiven) {
   ASSERT_TRUE(Start(Sample("old3.vlm")));
   Pump();
   bool stayed = false, focusOnTo = false;
+  cancelDialog = 0;
+  openCancel = PrintJobHost.openCancelDialog;
+  PrintJobHost.openCancelDialog = [] { return cancelDialog = openCancel(); };
   dialogSteps.push_back([&](HWND dialog) {
     SetDlgItemText(dialog, 2530, "2");
     SendMessage(dialog, WM_COMMAND, 2560, 0);
@@ -618,6 +628,8 @@ TEST_F(Printing, ThePrintDialogPrintsTheCopiesAndRangeItWasGiven) {
   EXPECT_EQ(Command(111), 1);
   EXPECT_TRUE(stayed);
   EXPECT_TRUE(focusOnTo);
+  EXPECT_NE(cancelDialog, 0);
+  EXPECT_FALSE(IsWindow(cancelDialog));
   EXPECT_EQ(PrintSettings.copies, 2);
   EXPECT_EQ(PrintSettings.firstPage, 3);
   EXPECT_EQ(PrintSettings.lastPage, 3);
@@ -627,6 +639,48 @@ TEST_F(Printing, ThePrintDialogPrintsTheCopiesAndRangeItWasGiven) {
   EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
   std::string text = RunProgram({"pdftotext", "-f", "1", "-l", "1", Host("OUT/RANGE.PDF"), "-"}, status);
   EXPECT_NE(text.find("italic"), std::string::npos) << text;
+}
+
+// The options dialog on the PostScript printer: each list entry stands
+// for its enumerated bin number, whatever its index; OK pushes what the
+// print options command takes; a short queue leaves the bins alone.
+TEST_F(Printing, PrintOptionsMapEachListedBinToItsNumber) {
+  Printer(kPostScriptDriver, "C:\\OUT\\BINS.PS");
+  ASSERT_TRUE(Start(Sample("old3.vlm")));
+  Pump();
+  PrintSettings.options = kPrintAllPages;
+  std::vector<std::string> names;
+  dialogSteps.push_back([&](HWND dialog) {
+    HWND first = GetDlgItem(dialog, 25350), rest = GetDlgItem(dialog, 25351);
+    for (LRESULT i = 0; i < SendMessage(first, LB_GETCOUNT, 0, 0); ++i) {
+      char text[64] = "";
+      SendMessage(first, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+      names.push_back(text);
+    }
+    SendMessage(first, LB_SETCURSEL, 2, 0);
+    SendMessage(rest, LB_SETCURSEL, 1, 0);
+    CheckDlgButton(dialog, 25550, 1);
+    SendMessage(dialog, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(RunModalDialog(Startup.Instance, MAKEINTRESOURCE(1083), Frame.Window, &PRINTOPTPROC), 1);
+  EXPECT_EQ(names, (std::vector<std::string>{"Upper Tray", "Lower Tray", "Manual Feed"}));
+  EXPECT_EQ(Command(126), 1);
+  EXPECT_EQ(PrintSettings.firstPageBin, 4);
+  EXPECT_EQ(PrintSettings.otherPagesBin, 2);
+  EXPECT_EQ(PrintSettings.options, kPrintAllPages | kPrintReverse);
+  EXPECT_EQ(GetProfileInt("Velmora", "PrintOptions", 0), kPrintAllPages | kPrintReverse);
+  // Both on the printer's own bin: the printer is left alone.
+  dialogSteps.push_back([&](HWND dialog) { SendMessage(dialog, WM_COMMAND, IDOK, 0); });
+  EXPECT_EQ(RunModalDialog(Startup.Instance, MAKEINTRESOURCE(1083), Frame.Window, &PRINTOPTPROC), 1);
+  EXPECT_EQ(Command(126), 1);
+  EXPECT_EQ(PrintSettings.firstPageBin, kBinUnchanged);
+  EXPECT_EQ(PrintSettings.otherPagesBin, kBinUnchanged);
+  // A queue that runs short: 0 would be a real bin.
+  ClearArgQueue();
+  PrintSettings.firstPageBin = 4;
+  EXPECT_EQ(Command(126), -2);
+  EXPECT_EQ(PrintSettings.firstPageBin, kBinUnchanged);
+  EXPECT_EQ(PrintSettings.otherPagesBin, kBinUnchanged);
 }
 
 }  // namespace

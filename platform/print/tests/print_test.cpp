@@ -393,6 +393,26 @@ TEST_F(Printing, TurnedTextKeepsItsUnderlineOnPaper) {
   }
 }
 
+// An information context answers what a program asks of its printer (the
+// technology, the bins) and starts no job.
+TEST_F(Printing, AnInformationContextAnswersTheQueriesAndStartsNoJob) {
+  HDC ic = CreateIC(kPostScriptDriver, "Printer", Dos("ic.ps").c_str(), nullptr);
+  ASSERT_NE(ic, 0);
+  char technology[32] = "";
+  EXPECT_EQ(Escape(ic, GETTECHNOLOGY, 0, nullptr, technology), 1);
+  EXPECT_STREQ(technology, "PostScript");
+  EXPECT_EQ(Esc(ic, QUERYESCSUPPORT, ENUMPAPERBINS), 1);
+  PAPERBININFO bins{};
+  EXPECT_EQ(Escape(ic, GETSETPAPERBINS, 0, nullptr, &bins), 1);
+  EXPECT_EQ(bins.numOfBins, 3);
+  BYTE list[2 * 3 + kBinNameSize * 3] = {};
+  EXPECT_EQ(Esc(ic, ENUMPAPERBINS, 3, list), 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(list + 6 + 2 * kBinNameSize), "Manual Feed");
+  EXPECT_LT(Escape(ic, STARTDOC, 4, "Job", nullptr), 0);
+  DeleteDC(ic);
+  EXPECT_EQ(Files(), 0u);
+}
+
 // FLUSHOUTPUT keeps what is on the page: a second small page drawn after
 // it lands on the same sheet. A copy count set after STARTDOC still makes
 // the PostScript file's copies.
