@@ -397,6 +397,35 @@ int DrawFrame(HDC hdc, HLOCAL frame, const RECT& paint, bool* needsHandles) {
   return 1;
 }
 
+namespace {
+
+// A header or a footer shows its text alone: no background, border or
+// shading of the frame (their colours are 0, black, in every layout).
+void PaintHeaderFooterText(HDC hdc, HLOCAL frame, const RECT& paint) {
+  const FrameRecord& f = F(frame);
+  RECT window = PageToDevice(hdc, f.left, f.top, f.right, f.bottom);
+  ++window.right;
+  ++window.bottom;
+  if (!Meets(window, paint)) return;
+  SetBkMode(hdc, TRANSPARENT);
+  RecordHandle* saved = DocumentText.CurrentStream;
+  DocumentText.CurrentStream = &F(frame).text;
+  for (HLOCAL r = F(frame).textAreas; r; r = TfpOf(r)->next) PaintRectLines(hdc, paint, r);
+  DocumentText.CurrentStream = saved;
+}
+
+void DrawLayoutFrames(HDC hdc, HLOCAL first, const RECT& paint, bool* needsHandles) {
+  for (HLOCAL h = first; h; h = F(h).next) {
+    if (!InCurrentLayoutOnPage(h)) continue;
+    if (F(h).flags & (kFrameHeader | kFrameFooter))
+      PaintHeaderFooterText(hdc, h, paint);
+    else
+      DrawFrame(hdc, h, paint, needsHandles);
+  }
+}
+
+}  // namespace
+
 void DrawPageFrames(HDC hdc, const RECT& paint, bool* needsHandles) {
   // The list is sorted by page: the shown page's frames stand together.
   for (HLOCAL h = Document.PageFrames; h; h = F(h).next) {
@@ -408,7 +437,7 @@ void DrawPageFrames(HDC hdc, const RECT& paint, bool* needsHandles) {
 void PaintPageFrames(HDC hdc, const RECT& paint) {
   bool needs = false;
   const PageLayout* layout = FlowRects.CurrentPageLayout ? Rec<PageLayout>(FlowRects.CurrentPageLayout) : nullptr;
-  if (layout) DrawFrameList(hdc, layout->frames, paint, &needs, &InCurrentLayoutOnPage);
+  if (layout) DrawLayoutFrames(hdc, layout->frames, paint, &needs);
   DrawPageFrames(hdc, paint, &needs);
   DrawFrameList(hdc, Document.AnchoredFrames, paint, &needs, &IsFrameAnchoredOnPage);
   RemoveFailedPictures();
