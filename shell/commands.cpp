@@ -20,6 +20,7 @@
 #include "shell/filedlg.h"
 #include "shell/frame.h"
 #include "shell/menustate.h"
+#include "shell/iconbar.h"
 #include "shell/panecmds.h"
 #include "shell/stylesbox.h"
 #include "shell/startup.h"
@@ -61,7 +62,7 @@ constexpr std::array kCommands = {
     H(103, &CmdSave),
     H(105, &CmdRevert),
     H(307, &CmdShowStylesBox),
-    H(208),
+    H(208, &CmdShowIconBar),
     H(207, &CmdShowTabRuler),
     H(211, &CmdDraftMode),
     H(210, &CmdLayoutMode),

@@ -38,6 +38,7 @@
 #include "shell/editroute.h"
 #include "shell/frame.h"
 #include "shell/measure.h"
+#include "shell/iconbar.h"
 #include "shell/panes.h"
 #include "shell/stylesbox.h"
 #include "view/tabruler.h"
@@ -163,8 +164,9 @@ int CountFunctionKeys() {
 // The definitions of the icons come with the icon bar; until then every
 // slot the profile names a command of is empty.
 void ResolveIconSlots() {
+  std::vector<IconDefinition> definitions = LoadIconDefinitions();
   for (int slot = 0; slot < kIconSlotCount; ++slot)
-    Startup.IconSlots[slot] = ResolveIconSlot(Settings.IconSlotValues[slot], {});
+    Startup.IconSlots[slot] = ResolveIconSlot(Settings.IconSlotValues[slot], definitions);
 }
 
 // The separator and the items of Control Panel and Print Manager at the
@@ -209,8 +211,9 @@ void ShowFirstPage() {
 // The frame window's set-up: fonts, the view's settings, the system menu,
 // the clipboard formats, the child windows and the panes.
 bool SetUpFrameWindow() {
-  // The symbol face is the program's own, beside it.
+  // The symbol and icon faces are the program's own, beside it.
   AddSymbolFace();
+  AddProgramFace(kIconFaceFile);
   Startup.SymbolFont = CreateSymbolFont(kStrSymbolFace);
   Startup.SideFont = CreateSymbolFont(kStrSideFace);
   // Layout mode: the draft view comes with its own window.
