@@ -164,7 +164,7 @@ constexpr std::array kCommands = {
     H(496),
     DH(501, 1008),
     DH(502, 1160),
-    DH(209, 1069),
+    DH(209, 1069, &CmdIcons, &CHANGESIDEBAR),
     DH(503, 1018),
     DH(504, 1079),
     D(170, 1033),

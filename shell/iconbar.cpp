@@ -10,12 +10,16 @@
 
 #include "engine/shown.h"
 #include "platform/font.h"
+#include "platform/controls.h"
+#include "platform/dialog.h"
 #include "platform/gdi.h"
+#include "platform/profile.h"
 #include "platform/message.h"
 #include "platform/queue.h"
 #include "platform/resource.h"
 #include "platform/user.h"
 #include "services/messages.h"
+#include "services/swapstore.h"
 #include "shell/commands.h"
 #include "shell/frame.h"
 #include "shell/panes.h"
@@ -134,7 +138,7 @@ std::vector<IconDefinition> ParseIconDefinitions(std::string_view text) {
     at = 0;
     if (!ReadNumber(l, &at, &command) || !ReadNumber(l, &at, &glyph) || !ReadNumber(l, &at, &label)) break;
     if (command > 0xFFFF || glyph > 0xFF || label > 0xFFFF) break;
-    out.push_back({WORD(command), WORD(glyph)});
+    out.push_back({WORD(command), WORD(glyph), WORD(label)});
   }
   return out;
 }
@@ -287,4 +291,159 @@ LRESULT HAVROMODEPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     default: break;
   }
   return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+IconsDialogState IconsDialog;
+
+namespace {
+
+// The definition a slot's command has: the last that matches (the blank
+// one for an empty slot).
+int DefinitionOf(WORD command) {
+  int found = 0;
+  for (std::size_t i = 0; i < IconsDialog.Definitions.size(); ++i)
+    if (IconsDialog.Definitions[i].command == command) found = int(i);
+  return found;
+}
+
+void PaintSlotButton(HWND dialog, int slot) {
+  HWND button = GetDlgItem(dialog, kIdIconSlotFirst + slot);
+  // Nothing to show once the dialog let its definitions go.
+  if (!button || IconsDialog.Definitions.empty()) return;
+  ValidateRect(button, nullptr);
+  HDC dc = GetDC(button);
+  RECT r;
+  GetClientRect(button, &r);
+  HBRUSH window = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+  FillRect(dc, &r, window);
+  DeleteObject(window);
+  const IconDefinition& d = IconsDialog.Definitions[std::size_t(IconsDialog.Working[slot])];
+  HGDIOBJ old = Startup.SideFont ? SelectObject(dc, Startup.SideFont) : HGDIOBJ(0);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  char glyph[2] = {char(d.glyph), 0};
+  DWORD size = GetTextExtent(dc, glyph, 1);
+  TextOut(dc, (r.right - LOWORD(size)) / 2, r.bottom / 2 - HIWORD(size) / 2, glyph, 1);
+  if (old) SelectObject(dc, old);
+  if (slot == IconsDialog.Selected) InvertRect(dc, &r);
+  ReleaseDC(button, dc);
+}
+
+void SelectSlot(HWND dialog, int slot) {
+  int before = IconsDialog.Selected;
+  IconsDialog.Selected = slot;
+  PaintSlotButton(dialog, before);
+  PaintSlotButton(dialog, slot);
+  SendDlgItemMessage(dialog, kIdIconsAvailable, LB_SETCURSEL, WPARAM(IconsDialog.Working[slot]), 0);
+}
+
+void DrawIconItem(const DRAWITEMSTRUCT* item) {
+  if (item->itemID >= IconsDialog.Definitions.size()) return;
+  bool selected = (item->itemState & ODS_SELECTED) != 0;
+  HBRUSH back = CreateSolidBrush(GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  FillRect(item->hDC, &item->rcItem, back);
+  DeleteObject(back);
+  SetBkMode(item->hDC, TRANSPARENT);
+  SetTextColor(item->hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  const IconDefinition& d = IconsDialog.Definitions[item->itemID];
+  HGDIOBJ old = Startup.SideFont ? SelectObject(item->hDC, Startup.SideFont) : HGDIOBJ(0);
+  char glyph[2] = {char(d.glyph), 0};
+  TextOut(item->hDC, item->rcItem.left + 2, item->rcItem.top + 1, glyph, 1);
+  if (old) SelectObject(item->hDC, old);
+  char label[64] = "";
+  LoadResString(d.label, label, sizeof label);
+  // "&&" shows one ampersand.
+  std::string shown;
+  for (const char* c = label; *c; ++c) {
+    shown += *c;
+    if (c[0] == '&' && c[1] == '&') ++c;
+  }
+  DWORD size = GetTextExtent(item->hDC, shown.c_str(), int(shown.size()));
+  int height = item->rcItem.bottom - item->rcItem.top;
+  TextOut(item->hDC, item->rcItem.left + 38, item->rcItem.top + (height - HIWORD(size)) / 2, shown.c_str(),
+          int(shown.size()));
+  if (item->itemState & ODS_FOCUS) DrawFocusRect(item->hDC, &item->rcItem);
+}
+
+}  // namespace
+
+BOOL CHANGESIDEBAR(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      IconsDialog = IconsDialogState{};
+      IconsDialog.Definitions = LoadIconDefinitions();
+      if (IconsDialog.Definitions.empty()) {
+        EndDialog(dialog, 0);
+        return TRUE;
+      }
+      for (int slot = 0; slot < kIconSlotCount; ++slot)
+        IconsDialog.Working[slot] = DefinitionOf(Startup.IconSlots[slot].command);
+      for (const IconDefinition& d : IconsDialog.Definitions) {
+        char label[64] = "";
+        LoadResString(d.label, label, sizeof label);
+        SendDlgItemMessage(dialog, kIdIconsAvailable, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label));
+      }
+      SendDlgItemMessage(dialog, kIdIconsAvailable, LB_SETCURSEL, WPARAM(IconsDialog.Working[0]), 0);
+      return TRUE;
+    }
+    case WM_MEASUREITEM: {
+      auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+      m->itemHeight = UINT(2 * HIWORD(GetDialogBaseUnits()));
+      return TRUE;
+    }
+    case WM_DRAWITEM:
+      DrawIconItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return TRUE;
+    case WM_COMMAND: {
+      int id = LOWORD(wParam);
+      WORD code = CommandNotification(lParam);
+      if (id >= kIdIconSlotFirst && id < kIdIconSlotFirst + kIconSlotCount) {
+        int slot = id - kIdIconSlotFirst;
+        if (code == BN_PAINT)
+          PaintSlotButton(dialog, slot);
+        else if (code == BN_CLICKED)
+          SelectSlot(dialog, slot);
+        return TRUE;
+      }
+      if (id == kIdIconsAvailable && code == LBN_SELCHANGE) {
+        int at = int(SendDlgItemMessage(dialog, kIdIconsAvailable, LB_GETCURSEL, 0, 0));
+        if (at >= 0 && std::size_t(at) < IconsDialog.Definitions.size() &&
+            at != IconsDialog.Working[IconsDialog.Selected]) {
+          IconsDialog.Working[IconsDialog.Selected] = at;
+          PaintSlotButton(dialog, IconsDialog.Selected);
+        }
+        return TRUE;
+      }
+      if (id == IDOK) {
+        if (Frame.Window) SetFocus(Frame.Window);
+        EndDialog(dialog, 1);
+        return TRUE;
+      }
+      if (id == IDCANCEL) {
+        IconsDialog = IconsDialogState{};
+        if (Frame.Window) SetFocus(Frame.Window);
+        EndDialog(dialog, 0);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    default: return FALSE;
+  }
+}
+
+LONG CmdIcons(HINSTANCE, HWND, WORD, LPARAM, LONG) {
+  if (IconsDialog.Definitions.empty()) return 1;
+  for (int slot = 0; slot < kIconSlotCount; ++slot) {
+    const IconDefinition& d = IconsDialog.Definitions[std::size_t(IconsDialog.Working[slot])];
+    char key[16], value[16];
+    std::snprintf(key, sizeof key, "%s%d", "side", slot + 1);
+    std::snprintf(value, sizeof value, "%u", unsigned(d.command));
+    WriteProfileString(kProgramSection, key, value);
+    Startup.IconSlots[slot].command = d.command;
+    Startup.IconSlots[slot].glyph = d.glyph;
+  }
+  IconsDialog = IconsDialogState{};
+  if (StatusPanes.IconBarShown)
+    if (HWND bar = PaneWindow(kChildIconBar)) InvalidateRect(bar, nullptr, TRUE);
+  return 1;
 }

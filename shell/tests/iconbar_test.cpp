@@ -9,7 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include "platform/controls.h"
 #include "platform/display.h"
+#include "platform/profile.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 #include "program_fixture.h"
@@ -150,6 +152,53 @@ TEST_F(IconBarProgram, CtrlQHidesAndShowsTheBarAndTheViewMovesOver) {
     for (int x = 0; x < 30; ++x) ink += GetPixel(dc, x, y) == GetSysColor(COLOR_WINDOWTEXT);
   ReleaseDC(bar, dc);
   EXPECT_GT(ink, 10);
+}
+
+// A click at the middle of a control of a dialog, as a person would.
+void ClickControl(HWND dialog, int id, int dy = -1) {
+  HWND control = GetDlgItem(dialog, id);
+  RECT r;
+  GetClientRect(control, &r);
+  POINT p{r.right / 2, dy >= 0 ? dy : r.bottom / 2};
+  ClientToScreen(control, &p);
+  InputMouseMove(p.x, p.y);
+  InputMouseButton(0, TRUE);
+  InputMouseButton(0, FALSE);
+}
+
+TEST_F(IconBarProgram, TheIconsDialogPutsTheBlankIconOnASlotAndWritesTheProfile) {
+  StartWith("");
+  ASSERT_EQ(Startup.IconSlots[4].command, 111);
+  // Slot 5's button, then the list's first icon (Blank), then OK.
+  dialogSteps.push_back([](HWND dialog) { ClickControl(dialog, kIdIconSlotFirst + 4); });
+  dialogSteps.push_back([](HWND dialog) {
+    EXPECT_EQ(IconsDialog.Selected, 4);
+    EXPECT_EQ(SendDlgItemMessage(dialog, kIdIconsAvailable, LB_GETCURSEL, 0, 0), 5);
+    SaveWindowPng(dialog, PngPath("icons_dialog").c_str());
+    ClickControl(dialog, kIdIconsAvailable, 3);
+  });
+  dialogSteps.push_back([](HWND dialog) {
+    EXPECT_EQ(IconsDialog.Working[4], 0);
+    ClickControl(dialog, IDOK);
+  });
+  SendMessage(Frame.Window, WM_COMMAND, 209, 0);
+  Pump();
+  EXPECT_TRUE(dialogSteps.empty());
+  EXPECT_EQ(Startup.IconSlots[4].command, 0);
+  // Every slot written as a command id, the blank one as 0.
+  EXPECT_EQ(GetProfileInt("Velmora", "side5", -1), 0);
+  EXPECT_EQ(GetProfileInt("Velmora", "side1", -1), 201);
+  EXPECT_EQ(GetProfileInt("Velmora", "side4", -1), 103);
+}
+
+TEST_F(IconBarProgram, TheIconsDialogCancelledWritesNothing) {
+  StartWith("");
+  dialogSteps.push_back([](HWND dialog) { ClickControl(dialog, kIdIconSlotFirst + 2); });
+  // The next step: none, so the dialog is cancelled.
+  SendMessage(Frame.Window, WM_COMMAND, 209, 0);
+  Pump();
+  EXPECT_EQ(GetProfileInt("Velmora", "side3", -1), -1);
+  EXPECT_EQ(Startup.IconSlots[2].command, 102);
 }
 
 }  // namespace

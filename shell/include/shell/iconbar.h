@@ -47,3 +47,18 @@ void RefreshIcon(WORD command);
 LONG CmdShowIconBar(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LONG dialogResult);
 
 LRESULT HAVROMODEPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The Icons dialog (1069): a slot's button chosen, then its icon from the
+// list; OK writes side1..side12 as command ids and sets the bar.
+constexpr WORD kDlgIcons = 1069;
+constexpr int kIdIconSlotFirst = 25400;
+constexpr int kIdIconsAvailable = 25602;
+struct IconsDialogState {
+  std::vector<IconDefinition> Definitions;
+  // Per slot, the index of its definition.
+  int Working[kIconSlotCount] = {};
+  int Selected = 0;
+};
+extern IconsDialogState IconsDialog;
+BOOL CHANGESIDEBAR(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+LONG CmdIcons(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LONG dialogResult);
