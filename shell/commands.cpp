@@ -30,6 +30,7 @@
 #include "shell/helplink.h"
 #include "shell/menustate.h"
 #include "shell/options.h"
+#include "shell/iconbar.h"
 #include "shell/panecmds.h"
 #include "shell/stylesbox.h"
 #include "shell/printcmds.h"
@@ -77,7 +78,7 @@ constexpr std::array kCommands = {
     H(103, &CmdSave),
     H(105, &CmdRevert),
     H(307, &CmdShowStylesBox),
-    H(208),
+    H(208, &CmdShowIconBar),
     H(207, &CmdShowTabRuler),
     H(211, &CmdDraftMode),
     H(210, &CmdLayoutMode),
@@ -203,7 +204,7 @@ constexpr std::array kCommands = {
     H(496),
     DH(501, 1008, &CmdStartupDefaults, &PREFDEFAULTS),
     DH(502, 1160, &CmdDefaultTemplate, &PREFDEFSTYSHEET),
-    DH(209, 1069),
+    DH(209, 1069, &CmdIcons, &CHANGESIDEBAR),
     DH(503, 1018, &CmdLayoutOptions, &PREFERENCEPROC),
     DH(504, 1079),
     D(170, 1033, &DEFAULTPATHSPROC),

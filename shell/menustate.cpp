@@ -13,6 +13,7 @@
 #include "engine/tfp.h"
 #include "platform/menu.h"
 #include "services/messages.h"
+#include "shell/iconbar.h"
 #include "shell/panecmds.h"
 #include "shell/statusline.h"
 #include "shell/stylesbox.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr WORD kStrHideTabRuler = 30, kStrShowTabRuler = 31;
 constexpr WORD kStrHideStylesBox = 34, kStrShowStylesBox = 35;
+constexpr WORD kStrHideIconBar = 28, kStrShowIconBar = 29;
 constexpr WORD kViewItems[] = {kZoomFullPage, kZoomWorking, kZoomStandard, kZoomEnlarged};
 
 std::string ItemText(HMENU popup, WORD id) {
@@ -116,4 +118,6 @@ void SetPopupTextsAndChecks(HMENU popup, int position) {
     SetItemText(popup, kCmdShowTabRuler, ruler);
   if (LoadResString(StylesBox.Shown ? kStrHideStylesBox : kStrShowStylesBox, ruler, sizeof ruler) > 0)
     SetItemText(popup, kCmdShowStylesBox, ruler);
+  if (LoadResString(StatusPanes.IconBarShown ? kStrHideIconBar : kStrShowIconBar, ruler, sizeof ruler) > 0)
+    SetItemText(popup, kCmdShowIconBar, ruler);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/shown.h"
 #include "platform/controls.h"
+#include "platform/font.h"
 #include "platform/gdi.h"
 #include "platform/resource.h"
 #include "platform/user.h"
@@ -15,6 +16,7 @@
 #include "view/draft.h"
 #include "view/layoutwnd.h"
 #include "view/viewstate.h"
+#include "shell/iconbar.h"
 #include "shell/statusline.h"
 #include "shell/stylesbox.h"
 #include "view/input.h"
@@ -48,7 +50,7 @@ constexpr PaneClass kPaneClasses[] = {
     {724, CS_HREDRAW | CS_VREDRAW, 18, Background::None, nullptr},
     {726, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 8, Background::Window, &STATPROC},
     {727, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window, &HAVROTYPINGPROC},
-    {728, CS_HREDRAW | CS_VREDRAW, 0, Background::StockGrey, nullptr},
+    {728, CS_HREDRAW | CS_VREDRAW, 0, Background::StockGrey, &HAVROMODEPROC},
     {729, CS_HREDRAW | CS_VREDRAW, 0, Background::ScrollBar, nullptr},
     {730, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::WindowFrame, &HAVROPAGENOPROC},
     {731, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window, &TAGBOXPROC},
@@ -194,6 +196,7 @@ void HidePanes() {
 namespace {
 
 constexpr WORD kDefOptionsStylesBox = 0x02;
+constexpr WORD kDefOptionsIconBar = 0x04;
 constexpr WORD kDefOptionsTabRuler = 0x10;
 constexpr WORD kDisplayVerticalRuler = 0x0200;
 constexpr WORD kDisplayStatusBar = 0x0400;
@@ -245,6 +248,14 @@ BOOL HostPanes(HWND frame) {
   if (View.VerticalScrollBar) Panes.VerticalScrollProc = SetWindowProc(View.VerticalScrollBar, &SCROLLPROC);
   if (View.HorizontalScrollBar) Panes.HorizontalScrollProc = SetWindowProc(View.HorizontalScrollBar, &SCROLLPROC);
   StatusPanes.TabRulerShown = (Settings.DefOptions & kDefOptionsTabRuler) != 0;
+  StatusPanes.IconBarShown = (Settings.DefOptions & kDefOptionsIconBar) != 0;
+  {
+    HDC dc = GetDC(frame);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    ReleaseDC(frame, dc);
+    SetIconMetrics(tm.tmHeight);
+  }
   if (HWND list = PaneWindow(kChildStylesList)) StylesBox.ListProc = SetWindowProc(list, &StylesListProc);
   StylesBox.Shown = (Settings.DefOptions & kDefOptionsStylesBox) != 0;
   // A style's function key in the text applies it.
@@ -254,6 +265,7 @@ BOOL HostPanes(HWND frame) {
 
 void ReleasePanes() {
   ResetStylesBox();
+  ResetIconBar();
   DestroyStatusPanes();
   ResetStatusPanes();
   ResetRulerState();
@@ -292,6 +304,7 @@ void ShowPanes() {
   Show(kChildStatusLine, (Shown.DisplayOptions & kDisplayStatusBar) != 0);
   for (WORD id : {kChildStyleName, kChildPageNumber, kChildNextPage, kChildPreviousPage}) Show(id, true);
   for (WORD id : {kChildStylesBox, kChildStylesList}) Show(id, StylesBox.Shown);
+  Show(kChildIconBar, StatusPanes.IconBarShown);
   if (layout && PaneWindow(kChildLayoutView)) InvalidateRect(PaneWindow(kChildLayoutView), nullptr, TRUE);
 }
 

@@ -40,9 +40,9 @@
 #include "shell/editroute.h"
 #include "shell/frame.h"
 #include "shell/framecmds.h"
-#include "shell/icondefs.h"
 #include "shell/logo.h"
 #include "shell/measure.h"
+#include "shell/iconbar.h"
 #include "shell/panes.h"
 #include "shell/stylesbox.h"
 #include "view/tabruler.h"
@@ -173,7 +173,7 @@ int CountFunctionKeys() {
 // The slots against the program's icon definitions, which are let go
 // again (the Icons dialog reads them for its own time).
 void ResolveIconSlots() {
-  std::vector<IconDefinition> definitions = ReadIconDefinitions(Startup.Instance);
+  std::vector<IconDefinition> definitions = LoadIconDefinitions();
   for (int slot = 0; slot < kIconSlotCount; ++slot)
     Startup.IconSlots[slot] = ResolveIconSlot(Settings.IconSlotValues[slot], definitions);
 }
@@ -220,8 +220,9 @@ void ShowFirstPage() {
 // The frame window's set-up: fonts, the view's settings, the system menu,
 // the clipboard formats, the child windows and the panes.
 bool SetUpFrameWindow() {
-  // The symbol face is the program's own, beside it.
+  // The symbol and icon faces are the program's own, beside it.
   AddSymbolFace();
+  AddProgramFace(kIconFaceFile);
   Startup.SymbolFont = CreateSymbolFont(kStrSymbolFace);
   Startup.SideFont = CreateSymbolFont(kStrSideFace);
   // Layout mode: the draft view comes with its own window.

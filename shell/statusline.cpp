@@ -22,6 +22,7 @@
 #include "services/messages.h"
 #include "services/paths.h"
 #include "shell/panecmds.h"
+#include "shell/panes.h"
 #include "shell/startup.h"
 #include "view/caret.h"
 #include "view/viewstate.h"
@@ -350,6 +351,12 @@ void InvalidateStatusBar(WORD flags) {
   if ((flags & kStatusTypingMode) && StatusShown()) {
     RECT r{kStatusTypingX, 0, kStatusLineX, client.bottom};
     InvalidateRect(s, &r, TRUE);
+  } else if ((flags & kStatusTypingMode) && StatusPanes.IconBarShown) {
+    // The strip at the icon bar's foot shows the typing mode instead.
+    if (HWND bar = GetDlgItem(GetParent(s), kChildIconBar)) {
+      RECT r{0, PaneLayout.StyleName.y - PaneLayout.RowH, 31, PaneLayout.StyleName.y};
+      InvalidateRect(bar, &r, TRUE);
+    }
   }
 }
 

@@ -585,13 +585,15 @@ void ResetRulerState() {
   RulerState.ClassRegistered = registered;
 }
 
-void AddSymbolFace() {
+void AddProgramFace(const char* name) {
   char dir[kDosPathMax + 1];
   GetProgramDirectory(dir);
   if (!dir[0]) return;
-  std::string file = std::string(dir) + kSymbolFaceFile;
+  std::string file = std::string(dir) + name;
   if (file.size() <= std::size_t(kDosPathMax)) AddFontResource(file.c_str());
 }
+
+void AddSymbolFace() { AddProgramFace(kSymbolFaceFile); }
 
 BOOL RegisterRulerClass(HINSTANCE instance) {
   if (RulerState.ClassRegistered) return TRUE;

@@ -60,10 +60,11 @@ TEST_F(Program, TheDocumentsPageShowsInTheLayoutViewAndFollowsTheFramesSize) {
   EXPECT_TRUE(IsWindowVisible(PaneWindow(kChildVerticalScroll)));
   EXPECT_TRUE(IsWindowVisible(PaneWindow(kChildHorizontalScroll)));
   // The panes whose windows are still to come stay hidden.
-  for (WORD id : {kChildIconBar, kChildDraftView, kChildStatusLine, kChildTabRuler})
+  for (WORD id : {kChildDraftView, kChildStatusLine, kChildTabRuler})
     EXPECT_FALSE(IsWindowVisible(PaneWindow(id))) << id;
-  // DefOptions 79 shows the styles box.
+  // DefOptions 79 shows the styles box and the icon bar.
   EXPECT_TRUE(IsWindowVisible(PaneWindow(kChildStylesBox)));
+  EXPECT_TRUE(IsWindowVisible(PaneWindow(kChildIconBar)));
   EXPECT_TRUE(SaveWindowPng(Frame.Window, PngPath("frame_full").c_str()));
 
   RECT frameClient, viewClient;
@@ -71,7 +72,7 @@ TEST_F(Program, TheDocumentsPageShowsInTheLayoutViewAndFollowsTheFramesSize) {
   std::set<COLORREF> colours = ViewColours(view, &viewClient);
   // The vertical bar's left border over the view's right edge; the bottom
   // row below it.
-  EXPECT_EQ(viewClient.right, frameClient.right - GetSystemMetrics(SM_CXVSCROLL) + 1);
+  EXPECT_EQ(viewClient.right, frameClient.right - GetSystemMetrics(SM_CXVSCROLL) + 1 - PaneLayout.IconW);
   EXPECT_EQ(viewClient.bottom, frameClient.bottom - PaneLayout.RowH);
   // Paper, workspace and text: the page is painted, not a blank window.
   EXPECT_TRUE(colours.count(RGB(255, 255, 255)));
@@ -97,7 +98,7 @@ TEST_F(Program, TheDocumentsPageShowsInTheLayoutViewAndFollowsTheFramesSize) {
   EXPECT_FALSE(Pump());
   GetClientRect(Frame.Window, &frameClient);
   GetClientRect(view, &viewClient);
-  EXPECT_EQ(viewClient.right, frameClient.right - GetSystemMetrics(SM_CXVSCROLL) + 1);
+  EXPECT_EQ(viewClient.right, frameClient.right - GetSystemMetrics(SM_CXVSCROLL) + 1 - PaneLayout.IconW);
   EXPECT_EQ(View.ClientWidth, viewClient.right);
   EXPECT_EQ(View.ClientHeight, viewClient.bottom);
   EXPECT_TRUE(SaveWindowPng(Frame.Window, PngPath("frame_full_small").c_str()));

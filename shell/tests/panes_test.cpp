@@ -150,13 +150,13 @@ TEST_F(HostedPanes, EveryPaneStandsInItsRectangleAndFollowsTheFramesSize) {
       EXPECT_TRUE(IsWindowVisible(PaneWindow(id))) << id;
     // Beside the tab ruler and under it: the view starts where both end.
     EXPECT_EQ(p.LayoutView.y, p.RulerH);
-    EXPECT_EQ(p.LayoutView.x, p.RulerW);
+    EXPECT_EQ(p.LayoutView.x, p.IconW + p.RulerW);
     RECT client;
     GetClientRect(Frame.Window, &client);
     EXPECT_EQ(p.LayoutView.y + p.LayoutView.height, client.bottom - 2 * p.RowH);
     // The corner where the rulers meet is halftoned: light and dark both.
     HDC dc = GetDC(Frame.Window);
-    EXPECT_NE(GetPixel(dc, 0, 0), GetPixel(dc, 1, 0));
+    EXPECT_NE(GetPixel(dc, p.IconW + 1, 0), GetPixel(dc, p.IconW + 2, 0));
     ReleaseDC(Frame.Window, dc);
     if (pass == 0) {
       Save("frame_panes");
@@ -184,7 +184,7 @@ TEST_F(HostedPanes, WithoutTheStatusLineTheViewReachesTheBottomRow) {
   EXPECT_FALSE(IsWindowVisible(PaneWindow(kChildStatusLine)));
   EXPECT_FALSE(IsWindowVisible(PaneWindow(kChildVerticalRuler)));
   EXPECT_EQ(PaneLayout.LayoutView.y + PaneLayout.LayoutView.height, client.bottom - PaneLayout.RowH);
-  EXPECT_EQ(PaneLayout.LayoutView.x, 0);
+  EXPECT_EQ(PaneLayout.LayoutView.x, PaneLayout.IconW);
   ExpectAt(kChildLayoutView, PaneLayout.LayoutView);
 }
 

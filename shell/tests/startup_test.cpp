@@ -12,7 +12,7 @@
 
 #include "platform/menu.h"
 #include "program_fixture.h"
-#include "shell/icondefs.h"
+#include "shell/iconbar.h"
 #include "shell/logo.h"
 
 TEST_F(Program, StartsOnADocumentDispatchesCommandsAndEndsByTheCloseBox) {
@@ -261,18 +261,6 @@ TEST_F(Program, TheDefaultIconSlotsAreTheFirstTwelveDefinitions) {
     EXPECT_EQ(Startup.IconSlots[slot].command, expected[slot].first) << slot;
     EXPECT_EQ(Startup.IconSlots[slot].glyph, expected[slot].second) << slot;
   }
-  EXPECT_EQ(ReadIconDefinitions(Startup.Instance).size(), 45u);
+  EXPECT_EQ(LoadIconDefinitions().size(), 45u);
 }
 
-TEST(IconDefinitions, TheCountLineBoundsTheRowsAndCtrlZEndsTheText) {
-  auto parse = [](const std::string& text) {
-    return ParseIconDefinitions({reinterpret_cast<const BYTE*>(text.data()), text.size()});
-  };
-  std::vector<IconDefinition> two = parse("2 rows\r\n201 94 262 // one\r\n\t210\t88 259\r\n102 165 521\r\n");
-  ASSERT_EQ(two.size(), 2u);
-  EXPECT_EQ(two[1].command, 210);
-  EXPECT_EQ(two[1].glyph, 88);
-  EXPECT_EQ(parse("3\n201 94 262\n\x1a" "210 88 259\n").size(), 1u);
-  EXPECT_TRUE(parse("").empty());
-  EXPECT_EQ(parse("1\n99999999 7 1\n")[0].command, 0xFFFF);
-}

@@ -93,7 +93,7 @@ TEST_F(PaneTest, TheRectanglesTileTheClientByTheOptions) {
     EXPECT_EQ(PaneLayout.PageNumber.x + PaneLayout.PageNumber.width, c.right);
     EXPECT_EQ(PaneLayout.NextArrow.x + PaneLayout.NextArrow.width, PaneLayout.PageNumber.x);
     EXPECT_EQ(PaneLayout.HorizontalScroll.x + PaneLayout.HorizontalScroll.width, PaneLayout.PreviousArrow.x);
-    int full = int(c.right) - PaneLayout.ScrollW + 1;
+    int full = int(c.right) - PaneLayout.ScrollW + 1 - PaneLayout.IconW;
     EXPECT_EQ(PaneLayout.LayoutView.width, k.facing ? full / 2 : full);
     // The ruler and the scroll bar keep the full width in facing mode.
     EXPECT_EQ(PaneLayout.TabRuler.width, full + 2);

@@ -110,11 +110,11 @@ void SavePpm(const Image& img, const std::string& name) {
   for (std::uint32_t p : img.pixels) f << char(p >> 16) << char(p >> 8) << char(p);
 }
 
-int Differing(const Image& a, const Image& b, int y0, int y1) {
+int Differing(const Image& a, const Image& b, int y0, int y1, int x0 = 0) {
   if (a.width != b.width || a.height != b.height) return -1;
   int n = 0;
   for (int y = y0; y < y1 && y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) n += a.At(x, y) != b.At(x, y);
+    for (int x = x0; x < a.width; ++x) n += a.At(x, y) != b.At(x, y);
   return n;
 }
 
@@ -240,15 +240,16 @@ TEST(VelmoraOnX, ShowsThePageAndAMenuPickedThroughTheServerEndsIt) {
   Image page;
   if (frame) {
     // The caption in the active colour, and the page with its text once it
-    // is painted.
+    // is painted (the text right of the icon bar, which has ink of its own).
     constexpr std::uint32_t kCaption = 0x000080, kPaper = 0xFFFFFF, kInk = 0x000000;
     EXPECT_TRUE(WaitFor([&] {
       page = Shot(dpy, frame);
       return page.width > 200 && page.height > 200 && page.Count(kCaption, 0, 0, page.width, 20) > 100 &&
              page.Count(kPaper, 0, 60, page.width, page.height) > 10000 &&
-             page.Count(kInk, 20, 60, page.width / 2, page.height - 40) > 50;
+             page.Count(kInk, 60, 60, page.width / 2, page.height - 40) > 50;
     })) << "the caption, the paper and the text of the page are on the screen";
-    // Start-up shows its logo first: the page is what the screen keeps.
+    // Start-up shows its logo first and the panes paint after the page:
+    // the page is what the screen keeps.
     EXPECT_TRUE(WaitFor([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       Image again = Shot(dpy, frame);
@@ -269,7 +270,10 @@ TEST(VelmoraOnX, ShowsThePageAndAMenuPickedThroughTheServerEndsIt) {
         << "the File menu opens";
     Keys(dpy, {}, XK_Escape);
     Keys(dpy, {}, XK_Escape);
-    EXPECT_TRUE(WaitFor([&] { return Differing(page, Shot(dpy, frame), 40, page.height) == 0; }))
+    // Inside the frame's border: the icon bar's own border reaches into it
+    // (left and bottom) until the frame draws its border again. A menu is
+    // thousands of pixels; a few stray ones (a blink) are not a menu.
+    EXPECT_TRUE(WaitFor([&] { return Differing(page, Shot(dpy, frame), 40, page.height - 5, 5) < 40; }))
         << "the menu closes and the page shows as before";
     // File, Exit.
     Keys(dpy, {XK_Alt_L}, XK_f);

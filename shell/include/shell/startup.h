@@ -95,6 +95,7 @@ void ReadProfileSettings();
 struct IconDefinition {
   WORD command;
   WORD glyph;
+  WORD label = 0;  // its string's number (the Icons dialog's list)
 };
 struct IconSlot {
   WORD command;  // 0: empty

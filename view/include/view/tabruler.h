@@ -14,6 +14,7 @@
 constexpr int kTabRulerId = 17;
 constexpr WORD kMaxColumnTabs = 255;
 constexpr const char* kSymbolFaceFile = "VLMSYM.BDF";
+constexpr const char* kIconFaceFile = "VLMSIDE.BDF";
 
 // Marker kinds beyond the tab types.
 constexpr WORD kMarkerLeftBound = 5;
@@ -47,6 +48,8 @@ void ResetRulerState();
 
 // Makes the program's symbol face known (the file beside the program).
 void AddSymbolFace();
+// A face file of the program's own, beside it, made known.
+void AddProgramFace(const char* file);
 BOOL RegisterRulerClass(HINSTANCE instance);
 // The tab ruler on parent (hidden until shown by the caller).
 HWND CreateTabRuler(HWND parent, HINSTANCE instance, int x, int y, int width, int height);
