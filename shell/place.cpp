@@ -30,6 +30,14 @@ bool InMainText(RecordHandle paragraph) {
   return false;
 }
 
+// The terminator is the last place a caret can stand.
+WORD LastOffset(RecordHandle paragraph) {
+  ParagraphRecord* p = LockParagraph(paragraph);
+  WORD length = p ? p->length : 0;
+  UnlockParagraph(paragraph, false);
+  return length > 0 ? WORD(length - 1) : 0;
+}
+
 }  // namespace
 
 void RememberCaretPlace() {
@@ -55,13 +63,7 @@ int PlaceCaretInStream(RecordHandle paragraph, WORD offset, bool remember, BYTE 
   if (remember) RememberCaretPlace();
   DocumentText.CurrentStream = &DocumentText.MainTextHead;
   HideSelectionHighlight();
-  ParagraphRecord* p = LockParagraph(paragraph);
-  WORD length = p ? p->length : 0;
-  UnlockParagraph(paragraph, false);
-  // The terminator is the last place a caret can stand.
-  WORD last = length > 0 ? WORD(length - 1) : 0;
-  if (offset > last) offset = last;
-  offset = CaretStopAtOrAfter(paragraph, offset);
+  WORD last = LastOffset(paragraph);
   if (offset > last) offset = last;
   SetCaretParagraph(paragraph, true);
   Selection.CaretOffset = offset;
@@ -74,5 +76,13 @@ int PlaceCaretInStream(RecordHandle paragraph, WORD offset, bool remember, BYTE 
 
 int ReturnToPreviousPlace() {
   if (DocumentText.MainTextHead == kNoRecord) return 0;
-  return PlaceCaretInStream(RememberedPlace.Paragraph, RememberedPlace.Offset, false, RememberedPlace.Kind);
+  RecordHandle paragraph = RememberedPlace.Paragraph;
+  if (RememberedPlace.Kind != kPlaceMainText || !IsLiveParagraph(paragraph) || !InMainText(paragraph)) return 0;
+  // The paragraph may have shrunk or changed since: its offset is held to
+  // what it holds now and moved to a caret stop.
+  WORD last = LastOffset(paragraph);
+  WORD offset = RememberedPlace.Offset > last ? last : RememberedPlace.Offset;
+  offset = CaretStopAtOrAfter(paragraph, offset);
+  if (offset > last) offset = last;
+  return PlaceCaretInStream(paragraph, offset, false, kPlaceMainText);
 }

@@ -14,6 +14,7 @@
 #include "shell/gotocmd.h"
 #include "shell/place.h"
 #include "typed_document.h"
+#include "view/pichost.h"
 
 namespace {
 
@@ -192,6 +193,57 @@ TEST_F(GoTo, APlaceSurvivesEditsThatMovedItAndIsRefusedOnceItsParagraphIsGone) {
   EXPECT_EQ(ReturnToPreviousPlace(), 0);
   EXPECT_EQ(Selection.CaretParagraph, Head());
   EXPECT_EQ(Selection.CaretOffset, 3);
+}
+
+}  // namespace
+
+namespace {
+
+class GoToSample : public Program {
+ protected:
+  void SetUp() override {
+    Program::SetUp();
+    ResetDocumentLife();
+    ASSERT_TRUE(Start(Sample("full.vlm")));
+    Pump();
+    LoadWholeBody();
+  }
+  void TearDown() override {
+    Program::TearDown();
+    // The sample's picture makes the picture types' cache beside the
+    // program, where the installation disks are made from.
+    std::filesystem::remove(std::filesystem::path(VLM_PROGRAM_DIR) / kRegistryCacheName);
+  }
+};
+
+TEST_F(GoToSample, EachCodeKindOfTheSampleIsReachedFromTheStart) {
+  struct Case {
+    BYTE kind;
+    std::string code;  // the code's first bytes
+    bool after;        // the caret goes after the code, else at it
+  };
+  const Case cases[] = {{kGoToRulerMark, "\x04R", true},
+                        {kGoToFootnoteMark, std::string("\x03") + "F", false},
+                        {kGoToPageBreak, std::string("\x03p\0\0\0", 5), true},
+                        {kGoToNote, "\x03N", false},
+                        {kGoToMergeVariable, "\x1bM", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.kind));
+    Selection.CaretParagraph = DocumentText.MainTextHead;
+    Selection.CaretOffset = 0;
+    GoToSettings.Mode = kGoToNextItem;
+    GoToSettings.ItemKind = c.kind;
+    EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdGoToNext, 0), 1);
+    Pump();
+    std::string text = TextOf(Selection.CaretParagraph);
+    WORD at = Selection.CaretOffset;
+    if (c.after) {
+      ASSERT_GE(at, c.code.size());
+      EXPECT_NE(text.rfind(c.code, at), std::string::npos);
+    } else {
+      EXPECT_EQ(text.compare(at, c.code.size(), c.code), 0) << at << " " << testing::PrintToString(text);
+    }
+  }
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ void RememberCaretPlace();
 // 1 when the caret is back at the remembered place; 0 (nothing moved)
 // when the place is gone.
 int ReturnToPreviousPlace();
-// Moves the caret into the main text at paragraph and offset (a caret
-// stop at or after it); remember keeps the caret's place first. 1 done.
+// Moves the caret into the main text at paragraph and offset (held to the
+// paragraph's end); remember keeps the caret's place first. 1 done.
 int PlaceCaretInStream(RecordHandle paragraph, WORD offset, bool remember, BYTE kind);
 // The selection taken off in the view that shows it.
 void HideSelectionHighlight();
