@@ -1,7 +1,7 @@
 // Item texts and check marks of the popups as the state of the program
 // has them: the View popup's Working level, its accelerator hints moved
 // to the item they now lead to, the view and the mode checked; the Edit
-// popup's Insert Footnote or Return to Text.
+// popup's Insert Footnote or Return to Text; the Text popup's checks.
 #include "shell/menustate.h"
 
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "shell/panecmds.h"
 #include "shell/statusline.h"
 #include "shell/stylesbox.h"
+#include "shell/selformat.h"
 #include "view/viewstate.h"
 
 namespace {
@@ -110,6 +111,7 @@ void SetPopupTextsAndChecks(HMENU popup, int position) {
   switch (position) {
     case kPopupEdit: SetEditPopup(popup); break;
     case kPopupView: SetViewPopup(popup); break;
+    case kPopupText: SetTextPopupChecks(popup); break;
     default: break;
   }
   // Whichever popup holds it: Hide or Show Tab Ruler as the ruler is.

@@ -26,6 +26,11 @@
 #include "view/viewstate.h"
 
 ViewState View;
+ViewIconHookRecord ViewIconHook;
+
+void RefreshZoomIcon() {
+  if (ViewIconHook.refreshIcon) ViewIconHook.refreshIcon(kZoomFullPage);
+}
 
 void ResetView() {
   if (View.CaretExists) DestroyCaret();
@@ -223,11 +228,11 @@ void SetZoom(WORD command) {
 }
 
 void FitPageView() {
-  if (View.ZoomCommand != kZoomFullPage) View.PreviousZoomCommand = View.ZoomCommand;
+  bool changed = View.ZoomCommand != kZoomFullPage;
+  if (changed) View.PreviousZoomCommand = View.ZoomCommand;
   View.ZoomCommand = kZoomFullPage;
-  const PageDescription* d = ShownPageDescription();
-  if (!d) return;
-  SetViewScale(ScaleForZoom(kZoomFullPage, d->width, d->height));
+  if (const PageDescription* d = ShownPageDescription()) SetViewScale(ScaleForZoom(kZoomFullPage, d->width, d->height));
+  if (changed) RefreshZoomIcon();
 }
 
 void ClampScrollOrigin() {

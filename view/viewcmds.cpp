@@ -13,8 +13,10 @@
 namespace {
 
 void Zoom(WORD command) {
+  bool leavesFullPage = View.ZoomCommand == kZoomFullPage;
   View.ZoomCommand = command;
   SetViewScale(ScaleForZoom(command, 0, 0));
+  if (leavesFullPage) RefreshZoomIcon();
 }
 
 }  // namespace

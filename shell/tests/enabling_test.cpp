@@ -15,6 +15,7 @@
 #include "program_fixture.h"
 #include "shell/cmdstate.h"
 #include "shell/dialogs.h"
+#include "shell/selformat.h"
 #include "view/tabruler.h"
 #include "view/viewstate.h"
 
@@ -269,4 +270,47 @@ TEST_F(Program, ThePopupsRulesFollowTheStateOfTheProgram) {
   SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(GetSubMenu(bar, 0)), MAKELPARAM(0, 0));
   EXPECT_FALSE(greyed(105));
   ::Shown.ViewMode &= WORD(~kViewModeHelp);
+}
+
+// The Text popup checks what the whole selection has in common: Bold over
+// the bold word alone, not over the line; the paragraph's alignment; and
+// nothing while a frame is selected.
+TEST_F(Program, TheTextPopupChecksWhatTheSelectionHasInCommon) {
+  ASSERT_TRUE(Start(""));
+  ASSERT_EQ(DocumentText.MainTextHead, kNoRecord);
+  // "x", bold on, "bold", bold off, "y".
+  RecordHandle p = MakeParagraph(std::string("x\x02!bold\x02\xA1y", 10));
+  DocumentText.MainTextHead = p;
+  ParagraphRecord* record = LockParagraph(p);
+  record->state = BYTE((record->state & ~kParaAlignMask) | kParaAlignCenter);
+  UnlockParagraph(p, true);
+  HMENU bar = GetMenu(Frame.Window);
+  HMENU text = GetSubMenu(bar, 3);
+  auto checked = [&](UINT item, UINT by = MF_BYCOMMAND) {
+    SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(text), MAKELPARAM(3, 0));
+    return (GetMenuState(by == MF_BYCOMMAND ? bar : text, item, by) & MF_CHECKED) != 0;
+  };
+  Selection.SelectionStart = {p, 3};
+  Selection.SelectionEnd = {p, 7};
+  EXPECT_TRUE(checked(254)) << "the bold word";
+  EXPECT_EQ(SelectionFormat.CommonAttributes & 0x0004, 0x0004);
+  EXPECT_FALSE(checked(255)) << "not italic";
+  EXPECT_TRUE(checked(260)) << "centred";
+  EXPECT_TRUE(checked(8, MF_BYPOSITION)) << "the Alignment popup";
+  EXPECT_FALSE(checked(9, MF_BYPOSITION)) << "the Spacing popup";
+  // Backwards makes no difference.
+  Selection.SelectionStart = {p, 7};
+  Selection.SelectionEnd = {p, 3};
+  EXPECT_TRUE(checked(254));
+  Selection.SelectionStart = {p, 0};
+  Selection.SelectionEnd = {p, 10};
+  EXPECT_FALSE(checked(254)) << "x and y are not bold";
+  EXPECT_TRUE(checked(260));
+  PageFrame.SelectedFrameCount = 1;
+  Selection.SelectionStart = {p, 3};
+  Selection.SelectionEnd = {p, 7};
+  EXPECT_FALSE(checked(254)) << "a frame selected checks nothing";
+  EXPECT_FALSE(checked(260));
+  PageFrame.SelectedFrameCount = 0;
+  Selection.SelectionEnd = Selection.SelectionStart;
 }

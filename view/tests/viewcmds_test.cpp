@@ -102,6 +102,25 @@ TEST_F(ViewCommandsTest, CtrlVTogglesFullPageBackAndTheMenuTwiceStaysInFullPage)
   EXPECT_EQ(View.ZoomCommand, kZoomWorking);
 }
 
+// The icon of Full Page/Current View is refreshed when a zoom enters or
+// leaves Full Page, and only then.
+TEST_F(ViewCommandsTest, TheFullPageIconIsRefreshedWhenTheZoomEntersOrLeavesFullPage) {
+  static std::vector<WORD> refreshed;
+  refreshed.clear();
+  ViewIconHook.refreshIcon = [](WORD command) { refreshed.push_back(command); };
+  Run(CmdEnlargedView);
+  EXPECT_TRUE(refreshed.empty()) << "Standard to Enlarged";
+  Run(CmdFullPage);
+  EXPECT_EQ(refreshed, (std::vector<WORD>{kZoomFullPage}));
+  Run(CmdFullPage);
+  EXPECT_EQ(refreshed.size(), 1u) << "Full Page again changes nothing";
+  Run(CmdWorkingView);
+  EXPECT_EQ(refreshed, (std::vector<WORD>{kZoomFullPage, kZoomFullPage}));
+  Run(CmdStandardView);
+  EXPECT_EQ(refreshed.size(), 2u);
+  ViewIconHook.refreshIcon = nullptr;
+}
+
 TEST_F(ViewCommandsTest, AZoomWithTheCaretInSightCentresOnItAsFarAsThePageAllows) {
   CreateTextCaret(false);
   // A caret low on the page, in sight at 100 %.

@@ -10,6 +10,7 @@
 constexpr int kPopupFile = 0;
 constexpr int kPopupEdit = 1;
 constexpr int kPopupView = 2;
+constexpr int kPopupText = 3;
 
 constexpr WORD kCmdInsertFootnote = 177;
 constexpr WORD kStrReturnToText = 241;

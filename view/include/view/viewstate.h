@@ -102,6 +102,14 @@ struct ViewState {
   void (*CaretPanesHook)() = nullptr;
 };
 extern ViewState View;
+// The icon bar's refresh of one command's icon, filled by the shell while
+// the icon bar is up: a zoom that leaves or enters Full Page asks it for
+// Full Page/Current View (201), whose glyph shows the zoom.
+struct ViewIconHookRecord {
+  void (*refreshIcon)(WORD command) = nullptr;
+};
+extern ViewIconHookRecord ViewIconHook;
+void RefreshZoomIcon();
 // Forgets the DC and the window (for tests; the program keeps its DC for
 // the whole run).
 void ResetView();
