@@ -49,6 +49,34 @@ std::set<COLORREF> ViewColours(HWND view, RECT* client) {
 
 }  // namespace
 
+// The built-in page layout's header and footer carry colours 0 (black):
+// they show their text alone, so an empty page is paper, not a black band.
+TEST_F(Program, AnUntitledDocumentsHeaderAndFooterShowNoBackground) {
+  ASSERT_TRUE(Start(""));
+  EXPECT_FALSE(Pump());
+  HWND view = PaneWindow(kChildLayoutView);
+  ASSERT_TRUE(view);
+  UpdateWindow(view);
+  RECT client;
+  GetClientRect(view, &client);
+  HDC dc = GetDC(view);
+  SaveDC(dc);
+  SetMapMode(dc, MM_TEXT);
+  SetViewportOrg(dc, 0, 0);
+  SetWindowOrg(dc, 0, 0);
+  int samples = 0, black = 0;
+  for (int y = 0; y < client.bottom; y += 4)
+    for (int x = 0; x < client.right; x += 4) {
+      ++samples;
+      black += GetPixel(dc, x, y) == RGB(0, 0, 0);
+    }
+  RestoreDC(dc, -1);
+  ReleaseDC(view, dc);
+  ASSERT_GT(samples, 0);
+  EXPECT_LT(black * 100, samples) << black << " black of " << samples;
+  EXPECT_TRUE(SaveWindowPng(Frame.Window, PngPath("frame_untitled").c_str()));
+}
+
 TEST_F(Program, TheDocumentsPageShowsInTheLayoutViewAndFollowsTheFramesSize) {
   ASSERT_TRUE(Start(Sample("full.vlm")));
   EXPECT_FALSE(Pump());

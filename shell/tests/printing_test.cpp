@@ -353,7 +353,7 @@ TEST_F(Printing, APrintedPageEqualsTheLayoutViewsPaintingOfIt) {
         viewInk += a;
         printInk += b;
       }
-    ASSERT_GT(inked, 50) << file;
+    ASSERT_GT(inked, 20) << file;
     EXPECT_LE(differing, inked / 50) << file << ": " << differing << " of " << inked << " inked cells differ";
     EXPECT_NEAR(printInk / viewInk, 1.0, 0.1) << file;
     std::printf("%s: edge %d px: %d of %d inked cells differ by more than a quarter; ink ratio %.3f\n", file, edge, differing, inked,

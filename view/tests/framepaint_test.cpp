@@ -349,48 +349,6 @@ TEST_F(FramePaintTest, TheSampleDocumentsPictureShowsAsItsLibraryDrawsIt) {
   EXPECT_TRUE(fs::exists(docs / "FULL.G01"));
 }
 
-// Headers and footers carry colours 0 in their records: they show their
-// text only, never a black background.
-TEST_F(FramePaintTest, HeaderAndFooterFramesShowTheirTextWithoutABackground) {
-  fs::path docs = dir / "root" / "DOCS";
-  fs::create_directories(docs);
-  fs::copy_file(std::string(VLM_SOURCE_DIR) + "/samples/docs/full.vlm", docs / "FULL.VLM");
-  fs::copy_file(std::string(VLM_SOURCE_DIR) + "/samples/docs/full.sty", docs / "FULL.STY");
-  FreeComposerState();
-  FreeDocument();
-  Stream* body = nullptr;
-  ASSERT_TRUE(LoadDocumentFile("C:\\DOCS\\FULL.VLM", &body));
-  Loader.BodyStream = body;
-  StartBackgroundLoad();
-  ASSERT_TRUE(LoadWholeBody());
-  Shown.DisplayOptions &= WORD(~kDisplayMarginsInColor);
-  int seen = 0;
-  for (WORD page = 1; page <= 3; ++page) {
-    if (FormatToPage(page, false, false) < 0) break;
-    ScreenImage shown(kClientWidth, kClientHeight);
-    Paint(shown);
-    std::vector<DWORD> pixels = shown.Pixels();
-    HLOCAL layout = FlowRects.CurrentPageLayout;
-    for (HLOCAL h = layout ? Rec<PageLayout>(layout)->frames : 0; h; h = Rec<FrameRecord>(h)->next) {
-      const FrameRecord& f = *Rec<FrameRecord>(h);
-      if (!(f.flags & (kFrameHeader | kFrameFooter)) || !FrameShownOnPage(h, Shown.ShownPage, layout)) continue;
-      POINT p[2] = {{f.left, f.top}, {f.right, f.bottom}};
-      LPtoDP(shown.dc, p, 2);
-      int area = 0, black = 0;
-      for (int y = std::max(0, int(std::min(p[0].y, p[1].y))); y < std::min(kClientHeight, int(std::max(p[0].y, p[1].y))); ++y)
-        for (int x = std::max(0, int(std::min(p[0].x, p[1].x))); x < std::min(kClientWidth, int(std::max(p[0].x, p[1].x))); ++x) {
-          ++area;
-          black += (pixels[std::size_t(y) * kClientWidth + x] & 0xFFFFFF) == 0;
-        }
-      if (area == 0) continue;
-      ++seen;
-      EXPECT_LT(black * 4, area) << "page " << page << ", frame at " << f.top;
-    }
-  }
-  EXPECT_GT(seen, 0);
-  FreeOpenDocument();
-}
-
 }  // namespace
 
 namespace {
