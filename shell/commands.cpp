@@ -70,7 +70,7 @@ constexpr std::array kCommands = {
     H(404, &CmdGroupSelectedFrames),
     H(458, &CmdGoToNext),
     H(108, &CmdFileManager),
-    H(163),
+    H(163, &CmdToggleInsertMode),
     H(551, &CmdHelpIndex),
     H(306, &CmdSelectStyle),
     H(407, &CmdBringFrameToFront),

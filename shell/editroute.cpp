@@ -18,7 +18,9 @@
 #include "platform/user.h"
 #include "platform/window.h"
 #include "shell/frame.h"
+#include "shell/panes.h"
 #include "shell/startup.h"
+#include "shell/statusline.h"
 #include "view/caret.h"
 #include "view/fastecho.h"
 #include "view/draft.h"
@@ -101,6 +103,16 @@ void RouteTypedCharacter(WPARAM character, LPARAM lParam) {
 void FinishPendingEdits() {
   FlushTypingQueue();
   FlushReflow();
+}
+
+LONG CmdToggleInsertMode(HINSTANCE, HWND, WORD, LPARAM, LONG) {
+  ToggleOvertype();
+  // "Ins" or "Typ" on the status line, or at the icon bar's foot when the
+  // status line is hidden.
+  StatusPanes.Overtype = Typing.OvertypeMode;
+  InvalidateStatusBar(kStatusTypingMode);
+  if (HWND bar = PaneWindow(kChildIconBar)) InvalidateRect(bar, nullptr, FALSE);
+  return 1;
 }
 
 LONG CmdUndo(HINSTANCE, HWND, WORD, LPARAM, LONG) {

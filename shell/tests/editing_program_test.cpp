@@ -27,6 +27,8 @@
 #include "engine/typing.h"
 #include "engine/undolevels.h"
 #include "platform/display.h"
+#include "shell/statusline.h"
+#include "shell/stylesbox.h"
 #include "platform/timever.h"
 #include "platform/window.h"
 #include "program_fixture.h"
@@ -250,6 +252,10 @@ class EditingProgram : public Program {
 TEST_F(EditingProgram, KeysAndTheMouseEditAsTheModelSaysAndUndoingAllSavesTheSameBytes) {
   ASSERT_TRUE(Start(""));
   Pump();
+  // The styles box floats over the text: its caption would take a press
+  // meant for a line under it (and a drag of it runs its own loop).
+  if (StylesBox.Shown) SendMessage(Frame.Window, WM_COMMAND, kCmdShowStylesBox, 0);
+  ASSERT_FALSE(StylesBox.Shown);
   SetFocus(Frame.Window);
   tick = GetTickCount() + 10000;
   FixTickCountForTesting(tick);
@@ -361,10 +367,12 @@ TEST_F(EditingProgram, KeysAndTheMouseEditAsTheModelSaysAndUndoingAllSavesTheSam
         std::string typed;
         for (int n = 1 + int(rng() % 4); n > 0; --n) typed += "XYZ"[rng() % 3];
         what = "overtype '" + typed + "'";
-        Typing.OvertypeMode = true;
+        Press(VK_INSERT);
+        EXPECT_TRUE(Typing.OvertypeMode && StatusPanes.Overtype) << "Insert types over";
         InputText(typed.c_str());
         Settle();
-        Typing.OvertypeMode = false;
+        Press(VK_INSERT);
+        EXPECT_FALSE(Typing.OvertypeMode || StatusPanes.Overtype) << "Insert again inserts";
         for (char c : typed) {
           if (off < int(model[size_t(pi)].size()))
             model[size_t(pi)][size_t(off)] = c;

@@ -16,5 +16,8 @@ void RouteTypedCharacter(WPARAM character, LPARAM lParam);
 void FinishPendingEdits();
 // Edit > Undo (Alt+Backspace): the newest operation undone, or the undo
 // undone again; after the oldest every operation is done again.
+constexpr WORD kCmdToggleInsertMode = 163;
+// Insert: typing inserts or types over, shown on the status line.
+LONG CmdToggleInsertMode(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LONG dialogResult);
 constexpr WORD kCmdUndo = 151;
 LONG CmdUndo(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LONG dialogResult);
