@@ -317,7 +317,7 @@ TEST(VelmoraOnX, ThePanesShowAroundThePageAndAStopIsSetOnTheTabRulerByTheMouse) 
   int y = corner.y + 10;
   x11.Click(frame, corner.x + 200, y);
   Image pressed;
-  WaitFor([&] { return Differing(shown, pressed = Shot(dpy, frame), corner.y, rulerBottom) > 0; }, 3000);
+  WaitFor([&] { return Differing(shown, pressed = Shot(dpy, frame), corner.y, rulerBottom) > 0; });
   Keys(dpy, {}, XK_l);
   // The marker is drawn over the cursor line (and inverts it there): the
   // ruler changes left of the cursor.
@@ -339,7 +339,10 @@ TEST(VelmoraOnX, ThePanesShowAroundThePageAndAStopIsSetOnTheTabRulerByTheMouse) 
   Keys(dpy, {}, XK_x);
   // The save question over the page: No.
   Image asked;
-  WaitFor([&] { return Differing(menu, asked = Shot(dpy, frame), rulerBottom, menu.height) > 2000; }, 5000);
+  // On a loaded machine the question can take its time: a key before it
+  // would go to the page.
+  EXPECT_TRUE(WaitFor([&] { return Differing(menu, asked = Shot(dpy, frame), rulerBottom, menu.height) > 2000; }))
+      << "the save question shows";
   Keys(dpy, {}, XK_n);
   EXPECT_TRUE(x11.EndedWithZero()) << "Exit ends the program with status 0";
 #endif
