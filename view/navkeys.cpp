@@ -515,6 +515,17 @@ void HandleLayoutNavigationKey(WORD key, LPARAM lParam, bool ctrl) {
   } else if (View.KeyboardFrameSelection) {
     return;
   }
+  // A document just opened has no caret paragraph (typing would start at
+  // the stream's head), or a position but no line yet: the keys move from
+  // there.
+  if (Selection.CaretParagraph == kNoRecord && *DocumentText.CurrentStream != kNoRecord) {
+    SetCaretParagraph(*DocumentText.CurrentStream, true);
+    Selection.CaretOffset = ParagraphStartOffset(Selection.CaretParagraph);
+    RecomputeCaretPosition();
+    CollapseSelection();
+  } else if (Caret.line == kNoRecord && Selection.CaretParagraph != kNoRecord) {
+    RecomputeCaretPosition();
+  }
   Undo.UndoNewLevel = true;
   bool pageChanged = false;
   if (!shift || (Caret.line == kNoRecord && SelectionIsEmpty())) {

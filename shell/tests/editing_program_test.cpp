@@ -249,6 +249,27 @@ class EditingProgram : public Program {
   DWORD tick = 0;
 };
 
+// Opened and not yet clicked: Down goes from the first line to the next,
+// not nowhere.
+TEST_F(EditingProgram, DownRightAfterOpeningMovesToTheNextLine) {
+  ASSERT_TRUE(Start(Sample("full.vlm")));
+  Pump();
+  SetFocus(Frame.Window);
+  HLOCAL rect = 0;
+  RecordHandle firstLine = FirstPlacedLine(&rect);
+  ASSERT_NE(firstLine, kNoRecord);
+  Press(VK_DOWN);
+  Settle();
+  EXPECT_EQ(Selection.CaretParagraph, DocumentText.MainTextHead);
+  EXPECT_NE(Caret.line, kNoRecord);
+  EXPECT_NE(Caret.line, firstLine) << "Down leaves the first line";
+  RecordHandle second = Caret.line;
+  Press(VK_DOWN);
+  Settle();
+  EXPECT_NE(Caret.line, second);
+  EXPECT_NE(Selection.CaretParagraph, DocumentText.MainTextHead);
+}
+
 TEST_F(EditingProgram, KeysAndTheMouseEditAsTheModelSaysAndUndoingAllSavesTheSameBytes) {
   ASSERT_TRUE(Start(""));
   Pump();

@@ -20,6 +20,7 @@
 #include "shell/commands.h"
 #include "shell/frame.h"
 #include "shell/startup.h"
+#include "view/viewstate.h"
 
 class Program : public EngineRoot {
  protected:
@@ -44,6 +45,8 @@ class Program : public EngineRoot {
     ShutDown();
     FreeOpenDocument();
     ResetFrame();
+    // A process starts with a fresh view: so does the next test's program.
+    ResetView();
     ShowMessageBox = savedBox;
     EngineRoot::TearDown();
   }
