@@ -5,6 +5,7 @@
 #include "shell/startup.h"
 #include "shell/printcmds.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -48,6 +49,7 @@
 #include "view/tabruler.h"
 #include "shell/screenfonts.h"
 #include "platform/module.h"
+#include "platform/msgbox.h"
 #include "platform/timever.h"
 #include "shell/autosave.h"
 #include "vlmfm/filemanager.h"
@@ -429,8 +431,36 @@ void ShutDown() {
   ResetPanes();
 }
 
+namespace {
+
+// The answer that changes nothing: Cancel, No or Abort where the box has
+// it, else its only button.
+int UnattendedAnswer(WORD style) {
+  switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL: return IDCANCEL;
+    case MB_YESNO: return kIdNo;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    default: return kIdOk;
+  }
+}
+
+// Printing by the switch without a screen has no one to answer a box: its
+// text goes to the standard error and the box takes the answer that
+// changes nothing, so a batch ends (with its status) instead of waiting.
+int ShowProgramMessageBox(HWND owner, LPCSTR text, LPCSTR caption, WORD style) {
+  if ((CommandLine.Switches & kSwitchPrint) && CurrentScreen() == ScreenKind::Headless) {
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    return UnattendedAnswer(style);
+  }
+  return ShowPlatformMessageBox(owner, text, caption, style);
+}
+
+}  // namespace
+
 int WinMain(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, int showCommand) {
-  ShowMessageBox = ShowPlatformMessageBox;
+  ShowMessageBox = ShowProgramMessageBox;
   EnableSessionEndSignals();
   if (!StartProgram(instance, prevInstance, tail, showCommand)) return 1;
   int code = RunMessageLoop();

@@ -478,6 +478,17 @@ TEST_F(Printing, ThePrintSwitchEndsWithAFailureStatusWhenTheJobFails) {
   Printer(kPdfDriver, "C:\\NODIR\\X.PDF");
   EXPECT_EQ(PrintSwitch(Sample("old3.vlm")), 1);
   EXPECT_TRUE(Shown("Cannot print this document: "));
+  Finish();
+  // The real program without a screen: nobody answers the failure's box,
+  // so its text goes to the standard error and the program ends with 1.
+  int status = 0;
+  std::string program = std::string(VLM_PROGRAM_DIR) + "/velmora";
+  std::string out = RunProgram({"sh", "-c",
+                                "VELMORA_DISPLAY=headless VELMORA_ROOT='" + (dir / "root").string() + "' timeout 120 '" +
+                                    program + "' /p '" + Host("DOCS/old3.vlm") + "' 2>&1; echo status $?"},
+                               status);
+  EXPECT_NE(out.find("Cannot print this document: "), std::string::npos) << out;
+  EXPECT_NE(out.find("status 1"), std::string::npos) << out;
 }
 
 // While the job prints, a close and a command posted to the frame are
