@@ -30,8 +30,10 @@
 #include "shell/dialogs.h"
 #include "shell/measure.h"
 #include "shell/place.h"
+#include "shell/statusline.h"
 #include "view/lookups.h"
 #include "view/scroll.h"
+#include "view/tabruler.h"
 #include "view/viewstate.h"
 
 GoToSettingsState GoToSettings;
@@ -116,6 +118,7 @@ WORD FindItemInParagraph(RecordHandle h, BYTE kind, WORD from) {
 }
 
 int GoToNextItem(BYTE kind) {
+  if (kind == kGoToTabRuler) return EnterRulerFromKeyboard() ? 1 : 0;
   if (kind == kGoToFrame) {
     if (!SelectNextFrame()) return 0;
     if (View.LayoutWindow) InvalidateRect(View.LayoutWindow, nullptr, TRUE);
@@ -157,8 +160,11 @@ bool GoToKindReachable(BYTE kind) {
     case kGoToFootnoteMark: return EditingMainText() && DocumentHasFootnotes();
     case kGoToPageBreak: return EditingMainText();
     case kGoToNote: return layout;
-    // The header and footer frames' editing, the tab ruler from the
-    // keyboard and the footnote text's editing are not there yet.
+    case kGoToTabRuler:
+      return layout && StatusPanes.TabRulerShown && !RulerState.EditActive &&
+             !(Shown.ViewMode & kViewModePictureEdit);
+    // The header and footer frames' editing and the footnote text's
+    // editing are not there yet.
     default: return false;
   }
 }

@@ -12,9 +12,12 @@
 #include "program_fixture.h"
 #include "shell/document.h"
 #include "shell/gotocmd.h"
+#include "shell/panecmds.h"
 #include "shell/place.h"
+#include "shell/statusline.h"
 #include "typed_document.h"
 #include "view/pichost.h"
+#include "view/tabruler.h"
 
 namespace {
 
@@ -163,6 +166,16 @@ TEST_F(GoTo, TheListsIndexIsMappedToItsKindAndAnUnreachableKindIsRefused) {
   GoToSettings.ItemKind = kGoToFootnoteText;
   EXPECT_EQ(Command(kCmdGoToNext), -3);
   EXPECT_TRUE(Shown("Cannot go to that type of item right now."));
+  // The tab ruler: only while it is shown and no edit of it is open.
+  GoToSettings.ItemKind = kGoToTabRuler;
+  if (StatusPanes.TabRulerShown) SendMessage(Frame.Window, WM_COMMAND, kCmdShowTabRuler, 0);
+  ASSERT_FALSE(StatusPanes.TabRulerShown);
+  EXPECT_EQ(Command(kCmdGoToNext), -3);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdShowTabRuler, 0);
+  ASSERT_TRUE(StatusPanes.TabRulerShown);
+  EXPECT_EQ(Command(kCmdGoToNext), 1);
+  EXPECT_TRUE(RulerState.EditActive) << "the ruler is entered from the keyboard";
+  EXPECT_FALSE(GoToKindReachable(kGoToTabRuler)) << "not while its edit is open";
 }
 
 TEST_F(GoTo, APlaceSurvivesEditsThatMovedItAndIsRefusedOnceItsParagraphIsGone) {
