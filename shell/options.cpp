@@ -112,11 +112,11 @@ void RestoreCurrentDirectory() {
 // The style templates of the template directory (the current one when none
 // is set) into the list, with defstyle selected; its index or -1.
 int ListTemplates(HWND dialog, int listId) {
-  std::string spec = Settings.TemplatePath;
-  if (!spec.empty() && spec.back() != '\\' && spec.back() != ':') spec += '\\';
-  spec += "*.STY";
+  std::string wanted = Settings.TemplatePath;
+  if (!wanted.empty() && wanted.back() != '\\' && wanted.back() != ':') wanted += '\\';
+  wanted += "*.STY";
   char pattern[kDosPathMax + 1] = "*.STY";
-  if (spec.size() <= std::size_t(kDosPathMax)) lstrcpyn(pattern, spec.c_str(), sizeof pattern);
+  if (wanted.size() <= std::size_t(kDosPathMax)) lstrcpyn(pattern, wanted.c_str(), sizeof pattern);
   if (!DlgDirList(dialog, pattern, listId, 0, kTemplateFiles)) {
     char plain[] = "*.STY";
     DlgDirList(dialog, plain, listId, 0, kTemplateFiles);
