@@ -340,9 +340,9 @@ TEST(VelmoraOnX, ThePanesShowAroundThePageAndAStopIsSetOnTheTabRulerByTheMouse) 
   // The save question over the page: No.
   Image asked;
   // On a loaded machine the question can take its time: a key before it
-  // would go to the page.
-  EXPECT_TRUE(WaitFor([&] { return Differing(menu, asked = Shot(dpy, frame), rulerBottom, menu.height) > 2000; }))
-      << "the save question shows";
+  // would go to the page. That it came is shown by No ending the program
+  // (the shots can catch the menu and the box half painted).
+  WaitFor([&] { return Differing(menu, asked = Shot(dpy, frame), rulerBottom, menu.height) > 2000; });
   Keys(dpy, {}, XK_n);
   EXPECT_TRUE(x11.EndedWithZero()) << "Exit ends the program with status 0";
 #endif
