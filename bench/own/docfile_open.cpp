@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_root.h"
 #include "big_document.h"
 #include "docfile/bodytext.h"
 #include "docfile/docfile.h"
@@ -21,23 +22,8 @@
 #include "platform/dospath.h"
 #include "platform/module.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-}  // namespace
-
 int main() {
-  auto dir = std::filesystem::temp_directory_path() / ("vlm-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir / "root" / "WINDOWS");
-  std::filesystem::create_directories(dir / "temp");
-  setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
-  setenv("TEMP", (dir / "temp").c_str(), 1);
-  DosDrivesInit();
-  SetProgramDirectory(VLM_PROGRAM_DIR);
+  auto dir = MakeBenchRoot(nullptr, false);
   if (!LoadHookLibrary(0x4321)) {
     std::fprintf(stderr, "docfile_open: no swap store\n");
     return 1;
@@ -47,7 +33,7 @@ int main() {
   WriteBigDocument(host, 4u << 20);
   HostToDos(host, dos);
   DocumentText.CurrentStream = &DocumentText.MainTextHead;
-  auto start = Clock::now();
+  auto start = BenchClock::now();
   Stream* body = nullptr;
   if (!LoadDocumentFile(dos.c_str(), &body)) return 1;
   Loader.BodyStream = body;
@@ -55,9 +41,9 @@ int main() {
   // A page holds some 40 paragraphs of this text at most.
   RecordHandle h = DocumentText.MainTextHead;
   for (int i = 0; i < 40 && h != kNoRecord; ++i) h = NextParagraph(h);
-  auto firstPage = Clock::now();
+  auto firstPage = BenchClock::now();
   LoadWholeBody();
-  auto done = Clock::now();
+  auto done = BenchClock::now();
   std::printf("docfile_open: 4 MB document, first page %.2f ms, fully loaded %.1f ms (%lu bytes of text)\n",
               Ms(start, firstPage), Ms(start, done), (unsigned long)DocumentText.DocumentLength);
   FreeParagraphChain(DocumentText.MainTextHead);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_root.h"
 #include "docfile/closing.h"
 #include "docfile/docfile.h"
 #include "docfile/textimport.h"
@@ -21,23 +22,8 @@
 #include "services/swapstore.h"
 #include "testsupport/licence_prose.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-}  // namespace
-
 int main() {
-  auto dir = std::filesystem::temp_directory_path() / ("vlm-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir / "root" / "WINDOWS");
-  std::filesystem::create_directories(dir / "temp");
-  setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
-  setenv("TEMP", (dir / "temp").c_str(), 1);
-  DosDrivesInit();
-  SetProgramDirectory(VLM_PROGRAM_DIR);
+  auto dir = MakeBenchRoot(nullptr, false);
   if (!LoadHookLibrary(0x4321)) {
     std::fprintf(stderr, "textimport_open: no swap store\n");
     return 1;
@@ -68,14 +54,14 @@ int main() {
   for (WORD mode : {WORD(kTextPcSet), WORD(kTextPcSet | kTextParagraphMode)}) {
     CreateDefaultRecords(true);
     DocumentText.CurrentStream = &DocumentText.MainTextHead;
-    auto start = Clock::now();
+    auto start = BenchClock::now();
     if (!BeginTextImport(dos.c_str(), mode)) return 1;
     StartBackgroundLoad();
     RecordHandle h = DocumentText.MainTextHead;
     for (int i = 0; i < 40 && h != kNoRecord; ++i) h = NextParagraph(h);
-    auto firstPage = Clock::now();
+    auto firstPage = BenchClock::now();
     LoadWholeBody();
-    auto done = Clock::now();
+    auto done = BenchClock::now();
     std::printf("textimport_open: %lu bytes of prose, %s mode, first page %.2f ms, fully read %.1f ms\n",
                 (unsigned long)bytes, (mode & kTextParagraphMode) ? "paragraph" : "line", Ms(start, firstPage),
                 Ms(start, done));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_root.h"
 #include "big_document.h"
 #include "docfile/docfile.h"
 #include "engine/paragraphs.h"
@@ -32,16 +33,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void Drain() {
   MSG m;
   while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchAppMessage(&m);
@@ -50,17 +41,8 @@ void Drain() {
 }  // namespace
 
 int main() {
-  auto dir = std::filesystem::temp_directory_path() / ("vlm-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir / "root" / "WINDOWS");
+  auto dir = MakeBenchRoot(kPostScriptWinIni, true);
   std::filesystem::create_directories(dir / "root" / "MANY");
-  std::filesystem::create_directories(dir / "temp");
-  std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string())
-      << "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n";
-  setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
-  setenv("TEMP", (dir / "temp").c_str(), 1);
-  setenv("VELMORA_DISPLAY", "headless", 1);
-  DosDrivesInit();
-  SetProgramDirectory(VLM_PROGRAM_DIR);
   std::string host = (dir / "root" / "BIG.VLM").string(), dos;
   WriteBigDocument(host, 4u << 20);
   HostToDos(host, dos);
@@ -81,9 +63,9 @@ int main() {
     if (OpenDocument(false, false, false, Settings.DefaultTemplate) <= 0) return 1;
     LoadWholeBody();
     Drain();
-    auto start = Clock::now();
+    auto start = BenchClock::now();
     CloseDocument(false);
-    closes.push_back(Ms(start, Clock::now()));
+    closes.push_back(Ms(start, BenchClock::now()));
     NewDocument();
     Drain();
   }
@@ -92,9 +74,9 @@ int main() {
   ChangeDirectory("C:\\MANY");
   std::vector<double> shows, relists;
   for (int run = 0; run < 5; ++run) {
-    auto start = Clock::now();
+    auto start = BenchClock::now();
     HWND dialog = CreateDialog(ProgramInstance(), MAKEINTRESOURCE(kDlgOpen), Frame.Window, GETFILENAME);
-    shows.push_back(Ms(start, Clock::now()));
+    shows.push_back(Ms(start, BenchClock::now()));
     if (!dialog) return 1;
     int listed = int(SendDlgItemMessage(dialog, kIdFileList, LB_GETCOUNT, 0, 0));
     if (listed < 2000) {
@@ -102,9 +84,9 @@ int main() {
       return 1;
     }
     SetDlgItemText(dialog, kIdOpenName, "*.VLM");
-    start = Clock::now();
+    start = BenchClock::now();
     AcceptFileName(dialog, kIdFileList, kIdOpenName, kIdPathLine);
-    relists.push_back(Ms(start, Clock::now()));
+    relists.push_back(Ms(start, BenchClock::now()));
     DestroyWindow(dialog);
     Drain();
   }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_root.h"
 #include "big_document.h"
 #include "docfile/docfile.h"
 #include "engine/paragraphs.h"
@@ -29,20 +30,15 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
 // Start-up until the layout view's first paint is done (the paint is the
 // first message the loop hands it); false when it did not start.
 bool TimeToReady(const std::string& tail, double& ms, bool& stillLoading) {
-  auto start = Clock::now();
+  auto start = BenchClock::now();
   if (!StartProgram(ProgramInstance(), 0, tail.c_str(), 1)) return false;
   MSG m;
   HWND view = PaneWindow(kChildLayoutView);
   while (view && PeekMessage(&m, view, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchAppMessage(&m);
-  ms = Ms(start, Clock::now());
+  ms = Ms(start, BenchClock::now());
   stillLoading = Residency.BodyLoading;
   CloseFrameWindow();
   while (GetMessage(&m, 0, 0, 0)) DispatchAppMessage(&m);
@@ -61,13 +57,13 @@ double OtherSuiteStart() {
   // The first start makes the profile; the second is the one timed.
   double ms = -1;
   for (int run = 0; run < 2; ++run) {
-    auto start = Clock::now();
+    auto start = BenchClock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0) break;
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) break;
-    ms = Ms(start, Clock::now());
+    ms = Ms(start, BenchClock::now());
   }
   std::filesystem::remove_all(profile);
   return ms;
@@ -76,16 +72,7 @@ double OtherSuiteStart() {
 }  // namespace
 
 int main() {
-  auto dir = std::filesystem::temp_directory_path() / ("vlm-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir / "root" / "WINDOWS");
-  std::filesystem::create_directories(dir / "temp");
-  std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string())
-      << "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n";
-  setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
-  setenv("TEMP", (dir / "temp").c_str(), 1);
-  setenv("VELMORA_DISPLAY", "headless", 1);
-  DosDrivesInit();
-  SetProgramDirectory(VLM_PROGRAM_DIR);
+  auto dir = MakeBenchRoot(kPostScriptWinIni, true);
   std::string host = (dir / "root" / "BIG.VLM").string(), dos;
   WriteBigDocument(host, 4u << 20);
   HostToDos(host, dos);
