@@ -795,3 +795,48 @@ TEST_F(LinePaintTest, AHyphenatedLineEndsWithItsHyphenWhereItsRecordSays) {
   Style().alignment = kStyleAlignLeft;
   Style().indentAll = 0;
 }
+
+// Text after a right tab ends at its stop, after a centred tab it straddles
+// it, after a left tab it starts there: the ink of the tabbed word, not
+// only the line record, stands where the stop says.
+TEST_F(LinePaintTest, TabbedTextStandsAtItsStopByTheStopsKind) {
+  struct Case {
+    WORD type;
+    const char* name;
+  };
+  for (Case c : {Case{kTabTypeLeft, "left"}, Case{kTabTypeRight, "right"}, Case{kTabTypeCenter, "centre"}}) {
+    SCOPED_TRACE(c.name);
+    Layout({{1440, 10800}});
+    ColumnTabs(1, {TabStop{c.type, 5760, 0}});
+    Text({"Name\tPlaceholder"});
+    ASSERT_GE(FormatToPage(1, false, false), 0);
+    Shown.DisplayOptions &= WORD(~kDisplayMarks);
+    Shot shot = Paint();
+    std::vector<LineRecord> lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    RECT area = Area(lines[0]);
+    int stop = PageToClient(1440 + 5760, 0).x;
+    // The tabbed word's ink: right of the first word's end.
+    int from = XOf(lines[0], 4) + 2, first = -1, last = -1;
+    for (int x = from; x < area.right; ++x)
+      for (int y = area.top; y < area.bottom; ++y)
+        if (shot.Ink(x, y)) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+    ASSERT_GE(first, 0);
+    switch (c.type) {
+      case kTabTypeLeft:
+        EXPECT_NEAR(first, stop, 3);
+        break;
+      case kTabTypeRight:
+        EXPECT_NEAR(last, stop, 3);
+        EXPECT_LT(first, stop - 20);
+        break;
+      default:
+        EXPECT_NEAR((first + last) / 2, stop, 4);
+        break;
+    }
+  }
+}
