@@ -535,6 +535,7 @@ void UseColumnOfRect(HLOCAL rect) {
   int bound = r->column == 1 ? d->leftMargin : c.left;
   LineFormat.CurrentColumn.width = c.right - c.left;
   LineFormat.CurrentColumn.offset = r->left - bound;
+  LineFormat.CurrentColumn.index = r->column - 1;
   if (c.tabs && c.tabCount) LineFormat.CurrentColumn.tabs = std::span<const TabStop>(NearPtrAs<TabStop>(c.tabs), c.tabCount);
 }
 

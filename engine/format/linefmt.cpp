@@ -692,16 +692,27 @@ int FindTabStop(int x, int* position, WORD* type, RecordHandle rulerParagraph) {
         if (n > room) n = room;
         const BYTE* d = t + at + 4;
         const BYTE* end = d + n;
-        if (n >= 4) {
-          WORD columns, stops;
+        // A column count, then each column's stop count and its stops; a
+        // column beyond the count has none.
+        if (n >= 2) {
+          WORD columns;
           std::memcpy(&columns, d, 2);
-          std::memcpy(&stops, d + 2, 2);
-          d += 4;
-          for (WORD i = 0; columns && i < stops && d + 4 <= end && !found; ++i, d += 4) {
-            WORD ty, pos;
-            std::memcpy(&ty, d, 2);
-            std::memcpy(&pos, d + 2, 2);
-            if ((ty & kTabKindBits) && pos > x) *position = pos, *type = ty, found = 1;
+          d += 2;
+          for (int column = 0; column < columns && d + 2 <= end; ++column) {
+            WORD stops;
+            std::memcpy(&stops, d, 2);
+            d += 2;
+            if (column < LineFormat.CurrentColumn.index) {
+              d += std::min<std::ptrdiff_t>(std::ptrdiff_t(stops) * 4, end - d);
+              continue;
+            }
+            for (WORD i = 0; i < stops && d + 4 <= end && !found; ++i, d += 4) {
+              WORD ty, pos;
+              std::memcpy(&ty, d, 2);
+              std::memcpy(&pos, d + 2, 2);
+              if ((ty & kTabKindBits) && pos > x) *position = pos, *type = ty, found = 1;
+            }
+            break;
           }
         }
         UnlockTextBlock(p);

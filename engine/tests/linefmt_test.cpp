@@ -329,6 +329,39 @@ TEST_F(Formatter, AnInlineRulerGovernsTheTabs) {
   ASSERT_FALSE(ls.empty());
 }
 
+// An inline ruler holds stops for each column: a line in the second
+// column takes the second column's, and a column past the ruler's count
+// has none.
+TEST_F(Formatter, AnInlineRulersStopsAreTheLinesOwnColumns) {
+  // Two columns: a left stop at 2000 twips in the first, at 3000 in the
+  // second.
+  const char ruler[] = "\x04R\x0E\x00\x02\x00\x01\x00\x01\x00\xD0\x07\x01\x00\x01\x00\xB8\x0B" "a\tb";
+  std::string text(ruler, sizeof ruler - 1);
+  struct Case {
+    int column;
+    int stop;  // 0: no stop, the line ends at the tab
+  };
+  for (Case c : {Case{0, 2000}, Case{1, 3000}, Case{2, 0}}) {
+    SCOPED_TRACE(c.column);
+    LineFormat.CurrentColumn = FormatColumn{{}, 9000, 0, c.column};
+    RecordHandle h = Paragraph(text);
+    ParagraphRecord* p = LockParagraph(h);
+    p->flags |= kParaSpecialCodes;
+    UnlockParagraph(h, true);
+    std::vector<LineRecord> ls = Lines(9000);
+    ASSERT_FALSE(ls.empty());
+    const TabSegment* tabbed = NextSegment(&ls[0].firstSegment);
+    if (c.stop) {
+      ASSERT_NE(tabbed, nullptr);
+      EXPECT_EQ(tabbed->x, c.stop);
+    } else {
+      EXPECT_EQ(tabbed, nullptr);
+    }
+    for (RecordHandle l : lines) FreeLine(l);
+    lines.clear();
+  }
+}
+
 TEST_F(Formatter, KernedLinesAreMeasuredOnTheDevice) {
   Document.DocumentOptions = kDocKerning;
   ApplyPairKerning();

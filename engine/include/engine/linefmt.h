@@ -18,6 +18,9 @@ struct FormatColumn {
   std::span<const TabStop> tabs;
   int width = 0;
   int offset = 0;
+  // Which column of the page description (0 the first): an inline ruler
+  // holds stops for each column.
+  int index = 0;
 };
 
 // What formatting a line leaves behind: the column it was measured in,
