@@ -38,6 +38,7 @@
 #include "shell/clicker.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
+#include "shell/document.h"
 #include "shell/editroute.h"
 #include "shell/frame.h"
 #include "shell/framecmds.h"
@@ -362,10 +363,12 @@ BOOL OpenFirstDocument(const char* name) {
   }
   Stream* body = nullptr;
   BOOL opened = FALSE;
+  if (name[0]) GuardDocumentFile(name);
   if (name[0] && LoadDocumentFile(name, &body)) {
     lstrcpyn(DocumentFile.DocumentName, name, sizeof DocumentFile.DocumentName);
     opened = TRUE;
   } else {
+    if (name[0] && (DocumentFile.DocumentFlags & kDocumentNetworkLock)) LiftNetworkLock(name);
     if (name[0]) FreeOpenDocument();
     body = nullptr;
     LoadDocumentFile("", nullptr);
