@@ -63,6 +63,19 @@ struct PictureEditPause {
   PictureEditPause& operator=(const PictureEditPause&) = delete;
 };
 
+// Saved under another name: the old file is let go of (writable again)
+// and the new one is locked when it lies on a network drive.
+void MoveNetworkLock(const char* target) {
+  WORD attributes = 0;
+  if ((DocumentFile.DocumentFlags & kDocumentNetworkLock) &&
+      DosGetFileAttributes(DocumentFile.DocumentName, &attributes) == 0)
+    DosSetFileAttributes(DocumentFile.DocumentName, WORD(attributes & ~DOS_ATTR_READONLY));
+  DocumentFile.DocumentFlags &= BYTE(~(kDocumentNetworkLock | kDocumentProtected));
+  if (DosIsRemotePath(target) && DosGetFileAttributes(target, &attributes) == 0 &&
+      DosSetFileAttributes(target, WORD(attributes | DOS_ATTR_READONLY)) == 0)
+    DocumentFile.DocumentFlags |= kDocumentNetworkLock;
+}
+
 }  // namespace
 
 Stream* CreateSaveTempFile(const char* target, std::string* tempName) {
@@ -163,8 +176,12 @@ BOOL SaveDocument(bool check, bool version3) {
         return FALSE;
     }
   }
+  // The network lock is this program's own read-only mark on the open
+  // document's file: a save under its name writes through it (the new file
+  // takes the old one's mode, so the lock stays).
+  bool locked = same && (DocumentFile.DocumentFlags & kDocumentNetworkLock);
   // A target that exists and cannot be written is refused before anything.
-  if (exists && (attributes & DOS_ATTR_READONLY)) {
+  if (exists && (attributes & DOS_ATTR_READONLY) && !locked) {
     ShowWithName(kMsgCannotOverwrite, target, kMbIconInformation, 1058);
     return FALSE;
   }
@@ -204,6 +221,7 @@ BOOL SaveDocument(bool check, bool version3) {
     return FALSE;
   }
   FinishSideFiles(target, &sides);
+  if (!same) MoveNetworkLock(target);
   lstrcpyn(DocumentFile.DocumentName, target, sizeof DocumentFile.DocumentName);
   DocumentText.DocumentModified = 0;
   DocumentFile.TemplateContents = false;

@@ -25,6 +25,7 @@
 #include "shell/dialogs.h"
 #include "shell/startup.h"
 #include "view/lookups.h"
+#include "view/pichost.h"
 #include "view/tabruler.h"
 
 namespace {
@@ -202,8 +203,85 @@ void FormatCommandState(CommandState* query) {
   });
 }
 
+namespace {
+
+// What the frame commands ask of the selected frames (headers and footers
+// apart: the selection count's own bit tells of them).
+struct FrameSurvey {
+  int count = 0;
+  bool elsewhere = false;  // one lies off the shown page or in another layout
+  bool anchored = false;   // one is anchored in the text
+  bool pageFrames = false, layoutFrames = false;
+  BYTE layoutKinds = 0;  // 1 right pages only, 2 left pages only, 4 both
+  int members = 0, leaders = 0;
+  int framesOnPage = 0;  // every frame the shown page holds
+};
+
+FrameSurvey SurveyFrames() {
+  FrameSurvey s;
+  WORD page = Shown.ShownPage;
+  auto note = [&](HLOCAL h, bool shown, bool layout) {
+    const FrameRecord& r = *Rec<FrameRecord>(h);
+    if (IsHeaderOrFooter(r)) return;
+    if (shown) ++s.framesOnPage;
+    if (!(r.flags & kFrameSelected)) return;
+    ++s.count;
+    s.elsewhere = s.elsewhere || !shown;
+    (layout ? s.layoutFrames : s.pageFrames) = true;
+    if (layout) s.layoutKinds |= (r.flags & kFrameRightOnly) ? 1 : (r.flags & kFrameLeftOnly) ? 2 : 4;
+    s.members += (r.flags & kFrameGroupMember) != 0;
+    s.leaders += (r.flags & kFrameGroupFirst) != 0;
+  };
+  for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next) note(h, Rec<FrameRecord>(h)->page == page, false);
+  for (HLOCAL h = Document.AnchoredFrames; h; h = Rec<FrameRecord>(h)->next) {
+    bool selected = Rec<FrameRecord>(h)->flags & kFrameSelected;
+    s.anchored = s.anchored || selected;
+    note(h, GetFloatingFramePage(h) == page, false);
+  }
+  for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next)
+    for (HLOCAL h = Rec<PageLayout>(l)->frames; h; h = Rec<FrameRecord>(h)->next)
+      note(h, l == FlowRects.CurrentPageLayout && FrameShownOnPage(h, page, l), true);
+  return s;
+}
+
+bool HeaderOrFooterSelected() { return PageFrame.SelectedFrameCount & kHeaderFooterSelected; }
+
+// The selected frame of 402, 403, 407 and 408: 0 frames, or exactly one
+// on the shown page in the layout in force.
+bool OneFrameOrNoneOnShownPage(const FrameSurvey& s) { return s.count == 0 || (s.count == 1 && !s.elsewhere); }
+
+}  // namespace
+
+GroupFramesState GetGroupFramesState() {
+  if (!LayoutViewShown() || HeaderOrFooterSelected()) return {};
+  const FrameSurvey s = SurveyFrames();
+  if (s.count < 2 || s.elsewhere || s.anchored || (s.pageFrames && s.layoutFrames)) return {};
+  if (s.layoutKinds & (s.layoutKinds - 1)) return {};  // right, left and both pages mixed
+  return {true, s.members == s.count && s.leaders == 1};
+}
+
 void FrameCommandState(CommandState* query) {
-  Apply(query, [](WORD id, const Facts& f) -> int { return id == 409 || id == 413 ? f.layout : -1; });
+  Apply(query, [](WORD id, const Facts& f) -> int {
+    switch (id) {
+      case 409:
+      case 413: return f.layout;
+      case 404: return !f.rulerEdit && GetGroupFramesState().enabled;
+      case 402:
+      case 403:
+      case 407:
+      case 408: {
+        if (!f.layout || HeaderOrFooterSelected()) return 0;
+        const FrameSurvey s = SurveyFrames();
+        if (!OneFrameOrNoneOnShownPage(s)) return 0;
+        if (id == 402) return 1;
+        if (!f.frame) return 0;
+        if (id == 403) return HoldsPicture(f) && HasPictureCapability(f.frame, 0);
+        if ((f.frameFlags & (kFrameRepeating | kFrameTextEdited))) return 0;
+        return s.framesOnPage > 1;
+      }
+      default: return -1;
+    }
+  });
 }
 
 void SpellCommandState(CommandState* query) {

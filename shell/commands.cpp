@@ -311,6 +311,8 @@ LONG RunCommandHandler(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, 
 
 namespace {
 
+bool StoresNoteFirst(WORD id) { return (id >= 101 && id <= 105) || id == kCmdExit || id == 454; }
+
 // The steps before a command's dialog: Save of an untitled document is
 // Save As; frame placement is left first (Add a Frame then only leaves
 // it); Spelling with a selection goes straight to the spelling dialog; the
@@ -328,6 +330,10 @@ bool PrepareCommand(WORD* id, LONG* result) {
   }
   // An open ruler edit ends first, but for Cut, Copy, the zooms and Go To.
   if (RulerState.EditActive && LayoutViewShown() && !KeepsRulerEdit(*id)) CommitRulerEdit();
+  // What is typed in an open note goes into the document before the file
+  // is saved, replaced or left; its answer tells whether it changed.
+  if (Frame.NoteWindow && StoresNoteFirst(*id) && SendMessage(Frame.NoteWindow, kNoteStoreText, 0, 0))
+    DocumentText.DocumentModified = 1;
   if (!FindCommand(*id)) return false;
   // Alignment does nothing while a frame, not its text, is selected.
   if (*id >= kCmdAlignLeft && *id <= kCmdJustify && FrameRatherThanTextSelected()) {

@@ -84,11 +84,28 @@ void RefreshAfterLoad() {
   if (DraftViewShown()) RestartDraftView();
 }
 
+}  // namespace
+
 void LiftNetworkLock(const char* name) {
   WORD attributes = 0;
   if (DosGetFileAttributes(name, &attributes) == 0)
     DosSetFileAttributes(name, WORD(attributes & ~DOS_ATTR_READONLY));
 }
+
+void GuardDocumentFile(const char* name) {
+  WORD attributes = 0;
+  DosGetFileAttributes(name, &attributes);
+  if (attributes & DOS_ATTR_READONLY) {
+    DocumentFile.DocumentFlags |= kDocumentProtected;
+    AskWithName(kMsgProtected, name, kMbIconInformation, 1149);
+  } else if (DosIsRemotePath(name)) {
+    // Others opening it meanwhile find it protected.
+    DosSetFileAttributes(name, WORD(attributes | DOS_ATTR_READONLY));
+    DocumentFile.DocumentFlags |= kDocumentNetworkLock;
+  }
+}
+
+namespace {
 
 // The name of the file to open as the document has it: upper case, with
 // ".VLM" unless opened as text. False when it does not fit.
@@ -235,16 +252,7 @@ int OpenDocument(bool asText, bool dictionary, bool templateContents, const char
     DocumentFile.TemplateContents = false;
     return NewDocument();
   }
-  WORD attributes = 0;
-  DosGetFileAttributes(name, &attributes);
-  if (attributes & DOS_ATTR_READONLY) {
-    DocumentFile.DocumentFlags |= kDocumentProtected;
-    AskWithName(kMsgProtected, name, kMbIconInformation, 1149);
-  } else if (DosIsRemotePath(name)) {
-    // Others opening it meanwhile find it protected.
-    DosSetFileAttributes(name, WORD(attributes | DOS_ATTR_READONLY));
-    DocumentFile.DocumentFlags |= kDocumentNetworkLock;
-  }
+  GuardDocumentFile(name);
   Stream* body = nullptr;
   if (!LoadDocumentFile(name, &body)) {
     if (DocumentFile.DocumentFlags & kDocumentNetworkLock) LiftNetworkLock(name);

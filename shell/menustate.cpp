@@ -13,6 +13,7 @@
 #include "engine/tfp.h"
 #include "platform/menu.h"
 #include "services/messages.h"
+#include "shell/cmdstate.h"
 #include "shell/iconbar.h"
 #include "shell/panecmds.h"
 #include "shell/statusline.h"
@@ -112,6 +113,12 @@ void SetPopupTextsAndChecks(HMENU popup, int position) {
     case kPopupEdit: SetEditPopup(popup); break;
     case kPopupView: SetViewPopup(popup); break;
     case kPopupText: SetTextPopupChecks(popup); break;
+    case kPopupFrame: {
+      // Group Frames is checked while the selection is exactly one group.
+      bool on = !(GetMenuState(popup, kCmdGroupFrames, MF_BYCOMMAND) & MF_GRAYED);
+      Check(popup, kCmdGroupFrames, on && GetGroupFramesState().checked);
+      break;
+    }
     default: break;
   }
   // Whichever popup holds it: Hide or Show Tab Ruler as the ruler is.

@@ -38,6 +38,7 @@
 #include "shell/clicker.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
+#include "shell/document.h"
 #include "shell/editroute.h"
 #include "shell/frame.h"
 #include "shell/framecmds.h"
@@ -318,6 +319,14 @@ void RefreshCursorShape() {
     SendMessage(under, WM_SETCURSOR, 0, 0);
 }
 
+void PasteAndSaveForMail(const char* file) {
+  lstrcpyn(DocumentFile.DocumentName, file, sizeof DocumentFile.DocumentName);
+  lstrcpyn(DocumentFile.SaveTargetName, file, sizeof DocumentFile.SaveTargetName);
+  SetDocumentTitle(DocumentFile.DocumentName);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdPaste, 0);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdSave, 0);
+}
+
 IconSlot ResolveIconSlot(int value, std::span<const IconDefinition> definitions) {
   if (value < 0) return {};
   if (std::size_t(value) < definitions.size()) return {definitions[value].command, definitions[value].glyph};
@@ -362,10 +371,12 @@ BOOL OpenFirstDocument(const char* name) {
   }
   Stream* body = nullptr;
   BOOL opened = FALSE;
+  if (name[0]) GuardDocumentFile(name);
   if (name[0] && LoadDocumentFile(name, &body)) {
     lstrcpyn(DocumentFile.DocumentName, name, sizeof DocumentFile.DocumentName);
     opened = TRUE;
   } else {
+    if (name[0] && (DocumentFile.DocumentFlags & kDocumentNetworkLock)) LiftNetworkLock(name);
     if (name[0]) FreeOpenDocument();
     body = nullptr;
     LoadDocumentFile("", nullptr);
@@ -393,7 +404,13 @@ BOOL StartProgram(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, 
   // Every process registers its own classes: an instance is a process.
   Startup.ClassesRegistered = RegisterFrameClass();
   if (!Startup.ClassesRegistered || !RegisterPaneClasses(instance)) return FALSE;
-  return StartInstance(showCommand);
+  if (!StartInstance(showCommand)) return FALSE;
+  if (CommandLine.Switches & kSwitchMail) {
+    // Its work done, the instance ends as soon as its loop runs.
+    PasteAndSaveForMail(CommandLine.MailName);
+    PostMessage(Frame.Window, WM_CLOSE, 0, 0);
+  }
+  return TRUE;
 }
 
 int RunMessageLoop() {

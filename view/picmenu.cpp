@@ -37,7 +37,11 @@ HLOCAL OnlySelectedFrame() {
   HLOCAL layout = 0;
   if (CountSelectedFrames(&page, &layout) != 1) return 0;
   HLOCAL frame = FindSelectedFrame(nullptr);
-  return frame && !(F(frame).flags & (kFrameHeader | kFrameFooter)) ? frame : 0;
+  if (!frame || (F(frame).flags & (kFrameHeader | kFrameFooter))) return 0;
+  // On the shown page, in the layout in force.
+  bool shown = layout ? layout == FlowRects.CurrentPageLayout && FrameShownOnPage(frame, Shown.ShownPage, layout)
+                      : page == Shown.ShownPage;
+  return shown ? frame : 0;
 }
 
 bool EmptyTextFrame(const FrameRecord& f) {
@@ -69,7 +73,7 @@ bool PictureEntryEnabled(WORD id) {
   HLOCAL frame = r ? OnlySelectedFrame() : 0;
   if (!frame) return false;
   const FrameRecord& f = F(frame);
-  if (EmptyTextFrame(f)) return r->capabilities & kCapMakeEmpty;
+  if (EmptyTextFrame(f)) return !(f.flags & kFrameTextEdited) && (r->capabilities & kCapMakeEmpty);
   return (f.flags & kFramePicture) && !(f.pictureState & kPictureOpen) && (r->capabilities & kCapEditing) &&
          strcasecmp(LibraryOf(frame).c_str(), r->library) == 0;
 }

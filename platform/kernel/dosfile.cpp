@@ -124,7 +124,13 @@ bool RemoteType(long type) {
   }
 }
 
+std::string gRemoteHostDirForTesting;
+
 bool HostIsRemote(std::string host) {
+  const std::string& remote = gRemoteHostDirForTesting;
+  if (!remote.empty() && host.compare(0, remote.size(), remote) == 0 &&
+      (host.size() == remote.size() || host[remote.size()] == '/'))
+    return true;
   struct statfs fs;
   while (statfs(host.c_str(), &fs) != 0) {
     if (host == "/" || host.empty()) return false;
@@ -677,6 +683,11 @@ bool DosSameFile(const std::string& a, const std::string& b) {
 bool DosIsRemoteDrive(char letter) {
   if (!DosDriveMapped(letter)) return false;
   return HostIsRemote(DosDriveRoot(letter));
+}
+
+void SetRemoteHostDirForTesting(const std::string& dir) {
+  gRemoteHostDirForTesting = dir;
+  while (gRemoteHostDirForTesting.size() > 1 && gRemoteHostDirForTesting.back() == '/') gRemoteHostDirForTesting.pop_back();
 }
 
 bool DosIsRemotePath(const std::string& name) {

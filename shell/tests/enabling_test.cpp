@@ -186,6 +186,57 @@ TEST_F(Program, TheDispatcherPreparesCommandsAsTheStateAsks) {
   PageFrame.SelectedFrameCount = 0;
 }
 
+// An open note window keeps its text in the document before the file
+// commands and Exit (its answer says whether the text changed), and is
+// asked nothing before other commands.
+namespace {
+int noteAsked = 0;
+LRESULT noteAnswer = 0;
+LRESULT NoteProbe(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == kNoteStoreText) {
+    ++noteAsked;
+    return noteAnswer;
+  }
+  return DefWindowProc(h, m, w, l);
+}
+}  // namespace
+
+TEST_F(Program, AnOpenNoteStoresItsTextBeforeTheFileCommandsAndExit) {
+  ASSERT_TRUE(Start(""));
+  WNDCLASS wc{};
+  wc.lpfnWndProc = NoteProbe;
+  wc.hInstance = ProgramInstance();
+  wc.lpszClassName = "NoteProbe";
+  RegisterClass(&wc);
+  HWND note = CreateWindow("NoteProbe", "", WS_CHILD, 0, 0, 10, 10, Frame.Window, 0, ProgramInstance(), nullptr);
+  struct Case {
+    HWND window;
+    WORD command;
+    LRESULT answer;
+    int asked;
+    bool modified;
+  };
+  for (Case c : {Case{note, 454, 1, 1, true}, Case{note, 454, 0, 1, false}, Case{note, kZoomStandard, 1, 0, false},
+                 Case{0, 454, 1, 0, false}}) {
+    SCOPED_TRACE(c.command);
+    Frame.NoteWindow = c.window;
+    noteAsked = 0;
+    noteAnswer = c.answer;
+    DocumentText.DocumentModified = 0;
+    SendMessage(Frame.Window, WM_COMMAND, c.command, CommandFromMenu());
+    EXPECT_EQ(noteAsked, c.asked);
+    EXPECT_EQ(DocumentText.DocumentModified != 0, c.modified);
+  }
+  // Exit asks it too, before the close.
+  Frame.NoteWindow = note;
+  noteAsked = 0;
+  noteAnswer = 0;
+  SendMessage(Frame.Window, WM_COMMAND, kCmdExit, CommandFromMenu());
+  EXPECT_EQ(noteAsked, 1);
+  Frame.NoteWindow = 0;
+  EXPECT_TRUE(Pump());
+}
+
 // The popups' rules over the states of the program: a table of (state,
 // command, usable), each state set and then taken back.
 TEST_F(Program, ThePopupsRulesFollowTheStateOfTheProgram) {

@@ -6,6 +6,8 @@
 // saved under another name with its picture beside it.
 #include <array>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "engine/document.h"
 #include "engine/framelists.h"
@@ -20,6 +22,8 @@
 #include "platform/timever.h"
 #include "platform/user.h"
 #include "program_fixture.h"
+#include "shell/cmdstate.h"
+#include "view/tabruler.h"
 #include "shell/filedlg.h"
 #include "shell/panes.h"
 #include "view/picmenu.h"
@@ -528,6 +532,94 @@ TEST_F(ProgramFrames, ARemovalAskedWhenNoPictureIsOpenRemovesNothing) {
   PostMessage(Frame.Window, AM_REMOVE_PICTURE, 0, 0);
   Pump();
   EXPECT_TRUE(Rec<FrameRecord>(picture)->flags & kFramePicture) << "a selected picture not being edited stays";
+}
+
+
+// The Frame popup's rules over the frames of the shown page: Frame Layout
+// for none or one frame there, Bring to Front and Send to Back for one of
+// two, Group Frames for two (checked once they are a group), nothing for
+// a header's selection, another page's frame or in draft mode; Graphics
+// Scaling for a picture its library scales.
+TEST_F(ProgramFrames, TheFramePopupFollowsTheFramesOfTheShownPage) {
+  StartWithText();
+  for (std::array<int, 4> r : {std::array<int, 4>{4000, 4000, 6000, 5500}, std::array<int, 4>{6500, 6500, 8500, 8000}}) {
+    SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+    Pump();
+    DragOnPage(r[0], r[1], r[2], r[3]);
+  }
+  ASSERT_NE(Document.PageFrames, 0);
+  HLOCAL a = Document.PageFrames, b = Rec<FrameRecord>(a)->next;
+  ASSERT_NE(b, 0);
+  auto select = [](std::initializer_list<HLOCAL> frames) {
+    for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next) Rec<FrameRecord>(h)->flags &= ~kFrameSelected;
+    for (HLOCAL h : frames) Rec<FrameRecord>(h)->flags |= kFrameSelected;
+    PageFrame.SelectedFrameCount = WORD(frames.size());
+  };
+  WORD page = ::Shown.ShownPage;
+  struct Case {
+    const char* state;
+    std::function<void()> set, undo;
+    std::array<bool, 5> usable;  // 402, 403, 407, 408, 404
+  };
+  const std::vector<Case> cases = {
+      {"none selected", [&] { select({}); }, [] {}, {true, false, false, false, false}},
+      {"one of two", [&] { select({b}); }, [] {}, {true, false, true, true, false}},
+      {"both", [&] { select({a, b}); }, [] {}, {false, false, false, false, true}},
+      {"its text edited", [&] { select({b}); Rec<FrameRecord>(b)->flags |= kFrameTextEdited; },
+       [&] { Rec<FrameRecord>(b)->flags &= ~kFrameTextEdited; }, {true, false, false, false, false}},
+      {"alone on its page", [&] { select({b}); Rec<FrameRecord>(a)->page = WORD(page + 1); },
+       [&] { Rec<FrameRecord>(a)->page = page; }, {true, false, false, false, false}},
+      {"on another page", [&] { select({b}); ::Shown.ShownPage = WORD(page + 1); },
+       [&] { ::Shown.ShownPage = page; }, {false, false, false, false, false}},
+      {"both, one on another page", [&] { select({a, b}); Rec<FrameRecord>(a)->page = WORD(page + 1); },
+       [&] { Rec<FrameRecord>(a)->page = page; }, {false, false, false, false, false}},
+      {"a header selected", [&] { select({}); PageFrame.SelectedFrameCount = kHeaderFooterSelected; }, [] {},
+       {false, false, false, false, false}},
+      {"draft mode", [&] { select({b}); ::Shown.ViewMode = kViewModeDraft; },
+       [] { ::Shown.ViewMode = kViewModeLayout; }, {false, false, false, false, false}},
+      {"a ruler edit open", [&] { select({a, b}); RulerState.EditActive = true; },
+       [] { RulerState.EditActive = false; }, {false, false, false, false, false}},
+  };
+  const WORD ids[] = {402, 403, 407, 408, 404};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    c.set();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(CommandStateAllows(ids[i]), c.usable[i]) << ids[i];
+    c.undo();
+  }
+  // Group Frames checks the item once the two are one group, and the menu
+  // greys and checks as the rules say.
+  HMENU bar = GetMenu(Frame.Window);
+  auto state = [&] {
+    SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(GetSubMenu(bar, 5)), MAKELPARAM(5, 0));
+    return GetMenuState(bar, 404, MF_BYCOMMAND);
+  };
+  select({a, b});
+  EXPECT_EQ(state() & (MF_GRAYED | MF_CHECKED), 0u);
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 404, 0), 1);
+  select({a, b});
+  EXPECT_TRUE(GetGroupFramesState().checked);
+  EXPECT_EQ(state() & (MF_GRAYED | MF_CHECKED), UINT(MF_CHECKED));
+  select({b});
+  EXPECT_EQ(state() & (MF_GRAYED | MF_CHECKED), UINT(MF_GRAYED));
+  select({});
+}
+
+TEST_F(ProgramFrames, GraphicsScalingIsForAPictureItsLibraryScales) {
+  StartWithPicture();
+  HLOCAL picture = PictureFrame();
+  ASSERT_NE(picture, 0);
+  ShowCaretPage(Rec<FrameRecord>(picture)->page);
+  Pump();
+  EXPECT_FALSE(CommandEnabled(403)) << "nothing selected";
+  auto [l, t, r, b] = Rect(picture);
+  MouseTo((l + r) / 2, (t + b) / 2);
+  Button(true);
+  Button(false);
+  ASSERT_TRUE(Rec<FrameRecord>(picture)->flags & kFrameSelected);
+  EXPECT_TRUE(HasPictureCapability(picture, 0));
+  EXPECT_TRUE(CommandStateAllows(403));
+  EXPECT_TRUE(CommandStateAllows(402));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
-// The end of the host session: the real program ends with status 0 on
-// SIGTERM, and once the frame window agreed to end nothing runs on the
-// closed document, even when the session goes on after all.
+// The real program beside others: the end of the host session (status 0
+// on SIGTERM, and once the frame window agreed to end nothing runs on the
+// closed document, even when the session goes on after all), a second
+// instance, and the lock that keeps another process from writing an open
+// document on a network drive.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +12,9 @@
 #include <sstream>
 #include <vector>
 
+#include "docfile/save.h"
+#include "platform/dosfile.h"
+#include "platform/strings.h"
 #include "program_fixture.h"
 #include "view/viewstate.h"
 
@@ -140,4 +146,61 @@ TEST_F(Program, ASecondInstanceRunsBesideTheFirstWithItsOwnWindows) {
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
   }
+}
+
+// The network lock: a document on a network drive is marked read-only
+// while it is open, so that another process of the program opens it
+// protected; the program's own saves write through the mark, a save
+// under another name moves it, and the close takes it away.
+TEST_F(Program, ADocumentOnANetworkDriveIsLockedWhileOpenAndAnotherProcessOpensItProtected) {
+  namespace fs = std::filesystem;
+  std::string doc = Sample("links.vlm");
+  fs::path file = dir / "root" / "DOCS" / "links.vlm";
+  auto locked = [](const fs::path& p) {
+    struct stat st {};
+    return stat(p.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+  };
+  SetRemoteHostDirForTesting((dir / "root" / "DOCS").string());
+  ASSERT_TRUE(Start(doc));
+  EXPECT_FALSE(Pump());
+  EXPECT_TRUE(DocumentFile.DocumentFlags & kDocumentNetworkLock);
+  EXPECT_TRUE(locked(file));
+
+  // Another process finds it protected (and, printing, tells it on its
+  // standard error); its lock stays.
+  std::string errors;
+  int code = RunProgram({"-p", file.string()}, errors);
+  EXPECT_TRUE(code == 0 || code == 1) << code;
+  EXPECT_NE(errors.find("is currently protected.  You cannot save any changes to it."), std::string::npos) << errors;
+  EXPECT_TRUE(locked(file));
+
+  // Its own save writes the file and keeps the lock.
+  auto before = fs::last_write_time(file);
+  DocumentText.DocumentModified = 1;
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdSave, CommandFromMenu()), 1);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(DocumentText.DocumentModified, 0);
+  EXPECT_NE(fs::last_write_time(file), before);
+  EXPECT_TRUE(locked(file));
+  EXPECT_TRUE(DocumentFile.DocumentFlags & kDocumentNetworkLock);
+
+  // Saved under a name on a local disk: the old file is free, the new one
+  // is not locked.
+  fs::create_directories(dir / "root" / "LOCAL");
+  lstrcpyn(DocumentFile.SaveTargetName, "C:\\LOCAL\\COPY.VLM", sizeof DocumentFile.SaveTargetName);
+  EXPECT_TRUE(SaveDocument(true, false));
+  EXPECT_FALSE(locked(file));
+  EXPECT_FALSE(locked(dir / "root" / "LOCAL" / "COPY.VLM"));
+  EXPECT_FALSE(DocumentFile.DocumentFlags & kDocumentNetworkLock);
+
+  // Back on the network drive it is locked again, and the close frees it.
+  lstrcpyn(DocumentFile.SaveTargetName, doc.c_str(), sizeof DocumentFile.SaveTargetName);
+  MessageAnswer = kIdYes;  // it exists: overwrite
+  EXPECT_TRUE(SaveDocument(true, false));
+  MessageAnswer = kIdOk;
+  EXPECT_TRUE(locked(file));
+  CloseFrameWindow();
+  EXPECT_TRUE(Pump());
+  EXPECT_FALSE(locked(file));
+  SetRemoteHostDirForTesting("");
 }

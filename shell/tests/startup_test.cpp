@@ -116,6 +116,26 @@ TEST_F(Program, ThePrintSwitchPostsThePrintCommandForAnOpenedDocument) {
   EXPECT_TRUE(Shown("Cannot print this document: no file name for FILE:."));
 }
 
+TEST_F(Program, TheMailSwitchSavesADocumentIntoTheFileItNamesAndEnds) {
+  // The sender made the file (empty) and renamed it; the instance saves
+  // what it pasted there without asking, and ends.
+  std::filesystem::create_directories(dir / "root" / "DOCS");
+  std::ofstream(dir / "root" / "DOCS" / "MAIL1.VLM").close();
+  ASSERT_TRUE(Start("/l /mC:\\DOCS\\MAIL1.VLM"));
+  EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\MAIL1.VLM");
+  EXPECT_TRUE(Pump());
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_FALSE(Shown("already exists"));
+  EXPECT_GT(std::filesystem::file_size(dir / "root" / "DOCS" / "MAIL1.VLM"), 0u);
+  ShutDown();
+
+  // What it wrote is a document.
+  boxes.clear();
+  ASSERT_TRUE(Start("C:\\DOCS\\MAIL1.VLM"));
+  EXPECT_TRUE(Startup.NamedDocumentOpened);
+  EXPECT_FALSE(Shown("Not a Velmorix document."));
+}
+
 TEST_F(Program, ANameTooLongForTheDocumentBufferIsRefusedWithAMessage) {
   std::string name = "C:\\" + std::string(70, 'D') + "\\LETTER.VLM";
   ASSERT_TRUE(Start(name));

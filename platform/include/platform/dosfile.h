@@ -208,6 +208,9 @@ bool DosSameFile(const std::string& a, const std::string& b);
 // An unmapped drive is not remote.
 bool DosIsRemoteDrive(char letter);
 bool DosIsRemotePath(const std::string& name);
+// Tests: host paths at or below dir count as remote, as on a network
+// mount (empty: none).
+void SetRemoteHostDirForTesting(const std::string& dir);
 
 // Disk free space of a drive (0 = current, 1 = A:). free bytes =
 // availClusters * sectorsPerCluster * bytesPerSector; the cluster counts

@@ -29,6 +29,14 @@ void FrameCommandState(CommandState* query);
 void SpellCommandState(CommandState* query);
 void OptionsCommandState(CommandState* query);
 
+// Group Frames: usable for two or more frames of the shown page that can
+// make one group; checked when they are exactly one group already.
+struct GroupFramesState {
+  bool enabled = false;
+  bool checked = false;
+};
+GroupFramesState GetGroupFramesState();
+
 // Whether the popups' rules let the one command run (the icon bar's one
 // record query, asked of every popup).
 bool CommandStateAllows(WORD id);

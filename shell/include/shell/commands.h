@@ -25,6 +25,7 @@ constexpr WORD kCmdPrintDocument = 117;
 constexpr WORD kCmdExit = 113;
 constexpr WORD kCmdSave = 103;
 constexpr WORD kCmdSaveAs = 104;
+constexpr WORD kCmdPaste = 155;
 constexpr WORD kCmdFirstPicture = 426;
 constexpr WORD kCmdLastPicture = 449;
 constexpr WORD kMenuFrame = 1082;

@@ -46,6 +46,13 @@ void ResetDocumentLife();
 // first load's result; 0 cancelled (nothing changed); -2 unreadable (an
 // empty document is open); the save's result for a created document.
 int OpenDocument(bool asText, bool dictionary, bool templateContents, const char* templateName);
+// Before a native document file is read: a read-only one is opened
+// protected (and the user told), one on a network drive is made
+// read-only while it is open (the network lock), so that another
+// process opens it protected.
+void GuardDocumentFile(const char* name);
+// The lock taken away again: the file is writable.
+void LiftNetworkLock(const char* name);
 // The untitled document, or the text document of FileNameBuffer.
 int NewDocument();
 // 1 closed; 0 the user cancelled or the save failed (nothing closed).

@@ -63,8 +63,12 @@ struct FrameState {
   // The program's exit status: not 0 when the job it was started to print
   // failed.
   int ExitStatus = 0;
+  // The open note window (0: none). Before the file commands and Exit it
+  // is asked to store its text in the document (kNoteStoreText).
+  HWND NoteWindow = 0;
 };
 extern FrameState Frame;
+constexpr UINT kNoteStoreText = WM_USER + 8;
 void ResetFrame();
 
 LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

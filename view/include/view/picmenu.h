@@ -14,8 +14,9 @@ constexpr WORD kCmdPicturePlaceholder = 425;
 // registry (the placeholder is still removed).
 int AddPictureMenuItems(HMENU menu);
 // Whether the entry can act now: layout mode, exactly one frame selected
-// on the shown page (no header or footer) that is an empty text frame
-// while the entry's library makes empty pictures, or holds a picture of
+// on the shown page in the layout in force (no header or footer) that is
+// an empty text frame, its text not being edited, while the entry's
+// library makes empty pictures, or holds a picture of
 // the entry's library, not open, that the library edits in place.
 bool PictureEntryEnabled(WORD id);
 // Command 426 and up: an empty text frame becomes a new picture of the
