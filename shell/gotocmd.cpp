@@ -139,6 +139,7 @@ int GoToNextItem(BYTE kind) {
     return 1;
   }
   if (kind == kGoToFrame) {
+    CloseRulerEdit();
     if (!SelectNextFrame()) return 0;
     if (View.LayoutWindow) InvalidateRect(View.LayoutWindow, nullptr, TRUE);
     return 1;
@@ -173,7 +174,7 @@ int GoToIndexOfKind(BYTE kind) {
 bool GoToKindReachable(BYTE kind) {
   bool layout = LayoutViewShown();
   switch (kind) {
-    case kGoToFrame: return layout && HasFramesOnShownPage();
+    case kGoToFrame: return layout && CanSelectNextFrame();
     case kGoToRulerMark:
     case kGoToMergeVariable: return true;
     case kGoToFootnoteMark: return EditingMainText() && DocumentHasFootnotes();

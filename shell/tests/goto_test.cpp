@@ -6,6 +6,7 @@
 
 #include "engine/document.h"
 #include "engine/footarea.h"
+#include "engine/framelists.h"
 #include "engine/pagebreak.h"
 #include "engine/pageframes.h"
 #include "engine/tfp.h"
@@ -192,6 +193,36 @@ TEST_F(GoTo, HeaderAndFooterTextAreEnteredAndTypingGoesThere) {
   EXPECT_EQ(DocumentText.CurrentStream, &footer->text);
   EXPECT_FALSE(header->flags & kFrameSelected) << "the header is let go";
   EXPECT_TRUE(footer->flags & kFrameTextEdited);
+}
+
+TEST_F(GoTo, FramesOfThePageAreSelectedInTurnUntilTheyAreOneGroup) {
+  EXPECT_EQ(AfterDialog(kGoToNextItem, 2, kGoToFrame), -3) << "no frame on the page";
+  // Two frames drawn on page 1 (left, top, right, bottom, y up).
+  for (short left : {short(1800), short(5000)}) {
+    for (short v : {left, short(-3000), short(left + 2000), short(-5000)}) PushArgInt(v);
+    ASSERT_EQ(Command(413), 1);
+  }
+  ASSERT_NE(Document.PageFrames, 0);
+  HLOCAL a = Document.PageFrames, b = Rec<FrameRecord>(a)->next;
+  ASSERT_NE(b, 0);
+  DeselectAllFrames();
+  auto selected = [](HLOCAL h) { return (Rec<FrameRecord>(h)->flags & kFrameSelected) != 0; };
+  // One at a time, in turn, and round again.
+  EXPECT_EQ(AfterDialog(kGoToNextItem, 2, kGoToFrame), 1);
+  ASSERT_NE(selected(a), selected(b));
+  HLOCAL first = selected(a) ? a : b, second = first == a ? b : a;
+  EXPECT_EQ(Command(kCmdGoToNext), 1);
+  EXPECT_TRUE(selected(second));
+  EXPECT_FALSE(selected(first));
+  EXPECT_EQ(Command(kCmdGoToNext), 1);
+  EXPECT_TRUE(selected(first));
+  EXPECT_FALSE(selected(second));
+  // Both selected and made one group: the page has no other frame.
+  SelectFrame(second);
+  ASSERT_EQ(Command(404), 1);
+  EXPECT_FALSE(GoToKindReachable(kGoToFrame));
+  EXPECT_EQ(Command(kCmdGoToNext), -3);
+  EXPECT_TRUE(selected(first) && selected(second)) << "nothing moves";
 }
 
 TEST_F(GoTo, TheListsIndexIsMappedToItsKindAndAnUnreachableKindIsRefused) {
