@@ -40,6 +40,7 @@
 #include "view/tabruler.h"
 #include "view/viewcmds.h"
 #include "view/viewstate.h"
+#include "shell/spellopts.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ constexpr std::array kCommands = {
     DH(451, 1016),
     D(485, 1007),
     D(480, 1012),
-    DH(453, 1099),
+    DH(453, 1099, &CmdSpelling, &SPELLOPTSPROC),
     D(475, 1040),
     H(496),
     DH(501, 1008, &CmdStartupDefaults, &PREFDEFAULTS),
@@ -216,7 +217,7 @@ constexpr std::array kCommands = {
     H(511, &CmdUndoLevels),
     H(512, &CmdUndoLevels),
     DH(112, 1017, &CmdPrinterSetup, &CHGPRTPROC),
-    D(481, 1045),
+    D(481, 1045, &CHGLANGPROC),
     H(174, &CmdSetDocumentPath),
     H(175, &CmdSetTemplatePath),
     H(176, &CmdSetBackupPath),

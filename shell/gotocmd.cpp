@@ -31,6 +31,7 @@
 #include "shell/measure.h"
 #include "shell/place.h"
 #include "shell/statusline.h"
+#include "view/input.h"
 #include "view/lookups.h"
 #include "view/scroll.h"
 #include "view/tabruler.h"
@@ -117,9 +118,28 @@ WORD FindItemInParagraph(RecordHandle h, BYTE kind, WORD from) {
   return found;
 }
 
+// A ruler edit left open would take the keys from the place gone to.
+void CloseRulerEdit() {
+  if (RulerState.EditActive) CommitRulerEdit();
+}
+
 int GoToNextItem(BYTE kind) {
   if (kind == kGoToTabRuler) return EnterRulerFromKeyboard() ? 1 : 0;
+  if (kind == kGoToHeader || kind == kGoToFooter) {
+    CloseRulerEdit();
+    if (!GoToHeaderFooterText(kind == kGoToFooter)) return 0;
+    if (View.LayoutWindow) InvalidateRect(View.LayoutWindow, nullptr, TRUE);
+    return 1;
+  }
+  if (kind == kGoToFootnoteText) {
+    CloseRulerEdit();
+    if (!GoToFootnoteText()) return 0;
+    BringCaretIntoView();
+    if (View.LayoutWindow) InvalidateRect(View.LayoutWindow, nullptr, TRUE);
+    return 1;
+  }
   if (kind == kGoToFrame) {
+    CloseRulerEdit();
     if (!SelectNextFrame()) return 0;
     if (View.LayoutWindow) InvalidateRect(View.LayoutWindow, nullptr, TRUE);
     return 1;
@@ -154,7 +174,7 @@ int GoToIndexOfKind(BYTE kind) {
 bool GoToKindReachable(BYTE kind) {
   bool layout = LayoutViewShown();
   switch (kind) {
-    case kGoToFrame: return layout && HasFramesOnShownPage();
+    case kGoToFrame: return layout && CanSelectNextFrame();
     case kGoToRulerMark:
     case kGoToMergeVariable: return true;
     case kGoToFootnoteMark: return EditingMainText() && DocumentHasFootnotes();
@@ -163,8 +183,9 @@ bool GoToKindReachable(BYTE kind) {
     case kGoToTabRuler:
       return layout && StatusPanes.TabRulerShown && !RulerState.EditActive &&
              !(Shown.ViewMode & kViewModePictureEdit);
-    // The header and footer frames' editing and the footnote text's
-    // editing are not there yet.
+    case kGoToHeader:
+    case kGoToFooter: return HeaderFooterTextReachable(kind == kGoToFooter);
+    case kGoToFootnoteText: return FootnoteTextReachable();
     default: return false;
   }
 }

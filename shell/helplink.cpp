@@ -1,8 +1,11 @@
 // The help link: the help program is found by its window class, started
 // when it is not running, and told what to show. Help mode and open menus
 // each hold one level of the help hook's nesting and give back only that
-// level, so that a dialog still up keeps its F1.
+// level, so that a dialog still up keeps its F1. The panes with a topic of
+// their own answer a click in help mode with it.
 #include "shell/helplink.h"
+
+#include <array>
 
 #include "engine/shown.h"
 #include "platform/menu.h"
@@ -16,6 +19,8 @@
 #include "shell/commands.h"
 #include "shell/dialogs.h"
 #include "shell/frame.h"
+#include "shell/iconbar.h"
+#include "shell/panes.h"
 #include "shell/startup.h"
 #include "view/viewstate.h"
 
@@ -289,5 +294,72 @@ bool HelpFrameMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
       *result = 1;
       return true;
     default: return false;
+  }
+}
+
+// ---- The panes in help mode ------------------------------------------------------
+
+namespace {
+
+constexpr WORD kRulerHelp = 355;
+// The icon bar's own help, for a press on none of its buttons.
+constexpr WORD kIconBarHelp = 2;
+
+struct PaneHelpState {
+  std::array<WNDPROC, kChildIdLimit> Previous{};
+};
+PaneHelpState PaneHelp;
+
+LRESULT PANEHELPPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  WORD id = WORD(GetDlgCtrlID(hwnd));
+  WNDPROC previous = id < kChildIdLimit ? PaneHelp.Previous[id] : nullptr;
+  if (HelpModeOn()) {
+    switch (message) {
+      case WM_SETCURSOR:
+        SetCursor(LoadCursor(Startup.Instance, MAKEINTRESOURCE(kHelpCursor)));
+        return 1;
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:
+        // The icon bar tracks its button: the frame turns its command
+        // into the command's help.
+        if (id == kChildIconBar) break;
+        return 0;
+      case WM_LBUTTONUP:
+        if (id == kChildIconBar && IconBar.Tracked >= 0) break;
+        if (GetCapture() == hwnd) ReleaseCapture();
+        RequestHelp(PaneHelpContext(id), true, kHelpShowContext);
+        return 0;
+      default: break;
+    }
+  }
+  return previous ? CallWindowProc(previous, hwnd, message, wParam, lParam)
+                  : DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+WORD PaneHelpContext(WORD childId) {
+  switch (childId) {
+    case kChildIconBar: return kIconBarHelp;
+    case kChildTabRuler:
+    case kChildVerticalRuler: return kRulerHelp;
+    case kChildStylesList:
+    case kChildStyleName:
+    case kChildPageNumber:
+    case kChildNextPage:
+    case kChildPreviousPage:
+    case kChildStatusLine: return childId;
+    default: return 0;
+  }
+}
+
+void HookPaneHelp() {
+  for (WORD id : {kChildIconBar, kChildStylesList, kChildStyleName, kChildPageNumber, kChildNextPage,
+                  kChildPreviousPage, kChildTabRuler, kChildVerticalRuler, kChildStatusLine}) {
+    HWND pane = PaneWindow(id);
+    if (!pane) continue;
+    // Hooked once: a pane already under it keeps the procedure it had.
+    WNDPROC previous = SetWindowProc(pane, &PANEHELPPROC);
+    if (previous != &PANEHELPPROC) PaneHelp.Previous[id] = previous;
   }
 }

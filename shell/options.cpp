@@ -33,6 +33,7 @@
 #include "shell/dialogs.h"
 #include "shell/document.h"
 #include "shell/frame.h"
+#include "shell/iconbar.h"
 #include "shell/measure.h"
 #include "shell/panes.h"
 #include "shell/startup.h"
@@ -63,21 +64,6 @@ void LowerInPlace(char* text) {
 }
 
 // ---- Directory fields ----------------------------------------------------------
-
-// The field's text made plain and checked; an invalid one is named to the
-// user and selected, and false comes back (the dialog stays).
-bool TakePathField(HWND dialog, int id, char* out, int size) {
-  GetDlgItemText(dialog, id, out, size);
-  NormalizeDirectory(out);
-  if (IsValidDirectory(out)) return true;
-  char text[kMessageBufferBytes];
-  FormatResString(kMsgNotADirectoryPath, text, out);
-  AppMessageBox(dialog, text, ProgramTitle(), kMbIconStop, kHelpNotADirectory);
-  HWND field = GetDlgItem(dialog, id);
-  SetFocus(field);
-  SendMessage(field, EM_SETSEL, 0, MAKELPARAM(0, 0x7FFF));
-  return false;
-}
 
 // A field whose validator refuses it at OK: a beep, and the focus stays
 // there with the dialog.
@@ -169,6 +155,19 @@ void StoreDisplay(WORD display) {
 }
 
 }  // namespace
+
+bool TakePathField(HWND dialog, int id, char* out, int size) {
+  GetDlgItemText(dialog, id, out, size);
+  NormalizeDirectory(out);
+  if (IsValidDirectory(out)) return true;
+  char text[kMessageBufferBytes];
+  FormatResString(kMsgNotADirectoryPath, text, out);
+  AppMessageBox(dialog, text, ProgramTitle(), kMbIconStop, kHelpNotADirectory);
+  HWND field = GetDlgItem(dialog, id);
+  SetFocus(field);
+  SendMessage(field, EM_SETSEL, 0, MAKELPARAM(0, 0x7FFF));
+  return false;
+}
 
 // ---- Directory checks ------------------------------------------------------------
 
@@ -466,6 +465,11 @@ BOOL PREFERENCEPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void ApplyDisplayChange(DWORD changes) {
+  // The two toggling icons show the state they switch.
+  if (StatusPanes.IconBarShown) {
+    if (changes & 0x400) RefreshIcon(kCmdShowMarks);
+    if (changes & 0x40) RefreshIcon(kCmdShowPictures);
+  }
   if (changes & (0x800 | 0x4000)) LayoutPanes();
   if (changes & 0x10000) UpdateFormatDevice();
   if (!LayoutViewShown()) return;

@@ -23,6 +23,7 @@
 #include "view/tabruler.h"
 #include "view/vruler.h"
 #include "platform/timever.h"
+#include "shell/helplink.h"
 
 PanesState Panes;
 
@@ -247,6 +248,7 @@ BOOL HostPanes(HWND frame) {
   View.HorizontalScrollBar = PaneWindow(kChildHorizontalScroll);
   if (View.VerticalScrollBar) Panes.VerticalScrollProc = SetWindowProc(View.VerticalScrollBar, &SCROLLPROC);
   if (View.HorizontalScrollBar) Panes.HorizontalScrollProc = SetWindowProc(View.HorizontalScrollBar, &SCROLLPROC);
+  HookPaneHelp();
   StatusPanes.TabRulerShown = (Settings.DefOptions & kDefOptionsTabRuler) != 0;
   StatusPanes.IconBarShown = (Settings.DefOptions & kDefOptionsIconBar) != 0;
   {

@@ -5,8 +5,10 @@
 #include "view/input.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/reflow.h"
+#include "engine/codes.h"
 #include "engine/document.h"
 #include "engine/footarea.h"
 #include "engine/framelists.h"
@@ -14,6 +16,7 @@
 #include "engine/linerec_frames.h"
 #include "engine/pageframes.h"
 #include "engine/paginate.h"
+#include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
@@ -502,4 +505,156 @@ void TypingPauseTick() {
   bool pending = l->flagsD & kLineEchoPending;
   UnlockLine(Caret.line, false);
   if (pending && LayoutInput.reflowTypedLine) LayoutInput.reflowTypedLine();
+}
+
+namespace {
+
+DWORD BandFlag(bool footer) { return footer ? kFrameFooter : kFrameHeader; }
+
+// The shown page layout's header (footer) frame shown on the shown page.
+HLOCAL ShownBandFrame(bool footer) {
+  const PageLayout* layout = Rec<PageLayout>(FlowRects.CurrentPageLayout);
+  if (!layout) return 0;
+  for (HLOCAL h = layout->frames; h; h = Rec<FrameRecord>(h)->next)
+    if ((Rec<FrameRecord>(h)->flags & BandFlag(footer)) &&
+        FrameShownOnPage(h, Shown.ShownPage, FlowRects.CurrentPageLayout))
+      return h;
+  return 0;
+}
+
+}  // namespace
+
+bool HeaderFooterTextReachable(bool footer) {
+  if (!LayoutViewShown()) return false;
+  const PageDescription* d = ShownPageDescription();
+  if (!d || (footer ? d->bottomMargin : d->topMargin) == 0) return false;
+  if (PageFrame.SelectedFrameCount == kHeaderFooterSelected) {
+    HLOCAL selected = ShownBandFrame(footer);
+    return !(selected && (Rec<FrameRecord>(selected)->flags & kFrameSelected));
+  }
+  const PageLayout* layout = Rec<PageLayout>(FlowRects.CurrentPageLayout);
+  WORD second = footer ? kLayoutFooterOnSecondPage : kLayoutHeaderOnSecondPage;
+  return !(layout && (layout->options & second) && IsFirstPageOfLayout(Shown.ShownPage));
+}
+
+bool GoToHeaderFooterText(bool footer) {
+  if (LayoutInput.flushReflow) LayoutInput.flushReflow();
+  HLOCAL frame = ShownBandFrame(footer);
+  if (!frame || !ChainHasLines(Rec<FrameRecord>(frame)->textAreas)) return false;
+  if (Shown.ViewMode & kViewModeFramePlacement) SetDisplayMode(kViewModeLayout);
+  if (PageFrame.SelectedFrameCount && PageFrame.SelectedFrameCount != kHeaderFooterSelected &&
+      LayoutInput.deselectFrames)
+    LayoutInput.deselectFrames();
+  if (!EnterHeaderFooter(frame)) return false;
+  if (LayoutInput.clearHighlight) LayoutInput.clearHighlight();
+  RecordHandle first = Rec<FrameRecord>(frame)->text;
+  WORD offset = first != kNoRecord ? CaretStopAtOrAfter(first, 0) : 0;
+  Selection.CaretParagraph = first;
+  Selection.CaretOffset = offset;
+  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {first, offset};
+  RecomputeCaretPosition();
+  UpdateTextCaret();
+  return true;
+}
+
+namespace {
+
+bool IsFootnoteCode(const BYTE* t, WORD a, WORD length) {
+  return t[a] == kFieldCode && a + 1 < length && t[a + 1] == 'F';
+}
+
+// The last footnote code of the paragraph with from <= a < to, or whose
+// item ends at the caret (to == kNoOffset: none); kNoOffset when none.
+WORD LastFootnoteCodeIn(RecordHandle h, WORD from, WORD to, WORD caret) {
+  ParagraphRecord* p = LockParagraph(h);
+  if (!p) return kNoOffset;
+  WORD found = kNoOffset;
+  if (p->flags & kParaSpecialCodes) {
+    if (BYTE* t = LockTextBlock(p)) {
+      WORD length = p->length;
+      for (WORD a = 0; a < length && t[a] != 0;) {
+        WORD next = StepOverCode(t, a, length);
+        bool inRange = caret != kNoOffset ? (a == caret || (a < caret && next >= caret)) : (a >= from && a < to);
+        if (inRange && IsFootnoteCode(t, a, length)) found = a;
+        if (next <= a) break;
+        a = next;
+      }
+      UnlockTextBlock(p);
+    }
+  }
+  UnlockParagraph(h, false);
+  return found;
+}
+
+// Footnote codes of the main text before the position: the code's number
+// less one.
+WORD FootnoteCodesBefore(RecordHandle paragraph, WORD offset) {
+  WORD count = 0;
+  for (RecordHandle q = DocumentText.MainTextHead; q != kNoRecord; q = NextParagraph(q)) {
+    ParagraphRecord* p = LockParagraph(q);
+    if (!p) break;
+    if (BYTE* t = LockTextBlock(p)) {
+      WORD end = q == paragraph ? offset : p->length;
+      for (WORD a = 0; a < end && a < p->length && t[a];) {
+        if (IsFootnoteCode(t, a, p->length)) ++count;
+        WORD next = StepOverCode(t, a, p->length);
+        if (next <= a) break;
+        a = next;
+      }
+      UnlockTextBlock(p);
+    }
+    UnlockParagraph(q, false);
+    if (q == paragraph) break;
+  }
+  return count;
+}
+
+bool ComesBefore(const TextPosition& a, const TextPosition& b) {
+  if (a.paragraph == b.paragraph) return a.offset <= b.offset;
+  for (RecordHandle h = a.paragraph; h != kNoRecord; h = NextParagraph(h))
+    if (h == b.paragraph) return true;
+  return false;
+}
+
+}  // namespace
+
+WORD FootnoteNumberAtCaret() {
+  if (!EditingMainText() || (DocumentText.CurrentStream && DocumentText.CurrentStream != &DocumentText.MainTextHead) ||
+      Selection.CaretParagraph == kNoRecord)
+    return 0;
+  TextPosition from = Selection.SelectionStart, to = Selection.SelectionEnd;
+  if (!HasSelection()) {
+    WORD at = LastFootnoteCodeIn(Selection.CaretParagraph, 0, 0, Selection.CaretOffset);
+    return at == kNoOffset ? 0 : WORD(FootnoteCodesBefore(Selection.CaretParagraph, at) + 1);
+  }
+  if (!ComesBefore(from, to)) std::swap(from, to);
+  for (RecordHandle h = from.paragraph; h != kNoRecord; h = NextParagraph(h)) {
+    WORD start = h == from.paragraph ? from.offset : 0;
+    WORD end = h == to.paragraph ? to.offset : WORD(0xFFFE);
+    WORD at = LastFootnoteCodeIn(h, start, end, kNoOffset);
+    if (at != kNoOffset) return WORD(FootnoteCodesBefore(h, at) + 1);
+    if (h == to.paragraph) break;
+  }
+  return 0;
+}
+
+bool FootnoteTextReachable() {
+  return LayoutViewShown() && DocumentHasFootnotes() && FootnoteNumberAtCaret() != 0;
+}
+
+bool GoToFootnoteText() {
+  WORD number = FootnoteNumberAtCaret();
+  RecordHandle* stream = number ? FootnoteStream(number) : nullptr;
+  if (!stream || *stream == kNoRecord) return false;
+  LeaveHeaderFooter();
+  SaveMainCaret();
+  EditStory(stream, &FlowRects.FootnoteTfpList, &Pagination.PageDescriptionInForce);
+  RecordHandle first = *stream;
+  WORD offset = CaretStopAtOrAfter(first, 0);
+  Selection.CaretParagraph = first;
+  Selection.CaretOffset = offset;
+  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {first, offset};
+  RecomputeCaretPosition();
+  UpdateTextCaret();
+  return true;
 }

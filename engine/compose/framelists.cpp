@@ -474,3 +474,25 @@ int SelectNextFrame() {
   ScrollToFrame(next, false);
   return 1;
 }
+
+bool CanSelectNextFrame() {
+  std::vector<HLOCAL> cycle = FrameCycle();
+  if (cycle.empty()) return false;
+  WORD count = WORD(PageFrame.SelectedFrameCount & ~kHeaderFooterSelected);
+  if (count == 0) return true;
+  std::vector<HLOCAL> selected;
+  for (HLOCAL h : cycle)
+    if (Selected(h)) selected.push_back(h);
+  // A selected frame off this page is no place to move on from.
+  if (selected.size() != count) return false;
+  if (count == 1) return !(F(selected.front()).flags & kFrameTextEdited);
+  int members = 0, leaders = 0;
+  for (HLOCAL h : selected) {
+    members += (F(h).flags & kFrameGroupMember) != 0;
+    leaders += (F(h).flags & kFrameGroupFirst) != 0;
+  }
+  HLOCAL* list = ListOf(selected.front());
+  bool oneGroup = list && members == int(count) && leaders == 1 &&
+                  AreFramesGrouped(selected.front(), selected.back(), *list);
+  return oneGroup && cycle.size() > selected.size();
+}

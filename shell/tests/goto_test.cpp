@@ -4,7 +4,12 @@
 // remembered place survives edits that moved or shortened its text.
 #include <gtest/gtest.h>
 
+#include "engine/document.h"
+#include "engine/footarea.h"
+#include "engine/framelists.h"
 #include "engine/pagebreak.h"
+#include "engine/pageframes.h"
+#include "engine/tfp.h"
 #include "engine/paginate.h"
 #include "engine/shown.h"
 #include "platform/controls.h"
@@ -51,8 +56,8 @@ class GoTo : public Program {
     DocumentText.DocumentModified = 0;
     Program::TearDown();
   }
-  void Reopen() {
-    PushArgString("C:\\DOCS\\PAGES.VLM");
+  void Reopen(const char* name = "C:\\DOCS\\PAGES.VLM") {
+    PushArgString(name);
     PushArgInt(1);
     PushArgInt(0);
     ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdOpen, 0, 1), 1);
@@ -134,6 +139,90 @@ TEST_F(GoTo, TheNextHardPageBreakAfterTheCaretThenNoMore) {
   EXPECT_TRUE(Shown("Go To could not find a match for that item."));
   EXPECT_EQ(Selection.CaretParagraph, p);
   EXPECT_EQ(Selection.CaretOffset, at);
+}
+
+// The shown page layout's header or footer frame.
+FrameRecord* BandFrame(DWORD flag) {
+  const PageLayout* layout = Rec<PageLayout>(FlowRects.CurrentPageLayout);
+  for (HLOCAL h = layout ? layout->frames : 0; h; h = Rec<FrameRecord>(h)->next)
+    if (Rec<FrameRecord>(h)->flags & flag) return Rec<FrameRecord>(h);
+  return nullptr;
+}
+
+TEST_F(GoTo, HeaderAndFooterTextAreEnteredAndTypingGoesThere) {
+  // Without text a band has nothing to go to.
+  ASSERT_NE(BandFrame(kFrameHeader), nullptr);
+  ASSERT_EQ(BandFrame(kFrameHeader)->text, kNoRecord);
+  EXPECT_EQ(AfterDialog(kGoToNextItem, 2, kGoToHeader), 0);
+  EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
+  // A document with a header and a footer, saved and opened again.
+  for (DWORD band : {kFrameHeader, kFrameFooter}) {
+    RecordHandle h = MakeParagraph(band == kFrameHeader ? "Running head" : "Running foot");
+    ParagraphRecord* p = LockParagraph(h);
+    p->style = DefaultStyle();
+    p->next = kNoRecord;
+    UnlockParagraph(h, true);
+    BandFrame(band)->text = h;
+  }
+  ASSERT_EQ(SaveUnder("C:\\DOCS\\BANDS.VLM"), 1);
+  Reopen("C:\\DOCS\\BANDS.VLM");
+  FrameRecord* header = BandFrame(kFrameHeader);
+  FrameRecord* footer = BandFrame(kFrameFooter);
+  ASSERT_NE(header, nullptr);
+  ASSERT_NE(footer, nullptr);
+  ASSERT_NE(header->text, kNoRecord);
+  GoToSettings.ItemKind = kGoToHeader;
+  ASSERT_TRUE(GoToKindReachable(kGoToHeader));
+  EXPECT_EQ(AfterDialog(kGoToNextItem, 2, kGoToHeader), 1);
+  EXPECT_EQ(DocumentText.CurrentStream, &header->text);
+  EXPECT_EQ(FlowRects.CurrentTfpList, &header->textAreas);
+  EXPECT_TRUE(header->flags & kFrameSelected);
+  EXPECT_TRUE(header->flags & kFrameTextEdited);
+  EXPECT_EQ(Selection.CaretParagraph, header->text);
+  // Typed text lands in the header, not in the main text.
+  std::string mainBefore = TextOf(Head());
+  SetFocus(Frame.Window);
+  SendMessage(Frame.Window, WM_CHAR, 'Q', 0);
+  Pump();
+  EXPECT_NE(TextOf(header->text).find('Q'), std::string::npos);
+  EXPECT_EQ(TextOf(Head()), mainBefore);
+  // The header edited now: only the footer can be gone to.
+  EXPECT_EQ(Command(kCmdGoToNext), -3);
+  EXPECT_TRUE(Shown("Cannot go to that type of item right now."));
+  EXPECT_EQ(AfterDialog(kGoToNextItem, 2, kGoToFooter), 1);
+  EXPECT_EQ(DocumentText.CurrentStream, &footer->text);
+  EXPECT_FALSE(header->flags & kFrameSelected) << "the header is let go";
+  EXPECT_TRUE(footer->flags & kFrameTextEdited);
+}
+
+TEST_F(GoTo, FramesOfThePageAreSelectedInTurnUntilTheyAreOneGroup) {
+  EXPECT_EQ(AfterDialog(kGoToNextItem, 2, kGoToFrame), -3) << "no frame on the page";
+  // Two frames drawn on page 1 (left, top, right, bottom, y up).
+  for (short left : {short(1800), short(5000)}) {
+    for (short v : {left, short(-3000), short(left + 2000), short(-5000)}) PushArgInt(v);
+    ASSERT_EQ(Command(413), 1);
+  }
+  ASSERT_NE(Document.PageFrames, 0);
+  HLOCAL a = Document.PageFrames, b = Rec<FrameRecord>(a)->next;
+  ASSERT_NE(b, 0);
+  DeselectAllFrames();
+  auto selected = [](HLOCAL h) { return (Rec<FrameRecord>(h)->flags & kFrameSelected) != 0; };
+  // One at a time, in turn, and round again.
+  EXPECT_EQ(AfterDialog(kGoToNextItem, 2, kGoToFrame), 1);
+  ASSERT_NE(selected(a), selected(b));
+  HLOCAL first = selected(a) ? a : b, second = first == a ? b : a;
+  EXPECT_EQ(Command(kCmdGoToNext), 1);
+  EXPECT_TRUE(selected(second));
+  EXPECT_FALSE(selected(first));
+  EXPECT_EQ(Command(kCmdGoToNext), 1);
+  EXPECT_TRUE(selected(first));
+  EXPECT_FALSE(selected(second));
+  // Both selected and made one group: the page has no other frame.
+  SelectFrame(second);
+  ASSERT_EQ(Command(404), 1);
+  EXPECT_FALSE(GoToKindReachable(kGoToFrame));
+  EXPECT_EQ(Command(kCmdGoToNext), -3);
+  EXPECT_TRUE(selected(first) && selected(second)) << "nothing moves";
 }
 
 TEST_F(GoTo, TheListsIndexIsMappedToItsKindAndAnUnreachableKindIsRefused) {
@@ -257,6 +346,32 @@ TEST_F(GoToSample, EachCodeKindOfTheSampleIsReachedFromTheStart) {
       EXPECT_EQ(text.compare(at, c.code.size(), c.code), 0) << at << " " << testing::PrintToString(text);
     }
   }
+}
+
+TEST_F(GoToSample, FootnoteTextIsEnteredFromItsMarkOnly) {
+  ASSERT_TRUE(DocumentHasFootnotes());
+  Selection.CaretParagraph = DocumentText.MainTextHead;
+  Selection.CaretOffset = 0;
+  GoToSettings.Mode = kGoToNextItem;
+  GoToSettings.ItemKind = kGoToFootnoteText;
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdGoToNext, 0), -3) << "no footnote code at the caret";
+  GoToSettings.ItemKind = kGoToFootnoteMark;
+  ASSERT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdGoToNext, 0), 1);
+  Pump();
+  RecordHandle mark = Selection.CaretParagraph;
+  WORD at = Selection.CaretOffset;
+  GoToSettings.ItemKind = kGoToFootnoteText;
+  ASSERT_TRUE(GoToKindReachable(kGoToFootnoteText));
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdGoToNext, 0), 1);
+  Pump();
+  RecordHandle* first = FootnoteStream(1);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(DocumentText.CurrentStream, first);
+  EXPECT_EQ(FlowRects.CurrentTfpList, &FlowRects.FootnoteTfpList);
+  EXPECT_EQ(Selection.CaretParagraph, *first);
+  EXPECT_FALSE(GoToKindReachable(kGoToFootnoteText)) << "not from inside the footnote";
+  EXPECT_EQ(View.SavedMainCaret.paragraph, mark);
+  EXPECT_EQ(View.SavedMainCaret.offset, at);
 }
 
 }  // namespace

@@ -16,6 +16,14 @@
 #include "services/messages.h"
 #include "services/swapstore.h"
 #include "shell/helplink.h"
+#include "shell/iconbar.h"
+#include "shell/panecmds.h"
+#include "shell/panes.h"
+#include "shell/statusline.h"
+#include "view/tabruler.h"
+#include "view/viewstate.h"
+#include "shell/argqueue.h"
+#include "shell/commands.h"
 #include "vlmhelp/helpviewer.h"
 
 namespace {
@@ -172,6 +180,50 @@ TEST_F(Help, ShiftF1ThenACommandAsksForItsHelpAndDoesNotRunIt) {
   EXPECT_FALSE(::Shown.ViewMode & kViewModeHelp);
   EXPECT_EQ(HelpViewer.Requests, requests);
   EXPECT_EQ(ModalLevel, 0);
+}
+
+TEST_F(Help, AClickOnAPaneInHelpModeAsksForThePanesHelpAndDoesNothingElse) {
+  if (!StatusPanes.TabRulerShown) SendMessage(Frame.Window, WM_COMMAND, kCmdShowTabRuler, 0);
+  if (!StatusPanes.IconBarShown) SendMessage(Frame.Window, WM_COMMAND, kCmdShowIconBar, 0);
+  // The status line through Layout Mode Options' handler.
+  PushArgInt(std::int16_t(::Shown.DisplayOptions | kDisplayStatusBarShown));
+  PushArgInt(std::int16_t(View.WorkingLevel));
+  ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, 503, 0, 1), 1);
+  Pump();
+  struct Case {
+    WORD pane;
+    WORD context;
+  };
+  for (Case c : {Case{kChildStatusLine, 23}, Case{kChildPageNumber, 9}, Case{kChildNextPage, 14},
+                 Case{kChildPreviousPage, 15}, Case{kChildStyleName, 5}, Case{kChildTabRuler, 355},
+                 Case{kChildStylesList, 4}, Case{kChildIconBar, 2}}) {
+    SCOPED_TRACE(c.pane);
+    HWND pane = PaneWindow(c.pane);
+    ASSERT_TRUE(pane && IsWindowVisible(pane));
+    SetFocus(Frame.Window);
+    InputKey(VK_SHIFT, TRUE);
+    Key(VK_F1);
+    InputKey(VK_SHIFT, FALSE);
+    Pump();
+    ASSERT_TRUE(::Shown.ViewMode & kViewModeHelp);
+    RECT r{};
+    GetClientRect(pane, &r);
+    // The icon bar's own help is between its buttons.
+    POINT p{r.right / 2, c.pane == kChildIconBar ? int(IconSlotRect(0).bottom + 1) : int(r.bottom / 2)};
+    ClientToScreen(pane, &p);
+    WORD page = ::Shown.ShownPage;
+    InputMouseMove(p.x, p.y);
+    Pump();
+    EXPECT_EQ(GetCursor(), LoadCursor(Startup.Instance, MAKEINTRESOURCE(kHelpCursor)));
+    InputMouseButton(0, TRUE);
+    InputMouseButton(0, FALSE);
+    Pump();
+    EXPECT_EQ(HelpViewer.Context, c.context);
+    EXPECT_FALSE(::Shown.ViewMode & kViewModeHelp);
+    EXPECT_EQ(::Shown.ShownPage, page) << "the pane did not act";
+    EXPECT_FALSE(RulerState.EditActive);
+    EXPECT_EQ(ModalLevel, 0);
+  }
 }
 
 BOOL RefuseToStart(HINSTANCE, LPCSTR, int) { return FALSE; }

@@ -26,7 +26,12 @@
 #include "shell/autosave.h"
 #include "shell/backup.h"
 #include "shell/document.h"
+#include "shell/iconbar.h"
 #include "shell/options.h"
+#include "shell/panes.h"
+#include "shell/spellopts.h"
+#include "shell/startup.h"
+#include "shell/statusline.h"
 #include "view/viewstate.h"
 
 namespace {
@@ -103,6 +108,40 @@ class Options : public Program {
     return dos;
   }
   void Type(const std::string& text) { TypeAtStart(text); }
+  // A dialog run from a dialog sends its idle notice to that one: it is
+  // answered there as the frame answers the first.
+  static inline WNDPROC outerDialogProc = nullptr;
+  static LRESULT AnsweringOuterDialog(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ENTERIDLE) return AnsweringFrameProc(h, message, wParam, lParam);
+    return CallWindowProc(outerDialogProc, h, message, wParam, lParam);
+  }
+  static void AnswerNestedDialogs(HWND dialog) {
+    outerDialogProc = SetWindowProc(dialog, &AnsweringOuterDialog);
+  }
+  // The command the frame was posted last, 0 none (taken off the queue).
+  static WPARAM PostedCommand() {
+    MSG m{};
+    WPARAM id = 0;
+    while (PeekMessage(&m, Frame.Window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) id = m.wParam;
+    return id;
+  }
+  static std::vector<std::string> ListTexts(HWND d, int id) {
+    std::vector<std::string> out;
+    LRESULT n = SendDlgItemMessage(d, id, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      char text[64] = "";
+      SendDlgItemMessage(d, id, LB_GETTEXT, WPARAM(i), LPARAM(text));
+      out.push_back(text);
+    }
+    return out;
+  }
+  static std::string SelectedText(HWND d, int id) {
+    LRESULT at = SendDlgItemMessage(d, id, LB_GETCURSEL, 0, 0);
+    if (at < 0) return "";
+    char text[64] = "";
+    SendDlgItemMessage(d, id, LB_GETTEXT, WPARAM(at), LPARAM(text));
+    return text;
+  }
 };
 
 TEST_F(Options, StartupDefaultsAreKeptForTheNextStartAndAnUnchangedOkWritesNothing) {
@@ -245,6 +284,90 @@ TEST_F(Options, LayoutModeOptionsChangeTheViewAndAreKept) {
   Restart();
   EXPECT_EQ(::Shown.DisplayOptions, WORD(now | kDisplayPictures));
   EXPECT_EQ(View.WorkingLevel, 150);
+}
+
+TEST_F(Options, TheMarksAndPicturesIconsAreRepaintedWhenTheirStateChanges) {
+  if (!StatusPanes.IconBarShown) Command(kCmdShowIconBar);
+  HWND bar = PaneWindow(kChildIconBar);
+  ASSERT_TRUE(bar && IsWindowVisible(bar));
+  Startup.IconSlots[2] = IconSlot{kCmdShowMarks, 0};
+  Startup.IconSlots[5] = IconSlot{kCmdShowPictures, 0};
+  for (WORD command : {kCmdShowMarks, kCmdShowPictures}) {
+    SCOPED_TRACE(command);
+    int slot = command == kCmdShowMarks ? 2 : 5;
+    UpdateWindow(bar);
+    ValidateRect(bar, nullptr);
+    BYTE glyph = IconGlyph(Startup.IconSlots[slot]);
+    EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, command, 0), 1);
+    RECT dirty{};
+    ASSERT_TRUE(GetUpdateRect(bar, &dirty, FALSE)) << "the icon is drawn again";
+    RECT button = IconSlotRect(slot), both{};
+    EXPECT_TRUE(IntersectRect(&both, &dirty, &button));
+    EXPECT_NE(IconGlyph(Startup.IconSlots[slot]), glyph) << "showing its other state";
+    Pump();
+  }
+}
+
+TEST_F(Options, SpellingOptionsAndTheLanguagesFoundBesideTheLexiconsAreKept) {
+  constexpr WORD kCmdSpelling = 453;
+  // Lexicons of three languages, one of no known language and a stranger.
+  for (const char* name : {"VEAMAA51.LEX", "VEFRAA51.LEX", "VEGEAA51.LEX", "VEZZAA51.LEX", "REPORT.GIF"})
+    Write((dir / "root" / "LEX" / name).string(), "lexicon");
+  ResetSpellOptions();
+  dialogSteps.push_back([this](HWND d) {
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, kIdProofFromStart))) << "the main text is edited";
+    EXPECT_TRUE(IsDlgButtonChecked(d, kIdProofAssociated));
+    Check(d, kIdProofFromStart, true);
+    Check(d, kIdProofAssociated, false);
+    AnswerNestedDialogs(d);
+    SendMessage(d, WM_COMMAND, kIdLanguageOptions, 0);
+    Ok(d);
+  });
+  dialogSteps.push_back([](HWND d) {
+    EXPECT_EQ(ListTexts(d, kIdDefaultLanguage).size(), 0u) << "no path yet";
+    SetDlgItemText(d, kIdLanguagePath, "C:\\LEX\\");
+    SendMessage(d, WM_COMMAND, kIdLanguagePath, MAKELPARAM(WORD(0), EN_KILLFOCUS));
+    std::vector<std::string> found{"American", "French", "German"};
+    EXPECT_EQ(ListTexts(d, kIdDefaultLanguage), found);
+    EXPECT_EQ(ListTexts(d, kIdDocumentLanguage), found);
+    SendDlgItemMessage(d, kIdDefaultLanguage, LB_SETCURSEL, 1, 0);
+    SendDlgItemMessage(d, kIdDocumentLanguage, LB_SETCURSEL, 2, 0);
+    Ok(d);
+  });
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdSpelling, 0), 1);
+  EXPECT_TRUE(dialogSteps.empty());
+  EXPECT_EQ(PostedCommand(), 475u) << "Check Spelling starts the check";
+  EXPECT_EQ(SpellOptions.Proofing, kProofFromStart | kProofNoAssociatedText);
+  EXPECT_EQ(Key("dictionary"), "c:\\lex");
+  EXPECT_EQ(Key("dictlang"), "3");
+  EXPECT_EQ(Document.DocumentLanguage, 7);
+  // Again: the path and languages shown as kept; a path that is no
+  // directory is named and keeps the dialog; Edit Dictionary.
+  dialogSteps.push_back([](HWND d) {
+    EXPECT_TRUE(IsDlgButtonChecked(d, kIdProofFromStart));
+    EXPECT_FALSE(IsDlgButtonChecked(d, kIdProofAssociated));
+    AnswerNestedDialogs(d);
+    SendMessage(d, WM_COMMAND, kIdLanguageOptions, 0);
+    SendMessage(d, WM_COMMAND, kIdEditDictionary, 0);
+  });
+  dialogSteps.push_back([](HWND d) {
+    char path[80] = "";
+    GetDlgItemText(d, kIdLanguagePath, path, sizeof path);
+    EXPECT_STREQ(path, "c:\\lex");
+    EXPECT_EQ(SelectedText(d, kIdDefaultLanguage), "French");
+    EXPECT_EQ(SelectedText(d, kIdDocumentLanguage), "German");
+    SetDlgItemText(d, kIdLanguagePath, "C:\\NOWHERE");
+    Ok(d);
+    EXPECT_TRUE(IsWindow(d));
+    SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdSpelling, 0), 2);
+  EXPECT_TRUE(Shown("c:\\nowhere is not a valid directory.") || Shown("C:\\NOWHERE is not a valid directory."));
+  EXPECT_EQ(PostedCommand(), 454u);
+  EXPECT_EQ(Key("dictionary"), "c:\\lex");
+  // The default language is the next document's.
+  Restart();
+  EXPECT_EQ(Document.DocumentLanguage, 3);
 }
 
 TEST_F(Options, SpeedBackupAndUndoLevelsAreKept) {

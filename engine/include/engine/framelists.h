@@ -73,6 +73,11 @@ int CmdGroupFrames();
 // repeating frames front to back, then round again; a group member
 // brings its group back to its first frame. 1 when one was selected.
 int SelectNextFrame();
+// Whether Go To Frame can move on from the selection now: the shown page
+// shows a frame, and no frame but a header or footer is selected, or one
+// frame of this page whose text is not edited, or exactly one whole group
+// while the page shows more frames than it.
+bool CanSelectNextFrame();
 
 // Out of its list and, with free (or undo off), freed: its next then; 0
 // when kept alive; -1 (as a handle) when it was in no list.

@@ -47,6 +47,10 @@ int IsValidDirectory(const char* path);
 // 0 the profile could not be written, -2 not a directory (nothing
 // written).
 LONG WriteDirectorySetting(char* buffer, const char* key);
+// A directory field's text made plain and checked; an invalid one is named
+// to the user (message 104) and selected, and false comes back (the dialog
+// stays).
+bool TakePathField(HWND dialog, int id, char* out, int size);
 // DefOptions with the panes as they are shown now, written when the key is
 // missing or its low byte changed; the text options when Open changed them.
 void SaveOptionsAtExit();
@@ -64,6 +68,8 @@ LONG CmdSetDocumentPath(HINSTANCE, HWND, WORD, LPARAM, LONG);
 LONG CmdSetTemplatePath(HINSTANCE, HWND, WORD, LPARAM, LONG);
 LONG CmdDefaultTemplate(HINSTANCE, HWND, WORD, LPARAM, LONG);
 LONG CmdLayoutOptions(HINSTANCE, HWND, WORD, LPARAM, LONG);
+constexpr WORD kCmdShowPictures = 215;
+constexpr WORD kCmdShowMarks = 216;
 LONG CmdShowPictures(HINSTANCE, HWND, WORD, LPARAM, LONG);
 LONG CmdShowMarks(HINSTANCE, HWND, WORD, LPARAM, LONG);
 LONG CmdBackupOptions(HINSTANCE, HWND, WORD, LPARAM, LONG);

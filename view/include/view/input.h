@@ -100,3 +100,23 @@ bool HandleLayoutKeyDown(WORD key, LPARAM lParam, bool checkMouse);
 void TypingPauseTick();
 // The auto-scroll stopped (capture lost, button released).
 void StopAutoScroll();
+
+// Go To's header or footer text. Reachable in the layout view when the
+// page has that margin, unless the frame is the one being edited already
+// or it begins on the layout's second page and this is its first.
+bool HeaderFooterTextReachable(bool footer);
+// The shown page's header (footer) with laid-out text becomes the edited
+// story, the frame selected, the caret at its first caret stop; false
+// when the page shows none.
+bool GoToHeaderFooterText(bool footer);
+// The number (1-based) of the footnote whose code lies in the selection,
+// or without one at the caret or just before it (the last such code of
+// the first paragraph holding one); 0 when none or outside the main text.
+WORD FootnoteNumberAtCaret();
+// Go To's footnote text: reachable in the layout view while the main
+// text is edited and a footnote code is at the caret.
+bool FootnoteTextReachable();
+// That footnote's text becomes the edited story (the footnote area), the
+// main text's caret kept for the way back; the caret at its first caret
+// stop. False when there is no such footnote.
+bool GoToFootnoteText();
