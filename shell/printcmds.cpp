@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/formatdev.h"
 #include "engine/paginate.h"
 #include "engine/paragraphs.h"
+#include "engine/shown.h"
 #include "engine/streams.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
@@ -34,6 +36,8 @@
 #include "shell/frame.h"
 #include "shell/startup.h"
 #include "view/lookups.h"
+#include "view/modes.h"
+#include "view/pichost.h"
 #include "view/printjob.h"
 #include "view/viewstate.h"
 
@@ -63,6 +67,12 @@ void CloseCancel(HWND dialog) {
   EndModelessDialog(&DLGPRINTABORT, &dialog);
 }
 int AskWrongPaper() {
+  if (PrintingUnattended()) {
+    // No one to answer: the job is not printed on the wrong paper.
+    std::fprintf(stderr, "%s: %s\n", ProgramTitle(),
+                 "The paper size and/or orientation for your document does not match the current printer settings.");
+    return 0;
+  }
   WORD help = CurrentHelpContext;
   int r = RunModalDialog(Startup.Instance, MAKEINTRESOURCE(kTemplateWrongPaper), Frame.Window, &WRONGPAPERPROC);
   CurrentHelpContext = help;
@@ -147,6 +157,7 @@ std::string Field(const std::string& value, int n) {
 
 void InstallPrintCommands() {
   PrintSettings.options = WORD(Settings.PrintOptions);
+  PrintCheckInterval = Settings.SpoolCount;
   PrintJobHost.frameWindow = &JobFrameWindow;
   PrintJobHost.printAndClose = &PrintsAndCloses;
   PrintJobHost.openCancelDialog = &OpenCancel;
@@ -166,6 +177,13 @@ void PopPrintSettings() {
 LONG CmdPrintDocument(HINSTANCE, HWND, WORD, LPARAM, LONG dialogResult) {
   // A body still loading is read whole first: every page is printed.
   if (Residency.BodyLoading) LoadWholeBody();
+  // A picture edited in place is closed for the job and opened again
+  // after it when its page is still the one shown.
+  WORD editedPage = 0;
+  if (Shown.ViewMode & kViewModePictureEdit) {
+    SetDisplayMode(kViewModeLayout);
+    editedPage = std::max<WORD>(Shown.ShownPage, 1);
+  }
   int scrollY = View.OriginY, scrollX = View.OriginX;
   LONG result = dialogResult;
   if (!BeginPrintJob(0)) {
@@ -174,6 +192,10 @@ LONG CmdPrintDocument(HINSTANCE, HWND, WORD, LPARAM, LONG dialogResult) {
     PrintSelectedPages();
     EndPrintJob(scrollY, scrollX);
     if (PrintJobFailed()) result = -2;
+  }
+  if (editedPage && editedPage == Shown.ShownPage) {
+    if (View.LayoutWindow) UpdateWindow(View.LayoutWindow);
+    SetDisplayMode(kViewModePictureEdit);
   }
   if (PrintsAndCloses()) {
     // The instance started to print says how it went by its exit status.
@@ -484,6 +506,18 @@ LONG CmdPrinterSetup(HINSTANCE, HWND, WORD, LPARAM, LONG) {
   LONG result = OpenFormatDevice(1);
   ResetFontState();
   TruncatePageTable(0);
-  if (View.LayoutWindow) ReformatAndRepaint();
+  // Snapshots were drawn for the old printer.
+  DropAllSnapshots();
+  if (View.LayoutWindow && LayoutViewShown()) {
+    bool edited = Shown.ViewMode & kViewModePictureEdit;
+    if (edited) SetDisplayMode(kViewModeLayout);
+    ReformatAndRepaint();
+    if (edited) {
+      UpdateWindow(View.LayoutWindow);
+      SetDisplayMode(kViewModePictureEdit);
+    }
+  } else if (View.LayoutWindow) {
+    ReformatAndRepaint();
+  }
   return result;
 }

@@ -448,6 +448,10 @@ void ShutDown() {
   ResetPanes();
 }
 
+bool PrintingUnattended() {
+  return (CommandLine.Switches & kSwitchPrint) && CurrentScreen() == ScreenKind::Headless;
+}
+
 namespace {
 
 // The answer that changes nothing: Cancel, No or Abort where the box has
@@ -467,7 +471,7 @@ int UnattendedAnswer(WORD style) {
 // text goes to the standard error and the box takes the answer that
 // changes nothing, so a batch ends (with its status) instead of waiting.
 int ShowProgramMessageBox(HWND owner, LPCSTR text, LPCSTR caption, WORD style) {
-  if ((CommandLine.Switches & kSwitchPrint) && CurrentScreen() == ScreenKind::Headless) {
+  if (PrintingUnattended()) {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     return UnattendedAnswer(style);
   }

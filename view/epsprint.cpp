@@ -20,6 +20,7 @@
 #include "services/messages.h"
 #include "view/framepaint.h"
 #include "view/mapping.h"
+#include "view/pichost.h"
 #include "view/printjob.h"
 
 namespace {
@@ -220,6 +221,18 @@ int PrintEpsPicture(HDC hdc, HLOCAL frame) {
   UnlockTextBlock(const_cast<ParagraphRecord*>(p));
   UnlockParagraph(f.text, false);
   if (!IsPostScript(FormatDevice.device)) return (eps.previewKind & kEpsPreviewPlaceholder) ? 1 : 0;
+  // A picture whose size is still to come from its library is sized
+  // before its PostScript is placed.
+  if (f.pictureState & kPictureOriginFromLibrary) {
+    RECT extent{};
+    if (SizePicture(frame, FormatDevice.device ? FormatDevice.device : hdc, &extent)) {
+      FrameRecord& g = *Rec<FrameRecord>(frame);
+      g.pictureLeft = short(extent.left);
+      g.pictureTop = short(extent.top);
+      g.pictureRight = short(extent.right);
+      g.pictureBottom = short(extent.bottom);
+    }
+  }
   RECT rect;
   GetFrameInteriorRect(hdc, frame, &rect, 2);
   const PageDescription* d = ShownPageDescription();

@@ -24,6 +24,7 @@
 #include "view/pichost.h"
 #include "view/viewstate.h"
 #include "view/epsprint.h"
+#include "view/printjob.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ void DrawBorder(HDC hdc, const FrameRecord& f) {
   if (s.right) FillLogical(hdc, long(f.right) - b.right, yTop, long(f.right) - b.right + w, yBottom + w, color);
 }
 
-void PaintFrameText(HDC hdc, HLOCAL frame, const RECT& paint) {
+void PaintFrameText(HDC hdc, HLOCAL frame, const RECT& paint, bool text, bool graphics) {
   FrameRecord& f = F(frame);
   bool grey = GetRValue(f.backgroundColor) == GetGValue(f.backgroundColor) &&
               GetGValue(f.backgroundColor) == GetBValue(f.backgroundColor);
@@ -137,12 +138,13 @@ void PaintFrameText(HDC hdc, HLOCAL frame, const RECT& paint) {
   // The frame's text is the edited stream while its lines are drawn.
   RecordHandle* saved = DocumentText.CurrentStream;
   DocumentText.CurrentStream = &F(frame).text;
-  for (HLOCAL r = F(frame).textAreas; r; r = TfpOf(r)->next) PaintRectLines(hdc, paint, r);
+  if (text)
+    for (HLOCAL r = F(frame).textAreas; r; r = TfpOf(r)->next) PaintRectLines(hdc, paint, r);
   DocumentText.CurrentStream = saved;
   SetBkColor(hdc, savedBk);
   const FrameRecord& g = F(frame);
   if (const PageDescription* d = g.description ? Rec<PageDescription>(g.description) : nullptr;
-      d && (d->columnFlags & kColumnRule) && d->columnCount > 1)
+      graphics && d && (d->columnFlags & kColumnRule) && d->columnCount > 1)
     DrawColumnRules(hdc, g.description, frame, false);
 }
 
@@ -337,6 +339,8 @@ int BlitCachedSnapshot(HLOCAL frame, HDC hdc, const RECT& area) {
 }
 
 int DrawFramePicture(HLOCAL frame, HDC hdc) {
+  // A text band draws only the pictures the library draws as text.
+  if (PrintingOn(hdc) && BandTakesText(hdc) && !BandTakesGraphics(hdc) && !HasPictureCapability(frame, 4)) return 1;
   if (!PictureHost.Printing && !(Shown.DisplayOptions & kDisplayPictures) && !(F(frame).pictureState & kPictureOpen)) {
     DrawPicturePlaceholder(hdc, frame);
     return 1;
@@ -373,14 +377,17 @@ int DrawFrame(HDC hdc, HLOCAL frame, const RECT& paint, bool* needsHandles) {
     }
     return 0;
   }
-  if ((f.flags & kFrameOpaque) || (f.backgroundColor & 0xFFFFFF) != 0xFFFFFF) {
+  // On paper: text in the bands that take it, graphics in the others,
+  // no graphics and no pictures in a text-only job.
+  bool text = BandTakesText(hdc), graphics = BandTakesGraphics(hdc);
+  if (graphics && ((f.flags & kFrameOpaque) || (f.backgroundColor & 0xFFFFFF) != 0xFFFFFF)) {
     RECT interior;
     GetFrameInteriorRect(hdc, frame, &interior, 1);
     FillColorOrShade(hdc, COLORREF(f.backgroundColor), interior);
   }
   SetBkMode(hdc, TRANSPARENT);
-  if (F(frame).flags & kFrameText) PaintFrameText(hdc, frame, paint);
-  if (F(frame).flags & kFramePicture) {
+  if (F(frame).flags & kFrameText) PaintFrameText(hdc, frame, paint, text, graphics);
+  if ((F(frame).flags & kFramePicture) && !PrintingTextOnly(hdc)) {
     RECT area;
     GetFrameInteriorRect(hdc, frame, &area, 2);
     POINT p[2] = {{area.left, area.top}, {area.right, area.bottom}};
@@ -391,7 +398,7 @@ int DrawFrame(HDC hdc, HLOCAL frame, const RECT& paint, bool* needsHandles) {
     bool sent = PictureHost.Printing && (F(frame).flags & kFrameEpsPicture) && PrintEpsPicture(hdc, frame);
     if (!sent && Meets(device, paint)) DrawFramePicture(frame, hdc);
   }
-  if (F(frame).flags & kFrameBorder) DrawBorder(hdc, F(frame));
+  if (graphics && (F(frame).flags & kFrameBorder)) DrawBorder(hdc, F(frame));
   SetBkMode(hdc, TRANSPARENT);
   if (selected) *needsHandles = true;
   return 1;
@@ -407,6 +414,7 @@ void PaintHeaderFooterText(HDC hdc, HLOCAL frame, const RECT& paint) {
   ++window.right;
   ++window.bottom;
   if (!Meets(window, paint)) return;
+  if (!BandTakesText(hdc)) return;
   SetBkMode(hdc, TRANSPARENT);
   RecordHandle* saved = DocumentText.CurrentStream;
   DocumentText.CurrentStream = &F(frame).text;
@@ -416,6 +424,8 @@ void PaintHeaderFooterText(HDC hdc, HLOCAL frame, const RECT& paint) {
 
 void DrawLayoutFrames(HDC hdc, HLOCAL first, const RECT& paint, bool* needsHandles) {
   for (HLOCAL h = first; h; h = F(h).next) {
+    // A cancelled job stops after the frame it was painting.
+    if (PrintCancelledOn(hdc)) return;
     if (!InCurrentLayoutOnPage(h)) continue;
     if (F(h).flags & (kFrameHeader | kFrameFooter))
       PaintHeaderFooterText(hdc, h, paint);
@@ -429,6 +439,7 @@ void DrawLayoutFrames(HDC hdc, HLOCAL first, const RECT& paint, bool* needsHandl
 void DrawPageFrames(HDC hdc, const RECT& paint, bool* needsHandles) {
   // The list is sorted by page: the shown page's frames stand together.
   for (HLOCAL h = Document.PageFrames; h; h = F(h).next) {
+    if (PrintCancelledOn(hdc)) return;
     if (F(h).page > Shown.ShownPage) break;
     if (F(h).page == Shown.ShownPage) DrawFrame(hdc, h, paint, needsHandles);
   }
@@ -438,7 +449,9 @@ void PaintPageFrames(HDC hdc, const RECT& paint) {
   bool needs = false;
   const PageLayout* layout = FlowRects.CurrentPageLayout ? Rec<PageLayout>(FlowRects.CurrentPageLayout) : nullptr;
   if (layout) DrawLayoutFrames(hdc, layout->frames, paint, &needs);
+  if (PrintCancelledOn(hdc)) return;
   DrawPageFrames(hdc, paint, &needs);
+  if (PrintCancelledOn(hdc)) return;
   DrawFrameList(hdc, Document.AnchoredFrames, paint, &needs, &IsFrameAnchoredOnPage);
   RemoveFailedPictures();
   if (needs) DrawSelectedFrameHandles(hdc);

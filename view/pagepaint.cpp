@@ -31,6 +31,7 @@
 #include "view/mapping.h"
 #include "view/paintdecor.h"
 #include "view/paintline.h"
+#include "view/printjob.h"
 #include "view/viewstate.h"
 
 namespace {
@@ -348,7 +349,9 @@ void PaintPage(HDC hdc, const RECT& paint) {
   EditedStoryScope story;
   ForgetFrameWidthsAtNewScale();
   const PageDescription* d = ShownPageDescription();
-  if (!MainTextEmpty()) {
+  // On paper a band takes text, graphics or both, as the driver asks.
+  bool text = BandTakesText(hdc), graphics = BandTakesGraphics(hdc);
+  if (text && !MainTextEmpty()) {
     DocumentText.CurrentStream = &DocumentText.MainTextHead;
     FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
     for (HLOCAL r = FlowRects.PageTfpList; r; r = TfpOf(r)->next) PaintRectLines(hdc, paint, r);
@@ -356,16 +359,17 @@ void PaintPage(HDC hdc, const RECT& paint) {
   // Guides are a screen aid: never on paper.
   bool printing = hdc == DeviceContexts.PrintingDC;
   if ((Shown.DisplayOptions & kDisplayColumnGuides) && !printing) DrawColumnGuides(hdc, FlowRects.PageTfpList, d, paint);
-  if (d && (d->columnFlags & kColumnRule) && d->columnCount > 1)
+  if (graphics && d && (d->columnFlags & kColumnRule) && d->columnCount > 1)
     DrawColumnRules(hdc, Pagination.PageDescriptionInForce, 0, false);
   if (HLOCAL area = FlowRects.FootnoteTfpList; area && TfpOf(area)->firstLine != kNoRecord) {
-    if (!(Document.FootnoteOptions & kFootnotesAtEnd)) PaintFootnoteSeparator(hdc, paint, TfpOf(area));
+    if (graphics && !(Document.FootnoteOptions & kFootnotesAtEnd)) PaintFootnoteSeparator(hdc, paint, TfpOf(area));
     FlowRects.CurrentTfpList = &FlowRects.FootnoteTfpList;
-    for (HLOCAL r = area; r; r = TfpOf(r)->next) PaintFootnoteLines(hdc, paint, r);
+    if (text)
+      for (HLOCAL r = area; r; r = TfpOf(r)->next) PaintFootnoteLines(hdc, paint, r);
     DocumentText.CurrentStream = story.stream;
     FlowRects.CurrentTfpList = story.rects;
   }
-  if (d) PaintPageBorder(hdc, d);
+  if (graphics && d) PaintPageBorder(hdc, d);
   SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
   // Every frame of the page: its layout's (headers and footers among
   // them), those placed on it and those anchored in its text, and the

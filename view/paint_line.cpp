@@ -28,6 +28,7 @@
 #include "platform/strings.h"
 #include "platform/user.h"
 #include "view/paintdecor.h"
+#include "view/printjob.h"
 
 namespace {
 
@@ -776,6 +777,8 @@ int PaintLine(RecordHandle h, int left, HDC hdc, int width) {
   UnlockLine(h, false);
   // Characters the fast echo already put on the screen.
   if (copy.flagsD & kLineEchoPending) return 1;
+  // On paper the user can cancel every few lines.
+  CountPrintedLine(hdc);
   LinePainter p{hdc, copy, left, width, 0, nullptr, ParagraphText(copy.paragraph), !Printing(hdc), 0, 0};
   // A stale record is held to the text its paragraph has.
   if (p.line.start > p.text.size()) p.line.start = WORD(p.text.size());

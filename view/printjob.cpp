@@ -9,14 +9,19 @@
 #include <string>
 
 #include "docfile/docfile.h"
+#include "docfile/pictures.h"
 #include "engine/charfont.h"
+#include "engine/colrules.h"
 #include "engine/dcwrap.h"
 #include "engine/document.h"
 #include "engine/formatdev.h"
+#include "engine/linerec.h"
+#include "engine/pageframes.h"
 #include "engine/paginate.h"
 #include "engine/pools.h"
 #include "engine/records.h"
 #include "engine/shown.h"
+#include "engine/tfp.h"
 #include "platform/dialog.h"
 #include "platform/message.h"
 #include "platform/print.h"
@@ -25,9 +30,11 @@
 #include "platform/window.h"
 #include "services/messages.h"
 #include "view/caret.h"
+#include "view/framepaint.h"
 #include "view/lookups.h"
 #include "view/mapping.h"
 #include "view/pagepaint.h"
+#include "view/paintdecor.h"
 #include "view/pichost.h"
 #include "view/scroll.h"
 #include "view/viewstate.h"
@@ -35,6 +42,8 @@
 PrintSettingsRecord PrintSettings;
 PrintJobRecord PrintJob;
 PrintJobHostRecord PrintJobHost;
+MergePrintRecord MergePrint;
+int PrintCheckInterval = 10;
 
 void ResetPrintSettingsForDocument() {
   PrintSettings.copies = 1;
@@ -48,6 +57,15 @@ void ResetPrintSettingsForDocument() {
 void ResetPrintJob() {
   PrintJob = PrintJobRecord{};
   PrintJobHost = PrintJobHostRecord{};
+  MergePrint = MergePrintRecord{};
+  PrintCheckInterval = 10;
+}
+
+void CountPrintedLine(HDC hdc) {
+  if (!PrintingOn(hdc)) return;
+  if (++PrintJob.linesSinceCheck < std::max(PrintCheckInterval, 1)) return;
+  PrintJob.linesSinceCheck = 0;
+  PRINTABORT(hdc, 0);
 }
 
 namespace {
@@ -193,12 +211,12 @@ int BeginPrintJob(int noBanding) {
   if (frame) UpdateWindow(frame);
   PrintJob.flags = 0;
   PrintJob.pagesPrinted = 0;
+  PrintJob.linesSinceCheck = 0;
   CloseFormatDevice();
   PrinterChoice choice;
   ChoosePrinter(&choice);
-  // Printing and closing runs with no one to answer a note: the default
-  // printer is what it asked for.
-  if (choice.missing && !PrintAndClose()) ShowPrinterNotInstalled(choice.missingName.c_str());
+  // The job says so whenever it prints on the default printer instead.
+  if (choice.missing) ShowPrinterNotInstalled(choice.missingName.c_str());
   HDC dc = CreatePrinterDC(choice);
   if (!dc) {
     Tell(kMsgCannotPrint, kMbOk | kMbIconInformation, kHelpCannotPrint);
@@ -254,7 +272,9 @@ int BeginPrintJob(int noBanding) {
 
   if (frame) EnableWindow(frame, FALSE);
   PrintJob.cancelDialog = 0;
-  if (!PrintAndClose() && PrintJobHost.openCancelDialog) PrintJob.cancelDialog = PrintJobHost.openCancelDialog();
+  if (!PrintAndClose() && !MergePrint.noCancelDialog && PrintJobHost.openCancelDialog)
+    PrintJob.cancelDialog = PrintJobHost.openCancelDialog();
+  MergePrint.noCancelDialog = false;
 
   SetAbortProc(dc, &PRINTABORT);
   const char* name = DocumentFile.DocumentName;
@@ -275,17 +295,91 @@ int BeginPrintJob(int noBanding) {
 
 namespace {
 
-// The page's band information: every band of a page takes both text and
-// graphics (the whole page's area).
-BANDINFOSTRUCT PageBandInfo(HDC dc) {
-  const PageDescription* d = DescriptionInForce();
-  int w = d ? d->width : 0, h = d ? d->height : 0;
-  if (PrintSettings.options & kPrintCropMarks) {
-    w += kTwipsPerInch;
-    h += kTwipsPerInch;
+// Where the page has graphics (page twips, y down; left and top -1 until
+// set) and whether text lies among them.
+struct GraphicsArea {
+  bool graphics = false;
+  bool textInGraphics = false;
+  long left = -1, top = -1, right = 0, bottom = 0;
+  void Widen(long l, long t, long r, long b) {
+    graphics = true;
+    left = left < 0 ? l : std::min(left, l);
+    top = top < 0 ? t : std::min(top, t);
+    right = std::max(right, r);
+    bottom = std::max(bottom, b);
   }
-  BANDINFOSTRUCT b{TRUE, TRUE, RECT{0, 0, ToDevice(w, GetDeviceCaps(dc, LOGPIXELSX)), ToDevice(h, GetDeviceCaps(dc, LOGPIXELSY))}};
-  return b;
+};
+
+// Lines that draw more than text (rules, bullets, double underlines)
+// widen the area by their rectangle's width.
+void WidenByDecoratedLines(GraphicsArea* area, HLOCAL chain) {
+  for (HLOCAL r = chain; r; r = TfpOf(r)->next) {
+    const Tfp* rect = TfpOf(r);
+    for (RecordHandle l = rect->firstLine; l != kNoRecord;) {
+      const LineRecord* line = LockLine(l);
+      if (!line) break;
+      LineRecord copy = *line;
+      UnlockLine(l, false);
+      if (copy.flagsC & kLineDecorations) {
+        area->Widen(rect->left, copy.top, rect->right, copy.top + copy.height + LineExtraSpace(&copy));
+        area->textInGraphics = true;
+      }
+      if (l == rect->lastLine || (copy.flagsA & kLineLastOfRect)) break;
+      l = copy.next;
+    }
+  }
+}
+
+void WidenByColumnRules(GraphicsArea* area, HLOCAL description, HLOCAL frame) {
+  const PageDescription* d = description ? Rec<PageDescription>(description) : nullptr;
+  if (!d || !(d->columnFlags & kColumnRule) || d->columnCount <= 1) return;
+  RuleBounds b{false, -1, -1, 0, 0};
+  GetColumnRulesBounds(description, frame, &b);
+  if (b.found) area->Widen(std::max(b.left, 0), std::max(b.top, 0), b.right, b.bottom);
+}
+
+void WidenByFrame(GraphicsArea* area, HLOCAL frame, bool anchored) {
+  const FrameRecord& f = *Rec<FrameRecord>(frame);
+  if (f.flags & (kFrameHeader | kFrameFooter)) return;
+  bool picture = f.flags & kFramePicture;
+  bool draws = (f.flags & (kFrameBorder | kFrameOpaque)) || (f.backgroundColor & 0xFFFFFF) != 0xFFFFFF || picture;
+  if (draws) {
+    area->Widen(f.left, f.top, f.right, f.bottom);
+    if (picture || anchored) area->textInGraphics = true;
+  }
+  if (f.flags & kFrameText) {
+    WidenByDecoratedLines(area, f.textAreas);
+    WidenByColumnRules(area, f.description, frame);
+  }
+}
+
+// The page's band information for the driver: text everywhere, graphics
+// in the rectangle that holds every graphic the painters will draw.
+BANDINFOSTRUCT PageBandInfo(HDC dc, bool* textInGraphics) {
+  GraphicsArea area;
+  WidenByDecoratedLines(&area, FlowRects.PageTfpList);
+  WidenByDecoratedLines(&area, FlowRects.FootnoteTfpList);
+  const PageDescription* d = DescriptionInForce();
+  WidenByColumnRules(&area, Pagination.PageDescriptionInForce, 0);
+  if (d && (d->columnFlags & kPageBorderOn) && d->borderSides) area.Widen(0, 0, d->width, d->height);
+  if (d && (PrintSettings.options & kPrintCropMarks)) {
+    area.Widen(0, 0, 0, 0);
+    area.left = area.top = 0;
+    area.right = std::max<long>(area.right, long(d->width) + kTwipsPerInch);
+    area.bottom = std::max<long>(area.bottom, long(d->height) + kTwipsPerInch);
+  }
+  for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next)
+    if (Rec<FrameRecord>(h)->page == Shown.ShownPage) WidenByFrame(&area, h, false);
+  for (HLOCAL h = Document.AnchoredFrames; h; h = Rec<FrameRecord>(h)->next)
+    if (IsFrameAnchoredOnPage(h)) WidenByFrame(&area, h, true);
+  if (const PageLayout* layout = FlowRects.CurrentPageLayout ? Rec<PageLayout>(FlowRects.CurrentPageLayout) : nullptr)
+    for (HLOCAL h = layout->frames; h; h = Rec<FrameRecord>(h)->next) WidenByFrame(&area, h, false);
+  *textInGraphics = area.textInGraphics;
+  int lpx = GetDeviceCaps(dc, LOGPIXELSX), lpy = GetDeviceCaps(dc, LOGPIXELSY);
+  long left = std::max(area.left, 0L), top = std::max(area.top, 0L);
+  RECT r{ToDevice(int(left), lpx), ToDevice(int(top), lpy), ToDevice(int(area.right), lpx),
+         ToDevice(int(area.bottom), lpy)};
+  return BANDINFOSTRUCT{area.graphics ? TRUE : FALSE, TRUE, r};
 }
 
 // Marks on the extension of the page's edges, half an inch out from its
@@ -324,6 +418,17 @@ void DrawCropMarks(HDC dc) {
   DeleteObject(pen);
 }
 
+// The page, an inch more each way with crop marks, in device units.
+RECT WholePage(HDC dc) {
+  const PageDescription* d = DescriptionInForce();
+  int w = d ? d->width : 0, h = d ? d->height : 0;
+  if (PrintSettings.options & kPrintCropMarks) {
+    w += kTwipsPerInch;
+    h += kTwipsPerInch;
+  }
+  return RECT{0, 0, ToDevice(w, GetDeviceCaps(dc, LOGPIXELSX)), ToDevice(h, GetDeviceCaps(dc, LOGPIXELSY))};
+}
+
 void SetBinFor(HDC dc, WORD page) {
   if (PrintSettings.firstPageBin == kBinUnchanged) return;
   BYTE bin = page == PrintSettings.firstPage ? PrintSettings.firstPageBin : PrintSettings.otherPagesBin;
@@ -346,8 +451,9 @@ void PrintOnePage(HDC dc, bool endSheet) {
   SetBinFor(dc, Shown.ShownPage);
   ResetFontState();
   bool banding = PrintJob.flags & kJobBanding;
-  BANDINFOSTRUCT info = PageBandInfo(dc);
-  int lpx = GetDeviceCaps(dc, LOGPIXELSX), lpy = GetDeviceCaps(dc, LOGPIXELSY);
+  bool textInGraphics = false;
+  BANDINFOSTRUCT info{};
+  if (banding) info = PageBandInfo(dc, &textInGraphics);
   for (;;) {
     RECT band{0, 0, 0, 0};
     PrintJob.flags &= WORD(~(kJobTextBand | kJobGraphicsBand));
@@ -369,15 +475,13 @@ void PrintOnePage(HDC dc, bool endSheet) {
       SetBkMode(dc, TRANSPARENT);
       ResetFontState();
       if (graphics) PrintJob.flags |= kJobGraphicsBand;
-      if (text) PrintJob.flags |= kJobTextBand;
+      if (text || textInGraphics) PrintJob.flags |= kJobTextBand;
     } else {
-      band = info.rcGraphics;
+      band = WholePage(dc);
       PrintJob.flags |= kJobTextBand | kJobGraphicsBand;
     }
     if (band.left >= band.right || band.top >= band.bottom) break;
     if (!endSheet) band = RECT{0, 0, PrintJob.physicalPageSize.x, PrintJob.physicalPageSize.y};
-    (void)lpx;
-    (void)lpy;
     PaintBand(dc, band);
     if (!banding || (PrintJob.flags & (kJobCancelled | kJobFailed))) break;
   }
@@ -395,6 +499,11 @@ void PrintOnePage(HDC dc, bool endSheet) {
 // The pages of one pass: from the start page forward or back, each
 // composed for the printer and printed inner times.
 void PrintPages(HDC dc, bool endSheet) {
+  // A merge run calls twice a record; the record's own job is the second.
+  if (MergePrint.running) {
+    MergePrint.toggle ^= 1;
+    if (MergePrint.toggle == 1) return;
+  }
   WORD options = PrintSettings.options;
   bool all = options & kPrintAllPages, reverse = options & kPrintReverse;
   WORD copies = std::max<WORD>(PrintSettings.copies, 1);
@@ -460,9 +569,10 @@ void PrintAtOffset(POINT point) {
   WORD options = PrintSettings.options, last = PrintSettings.lastPage;
   PrintSettings.options = WORD(options & ~(kPrintAllPages | kPrintReverse | kPrintCollate));
   PrintSettings.lastPage = PrintSettings.firstPage;
-  // The page's origin moves to the point: positions on the device less it.
+  // The page's origin moves to the point (the printer's twips, y up):
+  // device positions move by what the point is in device units.
   PrintJob.printingOffset.x = saved.x - ToDevice(point.x, GetDeviceCaps(dc, LOGPIXELSX));
-  PrintJob.printingOffset.y = saved.y - ToDevice(point.y, GetDeviceCaps(dc, LOGPIXELSY));
+  PrintJob.printingOffset.y = saved.y + ToDevice(point.y, GetDeviceCaps(dc, LOGPIXELSY));
   View.DeviceOriginX = PrintJob.printingOffset.x;
   View.DeviceOriginY = PrintJob.printingOffset.y;
   PrintPages(dc, false);
@@ -514,7 +624,7 @@ void EndPrintJob(int scrollY, int scrollX) {
   // Pages composed with the printer's metrics are not those of a view
   // that formats for the screen.
   if (Shown.DisplayOptions & kDisplayForScreen) TruncatePageTable(0);
-  if (LayoutViewShown() && View.LayoutWindow) {
+  if (LayoutViewShown() && View.LayoutWindow && !(MergePrint.running && MergePrint.withoutView)) {
     WORD page = Caret.page ? Caret.page : std::max<WORD>(shown, 1);
     FormatToPage(page, false, true);
     LocateCaret();

@@ -23,6 +23,7 @@ namespace {
 using namespace gdi;
 
 FilePortHook gFilePortHook = nullptr;
+RecordingBandHook gRecordingBandHook = nullptr;
 
 constexpr Bin kPostScriptBins[] = {{1, "Upper Tray"}, {2, "Lower Tray"}, {4, "Manual Feed"}};
 constexpr Bin kPdfBins[] = {{1, "Default"}};
@@ -82,6 +83,7 @@ struct Job : DcExtension, VectorSink {
   VectorSink* Sink() override { return started ? this : nullptr; }
 
   void FillRects(const Rects& rects, std::uint32_t color) override {
+    if (kind == Kind::Recording) log.push_back("FILL");
     PageOp op;
     op.type = PageOp::Fill;
     op.rects = rects;
@@ -91,6 +93,7 @@ struct Job : DcExtension, VectorSink {
 
   void PatternFill(const Rects& rects, const std::array<std::uint32_t, 64>& pattern, std::uint64_t drawn, int orgX,
                    int orgY) override {
+    if (kind == Kind::Recording) log.push_back("FILL");
     PageOp op;
     op.type = PageOp::Pattern;
     op.rects = rects;
@@ -101,6 +104,7 @@ struct Job : DcExtension, VectorSink {
   }
 
   void Image(const RECT& box, const std::vector<std::uint32_t>& px, const std::vector<std::uint8_t>& valid) override {
+    if (kind == Kind::Recording) log.push_back("IMAGE");
     PageOp op;
     op.type = PageOp::Image;
     op.box = box;
@@ -115,6 +119,8 @@ struct Job : DcExtension, VectorSink {
       GlyphMask(f, x, baseline, origins, s, n, color, clip);
       return;
     }
+    if (kind == Kind::Recording)
+      log.push_back("TEXT " + std::string(reinterpret_cast<const char*>(s), static_cast<size_t>(n)));
     PageOp op;
     op.type = PageOp::Text;
     TextRun& t = op.text;
@@ -455,11 +461,17 @@ struct Job : DcExtension, VectorSink {
       }
       case BANDINFO: {
         if (kind != Kind::Recording) return false;
-        if (out) {
-          BANDINFOSTRUCT b{TRUE, TRUE, RECT{0, 0, dc->device.horzRes, dc->device.vertRes}};
-          std::memcpy(out, &b, sizeof b);
+        BANDINFOSTRUCT b{TRUE, TRUE, RECT{0, 0, dc->device.horzRes, dc->device.vertRes}};
+        if (gRecordingBandHook) {
+          BANDINFOSTRUCT asked{};
+          if (in && inSize >= static_cast<int>(sizeof asked)) std::memcpy(&asked, in, sizeof asked);
+          if (!gRecordingBandHook(band, asked, b)) {
+            log.push_back("BANDINFO unknown");
+            return false;
+          }
         }
-        log.push_back("BANDINFO");
+        if (out) std::memcpy(out, &b, sizeof b);
+        log.push_back(std::string("BANDINFO") + (b.fText ? " text" : "") + (b.fGraphics ? " graphics" : ""));
         result = 1;
         return true;
       }
@@ -583,6 +595,7 @@ int SetAbortProc(HDC hdc, ABORTPROC proc) {
 }
 
 void PrintSetFilePortHook(FilePortHook hook) { print::gFilePortHook = hook; }
+void PrintSetRecordingBandHook(RecordingBandHook hook) { print::gRecordingBandHook = hook; }
 
 std::string PrintStartDocFailure(HDC hdc) {
   gdi::Dc* dc = gdi::DcGet(hdc);

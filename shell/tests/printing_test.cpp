@@ -694,4 +694,229 @@ TEST_F(Printing, PrintOptionsMapEachListedBinToItsNumber) {
   EXPECT_EQ(PrintSettings.otherPagesBin, kBinUnchanged);
 }
 
+
+// The line painter calls the abort procedure every SpoolCnt lines: a
+// Cancel waiting in the queue is taken in the middle of the first band,
+// the band loop stops there and the banding job is aborted.
+TEST_F(Printing, ACancelIsTakenEverySpoolCntLinesInTheMiddleOfABand) {
+  Printer(kRecordingDriver, "LPT1:");
+  ASSERT_TRUE(Start(Sample("old3.vlm")));
+  Pump();
+  LoadWholeBody();
+  PrintJobHost.jobEnded = &KeepLog;
+  PrintCheckInterval = 2;
+  static std::size_t atCancel;
+  atCancel = 0;
+  // The cancel dialog notes how much the printer had drawn when the
+  // Cancel reached it.
+  PrintJobHost.openCancelDialog = [] {
+    HWND dialog = CreateDialog(Startup.Instance, MAKEINTRESOURCE(1014), Frame.Window,
+                               [](HWND, UINT message, WPARAM, LPARAM) -> BOOL {
+                                 if (message != WM_COMMAND) return message == WM_INITDIALOG;
+                                 atCancel = PrintRecordedLog(PrintJob.printerDC).size();
+                                 PrintJob.flags |= kJobCancelled;
+                                 return TRUE;
+                               });
+    PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    return dialog;
+  };
+  PrintJobHost.closeCancelDialog = [](HWND dialog) { DestroyWindow(dialog); };
+  PrintSettings.options = kPrintAllPages;
+  EXPECT_EQ(Command(kCmdPrintDocument), -2);
+  auto begin = std::find_if(recorded.begin(), recorded.end(), [](const std::string& l) { return l.rfind("STARTDOC", 0) == 0; });
+  ASSERT_NE(begin, recorded.end());
+  std::size_t start = std::size_t(begin - recorded.begin());
+  auto drawn = [&](std::size_t from, std::size_t to) {
+    return std::count_if(recorded.begin() + long(from), recorded.begin() + long(to), [](const std::string& l) {
+      return l.rfind("TEXT", 0) == 0 || l.rfind("GLYPHS", 0) == 0 || l.rfind("FILL", 0) == 0;
+    });
+  };
+  ASSERT_GT(atCancel, start);
+  // Some of the band's lines were drawn when the Cancel came, not all.
+  EXPECT_GT(drawn(start, atCancel), 0);
+  EXPECT_LT(drawn(start, atCancel), drawn(start, recorded.size()));
+  EXPECT_EQ(std::count_if(recorded.begin(), recorded.end(), [](const std::string& l) { return l.rfind("NEXTBAND", 0) == 0; }), 1);
+  EXPECT_NE(std::find(recorded.begin(), recorded.end(), "ABORTDOC"), recorded.end());
+  EXPECT_EQ(std::find(recorded.begin(), recorded.end(), "NEWFRAME"), recorded.end());
+  EXPECT_EQ(PrintJob.pagesPrinted, 0);
+  EXPECT_TRUE(IsWindowEnabled(Frame.Window));
+}
+
+// What each band of a page takes, as the driver answers: text (with the
+// bullets and rules of its lines) in the text band, frames, borders and
+// rules in the graphics bands, nothing of those in a text-only job.
+struct BandDrawing {
+  int textInTextBands = 0, textInGraphicsBands = 0, fillsInTextBands = 0, fillsInGraphicsBands = 0;
+};
+BandDrawing DrawingByBand(const std::vector<std::string>& log) {
+  BandDrawing d;
+  bool graphicsBand = false;
+  for (const std::string& l : log) {
+    if (l.rfind("BANDINFO", 0) == 0) graphicsBand = l.find("graphics") != std::string::npos;
+    bool text = l.rfind("TEXT", 0) == 0 || l.rfind("GLYPHS", 0) == 0;
+    bool fill = l.rfind("FILL", 0) == 0 || l.rfind("IMAGE", 0) == 0;
+    (graphicsBand ? d.textInGraphicsBands : d.textInTextBands) += text;
+    (graphicsBand ? d.fillsInGraphicsBands : d.fillsInTextBands) += fill;
+  }
+  return d;
+}
+
+TEST_F(Printing, EachBandTakesTheTextOrTheGraphicsTheDriverAsksFor) {
+  Printer(kRecordingDriver, "LPT1:", "Orientation=2");
+  ASSERT_TRUE(Start(Sample("full.vlm")));
+  Pump();
+  LoadWholeBody();
+  PrintJobHost.jobEnded = &KeepLog;
+  static std::vector<BANDINFOSTRUCT> asked;
+  asked.clear();
+  // The first strip is the page's text band, the others its graphics.
+  PrintSetRecordingBandHook([](int band, const BANDINFOSTRUCT& in, BANDINFOSTRUCT& out) {
+    asked.push_back(in);
+    out.fText = band == 0;
+    out.fGraphics = band != 0;
+    return true;
+  });
+  PrintSettings.options = kPrintAllPages;
+  EXPECT_EQ(Command(kCmdPrintDocument), 1);
+  PrintSetRecordingBandHook(nullptr);
+  BandDrawing both = DrawingByBand(recorded);
+  EXPECT_GT(both.textInTextBands, 0);
+  EXPECT_GT(both.fillsInGraphicsBands, 0) << "the sample's frames and rules";
+  // The page told the driver it has graphics, within the page.
+  ASSERT_FALSE(asked.empty());
+  EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const BANDINFOSTRUCT& b) {
+    return b.fGraphics && b.rcGraphics.right > b.rcGraphics.left && b.rcGraphics.bottom > b.rcGraphics.top;
+  }));
+  // Text only: no graphics in any band, the same text.
+  PrintSetRecordingBandHook([](int band, const BANDINFOSTRUCT&, BANDINFOSTRUCT& out) {
+    out.fText = band == 0;
+    out.fGraphics = band != 0;
+    return true;
+  });
+  PrintSettings.options = kPrintAllPages | kPrintTextOnly;
+  EXPECT_EQ(Command(kCmdPrintDocument), 1);
+  PrintSetRecordingBandHook(nullptr);
+  BandDrawing textOnly = DrawingByBand(recorded);
+  EXPECT_EQ(textOnly.fillsInGraphicsBands, 0);
+  // The text bands drew the same both times: no frame went into them.
+  EXPECT_EQ(textOnly.textInTextBands, both.textInTextBands);
+  EXPECT_EQ(textOnly.fillsInTextBands, both.fillsInTextBands);
+  EXPECT_EQ(textOnly.textInGraphicsBands, both.textInGraphicsBands);
+  PrintSettings.options = kPrintAllPages;
+}
+
+// Two copies of page 1 on one sheet: the second half an inch right and
+// an inch down; the sheet ends once, the settings stay as they were.
+TEST_F(Printing, PrintAtOffsetPutsTheFirstPageAtThePointAndKeepsTheSheet) {
+  if (!Installed("pdftotext") || !Installed("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
+  Printer(kPdfDriver, "C:\\OUT\\OFFSET.PDF");
+  ASSERT_TRUE(Start(Sample("old3.vlm")));
+  Pump();
+  PrintSettings.options = 0;
+  PrintSettings.firstPage = 1;
+  PrintSettings.lastPage = 2;
+  ASSERT_EQ(BeginPrintJob(0), 1);
+  PrintAtOffset(POINT{0, 0});
+  PrintAtOffset(POINT{720, -1440});
+  EXPECT_TRUE(EndSheet());
+  EndPrintJob(0, 0);
+  EXPECT_EQ(PrintSettings.options, 0);
+  EXPECT_EQ(PrintSettings.lastPage, 2);
+  int status = 0;
+  std::string info = RunProgram({"pdfinfo", Host("OUT/OFFSET.PDF")}, status);
+  EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+  // Words with their boxes: each of the first words of the page again at
+  // 36, 72 points from where it stands.
+  std::string html = RunProgram({"pdftotext", "-bbox", Host("OUT/OFFSET.PDF"), "-"}, status);
+  struct Word {
+    double x, y;
+    std::string text;
+  };
+  std::vector<Word> words;
+  for (std::size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+    Word w{};
+    std::size_t gt = html.find('>', at), end = html.find("</word>", at);
+    if (std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\"", &w.x, &w.y) != 2) continue;
+    w.text = html.substr(gt + 1, end - gt - 1);
+    words.push_back(w);
+  }
+  ASSERT_GT(words.size(), 20u);
+  for (std::size_t k = 0; k < 10; ++k) {
+    const Word& a = words[k];
+    bool moved = std::any_of(words.begin(), words.end(), [&](const Word& b) {
+      return b.text == a.text && std::fabs(b.x - a.x - 36) < 0.5 && std::fabs(b.y - a.y - 72) < 0.5;
+    });
+    EXPECT_TRUE(moved) << a.text << " at " << a.x << "," << a.y;
+  }
+}
+
+// A merge run calls the page loop twice a record: only the second call
+// prints; its first job can start without the cancel dialog.
+TEST_F(Printing, AMergeRunPrintsOnTheSecondPageLoopOfEachRecord) {
+  Printer(kRecordingDriver, "LPT1:");
+  ASSERT_TRUE(Start(Sample("old3.vlm")));
+  Pump();
+  LoadWholeBody();
+  static int dialogs;
+  dialogs = 0;
+  openCancel = PrintJobHost.openCancelDialog;
+  PrintJobHost.openCancelDialog = [] {
+    ++dialogs;
+    return openCancel();
+  };
+  PrintSettings.options = 0;
+  PrintSettings.firstPage = PrintSettings.lastPage = 1;
+  MergePrint.running = true;
+  MergePrint.noCancelDialog = true;
+  ASSERT_EQ(BeginPrintJob(0), 1);
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_FALSE(MergePrint.noCancelDialog) << "the request is for one job";
+  for (int record = 0; record < 3; ++record) {
+    PrintSelectedPages();
+    EXPECT_EQ(PrintJob.pagesPrinted, record) << "the first call of a record prints nothing";
+    PrintSelectedPages();
+    EXPECT_EQ(PrintJob.pagesPrinted, record + 1);
+  }
+  EndPrintJob(0, 0);
+  MergePrint = MergePrintRecord{};
+  ASSERT_EQ(BeginPrintJob(0), 1);
+  EXPECT_EQ(dialogs, 1);
+  PrintSelectedPages();
+  EXPECT_EQ(PrintJob.pagesPrinted, 1);
+  EndPrintJob(0, 0);
+}
+
+// Without a screen the wrong-paper dialog has no one to answer: it takes
+// Cancel, says why on the standard error, and the switch ends with 1.
+TEST_F(Printing, ThePrintSwitchWithoutAScreenCancelsOnTheWrongPaper) {
+  // The landscape sample on the printer's portrait paper.
+  Printer(kPdfDriver, "C:\\OUT\\WRONG.PDF");
+  EXPECT_EQ(PrintSwitch(Sample("full.vlm")), 1);
+  EXPECT_FALSE(fs::exists(Host("OUT/WRONG.PDF")));
+  Finish();
+  int status = 0;
+  std::string program = std::string(VLM_PROGRAM_DIR) + "/velmora";
+  std::string out = RunProgram({"sh", "-c",
+                                "VELMORA_DISPLAY=headless VELMORA_ROOT='" + (dir / "root").string() + "' timeout 120 '" +
+                                    program + "' /p '" + Host("DOCS/full.vlm") + "' 2>&1; echo status $?"},
+                               status);
+  EXPECT_NE(out.find("does not match the current printer settings"), std::string::npos) << out;
+  EXPECT_NE(out.find("status 1"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(Host("OUT/WRONG.PDF")));
+}
+
+// A document naming a printer this machine does not have prints on the
+// default one and says so, under the print switch as well.
+TEST_F(Printing, APrinterNotInstalledIsToldAndTheDefaultOnePrints) {
+  if (!Installed("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
+  Printer(kPdfDriver, "C:\\OUT\\DEFAULT.PDF");
+  ASSERT_TRUE(Start(Sample("old3.vlm")));
+  Pump();
+  lstrcpyn(Document.PrinterName, "Gone Printer", sizeof Document.PrinterName);
+  boxes.clear();
+  EXPECT_EQ(Command(kCmdPrintDocument), 1);
+  EXPECT_TRUE(Shown("The printer driver 'Gone Printer' is not installed on this machine.")) << (boxes.empty() ? "" : boxes.back());
+  EXPECT_TRUE(fs::exists(Host("OUT/DEFAULT.PDF")));
+}
+
 }  // namespace

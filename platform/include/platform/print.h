@@ -84,7 +84,15 @@ std::vector<PrinterEntry> PrintListPrinters();
 // Why the last STARTDOC on hdc failed, in words; empty when it did not.
 std::string PrintStartDocFailure(HDC hdc);
 
-// The recording printer's log: one line an escape or page event.
+// For tests: how the recording printer answers BANDINFO in band n (0..3)
+// of a page, given the program's page information; false answers as a
+// driver that does not know the escape. Null: text and graphics in every
+// band.
+using RecordingBandHook = bool (*)(int band, const BANDINFOSTRUCT& asked, BANDINFOSTRUCT& answer);
+void PrintSetRecordingBandHook(RecordingBandHook hook);
+
+// The recording printer's log: one line an escape or page event (TEXT,
+// GLYPHS, FILL and IMAGE for what is drawn).
 std::vector<std::string> PrintRecordedLog(HDC hdc);
 
 // ---- Device modes ----------------------------------------------------------

@@ -147,7 +147,7 @@ TEST(PrinterEscapes, RecordingPrinterBandsAndAnswersEveryEscape) {
   for (int k = 0; k < 4; ++k) {
     want.push_back("NEXTBAND 0," + std::to_string(h * k / 4) + "," + std::to_string(w) + "," +
                    std::to_string(h * (k + 1) / 4));
-    want.push_back("BANDINFO");
+    want.push_back("BANDINFO text graphics");
   }
   want.insert(want.end(), {"NEXTBAND 0,0,0,0", "NEWFRAME", "ENDDOC"});
   EXPECT_EQ(recorded, want);

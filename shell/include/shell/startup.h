@@ -139,6 +139,9 @@ BOOL StartProgram(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, 
 int RunMessageLoop();
 // Releases what start-up took, in the reverse order.
 void ShutDown();
+// Printing by the switch without a screen: no one answers a box or a
+// dialog, each takes the answer that changes nothing.
+bool PrintingUnattended();
 // The whole life of the process; its exit code.
 int WinMain(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, int showCommand);
 

@@ -26,6 +26,9 @@ struct PrintSettingsRecord {
   BYTE otherPagesBin = kBinUnchanged;
 };
 extern PrintSettingsRecord PrintSettings;
+// Lines painted between two calls of the abort procedure in a job (the
+// profile's SpoolCnt).
+extern int PrintCheckInterval;
 // What every document opened or created starts with: one copy of every
 // page, the bins left alone; the other options stay.
 void ResetPrintSettingsForDocument();
@@ -48,9 +51,40 @@ struct PrintJobRecord {
   HWND cancelDialog = 0;
   // The pages printed in the job, sheets ended (for tests and reports).
   int pagesPrinted = 0;
+  // Lines painted since the abort procedure last ran.
+  int linesSinceCheck = 0;
 };
 extern PrintJobRecord PrintJob;
 inline bool PrintJobRunning() { return PrintJob.printerDC != 0; }
+// Whether hdc is the printer of the running job.
+inline bool PrintingOn(HDC hdc) { return hdc && hdc == PrintJob.printerDC; }
+// What the painters draw in the band being printed: text only in bands
+// that take text, graphics only in bands that take graphics and never in
+// a text-only job; on the screen both.
+inline bool BandTakesText(HDC hdc) { return !PrintingOn(hdc) || (PrintJob.flags & kJobTextBand); }
+inline bool BandTakesGraphics(HDC hdc) {
+  return !PrintingOn(hdc) || ((PrintJob.flags & kJobGraphicsBand) && !(PrintSettings.options & kPrintTextOnly));
+}
+inline bool PrintingTextOnly(HDC hdc) { return PrintingOn(hdc) && (PrintSettings.options & kPrintTextOnly); }
+inline bool PrintCancelledOn(HDC hdc) { return PrintingOn(hdc) && (PrintJob.flags & kJobCancelled); }
+// Called by the line painter for each line it paints on the printer: the
+// abort procedure runs every PrintCheckInterval lines.
+void CountPrintedLine(HDC hdc);
+
+// A merge run prints one job a record and calls the page loop twice for
+// each: only the second call prints. It sets these; nothing else does.
+struct MergePrintRecord {
+  // A merge run that is not printing the single current record.
+  bool running = false;
+  // Flips at each page-loop call while running.
+  WORD toggle = 0;
+  // The run asks its first job to start without the cancel dialog.
+  bool noCancelDialog = false;
+  // The run prints without its view dialog: the view is not restored
+  // after each job.
+  bool withoutView = false;
+};
+extern MergePrintRecord MergePrint;
 
 // What the job needs of the program above the view: the frame window,
 // whether it prints and closes (no cancel dialog then), the cancel and
@@ -78,7 +112,9 @@ void ResetPrintJob();
 int BeginPrintJob(int noBanding);
 // The range with copies, collation and order, each sheet ended.
 void PrintSelectedPages();
-// The first page of the range at point (twips) without ending the sheet.
+// The first page of the range with its origin at point (the printer's
+// twips, y up: a point below the paper's corner has a negative y),
+// without ending the sheet: several small pages go on one sheet.
 void PrintAtOffset(POINT point);
 // NEWFRAME; false when it failed (reported).
 bool EndSheet();
