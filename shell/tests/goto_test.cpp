@@ -10,6 +10,8 @@
 #include "engine/pagebreak.h"
 #include "engine/pageframes.h"
 #include "engine/tfp.h"
+#include "engine/codes.h"
+#include "view/lookups.h"
 #include "engine/paginate.h"
 #include "engine/shown.h"
 #include "platform/controls.h"
@@ -223,6 +225,42 @@ TEST_F(GoTo, FramesOfThePageAreSelectedInTurnUntilTheyAreOneGroup) {
   EXPECT_FALSE(GoToKindReachable(kGoToFrame));
   EXPECT_EQ(Command(kCmdGoToNext), -3);
   EXPECT_TRUE(selected(first) && selected(second)) << "nothing moves";
+}
+
+TEST_F(GoTo, TheSearchGoesOnIntoTheTextOfFramesAndEndsThere) {
+  for (short v : {short(1800), short(-3000), short(5000), short(-5000)}) PushArgInt(v);
+  ASSERT_EQ(Command(413), 1);
+  HLOCAL frame = Document.PageFrames;
+  ASSERT_NE(frame, 0);
+  const std::string text = std::string("City: ") + char(kBracketOpen) + "MCity" + char(kBracketClose);
+  RecordHandle h = MakeParagraph(text);
+  ParagraphRecord* p = LockParagraph(h);
+  p->style = DefaultStyle();
+  p->next = kNoRecord;
+  UnlockParagraph(h, true);
+  Rec<FrameRecord>(frame)->text = h;
+  DeselectAllFrames();
+  ReformatAndRepaint();
+  Pump();
+  // The main text holds no merge variable: the walk goes on to the frame.
+  Selection.CaretParagraph = Head();
+  Selection.CaretOffset = 0;
+  EXPECT_EQ(AfterDialog(kGoToNextItem, 2, kGoToMergeVariable), 1);
+  EXPECT_EQ(DocumentText.CurrentStream, &Rec<FrameRecord>(frame)->text);
+  EXPECT_EQ(FlowRects.CurrentTfpList, &Rec<FrameRecord>(frame)->textAreas);
+  EXPECT_EQ(Selection.CaretParagraph, h);
+  EXPECT_EQ(Selection.CaretOffset, 6) << "at the code";
+  EXPECT_TRUE(Rec<FrameRecord>(frame)->flags & kFrameSelected);
+  EXPECT_TRUE(Rec<FrameRecord>(frame)->flags & kFrameTextEdited);
+  EXPECT_EQ(FindWindow("VlmFindA", nullptr), HWND(0)) << "the popup is gone";
+  // Nothing after it in any stream: the message, and nothing moves.
+  EXPECT_EQ(Command(kCmdGoToNext), 0);
+  EXPECT_TRUE(Shown("Go To could not find a match for that item."));
+  EXPECT_EQ(DocumentText.CurrentStream, &Rec<FrameRecord>(frame)->text);
+  EXPECT_EQ(Selection.CaretOffset, 6);
+  // Page breaks are looked for only from the main text.
+  GoToSettings.ItemKind = kGoToPageBreak;
+  EXPECT_EQ(Command(kCmdGoToNext), -3);
 }
 
 TEST_F(GoTo, TheListsIndexIsMappedToItsKindAndAnUnreachableKindIsRefused) {
