@@ -202,24 +202,6 @@ void EndWalk() {
   GoToWalk = GoToWalkState{};
 }
 
-// The caret put on an item found outside the main text, on its page.
-int PlaceCaretOnItem(const TextStream& s, RecordHandle paragraph, WORD offset) {
-  EditStreamAt(s.head, s.frame, paragraph, offset);
-  WORD page = 0;
-  if (s.footnote) {
-    if (!FindFootnotePage(paragraph, offset, &page, s.footnote)) page = 0;
-  } else {
-    page = EditedFramePage();
-  }
-  if (page && page != Shown.ShownPage) FormatToPage(page, false, true);
-  RecomputeCaretPosition();
-  if (View.LayoutWindow) {
-    ShowCaretScrolled(true);
-    InvalidateRect(View.LayoutWindow, nullptr, TRUE);
-  }
-  return 1;
-}
-
 // The next item after the caret, in the caret's stream and the streams
 // after it; the popup names the kind of stream looked through.
 int SearchStreams(BYTE kind) {
@@ -250,7 +232,7 @@ int SearchStreams(BYTE kind) {
         FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
         return PlaceCaretInStream(h, at, false, kPlaceMainText);
       }
-      return PlaceCaretOnItem(s, h, at);
+      return PlaceCaretInOtherStream(s.head, s.frame, s.footnote, h, at);
     }
   }
   EndWalk();
@@ -346,23 +328,27 @@ LONG CmdGoToNext(HINSTANCE, HWND, WORD, LPARAM, LONG given) {
                 : GoToSettings.Mode == kGoToLastPage ? (ShownPageIsLast() ? Shown.ShownPage : kLastPageAsked)
                                                      : GoToSettings.PageNumber;
   if (target == 0) return ReturnToPreviousPlace();
-  RememberedPlaceState before{Selection.CaretParagraph, Selection.CaretOffset, kPlaceMainText};
-  bool mainText = EditingMainText();
+  RememberedPlaceState before = PlaceOfCaret();
   LONG result = given;
   if (target != Shown.ShownPage) {
     result = 2;
     // Past the end already and asked for a page beyond it: nothing to do.
     bool pastEnd = ShownPageIsLast() && target > Shown.ShownPage;
     if (!pastEnd) {
+      CloseRulerEdit();
+      DeselectAllFrames();
+      DeselectHeaderFooterFrame();
       HideSelectionHighlight();
       DocumentText.CurrentStream = &DocumentText.MainTextHead;
+      FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
+      FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
       int status = FormatToPage(target, true, true);
       result = status;
       ResetScrollOrigin();
     }
   }
   if (result != 0) {
-    if (mainText && before.Paragraph != kNoRecord) RememberedPlace = before;
+    if (before.Kind) RememberedPlace = before;
     if (View.LayoutWindow) {
       ShowCaretScrolled(true);
       InvalidateRect(View.LayoutWindow, nullptr, TRUE);
