@@ -7,8 +7,10 @@
 #include "shell/gotocmd.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/codes.h"
+#include "engine/document.h"
 #include "engine/footarea.h"
 #include "engine/framelists.h"
 #include "engine/paginate.h"
@@ -16,11 +18,13 @@
 #include "engine/pools.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
+#include "engine/tfp.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/font.h"
 #include "platform/gdi.h"
 #include "platform/message.h"
+#include "platform/program.h"
 #include "platform/strings.h"
 #include "platform/user.h"
 #include "platform/window.h"
@@ -31,6 +35,7 @@
 #include "shell/measure.h"
 #include "shell/place.h"
 #include "shell/statusline.h"
+#include "view/caret.h"
 #include "view/input.h"
 #include "view/lookups.h"
 #include "view/scroll.h"
@@ -123,6 +128,118 @@ void CloseRulerEdit() {
   if (RulerState.EditActive) CommitRulerEdit();
 }
 
+// ---- The walk through the document's text streams -------------------------------
+
+// The kinds of stream, as the popup names them.
+constexpr BYTE kWalkMainText = 1;
+constexpr BYTE kWalkPageFrames = 2;
+constexpr BYTE kWalkFootnotes = 3;
+constexpr BYTE kWalkAnchoredFrames = 4;
+constexpr BYTE kWalkRepeatingFrames = 6;
+constexpr int kPopupWidth = 325;
+constexpr int kPopupHeight = 30;
+
+struct TextStream {
+  BYTE kind;
+  RecordHandle* head;
+  HLOCAL frame;   // the frame whose text it is; 0 for the main text and footnotes
+  WORD footnote;  // the footnote's number; 0 for others
+};
+
+bool HoldsText(const FrameRecord* f) { return (f->flags & kFrameText) && f->text != kNoRecord; }
+
+// Every stream holding text, in the walk's order: the main text, the
+// frames placed on pages, the footnotes, the frames anchored in the text,
+// then the frames of every page layout.
+std::vector<TextStream> DocumentStreams() {
+  std::vector<TextStream> out{{kWalkMainText, &DocumentText.MainTextHead, 0, 0}};
+  // The draft view shows the main text alone.
+  if (!LayoutViewShown()) return out;
+  for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next)
+    if (HoldsText(Rec<FrameRecord>(h))) out.push_back({kWalkPageFrames, &Rec<FrameRecord>(h)->text, h, 0});
+  WORD n = 1;
+  for (HLOCAL f = Document.FootnoteList; f; f = Rec<FootnoteEntry>(f)->next, ++n)
+    if (Rec<FootnoteEntry>(f)->text != kNoRecord) out.push_back({kWalkFootnotes, &Rec<FootnoteEntry>(f)->text, 0, n});
+  for (HLOCAL h = Document.AnchoredFrames; h; h = Rec<FrameRecord>(h)->next)
+    if (HoldsText(Rec<FrameRecord>(h))) out.push_back({kWalkAnchoredFrames, &Rec<FrameRecord>(h)->text, h, 0});
+  for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next)
+    for (HLOCAL h = Rec<PageLayout>(l)->frames; h; h = Rec<FrameRecord>(h)->next)
+      if (HoldsText(Rec<FrameRecord>(h))) out.push_back({kWalkRepeatingFrames, &Rec<FrameRecord>(h)->text, h, 0});
+  return out;
+}
+
+struct GoToWalkState {
+  HWND Popup = 0;
+  BYTE Kind = kWalkMainText;
+};
+GoToWalkState GoToWalk;
+
+void ShowWalkPopup() {
+  RECT client{};
+  GetClientRect(FrameWindow, &client);
+  POINT at{(client.right - kPopupWidth) / 2, (client.bottom - kPopupHeight) / 2};
+  ClientToScreen(FrameWindow, &at);
+  char name[32] = "";
+  LoadResString(kStrFindPopupClass, name, sizeof name);
+  GoToWalk.Popup = CreateWindow(name, "", WS_POPUP | WS_DLGFRAME, at.x, at.y, kPopupWidth, kPopupHeight,
+                                FrameWindow, 0, ProgramInstance(), nullptr);
+  if (!GoToWalk.Popup) return;
+  ShowWindow(GoToWalk.Popup, SW_SHOWNOACTIVATE);
+  UpdateWindow(GoToWalk.Popup);
+}
+
+void WalkReaches(BYTE kind) {
+  if (kind == GoToWalk.Kind) return;
+  GoToWalk.Kind = kind;
+  if (GoToWalk.Popup) {
+    InvalidateRect(GoToWalk.Popup, nullptr, TRUE);
+    UpdateWindow(GoToWalk.Popup);
+  }
+}
+
+void EndWalk() {
+  if (GoToWalk.Popup) DestroyWindow(GoToWalk.Popup);
+  GoToWalk = GoToWalkState{};
+}
+
+// The next item after the caret, in the caret's stream and the streams
+// after it; the popup names the kind of stream looked through.
+int SearchStreams(BYTE kind) {
+  if (kind != kGoToNote) CloseRulerEdit();
+  HideSelectionHighlight();
+  std::vector<TextStream> streams = DocumentStreams();
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < streams.size(); ++i)
+    if (streams[i].head == DocumentText.CurrentStream) from = i;
+  GoToWalk = GoToWalkState{0, streams[from].kind};
+  ShowWalkPopup();
+  for (std::size_t i = from; i < streams.size(); ++i) {
+    const TextStream& s = streams[i];
+    WalkReaches(s.kind);
+    RecordHandle start = *s.head;
+    bool caretStream = i == from && Selection.CaretParagraph != kNoRecord;
+    if (caretStream) start = Selection.CaretParagraph;
+    for (RecordHandle h = start; h != kNoRecord; h = NextParagraph(h)) {
+      // In the caret's paragraph only what comes after the caret counts.
+      bool caretParagraph = caretStream && h == Selection.CaretParagraph;
+      WORD at = FindItemInParagraph(h, kind, caretParagraph ? WORD(Selection.CaretOffset + 1) : 0);
+      if (at == kNoOffset) continue;
+      EndWalk();
+      if (s.kind == kWalkMainText) {
+        DeselectAllFrames();
+        DeselectHeaderFooterFrame();
+        FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
+        FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
+        return PlaceCaretInStream(h, at, false, kPlaceMainText);
+      }
+      return PlaceCaretInOtherStream(s.head, s.frame, s.footnote, h, at);
+    }
+  }
+  EndWalk();
+  ShowResMessage(FrameWindow, kMsgNoMatch, kMbIconExclamation, kHelpNoMatch);
+  return 0;
+}
+
 int GoToNextItem(BYTE kind) {
   if (kind == kGoToTabRuler) return EnterRulerFromKeyboard() ? 1 : 0;
   if (kind == kGoToHeader || kind == kGoToFooter) {
@@ -144,26 +261,34 @@ int GoToNextItem(BYTE kind) {
     if (View.LayoutWindow) InvalidateRect(View.LayoutWindow, nullptr, TRUE);
     return 1;
   }
-  HideSelectionHighlight();
-  RecordHandle start = Selection.CaretParagraph;
-  if (!EditingMainText() || start == kNoRecord) start = DocumentText.MainTextHead;
-  bool first = true;
-  for (RecordHandle h = start; h != kNoRecord; h = NextParagraph(h)) {
-    // In the caret's paragraph only what comes after the caret counts.
-    WORD at = FindItemInParagraph(h, kind, first && h == Selection.CaretParagraph ? WORD(Selection.CaretOffset + 1) : 0);
-    first = false;
-    if (at == kNoOffset) continue;
-    PlaceCaretInStream(h, at, false, kPlaceMainText);
-    return 1;
-  }
-  ShowResMessage(FrameWindow, kMsgNoMatch, kMbIconExclamation, kHelpNoMatch);
-  return 0;
+  return SearchStreams(kind);
 }
 
 // The page the text ends on is composed and shown.
 bool ShownPageIsLast() { return IsPaginationComplete() && Shown.ShownPage >= Pagination.PageTableCount; }
 
 }  // namespace
+
+LRESULT FINDSTATPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PAINT) return DefWindowProc(hwnd, message, wParam, lParam);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  WORD text = GoToWalk.Kind == kWalkPageFrames        ? 386
+              : GoToWalk.Kind == kWalkFootnotes       ? 382
+              : GoToWalk.Kind == kWalkAnchoredFrames  ? 385
+              : GoToWalk.Kind == kWalkRepeatingFrames ? 383
+                                                      : 381;
+  char line[64] = "";
+  int length = LoadResString(text, line, sizeof line);
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+  DWORD extent = GetTextExtent(dc, line, length);
+  TextOut(dc, (r.right - int(LOWORD(extent))) / 2, (r.bottom - int(HIWORD(extent))) / 2, line, length);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
 
 int GoToIndexOfKind(BYTE kind) {
   for (int i = 0; i < kGoToKinds; ++i)
@@ -203,23 +328,27 @@ LONG CmdGoToNext(HINSTANCE, HWND, WORD, LPARAM, LONG given) {
                 : GoToSettings.Mode == kGoToLastPage ? (ShownPageIsLast() ? Shown.ShownPage : kLastPageAsked)
                                                      : GoToSettings.PageNumber;
   if (target == 0) return ReturnToPreviousPlace();
-  RememberedPlaceState before{Selection.CaretParagraph, Selection.CaretOffset, kPlaceMainText};
-  bool mainText = EditingMainText();
+  RememberedPlaceState before = PlaceOfCaret();
   LONG result = given;
   if (target != Shown.ShownPage) {
     result = 2;
     // Past the end already and asked for a page beyond it: nothing to do.
     bool pastEnd = ShownPageIsLast() && target > Shown.ShownPage;
     if (!pastEnd) {
+      CloseRulerEdit();
+      DeselectAllFrames();
+      DeselectHeaderFooterFrame();
       HideSelectionHighlight();
       DocumentText.CurrentStream = &DocumentText.MainTextHead;
+      FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
+      FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
       int status = FormatToPage(target, true, true);
       result = status;
       ResetScrollOrigin();
     }
   }
   if (result != 0) {
-    if (mainText && before.Paragraph != kNoRecord) RememberedPlace = before;
+    if (before.Kind) RememberedPlace = before;
     if (View.LayoutWindow) {
       ShowCaretScrolled(true);
       InvalidateRect(View.LayoutWindow, nullptr, TRUE);

@@ -24,6 +24,7 @@
 #include "view/vruler.h"
 #include "platform/timever.h"
 #include "shell/helplink.h"
+#include "shell/gotocmd.h"
 
 PanesState Panes;
 
@@ -46,7 +47,7 @@ struct PaneClass {
 // default procedure; they stay hidden until then (ShowPanes).
 constexpr PaneClass kPaneClasses[] = {
     {721, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window, &RULERPROC},
-    {722, CS_HREDRAW | CS_VREDRAW, 0, Background::Window, nullptr},
+    {722, CS_HREDRAW | CS_VREDRAW, 0, Background::Window, &FINDSTATPROC},
     {723, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 16, Background::Window, nullptr},
     {724, CS_HREDRAW | CS_VREDRAW, 18, Background::None, nullptr},
     {726, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 8, Background::Window, &STATPROC},

@@ -658,3 +658,28 @@ bool GoToFootnoteText() {
   UpdateTextCaret();
   return true;
 }
+
+void EditStreamAt(RecordHandle* stream, HLOCAL frame, RecordHandle paragraph, WORD offset) {
+  if (LayoutInput.clearHighlight) LayoutInput.clearHighlight();
+  SaveMainCaret();
+  LeaveHeaderFooter();
+  if (PageFrame.SelectedFrameCount && LayoutInput.deselectFrames) LayoutInput.deselectFrames();
+  if (!frame) {
+    EditStory(stream, &FlowRects.FootnoteTfpList, &Pagination.PageDescriptionInForce);
+  } else {
+    FrameRecord* f = Rec<FrameRecord>(frame);
+    if (HeaderOrFooter(f)) {
+      f->flags |= kFrameSelected | kFrameTextEdited;
+      PageFrame.SelectedFrameCount = kHeaderFooterSelected;
+    } else {
+      SelectFrame(frame);
+      Rec<FrameRecord>(frame)->flags |= kFrameTextEdited;
+    }
+    f = Rec<FrameRecord>(frame);
+    EditStory(&f->text, &f->textAreas, &f->description);
+  }
+  Selection.CaretParagraph = paragraph;
+  Selection.CaretOffset = offset;
+  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {paragraph, offset};
+  Caret.page = 0;
+}

@@ -10,6 +10,8 @@
 #include "engine/pagebreak.h"
 #include "engine/pageframes.h"
 #include "engine/tfp.h"
+#include "engine/codes.h"
+#include "view/lookups.h"
 #include "engine/paginate.h"
 #include "engine/shown.h"
 #include "platform/controls.h"
@@ -225,6 +227,94 @@ TEST_F(GoTo, FramesOfThePageAreSelectedInTurnUntilTheyAreOneGroup) {
   EXPECT_TRUE(selected(first) && selected(second)) << "nothing moves";
 }
 
+// A frame drawn on page 1 whose text holds a merge variable at offset 6.
+HLOCAL FrameWithMergeVariable(LONG (*command)(WORD)) {
+  for (short v : {short(1800), short(-3000), short(5000), short(-5000)}) PushArgInt(v);
+  if (command(413) != 1) return 0;
+  HLOCAL frame = Document.PageFrames;
+  const std::string text = std::string("City: ") + char(kBracketOpen) + "MCity" + char(kBracketClose);
+  RecordHandle h = MakeParagraph(text);
+  ParagraphRecord* p = LockParagraph(h);
+  p->style = DefaultStyle();
+  p->next = kNoRecord;
+  UnlockParagraph(h, true);
+  Rec<FrameRecord>(frame)->text = h;
+  DeselectAllFrames();
+  ReformatAndRepaint();
+  return frame;
+}
+
+LONG SendCommand(WORD id) {
+  LONG r = LONG(SendMessage(Frame.Window, WM_COMMAND, id, 0));
+  MSG m;
+  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  return r;
+}
+
+TEST_F(GoTo, TheSearchGoesOnIntoTheTextOfFramesAndEndsThere) {
+  HLOCAL frame = FrameWithMergeVariable(&SendCommand);
+  ASSERT_NE(frame, 0);
+  RecordHandle h = Rec<FrameRecord>(frame)->text;
+  Pump();
+  // The main text holds no merge variable: the walk goes on to the frame.
+  Selection.CaretParagraph = Head();
+  Selection.CaretOffset = 0;
+  EXPECT_EQ(AfterDialog(kGoToNextItem, 2, kGoToMergeVariable), 1);
+  EXPECT_EQ(DocumentText.CurrentStream, &Rec<FrameRecord>(frame)->text);
+  EXPECT_EQ(FlowRects.CurrentTfpList, &Rec<FrameRecord>(frame)->textAreas);
+  EXPECT_EQ(Selection.CaretParagraph, h);
+  EXPECT_EQ(Selection.CaretOffset, 6) << "at the code";
+  EXPECT_TRUE(Rec<FrameRecord>(frame)->flags & kFrameSelected);
+  EXPECT_TRUE(Rec<FrameRecord>(frame)->flags & kFrameTextEdited);
+  EXPECT_EQ(FindWindow("VlmFindA", nullptr), HWND(0)) << "the popup is gone";
+  // Nothing after it in any stream: the message, and nothing moves.
+  EXPECT_EQ(Command(kCmdGoToNext), 0);
+  EXPECT_TRUE(Shown("Go To could not find a match for that item."));
+  EXPECT_EQ(DocumentText.CurrentStream, &Rec<FrameRecord>(frame)->text);
+  EXPECT_EQ(Selection.CaretOffset, 6);
+  // Page breaks are looked for only from the main text.
+  GoToSettings.ItemKind = kGoToPageBreak;
+  EXPECT_EQ(Command(kCmdGoToNext), -3);
+}
+
+TEST_F(GoTo, APlaceInAFramesTextIsComeBackToAndRefusedOnceTheFrameIsGone) {
+  HLOCAL frame = FrameWithMergeVariable(&SendCommand);
+  ASSERT_NE(frame, 0);
+  Pump();
+  Selection.CaretParagraph = Head();
+  Selection.CaretOffset = 0;
+  ASSERT_EQ(AfterDialog(kGoToNextItem, 2, kGoToMergeVariable), 1);
+  ASSERT_EQ(DocumentText.CurrentStream, &Rec<FrameRecord>(frame)->text);
+  // A page jump leaves the frame's text and remembers the place in it.
+  EXPECT_NE(AfterDialog(kGoToPageNumber, 2, kGoToMergeVariable), 0);
+  EXPECT_EQ(::Shown.ShownPage, 2);
+  EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
+  EXPECT_FALSE(Rec<FrameRecord>(frame)->flags & kFrameSelected);
+  EXPECT_EQ(RememberedPlace.Kind, kPlaceFrameText);
+  // Page 0: back in the frame's text, on its page.
+  EXPECT_EQ(AfterDialog(kGoToPageNumber, 0, kGoToMergeVariable), 1);
+  EXPECT_EQ(::Shown.ShownPage, 1);
+  EXPECT_EQ(DocumentText.CurrentStream, &Rec<FrameRecord>(frame)->text);
+  EXPECT_EQ(Selection.CaretParagraph, Rec<FrameRecord>(frame)->text);
+  EXPECT_EQ(Selection.CaretOffset, 6);
+  EXPECT_TRUE(Rec<FrameRecord>(frame)->flags & kFrameTextEdited);
+  // The frame deleted: the place is refused and nothing moves.
+  EXPECT_NE(AfterDialog(kGoToPageNumber, 2, kGoToMergeVariable), 0);
+  ASSERT_EQ(RememberedPlace.Kind, kPlaceFrameText);
+  ASSERT_EQ(::Shown.ShownPage, 2);
+  FormatToPage(1, true, true);
+  DeselectAllFrames();
+  SelectFrame(frame);
+  ASSERT_EQ(DeleteSelectedFrames(), 1);
+  Pump();
+  RecordHandle caret = Selection.CaretParagraph;
+  WORD at = Selection.CaretOffset;
+  EXPECT_EQ(ReturnToPreviousPlace(), 0);
+  EXPECT_EQ(Selection.CaretParagraph, caret);
+  EXPECT_EQ(Selection.CaretOffset, at);
+  EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
+}
+
 TEST_F(GoTo, TheListsIndexIsMappedToItsKindAndAnUnreachableKindIsRefused) {
   struct Case {
     int index;
@@ -372,6 +462,24 @@ TEST_F(GoToSample, FootnoteTextIsEnteredFromItsMarkOnly) {
   EXPECT_FALSE(GoToKindReachable(kGoToFootnoteText)) << "not from inside the footnote";
   EXPECT_EQ(View.SavedMainCaret.paragraph, mark);
   EXPECT_EQ(View.SavedMainCaret.offset, at);
+  // A page jump from the footnote's text, and page 0 back into it.
+  RecordHandle inFootnote = Selection.CaretParagraph;
+  GoToSettings.Mode = kGoToLastPage;
+  ASSERT_NE(SendMessage(Frame.Window, WM_COMMAND, kCmdGoToNext, 0), 0);
+  Pump();
+  EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
+  EXPECT_EQ(RememberedPlace.Kind, kPlaceFootnote);
+  EXPECT_EQ(ReturnToPreviousPlace(), 1);
+  EXPECT_EQ(DocumentText.CurrentStream, first);
+  EXPECT_EQ(FlowRects.CurrentTfpList, &FlowRects.FootnoteTfpList);
+  EXPECT_EQ(Selection.CaretParagraph, inFootnote);
+  // The footnote gone from the document: the place is refused.
+  PlaceCaretInStream(DocumentText.MainTextHead, 0, false, kPlaceMainText);
+  HLOCAL entry = Document.FootnoteList;
+  Document.FootnoteList = Rec<FootnoteEntry>(entry)->next;
+  EXPECT_EQ(ReturnToPreviousPlace(), 0);
+  EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
+  Document.FootnoteList = entry;
 }
 
 }  // namespace

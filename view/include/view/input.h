@@ -4,6 +4,7 @@
 // cursors; the key filter the frame window calls and the typing pause.
 #pragma once
 
+#include "engine/records.h"
 #include "platform/gdi.h"
 #include "platform/memory.h"
 #include "platform/types.h"
@@ -120,3 +121,7 @@ bool FootnoteTextReachable();
 // main text's caret kept for the way back; the caret at its first caret
 // stop. False when there is no such footnote.
 bool GoToFootnoteText();
+// A footnote's text (frame 0) or a frame's text becomes the edited story
+// with the caret at the position: the frame selected with its text edited,
+// the other frames let go; the main text's caret kept for the way back.
+void EditStreamAt(RecordHandle* stream, HLOCAL frame, RecordHandle paragraph, WORD offset);
