@@ -3,9 +3,11 @@
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "print/job.h"
 
@@ -81,6 +83,25 @@ class PdfWriter : public Writer {
     return cf;
   }
 
+  // Whether the run's ink lies inside its one clip rectangle (device
+  // space, the font already set on cr).
+  static bool Inside(cairo_t* cr, const TextRun& t) {
+    if (t.clip.size() != 1 || t.origins.empty() || t.escapement != 0) return false;
+    std::vector<cairo_glyph_t> at;
+    at.reserve(t.glyphs.size());
+    for (size_t i = 0; i < t.glyphs.size(); ++i)
+      at.push_back(cairo_glyph_t{t.glyphs[i], double(t.x + t.origins[i]), double(t.baseline)});
+    cairo_text_extents_t e{};
+    cairo_glyph_extents(cr, at.data(), static_cast<int>(at.size()), &e);
+    const RECT& r = t.clip.front();
+    // The outlines' own extents (hinting is off): ink inside the
+    // rectangle looks the same clipped or not.
+    double left = t.x + e.x_bearing, top = t.baseline + e.y_bearing;
+    double right = left + e.width + (t.synthBold ? 1 : 0), bottom = top + e.height;
+    if (e.width <= 0 || e.height <= 0) left = right = double(r.left), top = bottom = double(r.top);
+    return r.left <= left && right <= r.right && r.top <= top && bottom <= r.bottom;
+  }
+
   void Draw(cairo_t* cr, const PageOp& op) {
     switch (op.type) {
       case PageOp::Fill:
@@ -134,10 +155,6 @@ class PdfWriter : public Writer {
         cairo_font_face_t* face = t.scalable ? FaceFor(t) : nullptr;
         if (!face) break;
         cairo_save(cr);
-        for (const RECT& r : t.clip) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-        cairo_clip(cr);
-        cairo_translate(cr, t.x, t.baseline);
-        cairo_rotate(cr, -t.escapement * M_PI / 1800.0);
         cairo_set_font_face(cr, face);
         cairo_matrix_t m;
         cairo_matrix_init(&m, t.xppem, 0, t.synthItalic ? -0.2 * t.ppem : 0, t.ppem, 0, 0);
@@ -147,6 +164,14 @@ class PdfWriter : public Writer {
         cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
         cairo_set_font_options(cr, fo);
         cairo_font_options_destroy(fo);
+        // A clip the run's ink lies inside clips nothing: left out, it
+        // spares the page's stream a clip path a run.
+        if (!Inside(cr, t)) {
+          for (const RECT& r : t.clip) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+          cairo_clip(cr);
+        }
+        cairo_translate(cr, t.x, t.baseline);
+        cairo_rotate(cr, -t.escapement * M_PI / 1800.0);
         SetColor(cr, t.color);
         std::string utf8;
         std::vector<cairo_glyph_t> glyphs;

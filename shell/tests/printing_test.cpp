@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "docfile/docfile.h"
+#include "docfile/pictures.h"
 #include "docfile/textimport.h"
 #include "engine/codes.h"
 #include "engine/formatdev.h"
+#include "engine/framelists.h"
 #include "engine/paginate.h"
 #include "engine/paragraphs.h"
 #include "engine/shown.h"
@@ -39,6 +41,7 @@
 #include "shell/startup.h"
 #include "testsupport/licence_prose.h"
 #include "view/mapping.h"
+#include "view/modes.h"
 #include "view/pagepaint.h"
 #include "view/pichost.h"
 #include "view/printjob.h"
@@ -917,6 +920,59 @@ TEST_F(Printing, APrinterNotInstalledIsToldAndTheDefaultOnePrints) {
   EXPECT_EQ(Command(kCmdPrintDocument), 1);
   EXPECT_TRUE(Shown("The printer driver 'Gone Printer' is not installed on this machine.")) << (boxes.empty() ? "" : boxes.back());
   EXPECT_TRUE(fs::exists(Host("OUT/DEFAULT.PDF")));
+  Finish();
+  // The print switch on a machine whose only printer is another one.
+  boxes.clear();
+  fs::remove(Host("OUT/DEFAULT.PDF"));
+  std::ofstream(Host("WINDOWS/WIN.INI")) << "[windows]\ndevice=Other,VLMPDF,C:\\OUT\\DEFAULT.PDF\n[devices]\n"
+                                            "Other=VLMPDF,C:\\OUT\\DEFAULT.PDF\n";
+  EXPECT_EQ(PrintSwitch(Sample("old3.vlm")), 0);
+  // The job says it (the document's opening does not).
+  EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(),
+                          [](const std::string& b) {
+                            return b.find("The printer driver 'Printer One' is not installed") != std::string::npos;
+                          }),
+            1);
+  EXPECT_TRUE(fs::exists(Host("OUT/DEFAULT.PDF")));
+}
+
+// A picture edited in place is closed while the job prints and opened
+// again after it on the same page; Printer Setup does the same around its
+// reformat and drops the snapshots made for the old printer.
+TEST_F(Printing, APictureEditedInPlaceIsLeftForTheJobAndEnteredAgain) {
+  Printer(kRecordingDriver, "LPT1:", "Orientation=2");
+  std::ofstream(Host("WINDOWS/WIN.INI"), std::ios::app) << "[VLMVISD]\nmeta=VLMWMF.DLL,.WMF,CF_METAFILEPICT\n";
+  std::string doc = Sample("full.vlm");
+  Sample("full.sty");
+  fs::copy_file(std::string(VLM_SOURCE_DIR) + "/platform/gdi/tests/fixtures/shapes.wmf", Host("DOCS/full.G01"),
+                fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(Start(doc));
+  Pump();
+  HLOCAL picture = 0;
+  for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next)
+    if (Rec<FrameRecord>(h)->flags & kFramePicture) picture = h;
+  ASSERT_NE(picture, 0);
+  ShowCaretPage(Rec<FrameRecord>(picture)->page);
+  Pump();
+  SelectFrame(picture);
+  SetDisplayMode(kViewModePictureEdit);
+  ASSERT_TRUE(::Shown.ViewMode & kViewModePictureEdit);
+  static bool editedWhilePrinting;
+  editedWhilePrinting = true;
+  PrintJobHost.jobEnded = [](HDC) {
+    editedWhilePrinting = (::Shown.ViewMode & kViewModePictureEdit) != 0;
+  };
+  EXPECT_EQ(Command(kCmdPrintDocument), 1);
+  EXPECT_FALSE(editedWhilePrinting);
+  EXPECT_TRUE(::Shown.ViewMode & kViewModePictureEdit);
+  EXPECT_TRUE(Rec<FrameRecord>(picture)->pictureState & kPictureOpen);
+  // Printer Setup: the snapshot goes, the editing comes back.
+  Rec<FrameRecord>(picture)->snapshot = CreateBitmap(4, 4, 1, 1, nullptr);
+  PushArgString("Printer One");
+  EXPECT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, 112, 0, 1), 1);
+  Pump();
+  EXPECT_EQ(Rec<FrameRecord>(picture)->snapshot, 0);
+  EXPECT_TRUE(::Shown.ViewMode & kViewModePictureEdit);
 }
 
 }  // namespace
