@@ -11,6 +11,7 @@
 #include "services/streams.h"
 
 LoaderState Loader{};
+void (*BodyLoadEnded)() = nullptr;
 
 void ResetLoader() { Loader = LoaderState{}; }
 
@@ -91,6 +92,7 @@ void FinishBackgroundLoad() {
   LoadNextParagraph = nullptr;
   CountDocumentBytes(DocumentText.MainTextHead);
   Loader.AnchoredFrameTable.clear();
+  if (!Residency.ClosingDocument && BodyLoadEnded) BodyLoadEnded();
 }
 
 BOOL LoadNextBodyParagraph() {

@@ -30,6 +30,7 @@
 #include "shell/helplink.h"
 #include "shell/menustate.h"
 #include "shell/options.h"
+#include "shell/draftopts.h"
 #include "shell/iconbar.h"
 #include "shell/panecmds.h"
 #include "shell/stylesbox.h"
@@ -207,7 +208,7 @@ constexpr std::array kCommands = {
     DH(502, 1160, &CmdDefaultTemplate, &PREFDEFSTYSHEET),
     DH(209, 1069, &CmdIcons, &CHANGESIDEBAR),
     DH(503, 1018, &CmdLayoutOptions, &PREFERENCEPROC),
-    DH(504, 1079),
+    DH(504, 1079, &CmdDraftOptions, &DRAFTCOLORPROC),
     D(170, 1033, &DEFAULTPATHSPROC),
     DH(505, 1019, &CmdBackupOptions, &DEFBACKUPPROC),
     DH(506, 1161, &CmdSpeedOptions, &DEFSPEEDPROC),

@@ -4,6 +4,7 @@
 // deferred steps reach them.
 #include "shell/editroute.h"
 
+#include "docfile/docfile.h"
 #include "engine/pageframes.h"
 #include <algorithm>
 #include <iterator>
@@ -74,6 +75,11 @@ void InstallEditingRoutes() {
   InstallNavigationHooks();
   InstallDraftHooks();
   std::copy(std::begin(Settings.DraftColours), std::end(Settings.DraftColours), Draft.Colours);
+  // No hyphenation helper is connected in this program: its hooks stay
+  // empty.
+  DraftLife.stopReflowTimer = &StopReflowTimer;
+  DraftLife.startReflowTimer = &StartReflowTimer;
+  BodyLoadEnded = &DraftBodyLoaded;
   BindLayoutReflow();
   TypingHooks.postTypingFlush = &PostTypingFlush;
   TypingHooks.removeTypingFlush = &RemoveTypingFlush;

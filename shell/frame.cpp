@@ -43,6 +43,7 @@
 #include "view/tabruler.h"
 #include "view/viewstate.h"
 #include "view/printjob.h"
+#include "view/draft.h"
 
 FrameState Frame;
 
@@ -217,9 +218,11 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       if (FrameAtWork() && LayoutViewShown() && View.LayoutWindow) CreateTextCaret(true);
+      if (FrameAtWork() && DraftViewShown()) DraftFocusGained();
       return 0;
     case WM_KILLFOCUS:
       if (View.CaretExists) DestroyTextCaret();
+      DraftFocusLost();
       return 0;
     case WM_SETCURSOR:
       if (Frame.WaitLevel > 0) {

@@ -6,6 +6,7 @@
 #include "engine/codes.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
+#include "engine/textdrop.h"
 #include "engine/typing.h"
 #include "engine/undolevels.h"
 #include "engine/wordmoves.h"
@@ -176,7 +177,16 @@ int HandleDraftKeyDown(WORD key, int repeat, bool checkMouse) {
     return 0;
   }
   DraftLineRow* rows = DraftRows();
-  if (!rows || !(rows[0].flags & kRowValid) || Selection.CaretParagraph == kNoRecord) return 0;
+  if (!rows || !(rows[0].flags & kRowValid)) return 0;
+  // A document just opened has no caret yet: the keys start from its
+  // first caret stop.
+  if (Selection.CaretParagraph == kNoRecord && DocumentText.CurrentStream &&
+      *DocumentText.CurrentStream != kNoRecord) {
+    RecordHandle head = *DocumentText.CurrentStream;
+    CaretTo({head, ParagraphStartOffset(head)});
+    Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = CaretPosition();
+  }
+  if (Selection.CaretParagraph == kNoRecord) return 0;
   int count = std::clamp(repeat, 1, kMaxDraftSteps);
   if (key != VK_UP && key != VK_DOWN) Draft.RememberedX = 0;
   Draft.MovedByUser = true;
@@ -514,6 +524,37 @@ void DoubleClick(WPARAM keys) {
   ShowDraftCaret();
 }
 
+// Ctrl+right button: the selection moved (Shift: copied) to the point,
+// undone in one step; a point inside the selection moves nothing and puts
+// the caret there.
+void DropSelection(WPARAM keys, int x, int y) {
+  TextPosition s = Selection.SelectionStart, e = Selection.SelectionEnd;
+  if (s.paragraph == kNoRecord || (s.paragraph == e.paragraph && s.offset == e.offset)) return;
+  TextPosition before = CaretPosition();
+  HideDraftCaret();
+  if (!DraftRows() || FirstDraftTextSlot() < 0) {
+    ShowDraftCaret();
+    return;
+  }
+  // The point's own column, not one remembered by Up and Down.
+  Draft.RememberedX = 0;
+  DraftMoveToPoint(x, y, true);
+  TextPosition drop = CaretPosition();
+  CaretTo(before);
+  RecordHandle chain = kNoRecord;
+  if (HoldSelectionForDrop(&chain, drop.paragraph, drop.offset, (keys & MK_SHIFT) != 0)) {
+    Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = CaretPosition();
+    PasteParagraphs(chain, true);
+    Undo.UndoNewLevel = true;
+  } else {
+    ClearDraftSelection();
+    CaretTo(drop);
+    Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = drop;
+  }
+  BringCaretIntoView(Draft.RowCount / 2);
+  ShowDraftCaret();
+}
+
 }  // namespace
 
 LRESULT HandleDraftMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -556,6 +597,9 @@ LRESULT HandleDraftMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     case WM_LBUTTONDBLCLK:
       if (!help) DoubleClick(wParam);
+      return 0;
+    case WM_RBUTTONDOWN:
+      if (!help && (wParam & MK_CONTROL)) DropSelection(wParam, x, y);
       return 0;
     case WM_KEYDOWN:
       return HandleDraftKeyDown(WORD(wParam), KeyRepeatCount(lParam), true);

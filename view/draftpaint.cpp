@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr COLORREF kDraftPalette[8] = {RGB(0, 0, 0),   RGB(255, 255, 255), RGB(255, 0, 0), RGB(255, 255, 0),
-                                       RGB(0, 255, 0), RGB(0, 255, 255),   RGB(0, 0, 255), RGB(255, 0, 255)};
 constexpr BYTE kDefaultColours[kDraftColourEntries] = {6, 2, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 5};
 constexpr int kAlignmentEntry = 15;
 constexpr int kMultipleEntry = 16;
@@ -28,7 +26,7 @@ COLORREF PaletteEntry(int entry) {
   BYTE index = Draft.Colours[entry];
   // An entry out of the table's range takes its default.
   if (index > 7) index = kDefaultColours[entry];
-  return kDraftPalette[index];
+  return DraftPaletteColour(index);
 }
 
 bool Monochrome(HDC dc) {
@@ -115,6 +113,12 @@ int ConvertRow(const DraftLineRow& row, BYTE* buffer, Run* runs, int* runCount) 
 }
 
 }  // namespace
+
+COLORREF DraftPaletteColour(int index) {
+  constexpr COLORREF kPalette[8] = {RGB(0, 0, 0),   RGB(255, 255, 255), RGB(255, 0, 0), RGB(255, 255, 0),
+                                    RGB(0, 255, 0), RGB(0, 255, 255),   RGB(0, 0, 255), RGB(255, 0, 255)};
+  return kPalette[index >= 0 && index < 8 ? index : 0];
+}
 
 HDC AcquireDraftDC() {
   if (!Draft.Window) return 0;

@@ -24,6 +24,7 @@
 #include "view/viewstate.h"
 
 DraftState Draft;
+DraftLifeHooks DraftLife;
 
 namespace {
 
@@ -128,6 +129,11 @@ void ResetDraft() {
 }
 
 int SetupDraftView(bool centre, RecordHandle paragraph, WORD offset) {
+  if (centre) {
+    // Nothing is composed while draft shows.
+    if (DraftLife.stopReflowTimer) DraftLife.stopReflowTimer();
+    if (DraftLife.disconnectHyphenator) DraftLife.disconnectHyphenator();
+  }
   TextPosition keep = FirstShownPosition();
   FreeDraftTables(false);
   HDC dc = AcquireDraftDC();
@@ -196,13 +202,30 @@ int SetupDraftView(bool centre, RecordHandle paragraph, WORD offset) {
 }
 
 void FreeDraftTables(bool leaving) {
-  (void)leaving;
   DestroyDraftCaret();
   FreeTables();
   Draft.PositionKnown = false;
   Draft.ReportedTop = {kNoRecord, 0};
   ForgetDraftRowCache();
+  if (!leaving) return;
+  if (DraftLife.hyphenatorConnected && DraftLife.hyphenatorConnected() && DraftLife.reloadHyphenatorDictionary)
+    DraftLife.reloadHyphenatorDictionary();
+  if (DraftLife.startReflowTimer) DraftLife.startReflowTimer();
 }
+
+void DraftBodyLoaded() {
+  if (!DraftViewShown() || !DraftTableReady() || !DocumentText.CurrentStream) return;
+  if (*DocumentText.CurrentStream != kNoRecord) CountDocumentBytes(*DocumentText.CurrentStream);
+  UpdateDraftScrollBar();
+}
+
+void DraftFocusGained() {
+  if (!DraftViewShown() || !DraftTableReady()) return;
+  if (!PlaceDraftCaret(false)) Draft.CaretY = -Draft.RowHeight;
+  CreateDraftCaret();
+}
+
+void DraftFocusLost() { DestroyDraftCaret(); }
 
 void ClearDraftRows(bool resetChanges) {
   DraftLineRow* rows = DraftRows();

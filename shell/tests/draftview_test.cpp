@@ -17,6 +17,8 @@
 #include "platform/display.h"
 #include "platform/strings.h"
 #include "program_fixture.h"
+#include "shell/draftopts.h"
+#include "typed_document.h"
 #include "shell/document.h"
 #include "shell/panes.h"
 #include "view/draft.h"
@@ -350,6 +352,159 @@ TEST_F(DraftProgram, RandomEditingWhileSwitchingViews) {
       GetViewAnchor(&layoutAnchor.paragraph, &layoutAnchor.offset);
     }
   }
+  DocumentText.DocumentModified = 0;
+}
+
+// Entering draft stops the layout view's reflow timer and leaving starts
+// it again (a dialog in draft leaves it stopped); the draft caret goes
+// with the frame's focus and comes back on the caret's row.
+TEST_F(DraftProgram, SwitchingStopsTheReflowTimerAndTheCaretFollowsTheFocus) {
+  ASSERT_TRUE(Start(Sample("full.vlm")));
+  EXPECT_FALSE(Pump());
+  SetFocus(Frame.Window);
+  EXPECT_TRUE(Frame.ReflowTimerRunning);
+  ToDraft();
+  ASSERT_TRUE(DraftTableReady());
+  EXPECT_FALSE(Frame.ReflowTimerRunning);
+  // Right after opening, Down starts from the first caret stop.
+  Key(VK_DOWN);
+  EXPECT_NE(Selection.CaretParagraph, kNoRecord);
+  Key(VK_END);
+  ASSERT_TRUE(Draft.CaretState & 0x01);
+  HWND other = CreateWindow("button", "elsewhere", WS_POPUP | WS_VISIBLE, 0, 0, 80, 20, 0, 0, 0, nullptr);
+  SetFocus(other);
+  Pump();
+  EXPECT_EQ(Draft.CaretState, 0);
+  POINT at{};
+  EXPECT_FALSE(GetCaretPos(&at));
+  Draft.CaretX = Draft.CaretY = -1;
+  SetFocus(Frame.Window);
+  Pump();
+  EXPECT_TRUE(Draft.CaretState & 0x01);
+  ASSERT_TRUE(GetCaretPos(&at));
+  int row = FindDraftLine(Selection.CaretParagraph, Selection.CaretOffset);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(at.y, DraftRows()[row].y);
+  EXPECT_EQ(at.x, Draft.CaretX);
+  EXPECT_GT(at.x, Draft.LeftMargin);
+  DestroyWindow(other);
+  dialogSteps.push_back([](HWND d) { SendMessage(d, WM_COMMAND, IDCANCEL, 0); });
+  SendMessage(Frame.Window, WM_COMMAND, 504, 0);
+  Pump();
+  EXPECT_TRUE(dialogSteps.empty());
+  EXPECT_FALSE(Frame.ReflowTimerRunning);
+  ToLayout();
+  EXPECT_TRUE(Frame.ReflowTimerRunning);
+}
+
+// A document opened in draft is read paragraph by paragraph after the
+// first rows show: when the reading ends the scroll bar's range is the
+// whole text's.
+TEST_F(DraftProgram, TheScrollBarTakesTheWholeLengthWhenLoadingEnds) {
+  ASSERT_TRUE(Start(""));
+  EXPECT_FALSE(Pump());
+  std::string text;
+  std::vector<WORD> starts;
+  for (int i = 0; i < 80; ++i) {
+    if (i) starts.push_back(WORD(text.size()));
+    text += "Paragraph " + std::to_string(i) + " of a document long enough to load in steps.";
+  }
+  TypeAtStart(text);
+  for (auto at = starts.rbegin(); at != starts.rend(); ++at)
+    ASSERT_NE(SplitParagraph(DocumentText.MainTextHead, *at, false, false), kNoRecord);
+  std::filesystem::create_directories(dir / "root" / "DOCS");
+  ASSERT_EQ(SaveUnder("C:\\DOCS\\LONG.VLM"), 1);
+  Pump();
+  ToDraft();
+  ASSERT_TRUE(DraftTableReady());
+  lstrcpyn(DocumentLife.FileNameBuffer, "C:\\DOCS\\LONG.VLM", sizeof DocumentLife.FileNameBuffer);
+  ASSERT_EQ(CloseDocument(false), 1);
+  OpenDocument(false, false, false, "");
+  Pump();
+  ASSERT_FALSE(Residency.BodyLoading);
+  DWORD total = DocumentText.DocumentLength;
+  EXPECT_EQ(total, ChainLength(DocumentText.MainTextHead));
+  EXPECT_GT(total, DWORD(text.size()));
+  int low = -1, high = -1;
+  GetScrollRange(View.VerticalScrollBar, SB_CTL, &low, &high);
+  EXPECT_EQ(low, 0);
+  EXPECT_EQ(high, int(total / (total / 0x7FFF + 1)));
+  DocumentText.DocumentModified = 0;
+}
+
+// Ctrl+right button moves the selection to the point, Shift+Ctrl copies
+// it; a point inside the selection moves nothing and puts the caret
+// there; Undo takes a move back in one step.
+TEST_F(DraftProgram, CtrlRightButtonMovesOrCopiesTheSelection) {
+  ASSERT_TRUE(Start(""));
+  EXPECT_FALSE(Pump());
+  SetFocus(Frame.Window);
+  ToDraft();
+  ASSERT_TRUE(DraftTableReady());
+  // The selection from a column of a row to another, by Shift+Right.
+  auto select = [&](int row, int from, int count) {
+    CtrlKey(VK_HOME);
+    Pump();
+    for (int i = 0; i < row; ++i) Key(VK_DOWN);
+    Key(VK_HOME);
+    for (int i = 0; i < from; ++i) Key(VK_RIGHT);
+    InputKey(VK_SHIFT, TRUE);
+    for (int i = 0; i < count; ++i) Key(VK_RIGHT);
+    InputKey(VK_SHIFT, FALSE);
+    Pump();
+  };
+  auto drop = [&](int slot, int column, bool copy) {
+    const DraftLineRow& r = DraftRows()[slot];
+    POINT at{DraftColumnX(r, column) + 1, r.y + Draft.TextHeight / 2};
+    ClientToScreen(Draft.Window, &at);
+    InputMouseMove(at.x, at.y);
+    InputKey(VK_CONTROL, TRUE);
+    if (copy) InputKey(VK_SHIFT, TRUE);
+    InputMouseButton(1, TRUE);
+    InputMouseButton(1, FALSE);
+    if (copy) InputKey(VK_SHIFT, FALSE);
+    InputKey(VK_CONTROL, FALSE);
+    Pump();
+  };
+  auto texts = [] {
+    std::vector<std::string> out;
+    for (RecordHandle q = DocumentText.MainTextHead; q != kNoRecord; q = NextParagraph(q)) out.push_back(TextOf(q));
+    return out;
+  };
+  using Texts = std::vector<std::string>;
+  Type("one two three");
+  select(0, 0, 4);
+  drop(0, 13, false);
+  EXPECT_EQ(texts(), Texts({"two threeone "}));
+  EXPECT_TRUE(Selection.SelectionStart.paragraph == Selection.SelectionEnd.paragraph &&
+              Selection.SelectionStart.offset == Selection.SelectionEnd.offset);
+  EXPECT_GE(FindDraftLine(Selection.CaretParagraph, Selection.CaretOffset), 0);
+  SendMessage(Frame.Window, WM_COMMAND, 151, 0);
+  Pump();
+  EXPECT_EQ(texts(), Texts({"one two three"}));
+  // Before the selection.
+  select(0, 8, 5);
+  drop(0, 0, false);
+  EXPECT_EQ(texts(), Texts({"threeone two "}));
+  // Inside it: nothing moves, the caret goes to the point.
+  select(0, 0, 8);
+  drop(0, 4, false);
+  EXPECT_EQ(texts(), Texts({"threeone two "}));
+  EXPECT_EQ(Selection.CaretOffset, 4);
+  EXPECT_TRUE(Selection.SelectionStart.offset == Selection.SelectionEnd.offset);
+  // A copy.
+  select(0, 5, 3);
+  drop(0, 13, true);
+  EXPECT_EQ(texts(), Texts({"threeone two one"}));
+  // Across a paragraph's end: the end of one paragraph and the start of
+  // the next, moved to the end of the text.
+  Key(VK_END);
+  Type("\rsecond line");
+  select(0, 9, 15);
+  ASSERT_EQ(Selection.SelectionEnd.offset, 7);
+  drop(1, 11, false);
+  EXPECT_EQ(texts(), Texts({"threeone linetwo one", "second "}));
+  EXPECT_GT(draftcheck::CheckStreamRows("after the drops"), 0);
   DocumentText.DocumentModified = 0;
 }
 

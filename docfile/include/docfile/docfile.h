@@ -120,6 +120,9 @@ BOOL StartBackgroundLoad();
 BOOL LoadNextBodyParagraph();
 void ContinueBackgroundLoad();
 void FinishBackgroundLoad();
+// Told when the body has been read to its end (not while the document
+// closes), so that the views show the whole length; bound by the program.
+extern void (*BodyLoadEnded)();
 WORD ResolvePageEntries(WORD ordinal, RecordHandle paragraph, WORD start);
 // The footnote places of the entries that lay out footnote number.
 void ResolveFootnotePageEntries(WORD number, RecordHandle head, WORD start);

@@ -149,6 +149,10 @@ int LastDraftTextSlot();
 HDC AcquireDraftDC();
 void ReleaseDraftDC();
 COLORREF GetDraftAttributeColor(WORD attributeBits);
+// The eight text colours: 0 black, 1 white, 2 red, 3 yellow, 4 green,
+// 5 cyan, 6 blue, 7 magenta (black outside the table).
+constexpr int kTextColourCount = 8;
+COLORREF DraftPaletteColour(int index);
 // Draws a row on dc from a column; the row's selected share inverted.
 void PaintDraftRow(int slot, int fromColumn, HDC dc);
 // Paints the slots marked needs-painting (or all with every), erasing
@@ -215,6 +219,25 @@ TextPosition LeaveDraftView();
 // paragraph's removal), so that no page entry names text the draft view
 // changed.
 void CutPageTableAfterDraftEdits();
+// The body read to its end: the scroll bar's range is the whole stream's.
+void DraftBodyLoaded();
+// The frame window's focus: the caret made when it comes, destroyed when
+// it goes.
+void DraftFocusGained();
+void DraftFocusLost();
+
+// What entering and leaving the draft view ask of the program: the layout
+// view's reflow timer stopped and started again, the hyphenation helper
+// let go and given its dictionary again. Null: nothing to do.
+struct DraftLifeHooks {
+  void (*stopReflowTimer)() = nullptr;
+  void (*startReflowTimer)() = nullptr;
+  void (*disconnectHyphenator)() = nullptr;
+  bool (*hyphenatorConnected)() = nullptr;
+  void (*reloadHyphenatorDictionary)() = nullptr;
+};
+extern DraftLifeHooks DraftLife;
+
 // The draft window's procedure.
 LRESULT HAVROTYPINGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The engine's change and typing hooks of the draft view.
