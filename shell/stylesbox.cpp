@@ -25,6 +25,7 @@
 #include "platform/strings.h"
 #include "platform/user.h"
 #include "services/messages.h"
+#include "shell/cmdstate.h"
 #include "shell/frame.h"
 #include "shell/panes.h"
 #include "shell/statusline.h"
@@ -39,6 +40,7 @@ void ResetStylesBox() { StylesBox = StylesBoxState{}; }
 namespace {
 
 constexpr WORD kStrStyles = 239;
+constexpr WORD kCmdModifyStyles = 302;
 constexpr BYTE kMark = 0xB7;
 constexpr int kEntryBytes = 24;
 constexpr LONG kShowOnly = 2, kHideOnly = 3;
@@ -339,6 +341,13 @@ LRESULT TAGBOXPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       if (LOWORD(wParam) == kChildStylesList && CommandNotification(lParam) == LBN_SELCHANGE && !StylesBox.KeyInList)
         ApplyChosenStyle(false, 0);
+      // A double-click asks for Modify Styles where the Format menu has it.
+      if (LOWORD(wParam) == kChildStylesList && CommandNotification(lParam) == LBN_DBLCLK) {
+        CommandState query[2];
+        FillCommandState(query, {kCmdModifyStyles});
+        FormatCommandState(query);
+        if (query[0].enabled && Frame.Window) PostMessage(Frame.Window, WM_COMMAND, kCmdModifyStyles, 0);
+      }
       return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) {
