@@ -182,6 +182,9 @@ HLOCAL FindStyleByKey(WORD key) {
 void FillStylesBox() {
   HWND list = List();
   if (!list) return;
+  // Painted once when filled, not after every entry.
+  LONG style = GetWindowLong(list, GWL_STYLE);
+  SetWindowLong(list, GWL_STYLE, style | LBS_NOREDRAW);
   SendMessage(list, LB_RESETCONTENT, 0, 0);
   HLOCAL shown = Document.StyleList;
   for (HLOCAL h = Document.StyleList; h; h = Rec<StyleRecord>(h)->next) {
@@ -192,6 +195,8 @@ void FillStylesBox() {
     SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
     if (std::strcmp(name, DefaultNames.DefaultStyleName) == 0) shown = h;
   }
+  SetWindowLong(list, GWL_STYLE, style);
+  InvalidateRect(list, nullptr, TRUE);
   Selection.ShownStyle = shown;
   SelectShownStyle();
   char caption[80];
