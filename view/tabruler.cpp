@@ -70,8 +70,8 @@ int RulerOffset() {
 int PixelOfPage(int x) { return PageToClient(x, 0).x + RulerOffset(); }
 int PageOfPixel(int px) { return ClientToPage(px - RulerOffset(), 0).x; }
 
-// The text frame whose text is edited: the ruler shows and edits its own
-// columns and stops.
+}  // namespace
+
 HLOCAL EditedTextFrame() {
   bool mainText = !DocumentText.CurrentStream || DocumentText.CurrentStream == &DocumentText.MainTextHead;
   if (mainText) return 0;
@@ -79,6 +79,8 @@ HLOCAL EditedTextFrame() {
   const FrameRecord* r = f ? Rec<FrameRecord>(f) : nullptr;
   return r && (r->flags & kFrameText) && (r->flags & kFrameTextEdited) && r->description ? f : 0;
 }
+
+namespace {
 
 // Other frame text (a picture's, a header outside its editing) has no
 // ruler: no markers and no edit.
@@ -798,6 +800,9 @@ void RefreshRulers(bool force) {
   bool stale = force || source != RulerState.Source || RulerState.ShownDescription != shown ||
                suppressed != RulerState.Suppressed;
   if (!stale) return;
+  // The vertical ruler shows the page's or the frame's extent.
+  if ((shown != RulerState.ShownDescription || suppressed != RulerState.Suppressed) && RulerState.VerticalWindow)
+    InvalidateRect(RulerState.VerticalWindow, nullptr, TRUE);
   RulerState.Source = source;
   RulerState.ShownDescription = shown;
   RulerState.Suppressed = suppressed;

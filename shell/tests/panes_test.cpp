@@ -320,7 +320,7 @@ TEST_F(HostedPanes, StopsSetAndDraggedOnTheRulerAreWrittenAsTheParagraphsCodeAnd
 }
 
 TEST_F(HostedPanes, TheRulerOfAnEditedTextFrameShowsAndTakesTheFramesOwnStops) {
-  StartWith(kDefaultDisplayOptions);
+  StartWith(kDefaultDisplayOptions | 0x0200);
   Type("page text");
   std::vector<std::pair<WORD, WORD>> layoutStops;
   for (WORD k = 0; k < FirstColumn().tabCount; ++k)
@@ -357,6 +357,7 @@ TEST_F(HostedPanes, TheRulerOfAnEditedTextFrameShowsAndTakesTheFramesOwnStops) {
   button(false);
   ASSERT_TRUE(Rec<FrameRecord>(frame)->flags & kFrameTextEdited);
   Type("a\tb");
+  ASSERT_NE(Rec<FrameRecord>(frame)->text, kNoRecord);
   RefreshRulers(false);
   const FrameRecord* f = Rec<FrameRecord>(frame);
   ASSERT_EQ(ShownRulerGeometry(), Rec<PageDescription>(f->description));
@@ -375,8 +376,27 @@ TEST_F(HostedPanes, TheRulerOfAnEditedTextFrameShowsAndTakesTheFramesOwnStops) {
   EXPECT_EQ(dark, 2);
   EXPECT_EQ(GetPixel(dc, inside.x, 2), GetSysColor(COLOR_WINDOW));
   ReleaseDC(ruler, dc);
+  // The vertical ruler: halftone above the frame's top, not inside it.
+  HWND vertical = PaneWindow(kChildVerticalRuler);
+  ASSERT_TRUE(IsWindowVisible(vertical));
+  UpdateWindow(vertical);
+  auto verticalAt = [&](int pageY) {
+    POINT p = PageToClient(0, pageY);
+    MapWindowPoints(View.LayoutWindow, vertical, &p, 1);
+    return p.y;
+  };
+  dc = GetDC(vertical);
+  int above = verticalAt(f->top - 300), within = verticalAt((f->top + f->bottom) / 2);
+  dark = 0;
+  for (int dy = 0; dy < 4; ++dy) dark += GetPixel(dc, 1, above + dy) == RGB(0, 0, 0);
+  EXPECT_EQ(dark, 2);
+  EXPECT_EQ(GetPixel(dc, 1, within), GetSysColor(COLOR_WINDOW));
+  ReleaseDC(vertical, dc);
   Save("frame_text_ruler");
 
+  // The text after the tab stands where the default stops put it.
+  int before = EndOfLineX();
+  ASSERT_LT(before, column.left + 1440);
   // A press an inch into the frame's column, "l", Enter: the frame's stop.
   Press(OnRuler(column.left + 1440));
   ASSERT_TRUE(RulerState.EditActive);
@@ -390,6 +410,8 @@ TEST_F(HostedPanes, TheRulerOfAnEditedTextFrameShowsAndTakesTheFramesOwnStops) {
   ASSERT_EQ(edited.tabCount, 1);
   EXPECT_EQ(NearPtrAs<TabStop>(edited.tabs)[0].type, kTabTypeLeft);
   EXPECT_EQ(NearPtrAs<TabStop>(edited.tabs)[0].position, at - edited.left);
+  // The frame's text laid out again: "b" now follows the new stop.
+  EXPECT_GT(EndOfLineX(), at);
   // The page layout keeps its own.
   std::vector<std::pair<WORD, WORD>> after;
   for (WORD k = 0; k < FirstColumn().tabCount; ++k)

@@ -94,6 +94,9 @@ std::vector<BYTE> EncodeRulerCode(const PageDescription* geometry);
 // The paragraph's inline ruler code replaced by code (undo kind 18).
 void ReplaceParagraphRuler(RecordHandle paragraph, std::span<const BYTE> code, bool notify, bool undo);
 
+// The selected text frame whose text is edited, 0 when none: the rulers
+// show its own columns, stops and extent.
+HLOCAL EditedTextFrame();
 // Which ruler the caret stands under; the tab ruler painted again when it
 // changed (or always with force).
 void RefreshRulers(bool force);
