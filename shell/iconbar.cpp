@@ -21,6 +21,7 @@
 #include "services/messages.h"
 #include "services/swapstore.h"
 #include "shell/commands.h"
+#include "shell/dialogs.h"
 #include "shell/frame.h"
 #include "shell/panes.h"
 #include "shell/statusline.h"
@@ -365,6 +366,35 @@ void DrawIconItem(const DRAWITEMSTRUCT* item) {
   if (item->itemState & ODS_FOCUS) DrawFocusRect(item->hDC, &item->rcItem);
 }
 
+constexpr WORD kCtxIcons = 209;
+
+// The slot buttons' own procedure: a slot that gets the focus, by a click
+// or by Tab, becomes the selected one.
+LRESULT IconSlotButton(HWND dialog, HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = CallWindowProc(Dialogs.ButtonClassProc, button, message, wParam, lParam);
+  if (message == WM_SETFOCUS && !IconsDialog.Definitions.empty()) {
+    int slot = GetDlgCtrlID(button) - kIdIconSlotFirst;
+    if (slot >= 0 && slot < kIconSlotCount && slot != IconsDialog.Selected) SelectSlot(dialog, slot);
+  }
+  return result;
+}
+constexpr ControlRoute kSlotRoutes[] = {
+    {kCtxIcons, WORD(kIdIconSlotFirst), WORD(kIdIconSlotFirst + kIconSlotCount - 1), RouteKind::TakeOver,
+     IconSlotButton},
+};
+
+// A pressed slot button flashes: inverted twice.
+void FlashSlotButton(HWND dialog, int slot) {
+  HWND button = GetDlgItem(dialog, kIdIconSlotFirst + slot);
+  if (!button) return;
+  HDC dc = GetDC(button);
+  RECT r;
+  GetClientRect(button, &r);
+  InvertRect(dc, &r);
+  InvertRect(dc, &r);
+  ReleaseDC(button, dc);
+}
+
 }  // namespace
 
 BOOL CHANGESIDEBAR(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -378,6 +408,10 @@ BOOL CHANGESIDEBAR(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       for (int slot = 0; slot < kIconSlotCount; ++slot)
         IconsDialog.Working[slot] = DefinitionOf(Startup.IconSlots[slot].command);
+      const ControlRoute* have = FindControlRoute(kCtxIcons, WORD(kIdIconSlotFirst), RouteKind::TakeOver);
+      if (!have || have->context != kCtxIcons) AddControlRoutes(kSlotRoutes);
+      for (int slot = 0; slot < kIconSlotCount; ++slot)
+        if (HWND button = GetDlgItem(dialog, kIdIconSlotFirst + slot)) SubclassControl(button);
       for (const IconDefinition& d : IconsDialog.Definitions) {
         char label[64] = "";
         LoadResString(d.label, label, sizeof label);
@@ -401,6 +435,8 @@ BOOL CHANGESIDEBAR(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         int slot = id - kIdIconSlotFirst;
         if (code == BN_PAINT)
           PaintSlotButton(dialog, slot);
+        else if (code == BN_HILITE)
+          FlashSlotButton(dialog, slot);
         else if (code == BN_CLICKED)
           SelectSlot(dialog, slot);
         return TRUE;

@@ -3,6 +3,7 @@
 // with its menu and keys, the record pools), the first document, the
 // message loop, and the release of all of it in the reverse order.
 #include "shell/startup.h"
+#include "shell/dialogruler.h"
 #include "shell/printcmds.h"
 
 #include <cstdio>
@@ -226,6 +227,7 @@ bool SetUpFrameWindow() {
   // The symbol and icon faces are the program's own, beside it.
   AddSymbolFace();
   AddProgramFace(kIconFaceFile);
+  InstallDialogRuler();
   Startup.SymbolFont = CreateSymbolFont(kStrSymbolFace);
   Startup.SideFont = CreateSymbolFont(kStrSideFace);
   // Layout mode: the draft view comes with its own window.

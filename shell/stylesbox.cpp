@@ -25,6 +25,7 @@
 #include "platform/strings.h"
 #include "platform/user.h"
 #include "services/messages.h"
+#include "shell/cmdstate.h"
 #include "shell/frame.h"
 #include "shell/panes.h"
 #include "shell/statusline.h"
@@ -39,6 +40,7 @@ void ResetStylesBox() { StylesBox = StylesBoxState{}; }
 namespace {
 
 constexpr WORD kStrStyles = 239;
+constexpr WORD kCmdModifyStyles = 302;
 constexpr BYTE kMark = 0xB7;
 constexpr int kEntryBytes = 24;
 constexpr LONG kShowOnly = 2, kHideOnly = 3;
@@ -180,6 +182,9 @@ HLOCAL FindStyleByKey(WORD key) {
 void FillStylesBox() {
   HWND list = List();
   if (!list) return;
+  // Painted once when filled, not after every entry.
+  LONG style = GetWindowLong(list, GWL_STYLE);
+  SetWindowLong(list, GWL_STYLE, style | LBS_NOREDRAW);
   SendMessage(list, LB_RESETCONTENT, 0, 0);
   HLOCAL shown = Document.StyleList;
   for (HLOCAL h = Document.StyleList; h; h = Rec<StyleRecord>(h)->next) {
@@ -190,6 +195,8 @@ void FillStylesBox() {
     SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
     if (std::strcmp(name, DefaultNames.DefaultStyleName) == 0) shown = h;
   }
+  SetWindowLong(list, GWL_STYLE, style);
+  InvalidateRect(list, nullptr, TRUE);
   Selection.ShownStyle = shown;
   SelectShownStyle();
   char caption[80];
@@ -339,6 +346,13 @@ LRESULT TAGBOXPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       if (LOWORD(wParam) == kChildStylesList && CommandNotification(lParam) == LBN_SELCHANGE && !StylesBox.KeyInList)
         ApplyChosenStyle(false, 0);
+      // A double-click asks for Modify Styles where the Format menu has it.
+      if (LOWORD(wParam) == kChildStylesList && CommandNotification(lParam) == LBN_DBLCLK) {
+        CommandState query[2];
+        FillCommandState(query, {kCmdModifyStyles});
+        FormatCommandState(query);
+        if (query[0].enabled && Frame.Window) PostMessage(Frame.Window, WM_COMMAND, kCmdModifyStyles, 0);
+      }
       return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) {

@@ -13,6 +13,7 @@
 #include "engine/changes.h"
 #include "engine/codes.h"
 #include "engine/linerec_frames.h"
+#include "engine/pageframes.h"
 #include "engine/paginate.h"
 #include "engine/pools.h"
 #include "engine/shown.h"
@@ -69,9 +70,46 @@ int RulerOffset() {
 int PixelOfPage(int x) { return PageToClient(x, 0).x + RulerOffset(); }
 int PageOfPixel(int px) { return ClientToPage(px - RulerOffset(), 0).x; }
 
+}  // namespace
+
+HLOCAL EditedTextFrame() {
+  bool mainText = !DocumentText.CurrentStream || DocumentText.CurrentStream == &DocumentText.MainTextHead;
+  if (mainText) return 0;
+  HLOCAL f = FirstSelectedFrame();
+  const FrameRecord* r = f ? Rec<FrameRecord>(f) : nullptr;
+  return r && (r->flags & kFrameText) && (r->flags & kFrameTextEdited) && r->description ? f : 0;
+}
+
+namespace {
+
+// Other frame text (a picture's, a header outside its editing) has no
+// ruler: no markers and no edit.
+bool RulerSuppressed() {
+  bool mainText = !DocumentText.CurrentStream || DocumentText.CurrentStream == &DocumentText.MainTextHead;
+  return !mainText && !EditedTextFrame();
+}
+
+HLOCAL InForceHandle() {
+  HLOCAL frame = RulerState.EditActive ? RulerState.Frame : EditedTextFrame();
+  if (frame) return Rec<FrameRecord>(frame)->description;
+  return Pagination.PageDescriptionInForce;
+}
+
 const PageDescription* InForce() {
-  HLOCAL d = Pagination.PageDescriptionInForce;
+  HLOCAL d = InForceHandle();
   return d ? Rec<PageDescription>(d) : nullptr;
+}
+
+// The ruler's extent in page twips: the page's width, or the edited
+// frame's left and right edges (its columns are in page twips).
+void RulerSpan(const PageDescription* d, int* left, int* right) {
+  HLOCAL frame = RulerState.EditActive ? RulerState.Frame : EditedTextFrame();
+  if (frame) {
+    const FrameRecord* f = Rec<FrameRecord>(frame);
+    *left = f->left, *right = f->right;
+    return;
+  }
+  *left = 0, *right = d ? d->width : 0;
 }
 
 // The paragraph whose inline ruler governs the caret line, or none.
@@ -95,13 +133,15 @@ std::vector<BYTE> ParagraphRulerCode(RecordHandle h) {
 
 // A decoded copy of what the caret's ruler shows (0 without a layout).
 HLOCAL DecodedGeometry() {
-  HLOCAL copy = CopyPageDescription(Pagination.PageDescriptionInForce);
+  HLOCAL copy = CopyPageDescription(InForceHandle());
   if (!copy || RulerState.Source == kNoRecord) return copy;
   DecodeRulerCode(Rec<PageDescription>(copy), ParagraphRulerCode(RulerState.Source));
   return copy;
 }
 
-RECT MarkerRect(WORD kind, int x, int baseY) {
+}  // namespace
+
+RECT GetTabMarkerRect(WORD kind, int x, int baseY) {
   int b = int(unsigned(baseY - kMarkerHeight) / 2u) + kMarkerHeight;
   if (baseY < kMarkerHeight) b = (baseY - kMarkerHeight) / 2 + kMarkerHeight;
   int left = x, right = x;
@@ -117,7 +157,7 @@ RECT MarkerRect(WORD kind, int x, int baseY) {
   return RECT{left, b - kMarkerHeight, right + 1, b};
 }
 
-BYTE MarkerGlyph(WORD kind) {
+BYTE TabMarkerGlyph(WORD kind) {
   WORD k = kind & kTabKindBits;
   if (k == kMarkerLeftBound) return 'g';
   if (k == kMarkerRightBound) return 'h';
@@ -125,17 +165,14 @@ BYTE MarkerGlyph(WORD kind) {
   return (kind & kTabLeaderMask) ? BYTE(138 + k) : BYTE('R' + k);
 }
 
-// Drawn with destination XNOR glyph, so that drawing it again removes it.
-void DrawMarker(HDC dc, WORD kind, int x, int baseY, bool selected) {
-  BYTE glyph = MarkerGlyph(kind);
-  RECT r = MarkerRect(kind, x, baseY);
+void DrawRulerMarker(HDC dc, HFONT font, BYTE glyph, const RECT& r, bool selected) {
   if (!glyph || r.right <= r.left) return;
   int w = r.right - r.left, h = r.bottom - r.top;
   HDC mono = CreateCompatibleDC(dc);
   HBITMAP bits = CreateBitmap(w, h, 1, 1, nullptr);
   HGDIOBJ oldBits = SelectObject(mono, bits);
   PatBlt(mono, 0, 0, w, h, WHITENESS);
-  HGDIOBJ oldFont = RulerState.SymbolFont ? SelectObject(mono, RulerState.SymbolFont) : HGDIOBJ(0);
+  HGDIOBJ oldFont = font ? SelectObject(mono, font) : HGDIOBJ(0);
   SetTextColor(mono, 0);
   SetBkMode(mono, TRANSPARENT);
   char text[2] = {char(glyph), 0};
@@ -149,6 +186,13 @@ void DrawMarker(HDC dc, WORD kind, int x, int baseY, bool selected) {
     RECT s{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
     InvertRect(dc, &s);
   }
+}
+
+namespace {
+
+// Drawn with destination XNOR glyph, so that drawing it again removes it.
+void DrawMarker(HDC dc, WORD kind, int x, int baseY, bool selected) {
+  DrawRulerMarker(dc, RulerState.SymbolFont, TabMarkerGlyph(kind), GetTabMarkerRect(kind, x, baseY), selected);
 }
 
 int BaseLine() {
@@ -223,10 +267,11 @@ void DrawTicks(HDC dc, const PageDescription* d, int spanLeft, int spanRight, in
                                                 : std::span<const TickRule>(kPicas);
   RECT client;
   GetClientRect(RulerState.Window, &client);
-  int width = d->width;
+  int from, width;
+  RulerSpan(d, &from, &width);
   int numberEvery = unit == 2 ? 20 : unit == 1 ? 16 : 12;
   HGDIOBJ oldFont = SelectObject(dc, GetStockObject(ANSI_FIXED_FONT));
-  for (int n = 0, x = 0; x <= width; ++n, x += spacing) {
+  for (int n = 0, x = from; x <= width; ++n, x += spacing) {
     int px = PixelOfPage(x);
     if (px < spanLeft || px > spanRight) continue;
     if (px > client.right) break;
@@ -272,17 +317,20 @@ void PaintRuler(HWND hwnd, HDC dc) {
   FillRect(dc, &client, window);
   DeleteObject(window);
   if (!InForce()) return;
+  bool suppressed = !RulerState.EditActive && RulerSuppressed();
   HLOCAL decoded = RulerState.EditActive ? 0 : DecodedGeometry();
   const PageDescription* d = RulerState.EditActive ? Rec<PageDescription>(RulerState.Working)
                              : decoded               ? Rec<PageDescription>(decoded)
                                                      : InForce();
-  int spanLeft = std::max<int>(PixelOfPage(0), 0), spanRight = std::min<int>(PixelOfPage(d->width), client.right);
+  int left, right;
+  RulerSpan(d, &left, &right);
+  int spanLeft = std::max<int>(PixelOfPage(left), 0), spanRight = std::min<int>(PixelOfPage(right), client.right);
   if (spanLeft > 0) FillHalftoneRect(dc, RECT{0, 0, spanLeft, client.bottom});
   if (spanRight < client.right) FillHalftoneRect(dc, RECT{spanRight, 0, client.right, client.bottom});
   int half = client.bottom / 2;
   PatBlt(dc, spanLeft, half, spanRight - spanLeft, 1, BLACKNESS);
   DrawTicks(dc, d, spanLeft, spanRight, client.bottom);
-  DrawMarkers(dc, d);
+  if (!suppressed) DrawMarkers(dc, d);
   DrawCursorLine(dc);
   if (decoded) FreePageDescription(decoded);
 }
@@ -294,7 +342,7 @@ bool HitTab(const PageDescription* d, int pageX, WORD* column, WORD* index) {
   for (WORD i = 0; cols && i < d->columnCount; ++i) {
     TabStop* t = Tabs(cols[i]);
     for (WORD k = 0; t && k < cols[i].tabCount; ++k) {
-      RECT r = MarkerRect(t[k].type, PixelOfPage(cols[i].left + t[k].position), base);
+      RECT r = GetTabMarkerRect(t[k].type, PixelOfPage(cols[i].left + t[k].position), base);
       if (r.right > r.left && px >= r.left && px < r.right) {
         *column = i, *index = k;
         return true;
@@ -364,7 +412,9 @@ void PressRuler(int px, bool shift) {
   PageDescription* d = Rec<PageDescription>(RulerState.Working);
   RECT client;
   GetClientRect(RulerState.Window, &client);
-  int spanLeft = std::max<int>(PixelOfPage(0), 0), spanRight = std::min<int>(PixelOfPage(d->width), client.right);
+  int left, right;
+  RulerSpan(d, &left, &right);
+  int spanLeft = std::max<int>(PixelOfPage(left), 0), spanRight = std::min<int>(PixelOfPage(right), client.right);
   if (px < spanLeft || px > spanRight) return;
   WORD column, index;
   bool hit = HitTab(d, PageOfPixel(px), &column, &index);
@@ -404,7 +454,9 @@ void DragRuler(int px) {
   PageDescription* d = Rec<PageDescription>(RulerState.Working);
   RECT client;
   GetClientRect(RulerState.Window, &client);
-  int spanLeft = PixelOfPage(0), spanRight = PixelOfPage(d->width);
+  int left, right;
+  RulerSpan(d, &left, &right);
+  int spanLeft = PixelOfPage(left), spanRight = PixelOfPage(right);
   if (spanLeft >= 0 && spanLeft < client.right)
     px = std::clamp(px, spanLeft, std::min<int>(spanRight, client.right));
   else if (spanRight > 0 && spanRight <= client.right)
@@ -470,7 +522,9 @@ void ArrowKey(int direction, bool shift) {
       DocumentText.DocumentModified = 1;
     }
   } else {
-    RulerState.CursorX = std::clamp(RulerState.CursorX + direction * Tick(), 0, int(d->width));
+    int left, right;
+    RulerSpan(d, &left, &right);
+    RulerState.CursorX = std::clamp(RulerState.CursorX + direction * Tick(), left, right);
     SelectTabAtCursor(d);
   }
   Repaint();
@@ -505,27 +559,6 @@ void SelectTabsByScope(bool all) {
     for (WORD k = 0; t && k < cols[i].tabCount; ++k) t[k].rulerState |= kTabSelected;
   }
   Repaint();
-}
-
-// The scope letter typed: 1 every tab, 2 the column's, 0 none.
-int ScopeFromLetter(char c) {
-  char text[4];
-  if (LoadResString(kStrScopeAll, text, sizeof text) && AnsiUpperChar(c) == AnsiUpperChar(text[0])) return 1;
-  if (LoadResString(kStrScopeColumn, text, sizeof text) && AnsiUpperChar(c) == AnsiUpperChar(text[0])) return 2;
-  return 0;
-}
-
-WORD TypeFromLetter(char c) {
-  struct {
-    WORD string, type;
-  } letters[] = {{kStrTypeLeft, kTabTypeLeft}, {kStrTypeRight, kTabTypeRight}, {kStrTypeCenter, kTabTypeCenter},
-                 {kStrTypeDecimal, kTabTypeDecimal}};
-  for (const auto& l : letters) {
-    char text[4];
-    if (LoadResString(l.string, text, sizeof text) && AnsiUpperChar(c) == AnsiUpperChar(text[0]))
-      return WORD(l.type | (c == AnsiUpperChar(c) ? kTabLeaderDots : 0));
-  }
-  return 0;
 }
 
 void DeleteSelected() {
@@ -563,19 +596,45 @@ void RecomposeAfterRulerChange(RecordHandle from) {
   ReformatAndRepaint();
 }
 
-// The page layout's columns take the working copy's stops.
+// The page layout's columns, or the edited frame's, take the working
+// copy's stops.
 void CommitToLayout(PageDescription* working) {
-  PageDescription* d = Rec<PageDescription>(Pagination.PageDescriptionInForce);
+  HLOCAL frame = RulerState.Frame;
+  PageDescription* d = Rec<PageDescription>(frame ? Rec<FrameRecord>(frame)->description : Pagination.PageDescriptionInForce);
   ColumnEntry* to = Columns(d);
   ColumnEntry* from = Columns(working);
   for (WORD i = 0; to && from && i < d->columnCount && i < working->columnCount; ++i) {
     std::swap(to[i].tabs, from[i].tabs);
     std::swap(to[i].tabCount, from[i].tabCount);
   }
-  RecomposeAfterRulerChange(kNoRecord);
+  // The frame's text laid out again with its new stops.
+  if (frame)
+    RefreshTextFrame(frame);
+  else
+    RecomposeAfterRulerChange(kNoRecord);
 }
 
 }  // namespace
+
+int TabScopeFromLetter(char c) {
+  char text[4];
+  if (LoadResString(kStrScopeAll, text, sizeof text) && AnsiUpperChar(c) == AnsiUpperChar(text[0])) return 1;
+  if (LoadResString(kStrScopeColumn, text, sizeof text) && AnsiUpperChar(c) == AnsiUpperChar(text[0])) return 2;
+  return 0;
+}
+
+WORD TabTypeFromLetter(char c) {
+  struct {
+    WORD string, type;
+  } letters[] = {{kStrTypeLeft, kTabTypeLeft}, {kStrTypeRight, kTabTypeRight}, {kStrTypeCenter, kTabTypeCenter},
+                 {kStrTypeDecimal, kTabTypeDecimal}};
+  for (const auto& l : letters) {
+    char text[4];
+    if (LoadResString(l.string, text, sizeof text) && AnsiUpperChar(c) == AnsiUpperChar(text[0]))
+      return WORD(l.type | (c == AnsiUpperChar(c) ? kTabLeaderDots : 0));
+  }
+  return 0;
+}
 
 void ResetRulerState() {
   FreeWorking();
@@ -637,6 +696,7 @@ HWND CreateTabRuler(HWND parent, HINSTANCE instance, int x, int y, int width, in
 
 void DropRulerEdit() {
   FreeWorking();
+  RulerState.Frame = 0;
   RulerState.CursorX = -1;
   RulerState.EditActive = false;
   RulerState.Dragging = false;
@@ -734,16 +794,26 @@ void RefreshRulers(bool force) {
   // The working copy stays what the ruler shows until it is committed.
   if (RulerState.EditActive) return;
   RecordHandle source = CaretRulerParagraph();
-  bool stale = force || source != RulerState.Source || RulerState.ShownDescription != Pagination.PageDescriptionInForce;
+  bool suppressed = RulerSuppressed();
+  if (suppressed) source = kNoRecord;
+  HLOCAL shown = InForceHandle();
+  bool stale = force || source != RulerState.Source || RulerState.ShownDescription != shown ||
+               suppressed != RulerState.Suppressed;
   if (!stale) return;
+  // The vertical ruler shows the page's or the frame's extent.
+  if ((shown != RulerState.ShownDescription || suppressed != RulerState.Suppressed) && RulerState.VerticalWindow)
+    InvalidateRect(RulerState.VerticalWindow, nullptr, TRUE);
   RulerState.Source = source;
-  RulerState.ShownDescription = Pagination.PageDescriptionInForce;
+  RulerState.ShownDescription = shown;
+  RulerState.Suppressed = suppressed;
   Repaint();
 }
 
 BOOL StartRulerEdit() {
-  if (!InForce()) return FALSE;
+  RulerState.Frame = 0;
+  if (RulerSuppressed() || !InForce()) return FALSE;
   FreeWorking();
+  RulerState.Frame = EditedTextFrame();
   RulerState.Working = DecodedGeometry();
   if (!RulerState.Working) return FALSE;
   DeselectAll(Rec<PageDescription>(RulerState.Working));
@@ -762,7 +832,9 @@ BOOL EnterRulerFromKeyboard() {
   RECT client;
   GetClientRect(RulerState.Window, &client);
   for (int pass = 0; pass < 2; ++pass) {
-    int left = std::max<int>(PixelOfPage(0), 0), right = std::min<int>(PixelOfPage(d->width), client.right);
+    int spanLeft, spanRight;
+    RulerSpan(d, &spanLeft, &spanRight);
+    int left = std::max<int>(PixelOfPage(spanLeft), 0), right = std::min<int>(PixelOfPage(spanRight), client.right);
     if (left < right) {
       RulerState.CursorX = PageOfPixel((left + right) / 2);
       break;
@@ -770,7 +842,7 @@ BOOL EnterRulerFromKeyboard() {
     // Nothing of the page in the window: its middle brought to the view's.
     if (!View.LayoutWindow) break;
     int window = PageOfPixel(client.right) - PageOfPixel(0);
-    SendMessage(View.LayoutWindow, WM_HSCROLL, SB_THUMBPOSITION, MAKELPARAM(WORD(std::max(0, d->width / 2 - window / 2)), 0));
+    SendMessage(View.LayoutWindow, WM_HSCROLL, SB_THUMBPOSITION, MAKELPARAM(WORD(std::max(0, (spanLeft + spanRight) / 2 - window / 2)), 0));
   }
   Repaint();
   return TRUE;
@@ -793,17 +865,22 @@ void CommitRulerEdit() {
       if (!code.empty()) {
         ReplaceParagraphRuler(RulerState.Source, code, true, true);
         EndEdit(1);
-        RecomposeAfterRulerChange(RulerState.Source);
+        if (RulerState.Frame)
+          RefreshTextFrame(RulerState.Frame);
+        else
+          RecomposeAfterRulerChange(RulerState.Source);
       }
     }
   }
   FreeWorking();
   RulerState.Changed = false;
+  RulerState.Frame = 0;
   Repaint();
 }
 
 void CancelRulerEdit() {
   FreeWorking();
+  RulerState.Frame = 0;
   RulerState.CursorX = -1;
   RulerState.EditActive = false;
   RulerState.Dragging = false;
@@ -950,8 +1027,11 @@ const PageDescription* ShownRulerGeometry() {
   return InForce();
 }
 
+LRESULT (*DialogRulerProc)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) = nullptr;
+
 LRESULT RULERPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (GetDlgCtrlID(hwnd) == kVerticalRulerId) return VerticalRulerMessage(hwnd, message, wParam, lParam);
+  if (GetDlgCtrlID(hwnd) == kDialogRulerId && DialogRulerProc) return DialogRulerProc(hwnd, message, wParam, lParam);
   int x = short(LOWORD(lParam));
   switch (message) {
     case WM_PAINT: {
@@ -998,9 +1078,9 @@ LRESULT RULERPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CHAR:
       if (RulerState.EditActive && !RulerState.Dragging) {
-        if (WORD type = TypeFromLetter(char(wParam)))
+        if (WORD type = TabTypeFromLetter(char(wParam)))
           AddTabAtCursor(type);
-        else if (int scope = ScopeFromLetter(char(wParam)))
+        else if (int scope = TabScopeFromLetter(char(wParam)))
           SelectTabsByScope(scope == 1);
       }
       return 0;

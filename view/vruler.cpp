@@ -55,9 +55,16 @@ void PaintVerticalRuler(HWND hwnd, HDC dc) {
   FillRect(dc, &client, window);
   DeleteObject(window);
   HLOCAL h = Pagination.PageDescriptionInForce;
+  // An edited text frame: its own extent and unit.
+  int from = 0, to = 0;
+  if (HLOCAL frame = EditedTextFrame()) {
+    const FrameRecord* f = Rec<FrameRecord>(frame);
+    h = f->description, from = f->top, to = f->bottom;
+  }
   if (!h) return;
   const PageDescription* d = Rec<PageDescription>(h);
-  int top = PixelOfPageY(0), bottom = PixelOfPageY(d->height);
+  if (from == to) to = d->height;
+  int top = PixelOfPageY(from), bottom = PixelOfPageY(to);
   if (top > 0) FillHalftoneRect(dc, RECT{0, 0, client.right, top});
   if (bottom < client.bottom) FillHalftoneRect(dc, RECT{0, bottom, client.right, client.bottom});
   BYTE unit = d->marginUnit >= 1 && d->marginUnit <= 4 ? d->marginUnit : 1;
@@ -76,7 +83,7 @@ void PaintVerticalRuler(HWND hwnd, HDC dc) {
   HGDIOBJ oldFont = SelectObject(dc, GetStockObject(ANSI_FIXED_FONT));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  for (int n = 0, y = 0; y <= d->height; ++n, y += spacing) {
+  for (int n = 0, y = from; y <= to; ++n, y += spacing) {
     int py = PixelOfPageY(y);
     if (py > client.bottom) break;
     if (py < 0) continue;

@@ -532,7 +532,11 @@ void UseColumnOfRect(HLOCAL rect) {
   const PageDescription* d = dh ? Rec<PageDescription>(dh) : nullptr;
   if (!r || !d || !d->columns || r->column < 1 || r->column > d->columnCount) return;
   const ColumnEntry& c = NearPtrAs<ColumnEntry>(d->columns)[r->column - 1];
-  int bound = r->column == 1 ? d->leftMargin : c.left;
+  // A text frame keeps its columns in page twips and its inner margin in
+  // leftMargin: its stops count from the column's own left bound.
+  bool frameText = FlowRects.CurrentTfpList && FlowRects.CurrentTfpList != &FlowRects.PageTfpList &&
+                   FlowRects.CurrentTfpList != &FlowRects.FootnoteTfpList;
+  int bound = r->column == 1 && !frameText ? d->leftMargin : c.left;
   LineFormat.CurrentColumn.width = c.right - c.left;
   LineFormat.CurrentColumn.offset = r->left - bound;
   LineFormat.CurrentColumn.index = r->column - 1;

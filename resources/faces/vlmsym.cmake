@@ -13,12 +13,18 @@ set(vlm_glyphs
   # The page arrows: previous (!) and next (").
   "33 6 04 0C 1C 3C 7C 3C 1C 0C 04"
   "34 6 80 C0 E0 F0 F8 F0 E0 C0 80"
+  # The dialog rulers' scroll arrows: left (+) and right (,).
+  "43 6 04 0C 1C 3C 7C 3C 1C 0C 04"
+  "44 6 80 C0 E0 F0 F8 F0 E0 C0 80"
   # Tabs: the stem stands on the stop's place, the foot points where the
   # text runs (left S, centre T, right U, decimal V with its point).
   "83 8 01 01 01 01 01 01 01 01 FF"
   "84 8 10 10 10 10 10 10 10 10 FF"
   "85 8 80 80 80 80 80 80 80 80 FF"
   "86 8 01 01 01 01 05 01 01 01 FF"
+  # The dialog rulers' column bounds: left (b) and right (c).
+  "98 6 80 C0 E0 F0 F8 F0 E0 C0 80"
+  "99 6 04 0C 1C 3C 7C 3C 1C 0C 04"
   # Column bounds: left (g) and right (h), a wedge pointing into the column.
   "103 6 80 C0 E0 F0 F8 F0 E0 C0 80"
   "104 6 04 0C 1C 3C 7C 3C 1C 0C 04"

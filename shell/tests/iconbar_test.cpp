@@ -201,4 +201,29 @@ TEST_F(IconBarProgram, TheIconsDialogCancelledWritesNothing) {
   EXPECT_EQ(Startup.IconSlots[2].command, 102);
 }
 
+TEST_F(IconBarProgram, TabMovesTheSelectedSlotAndTheListFollows) {
+  StartWith("");
+  dialogSteps.push_back([](HWND dialog) {
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kIdIconSlotFirst));
+    EXPECT_EQ(IconsDialog.Selected, 0);
+    Tap(VK_TAB);
+  });
+  dialogSteps.push_back([](HWND dialog) {
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kIdIconSlotFirst + 1));
+    EXPECT_EQ(IconsDialog.Selected, 1);
+    EXPECT_EQ(SendDlgItemMessage(dialog, kIdIconsAvailable, LB_GETCURSEL, 0, 0), IconsDialog.Working[1]);
+    // A slot pressed flashes and ends up selected, nothing else changed.
+    ClickControl(dialog, kIdIconSlotFirst + 7);
+  });
+  dialogSteps.push_back([](HWND dialog) {
+    EXPECT_EQ(IconsDialog.Selected, 7);
+    EXPECT_EQ(SendDlgItemMessage(dialog, kIdIconsAvailable, LB_GETCURSEL, 0, 0), IconsDialog.Working[7]);
+    ClickControl(dialog, IDCANCEL);
+  });
+  SendMessage(Frame.Window, WM_COMMAND, 209, 0);
+  Pump();
+  EXPECT_TRUE(dialogSteps.empty());
+  EXPECT_EQ(GetProfileInt("Velmora", "side2", -1), -1);
+}
+
 }  // namespace

@@ -12,11 +12,13 @@
 
 #include "engine/codes.h"
 #include "engine/framerecords.h"
+#include "engine/pageframes.h"
 #include "engine/paginate.h"
 #include "engine/paragraphs.h"
 #include "engine/streams.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
+#include "platform/timever.h"
 #include "platform/user.h"
 #include "program_fixture.h"
 #include "shell/panecmds.h"
@@ -315,6 +317,113 @@ TEST_F(HostedPanes, StopsSetAndDraggedOnTheRulerAreWrittenAsTheParagraphsCodeAnd
   EXPECT_EQ(FindRulerCode(paragraph), 0);
   EXPECT_EQ(TextOf(paragraph).substr(code.size(), 11), "name\tplace");
   EXPECT_EQ(EndOfLineX() - before, moved - at);
+}
+
+TEST_F(HostedPanes, TheRulerOfAnEditedTextFrameShowsAndTakesTheFramesOwnStops) {
+  StartWith(kDefaultDisplayOptions | 0x0200);
+  Type("page text");
+  std::vector<std::pair<WORD, WORD>> layoutStops;
+  for (WORD k = 0; k < FirstColumn().tabCount; ++k)
+    layoutStops.push_back({NearPtrAs<TabStop>(FirstColumn().tabs)[k].type, NearPtrAs<TabStop>(FirstColumn().tabs)[k].position});
+  // A frame drawn with Add a Frame, its text entered by a double-click.
+  HWND view = PaneWindow(kChildLayoutView);
+  DWORD tick = GetTickCount() + 10000;
+  auto mouseTo = [&](int x, int y, DWORD after) {
+    tick += after;
+    FixTickCountForTesting(tick);
+    POINT p = PageToClient(x, y);
+    ClientToScreen(view, &p);
+    InputMouseMove(p.x, p.y);
+    Pump();
+  };
+  auto button = [&](bool down) {
+    InputMouseButton(0, down);
+    Pump();
+  };
+  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  Pump();
+  mouseTo(3000, 3000, 500);
+  button(true);
+  mouseTo(5000, 4000, 500);
+  mouseTo(7000, 5000, 500);
+  button(false);
+  HLOCAL frame = Document.PageFrames;
+  ASSERT_NE(frame, HLOCAL(0));
+  mouseTo(5000, 4000, 500);
+  button(true);
+  button(false);
+  mouseTo(5000, 4000, 10);
+  button(true);
+  button(false);
+  ASSERT_TRUE(Rec<FrameRecord>(frame)->flags & kFrameTextEdited);
+  Type("a\tb");
+  ASSERT_NE(Rec<FrameRecord>(frame)->text, kNoRecord);
+  RefreshRulers(false);
+  const FrameRecord* f = Rec<FrameRecord>(frame);
+  ASSERT_EQ(ShownRulerGeometry(), Rec<PageDescription>(f->description));
+  const ColumnEntry& column = NearPtrAs<ColumnEntry>(Rec<PageDescription>(f->description)->columns)[0];
+  ASSERT_GE(column.left, f->left);
+  ASSERT_EQ(column.tabCount, 0);
+  // Left of the frame the ruler is halftone, over it the window colour.
+  HWND ruler = PaneWindow(kChildTabRuler);
+  UpdateWindow(ruler);
+  HDC dc = GetDC(ruler);
+  POINT outside = OnRuler(f->left - 300), inside = OnRuler(column.left + 300);
+  ScreenToClient(ruler, &outside);
+  ScreenToClient(ruler, &inside);
+  int dark = 0;
+  for (int dx = 0; dx < 4; ++dx) dark += GetPixel(dc, outside.x + dx, 2) == RGB(0, 0, 0);
+  EXPECT_EQ(dark, 2);
+  EXPECT_EQ(GetPixel(dc, inside.x, 2), GetSysColor(COLOR_WINDOW));
+  ReleaseDC(ruler, dc);
+  // The vertical ruler: halftone above the frame's top, not inside it.
+  HWND vertical = PaneWindow(kChildVerticalRuler);
+  ASSERT_TRUE(IsWindowVisible(vertical));
+  UpdateWindow(vertical);
+  auto verticalAt = [&](int pageY) {
+    POINT p = PageToClient(0, pageY);
+    MapWindowPoints(View.LayoutWindow, vertical, &p, 1);
+    return p.y;
+  };
+  dc = GetDC(vertical);
+  int above = verticalAt(f->top - 300), within = verticalAt((f->top + f->bottom) / 2);
+  dark = 0;
+  for (int dy = 0; dy < 4; ++dy) dark += GetPixel(dc, 1, above + dy) == RGB(0, 0, 0);
+  EXPECT_EQ(dark, 2);
+  EXPECT_EQ(GetPixel(dc, 1, within), GetSysColor(COLOR_WINDOW));
+  ReleaseDC(vertical, dc);
+  Save("frame_text_ruler");
+
+  // The text after the tab stands where the default stops put it.
+  int before = EndOfLineX();
+  ASSERT_LT(before, column.left + 1440);
+  // A press an inch into the frame's column, "l", Enter: the frame's stop.
+  Press(OnRuler(column.left + 1440));
+  ASSERT_TRUE(RulerState.EditActive);
+  int at = RulerState.CursorX;
+  Type("l");
+  Tap(VK_RETURN);
+  Pump();
+  EXPECT_FALSE(RulerState.EditActive);
+  f = Rec<FrameRecord>(frame);
+  const ColumnEntry& edited = NearPtrAs<ColumnEntry>(Rec<PageDescription>(f->description)->columns)[0];
+  ASSERT_EQ(edited.tabCount, 1);
+  EXPECT_EQ(NearPtrAs<TabStop>(edited.tabs)[0].type, kTabTypeLeft);
+  EXPECT_EQ(NearPtrAs<TabStop>(edited.tabs)[0].position, at - edited.left);
+  // The frame's text laid out again: "b" now follows the new stop.
+  EXPECT_GT(EndOfLineX(), at);
+  // The page layout keeps its own.
+  std::vector<std::pair<WORD, WORD>> after;
+  for (WORD k = 0; k < FirstColumn().tabCount; ++k)
+    after.push_back({NearPtrAs<TabStop>(FirstColumn().tabs)[k].type, NearPtrAs<TabStop>(FirstColumn().tabs)[k].position});
+  EXPECT_EQ(after, layoutStops);
+  // Back in the main text the page layout's ruler shows again.
+  mouseTo(1800, 1800, 500);
+  button(true);
+  button(false);
+  RefreshRulers(false);
+  EXPECT_EQ(ShownRulerGeometry(), Layout());
+  ReleaseTickCountForTesting();
 }
 
 TEST_F(HostedPanes, AStopDraggedWithoutAnInlineRulerGoesIntoThePageLayout) {

@@ -283,4 +283,17 @@ TEST_F(StylesBoxProgram, CtrlXHidesAndShowsTheBoxAndATallBoxShowsItsFirstEntry) 
   EXPECT_EQ(after.right - after.left, r.right - r.left);
 }
 
+TEST_F(StylesBoxProgram, ADoubleClickOnAnEntryAsksForModifyStyles) {
+  StartOn("");
+  Frame.LastCommand = 0;
+  int index = FindStylesBoxEntry("Heading");
+  ClickEntry(index);
+  ClickEntry(index);
+  // Posted to the frame window, which ends it as its row stands.
+  Pump();
+  EXPECT_EQ(Frame.LastCommand, 302);
+  EXPECT_EQ(NameOf(ParagraphStyle(Selection.CaretParagraph)), "Heading");
+  EXPECT_EQ(Frame.CommandDepth, 0);
+}
+
 }  // namespace

@@ -29,6 +29,11 @@ struct RulerStateRecord {
   // The paragraph whose inline ruler governs the caret line, or none.
   RecordHandle Source = kNoRecord;
   HLOCAL ShownDescription = 0;
+  // Frame text outside a text frame's own ruler was edited at the last
+  // refresh.
+  bool Suppressed = false;
+  // The text frame whose ruler the open edit came from, or 0.
+  HLOCAL Frame = 0;
   bool Changed = false;
   bool Dragging = false;
   // Page twips of the cursor line, -1 when not shown.
@@ -61,6 +66,19 @@ void AttachTabRuler(HWND window);
 void DropRulerEdit();
 
 void SetRulerTickSpacing(BYTE unit);
+// The pixel rectangle of a marker (tab types 1..4, the bounds 5 and 6; an
+// empty one for any other kind) standing at x over a base line at baseY.
+RECT GetTabMarkerRect(WORD kind, int x, int baseY);
+// The symbol glyph of a tab type or bound marker; 0 for none.
+BYTE TabMarkerGlyph(WORD kind);
+// A symbol glyph combined onto the ruler (destination XNOR glyph, so that
+// drawing it again removes it), its rectangle inverted when selected.
+void DrawRulerMarker(HDC dc, HFONT font, BYTE glyph, const RECT& r, bool selected);
+// The tab type of a typed letter (L, R, C, D; in capitals with the dot
+// leader), 0 for any other.
+WORD TabTypeFromLetter(char c);
+// 1 for the letter that selects every tab, 2 for the column's, else 0.
+int TabScopeFromLetter(char c);
 // The rulers' background outside the page: an 8 x 8 checkerboard.
 void FillHalftoneRect(HDC dc, const RECT& rect);
 // A brush of a monochrome 8 x 8 pattern, one byte a row; the caller
@@ -76,6 +94,9 @@ std::vector<BYTE> EncodeRulerCode(const PageDescription* geometry);
 // The paragraph's inline ruler code replaced by code (undo kind 18).
 void ReplaceParagraphRuler(RecordHandle paragraph, std::span<const BYTE> code, bool notify, bool undo);
 
+// The selected text frame whose text is edited, 0 when none: the rulers
+// show its own columns, stops and extent.
+HLOCAL EditedTextFrame();
 // Which ruler the caret stands under; the tab ruler painted again when it
 // changed (or always with force).
 void RefreshRulers(bool force);
@@ -102,5 +123,10 @@ int CmdTabRuler(WORD command);
 
 // The geometry the ruler shows now (the working copy while editing).
 const PageDescription* ShownRulerGeometry();
+
+// The ruler control of the layout dialogs: its messages go to the dialog
+// ruler of the shell, which fills this at start-up.
+constexpr int kDialogRulerId = 25650;
+extern LRESULT (*DialogRulerProc)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 LRESULT RULERPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
