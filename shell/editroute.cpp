@@ -14,6 +14,7 @@
 #include "engine/shown.h"
 #include "engine/typing.h"
 #include "engine/streams.h"
+#include "engine/textdrop.h"
 #include "engine/undolevels.h"
 #include "platform/queue.h"
 #include "platform/user.h"
@@ -67,6 +68,36 @@ void ShowCaretAfterTyping() {
   UpdateTextCaret();
 }
 
+// Ctrl+right button in the layout view: the selection moved (Shift:
+// copied) to the point, undone in one step. A point inside the selection
+// moves nothing and the selection stays.
+bool MoveSelectionToPoint(POINT client, bool copy) {
+  TextPosition caret{Selection.CaretParagraph, Selection.CaretOffset};
+  TextPosition start = Selection.SelectionStart, end = Selection.SelectionEnd, moving = Selection.SelectionMovingEnd;
+  SetCaretFromPoint(client);
+  TextPosition drop{Selection.CaretParagraph, Selection.CaretOffset};
+  Selection.CaretParagraph = caret.paragraph;
+  Selection.CaretOffset = caret.offset;
+  Selection.SelectionStart = start;
+  Selection.SelectionEnd = end;
+  Selection.SelectionMovingEnd = moving;
+  RecordHandle chain = kNoRecord;
+  if (drop.paragraph == kNoRecord || !HoldSelectionForDrop(&chain, drop.paragraph, drop.offset, copy)) {
+    // The press took the highlight off; the selection is shown again.
+    UpdateHighlight();
+    return false;
+  }
+  // The cut opened the level; the paste joins it.
+  TextPosition at{Selection.CaretParagraph, Selection.CaretOffset};
+  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = at;
+  Undo.UndoNewLevel = false;
+  PasteParagraphs(chain, true);
+  Undo.UndoNewLevel = true;
+  ShowCaretAfterTyping();
+  if (PageView.scrollCaretIntoView) PageView.scrollCaretIntoView();
+  return true;
+}
+
 }  // namespace
 
 void InstallEditingRoutes() {
@@ -93,6 +124,7 @@ void InstallEditingRoutes() {
   // Keys, clicks and view changes see the page complete.
   LayoutInput.flushReflow = &FinishPendingEdits;
   LayoutInput.reflowTypedLine = &ReflowFromTypedLine;
+  LayoutInput.moveSelectionTo = &MoveSelectionToPoint;
   EditSettings.UndoDepth = Settings.UndoDepth;
 }
 

@@ -37,6 +37,7 @@
 #include "docfile/textimport.h"
 #include "testsupport/document_text.h"
 #include "view/caret.h"
+#include "view/select.h"
 #include "view/input.h"
 #include "view/mapping.h"
 #include "view/viewstate.h"
@@ -268,6 +269,63 @@ TEST_F(EditingProgram, DownRightAfterOpeningMovesToTheNextLine) {
   Settle();
   EXPECT_NE(Caret.line, second);
   EXPECT_NE(Selection.CaretParagraph, DocumentText.MainTextHead);
+}
+
+// Ctrl+right button moves the selection to the point and Shift+Ctrl
+// copies it; a point inside the selection moves nothing and the selection
+// stays; Undo takes a move back in one step. The page stays what a fresh
+// composition makes of the text.
+TEST_F(EditingProgram, CtrlRightButtonMovesOrCopiesTheSelection) {
+  ASSERT_TRUE(Start(""));
+  Pump();
+  if (StylesBox.Shown) SendMessage(Frame.Window, WM_COMMAND, kCmdShowStylesBox, 0);
+  SetFocus(Frame.Window);
+  InputText("one two three");
+  Settle();
+  FinishPendingEdits();
+  // From the line's start, count characters selected by Shift+Right.
+  auto select = [&](int from, int count) {
+    WithKey(VK_CONTROL, VK_HOME);
+    for (int i = 0; i < from; ++i) Press(VK_RIGHT);
+    Key(VK_SHIFT, true);
+    for (int i = 0; i < count; ++i) Press(VK_RIGHT);
+    Key(VK_SHIFT, false);
+    Settle();
+  };
+  auto drop = [&](double within, bool copy) {
+    POINT p{};
+    ASSERT_TRUE(PointOfLine(0, within, &p));
+    Later();
+    MouseTo(p);
+    Key(VK_CONTROL, true);
+    if (copy) Key(VK_SHIFT, true);
+    InputMouseButton(1, TRUE);
+    InputMouseButton(1, FALSE);
+    Pump();
+    if (copy) Key(VK_SHIFT, false);
+    Key(VK_CONTROL, false);
+    Settle();
+  };
+  select(0, 4);
+  drop(1.0, false);
+  EXPECT_EQ(Texts(), Doc({"two threeone "}));
+  EXPECT_TRUE(SelectionIsEmpty());
+  ExpectFreshComposition("after the move");
+  SendMessage(Frame.Window, WM_COMMAND, 151, 0);
+  Settle();
+  EXPECT_EQ(Texts(), Doc({"one two three"}));
+  ExpectFreshComposition("after the undo");
+  // Inside the selection: nothing moves and the selection stays.
+  select(0, 8);
+  drop(0.2, false);
+  EXPECT_EQ(Texts(), Doc({"one two three"}));
+  EXPECT_FALSE(SelectionIsEmpty());
+  // A copy to the line's start.
+  select(8, 5);
+  drop(0.0, true);
+  EXPECT_EQ(Texts(), Doc({"threeone two three"}));
+  ExpectFreshComposition("after the copy");
+  DocumentText.DocumentModified = 0;
 }
 
 TEST_F(EditingProgram, KeysAndTheMouseEditAsTheModelSaysAndUndoingAllSavesTheSameBytes) {
