@@ -72,6 +72,8 @@ bool PictureEntryEnabled(WORD id) {
   const ObjectRegistryRecord* r = EntryOf(id);
   HLOCAL frame = r ? OnlySelectedFrame() : 0;
   if (!frame) return false;
+  // A picture that names no library yet gets one from its type first.
+  if ((F(frame).flags & kFramePicture) && LibraryOf(frame).empty() && !EnsurePictureData(frame)) return false;
   const FrameRecord& f = F(frame);
   if (EmptyTextFrame(f)) return !(f.flags & kFrameTextEdited) && (r->capabilities & kCapMakeEmpty);
   return (f.flags & kFramePicture) && !(f.pictureState & kPictureOpen) && (r->capabilities & kCapEditing) &&

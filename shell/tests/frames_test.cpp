@@ -622,4 +622,24 @@ TEST_F(ProgramFrames, GraphicsScalingIsForAPictureItsLibraryScales) {
   EXPECT_TRUE(CommandStateAllows(402));
 }
 
+
+TEST_F(ProgramFrames, APictureThatNamesNoLibraryGetsOneForItsTypesEntry) {
+  StartWithPicture("[Velmora]\nraz1=&Metafile,VLMWMF.DLL\n");
+  HLOCAL picture = PictureFrame();
+  ASSERT_NE(picture, 0);
+  ShowCaretPage(Rec<FrameRecord>(picture)->page);
+  Pump();
+  auto [l, t, r, b] = Rect(picture);
+  MouseTo((l + r) / 2, (t + b) / 2);
+  Button(true);
+  Button(false);
+  ASSERT_TRUE(Rec<FrameRecord>(picture)->flags & kFrameSelected);
+  ASSERT_TRUE(SetFrameString(*Rec<FrameRecord>(picture), kLibraryName, ""));
+  EXPECT_TRUE(CommandEnabled(426));
+  char name[kFrameStringBytes];
+  GetFrameString(*Rec<FrameRecord>(picture), kLibraryName, name, sizeof name);
+  EXPECT_STRCASEEQ(name, "VLMWMF.DLL");
+  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+}
+
 }  // namespace

@@ -18,6 +18,7 @@ int AddPictureMenuItems(HMENU menu);
 // an empty text frame, its text not being edited, while the entry's
 // library makes empty pictures, or holds a picture of
 // the entry's library, not open, that the library edits in place.
+// A picture that names no library gets one from its type first.
 bool PictureEntryEnabled(WORD id);
 // Command 426 and up: an empty text frame becomes a new picture of the
 // entry's type, and the picture is opened in place. 1 when it was opened,
