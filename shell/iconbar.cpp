@@ -23,6 +23,7 @@
 #include "shell/commands.h"
 #include "shell/dialogs.h"
 #include "shell/frame.h"
+#include "shell/helplink.h"
 #include "shell/panes.h"
 #include "shell/statusline.h"
 #include "view/mapping.h"
@@ -37,6 +38,10 @@ void ResetIconBar() { IconBar = IconBarState{}; }
 namespace {
 
 constexpr WORD kDefOptionsIconBar = 0x04;
+// A press on no button in help mode: the pseudo-slot 13, help on the bar.
+constexpr int kHelpPseudoSlot = 12;
+constexpr WORD kIconBarHelpContext = 2;
+bool HelpModeOn() { return (Shown.ViewMode & kViewModeHelp) != 0; }
 constexpr WORD kDisplayStatusBar = 0x0400;
 constexpr WORD kStrInsert = 358, kStrTypeOver = 359;
 constexpr LONG kShowOnly = 2, kHideOnly = 3;
@@ -262,11 +267,14 @@ LRESULT HAVROMODEPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         IconBar.Tracked = slot;
         IconBar.Pressed = true;
         InvalidateSlot(slot);
+      } else if (HelpModeOn()) {
+        // The bar itself: its help on the release.
+        IconBar.Tracked = kHelpPseudoSlot;
       }
       return 0;
     }
     case WM_MOUSEMOVE:
-      if (IconBar.Tracked >= 0) {
+      if (IconBar.Tracked >= 0 && IconBar.Tracked != kHelpPseudoSlot) {
         RECT r = IconSlotRect(IconBar.Tracked);
         bool on = PtInRect(&r, p) != 0;
         if (on != IconBar.Pressed) {
@@ -280,6 +288,10 @@ LRESULT HAVROMODEPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       int slot = IconBar.Tracked;
       IconBar.Tracked = -1;
       if (slot < 0) return 0;
+      if (slot == kHelpPseudoSlot) {
+        RequestHelp(kIconBarHelpContext, true, kHelpShowContext);
+        return 0;
+      }
       if (IconBar.Pressed) {
         IconBar.Pressed = false;
         InvalidateSlot(slot);

@@ -4,6 +4,7 @@
 // message loop, and the release of all of it in the reverse order.
 #include "shell/startup.h"
 #include "shell/dialogruler.h"
+#include "shell/helplink.h"
 #include "shell/printcmds.h"
 
 #include <cstdio>
@@ -228,6 +229,7 @@ bool SetUpFrameWindow() {
   AddSymbolFace();
   AddProgramFace(kIconFaceFile);
   InstallDialogRuler();
+  RulerHelpRequest = [](WORD context) { RequestHelp(context, true, kHelpShowContext); };
   Startup.SymbolFont = CreateSymbolFont(kStrSymbolFace);
   Startup.SideFont = CreateSymbolFont(kStrSideFace);
   // Layout mode: the draft view comes with its own window.

@@ -27,6 +27,7 @@
 #include "services/messages.h"
 #include "shell/cmdstate.h"
 #include "shell/frame.h"
+#include "shell/helplink.h"
 #include "shell/panes.h"
 #include "shell/statusline.h"
 #include "view/lookups.h"
@@ -41,6 +42,7 @@ namespace {
 
 constexpr WORD kStrStyles = 239;
 constexpr WORD kCmdModifyStyles = 302;
+constexpr WORD kStylesBoxHelpContext = 4;
 constexpr BYTE kMark = 0xB7;
 constexpr int kEntryBytes = 24;
 constexpr LONG kShowOnly = 2, kHideOnly = 3;
@@ -344,6 +346,17 @@ LRESULT TAGBOXPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_COMMAND:
+      // In help mode the list changes nothing: the shown style's entry is
+      // selected again and the box's help asked for.
+      if (LOWORD(wParam) == kChildStylesList && (Shown.ViewMode & kViewModeHelp)) {
+        // The focus coming to the list says nothing yet: the click's
+        // selection change does.
+        if (CommandNotification(lParam) != LBN_SELCHANGE && CommandNotification(lParam) != LBN_DBLCLK) return 0;
+        SelectShownStyle();
+        RequestHelp(kStylesBoxHelpContext, true, kHelpShowContext);
+        if (Frame.Window) SetFocus(Frame.Window);
+        return 0;
+      }
       if (LOWORD(wParam) == kChildStylesList && CommandNotification(lParam) == LBN_SELCHANGE && !StylesBox.KeyInList)
         ApplyChosenStyle(false, 0);
       // A double-click asks for Modify Styles where the Format menu has it.

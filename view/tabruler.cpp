@@ -1028,6 +1028,9 @@ const PageDescription* ShownRulerGeometry() {
 }
 
 LRESULT (*DialogRulerProc)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) = nullptr;
+void (*RulerHelpRequest)(WORD context) = nullptr;
+
+bool RulerHelpMode() { return (Shown.ViewMode & kViewModeHelp) != 0; }
 
 LRESULT RULERPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (GetDlgCtrlID(hwnd) == kVerticalRulerId) return VerticalRulerMessage(hwnd, message, wParam, lParam);
@@ -1050,6 +1053,8 @@ LRESULT RULERPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK:
     case WM_LBUTTONDOWN:
       SetCapture(hwnd);
+      // In help mode the press edits nothing: the release asks for help.
+      if (RulerHelpMode()) return 0;
       if (message == WM_LBUTTONDBLCLK && RulerState.EditActive) AddTabAtCursor(kTabTypeLeft);
       PressRuler(x, (wParam & MK_SHIFT) != 0);
       SetTimer(hwnd, kEdgeTimer, kEdgeTimerMs, nullptr);
@@ -1067,6 +1072,7 @@ LRESULT RULERPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       KillTimer(hwnd, kEdgeTimer);
       if (GetCapture() == hwnd) ReleaseCapture();
       RulerState.Dragging = false;
+      if (RulerHelpMode() && RulerHelpRequest) RulerHelpRequest(kRulerHelpContext);
       return 0;
     case WM_KEYDOWN:
       if (!RulerState.EditActive) break;

@@ -152,6 +152,9 @@ LRESULT VerticalRulerMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       TrackVerticalRulerCursor(p.y);
       return 0;
     }
+    case WM_LBUTTONUP:
+      if (RulerHelpMode() && RulerHelpRequest) RulerHelpRequest(kRulerHelpContext);
+      return 0;
     case WM_DESTROY:
       if (RulerState.VerticalWindow == hwnd) RulerState.VerticalWindow = 0;
       break;

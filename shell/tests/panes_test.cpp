@@ -21,6 +21,8 @@
 #include "platform/timever.h"
 #include "platform/user.h"
 #include "program_fixture.h"
+#include "shell/helplink.h"
+#include "shell/iconbar.h"
 #include "shell/panecmds.h"
 #include "shell/panes.h"
 #include "shell/statusline.h"
@@ -28,6 +30,7 @@
 #include "view/mapping.h"
 #include "view/tabruler.h"
 #include "view/viewstate.h"
+#include "vlmhelp/helpviewer.h"
 
 namespace {
 
@@ -424,6 +427,46 @@ TEST_F(HostedPanes, TheRulerOfAnEditedTextFrameShowsAndTakesTheFramesOwnStops) {
   RefreshRulers(false);
   EXPECT_EQ(ShownRulerGeometry(), Layout());
   ReleaseTickCountForTesting();
+}
+
+TEST_F(HostedPanes, InHelpModeTheRulersAndTheIconBarAskForTheirHelp) {
+  StartWith(kDefaultDisplayOptions | 0x0200);
+  ResetHelpLink();
+  auto helpMode = [&] {
+    SetFocus(Frame.Window);
+    InputKey(VK_SHIFT, TRUE);
+    Tap(VK_F1);
+    InputKey(VK_SHIFT, FALSE);
+    Pump();
+    ASSERT_TRUE(::Shown.ViewMode & kViewModeHelp);
+    HelpViewer.Context = 0;
+  };
+  auto clickIn = [&](HWND window, POINT client) {
+    ClientToScreen(window, &client);
+    Press(client);
+  };
+  // The tab ruler: no edit, its help.
+  helpMode();
+  int stops = FirstColumn().tabCount;
+  Press(OnRuler(FirstColumn().left + 2880));
+  EXPECT_FALSE(RulerState.EditActive);
+  EXPECT_EQ(FirstColumn().tabCount, stops);
+  EXPECT_EQ(HelpViewer.Context, kRulerHelpContext);
+  EXPECT_FALSE(::Shown.ViewMode & kViewModeHelp);
+  // The vertical ruler.
+  helpMode();
+  HWND vertical = PaneWindow(kChildVerticalRuler);
+  RECT r;
+  GetClientRect(vertical, &r);
+  clickIn(vertical, POINT{r.right / 2, r.bottom / 2});
+  EXPECT_EQ(HelpViewer.Context, kRulerHelpContext);
+  // The icon bar below its buttons: the bar's own help.
+  helpMode();
+  HWND bar = PaneWindow(kChildIconBar);
+  GetClientRect(bar, &r);
+  clickIn(bar, POINT{r.right / 2, IconSlotRect(kIconSlotCount - 1).bottom + 10});
+  EXPECT_EQ(HelpViewer.Context, 2);
+  EXPECT_FALSE(::Shown.ViewMode & kViewModeHelp);
 }
 
 TEST_F(HostedPanes, AStopDraggedWithoutAnInlineRulerGoesIntoThePageLayout) {

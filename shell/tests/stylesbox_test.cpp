@@ -21,10 +21,12 @@
 #include "platform/gdi.h"
 #include "platform/user.h"
 #include "program_fixture.h"
+#include "shell/helplink.h"
 #include "shell/panes.h"
 #include "shell/statusline.h"
 #include "shell/stylesbox.h"
 #include "view/viewstate.h"
+#include "vlmhelp/helpviewer.h"
 
 namespace {
 
@@ -294,6 +296,27 @@ TEST_F(StylesBoxProgram, ADoubleClickOnAnEntryAsksForModifyStyles) {
   EXPECT_EQ(Frame.LastCommand, 302);
   EXPECT_EQ(NameOf(ParagraphStyle(Selection.CaretParagraph)), "Heading");
   EXPECT_EQ(Frame.CommandDepth, 0);
+}
+
+TEST_F(StylesBoxProgram, InHelpModeAClickOnAnEntryAsksForTheBoxsHelpAndAppliesNothing) {
+  StartOn("");
+  ResetHelpLink();
+  HLOCAL before = ParagraphStyle(Selection.CaretParagraph);
+  InputKey(VK_SHIFT, TRUE);
+  Tap(VK_F1);
+  InputKey(VK_SHIFT, FALSE);
+  Pump();
+  ASSERT_TRUE(::Shown.ViewMode & kViewModeHelp);
+  int index = FindStylesBoxEntry("Local");
+  ASSERT_NE(index, int(SendMessage(list, LB_GETCURSEL, 0, 0)));
+  HelpViewer.Context = 0;
+  int requests = HelpViewer.Requests;
+  ClickEntry(index);
+  EXPECT_EQ(HelpViewer.Requests, requests + 1);
+  EXPECT_EQ(HelpViewer.Context, 4);
+  EXPECT_EQ(ParagraphStyle(Selection.CaretParagraph), before);
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), FindStylesBoxEntry(NameOf(before).c_str()));
+  EXPECT_FALSE(::Shown.ViewMode & kViewModeHelp);
 }
 
 }  // namespace

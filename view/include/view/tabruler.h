@@ -128,5 +128,9 @@ const PageDescription* ShownRulerGeometry();
 // ruler of the shell, which fills this at start-up.
 constexpr int kDialogRulerId = 25650;
 extern LRESULT (*DialogRulerProc)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Help mode: the shell's help request for a context (filled at start-up).
+constexpr WORD kRulerHelpContext = 355;
+bool RulerHelpMode();
+extern void (*RulerHelpRequest)(WORD context);
 
 LRESULT RULERPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
