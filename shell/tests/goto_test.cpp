@@ -12,6 +12,7 @@
 #include "engine/tfp.h"
 #include "engine/codes.h"
 #include "view/lookups.h"
+#include "view/viewcmds.h"
 #include "engine/paginate.h"
 #include "engine/shown.h"
 #include "platform/controls.h"
@@ -313,6 +314,27 @@ TEST_F(GoTo, APlaceInAFramesTextIsComeBackToAndRefusedOnceTheFrameIsGone) {
   EXPECT_EQ(Selection.CaretParagraph, caret);
   EXPECT_EQ(Selection.CaretOffset, at);
   EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
+}
+
+TEST_F(GoTo, InTheDraftViewOnlyTheNextItemIsGoneTo) {
+  ASSERT_EQ(Command(kCmdDraftMode), 1);
+  ASSERT_TRUE(DraftViewShown());
+  Selection.CaretParagraph = Head();
+  Selection.CaretOffset = 0;
+  GoToSettings.Mode = kGoToPageNumber;
+  GoToSettings.ItemKind = kGoToPageBreak;
+  dialogSteps.push_back([](HWND d) {
+    for (int id : {25450, 25451, 25452, kIdGoToPageField}) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, id))) << id;
+    EXPECT_TRUE(IsDlgButtonChecked(d, 25453));
+    SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(Command(kCmdGoTo), 0);
+  // A stored page mode acts as Next Item: the first page break.
+  EXPECT_EQ(Command(kCmdGoToNext), 1);
+  EXPECT_EQ(GoToSettings.Mode, kGoToNextItem);
+  EXPECT_EQ(Selection.CaretParagraph, Head());
+  EXPECT_EQ(Selection.CaretOffset, 14 + kPageBreakCodeBytes);
+  ASSERT_EQ(Command(kCmdLayoutMode), 1);
 }
 
 TEST_F(GoTo, TheListsIndexIsMappedToItsKindAndAnUnreachableKindIsRefused) {
