@@ -460,6 +460,27 @@ TEST_F(GoToSample, EachCodeKindOfTheSampleIsReachedFromTheStart) {
   }
 }
 
+TEST_F(GoToSample, AfterTheMainTextTheSearchGoesThroughTheFootnotes) {
+  RecordHandle* footnote = FootnoteStream(1);
+  ASSERT_TRUE(footnote && *footnote != kNoRecord);
+  const BYTE merge[] = {kBracketOpen, 'M', 'X', kBracketClose};
+  ASSERT_TRUE(InsertText(*footnote, 0, merge, 4, 0, false, false, false));
+  // The caret at the main text's end: nothing after it there.
+  RecordHandle last = DocumentText.MainTextHead;
+  while (NextParagraph(last) != kNoRecord) last = NextParagraph(last);
+  Selection.CaretParagraph = last;
+  Selection.CaretOffset = WORD(TextOf(last).size());
+  GoToSettings.Mode = kGoToNextItem;
+  GoToSettings.ItemKind = kGoToMergeVariable;
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdGoToNext, 0), 1);
+  Pump();
+  EXPECT_EQ(DocumentText.CurrentStream, footnote);
+  EXPECT_EQ(FlowRects.CurrentTfpList, &FlowRects.FootnoteTfpList);
+  EXPECT_EQ(Selection.CaretParagraph, *footnote);
+  EXPECT_EQ(Selection.CaretOffset, 0);
+  DocumentText.DocumentModified = 0;
+}
+
 TEST_F(GoToSample, FootnoteTextIsEnteredFromItsMarkOnly) {
   ASSERT_TRUE(DocumentHasFootnotes());
   Selection.CaretParagraph = DocumentText.MainTextHead;
