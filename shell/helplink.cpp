@@ -313,7 +313,26 @@ PaneHelpState PaneHelp;
 LRESULT PANEHELPPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   WORD id = WORD(GetDlgCtrlID(hwnd));
   WNDPROC previous = id < kChildIdLimit ? PaneHelp.Previous[id] : nullptr;
-  if (HelpModeOn()) {
+  if (HelpModeOn() && id == kChildStylesBox) {
+    // The floating box: its frame's commands ask for their help.
+    if (message == WM_SETCURSOR) {
+      SetCursor(LoadCursor(Startup.Instance, MAKEINTRESOURCE(kHelpCursor)));
+      return 1;
+    }
+    if (message == WM_SYSCOMMAND) {
+      switch (wParam & 0xFFF0) {
+        case SC_SIZE:
+        case SC_MOVE:
+        case SC_MINIMIZE:
+        case SC_MAXIMIZE:
+        case SC_CLOSE:
+        case SC_RESTORE:
+          ShowSystemCommandHelp(WORD(wParam & 0xFFF0));
+          return 0;
+        default: break;
+      }
+    }
+  } else if (HelpModeOn()) {
     switch (message) {
       case WM_SETCURSOR:
         SetCursor(LoadCursor(Startup.Instance, MAKEINTRESOURCE(kHelpCursor)));
@@ -355,7 +374,7 @@ WORD PaneHelpContext(WORD childId) {
 
 void HookPaneHelp() {
   for (WORD id : {kChildIconBar, kChildStylesList, kChildStyleName, kChildPageNumber, kChildNextPage,
-                  kChildPreviousPage, kChildTabRuler, kChildVerticalRuler, kChildStatusLine}) {
+                  kChildPreviousPage, kChildTabRuler, kChildVerticalRuler, kChildStatusLine, kChildStylesBox}) {
     HWND pane = PaneWindow(id);
     if (!pane) continue;
     // Hooked once: a pane already under it keeps the procedure it had.

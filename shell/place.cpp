@@ -18,6 +18,7 @@
 #include "engine/tfp.h"
 #include "platform/user.h"
 #include "view/caret.h"
+#include "view/draft.h"
 #include "view/input.h"
 #include "view/lookups.h"
 #include "view/scroll.h"
@@ -113,6 +114,8 @@ void HideSelectionHighlight() {
   if (a.paragraph == b.paragraph && a.offset == b.offset) return;
   if (LayoutViewShown() && View.LayoutWindow) {
     ClearSelectionHighlight(false);
+  } else if (DraftViewShown()) {
+    ClearDraftSelection();
   } else {
     Selection.SelectionStart = Selection.SelectionEnd = {Selection.CaretParagraph, Selection.CaretOffset};
   }
@@ -130,7 +133,10 @@ int PlaceCaretInStream(RecordHandle paragraph, WORD offset, bool remember, BYTE 
   Selection.SelectionStart = Selection.SelectionEnd = {paragraph, offset};
   // Its page is looked up afresh: the one the caret was on is not it.
   Caret.page = 0;
-  if (LayoutViewShown() && View.LayoutWindow) BringCaretIntoView();
+  if (LayoutViewShown() && View.LayoutWindow)
+    BringCaretIntoView();
+  else if (DraftViewShown())
+    RefreshDraftView(1);
   return 1;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/tfp.h"
 #include "engine/codes.h"
 #include "view/lookups.h"
+#include "view/viewcmds.h"
 #include "engine/paginate.h"
 #include "engine/shown.h"
 #include "platform/controls.h"
@@ -315,6 +316,27 @@ TEST_F(GoTo, APlaceInAFramesTextIsComeBackToAndRefusedOnceTheFrameIsGone) {
   EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
 }
 
+TEST_F(GoTo, InTheDraftViewOnlyTheNextItemIsGoneTo) {
+  ASSERT_EQ(Command(kCmdDraftMode), 1);
+  ASSERT_TRUE(DraftViewShown());
+  Selection.CaretParagraph = Head();
+  Selection.CaretOffset = 0;
+  GoToSettings.Mode = kGoToPageNumber;
+  GoToSettings.ItemKind = kGoToPageBreak;
+  dialogSteps.push_back([](HWND d) {
+    for (int id : {25450, 25451, 25452, kIdGoToPageField}) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, id))) << id;
+    EXPECT_TRUE(IsDlgButtonChecked(d, 25453));
+    SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(Command(kCmdGoTo), 0);
+  // A stored page mode acts as Next Item: the first page break.
+  EXPECT_EQ(Command(kCmdGoToNext), 1);
+  EXPECT_EQ(GoToSettings.Mode, kGoToNextItem);
+  EXPECT_EQ(Selection.CaretParagraph, Head());
+  EXPECT_EQ(Selection.CaretOffset, 14 + kPageBreakCodeBytes);
+  ASSERT_EQ(Command(kCmdLayoutMode), 1);
+}
+
 TEST_F(GoTo, TheListsIndexIsMappedToItsKindAndAnUnreachableKindIsRefused) {
   struct Case {
     int index;
@@ -436,6 +458,27 @@ TEST_F(GoToSample, EachCodeKindOfTheSampleIsReachedFromTheStart) {
       EXPECT_EQ(text.compare(at, c.code.size(), c.code), 0) << at << " " << testing::PrintToString(text);
     }
   }
+}
+
+TEST_F(GoToSample, AfterTheMainTextTheSearchGoesThroughTheFootnotes) {
+  RecordHandle* footnote = FootnoteStream(1);
+  ASSERT_TRUE(footnote && *footnote != kNoRecord);
+  const BYTE merge[] = {kBracketOpen, 'M', 'X', kBracketClose};
+  ASSERT_TRUE(InsertText(*footnote, 0, merge, 4, 0, false, false, false));
+  // The caret at the main text's end: nothing after it there.
+  RecordHandle last = DocumentText.MainTextHead;
+  while (NextParagraph(last) != kNoRecord) last = NextParagraph(last);
+  Selection.CaretParagraph = last;
+  Selection.CaretOffset = WORD(TextOf(last).size());
+  GoToSettings.Mode = kGoToNextItem;
+  GoToSettings.ItemKind = kGoToMergeVariable;
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdGoToNext, 0), 1);
+  Pump();
+  EXPECT_EQ(DocumentText.CurrentStream, footnote);
+  EXPECT_EQ(FlowRects.CurrentTfpList, &FlowRects.FootnoteTfpList);
+  EXPECT_EQ(Selection.CaretParagraph, *footnote);
+  EXPECT_EQ(Selection.CaretOffset, 0);
+  DocumentText.DocumentModified = 0;
 }
 
 TEST_F(GoToSample, FootnoteTextIsEnteredFromItsMarkOnly) {

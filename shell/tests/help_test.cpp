@@ -224,6 +224,20 @@ TEST_F(Help, AClickOnAPaneInHelpModeAsksForThePanesHelpAndDoesNothingElse) {
     EXPECT_FALSE(RulerState.EditActive);
     EXPECT_EQ(ModalLevel, 0);
   }
+  // The styles box's Close in help mode: its help, and the box stays.
+  HWND box = PaneWindow(kChildStylesBox);
+  ASSERT_TRUE(box && IsWindowVisible(box));
+  SetFocus(Frame.Window);
+  InputKey(VK_SHIFT, TRUE);
+  Key(VK_F1);
+  InputKey(VK_SHIFT, FALSE);
+  Pump();
+  ASSERT_TRUE(::Shown.ViewMode & kViewModeHelp);
+  SendMessage(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+  Pump();
+  EXPECT_EQ(HelpViewer.Context, 54);
+  EXPECT_TRUE(IsWindowVisible(box));
+  EXPECT_FALSE(::Shown.ViewMode & kViewModeHelp);
 }
 
 BOOL RefuseToStart(HINSTANCE, LPCSTR, int) { return FALSE; }

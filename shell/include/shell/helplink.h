@@ -60,7 +60,8 @@ bool HelpFrameMessage(HWND frame, UINT message, WPARAM wParam, LPARAM lParam, LR
 // The panes with a help topic of their own (the bottom row, the status
 // line, the rulers, the styles list, the icon bar) are subclassed for help
 // mode: the help cursor, no press acted on, and a release asks for the
-// pane's help. Once, after the panes are made.
+// pane's help; the styles box's frame commands ask for theirs. Once,
+// after the panes are made.
 void HookPaneHelp();
 // The help context of a pane by its child id; 0 for none.
 WORD PaneHelpContext(WORD childId);
