@@ -87,6 +87,8 @@ void InstallEditingRoutes() {
   // Keys, clicks and view changes see the page complete.
   LayoutInput.flushReflow = &FinishPendingEdits;
   LayoutInput.reflowTypedLine = &ReflowFromTypedLine;
+  // Undo edits in the story its level was recorded in.
+  UndoView.enterStory = &EnterStoryForUndo;
   EditSettings.UndoDepth = Settings.UndoDepth;
 }
 

@@ -4,6 +4,7 @@
 // cursors; the key filter the frame window calls and the typing pause.
 #pragma once
 
+#include "engine/records.h"
 #include "platform/gdi.h"
 #include "platform/memory.h"
 #include "platform/types.h"
@@ -100,3 +101,8 @@ bool HandleLayoutKeyDown(WORD key, LPARAM lParam, bool checkMouse);
 void TypingPauseTick();
 // The auto-scroll stopped (capture lost, button released).
 void StopAutoScroll();
+// Undo switches editing to the story its level was recorded in
+// (UndoView.enterStory): frames and a header or footer let go, a text
+// frame's text entered as its selected frame's, shown on its page; the
+// main text's caret kept when leaving it and given back on returning.
+void EnterStoryForUndo(HLOCAL frame, RecordHandle* stream, HLOCAL* list, HLOCAL* description);
