@@ -4,6 +4,7 @@
 // deferred steps reach them.
 #include "shell/editroute.h"
 
+#include "docfile/loaddispatch.h"
 #include "engine/pageframes.h"
 #include <algorithm>
 #include <iterator>
@@ -89,6 +90,8 @@ void InstallEditingRoutes() {
   LayoutInput.reflowTypedLine = &ReflowFromTypedLine;
   // Undo edits in the story its level was recorded in.
   UndoView.enterStory = &EnterStoryForUndo;
+  // Keys typed while a body loads reach the typing queue.
+  LoaderDispatch = &DispatchAppMessage;
   EditSettings.UndoDepth = Settings.UndoDepth;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/pageframes.h"
 #include "engine/tfp.h"
 #include "engine/paragraphs.h"
+#include "engine/pools.h"
 #include "engine/reflow.h"
 #include "engine/streams.h"
 #include "engine/typing.h"
@@ -249,6 +250,17 @@ TEST_F(Typing, MainTextTypingUndoneFromInsideAFrameIsUndoneInTheMainText) {
   EXPECT_EQ(NextParagraph(DocumentText.MainTextHead), kNoRecord);
   EXPECT_EQ(TextOf(Rec<FrameRecord>(frame)->text).substr(0, 5), "boxed");
   EXPECT_TRUE(Pixels() == FreshPixels());
+  DocumentText.DocumentModified = 0;
+}
+
+TEST_F(Typing, KeysTypedWhileTheBodyStillLoadsBecomeText) {
+  ASSERT_TRUE(Start(Sample("full.vlm")));
+  ASSERT_TRUE(Residency.BodyLoading) << "the body goes on loading between messages";
+  SetFocus(Frame.Window);
+  // The keys wait behind the loader's next paragraph, which lets them
+  // through itself.
+  Type("zq");
+  EXPECT_NE(TextOf(DocumentText.MainTextHead).find("zq"), std::string::npos);
   DocumentText.DocumentModified = 0;
 }
 
