@@ -5,6 +5,7 @@
 // redoes, in the story the typing went to.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "engine/document.h"
@@ -20,11 +21,19 @@
 #include "view/input.h"
 #include "view/mapping.h"
 #include "view/viewstate.h"
+#include "platform/display.h"
 #include "platform/gdi.h"
 #include "platform/timever.h"
 #include "platform/user.h"
 
 namespace {
+
+// Where the tests' pictures of the window go, for a person to look at.
+std::string PngPath(const std::string& name) {
+  std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "png";
+  std::filesystem::create_directories(dir);
+  return (dir / (name + ".png")).string();
+}
 
 class Typing : public Program {
  protected:
@@ -190,6 +199,7 @@ TEST_F(Typing, TextTypedInAFrameShowsAtOnceAndItsUndoEditsTheFrameAgain) {
   const std::vector<DWORD> typed = Pixels();
   EXPECT_FALSE(typed == empty);
   EXPECT_TRUE(typed == FreshPixels());
+  EXPECT_TRUE(SaveWindowPng(Frame.Window, PngPath("typing_in_a_frame").c_str()));
   Type("\b\b\b\b");
   const std::vector<DWORD> erased = Pixels();
   EXPECT_FALSE(erased == typed);
