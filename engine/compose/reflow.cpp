@@ -498,7 +498,9 @@ void RecordTypedChange(RecordHandle paragraph, WORD offset, bool paragraphs) {
   if (caret != paragraph && IsLiveParagraph(caret)) Widen(caret, Selection.CaretOffset, Selection.CaretOffset);
   if (paragraphs) Reflow.PendingChange.flags |= kChangeRecompose;
   // Until the lines are placed again the shown page's end is not known.
-  if (Reflow.PendingChange.set && Shown.ShownPage) MarkPageStale(Shown.ShownPage);
+  // A frame's or a footnote's text leaves it to its own reflow.
+  if (Reflow.PendingChange.set && Reflow.PendingChange.scope != kScopeOther && Shown.ShownPage)
+    MarkPageStale(Shown.ShownPage);
 }
 
 void ApplyLayoutChange(int) {
