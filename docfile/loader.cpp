@@ -2,6 +2,7 @@
 // AM_LOAD_NEXT, and on demand whenever a walk reaches the unread part.
 #include "docfile/bodytext.h"
 #include "docfile/docfile.h"
+#include "docfile/loaddispatch.h"
 #include "docfile/textimport.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
@@ -12,6 +13,7 @@
 
 LoaderState Loader{};
 void (*BodyLoadEnded)() = nullptr;
+LoaderDispatchProc LoaderDispatch = nullptr;
 
 void ResetLoader() { Loader = LoaderState{}; }
 
@@ -135,7 +137,13 @@ BOOL LoadNextBodyParagraph() {
         Loader.LoadFlags &= BYTE(~kLoadDispatching);
         return TRUE;
       }
-      DispatchMessage(&m);
+      // Keys typed meanwhile become characters, as in the program's loop.
+      if (LoaderDispatch) {
+        LoaderDispatch(&m);
+      } else {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+      }
       // A message that closed the document ended this load with it.
       if ((Loader.ReaderFlags & kReaderStop) || !Residency.BodyLoading) {
         Loader.LoadFlags &= BYTE(~kLoadDispatching);

@@ -5,6 +5,7 @@
 #include "shell/editroute.h"
 
 #include "docfile/docfile.h"
+#include "docfile/loaddispatch.h"
 #include "engine/pageframes.h"
 #include <algorithm>
 #include <iterator>
@@ -125,6 +126,10 @@ void InstallEditingRoutes() {
   LayoutInput.flushReflow = &FinishPendingEdits;
   LayoutInput.reflowTypedLine = &ReflowFromTypedLine;
   LayoutInput.moveSelectionTo = &MoveSelectionToPoint;
+  // Undo edits in the story its level was recorded in.
+  UndoView.enterStory = &EnterStoryForUndo;
+  // Keys typed while a body loads reach the typing queue.
+  LoaderDispatch = &DispatchAppMessage;
   EditSettings.UndoDepth = Settings.UndoDepth;
 }
 

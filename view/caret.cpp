@@ -187,6 +187,12 @@ void SetCaretLine(RecordHandle line, HLOCAL rect) {
     SetCaretParagraph(paragraph, true);
     Caret.page = Shown.ShownPage;
   } else if (EditingMainText()) {
+    // An empty main text: the caret on no paragraph (not one of the story
+    // left), typing makes the first.
+    if (DocumentText.MainTextHead == kNoRecord) {
+      Selection.CaretParagraph = kNoRecord;
+      Selection.CaretOffset = 0;
+    }
     Caret.page = Selection.CaretParagraph == kNoRecord && Shown.ShownPage == 1 && FlowRects.PageTfpList ? 1 : 0;
   } else {
     Caret.page = Shown.ShownPage;

@@ -21,6 +21,7 @@
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
+#include "engine/undolevels.h"
 #include "platform/message.h"
 #include "platform/msgbox.h"
 #include "platform/program.h"
@@ -368,6 +369,8 @@ void ClickInText(POINT client, WORD keys, bool framesDeselected) {
     UpdateLineColumnIndicator();
   }
   SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_IBEAM)));
+  // Typing after a click is an operation of its own.
+  BeginUndoOperation();
   if ((keys & MK_SHIFT) && !framesDeselected) {
     if (!HasSelection()) CollapseSelectionOnCaret();
     if (LayoutInput.extendSelectionTo) LayoutInput.extendSelectionTo(client);
@@ -682,4 +685,57 @@ void EditStreamAt(RecordHandle* stream, HLOCAL frame, RecordHandle paragraph, WO
   Selection.CaretOffset = offset;
   Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {paragraph, offset};
   Caret.page = 0;
+}
+
+namespace {
+
+// A position in a paragraph of the main text, within its length.
+bool InMainText(TextPosition at) {
+  if (at.paragraph == kNoRecord || !IsLiveParagraph(at.paragraph)) return false;
+  for (RecordHandle p = DocumentText.MainTextHead; p != kNoRecord;) {
+    const ParagraphRecord* r = LockParagraph(p);
+    if (!r) return false;
+    RecordHandle next = r->next;
+    bool here = p == at.paragraph && at.offset < r->length;
+    UnlockParagraph(p, false);
+    if (here) return true;
+    p = next;
+  }
+  return false;
+}
+
+}  // namespace
+
+void EnterStoryForUndo(HLOCAL frame, RecordHandle* stream, HLOCAL* list, HLOCAL* description) {
+  if (LayoutInput.clearHighlight) LayoutInput.clearHighlight();
+  SaveMainCaret();
+  // A header or footer, and frames selected as frames, are let go.
+  LeaveHeaderFooter();
+  DeselectHeaderFooterFrame();
+  if (PageFrame.SelectedFrameCount) {
+    if (LayoutInput.deselectFrames)
+      LayoutInput.deselectFrames();
+    else
+      DeselectAllFrames();
+  }
+  if (frame) {
+    FrameRecord* f = Rec<FrameRecord>(frame);
+    // A frame on another page: its page is shown.
+    bool placed = !(f->flags & (kFrameFloating | kFrameRepeating | kFrameHeader | kFrameFooter));
+    if (placed && f->page && f->page != Shown.ShownPage) {
+      MainTextContext context;
+      FormatToPage(f->page, false, true);
+    }
+    SelectFrame(frame);
+    f->flags |= kFrameTextEdited;
+    if (HeaderOrFooter(f)) PageFrame.SelectedFrameCount = kHeaderFooterSelected;
+    ScrollToFrame(frame, false);
+  }
+  EditStory(stream, list, description);
+  TextPosition caret{*stream, *stream != kNoRecord ? ParagraphStartOffset(*stream) : WORD(0)};
+  if (stream == &DocumentText.MainTextHead && InMainText(View.SavedMainCaret)) caret = View.SavedMainCaret;
+  Selection.CaretParagraph = caret.paragraph;
+  Selection.CaretOffset = caret.offset;
+  CollapseSelectionOnCaret();
+  if (stream != &DocumentText.MainTextHead) View.PlacedPosition = caret;
 }

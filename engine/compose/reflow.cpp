@@ -23,6 +23,7 @@
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
+#include "engine/undolevels.h"
 
 ReflowState Reflow{};
 ReflowViewHooks ReflowHooks{};
@@ -368,11 +369,65 @@ void RunLineFlow(bool toCaret) {
   GiveUpLines(Reflow.Lines.fallbackPage);
 }
 
+// The text frame whose text is edited, when that text is laid out on the
+// shown page.
+HLOCAL EditedFrameOnShownPage() {
+  if (Shown.ShownPage == 0) return 0;
+  HLOCAL frame = FrameOfStream(DocumentText.CurrentStream, nullptr);
+  if (!frame) return 0;
+  const FrameRecord* f = Rec<FrameRecord>(frame);
+  return FlowRects.CurrentTfpList == &f->textAreas && f->textAreas ? frame : 0;
+}
+
+// A change in a frame's text: the frame's text is laid out again and
+// painted at once. Its rectangles are the frame's own, so the main text's
+// pages stand as they were.
+void RelayOutFrameText(HLOCAL frame) {
+  ++Reflow.FrameRelayouts;
+  if (FormatTextFrame(frame) < 0) return;
+  const FrameRecord* f = Rec<FrameRecord>(frame);
+  if (InvalidatePageArea) InvalidatePageArea(f->left, f->top, f->right, f->bottom);
+  bool selection = Selection.SelectionStart.paragraph != Selection.SelectionEnd.paragraph ||
+                   Selection.SelectionStart.offset != Selection.SelectionEnd.offset;
+  if (selection && PageView.caretAfterFormat) PageView.caretAfterFormat();
+  if (ReflowHooks.linesReplaced) ReflowHooks.linesReplaced();
+  if (PageView.update) PageView.update();
+}
+
+// A change in a footnote's text: the footnote area it stands in may grow
+// or shrink and move the page's main text, so the shown page is composed
+// again, and the pages after it with it; editing stays in the footnote.
+void RecomposeForFootnote() {
+  Reflow.Lines.active = false;
+  WORD page = Shown.ShownPage;
+  if (page == 0) return;
+  Reflow.PagesComposed = 0;
+  TruncatePageTable(WORD(page - 1));
+  ++Reflow.Recompositions;
+  {
+    MainTextContext context;
+    if (FormatToPage(page, false, true) < 0) return;
+  }
+  Reflow.PagesComposed = 1;
+  if (ReflowHooks.pageRecomposed) ReflowHooks.pageRecomposed();
+}
+
 // Takes PendingChange into the flow (or composes when the lines cannot
 // take it), then runs the flow.
 void ReflowPendingChange(bool toCaret) {
   PendingChangeRecord c = Reflow.PendingChange;
   ClearPendingChange();
+  if (c.set && c.scope == kScopeOther) {
+    if (HLOCAL frame = EditedFrameOnShownPage()) {
+      RelayOutFrameText(frame);
+      RunLineFlow(toCaret);
+      return;
+    }
+    if (FlowRects.CurrentTfpList == &FlowRects.FootnoteTfpList) {
+      RecomposeForFootnote();
+      return;
+    }
+  }
   // Typing in another stream composes from the page before the caret's.
   if (c.set && c.scope != kScopeMain && toCaret) {
     GiveUpLines(FirstStalePage(Selection.CaretParagraph, Selection.CaretOffset));
@@ -443,7 +498,9 @@ void RecordTypedChange(RecordHandle paragraph, WORD offset, bool paragraphs) {
   if (caret != paragraph && IsLiveParagraph(caret)) Widen(caret, Selection.CaretOffset, Selection.CaretOffset);
   if (paragraphs) Reflow.PendingChange.flags |= kChangeRecompose;
   // Until the lines are placed again the shown page's end is not known.
-  if (Reflow.PendingChange.set && Shown.ShownPage) MarkPageStale(Shown.ShownPage);
+  // A frame's or a footnote's text leaves it to its own reflow.
+  if (Reflow.PendingChange.set && Reflow.PendingChange.scope != kScopeOther && Shown.ShownPage)
+    MarkPageStale(Shown.ShownPage);
 }
 
 void ApplyLayoutChange(int) {

@@ -15,44 +15,13 @@
 #include "engine/undolevels.h"
 #include "engine/wordmoves.h"
 #include "pageflow_fixture.h"
+#include "testsupport/undo_model.h"
 
 namespace {
 
-using Doc = std::vector<std::string>;
+using Doc = testsupport::EditedText;
 
-// The undo levels as the model keeps them: the text before and after the
-// operation, and whether the level is the inverse of an undo.
-struct ModelLevel {
-  Doc pre, post;
-  bool inverse;
-};
-
-struct UndoModel {
-  std::vector<ModelLevel> levels;  // newest first
-  void Record(const Doc& pre, const Doc& post) {
-    for (size_t i = 0; i < levels.size(); ++i)
-      if (levels[i].inverse) {
-        levels.resize(i);
-        break;
-      }
-    levels.insert(levels.begin(), ModelLevel{pre, post, false});
-    if (levels.size() > 4) levels.resize(4);
-  }
-  void Undo(Doc* doc) {
-    size_t i = 0;
-    while (i < levels.size() && levels[i].inverse) ++i;
-    if (i < levels.size()) {
-      *doc = levels[i].pre;
-      levels[i] = ModelLevel{levels[i].post, levels[i].pre, true};
-      return;
-    }
-    if (levels.empty()) return;
-    for (size_t j = levels.size(); j-- > 0;) {
-      *doc = levels[j].pre;
-      levels[j] = ModelLevel{levels[j].post, levels[j].pre, false};
-    }
-  }
-};
+using testsupport::UndoModel;
 
 struct PlacedLine {
   int paragraph, start, length, top, height;

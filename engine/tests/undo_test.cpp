@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/changes.h"
+#include "engine/tfp.h"
 #include "engine/typing.h"
 #include "engine/undolevels.h"
 #include "engine/wordmoves.h"
@@ -398,6 +399,112 @@ TEST_F(UndoTest, JoiningOntoAnEmptyParagraphIsUndoneWithItsAlignment) {
   ASSERT_EQ(Texts(), (std::vector<std::string>{"", "text"}));
   EXPECT_EQ(Snapshot(Chain()[0]).state & kParaAlignMask, kParaAlignCenter);
   EXPECT_EQ(Snapshot(Chain()[1]).state & kParaAlignMask, kParaAlignRight);
+}
+
+}  // namespace
+
+namespace {
+
+// Levels recorded in a text frame's text and in the main text, each undone
+// in its own story whichever one is edited when Undo comes.
+class StoryUndo : public UndoTest {
+ protected:
+  void SetUp() override {
+    UndoTest::SetUp();
+    Build({"main"});
+    frame = NearAlloc(sizeof(FrameRecord));
+    *Rec<FrameRecord>(frame) = FrameRecord{};
+    FrameRecord& f = *Rec<FrameRecord>(frame);
+    f.flags = kFrameText;
+    f.page = 1;
+    f.text = MakeParagraph("box");
+    ParagraphRecord* p = LockParagraph(f.text);
+    p->style = DefaultStyle();
+    UnlockParagraph(f.text, true);
+    f.strings = kNoRecord;
+    LinkFrame(frame, 1);
+  }
+  void TearDown() override {
+    DiscardUndo(true);
+    EditMain();
+    UndoTest::TearDown();
+  }
+  FrameRecord& F() { return *Rec<FrameRecord>(frame); }
+  void EditFrame(WORD offset) {
+    DocumentText.CurrentStream = &F().text;
+    FlowRects.CurrentTfpList = &F().textAreas;
+    Selection.CaretParagraph = F().text;
+    Selection.CaretOffset = offset;
+    Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {F().text, offset};
+  }
+  void EditMain() {
+    DocumentText.CurrentStream = &DocumentText.MainTextHead;
+    FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
+    if (DocumentText.MainTextHead != kNoRecord) Caret(0, 0);
+  }
+  std::vector<std::string> FrameTexts() {
+    std::vector<std::string> v;
+    for (RecordHandle h = F().text; h != kNoRecord;) {
+      v.push_back(TextOf(h));
+      const ParagraphRecord* p = LockParagraph(h);
+      RecordHandle next = p->next;
+      UnlockParagraph(h, false);
+      h = next;
+    }
+    return v;
+  }
+  HLOCAL frame = 0;
+};
+
+TEST_F(StoryUndo, TypingInAFrameIsUndoneThereFromTheMainTextAndMainTypingFromTheFrame) {
+  // Typing with Enter in the frame: the split's paragraph is the frame's.
+  EditFrame(3);
+  BeginUndoOperation();
+  Type("es\rmore");
+  ASSERT_EQ(FrameTexts(), (std::vector<std::string>{"boxes", "more"}));
+  EditMain();
+  ReplayUndo();
+  EXPECT_EQ(DocumentText.CurrentStream, &F().text);
+  EXPECT_EQ(FlowRects.CurrentTfpList, &F().textAreas);
+  EXPECT_EQ(FrameTexts(), std::vector<std::string>{"box"});
+  EXPECT_EQ(Texts(), std::vector<std::string>{"main"});
+  // Back in the main text the undo's own inverse is done in the frame too.
+  EditMain();
+  ReplayUndo();
+  EXPECT_EQ(DocumentText.CurrentStream, &F().text);
+  EXPECT_EQ(FrameTexts(), (std::vector<std::string>{"boxes", "more"}));
+  EXPECT_EQ(Texts(), std::vector<std::string>{"main"});
+
+  // Typing in the main text, undone while the frame's text is edited.
+  EditMain();
+  Caret(0, 4);
+  BeginUndoOperation();
+  Type("\rline");
+  ASSERT_EQ(Texts(), (std::vector<std::string>{"main", "line"}));
+  EditFrame(0);
+  ReplayUndo();
+  EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"main"});
+  EXPECT_EQ(FrameTexts(), (std::vector<std::string>{"boxes", "more"}));
+  EXPECT_EQ(MessagesSince(), 0);
+}
+
+TEST_F(StoryUndo, ALevelWhoseFrameIsGoneIsGivenUpAndChangesNothing) {
+  EditFrame(3);
+  BeginUndoOperation();
+  Type("es");
+  EditMain();
+  // The frame leaves its list (its text kept by whoever took it).
+  Document.PageFrames = 0;
+  MessagesSince();
+  ReplayUndo();
+  EXPECT_EQ(MessagesSince(), 1);
+  EXPECT_EQ(LastMessage.helpContext, 1062);
+  EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
+  EXPECT_EQ(FrameTexts(), std::vector<std::string>{"boxes"});
+  EXPECT_EQ(Texts(), std::vector<std::string>{"main"});
+  for (RecordHandle level : Undo.UndoLevels) EXPECT_EQ(level, kNoRecord);
+  Document.PageFrames = frame;
 }
 
 }  // namespace

@@ -132,10 +132,28 @@ bool AppendRecord(RecordHandle h, UndoRecordHeader header, const std::vector<BYT
   return true;
 }
 
+// The story edited now, as the level header names it.
 UndoRecordHeader LevelHeaderRecord() {
-  bool main = DocumentText.CurrentStream == &DocumentText.MainTextHead;
-  return UndoRecordHeader{kUndoHeaderKind, 0, kUndoNoRecord, kUndoNoRecord,
-                          *DocumentText.CurrentStream, WORD(main ? 0 : 1), 0, 0, 0, 0};
+  UndoRecordHeader h{kUndoHeaderKind, 0, kUndoNoRecord, kUndoNoRecord, 0, kUndoStoryOther, 0, 0, 0, 0};
+  RecordHandle* stream = DocumentText.CurrentStream;
+  if (stream == &DocumentText.MainTextHead) {
+    h.value1 = kUndoStoryMain;
+    return h;
+  }
+  WORD list = 0;
+  if (HLOCAL frame = FrameOfStream(stream, &list)) {
+    h.object = frame;
+    h.value1 = kUndoStoryFrame;
+    h.object2 = list;
+    return h;
+  }
+  for (HLOCAL f = Document.FootnoteList; stream && f; f = Rec<FootnoteEntry>(f)->next)
+    if (stream == &Rec<FootnoteEntry>(f)->text) {
+      h.object = f;
+      h.value1 = kUndoStoryFootnote;
+      break;
+    }
+  return h;
 }
 
 // A new level in its slot, holding the flag byte and the level header.
@@ -387,6 +405,24 @@ HLOCAL* UndoFrameList(WORD list) {
   for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next)
     if (l == list) return &Rec<PageLayout>(l)->frames;
   return nullptr;
+}
+
+HLOCAL FrameOfStream(const RecordHandle* stream, WORD* list) {
+  if (!stream || stream == &DocumentText.MainTextHead) return 0;
+  auto find = [stream](HLOCAL head) -> HLOCAL {
+    for (HLOCAL h = head; h; h = Rec<FrameRecord>(h)->next)
+      if (&Rec<FrameRecord>(h)->text == stream && (Rec<FrameRecord>(h)->flags & kFrameText)) return h;
+    return 0;
+  };
+  auto found = [list](HLOCAL frame, WORD word) {
+    if (list) *list = word;
+    return frame;
+  };
+  if (HLOCAL h = find(Document.PageFrames)) return found(h, kUndoPageFrames);
+  if (HLOCAL h = find(Document.AnchoredFrames)) return found(h, kUndoAnchoredFrames);
+  for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next)
+    if (HLOCAL h = find(Rec<PageLayout>(l)->frames)) return found(h, l);
+  return 0;
 }
 
 void RecordFrameAdded(HLOCAL frame, WORD list) { RecordUndo(kUndoFrameAdded, frame, 0, 0, 0, list); }

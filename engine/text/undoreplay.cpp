@@ -10,12 +10,16 @@
 #include "engine/document.h"
 #include "engine/errors.h"
 #include "engine/framerecords.h"
+#include "engine/paginate.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
+#include "engine/tfp.h"
 #include "engine/undolevels.h"
 #include "platform/atoms.h"
 #include "platform/strings.h"
+
+UndoViewHooks UndoView{};
 
 namespace {
 
@@ -396,6 +400,56 @@ void SetPinned(RecordHandle level, bool pinned) {
   }
 }
 
+// Editing goes to the story the level's header names. False when the
+// frame or footnote it names is in no list any more: its records name
+// text that is gone.
+bool EnterRecordedStory(RecordHandle level) {
+  UndoRecordHeader r;
+  if (!ReadUndoRecord(level, kUndoFirstRecord, &r) || r.kind != kUndoHeaderKind) return true;
+  RecordHandle* stream = nullptr;
+  HLOCAL* list = nullptr;
+  HLOCAL* description = &Pagination.PageDescriptionInForce;
+  HLOCAL frame = 0;
+  switch (r.value1) {
+    case kUndoStoryMain:
+      stream = &DocumentText.MainTextHead;
+      list = &FlowRects.PageTfpList;
+      break;
+    case kUndoStoryFrame: {
+      HLOCAL* head = UndoFrameList(r.object2);
+      for (HLOCAL h = head ? *head : 0; h && !frame; h = Rec<FrameRecord>(h)->next)
+        if (h == r.object && (Rec<FrameRecord>(h)->flags & kFrameText)) frame = h;
+      if (!frame) return false;
+      FrameRecord* f = Rec<FrameRecord>(frame);
+      stream = &f->text;
+      list = &f->textAreas;
+      description = &f->description;
+      break;
+    }
+    case kUndoStoryFootnote:
+      for (HLOCAL h = Document.FootnoteList; h && !stream; h = Rec<FootnoteEntry>(h)->next)
+        if (h == r.object) stream = &Rec<FootnoteEntry>(h)->text;
+      if (!stream) return false;
+      list = &FlowRects.FootnoteTfpList;
+      break;
+    default:
+      return true;
+  }
+  if (stream == DocumentText.CurrentStream) return true;
+  if (UndoView.enterStory) {
+    UndoView.enterStory(frame, stream, list, description);
+  } else {
+    DocumentText.CurrentStream = stream;
+    FlowRects.CurrentTfpList = list;
+    FlowRects.CurrentPageDescription = description;
+    Selection.CaretParagraph = *stream;
+    Selection.CaretOffset = *stream != kNoRecord ? ParagraphStartOffset(*stream) : 0;
+  }
+  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {
+      Selection.CaretParagraph, Selection.CaretOffset};
+  return true;
+}
+
 // Replays one level; false when a record could not be undone (the level
 // and every other are then given up).
 bool ReplayLevel(RecordHandle level) {
@@ -408,9 +462,9 @@ bool ReplayLevel(RecordHandle level) {
   SetPinned(level, true);
   Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {
       Selection.CaretParagraph, Selection.CaretOffset};
-  bool ok = true;
+  bool ok = EnterRecordedStory(level);
   int phase = 0;
-  WORD at = LastUndoRecord(level);
+  WORD at = ok ? LastUndoRecord(level) : kUndoNoRecord;
   std::vector<BYTE> data;
   while (at != kUndoNoRecord) {
     UndoRecordHeader r;

@@ -36,6 +36,7 @@
 #include "shell/editroute.h"
 #include "docfile/textimport.h"
 #include "testsupport/document_text.h"
+#include "testsupport/undo_model.h"
 #include "view/caret.h"
 #include "view/select.h"
 #include "view/input.h"
@@ -44,39 +45,9 @@
 
 namespace {
 
-using Doc = std::vector<std::string>;
+using Doc = testsupport::EditedText;
 
-// The undo levels as the model keeps them (newest first): the text before
-// and after each operation, and whether it is the inverse of an undo.
-struct UndoModel {
-  struct Level {
-    Doc pre, post;
-    bool inverse;
-  };
-  std::vector<Level> levels;
-  void Record(const Doc& pre, const Doc& post) {
-    for (size_t i = 0; i < levels.size(); ++i)
-      if (levels[i].inverse) {
-        levels.resize(i);
-        break;
-      }
-    levels.insert(levels.begin(), Level{pre, post, false});
-    if (levels.size() > 4) levels.resize(4);
-  }
-  void Undo(Doc* doc) {
-    size_t i = 0;
-    while (i < levels.size() && levels[i].inverse) ++i;
-    if (i < levels.size()) {
-      *doc = levels[i].pre;
-      levels[i] = Level{levels[i].post, levels[i].pre, true};
-      return;
-    }
-    for (size_t j = levels.size(); j-- > 0;) {
-      *doc = levels[j].pre;
-      levels[j] = Level{levels[j].post, levels[j].pre, false};
-    }
-  }
-};
+using testsupport::UndoModel;
 
 struct PlacedLine {
   int paragraph, start, length, top, height;

@@ -1,16 +1,27 @@
 // The footnote area of the layout view: the page a footnote's text shows
 // on, the part continued on the next page counting there; a click in the
-// area edits the footnote whose line it lands on.
+// area edits the footnote whose line it lands on, and keys typed there
+// lay the page out again at once.
 #include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
 
 #include "engine/codes.h"
 #include "engine/footarea.h"
+#include "engine/linerec.h"
+#include "engine/paginate.h"
+#include "engine/reflow.h"
+#include "engine/tfp.h"
+#include "engine/typing.h"
 #include "engine/streams.h"
 #include "platform/message.h"
 #include "platform/user.h"
 #include "view/input.h"
 #include "view/layoutwnd.h"
 #include "view/lookups.h"
+#include "view/caret.h"
+#include "view/mapping.h"
 #include "view_page_fixture.h"
 
 class FootnotesTest : public ViewPageTest {
@@ -81,4 +92,50 @@ TEST_F(FootnotesTest, AClickInTheFootnoteAreaEditsTheFootnoteOfItsLine) {
   EXPECT_EQ(FlowRects.CurrentTfpList, &FlowRects.PageTfpList);
   EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
   EXPECT_EQ(Selection.CaretParagraph, handles[0]);
+}
+
+TEST_F(FootnotesTest, KeysTypedInAFootnoteShowAtOnceAsAFreshCompositionLaysThemOut) {
+  ComposeLongFootnote();
+  RECT client;
+  frame = OpenLayoutWindow(700, 900, &client);
+  SetZoom(kZoomFullPage);
+  UpdateWindow(View.LayoutWindow);
+  ReflowHooks.pageRecomposed = [] {
+    RecomputeCaretPosition();
+    InvalidateRect(View.LayoutWindow, nullptr, TRUE);
+  };
+  POINT p = PageToClient(3000, 2070 + 10 * 274 + 100);
+  SendMessage(View.LayoutWindow, WM_LBUTTONDOWN, 0, MAKELPARAM(p.x, p.y));
+  SendMessage(View.LayoutWindow, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+  ASSERT_EQ(FlowRects.CurrentTfpList, &FlowRects.FootnoteTfpList);
+  // Enough to push a line of the footnote from page 1 to page 2.
+  for (char c : Lines(1)) HandleTypedChar(BYTE(c), 1);
+  FlushTypingQueue();
+  FlushReflow();
+  EXPECT_EQ(FlowRects.CurrentTfpList, &FlowRects.FootnoteTfpList);
+  EXPECT_EQ(DocumentText.CurrentStream, FootnoteStream(1));
+  auto areaLines = [] {
+    std::vector<std::array<int, 3>> v;
+    for (HLOCAL r = FlowRects.FootnoteTfpList; r; r = TfpOf(r)->next)
+      for (RecordHandle l = TfpOf(r)->firstLine; l != kNoRecord;) {
+        const LineRecord* line = LockLine(l);
+        v.push_back({line->start, line->length, line->top});
+        RecordHandle next = l == TfpOf(r)->lastLine ? kNoRecord : line->next;
+        UnlockLine(l, false);
+        l = next;
+      }
+    return v;
+  };
+  const auto shown = areaLines();
+  const WORD splitShown = PageEntry(0)->footnoteOffset;
+  EXPECT_NE(splitShown, 44 * 65) << "the footnote's split moved";
+  {
+    MainTextContext context;
+    TruncatePageTable(0);
+    ASSERT_GE(FormatToPage(1, false, true), 0);
+  }
+  EXPECT_EQ(shown, areaLines());
+  EXPECT_EQ(PageEntry(0)->footnoteOffset, splitShown);
+  ReflowHooks = ReflowViewHooks{};
+  ResetReflow();
 }

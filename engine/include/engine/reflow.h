@@ -73,6 +73,8 @@ struct ReflowState {
   // the pages again: for the tests and the benchmarks.
   DWORD LinesPlaced = 0;
   DWORD Recompositions = 0;
+  // A frame's text laid out again after an edit in it.
+  DWORD FrameRelayouts = 0;
 };
 extern ReflowState Reflow;
 // Drops every kind of pending work (the document closes): no queued step

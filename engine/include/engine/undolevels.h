@@ -30,6 +30,14 @@ constexpr DWORD kMaxUndoLevelBytes = 65406;
 constexpr DWORD kMaxUndoDataBytes = 65368;
 constexpr BYTE kUndoRemoving = 0x80;
 constexpr BYTE kUndoHeaderKind = 10;
+// The story a level header (kind 10) names in value1: the main text, a
+// text frame's text (object the frame, object2 the word naming its list)
+// or a footnote's (object its FootnoteEntry); another stream is left as
+// it stands when the level is replayed.
+constexpr WORD kUndoStoryMain = 0;
+constexpr WORD kUndoStoryFrame = 1;
+constexpr WORD kUndoStoryFootnote = 2;
+constexpr WORD kUndoStoryOther = 3;
 // Reference flags: object, object2 already redirected in this replay.
 constexpr BYTE kUndoObjectFixed = 0x01;
 constexpr BYTE kUndoObject2Fixed = 0x02;
@@ -82,8 +90,19 @@ bool ReadUndoData(RecordHandle level, WORD offset, BYTE* out, WORD room);
 
 // Replay (the Undo command): the newest ordinary level is undone, its
 // inverse kept in its place; after the oldest every undone level is
-// applied again.
+// applied again. A level edits in the story its header names: a replay
+// switches editing there first.
 void ReplayUndo();
+// The layout view's part of that switch (null: the stream, its
+// rectangle list and page description are switched alone, the caret at
+// the story's start): the other frames and a header or footer let go, a
+// frame's text entered as the edited text of its selected frame and
+// shown, the main text's caret kept when leaving it and given back when
+// returning. frame is 0 for the main text and a footnote.
+struct UndoViewHooks {
+  void (*enterStory)(HLOCAL frame, RecordHandle* stream, HLOCAL* list, HLOCAL* description);
+};
+extern UndoViewHooks UndoView;
 // Old handle of a paragraph re-created by a replay: the records of other
 // levels that named it name the new one.
 void FixUndoReferences(RecordHandle oldHandle, RecordHandle newHandle);
@@ -112,6 +131,9 @@ constexpr BYTE kUndoFrameMoved = 15;
 // The head of the list a word names; null for a handle that names no
 // page layout of the document.
 HLOCAL* UndoFrameList(WORD list);
+// The text frame whose text the stream is, with the word naming its list
+// (list may be null); 0 for the main text, a footnote's or no stream.
+HLOCAL FrameOfStream(const RecordHandle* stream, WORD* list);
 // A frame put into a list (kind 13), taken out of one after the frame
 // before it, 0 when it was first (kind 141: the level owns the frame from
 // then on), and a frame whose position or page description is about to

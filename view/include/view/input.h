@@ -125,3 +125,8 @@ bool GoToFootnoteText();
 // with the caret at the position: the frame selected with its text edited,
 // the other frames let go; the main text's caret kept for the way back.
 void EditStreamAt(RecordHandle* stream, HLOCAL frame, RecordHandle paragraph, WORD offset);
+// Undo switches editing to the story its level was recorded in
+// (UndoView.enterStory): frames and a header or footer let go, a text
+// frame's text entered as its selected frame's, shown on its page; the
+// main text's caret kept when leaving it and given back on returning.
+void EnterStoryForUndo(HLOCAL frame, RecordHandle* stream, HLOCAL* list, HLOCAL* description);
