@@ -38,13 +38,18 @@
 #include "shell/panes.h"
 #include "shell/startup.h"
 #include "shell/statusline.h"
+#include "view/caret.h"
 #include "view/lookups.h"
+#include "view/mapping.h"
 #include "view/modes.h"
 #include "view/viewcmds.h"
+#include "view/tabruler.h"
 #include "view/viewstate.h"
+#include "view/vruler.h"
 
 namespace {
 
+constexpr WORD kDisplayVerticalRulerShown = 0x0200;
 constexpr WORD kCmdSetDocumentPath = 174;
 constexpr WORD kCmdSetTemplatePath = 175;
 constexpr WORD kCmdSetBackupPath = 176;
@@ -470,7 +475,22 @@ void ApplyDisplayChange(DWORD changes) {
     if (changes & 0x400) RefreshIcon(kCmdShowMarks);
     if (changes & 0x40) RefreshIcon(kCmdShowPictures);
   }
-  if (changes & (0x800 | 0x4000)) LayoutPanes();
+  if (changes & (0x800 | 0x4000)) {
+    bool layout = LayoutViewShown();
+    if (changes & 0x800) {
+      bool on = layout && (Shown.DisplayOptions & kDisplayVerticalRulerShown);
+      if (HWND ruler = PaneWindow(kChildVerticalRuler)) EnableWindow(ruler, on);
+      if (!on) HideVerticalRuler();
+    }
+    if (changes & 0x4000) {
+      bool on = Shown.DisplayOptions & kDisplayStatusBarShown;
+      if (HWND status = PaneWindow(kChildStatusLine)) EnableWindow(status, on);
+      if (on) SetLineColumnIndicator(0, 0);
+    }
+    if (layout) ClampScrollOrigin();
+    LayoutPanes();
+    if (layout && (Shown.DisplayOptions & kDisplayVerticalRulerShown)) RefreshRulers(true);
+  }
   if (changes & 0x10000) UpdateFormatDevice();
   if (!LayoutViewShown()) return;
   if (changes & 0x10000) {

@@ -25,6 +25,7 @@
 #include "shell/argqueue.h"
 #include "shell/autosave.h"
 #include "shell/backup.h"
+#include "shell/commands.h"
 #include "shell/document.h"
 #include "shell/iconbar.h"
 #include "shell/options.h"
@@ -306,6 +307,34 @@ TEST_F(Options, TheMarksAndPicturesIconsAreRepaintedWhenTheirStateChanges) {
     EXPECT_NE(IconGlyph(Startup.IconSlots[slot]), glyph) << "showing its other state";
     Pump();
   }
+}
+
+TEST_F(Options, TheStatusLineAndTheVerticalRulerComeAndGoWithTheirDisplayBits) {
+  HWND status = PaneWindow(kChildStatusLine);
+  HWND ruler = PaneWindow(kChildVerticalRuler);
+  ASSERT_TRUE(status && ruler);
+  auto display = [this](WORD bits) {
+    PushArgInt(std::int16_t(bits));
+    PushArgInt(std::int16_t(View.WorkingLevel));
+    EXPECT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdLayoutOptions, 0, 1), 1);
+    Pump();
+  };
+  WORD base = WORD(::Shown.DisplayOptions & ~(kDisplayStatusBarShown | 0x0200));
+  display(WORD(base | kDisplayStatusBarShown | 0x0200));
+  EXPECT_TRUE(IsWindowVisible(status) && IsWindowEnabled(status));
+  EXPECT_TRUE(IsWindowVisible(ruler) && IsWindowEnabled(ruler));
+  SetWindowWord(status, kStatusWordLine, 7);
+  SetWindowWord(status, kStatusWordColumn, 9);
+  display(base);
+  EXPECT_FALSE(IsWindowVisible(status) || IsWindowEnabled(status));
+  EXPECT_FALSE(IsWindowVisible(ruler) || IsWindowEnabled(ruler));
+  // Shown again, the line and column start afresh (from 0, then the
+  // caret's): what it showed before it went is gone.
+  display(WORD(base | kDisplayStatusBarShown));
+  EXPECT_TRUE(IsWindowVisible(status) && IsWindowEnabled(status));
+  EXPECT_NE(GetWindowWord(status, kStatusWordLine), 7);
+  EXPECT_NE(GetWindowWord(status, kStatusWordColumn), 9);
+  EXPECT_FALSE(IsWindowVisible(ruler));
 }
 
 TEST_F(Options, SpellingOptionsAndTheLanguagesFoundBesideTheLexiconsAreKept) {
