@@ -29,6 +29,7 @@
 #include "platform/user.h"
 #include "services/launcher.h"
 #include "services/messages.h"
+#include "view/facing.h"
 #include "view/lookups.h"
 #include "view/mapping.h"
 #include "view/vruler.h"
@@ -272,6 +273,10 @@ void PaintRuler(HWND hwnd, HDC dc) {
   FillRect(dc, &client, window);
   DeleteObject(window);
   if (!InForce()) return;
+  if (FacingView.Window) {
+    FillHalftoneRect(dc, client);
+    return;
+  }
   HLOCAL decoded = RulerState.EditActive ? 0 : DecodedGeometry();
   const PageDescription* d = RulerState.EditActive ? Rec<PageDescription>(RulerState.Working)
                              : decoded               ? Rec<PageDescription>(decoded)

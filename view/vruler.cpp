@@ -13,6 +13,7 @@
 #include "platform/gdi.h"
 #include "platform/user.h"
 #include "services/messages.h"
+#include "view/facing.h"
 #include "view/mapping.h"
 #include "view/tabruler.h"
 #include "view/viewstate.h"
@@ -56,6 +57,11 @@ void PaintVerticalRuler(HWND hwnd, HDC dc) {
   DeleteObject(window);
   HLOCAL h = Pagination.PageDescriptionInForce;
   if (!h) return;
+  // Beside two pages of their own scales the ruler measures nothing.
+  if (FacingView.Window) {
+    FillHalftoneRect(dc, client);
+    return;
+  }
   const PageDescription* d = Rec<PageDescription>(h);
   int top = PixelOfPageY(0), bottom = PixelOfPageY(d->height);
   if (top > 0) FillHalftoneRect(dc, RECT{0, 0, client.right, top});
