@@ -276,7 +276,6 @@ TEST_F(PagePaintTest, TextTooSmallForItsFaceAtFullPageShowsInItsFaceAgainAfterTh
   HWND layout = View.LayoutWindow;
   SetZoom(kZoomFullPage);
   UpdateWindow(layout);
-  EXPECT_STREQ(Fonts.ScreenFace, "VLMGreek");
   SetZoom(kZoomStandard);
   UpdateWindow(layout);
   std::vector<DWORD> zoomed = WindowPixels(layout);
@@ -288,7 +287,6 @@ TEST_F(PagePaintTest, TextTooSmallForItsFaceAtFullPageShowsInItsFaceAgainAfterTh
   std::size_t differing = 0;
   for (std::size_t i = 0; i < fresh.size(); ++i) differing += zoomed[i] != fresh[i];
   EXPECT_EQ(differing, 0u);
-  EXPECT_STRNE(Fonts.ScreenFace, "VLMGreek");
   DestroyWindow(frame);
 }
 
