@@ -21,6 +21,7 @@
 #include "platform/user.h"
 #include "view/modes.h"
 #include "shell/editroute.h"
+#include "shell/facingcmd.h"
 #include "shell/filecmds.h"
 #include "shell/filedlg.h"
 #include "shell/frame.h"
@@ -84,7 +85,7 @@ constexpr std::array kCommands = {
     H(207, &CmdShowTabRuler),
     H(211, &CmdDraftMode),
     H(210, &CmdLayoutMode),
-    H(212),
+    H(212, &CmdFacingPages),
     H(151, &CmdUndo),
     H(153),
     H(154),

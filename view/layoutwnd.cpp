@@ -10,6 +10,7 @@
 #include "platform/resource.h"
 #include "platform/user.h"
 #include "view/caret.h"
+#include "view/facing.h"
 #include "view/input.h"
 #include "view/mapping.h"
 #include "view/pagepaint.h"
@@ -77,7 +78,8 @@ LRESULT HAVROTEXTPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       // Only the main layout window hit-tests with the view's origin.
       return main ? RouteLayoutMouse(hwnd, message, wParam, lParam) : 0;
     case WM_ERASEBKGND: {
-      if (!main || DeviceContexts.PrintingDC) return 1;
+      // Facing pages: the paint fills the background once its page is known.
+      if (!main || DeviceContexts.PrintingDC || FacingView.Window) return 1;
       HDC dc = GetViewDC();
       ApplyScrollOrigin(dc);
       RECT client{0, 0, View.ClientWidth, View.ClientHeight};
@@ -85,6 +87,10 @@ LRESULT HAVROTEXTPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case WM_PAINT: {
+      if (FacingView.Window && (main || hwnd == FacingView.Window)) {
+        PaintFacingWindow(hwnd);
+        return 0;
+      }
       // While a job prints the page composed is the printer's, in the
       // printer's mapping: the window is painted again at the job's end.
       if (main && DeviceContexts.PrintingDC) {

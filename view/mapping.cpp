@@ -235,6 +235,17 @@ void FitPageView() {
   if (changed) RefreshZoomIcon();
 }
 
+void FitPageZoom(int clientWidth, int clientHeight) {
+  const PageDescription* d = ShownPageDescription();
+  if (!d) return;
+  WORD scale = FullPageScale(d->width, d->height, clientWidth, clientHeight, View.PixelsPerInchX, View.PixelsPerInchY);
+  if (scale != View.Scale) {
+    View.Scale = scale;
+    ForgetAllDeviceWidths();
+  }
+  View.FontQualityLimit = QualityLimitForScale(View.Scale);
+}
+
 void ClampScrollOrigin() {
   View.OriginY = std::clamp(View.OriginY, GetMinVerticalOrigin(), std::max(GetMinVerticalOrigin(), GetMaxVerticalOrigin()));
   View.OriginX =
@@ -265,6 +276,16 @@ void ApplyScrollOrigin(HDC hdc) {
   View.DeviceOriginX = ToDevice(View.OriginX, View.PixelsPerInchX);
   View.DeviceOriginY = ToDevice(View.OriginY, View.PixelsPerInchY);
   SetViewportOrg(hdc, -View.DeviceOriginX, -View.DeviceOriginY);
+}
+
+void CenterPageInWindow(int clientWidth, int clientHeight, HDC hdc) {
+  const PageDescription* d = ShownPageDescription();
+  int pageWidth = d ? d->width : 0, pageHeight = d ? d->height : 0;
+  View.OriginX = -((ToTwips(clientWidth, View.PixelsPerInchX) - pageWidth) / 2);
+  View.OriginY = -((ToTwips(clientHeight, View.PixelsPerInchY) - pageHeight) / 2);
+  View.PaintedOriginX = View.OriginX;
+  View.PaintedOriginY = View.OriginY;
+  ApplyScrollOrigin(hdc);
 }
 
 POINT PageToClient(int x, int y) {

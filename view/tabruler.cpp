@@ -30,6 +30,7 @@
 #include "platform/user.h"
 #include "services/launcher.h"
 #include "services/messages.h"
+#include "view/facing.h"
 #include "view/lookups.h"
 #include "view/mapping.h"
 #include "view/vruler.h"
@@ -318,6 +319,10 @@ void PaintRuler(HWND hwnd, HDC dc) {
   DeleteObject(window);
   if (!InForce()) return;
   bool suppressed = !RulerState.EditActive && RulerSuppressed();
+  if (FacingView.Window) {
+    FillHalftoneRect(dc, client);
+    return;
+  }
   HLOCAL decoded = RulerState.EditActive ? 0 : DecodedGeometry();
   const PageDescription* d = RulerState.EditActive ? Rec<PageDescription>(RulerState.Working)
                              : decoded               ? Rec<PageDescription>(decoded)

@@ -13,6 +13,7 @@
 #include "platform/gdi.h"
 #include "platform/user.h"
 #include "services/messages.h"
+#include "view/facing.h"
 #include "view/mapping.h"
 #include "view/tabruler.h"
 #include "view/viewstate.h"
@@ -62,6 +63,11 @@ void PaintVerticalRuler(HWND hwnd, HDC dc) {
     h = f->description, from = f->top, to = f->bottom;
   }
   if (!h) return;
+  // Beside two pages of their own scales the ruler measures nothing.
+  if (FacingView.Window) {
+    FillHalftoneRect(dc, client);
+    return;
+  }
   const PageDescription* d = Rec<PageDescription>(h);
   if (from == to) to = d->height;
   int top = PixelOfPageY(from), bottom = PixelOfPageY(to);

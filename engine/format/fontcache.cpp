@@ -174,8 +174,10 @@ void ReleaseCachedScreenFontsExcept(HFONT keep) {
   if (!h) return;
   for (int i = 0; i < h->count; ++i) {
     FontCacheEntry& e = Entries(h)[i];
+    // The font in use lives on until it is replaced, but the cache forgets
+    // it too: made for the scale that was, it must not be found at another.
     if (e.screenHandle && e.screenHandle != keep) DeleteObject(e.screenHandle);
-    if (e.screenHandle != keep) e.screenHandle = 0;
+    e.screenHandle = 0;
   }
   Release();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/changes.h"
+#include "engine/charfont.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
 #include "platform/display.h"
@@ -249,6 +250,43 @@ TEST_F(PagePaintTest, TheLayoutWindowPaintsThePageAtEachZoomAsAPersonSeesIt) {
     EXPECT_FALSE(PeekMessage(&msg, layout, WM_PAINT, WM_PAINT, PM_NOREMOVE)) << zoom.name;
     EXPECT_TRUE(SaveWindowPng(frame, PngPath(std::string("layout_page_") + zoom.name).c_str()));
   }
+  DestroyWindow(frame);
+}
+
+// The client pixels of a window, copied out.
+std::vector<DWORD> WindowPixels(HWND w) {
+  RECT c;
+  GetClientRect(w, &c);
+  ScreenImage image(c.right, c.bottom);
+  HDC dc = GetDC(w);
+  int saved = SaveDC(dc);
+  SetMapMode(dc, MM_TEXT);
+  SetViewportOrg(dc, 0, 0);
+  BitBlt(image.dc, 0, 0, c.right, c.bottom, dc, 0, 0, SRCCOPY);
+  RestoreDC(dc, saved);
+  ReleaseDC(w, dc);
+  return image.Pixels();
+}
+
+TEST_F(PagePaintTest, TextTooSmallForItsFaceAtFullPageShowsInItsFaceAgainAfterTheZoom) {
+  ComposeProse();
+  RECT client;
+  // Small enough that Full Page shows the prose in the greeking face.
+  HWND frame = OpenLayoutWindow(240, 300, &client);
+  HWND layout = View.LayoutWindow;
+  SetZoom(kZoomFullPage);
+  UpdateWindow(layout);
+  SetZoom(kZoomStandard);
+  UpdateWindow(layout);
+  std::vector<DWORD> zoomed = WindowPixels(layout);
+  // The same zoom with no screen font remembered from before.
+  FreeFontCache();
+  InvalidateRect(layout, nullptr, TRUE);
+  UpdateWindow(layout);
+  std::vector<DWORD> fresh = WindowPixels(layout);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < fresh.size(); ++i) differing += zoomed[i] != fresh[i];
+  EXPECT_EQ(differing, 0u);
   DestroyWindow(frame);
 }
 

@@ -44,7 +44,8 @@ bool LookUpFormatFont(const LOGFONT& request, WORD percent);
 // Without changing the recency order; the caller holds the lock.
 FontCacheEntry* LookUpScreenFont(const LOGFONT& request, WORD percent);
 void CachedFormatMetrics();
-// Deletes the cached screen fonts except keep.
+// Deletes the cached screen fonts except keep (the one in use), and forgets
+// them all.
 void ReleaseCachedScreenFontsExcept(HFONT keep);
 // Frees the block (and the screen fonts but keep).
 void FreeFontCacheBlock(HFONT keep);

@@ -45,6 +45,13 @@ void FitPageView();
 // The origin held within its bounds, the horizontal range and origin
 // given to the bar again; Full Page fits again.
 void ClampScrollOrigin();
+// A window of the facing pages: the scale that shows the shown page whole
+// in a client of that size (as Full Page), with its quality limit; lines
+// measured at another scale are measured again.
+void FitPageZoom(int clientWidth, int clientHeight);
+// The origin that centres the shown page in a client of that size, set
+// on the DC (the painted origin follows).
+void CenterPageInWindow(int clientWidth, int clientHeight, HDC hdc);
 
 // The device origin from the wanted origin, and the DC's viewport origin
 // set to its negative, so that logical coordinates are page coordinates
