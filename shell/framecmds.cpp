@@ -8,6 +8,7 @@
 #include "engine/document.h"
 #include "engine/framecreate.h"
 #include "engine/framelists.h"
+#include "engine/pageframes.h"
 #include "engine/paginate.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
@@ -23,6 +24,7 @@
 #include "view/framedrag.h"
 #include "view/framepointer.h"
 #include "view/input.h"
+#include "view/mapping.h"
 #include "view/modes.h"
 #include "view/picmenu.h"
 
@@ -39,6 +41,15 @@ void InstallFrameCommands() {
   InstallFrameInputHooks();
   // Typed characters do nothing to frames selected as frames.
   TypingHooks.frameSelected = [] { return FramePointerActive(); };
+  // Enter with one frame selected goes into it, as a double-click on its
+  // top-left corner does.
+  TypingHooks.enterSelectedFrame = [] {
+    if ((PageFrame.SelectedFrameCount & kSelectedCountMask) != 1 || !LayoutViewShown()) return;
+    HLOCAL frame = FindSelectedFrame(nullptr);
+    if (!frame) return;
+    const FrameRecord& f = *Rec<FrameRecord>(frame);
+    EditPickedFrame(frame, PageToClient(f.left, f.top));
+  };
   LayoutInput.pushArgument = [](short value) { PushArgInt(value); };
   if (HMENU menu = Frame.Window ? GetMenu(Frame.Window) : HMENU(0)) AddPictureMenuItems(menu);
 }

@@ -464,6 +464,18 @@ TEST_F(ProgramFrames, WithoutAMouseSpaceAndTheArrowsDrawAFrameAndMoveIt) {
   Tap(VK_DELETE);
   Pump();
   EXPECT_EQ(Document.PageFrames, 0);
+  // Enter goes into a selected frame: what is typed then is its text.
+  HLOCAL boxed = AddFrameAt(3000, 3000, 7000, 5000);
+  ASSERT_NE(boxed, 0);
+  Tap(VK_RETURN);
+  Pump();
+  EXPECT_TRUE(Rec<FrameRecord>(boxed)->flags & kFrameTextEdited);
+  ASSERT_EQ(DocumentText.CurrentStream, &Rec<FrameRecord>(boxed)->text);
+  Tap(BYTE('H'));
+  Tap(BYTE('I'));
+  Pump();
+  EXPECT_EQ(TextOf(Rec<FrameRecord>(boxed)->text).substr(0, 2), "hi");
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), "Frames stand beside this text.");
   EXPECT_EQ(MessageCount, 0) << LastMessage.text;
 }
 
