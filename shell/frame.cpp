@@ -37,6 +37,7 @@
 #include "engine/streams.h"
 #include "platform/gdi.h"
 #include "view/caret.h"
+#include "view/input.h"
 #include "view/lookups.h"
 #include "view/modes.h"
 #include "view/pichost.h"
@@ -236,6 +237,9 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (FrameAtWork() && RouteLayoutKey(wParam, lParam)) return 0;
       if (FrameAtWork() && !LayoutViewShown())
         if (HWND view = ShownView()) return SendMessage(view, message, wParam, lParam);
+      break;
+    case WM_KEYUP:
+      if (FrameAtWork() && LayoutViewShown() && HandleLayoutKeyUp(WORD(wParam))) return 0;
       break;
     case WM_CHAR:
       if (FrameEditable()) RouteTypedCharacter(wParam, lParam);

@@ -8,10 +8,12 @@
 #include "engine/document.h"
 #include "engine/framecreate.h"
 #include "engine/framelists.h"
+#include "engine/pageframes.h"
 #include "engine/paginate.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
+#include "engine/typing.h"
 #include "platform/menu.h"
 #include "platform/profile.h"
 #include "platform/window.h"
@@ -20,7 +22,9 @@
 #include "shell/frame.h"
 #include "view/caret.h"
 #include "view/framedrag.h"
+#include "view/framepointer.h"
 #include "view/input.h"
+#include "view/mapping.h"
 #include "view/modes.h"
 #include "view/picmenu.h"
 
@@ -35,6 +39,17 @@ void InstallFrameCommands() {
   GetProfileString(kProgramSection, "FrDefs", "", defaults, sizeof defaults);
   if (defaults[0]) ParseFrameDefaults(defaults);
   InstallFrameInputHooks();
+  // Typed characters do nothing to frames selected as frames.
+  TypingHooks.frameSelected = [] { return FramePointerActive(); };
+  // Enter with one frame selected goes into it, as a double-click on its
+  // top-left corner does.
+  TypingHooks.enterSelectedFrame = [] {
+    if ((PageFrame.SelectedFrameCount & kSelectedCountMask) != 1 || !LayoutViewShown()) return;
+    HLOCAL frame = FindSelectedFrame(nullptr);
+    if (!frame) return;
+    const FrameRecord& f = *Rec<FrameRecord>(frame);
+    EditPickedFrame(frame, PageToClient(f.left, f.top));
+  };
   LayoutInput.pushArgument = [](short value) { PushArgInt(value); };
   if (HMENU menu = Frame.Window ? GetMenu(Frame.Window) : HMENU(0)) AddPictureMenuItems(menu);
 }
@@ -50,6 +65,8 @@ LONG CmdCreateFrame(HINSTANCE, HWND, WORD, LPARAM, LONG) {
   int result = CreateFrameFromRect(edges[0], edges[1], edges[2], edges[3]);
   if (result > 0) {
     HideTextCaret();
+    // The new frame is selected: the keys work it.
+    SetKeyboardFrameSelection(true);
     // The main text is the edited story again.
     DocumentText.CurrentStream = &DocumentText.MainTextHead;
     FlowRects.CurrentTfpList = &FlowRects.PageTfpList;

@@ -15,6 +15,7 @@
 #include "engine/paginate.h"
 #include "engine/shown.h"
 #include "engine/tfp.h"
+#include "engine/undolevels.h"
 #include "services/messages.h"
 #include "platform/display.h"
 #include "platform/message.h"
@@ -23,10 +24,12 @@
 #include "platform/user.h"
 #include "view/caret.h"
 #include "view/framepaint.h"
+#include "view/framepointer.h"
 #include "view/input.h"
 #include "view/mapping.h"
 #include "view/modes.h"
 #include "view/pichost.h"
+#include "view/scroll.h"
 #include "view/viewstate.h"
 
 FrameDragState FrameDrag;
@@ -153,6 +156,8 @@ void BeginFrameDrag(HDC hdc, POINT device, DWORD time, bool extend) {
   if (!picked) return;
   FrameDrag.DragHitCode = HitTestFrame(hdc, picked, device);
   if (FrameDrag.DragHitCode == 0 || (F(picked).flags & kFrameGroupMember)) FrameDrag.DragHitCode = 9;
+  // The drag is undone on its own.
+  BeginUndoOperation();
   FrameDrag.DragFlags = BYTE(0x01 | ((F(picked).flags & kFrameFloating) ? 0x04 : 0));
   bool onlyPicked = (PageFrame.SelectedFrameCount & kSelectedCountMask) == 1 && (F(picked).flags & kFrameSelected);
   if (!onlyPicked && (!extend || (FrameDrag.DragFlags & 0x04))) DeselectAllFrames();
@@ -188,12 +193,34 @@ void TrackFrameDrag(HDC hdc, POINT device, DWORD time) {
       return;
     FrameDrag.ClickSlop = false;
   }
+  std::vector<HLOCAL> dragged = DraggedFrames();
+  for (HLOCAL h : dragged) DrawOutline(hdc, h);
+  // Scrolled first: the point is taken in the view as it then is.
+  CheckAutoScroll(device);
   POINT p = PageUp(hdc, device);
-  for (HLOCAL h : DraggedFrames()) {
-    DrawOutline(hdc, h);
+  for (HLOCAL h : dragged) {
     Outline(h, p);
     DrawOutline(hdc, h);
   }
+}
+
+bool CheckAutoScroll(POINT client) {
+  const bool placing = Shown.ViewMode & kViewModeFramePlacement;
+  const int code = placing ? 0 : FrameDrag.DragHitCode;
+  int x = View.PaintedOriginX, y = View.PaintedOriginY;
+  if (code != 2 && code != 7) {
+    if (client.y >= View.ClientHeight)
+      ScrollVertically(Shown.ShownPage, Shown.ShownPage, y + kAutoScrollStep);
+    else if (client.y < 0)
+      ScrollVertically(Shown.ShownPage, Shown.ShownPage, y - kAutoScrollStep);
+  }
+  if (code != 4 && code != 5) {
+    if (client.x >= View.ClientWidth)
+      HorizontalScroll(SB_THUMBPOSITION, x + kAutoScrollStep);
+    else if (client.x < 0)
+      HorizontalScroll(SB_THUMBPOSITION, x - kAutoScrollStep);
+  }
+  return View.PaintedOriginX != x || View.PaintedOriginY != y;
 }
 
 int EndFrameDrag(HDC hdc, POINT device, DWORD time) {
@@ -209,13 +236,23 @@ int EndFrameDrag(HDC hdc, POINT device, DWORD time) {
     FrameRecord& f = F(h);
     f.flags &= ~kFrameDragged;
     if (click) continue;
-    pushed = pushed || (f.flags & (kFrameWrapAround | kFrameNoTextBeside));
+    // An anchored frame is placed again with the page: the page is
+    // composed again whatever it pushes aside.
+    pushed = pushed || (f.flags & (kFrameWrapAround | kFrameNoTextBeside | kFrameFloating));
     RECT before{f.left, f.top, f.right, f.bottom};
     short l = std::min(f.dragLeft, f.dragRight), r = std::max(f.dragLeft, f.dragRight);
     short t = short(-std::max(f.dragTop, f.dragBottom)), b = short(-std::min(f.dragTop, f.dragBottom));
     // The place it leaves is painted again too.
     InvalidateFrameRect(before.left, before.top, before.right, before.bottom, true);
+    RecordFramePosition(h);
     ApplyDragRect(h, FrameDrag.DragHitCode, l, t, r, b);
+    if (FrameRecord& g = F(h); g.flags & kFrameFloating) {
+      // It keeps its anchor at its new place beside the anchoring line.
+      HLOCAL rect = 0;
+      FindAnchorLine(h, &rect);
+      g.floatingOffset = short(rect ? std::max(0, l - int(TfpOf(rect)->left)) : 0);
+      g.floatingWidth = short(r - l);
+    }
     if ((F(h).flags & kFramePictureObject) && resized) {
       if (FrameDrag.DragFlags & 0x02) RescalePictureToFrame(h, before, RECT{l, t, r, b});
       DropPictureSnapshot(h);
@@ -230,7 +267,12 @@ int EndFrameDrag(HDC hdc, POINT device, DWORD time) {
       if (F(h).flags & kFrameSelected) DrawFrameHandles(hdc, h, true);
   FrameDrag.DragFlags = 0;
   FrameDrag.ClickSlop = false;
+  // Frames left selected are worked by the keys until they are let go.
+  WORD selected = PageFrame.SelectedFrameCount & kSelectedCountMask;
+  HLOCAL first = selected ? FindSelectedFrame(nullptr) : 0;
+  SetKeyboardFrameSelection(selected > 1 || (first && !(F(first).flags & kFrameTextEdited)));
   if (click || dragged.empty()) return 0;
+  BeginUndoOperation();
   DocumentText.DocumentModified = 1;
   if (pushed && !ReflowAroundFrames(true, true)) {
     MarkPageStale(Shown.ShownPage);
@@ -274,6 +316,7 @@ int BeginFrameRubberBand(HDC hdc, POINT device) {
 void TrackFrameRubberBand(HDC hdc, POINT device) {
   if (!FrameDrag.Banding) return;
   DrawBand(hdc);
+  CheckAutoScroll(device);
   POINT p = OnPage(PageUp(hdc, device));
   FrameDrag.Band.right = p.x;
   FrameDrag.Band.bottom = p.y;
@@ -341,7 +384,9 @@ void InstallFrameInputHooks() {
     // A picture edited in place is closed before its frame is let go.
     if (Shown.ViewMode & kViewModePictureEdit) SetDisplayMode(kViewModeLayout);
     DeselectAllFrames();
+    SetKeyboardFrameSelection(false);
   };
+  LayoutInput.showKeyboardFramePointer = ShowKeyboardFramePointer;
   LayoutInput.editPickedFrame = [](HLOCAL frame) {
     POINT at{0, 0};
     GetCursorPos(&at);

@@ -31,6 +31,7 @@
 #include "platform/window.h"
 #include "services/messages.h"
 #include "view/caret.h"
+#include "view/framepointer.h"
 #include "view/mapping.h"
 #include "view/modes.h"
 #include "view/viewstate.h"
@@ -364,10 +365,7 @@ void StopAutoScroll() {
 }
 
 void ClickInText(POINT client, WORD keys, bool framesDeselected) {
-  if (View.KeyboardFrameSelection) {
-    View.KeyboardFrameSelection = false;
-    UpdateLineColumnIndicator();
-  }
+  SetKeyboardFrameSelection(false);
   SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_IBEAM)));
   // Typing after a click is an operation of its own.
   BeginUndoOperation();
@@ -471,6 +469,11 @@ LRESULT RouteLayoutMouse(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
 
 bool HandleLayoutKeyDown(WORD key, LPARAM lParam, bool checkMouse) {
   const bool ctrl = GetKeyState(VK_CONTROL) < 0, alt = GetKeyState(VK_MENU) < 0;
+  // Space is the left button while the keys work frames.
+  if (key == VK_SPACE && FramePointerActive() && !(Shown.ViewMode & kViewModePictureEdit)) {
+    SimulateFrameClick(true);
+    return true;
+  }
   // Keys that type characters are WM_CHAR's.
   if ((key >= 41 && key <= 45) || (key >= 47 && key <= 53) || (key >= 55 && key <= 111)) return false;
   if (key < 33 || key > 127) {
@@ -495,6 +498,12 @@ bool HandleLayoutKeyDown(WORD key, LPARAM lParam, bool checkMouse) {
     return true;
   }
   if (LayoutInput.navigateKey) LayoutInput.navigateKey(key, lParam, ctrl);
+  return true;
+}
+
+bool HandleLayoutKeyUp(WORD key) {
+  if (key != VK_SPACE || !FramePointer.ButtonDown) return false;
+  SimulateFrameClick(false);
   return true;
 }
 

@@ -28,6 +28,7 @@
 #include "engine/wordmoves.h"
 #include "platform/user.h"
 #include "view/caret.h"
+#include "view/framepointer.h"
 #include "view/input.h"
 #include "view/lookups.h"
 #include "view/mapping.h"
@@ -459,14 +460,15 @@ void HandleLayoutNavigationKey(WORD key, LPARAM lParam, bool ctrl) {
   bool shift = GetKeyState(VK_SHIFT) < 0;
   int repeat = std::max<int>(int(lParam & 0x7FFF), 1);
   if (key == VK_DELETE) {
-    if (View.KeyboardFrameSelection) return;
     // Frames selected as frames go, not the text.
     WORD frames = PageFrame.SelectedFrameCount;
     HLOCAL selected = frames && !(frames & kHeaderFooterSelected) ? FindSelectedFrame(nullptr) : 0;
     if (selected && !(Rec<FrameRecord>(selected)->flags & kFrameTextEdited)) {
       DeleteSelectedFrames();
+      SetKeyboardFrameSelection(false);
       return;
     }
+    if (View.KeyboardFrameSelection) return;
     if (ctrl) {
       // Up to the next word's start selected first.
       if (SelectionIsEmpty()) {
@@ -503,7 +505,12 @@ void HandleLayoutNavigationKey(WORD key, LPARAM lParam, bool ctrl) {
     return;
   }
   bool leaveKey = ((key == VK_PRIOR || key == VK_NEXT) && !ctrl) || ((key == VK_HOME || key == VK_END) && ctrl);
-  if (leaveKey && !EditingMainText()) {
+  if (leaveKey && FramePointerActive() && EditingMainText()) {
+    // Frame work ends; the key moves the caret in the main text.
+    if (LayoutInput.deselectFrames) LayoutInput.deselectFrames();
+    SetKeyboardFrameSelection(false);
+    shift = false;
+  } else if (leaveKey && !EditingMainText()) {
     ClearSelectionHighlight(false);
     if (LayoutInput.deselectFrames) LayoutInput.deselectFrames();
     if (!EditingFootnotes() && View.SavedMainCaret.paragraph != kNoRecord) {
@@ -512,8 +519,14 @@ void HandleLayoutNavigationKey(WORD key, LPARAM lParam, bool ctrl) {
     }
     ReturnToMainText();
     shift = false;
-  } else if (View.KeyboardFrameSelection) {
+  } else if (FramePointerActive()) {
+    // The arrows move the frame pointer; no other key does anything.
+    MoveKeyboardPointer(key);
     return;
+  } else if (View.KeyboardFrameSelection) {
+    // The frames it held went (an undo took them): the keys are the
+    // text's again.
+    SetKeyboardFrameSelection(false);
   }
   // A document just opened has no caret paragraph (typing would start at
   // the stream's head), or a position but no line yet: the keys move from

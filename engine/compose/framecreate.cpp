@@ -15,6 +15,7 @@
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
+#include "engine/undolevels.h"
 
 FrameDefaultsState FrameDefaults;
 
@@ -111,6 +112,10 @@ int CreateFrameFromRect(int left, int top, int right, int bottom) {
   DocumentText.DocumentModified = 1;
   Rec<FrameRecord>(frame)->flags &= ~kFrameFromStyleSheet;
   LinkFrame(frame, 1);
+  // Undone as a step of its own.
+  BeginUndoOperation();
+  RecordFrameAdded(frame, kUndoPageFrames);
+  BeginUndoOperation();
   ++PageFrame.FramesOnPageCount;
   SelectFrame(frame);
   if (Shown.ShownPage && !ReflowAroundFrames(false, true)) {

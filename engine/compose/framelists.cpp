@@ -14,6 +14,8 @@
 #include "engine/pools.h"
 #include "engine/shown.h"
 #include "engine/tfp.h"
+#include "engine/undo.h"
+#include "engine/undolevels.h"
 
 FrameHostHooks FrameHost;
 FrameSelectionState FrameSelection;
@@ -387,11 +389,14 @@ int CmdGroupFrames() {
 
 HLOCAL DetachFrame(HLOCAL frame, bool free) {
   if (FrameHost.releasePicture) FrameHost.releasePicture(frame);
+  // Kept alive only where an undo record can own it.
+  bool keep = !free && UndoKeepsRecords(true);
   if (F(frame).flags & kFrameFloating) {
-    // Its anchor code goes out of the text with it.
-    if (!DetachAnchoredFrame(frame, EditSettings.UndoDepth != 0)) return kFrameInNoList;
+    // Its anchor code goes out of the text with it; the code comes back
+    // with an undo only when the frame does.
+    if (!DetachAnchoredFrame(frame, keep)) return kFrameInNoList;
     HLOCAL next = F(frame).next;
-    if (!free && EditSettings.UndoDepth != 0) return 0;
+    if (keep) return 0;
     FreeFrame(frame);
     return next;
   }
@@ -400,9 +405,26 @@ HLOCAL DetachFrame(HLOCAL frame, bool free) {
   GroupIds groups = GroupsOf(*list);
   UnlinkListEntry<FrameRecord>(list, frame);
   ApplyGroups(*list, groups);
-  if (!free && EditSettings.UndoDepth != 0) return 0;
+  if (keep) return 0;
   return FreeFrame(frame);
 }
+
+namespace {
+
+// The word an undo record names a frame's list by, and the frame before
+// it there (0 when it is first); false when it is in no list.
+bool UndoPlaceOf(HLOCAL frame, WORD* list, HLOCAL* before) {
+  HLOCAL* head = ListOf(frame);
+  if (!head) return false;
+  *list = head == &Document.PageFrames ? kUndoPageFrames : head == &Document.AnchoredFrames ? kUndoAnchoredFrames : 0;
+  for (HLOCAL l = Document.LayoutList; !*list && l; l = Rec<PageLayout>(l)->next)
+    if (head == &Rec<PageLayout>(l)->frames) *list = WORD(l);
+  *before = 0;
+  for (HLOCAL h = *head; h && h != frame; h = F(h).next) *before = h;
+  return *list != 0;
+}
+
+}  // namespace
 
 int DeleteSelectedFrames() {
   std::vector<HLOCAL> gone;
@@ -412,6 +434,8 @@ int DeleteSelectedFrames() {
       },
       true);
   if (gone.empty()) return 0;
+  // The deletion is undone on its own.
+  BeginUndoOperation();
   bool pushed = false;
   for (HLOCAL h : gone) {
     // An anchored frame takes its anchor code out of the text.
@@ -419,9 +443,14 @@ int DeleteSelectedFrames() {
     // The rectangle is taken before the frame goes.
     Invalidate(h);
     DeselectFrame(h);
-    // Kept alive only when an undo record would own it: not yet.
-    DetachFrame(h, true);
+    WORD list = 0;
+    HLOCAL before = 0;
+    bool keep = UndoPlaceOf(h, &list, &before) && UndoKeepsRecords(true);
+    // Recorded once it is out, so that a record that cannot be kept
+    // frees it; the frame is the record's from then on.
+    if (DetachFrame(h, !keep) != kFrameInNoList && keep) RecordFrameRemoved(h, before, list);
   }
+  BeginUndoOperation();
   DocumentText.DocumentModified = 1;
   ReflowShownPage(pushed);
   RestoreSavedCaret();

@@ -7,6 +7,7 @@
 
 #include "engine/document.h"
 #include "engine/pageframes.h"
+#include "engine/undolevels.h"
 #include "pageflow_fixture.h"
 
 namespace {
@@ -245,6 +246,47 @@ TEST_F(FrameLists, DeletingAnAnchoredFrameTakesItsCodeAndKeepsEveryCaretOnItsCha
   // beyond it.
   EXPECT_EQ(Selection.CaretParagraph, first);
   EXPECT_EQ(Selection.CaretOffset, 6);
+}
+
+TEST_F(FrameLists, DeletedFramesOfEveryListComeBackWithUndoAndGoAgainWithRedo) {
+  EditSettings.UndoDepth = 4;
+  Undo = UndoState{};
+  Text({"abcdefgh", "second"});
+  RecordHandle first = DocumentText.MainTextHead;
+  HLOCAL anchored = AnchoredFrame(2);
+  std::vector<HLOCAL> f = Frames(3);
+  Layout({{1440, 10800}});
+  FlowRects.CurrentPageLayout = Document.LayoutList;
+  HLOCAL repeating = PlaceFrame(0, 1440, 500, 10800, 1000, kFrameRepeating);
+  UnlinkPageFrame(repeating);
+  LinkLayoutFrame(repeating, 1);
+  for (HLOCAL h : {anchored, f[1], repeating}) SelectFrame(h);
+  ASSERT_EQ(DeleteSelectedFrames(), 1);
+  EXPECT_EQ(Order(f), "ac");
+  EXPECT_EQ(Document.AnchoredFrames, 0);
+  EXPECT_EQ(Rec<PageLayout>(Document.LayoutList)->frames, 0);
+  EXPECT_EQ(TextOf(first), "abcdefgh");
+  // Kept by the undo level, not freed: each comes back to its own list
+  // and place, the anchor code with it.
+  ReplayUndo();
+  EXPECT_EQ(Order(f), "abc");
+  EXPECT_EQ(Document.AnchoredFrames, anchored);
+  EXPECT_EQ(Rec<PageLayout>(Document.LayoutList)->frames, repeating);
+  RecordHandle p = kNoRecord;
+  WORD at = 0;
+  ASSERT_TRUE(FindAnchorCode(anchored, &p, &at));
+  EXPECT_EQ(p, first);
+  EXPECT_EQ(at, 2);
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 0);
+  // Again: deleted again, the code too; the level owns them and frees
+  // them with itself.
+  ReplayUndo();
+  EXPECT_EQ(Order(f), "ac");
+  EXPECT_EQ(Document.AnchoredFrames, 0);
+  EXPECT_EQ(Rec<PageLayout>(Document.LayoutList)->frames, 0);
+  EXPECT_EQ(TextOf(first), "abcdefgh");
+  DiscardUndo(true);
+  EditSettings.UndoDepth = 0;
 }
 
 TEST_F(FrameLists, AnAnchoredFrameWhoseCodeIsLostStillLeavesItsList) {

@@ -362,6 +362,28 @@ TEST_F(FrameUndo, AFrameAddedRemovedAndMovedIsUndoneAndRedone) {
 
 namespace {
 
+TEST_F(FrameUndo, AFramePutBackBeforeAFailedRecordStaysAliveInItsList) {
+  Build({"abc"});
+  RecordHandle p = Chain()[0];
+  HLOCAL frame = NearAlloc(sizeof(FrameRecord));
+  *Rec<FrameRecord>(frame) = FrameRecord{};
+  Rec<FrameRecord>(frame)->page = 1;
+  Rec<FrameRecord>(frame)->strings = kNoRecord;
+  Rec<FrameRecord>(frame)->text = kNoRecord;
+  // One level: a record that cannot be undone (its range is past the
+  // text), then the frame's removal, undone first.
+  BeginUndoOperation();
+  RecordUndo(kKindText, p, 40, p, 50, 0);
+  RecordFrameRemoved(frame, 0, kUndoPageFrames);
+  ReplayUndo();
+  // The level was given up; the frame it had put back is the list's, not
+  // freed with the level.
+  ASSERT_EQ(Document.PageFrames, frame);
+  EXPECT_EQ(Rec<FrameRecord>(frame)->page, 1);
+  Document.PageFrames = FreeFrame(frame);
+  DiscardUndo(true);
+}
+
 TEST_F(UndoTest, DiscardingKeepsOnlyTheLevelsNewerThanAFrameRecord) {
   Build({"abc"});
   Caret(0, 3);

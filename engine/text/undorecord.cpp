@@ -368,6 +368,11 @@ void FreeUnrecorded(BYTE kind, RecordHandle object, WORD value1, RecordHandle ob
     DestroyParagraphChain(object2, false);
     return;
   }
+  // A frame is recorded as removed once it is out of its list.
+  if (kind == (kUndoFrameAdded | kUndoRemoving)) {
+    FreeFrame(object);
+    return;
+  }
   if (kind != (kKindNote | kUndoRemoving) && kind != (kKindFootnote | kUndoRemoving) &&
       kind != (kKindFrameAnchor | kUndoRemoving))
     return;

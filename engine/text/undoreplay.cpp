@@ -2,6 +2,7 @@
 // newest first, while the primitives record the inverse into the level's
 // slot; the redirection of records to re-created paragraphs; deep copies
 // of paragraphs with the footnotes and notes their codes own.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -9,8 +10,10 @@
 #include "engine/codes.h"
 #include "engine/document.h"
 #include "engine/errors.h"
+#include "engine/framelists.h"
 #include "engine/framerecords.h"
 #include "engine/paginate.h"
+#include "engine/pageframes.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
@@ -178,6 +181,10 @@ bool DeleteObjectAt(const UndoRecordHeader& r) {
   return letter && DeleteObjectCode(r.object, r.value1, letter, true, true);
 }
 
+void RedrawFrame(HLOCAL frame) {
+  if (FrameHost.invalidateFrame) FrameHost.invalidateFrame(frame);
+}
+
 // The frame of a kind 13 record taken out of its list again; the inverse
 // (kind 141) owns it.
 bool TakeFrameOut(const UndoRecordHeader& r) {
@@ -190,6 +197,9 @@ bool TakeFrameOut(const UndoRecordHeader& r) {
     link = &Rec<FrameRecord>(*link)->next;
   }
   if (!*link) return false;
+  // Nothing counts or names a selected frame that goes.
+  if (Rec<FrameRecord>(r.object)->flags & kFrameSelected) DeselectFrame(r.object);
+  RedrawFrame(r.object);
   *link = Rec<FrameRecord>(r.object)->next;
   Rec<FrameRecord>(r.object)->next = 0;
   RecordFrameRemoved(r.object, before, r.extra);
@@ -217,6 +227,7 @@ bool PutFrameBack(const UndoRecordHeader& r) {
       }
   Rec<FrameRecord>(r.object)->next = *link;
   *link = r.object;
+  RedrawFrame(r.object);
   RecordFrameAdded(r.object, r.extra);
   NoteTextChange(*DocumentText.CurrentStream, 0, 0, true, kUndoFrameAdded, true, false);
   return true;
@@ -259,7 +270,16 @@ bool RestoreFramePosition(const UndoRecordHeader& r, const BYTE* data) {
     }
   }
   RecordFramePosition(r.object);
+  // Painted again where it leaves and where it comes back.
+  RedrawFrame(r.object);
   f = Rec<FrameRecord>(r.object);
+  // An anchored frame is placed again from its offset and width: they go
+  // back with the rectangle.
+  if (f->flags & kFrameFloating) {
+    if (!(WORD(f->floatingOffset) & 0x8000))
+      f->floatingOffset = short(std::max(0L, long(f->floatingOffset) + short(r.value1) - f->left));
+    f->floatingWidth = short(short(r.value2) - short(r.value1));
+  }
   f->left = short(r.value1);
   f->top = short(r.object2);
   f->right = short(r.value2);
@@ -271,6 +291,7 @@ bool RestoreFramePosition(const UndoRecordHeader& r, const BYTE* data) {
     d->columns = table;
     d->columnCount = columns;
   }
+  RedrawFrame(r.object);
   NoteTextChange(*DocumentText.CurrentStream, 0, 0, true, kUndoFrameMoved, true, false);
   return true;
 }
@@ -485,8 +506,9 @@ bool ReplayLevel(RecordHandle level) {
       ok = false;
       break;
     }
-    // A kept paragraph put back is no longer the level's to free.
-    if (r.kind == kKindParagraphKept) {
+    // A kept paragraph or a frame put back is no longer the level's to
+    // free.
+    if (r.kind == kKindParagraphKept || r.kind == (kUndoFrameAdded | kUndoRemoving) || r.kind == kKindFrameReplaced) {
       r.kind = 0;
       WriteUndoRecordHeader(level, at, r);
     }

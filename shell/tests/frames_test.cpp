@@ -5,6 +5,7 @@
 // opened in place by a double-click, closed by a click in the text, and
 // saved under another name with its picture beside it.
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/pageframes.h"
 #include "engine/paginate.h"
 #include "engine/shown.h"
+#include "engine/streams.h"
 #include "engine/tfp.h"
 #include "docfile/pictures.h"
 #include "platform/display.h"
@@ -22,6 +24,7 @@
 #include "platform/timever.h"
 #include "platform/user.h"
 #include "program_fixture.h"
+#include "shell/argqueue.h"
 #include "shell/cmdstate.h"
 #include "view/tabruler.h"
 #include "shell/filedlg.h"
@@ -127,6 +130,28 @@ class ProgramFrames : public Program {
     RestoreDC(dc, -1);
     ReleaseDC(view, dc);
     return c;
+  }
+  // A dark pixel on a frame's left edge, halfway down (within the
+  // border's offset).
+  bool border(const std::array<int, 4>& r) {
+    for (int dx = -6; dx <= 6; ++dx)
+      if (PixelAt(r[0], (r[1] + r[3]) / 2, dx) == RGB(0, 0, 0)) return true;
+    return false;
+  }
+  // Add a Frame from coordinates: left, top, right, bottom (page twips, y
+  // down) queued as command 413 takes them (y up).
+  HLOCAL AddFrameAt(int l, int t, int r, int b) {
+    for (int v : {l, -t, r, -b}) PushArgInt(std::int16_t(v));
+    if (SendMessage(Frame.Window, WM_COMMAND, 413, 0) != 1) return 0;
+    Pump();
+    HLOCAL last = 0;
+    for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next) last = h;
+    return last;
+  }
+  std::vector<HLOCAL> PageFrameOrder() {
+    std::vector<HLOCAL> out;
+    for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next) out.push_back(h);
+    return out;
   }
   // The eight handles: squares of the frame's corners and edge middles,
   // each inverted over the white paper.
@@ -299,6 +324,255 @@ TEST_F(ProgramFrames, TheDeleteKeyDeletesTheSelectedFrameAndNotTheText) {
   Tap(VK_DELETE);
   Pump();
   EXPECT_EQ(TextOf(DocumentText.MainTextHead), "rames stand beside this text.");
+}
+
+TEST_F(ProgramFrames, AltBackspaceTakesBackDeletingResizingMovingAndAddingAFrameInTurn) {
+  // Four levels of undo.
+  StartWithText("[Velmora]\nDefOptions1=16\n");
+  ASSERT_EQ(EditSettings.UndoDepth, 4);
+  auto undo = [&] {
+    InputKey(VK_MENU, TRUE);
+    Tap(VK_BACK);
+    InputKey(VK_MENU, FALSE);
+    Pump();
+    UpdateWindow(view);
+  };
+  auto description = [](HLOCAL h) {
+    const PageDescription* d = Rec<PageDescription>(Rec<FrameRecord>(h)->description);
+    return std::array<int, 2>{d->width, d->height};
+  };
+  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  Pump();
+  DragOnPage(3000, 3000, 6000, 5000);
+  HLOCAL frame = Document.PageFrames;
+  ASSERT_NE(frame, 0);
+  std::array<int, 4> added = Rect(frame);
+  DragOnPage(4500, 4000, 4500 + 1440, 4000 + 720);
+  std::array<int, 4> moved = Rect(frame);
+  ASSERT_NE(moved, added);
+  DragOnPage(moved[2], moved[3], moved[2] + 1000, moved[3] + 500);
+  std::array<int, 4> resized = Rect(frame);
+  ASSERT_NE(resized, moved);
+  SetFocus(Frame.Window);
+  Tap(VK_DELETE);
+  Pump();
+  ASSERT_EQ(Document.PageFrames, 0);
+
+  // The deleted frame is back where it was, painted, and not selected.
+  undo();
+  ASSERT_EQ(Document.PageFrames, frame);
+  EXPECT_EQ(Rect(frame), resized);
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 0);
+  EXPECT_TRUE(border(resized));
+
+  EXPECT_EQ(DarkHandles(frame), 0);
+  // Then its size, its place, each with its text area.
+  undo();
+  EXPECT_EQ(Rect(frame), moved);
+  EXPECT_EQ(description(frame), (std::array<int, 2>{moved[2] - moved[0], moved[3]}));
+  undo();
+  EXPECT_EQ(Rect(frame), added);
+  EXPECT_EQ(description(frame), (std::array<int, 2>{added[2] - added[0], added[3]}));
+  EXPECT_TRUE(border(added));
+  EXPECT_FALSE(border(moved)) << "the place it left is paper again";
+  // Then the frame itself: none is left, on the page or on the screen.
+  undo();
+  EXPECT_EQ(Document.PageFrames, 0);
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 0);
+  EXPECT_FALSE(border(added));
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), "Frames stand beside this text.");
+  // Once more: every step is done again, the frame added, moved, resized
+  // and deleted.
+  undo();
+  EXPECT_EQ(Document.PageFrames, 0);
+  EXPECT_FALSE(border(resized));
+  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+}
+
+TEST_F(ProgramFrames, WithoutAMouseSpaceAndTheArrowsDrawAFrameAndMoveIt) {
+  // No mouse for this test only, whatever way it ends.
+  struct NoMouse {
+    NoMouse() { setenv("VELMORA_MOUSE", "0", 1); }
+    ~NoMouse() { unsetenv("VELMORA_MOUSE"); }
+  } noMouse;
+  StartWithText();
+  SetFocus(Frame.Window);
+  auto pointer = [&] {
+    POINT p{0, 0};
+    GetCursorPos(&p);
+    ScreenToClient(view, &p);
+    return p;
+  };
+  // Each key a while after the last, so that no press is a click by its
+  // time alone.
+  auto key = [&](BYTE vk, int times) {
+    for (int i = 0; i < times; ++i) {
+      tick += 500;
+      FixTickCountForTesting(tick);
+      InputKey(VK_CONTROL, TRUE);
+      Tap(vk);
+      InputKey(VK_CONTROL, FALSE);
+      Pump();
+    }
+  };
+  auto space = [&](bool down) {
+    tick += 500;
+    FixTickCountForTesting(tick);
+    InputKey(VK_SPACE, down);
+    Pump();
+  };
+  // Add a Frame: the pointer stands in the middle of the view.
+  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  Pump();
+  RECT client{};
+  GetClientRect(view, &client);
+  POINT start = pointer();
+  EXPECT_EQ(start.x, client.right / 2);
+  EXPECT_EQ(start.y, client.bottom / 2);
+  // Space held and Ctrl with the arrows: 60 pixels across, 40 down.
+  space(true);
+  key(VK_RIGHT, 6);
+  key(VK_DOWN, 4);
+  EXPECT_EQ(pointer().x, start.x + 60);
+  EXPECT_EQ(pointer().y, start.y + 40);
+  space(false);
+  HLOCAL frame = Document.PageFrames;
+  ASSERT_NE(frame, 0) << "no frame drawn";
+  POINT a = ClientToPage(start.x, start.y), b = ClientToPage(start.x + 60, start.y + 40);
+  std::array<int, 4> drawn = Rect(frame);
+  EXPECT_NEAR(drawn[0], a.x, 30);
+  EXPECT_NEAR(drawn[1], a.y, 30);
+  EXPECT_NEAR(drawn[2], b.x, 30);
+  EXPECT_NEAR(drawn[3], b.y, 30);
+  EXPECT_TRUE(Rec<FrameRecord>(frame)->flags & kFrameSelected);
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), "Frames stand beside this text.") << "Space typed nothing";
+
+  // Into the frame, and Space held again: the arrows move it.
+  key(VK_LEFT, 3);
+  key(VK_UP, 2);
+  space(true);
+  key(VK_RIGHT, 5);
+  space(false);
+  std::array<int, 4> moved = Rect(frame);
+  int across = ClientToPage(start.x + 50, start.y).x - a.x;
+  EXPECT_NEAR(moved[0] - drawn[0], across, 30);
+  EXPECT_EQ(moved[1], drawn[1]);
+  EXPECT_EQ(moved[2] - moved[0], drawn[2] - drawn[0]) << "a move keeps the size";
+  EXPECT_TRUE(Rec<FrameRecord>(frame)->flags & kFrameSelected);
+  // The keys still work the frame: typing leaves the text alone, Delete
+  // takes the frame.
+  Tap(BYTE('X'));
+  Pump();
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), "Frames stand beside this text.");
+  Tap(VK_DELETE);
+  Pump();
+  EXPECT_EQ(Document.PageFrames, 0);
+  // Enter goes into a selected frame: what is typed then is its text.
+  HLOCAL boxed = AddFrameAt(3000, 3000, 7000, 5000);
+  ASSERT_NE(boxed, 0);
+  Tap(VK_RETURN);
+  Pump();
+  EXPECT_TRUE(Rec<FrameRecord>(boxed)->flags & kFrameTextEdited);
+  ASSERT_EQ(DocumentText.CurrentStream, &Rec<FrameRecord>(boxed)->text);
+  Tap(BYTE('H'));
+  Tap(BYTE('I'));
+  Pump();
+  EXPECT_EQ(TextOf(Rec<FrameRecord>(boxed)->text).substr(0, 2), "hi");
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), "Frames stand beside this text.");
+  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+}
+
+TEST_F(ProgramFrames, AFrameDraggedBelowTheWindowScrollsTheViewAndGoesWithIt) {
+  StartWithText();
+  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  Pump();
+  DragOnPage(3000, 3000, 6000, 5000);
+  HLOCAL frame = Document.PageFrames;
+  ASSERT_NE(frame, 0);
+  std::array<int, 4> before = Rect(frame);
+  RECT client{};
+  GetClientRect(view, &client);
+  ASSERT_GT(PageToClient(0, 15840).y, client.bottom) << "the page is taller than the window";
+  const int origin = View.PaintedOriginY;
+  const int windowBottom = ClientToPage(0, client.bottom).y;
+  MouseTo(4500, 4000);
+  Button(true);
+  MouseTo(4500, 4500);
+  // Below the window's bottom edge: the view scrolls down.
+  POINT below = PageToClient(4500, 4500);
+  below.y = client.bottom + 10;
+  ClientToScreen(view, &below);
+  tick += 500;
+  FixTickCountForTesting(tick);
+  InputMouseMove(below.x, below.y);
+  Pump();
+  EXPECT_GT(View.PaintedOriginY, origin);
+  Button(false);
+  std::array<int, 4> after = Rect(frame);
+  EXPECT_GT(after[1] - before[1], windowBottom - 4000) << "the frame went on with the view";
+  EXPECT_EQ(after[3] - after[1], before[3] - before[1]);
+  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+}
+
+TEST_F(ProgramFrames, FramesFromCoordinatesAreRestackedGroupedAndDraggedTogether) {
+  StartWithText();
+  HLOCAL a = AddFrameAt(2000, 3000, 4000, 5000);
+  ASSERT_NE(a, 0);
+  EXPECT_EQ(Rect(a), (std::array<int, 4>{2000, 3000, 4000, 5000}));
+  // Reversed corners are the same rectangle.
+  HLOCAL b = AddFrameAt(7000, 6000, 4500, 4000);
+  ASSERT_NE(b, 0);
+  EXPECT_EQ(Rect(b), (std::array<int, 4>{4500, 4000, 7000, 6000}));
+  ASSERT_EQ(PageFrameOrder(), (std::vector<HLOCAL>{a, b})) << "the newest in front";
+  // A click in the text lets them go; a click on a alone selects it.
+  MouseTo(1800, 1800);
+  Button(true);
+  Button(false);
+  ASSERT_EQ(PageFrame.SelectedFrameCount, 0);
+  MouseTo(2500, 3500);
+  Button(true);
+  Button(false);
+  ASSERT_EQ(FindSelectedFrame(nullptr), a);
+  ASSERT_EQ(PageFrame.SelectedFrameCount, 1);
+  // Bring to Front, Send to Back.
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 407, 0), 1);
+  EXPECT_EQ(PageFrameOrder(), (std::vector<HLOCAL>{b, a}));
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 408, 0), 1);
+  EXPECT_EQ(PageFrameOrder(), (std::vector<HLOCAL>{a, b}));
+  // Shift+click adds b; Group Frames makes the two one group.
+  MouseTo(6500, 5500);
+  InputKey(VK_SHIFT, TRUE);
+  Button(true);
+  Button(false);
+  InputKey(VK_SHIFT, FALSE);
+  Pump();
+  ASSERT_EQ(PageFrame.SelectedFrameCount, 2);
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 404, 0), 1);
+  EXPECT_TRUE(Rec<FrameRecord>(a)->flags & kFrameGroupFirst);
+  EXPECT_TRUE(Rec<FrameRecord>(b)->flags & kFrameGroupLast);
+  // Let go, then a's corner dragged: the group goes as a whole.
+  MouseTo(1800, 1800);
+  Button(true);
+  Button(false);
+  std::array<int, 4> ra = Rect(a), rb = Rect(b);
+  DragOnPage(2500, 3500, 2500 + 1440, 3500 + 1440);
+  int dx = Rect(a)[0] - ra[0], dy = Rect(a)[1] - ra[1];
+  EXPECT_NEAR(dx, 1440, 60);
+  EXPECT_NEAR(dy, 1440, 60);
+  EXPECT_EQ(Rect(b), (std::array<int, 4>{rb[0] + dx, rb[1] + dy, rb[2] + dx, rb[3] + dy}));
+  Pump();
+  UpdateWindow(view);
+  EXPECT_TRUE(border(Rect(b)));
+  // One Undo takes both back.
+  InputKey(VK_MENU, TRUE);
+  Tap(VK_BACK);
+  InputKey(VK_MENU, FALSE);
+  Pump();
+  EXPECT_EQ(Rect(a), ra);
+  EXPECT_EQ(Rect(b), rb);
+  UpdateWindow(view);
+  EXPECT_TRUE(border(rb));
+  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
 }
 
 TEST_F(ProgramFrames, APressOffThePageEndsFramePlacementWithoutAFrame) {

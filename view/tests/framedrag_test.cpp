@@ -4,6 +4,10 @@
 #include "view/framedrag.h"
 
 #include "engine/framelists.h"
+#include "engine/changes.h"
+#include "engine/codes.h"
+#include "engine/streams.h"
+#include "engine/undolevels.h"
 #include "view/framepaint.h"
 #include "view_page_fixture.h"
 
@@ -98,6 +102,45 @@ TEST_F(FrameDragTest, MovesAreHeldToThePageAndHandlesMoveTheirEdges) {
   EndFrameDrag(image.dc, At(2250, 1000), 6000);
   Rec<FrameRecord>(frame)->flags &= ~kFrameFloating;
   EXPECT_EQ(Rect(frame)[1], 3750);
+}
+
+TEST_F(FrameDragTest, AnAnchoredFrameMovedSidewaysStaysThereAndUndoTakesItBack) {
+  HLOCAL frame = PlaceFrame(1, 3000, 3000, 5000, 4000, kFrameFloating);
+  UnlinkPageFrame(frame);
+  LinkFrame(frame, 1);
+  Rec<FrameRecord>(frame)->floatingWidth = 2000;
+  // Anchored in the text's one paragraph.
+  std::string code = "\x03" "A";
+  code += '\0';
+  code.append(reinterpret_cast<const char*>(&frame), sizeof frame);
+  Text({"Short." + code});
+  UpdateSpecialCodeFlag(DocumentText.MainTextHead);
+  auto compose = [] {
+    TruncatePageTable(0);
+    FormatToPage(kComposeToEnd, false, false);
+    ASSERT_GE(FormatToPage(1, false, false), 1);
+  };
+  compose();
+  ASSERT_TRUE(IsFrameAnchoredOnPage(frame));
+  std::array<int, 4> placed = Rect(frame);
+  EditSettings.UndoDepth = 4;
+  Undo = UndoState{};
+  int y = (placed[1] + placed[3]) / 2;
+  EXPECT_EQ(Drag(frame, At(placed[0] + 500, y), At(placed[0] + 1500, y)), 1);
+  std::array<int, 4> moved = Rect(frame);
+  EXPECT_NEAR(moved[0] - placed[0], 1000, 30);
+  EXPECT_EQ(moved[1], placed[1]) << "only sideways";
+  // The page composed again places it at its anchor where it was put.
+  compose();
+  EXPECT_EQ(Rect(frame), moved);
+  // Undone: back at its old place, and so when composed again.
+  ReplayUndo();
+  compose();
+  EXPECT_EQ(Rect(frame), placed);
+  DiscardUndo(true);
+  EditSettings.UndoDepth = 0;
+  UnlinkFloatingFrame(frame);
+  FreeFrame(frame);
 }
 
 }  // namespace

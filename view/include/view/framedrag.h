@@ -46,6 +46,12 @@ void TrackFrameDrag(HDC hdc, POINT device, DWORD time);
 int EndFrameDrag(HDC hdc, POINT device, DWORD time);
 // The picked frame and the drag forgotten when their frame goes.
 void ForgetDraggedFrame(HLOCAL frame);
+// A drag's pointer beyond the window (client point): the view scrolls a
+// step of 240 twips toward it, on the same page; not up or down for a
+// left or right edge, nor sideways for a top or bottom edge (frame
+// placement scrolls both ways). true when the view scrolled.
+bool CheckAutoScroll(POINT client);
+constexpr int kAutoScrollStep = 240;
 
 // Add a Frame: the press starts the band at a point of the page (0 off
 // the page, when frame placement ends); moves take its second corner,

@@ -96,6 +96,9 @@ void ClickInText(POINT client, WORD keys, bool framesDeselected);
 // while the text fits on no page every key shows why; the rest goes to
 // the navigation. checkMouse: nothing while the left button is down.
 bool HandleLayoutKeyDown(WORD key, LPARAM lParam, bool checkMouse);
+// WM_KEYUP: Space lets the simulated button of the keyboard's frame
+// pointer go. true when the key was taken.
+bool HandleLayoutKeyUp(WORD key);
 // A tick of the typing pause: the countdown, and at 0 the typed line
 // formatted again.
 void TypingPauseTick();
