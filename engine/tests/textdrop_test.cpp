@@ -8,9 +8,11 @@
 
 #include "engine/changes.h"
 #include "engine/codes.h"
+#include "engine/document.h"
 #include "engine/textdrop.h"
 #include "engine/undolevels.h"
 #include "engine_fixture.h"
+#include "platform/strings.h"
 
 namespace {
 
@@ -91,9 +93,15 @@ TEST_F(TextDrop, AMovedOrCopiedRunKeepsItsAttributesAndItsNeighboursKeepTheirs) 
 TEST_F(TextDrop, WholeParagraphsKeepTheirStylesAndAMoveIsUndoneInOneStep) {
   Build({"first", "second", "third"});
   std::vector<RecordHandle> chain = Chain();
-  // The second paragraph of another style.
+  // The second paragraph of another style: a copy of the first's under
+  // its own name, in the style list.
   ParagraphRecord* p = LockParagraph(chain[1]);
-  WORD other = WORD(p->style + 1);
+  HLOCAL second = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(StyleRecord));
+  ASSERT_NE(second, HLOCAL(0));
+  *Rec<StyleRecord>(second) = *Rec<StyleRecord>(p->style);
+  Rec<StyleRecord>(second)->next = 0;
+  lstrcpyn(Rec<StyleRecord>(second)->name, "Second", sizeof Rec<StyleRecord>(second)->name);
+  WORD other = WORD(AddStyle(second));
   p->style = other;
   UnlockParagraph(chain[1], true);
   // From the first paragraph's start to the third's: the two whole
