@@ -377,6 +377,8 @@ bool ExtendKeys() { return GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) 
 }  // namespace
 
 void InstallFrameInputHooks() {
+  // A program starting anew holds no simulated button.
+  ResetFramePointer();
   LayoutInput.pickFrame = [](POINT client, bool ctrl) -> HLOCAL {
     return PickFrameAtPoint(GetViewDC(), client, ctrl) ? FrameDrag.PickedFrame : 0;
   };
