@@ -18,6 +18,7 @@
 #include "platform/window.h"
 #include "services/messages.h"
 #include "shell/commands.h"
+#include "shell/document.h"
 #include "shell/frame.h"
 #include "shell/startup.h"
 #include "view/viewstate.h"
@@ -38,6 +39,9 @@ class Program : public EngineRoot {
     ShowMessageBox = KeepBox;
     ResetCommandLine();
     ResetSettings();
+    // What the last document was opened as (text, a dictionary) is a
+    // process's own: a new one starts without it.
+    ResetDocumentLife();
   }
   void TearDown() override {
     CloseFrameWindow();
