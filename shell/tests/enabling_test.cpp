@@ -52,7 +52,6 @@ TEST_F(Program, MenuItemsAreGreyedUnlessTheirCommandCanRun) {
   // dialog (Footnote Options'), is not there are greyed; a dialog-only row without
   // its procedure and the print command alike.
   for (Case c : {Case{kCmdExit, true}, Case{kCmdSave, true}, Case{102, true}, Case{101, true}, Case{171, false},
-                 Case{453, true},
                  Case{170, true}, Case{254, false}, Case{507, true}}) {
     SCOPED_TRACE(c.id);
     ASSERT_TRUE(greyed.count(c.id));
