@@ -132,12 +132,12 @@ int FindLexiconLanguages(const char* directory, WORD* out, int capacity) {
   if (!directory || !*directory || !PatternFits(directory) || !IsValidDirectory(directory)) return 0;
   char pattern[16] = "";
   LoadResString(kStrLexiconPattern, pattern, sizeof pattern);
-  std::string spec = directory;
-  if (spec.back() != '\\') spec += '\\';
-  spec += pattern;
+  std::string search = directory;
+  if (search.back() != '\\') search += '\\';
+  search += pattern;
   DosFindData data{};
   int count = 0;
-  for (int r = DosFindFirst(spec, 0, &data); r == DOS_OK && count < capacity; r = DosFindNext(&data)) {
+  for (int r = DosFindFirst(search, 0, &data); r == DOS_OK && count < capacity; r = DosFindNext(&data)) {
     WORD n = LanguageOfLexicon(data.name);
     bool seen = false;
     for (int i = 0; i < count; ++i) seen = seen || out[i] == n;
