@@ -63,26 +63,10 @@ class EditingSession : public ComposeTest {
     ComposeTest::TearDown();
   }
 
-  std::vector<RecordHandle> Chain() {
-    std::vector<RecordHandle> v;
-    for (RecordHandle h = DocumentText.MainTextHead; h != kNoRecord; h = NextParagraph(h)) v.push_back(h);
-    return v;
-  }
-  Doc Texts() {
-    Doc d;
-    for (RecordHandle h : Chain()) d.push_back(TextOf(h));
-    return d;
-  }
-  int IndexOf(RecordHandle h) {
-    auto chain = Chain();
-    for (size_t i = 0; i < chain.size(); ++i)
-      if (chain[i] == h) return int(i);
-    return -1;
-  }
   std::vector<PlacedLine> ShownLines() {
     std::map<RecordHandle, int> index;
     int i = 0;
-    for (RecordHandle h : Chain()) index[h] = i++;
+    for (RecordHandle h : MainTextChain()) index[h] = i++;
     std::vector<PlacedLine> out;
     for (HLOCAL r = FlowRects.PageTfpList; r; r = TfpOf(r)->next) {
       for (RecordHandle l = TfpOf(r)->firstLine; l != kNoRecord;) {
@@ -103,7 +87,7 @@ class EditingSession : public ComposeTest {
     std::vector<PageEnd> out;
     for (WORD i = 0; i < Pagination.PageTableCount; ++i) {
       const PageRecord* e = PageEntry(i);
-      out.push_back({IndexOf(e->mainParagraph), e->mainOffset, e->mainLength, e->flags,
+      out.push_back({MainTextIndexOf(e->mainParagraph), e->mainOffset, e->mainLength, e->flags,
                      BYTE(e->flags2 & ~kPageStale)});
     }
     return out;
@@ -125,9 +109,9 @@ class EditingSession : public ComposeTest {
     EXPECT_GE(table.size() + 1, size_t(page - 1)) << step;
     LocateCaret();
   }
-  std::pair<int, int> CaretAt() { return {IndexOf(Selection.CaretParagraph), Selection.CaretOffset}; }
+  std::pair<int, int> CaretAt() { return {MainTextIndexOf(Selection.CaretParagraph), Selection.CaretOffset}; }
   void PutCaret(int paragraph, int offset) {
-    Selection.CaretParagraph = Chain()[paragraph];
+    Selection.CaretParagraph = MainTextChain()[paragraph];
     Selection.CaretOffset = WORD(offset);
     Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {
         Selection.CaretParagraph, Selection.CaretOffset};
@@ -277,7 +261,7 @@ TEST_P(RandomSession, EditsMatchTheModelAndAFreshComposition) {
         ++bo;
       }
       what = "cut " + std::to_string(a) + ":" + std::to_string(ao) + "-" + std::to_string(b) + ":" + std::to_string(bo);
-      auto chain = Chain();
+      auto chain = MainTextChain();
       Selection.SelectionStart = {chain[a], WORD(ao)};
       Selection.SelectionEnd = Selection.SelectionMovingEnd = {chain[b], WORD(bo)};
       Selection.CaretParagraph = chain[b];
@@ -309,7 +293,7 @@ TEST_P(RandomSession, EditsMatchTheModelAndAFreshComposition) {
       ++undone;
     }
     if (what != "undo" && !Undo.UndoNewLevel) undo.Record(before, model);
-    Doc now = Texts();
+    Doc now = MainTextTexts();
     ASSERT_TRUE(now == model) << "step " << step << ": " << what << " at " << pi << ":" << off << "; "
                               << Difference(now, model) << "\nbefore: " << Difference(before, model);
     if (HasFailure()) break;
@@ -355,7 +339,7 @@ TEST_F(EditingSession, UndoingEveryLevelGivesTheOriginalBack) {
     Text(start);
     DiscardUndo(true);
     std::vector<std::pair<HLOCAL, BYTE>> looks;
-    for (RecordHandle h : Chain()) {
+    for (RecordHandle h : MainTextChain()) {
       ParagraphRecord r = Snapshot(h);
       looks.push_back({r.style, BYTE(r.state & kParaAlignMask)});
     }
@@ -364,11 +348,11 @@ TEST_F(EditingSession, UndoingEveryLevelGivesTheOriginalBack) {
     std::vector<Doc> states{start};
     for (int op = 0; op < 4; ++op) {
       BeginUndoOperation();
-      auto chain = Chain();
+      auto chain = MainTextChain();
       PutCaret(int(rng() % chain.size()), 0);
       for (int n = int(rng() % 8); n > 0; --n) NextWord();
       int kind = int(rng() % 6);
-      trace += " op" + std::to_string(kind) + "@" + std::to_string(IndexOf(Selection.CaretParagraph)) + ":" +
+      trace += " op" + std::to_string(kind) + "@" + std::to_string(MainTextIndexOf(Selection.CaretParagraph)) + ":" +
                std::to_string(Selection.CaretOffset);
       switch (kind) {
         case 0: for (char c : std::string("new words")) HandleTypedChar(BYTE(c), 1); break;
@@ -391,18 +375,18 @@ TEST_F(EditingSession, UndoingEveryLevelGivesTheOriginalBack) {
       FlushTypingQueue();
       FlushReflow();
       // An operation that changed nothing made no level.
-      if (!Undo.UndoNewLevel) states.push_back(Texts());
+      if (!Undo.UndoNewLevel) states.push_back(MainTextTexts());
     }
     int levels = int(states.size()) - 1;
     for (int i = 0; i < levels; ++i) {
       ReplayUndo();
-      Doc now = Texts();
+      Doc now = MainTextTexts();
       EXPECT_TRUE(now == states[levels - 1 - i]) << "round " << round << trace << " undo " << i << ": "
                                         << Difference(now, states[levels - 1 - i]);
     }
-    Doc now = Texts();
+    Doc now = MainTextTexts();
     ASSERT_TRUE(now == start) << "round " << round << ": " << Difference(now, start);
-    auto chain = Chain();
+    auto chain = MainTextChain();
     for (size_t i = 0; i < chain.size(); ++i) {
       ParagraphRecord r = Snapshot(chain[i]);
       EXPECT_EQ(r.style, looks[i].first) << round;

@@ -160,6 +160,25 @@ inline ParagraphRecord Snapshot(RecordHandle h) {
 #include "engine/document.h"
 #include "engine/streams.h"
 
+// The main text's paragraphs in order, their texts, and where one stands
+// in the chain (-1 when it is not there).
+inline std::vector<RecordHandle> MainTextChain() {
+  std::vector<RecordHandle> v;
+  for (RecordHandle h = DocumentText.MainTextHead; h != kNoRecord; h = NextParagraph(h)) v.push_back(h);
+  return v;
+}
+inline std::vector<std::string> MainTextTexts() {
+  std::vector<std::string> v;
+  for (RecordHandle h : MainTextChain()) v.push_back(TextOf(h));
+  return v;
+}
+inline int MainTextIndexOf(RecordHandle h) {
+  std::vector<RecordHandle> chain = MainTextChain();
+  for (std::size_t i = 0; i < chain.size(); ++i)
+    if (chain[i] == h) return int(i);
+  return -1;
+}
+
 // A new document: default records, and a main text made of the given
 // paragraphs.
 class EditorTest : public EngineTest {
@@ -195,14 +214,6 @@ class EditorTest : public EngineTest {
     Selection.CaretOffset = 0;
     Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {DocumentText.MainTextHead, 0};
   }
-  std::vector<RecordHandle> Chain() {
-    std::vector<RecordHandle> v;
-    for (RecordHandle h = DocumentText.MainTextHead; h != kNoRecord; h = NextParagraph(h)) v.push_back(h);
-    return v;
-  }
-  std::vector<std::string> Texts() {
-    std::vector<std::string> v;
-    for (RecordHandle h : Chain()) v.push_back(TextOf(h));
-    return v;
-  }
+  std::vector<RecordHandle> Chain() { return MainTextChain(); }
+  std::vector<std::string> Texts() { return MainTextTexts(); }
 };

@@ -111,23 +111,7 @@ class EditingProgram : public Program {
     s << in.rdbuf();
     return s.str();
   }
-  std::vector<RecordHandle> Chain() {
-    std::vector<RecordHandle> v;
-    for (RecordHandle h = DocumentText.MainTextHead; h != kNoRecord; h = NextParagraph(h)) v.push_back(h);
-    return v;
-  }
-  Doc Texts() {
-    Doc d;
-    for (RecordHandle h : Chain()) d.push_back(TextOf(h));
-    return d;
-  }
-  int IndexOf(RecordHandle h) {
-    auto chain = Chain();
-    for (size_t i = 0; i < chain.size(); ++i)
-      if (chain[i] == h) return int(i);
-    return -1;
-  }
-  std::pair<int, int> At(TextPosition p) { return {IndexOf(p.paragraph), p.offset}; }
+  std::pair<int, int> At(TextPosition p) { return {MainTextIndexOf(p.paragraph), p.offset}; }
   void Settle() {
     Pump();
     // Two ticks of the view's timer settle an echo; the steps they post
@@ -192,7 +176,7 @@ class EditingProgram : public Program {
   std::vector<PlacedLine> ShownLines() {
     std::map<RecordHandle, int> index;
     int i = 0;
-    for (RecordHandle h : Chain()) index[h] = i++;
+    for (RecordHandle h : MainTextChain()) index[h] = i++;
     std::vector<PlacedLine> out;
     HLOCAL rect = 0;
     for (RecordHandle h = FirstPlacedLine(&rect); h != kNoRecord; h = NextLineAcrossFrames(h, &rect)) {
@@ -279,22 +263,22 @@ TEST_F(EditingProgram, CtrlRightButtonMovesOrCopiesTheSelection) {
   };
   select(0, 4);
   drop(1.0, false);
-  EXPECT_EQ(Texts(), Doc({"two threeone "}));
+  EXPECT_EQ(MainTextTexts(), Doc({"two threeone "}));
   EXPECT_TRUE(SelectionIsEmpty());
   ExpectFreshComposition("after the move");
   SendMessage(Frame.Window, WM_COMMAND, 151, 0);
   Settle();
-  EXPECT_EQ(Texts(), Doc({"one two three"}));
+  EXPECT_EQ(MainTextTexts(), Doc({"one two three"}));
   ExpectFreshComposition("after the undo");
   // Inside the selection: nothing moves and the selection stays.
   select(0, 8);
   drop(0.2, false);
-  EXPECT_EQ(Texts(), Doc({"one two three"}));
+  EXPECT_EQ(MainTextTexts(), Doc({"one two three"}));
   EXPECT_FALSE(SelectionIsEmpty());
   // A copy to the line's start.
   select(8, 5);
   drop(0.0, true);
-  EXPECT_EQ(Texts(), Doc({"threeone two three"}));
+  EXPECT_EQ(MainTextTexts(), Doc({"threeone two three"}));
   ExpectFreshComposition("after the copy");
   DocumentText.DocumentModified = 0;
 }
@@ -335,7 +319,7 @@ TEST_F(EditingProgram, KeysAndTheMouseEditAsTheModelSaysAndUndoingAllSavesTheSam
     tail = NextParagraph(tail);
   }
   CountDocumentBytes(DocumentText.MainTextHead);
-  ASSERT_EQ(Texts(), model);
+  ASSERT_EQ(MainTextTexts(), model);
   std::filesystem::create_directories(dir / "root" / "DOCS");
   ASSERT_GE(ShowCaretPage(1), 0);
   InvalidateRect(View.LayoutWindow, nullptr, TRUE);
@@ -525,7 +509,7 @@ TEST_F(EditingProgram, KeysAndTheMouseEditAsTheModelSaysAndUndoingAllSavesTheSam
         ++undone;
         undoneInRound = true;
       }
-      if (operation && Texts() != before) {
+      if (operation && MainTextTexts() != before) {
         if (Undo.UndoLevels[0] != levelBefore || undo.levels.empty() || undo.levels[0].inverse) {
           undo.Record(before, model);
           ++operations;
@@ -535,7 +519,7 @@ TEST_F(EditingProgram, KeysAndTheMouseEditAsTheModelSaysAndUndoingAllSavesTheSam
         ++edits;
       }
       trace += " " + what;
-      Doc now = Texts();
+      Doc now = MainTextTexts();
       ASSERT_TRUE(now == model) << trace << "\nround " << round << " step " << step << ": " << what << " at " << pi << ":"
                                 << off << "\n  [" << Flat(now) << "]\n  [" << Flat(model) << "]";
       ExpectFreshComposition("round " + std::to_string(round) + " step " + std::to_string(step) + ": " + what);
@@ -562,7 +546,7 @@ TEST_F(EditingProgram, KeysAndTheMouseEditAsTheModelSaysAndUndoingAllSavesTheSam
       Settle();
       undo.Undo(&model);
     }
-    ASSERT_TRUE(Texts() == original) << "round " << round;
+    ASSERT_TRUE(MainTextTexts() == original) << "round " << round;
     ExpectFreshComposition("round " + std::to_string(round) + " undone");
     WithKey(VK_CONTROL, VK_END);
     Settle();
