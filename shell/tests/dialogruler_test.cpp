@@ -4,8 +4,6 @@
 // held on fixed ticks, and the painting of markers and scale.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -26,6 +24,7 @@
 #include "shell/dialogs.h"
 #include "shell/measure.h"
 #include "shell/startup.h"
+#include "testsupport/window_pixels.h"
 #include "view/tabruler.h"
 
 namespace {
@@ -97,17 +96,7 @@ void SetStops(int column, const std::vector<Stop>& stops) {
   c.tabCount = WORD(stops.size());
 }
 
-COLORREF PixelAt(HWND top, POINT screen) {
-  RECT frame;
-  GetWindowRect(top, &frame);
-  cairo_surface_t* s = TopLevelImage(top);
-  cairo_surface_flush(s);
-  int x = screen.x - frame.left, y = screen.y - frame.top;
-  const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-  std::uint32_t argb;
-  std::memcpy(&argb, row + 4 * x, 4);
-  return ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16);
-}
+using testsupport::PixelAt;
 
 class DialogRulerTest : public EngineRoot {
  protected:

@@ -5,8 +5,6 @@
 // the dispatcher's dialog step with the argument queue and nested contexts.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -30,6 +28,7 @@
 #include "shell/dialogs.h"
 #include "shell/measure.h"
 #include "shell/startup.h"
+#include "testsupport/window_pixels.h"
 
 namespace {
 
@@ -145,18 +144,7 @@ constexpr ControlRoute kRoutes[] = {
 
 const CommandEntry kTestRow{kCtxPageLayout, kTestTemplate, CommandKind::Dialog, FrameworkProc, nullptr};
 
-COLORREF PixelAt(HWND top, POINT screen) {
-  RECT frame;
-  GetWindowRect(top, &frame);
-  cairo_surface_t* s = TopLevelImage(top);
-  if (!s) return 0xFFFFFFFF;
-  cairo_surface_flush(s);
-  int x = screen.x - frame.left, y = screen.y - frame.top;
-  const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-  std::uint32_t argb;
-  std::memcpy(&argb, row + 4 * x, 4);
-  return ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16);
-}
+using testsupport::PixelAt;
 
 class DialogFramework : public EngineRoot {
  protected:

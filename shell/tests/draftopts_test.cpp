@@ -4,8 +4,6 @@
 // is still there after a restart, and that the draft view shows it at once.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -19,6 +17,7 @@
 #include "program_fixture.h"
 #include "shell/document.h"
 #include "shell/draftopts.h"
+#include "testsupport/window_pixels.h"
 #include "typed_document.h"
 #include "view/draft.h"
 #include "view/viewcmds.h"
@@ -135,21 +134,7 @@ class DraftOptions : public Program {
   }
   std::vector<uint32_t> DraftPixels() {
     HideDraftCaret();
-    HWND top = Frame.Window;
-    cairo_surface_t* image = TopLevelImage(top);
-    RECT tr, cr;
-    GetWindowRect(top, &tr);
-    GetClientRect(Draft.Window, &cr);
-    POINT o{0, 0};
-    ClientToScreen(Draft.Window, &o);
-    cairo_surface_flush(image);
-    const unsigned char* data = cairo_image_surface_get_data(image);
-    int stride = cairo_image_surface_get_stride(image);
-    std::vector<uint32_t> out;
-    for (int y = 0; y < cr.bottom; ++y)
-      for (int x = 0; x < cr.right; ++x)
-        out.push_back(reinterpret_cast<const uint32_t*>(data + (o.y - tr.top + y) * stride)[o.x - tr.left + x] &
-                      0xFFFFFF);
+    std::vector<uint32_t> out = testsupport::ClientPixels(Draft.Window);
     ShowDraftCaret();
     return out;
   }

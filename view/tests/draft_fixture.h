@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -25,6 +23,7 @@
 #include "platform/timever.h"
 #include "platform/user.h"
 #include "platform/window.h"
+#include "testsupport/window_pixels.h"
 #include "view/draft.h"
 
 inline std::string DraftPngPath(const std::string& name) {
@@ -112,24 +111,7 @@ class DraftWindowTest : public EngineTest {
     MSG m;
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
   }
-  std::vector<uint32_t> Pixels() {
-    HWND top = frame;
-    cairo_surface_t* image = TopLevelImage(top);
-    RECT tr, cr;
-    GetWindowRect(top, &tr);
-    GetClientRect(window, &cr);
-    POINT o{0, 0};
-    ClientToScreen(window, &o);
-    cairo_surface_flush(image);
-    const unsigned char* data = cairo_image_surface_get_data(image);
-    int stride = cairo_image_surface_get_stride(image);
-    std::vector<uint32_t> out;
-    for (int y = 0; y < cr.bottom; ++y)
-      for (int x = 0; x < cr.right; ++x)
-        out.push_back(reinterpret_cast<const uint32_t*>(data + (o.y - tr.top + y) * stride)[o.x - tr.left + x] &
-                      0xFFFFFF);
-    return out;
-  }
+  std::vector<uint32_t> Pixels() { return testsupport::ClientPixels(window); }
   // What the window shows now is what a paint afresh shows.
   bool PaintedAsFresh() {
     std::vector<uint32_t> shown = Pixels();

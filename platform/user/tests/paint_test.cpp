@@ -10,28 +10,11 @@
 #include "platform/gdi.h"
 #include "platform/timever.h"
 #include "recorder.h"
+#include "testsupport/window_pixels.h"
 
 namespace {
 
-// The client pixels of a window as they are in its top-level image.
-std::vector<uint32_t> ClientPixels(HWND hwnd) {
-  HWND top = hwnd;
-  while (GetParent(top) && (GetWindowLong(top, GWL_STYLE) & WS_CHILD)) top = GetParent(top);
-  cairo_surface_t* image = TopLevelImage(top);
-  RECT tr, cr;
-  GetWindowRect(top, &tr);
-  GetClientRect(hwnd, &cr);
-  POINT o{0, 0};
-  ClientToScreen(hwnd, &o);
-  cairo_surface_flush(image);
-  const unsigned char* data = cairo_image_surface_get_data(image);
-  int stride = cairo_image_surface_get_stride(image);
-  std::vector<uint32_t> out;
-  for (int y = 0; y < cr.bottom; ++y)
-    for (int x = 0; x < cr.right; ++x)
-      out.push_back(reinterpret_cast<const uint32_t*>(data + (o.y - tr.top + y) * stride)[o.x - tr.left + x] & 0xFFFFFF);
-  return out;
-}
+using testsupport::ClientPixels;
 
 uint32_t ClientPixel(HWND hwnd, int x, int y) {
   RECT cr;
