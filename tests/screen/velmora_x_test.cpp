@@ -342,7 +342,13 @@ TEST(VelmoraOnX, ThePanesShowAroundThePageAndAStopIsSetOnTheTabRulerByTheMouse) 
   // On a loaded machine the question can take its time: a key before it
   // would go to the page. That it came is shown by No ending the program
   // (the shots can catch the menu and the box half painted).
-  WaitFor([&] { return Differing(menu, asked = Shot(dpy, frame), rulerBottom, menu.height) > 2000; });
+  // The menu closing alone also changes thousands of pixels: the box is
+  // what differs both from the menu and from the page without it.
+  WaitFor([&] {
+    asked = Shot(dpy, frame);
+    return Differing(menu, asked, rulerBottom, menu.height) > 2000 &&
+           Differing(marked, asked, rulerBottom, marked.height) > 2000;
+  });
   Keys(dpy, {}, XK_n);
   EXPECT_TRUE(x11.EndedWithZero()) << "Exit ends the program with status 0";
 #endif
