@@ -928,6 +928,12 @@ bool TakeCode(LineBuild& build) {
     build.lastBreak = Take(build.layout, cursor, 0);
     return false;
   }
+  if (r == CodeResult::Anchor) {
+    // An anchor that is all there is fills its line: the word after it
+    // starts the next one, and the line stands for the frame.
+    cursor.x = build.layout.limit;
+    build.lastBreak = Take(build.layout, cursor, 0);
+  }
   if (r == CodeResult::Footnote) {
     // A footnote reference shows its number in its footnote's notation.
     int w = MeasureFootnoteNumber(WORD(cursor.footnoteBase + cursor.footnotes));

@@ -592,6 +592,17 @@ TEST_F(Formatter, ALineHoldingOnlyAnAnchorIsAsHighAsItsFrame) {
   ASSERT_EQ(ls.size(), 2u);
   EXPECT_EQ(ls[1].start, 5);
   EXPECT_EQ(ls[1].height, 1440);
+  // Text after it: the anchor still has its line, which stands for the
+  // frame, and the text goes on on the next.
+  Paragraph("text " + code + "more words");
+  ls = Lines(5000);
+  ASSERT_EQ(ls.size(), 3u);
+  EXPECT_EQ(ls[1].start, 5);
+  EXPECT_EQ(ls[1].length, 5);
+  EXPECT_TRUE(ls[1].flagsD & kLineAnchor);
+  EXPECT_EQ(ls[1].height, 1440);
+  EXPECT_EQ(ls[2].start, 10);
+  EXPECT_FALSE(ls[2].flagsD & kLineAnchor);
   LocalFree(frame);
 }
 

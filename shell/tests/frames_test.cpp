@@ -27,6 +27,7 @@
 #include "shell/argqueue.h"
 #include "shell/cmdstate.h"
 #include "view/tabruler.h"
+#include "shell/editroute.h"
 #include "shell/filedlg.h"
 #include "shell/panes.h"
 #include "view/picmenu.h"
@@ -573,6 +574,52 @@ TEST_F(ProgramFrames, FramesFromCoordinatesAreRestackedGroupedAndDraggedTogether
   UpdateWindow(view);
   EXPECT_TRUE(border(rb));
   EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+}
+
+// A frame anchored in the text stands at its anchor's line and goes with
+// its text: Enter typed before the anchor moves it down by the new lines,
+// and undone it comes back.
+TEST_F(ProgramFrames, AnAnchoredFrameStandsAtItsAnchorAndFollowsTheText) {
+  StartWithPicture();
+  HLOCAL frame = Document.AnchoredFrames;
+  ASSERT_TRUE(frame);
+  ASSERT_EQ(::Shown.ShownPage, 1);
+  // The shown page's lines as its composition leaves them.
+  auto composed = [] { return FormatToPage(::Shown.ShownPage, false, true) >= 0; };
+  auto anchorTop = [&] {
+    RecordHandle l = FindAnchorLine(frame, nullptr);
+    if (l == kNoRecord) return -1;
+    int top = LockLine(l)->top;
+    UnlockLine(l, false);
+    return top;
+  };
+  ASSERT_TRUE(composed());
+  ASSERT_TRUE(IsFrameAnchoredOnPage(frame));
+  int top = Rec<FrameRecord>(frame)->top, line = anchorTop();
+  EXPECT_EQ(top, line);
+  SetFocus(Frame.Window);
+  auto press = [&](BYTE vk) {
+    InputKey(vk, TRUE);
+    Pump();
+    InputKey(vk, FALSE);
+    Pump();
+  };
+  InputKey(VK_CONTROL, TRUE);
+  press(VK_HOME);
+  InputKey(VK_CONTROL, FALSE);
+  for (int i = 0; i < 3; ++i) press(VK_RETURN);
+  FinishPendingEdits();
+  ASSERT_TRUE(composed());
+  ASSERT_TRUE(IsFrameAnchoredOnPage(frame));
+  EXPECT_GT(anchorTop(), line);
+  EXPECT_EQ(Rec<FrameRecord>(frame)->top, anchorTop());
+  for (int i = 0; i < 3; ++i) SendMessage(Frame.Window, WM_COMMAND, 151, 0);
+  Pump();
+  FinishPendingEdits();
+  ASSERT_TRUE(composed());
+  EXPECT_EQ(anchorTop(), line);
+  EXPECT_EQ(Rec<FrameRecord>(frame)->top, top);
+  DocumentText.DocumentModified = 0;
 }
 
 TEST_F(ProgramFrames, APressOffThePageEndsFramePlacementWithoutAFrame) {
