@@ -375,6 +375,12 @@ bool FitLineInRect(LinePlacement& place) {
   return false;
 }
 
+// Whether the line the flow goes on after has left the chain.
+bool LostLastPlacedLine() {
+  RecordHandle last = Flow.LastPlacedLineHandle;
+  return last != kNoRecord && last != Flow.PageStartLine && !RectOfLine(last);
+}
+
 // Every footnote a line of the page references stands in the footnote
 // area before the line does: when some are missing the line is given up,
 // their lines are laid out (never pushing the reference line itself off
@@ -386,10 +392,16 @@ bool PlaceFootnotesFirst(LinePlacement& place) {
   GiveUpLine(place, PlaceRetry);
   WORD ceiling = FlowRects.FootnoteCeiling;
   if (WORD(Flow.FlowY + place.total) > ceiling) ceiling = WORD(Flow.FlowY + place.total);
-  if (AddFootnoteLines(ceiling, kNoRecord, place.invalidate) < 0)
+  if (AddFootnoteLines(ceiling, kNoRecord, place.invalidate) < 0) {
     place.status = PlaceFailed;
-  else
+  } else if (LostLastPlacedLine()) {
+    // The area cut lines the flow had passed (an anchor line standing at
+    // the rectangle's old foot): the flow goes on after the last line kept.
+    ResumeAfterLastPlacedLine();
+    place.status = PlaceRetry;
+  } else {
     place.status = MoveToFootnoteCutRect() ? PlaceFootnoteMove : PlaceRetry;
+  }
   return false;
 }
 

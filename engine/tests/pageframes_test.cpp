@@ -344,3 +344,97 @@ TEST_F(FramesOnPage, LayoutFramesShowOnTheirPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every placed line of the pages in order, as one run of the text: the
+// lines of a paragraph follow on without a gap and each paragraph starts
+// where the last ended.
+void ExpectTextRunsOn(const std::vector<std::vector<Placed>>& pages, const std::vector<std::string>& texts) {
+  int paragraph = 0, at = 0;
+  for (std::size_t n = 0; n < pages.size(); ++n)
+    for (const Placed& p : pages[n]) {
+      if (p.paragraph != paragraph) {
+        EXPECT_EQ(at, int(texts[std::size_t(paragraph)].size())) << "paragraph " << paragraph << " cut on page " << n + 1;
+        EXPECT_EQ(p.paragraph, paragraph + 1) << "page " << n + 1;
+        paragraph = p.paragraph;
+        at = 0;
+      }
+      EXPECT_EQ(p.start, at) << "paragraph " << paragraph << " on page " << n + 1;
+      at = p.start + p.length;
+    }
+  EXPECT_EQ(paragraph, int(texts.size()) - 1);
+}
+
+}  // namespace
+
+// A frame anchored in a paragraph with text before and after the anchor:
+// wherever the page ends, the anchor's line and the text after it stand on
+// a page, and the frame stands at its anchor's line there.
+TEST_F(FramesOnPage, AFrameAnchoredInsideItsParagraphGoesWithItsLineToTheNextPage) {
+  Layout({{1440, 10800}});
+  HLOCAL frame = TextFrame(0, 0, 2880, 3800, {{0, 2880}}, Words(6), kFrameFloating | kFrameWrapAround);
+  MoveToList(frame, &Document.AnchoredFrames);
+  FrameRecord* f = Rec<FrameRecord>(frame);
+  f->floatingWidth = 2880;
+  f->floatingOffset = 720;
+  for (int before : {1, 20, 33, 34, 35, 38, 40, 45, 46, 47}) {
+    SCOPED_TRACE(before);
+    Text({Words(13 * before), "text " + AnchorCode(frame) + "more words", Words(13 * 20)});
+    UpdateSpecialCodeFlag(handles[1]);
+    auto pages = AllPages(10);
+    ExpectTextRunsOn(pages, texts);
+    int anchorPage = 0;
+    for (std::size_t n = 0; n < pages.size() && !anchorPage; ++n)
+      for (const Placed& p : pages[n])
+        if (p.paragraph == 1 && p.start == 5) anchorPage = int(n) + 1;
+    ASSERT_GT(anchorPage, 0);
+    ASSERT_GE(FormatToPage(WORD(anchorPage), false, true), 0);
+    HLOCAL rect = 0;
+    RecordHandle line = FindAnchorLine(frame, &rect);
+    ASSERT_NE(line, kNoRecord);
+    const LineRecord* l = LockLine(line);
+    int top = l->top;
+    UnlockLine(line, false);
+    EXPECT_EQ(f->top, top);
+    EXPECT_LE(f->bottom, 14400);
+    // The text after the anchor goes on below the frame.
+    for (const Placed& p : PageLines())
+      if (p.paragraph == 1 && p.start > 5) {
+        EXPECT_GE(p.top, f->bottom);
+      }
+  }
+}
+
+// An anchor line standing at its rectangle's foot for want of room, when
+// a footnote referenced below it then cuts the rectangle: the line moves
+// up to the new foot with its frame, and the text after it stays.
+TEST_F(FramesOnPage, AnAnchorLineAtTheFootMovesUpWhenAFootnoteCutsTheRectangle) {
+  Layout({{1440, 10800}});
+  HLOCAL frame = TextFrame(0, 0, 2880, 3800, {{0, 2880}}, Words(6), kFrameFloating);
+  MoveToList(frame, &Document.AnchoredFrames);
+  FrameRecord* f = Rec<FrameRecord>(frame);
+  f->floatingWidth = 2880;
+  f->floatingOffset = 720;
+  const std::string reference = {char(kFieldCode), 'F', 0, 0, 0};
+  Footnote(Words(13 * 3));
+  Text({Words(13 * 40), "text " + AnchorCode(frame) + "more words", Words(13) + reference, Words(13 * 5)});
+  UpdateSpecialCodeFlag(handles[1]);
+  UpdateSpecialCodeFlag(handles[2]);
+  auto pages = AllPages(10);
+  ExpectTextRunsOn(pages, texts);
+  ASSERT_GE(FormatToPage(1, false, true), 1);
+  RecordHandle line = FindAnchorLine(frame, nullptr);
+  ASSERT_NE(line, kNoRecord);
+  const LineRecord* l = LockLine(line);
+  int top = l->top;
+  UnlockLine(line, false);
+  const int areaTop = TfpOf(FlowRects.PageTfpList)->bottom;
+  ASSERT_LT(areaTop, 14400);
+  EXPECT_EQ(f->top, top);
+  EXPECT_EQ(f->bottom, areaTop);
+  auto lines = PageLines();
+  ASSERT_GE(lines.size(), 44u);
+  EXPECT_EQ(lines[42], (Placed{0, 1, 10, 10, 1440 + 41 * 274}));
+  EXPECT_EQ(lines[43].paragraph, 2);
+}

@@ -604,21 +604,58 @@ TEST_F(ProgramFrames, AnAnchoredFrameStandsAtItsAnchorAndFollowsTheText) {
     InputKey(vk, FALSE);
     Pump();
   };
-  InputKey(VK_CONTROL, TRUE);
-  press(VK_HOME);
-  InputKey(VK_CONTROL, FALSE);
-  for (int i = 0; i < 3; ++i) press(VK_RETURN);
-  FinishPendingEdits();
-  ASSERT_TRUE(composed());
-  ASSERT_TRUE(IsFrameAnchoredOnPage(frame));
-  EXPECT_GT(anchorTop(), line);
-  EXPECT_EQ(Rec<FrameRecord>(frame)->top, anchorTop());
-  for (int i = 0; i < 3; ++i) SendMessage(Frame.Window, WM_COMMAND, 151, 0);
-  Pump();
-  FinishPendingEdits();
-  ASSERT_TRUE(composed());
-  EXPECT_EQ(anchorTop(), line);
-  EXPECT_EQ(Rec<FrameRecord>(frame)->top, top);
+  // The page that holds the anchor, composed.
+  auto anchorPage = [&] {
+    for (WORD page = 1; page <= 3; ++page)
+      if (FormatToPage(page, false, true) >= 0 && IsFrameAnchoredOnPage(frame)) return int(page);
+    return 0;
+  };
+  // The text after the anchor goes on in the line after the anchor's.
+  auto textFollows = [&] {
+    RecordHandle l = FindAnchorLine(frame, nullptr);
+    const LineRecord* a = LockLine(l);
+    RecordHandle next = a->next, para = a->paragraph;
+    WORD end = WORD(a->start + a->length);
+    UnlockLine(l, false);
+    if (next == kNoRecord) return false;
+    const LineRecord* n = LockLine(next);
+    bool follows = n->paragraph == para && n->start == end;
+    UnlockLine(next, false);
+    return follows;
+  };
+  // New lines push the anchor's line down: to the foot of the first
+  // page, where a footnote below then cuts the text, and onto the next.
+  struct Case {
+    int lines, page;
+  } cases[] = {{3, 1}, {28, 1}, {40, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    InputKey(VK_CONTROL, TRUE);
+    press(VK_HOME);
+    InputKey(VK_CONTROL, FALSE);
+    for (int i = 0; i < c.lines; ++i) press(VK_RETURN);
+    FinishPendingEdits();
+    ASSERT_EQ(anchorPage(), c.page);
+    const FrameRecord* f = Rec<FrameRecord>(frame);
+    EXPECT_GT(anchorTop(), c.page == 1 ? line : -1);
+    EXPECT_EQ(f->top, anchorTop());
+    EXPECT_LE(f->bottom, TfpOf(FlowRects.PageTfpList)->bottom);
+    EXPECT_TRUE(textFollows());
+    // Undone, or deleted where the lines are more than undo keeps.
+    if (c.lines <= 3) {
+      for (int i = 0; i < c.lines; ++i) SendMessage(Frame.Window, WM_COMMAND, 151, 0);
+      Pump();
+    } else {
+      InputKey(VK_CONTROL, TRUE);
+      press(VK_HOME);
+      InputKey(VK_CONTROL, FALSE);
+      for (int i = 0; i < c.lines; ++i) press(VK_DELETE);
+    }
+    FinishPendingEdits();
+    ASSERT_EQ(anchorPage(), 1);
+    EXPECT_EQ(anchorTop(), line);
+    EXPECT_EQ(Rec<FrameRecord>(frame)->top, top);
+  }
   DocumentText.DocumentModified = 0;
 }
 
