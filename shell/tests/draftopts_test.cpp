@@ -50,31 +50,16 @@ class DraftOptions : public Program {
   }
   void Restart() {
     DocumentText.DocumentModified = 0;
-    CloseFrameWindow();
-    Pump();
-    ShutDown();
-    FreeOpenDocument();
-    ResetFrame();
+    EndProgram();
     ResetView();
     ResetSettings();
     ResetCommandLine();
     StartInDraft();
   }
-  std::string WinIni() {
-    std::ifstream in((dir / "root" / "WINDOWS" / "WIN.INI").string(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   static std::string Key(const char* key) {
     char value[128] = "";
     GetProfileString(kProgramSection, key, "<none>", value, sizeof value);
     return value;
-  }
-  LONG Command(WORD id) {
-    LONG r = LONG(SendMessage(Frame.Window, WM_COMMAND, id, 0));
-    Pump();
-    return r;
   }
   static void Ok(HWND dialog) { SendMessage(dialog, WM_COMMAND, IDOK, 0); }
   // A person picks an attribute in the list.

@@ -93,11 +93,7 @@ TEST_F(DraftProgram, EverySampleShowsRowsThatMatchItsText) {
     }
     ToLayout();
     EXPECT_TRUE(LayoutViewShown());
-    CloseFrameWindow();
-    Pump();
-    ShutDown();
-    FreeOpenDocument();
-    ResetFrame();
+    EndProgram();
   }
 }
 

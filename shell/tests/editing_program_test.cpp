@@ -105,12 +105,7 @@ class EditingProgram : public Program {
     }
     return bytes.substr(0, desc) + out + bytes.substr(end + 2);
   }
-  std::string Read(const std::string& file) {
-    std::ifstream in(Host(file), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Read(const std::string& file) { return testsupport::ReadHostFile(Host(file)); }
   std::pair<int, int> At(TextPosition p) { return {MainTextIndexOf(p.paragraph), p.offset}; }
   void Settle() {
     Pump();

@@ -64,20 +64,10 @@ class FileCommands : public Program {
     std::filesystem::create_directories(dir / "root" / "DOCS");
     return "C:\\DOCS\\" + file;
   }
-  std::string Read(const std::string& file) {
-    std::ifstream in(Host(file), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Read(const std::string& file) { return testsupport::ReadHostFile(Host(file)); }
   void Write(const std::string& file, const std::string& bytes) {
     Dos(file);
     std::ofstream(Host(file), std::ios::binary) << bytes;
-  }
-  LONG Command(WORD id) {
-    LONG r = LONG(SendMessage(Frame.Window, WM_COMMAND, id, 0));
-    Pump();
-    return r;
   }
   // The handler as the dispatcher runs it after its dialog ended with OK,
   // the arguments pushed before it being what the dialog pushes (the

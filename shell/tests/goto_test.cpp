@@ -70,11 +70,6 @@ class GoTo : public Program {
     if (::Shown.ShownPage != 1) FormatToPage(1, true, true);
     ASSERT_EQ(::Shown.ShownPage, 1);
   }
-  LONG Command(WORD id) {
-    LONG r = LONG(SendMessage(Frame.Window, WM_COMMAND, id, 0));
-    Pump();
-    return r;
-  }
   // What the dialog hands on at OK: mode, page, kind + 1.
   LONG AfterDialog(WORD mode, WORD page, BYTE kind) {
     PushArgInt(std::int16_t(mode));

@@ -60,41 +60,21 @@ class Options : public Program {
   // The program closed and started again on the same WIN.INI.
   void Restart() {
     DocumentText.DocumentModified = 0;
-    CloseFrameWindow();
-    Pump();
-    ShutDown();
-    FreeOpenDocument();
-    ResetFrame();
+    EndProgram();
     ResetSettings();
     ResetCommandLine();
     ASSERT_TRUE(Start(""));
     Pump();
-  }
-  std::string WinIni() {
-    std::ifstream in((dir / "root" / "WINDOWS" / "WIN.INI").string(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
   }
   static std::string Key(const char* key) {
     char value[128] = "";
     GetProfileString(kProgramSection, key, "<none>", value, sizeof value);
     return value;
   }
-  LONG Command(WORD id) {
-    LONG r = LONG(SendMessage(Frame.Window, WM_COMMAND, id, 0));
-    Pump();
-    return r;
-  }
   void Check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? 1 : 0); }
   static void Ok(HWND dialog) { SendMessage(dialog, WM_COMMAND, IDOK, 0); }
   std::string HostDocs(const std::string& file = "") { return (dir / "root" / "DOCS" / file).string(); }
-  std::string Read(const std::string& host) {
-    std::ifstream in(host, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string Read(const std::string& host) { return testsupport::ReadHostFile(host); }
   void Write(const std::string& host, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(host).parent_path());
     std::ofstream(host, std::ios::binary) << bytes;

@@ -44,16 +44,28 @@ class Program : public EngineRoot {
     ResetDocumentLife();
   }
   void TearDown() override {
-    CloseFrameWindow();
-    Pump();
-    ShutDown();
-    FreeOpenDocument();
-    ResetFrame();
+    EndProgram();
     // A process starts with a fresh view: so does the next test's program.
     ResetView();
     ShowMessageBox = savedBox;
     EngineRoot::TearDown();
   }
+  // The program closed and its document freed, as when the process ends.
+  void EndProgram() {
+    CloseFrameWindow();
+    Pump();
+    ShutDown();
+    FreeOpenDocument();
+    ResetFrame();
+  }
+  // A command sent to the frame window, the queue run after it.
+  LONG Command(WORD id) {
+    LONG r = LONG(SendMessage(Frame.Window, WM_COMMAND, id, 0));
+    Pump();
+    return r;
+  }
+  // WIN.INI as the program left it.
+  std::string WinIni() const { return testsupport::ReadHostFile((dir / "root" / "WINDOWS" / "WIN.INI").string()); }
   // The program on a command tail (DOS names, as the host's arguments
   // become).
   bool Start(const std::string& tail) {
