@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_root.h"
 #include "big_document.h"
 #include "docfile/docfile.h"
 #include "engine/paragraphs.h"
@@ -34,9 +35,6 @@
 #include "shell/startup.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
 double Percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
@@ -67,16 +65,7 @@ bool DispatchOne() {
 }  // namespace
 
 int main() {
-  auto dir = std::filesystem::temp_directory_path() / ("vlm-bench-burst-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir / "root" / "WINDOWS");
-  std::filesystem::create_directories(dir / "temp");
-  std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string())
-      << "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n";
-  setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
-  setenv("TEMP", (dir / "temp").c_str(), 1);
-  setenv("VELMORA_DISPLAY", "headless", 1);
-  DosDrivesInit();
-  SetProgramDirectory(VLM_PROGRAM_DIR);
+  auto dir = MakeBenchRoot(kPostScriptWinIni, true);
   std::string host = (dir / "root" / "BIG.VLM").string(), dos;
   WriteBigDocument(host, 4u << 20);
   HostToDos(host, dos);
@@ -98,7 +87,7 @@ int main() {
   for (int key = 0; key < 200; ++key) {
     char c = text[key % 44];
     BYTE vk = c == ' ' ? BYTE(VK_SPACE) : BYTE(c - 'a' + 'A');
-    auto start = Clock::now();
+    auto start = BenchClock::now();
     InputKey(vk, TRUE);
     InputKey(vk, FALSE);
     // Until the key's character is applied: the typing queue empty, its
@@ -113,7 +102,7 @@ int main() {
         if (!PeekMessage(&peek, 0, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE)) break;
       }
     }
-    keys.push_back(Ms(start, Clock::now()));
+    keys.push_back(Ms(start, BenchClock::now()));
   }
   const int loadedAfter = LoadedParagraphs();
   std::printf("velmora_typing_burst: 200 keys while the 4 MB body loads (%s at the start, %s at the end; "
