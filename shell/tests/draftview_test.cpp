@@ -37,15 +37,6 @@ class DraftProgram : public Program {
     SendMessage(Frame.Window, WM_COMMAND, kCmdLayoutMode, 0);
     Pump();
   }
-  void Type(const std::string& keys) {
-    for (char c : keys) {
-      if (c >= 'a' && c <= 'z') Tap(BYTE(c - 'a' + 'A'));
-      else if (c == ' ') Tap(VK_SPACE);
-      else if (c == '\b') Tap(VK_BACK);
-      else if (c == '\r') Tap(VK_RETURN);
-      Pump();
-    }
-  }
   void Key(BYTE vk) {
     Tap(vk);
     Pump();

@@ -72,15 +72,6 @@ class HostedPanes : public Program {
     UpdateWindow(Frame.Window);
     Pump();
   }
-  void Type(const std::string& keys) {
-    for (char c : keys) {
-      if (c >= 'a' && c <= 'z') Tap(BYTE(c - 'a' + 'A'));
-      else if (c == ' ') Tap(VK_SPACE);
-      else if (c == '\t') Tap(VK_TAB);
-      else if (c == '\r') Tap(VK_RETURN);
-      Pump();
-    }
-  }
   // The screen point on the tab ruler's base line over a page x.
   static POINT OnRuler(int pageX) {
     HWND ruler = PaneWindow(kChildTabRuler);

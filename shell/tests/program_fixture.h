@@ -110,6 +110,18 @@ class Program : public EngineRoot {
     InputKey(vk, TRUE);
     InputKey(vk, FALSE);
   }
+  // Keys pressed one by one as a person types them: lower-case letters,
+  // blanks, Backspace, Tab and Enter, the queue run after each.
+  void Type(const std::string& keys) {
+    for (char c : keys) {
+      if (c >= 'a' && c <= 'z') Tap(BYTE(c - 'a' + 'A'));
+      else if (c == ' ') Tap(VK_SPACE);
+      else if (c == '\b') Tap(VK_BACK);
+      else if (c == '\t') Tap(VK_TAB);
+      else if (c == '\r') Tap(VK_RETURN);
+      Pump();
+    }
+  }
   void CtrlKey(BYTE vk) {
     InputKey(VK_CONTROL, TRUE);
     Tap(vk);

@@ -92,14 +92,6 @@ class StylesBoxProgram : public Program {
     UpdateWindow(Frame.Window);
     Pump();
   }
-  void Type(const std::string& keys) {
-    for (char c : keys) {
-      if (c >= 'a' && c <= 'z') Tap(BYTE(c - 'a' + 'A'));
-      else if (c == ' ') Tap(VK_SPACE);
-      else if (c == '\r') Tap(VK_RETURN);
-      Pump();
-    }
-  }
   std::vector<std::string> Entries() const {
     std::vector<std::string> out;
     int n = int(SendMessage(list, LB_GETCOUNT, 0, 0));

@@ -88,15 +88,6 @@ class Typing : public Program {
     InputKey(VK_MENU, FALSE);
     Pump();
   }
-  void Type(const std::string& keys) {
-    for (char c : keys) {
-      if (c >= 'a' && c <= 'z') Tap(BYTE(c - 'a' + 'A'));
-      else if (c == ' ') Tap(VK_SPACE);
-      else if (c == '\b') Tap(VK_BACK);
-      else if (c == '\r') Tap(VK_RETURN);
-      Pump();
-    }
-  }
 };
 
 TEST_F(Typing, KeysTypedInTheProgramBecomeTheDocumentsText) {
