@@ -5,6 +5,7 @@
 
 #include "engine/document.h"
 #include "engine/errors.h"
+#include "engine/framerecords.h"
 #include "engine/pageframes.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-// The high flag word's picture-object bit.
-constexpr DWORD kFramePictureObject = 0x20000000;
 constexpr DWORD kFrameDdeLinkFlag = 0x00200000;
 
 HLOCAL CopyBlock(HLOCAL from, WORD bytes) {
@@ -29,34 +28,16 @@ HLOCAL CopyBlock(HLOCAL from, WORD bytes) {
 }  // namespace
 
 BOOL DuplicatePageDescription(HLOCAL sourceFrame, HLOCAL copy) {
-  FrameRecord& c = *Rec<FrameRecord>(copy);
-  c.description = 0;
+  Rec<FrameRecord>(copy)->description = 0;
   HLOCAL source = Rec<FrameRecord>(sourceFrame)->description;
   if (!source) return TRUE;
-  HLOCAL d = CopyBlock(source, sizeof(PageDescription));
+  HLOCAL d = CopyPageDescription(source);
   if (!d) return FALSE;
+  // No ruler is editing the copy's columns.
   PageDescription& pd = *Rec<PageDescription>(d);
-  HLOCAL columns = pd.columns;
-  pd.columns = 0;
-  c.description = d;
-  if (!columns || pd.columnCount == 0) return TRUE;
-  WORD count = pd.columnCount;
-  pd.columnCount = 0;
-  HLOCAL table = CopyBlock(columns, WORD(count * sizeof(ColumnEntry)));
-  if (!table) return FALSE;
-  ColumnEntry* entries = NearPtrAs<ColumnEntry>(table);
-  for (WORD i = 0; i < count; ++i) entries[i].tabs = 0;
-  pd.columns = table;
-  pd.columnCount = count;
-  const ColumnEntry* from = NearPtrAs<ColumnEntry>(columns);
-  for (WORD i = 0; i < count; ++i) {
-    entries[i].rulerState = 0;
-    if (!from[i].tabs || from[i].tabCount == 0) continue;
-    HLOCAL tabs = CopyBlock(from[i].tabs, WORD(from[i].tabCount * sizeof(TabStop)));
-    if (!tabs) return FALSE;
-    entries = NearPtrAs<ColumnEntry>(table);
-    entries[i].tabs = tabs;
-  }
+  if (pd.columns)
+    for (WORD i = 0; i < pd.columnCount; ++i) NearPtrAs<ColumnEntry>(pd.columns)[i].rulerState = 0;
+  Rec<FrameRecord>(copy)->description = d;
   return TRUE;
 }
 
