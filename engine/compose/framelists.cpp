@@ -50,31 +50,6 @@ void ForEachListFrame(Visit visit, bool layouts) {
       }
 }
 
-// The caret given back to the main text: kept only while its paragraph
-// is still in the main text, and never beyond its end.
-void RestoreSavedCaret() {
-  TextPosition c = FrameSelection.SavedCaret;
-  FrameSelection.SavedCaret = {kNoRecord, 0};
-  if (c.paragraph == kNoRecord) return;
-  bool inMain = false;
-  for (RecordHandle p = DocumentText.MainTextHead; p != kNoRecord && !inMain;) {
-    const ParagraphRecord* r = LockParagraph(p);
-    if (!r) break;
-    RecordHandle next = r->next;
-    if (p == c.paragraph) {
-      inMain = true;
-      if (r->length && c.offset > r->length - 1) c.offset = WORD(r->length - 1);
-    }
-    UnlockParagraph(p, false);
-    p = next;
-  }
-  if (!inMain) return;
-  DocumentText.CurrentStream = &DocumentText.MainTextHead;
-  Selection.CaretParagraph = c.paragraph;
-  Selection.CaretOffset = c.offset;
-  Selection.SelectionStart = Selection.SelectionEnd = c;
-}
-
 // The list a frame lives in, or null.
 HLOCAL* ListOf(HLOCAL frame) {
   auto holds = [&](HLOCAL head) {
@@ -164,6 +139,31 @@ void ReflowShownPage(bool pushed) {
 }
 
 }  // namespace
+
+// The caret given back to the main text: kept only while its paragraph
+// is still in the main text, and never beyond its end.
+void RestoreSavedCaret() {
+  TextPosition c = FrameSelection.SavedCaret;
+  FrameSelection.SavedCaret = {kNoRecord, 0};
+  if (c.paragraph == kNoRecord) return;
+  bool inMain = false;
+  for (RecordHandle p = DocumentText.MainTextHead; p != kNoRecord && !inMain;) {
+    const ParagraphRecord* r = LockParagraph(p);
+    if (!r) break;
+    RecordHandle next = r->next;
+    if (p == c.paragraph) {
+      inMain = true;
+      if (r->length && c.offset > r->length - 1) c.offset = WORD(r->length - 1);
+    }
+    UnlockParagraph(p, false);
+    p = next;
+  }
+  if (!inMain) return;
+  DocumentText.CurrentStream = &DocumentText.MainTextHead;
+  Selection.CaretParagraph = c.paragraph;
+  Selection.CaretOffset = c.offset;
+  Selection.SelectionStart = Selection.SelectionEnd = c;
+}
 
 void SelectFrame(HLOCAL frame) {
   if (Selected(frame)) return;

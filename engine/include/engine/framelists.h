@@ -28,6 +28,9 @@ struct FrameSelectionState {
 };
 extern FrameSelectionState FrameSelection;
 void ResetFrameSelection();
+// The saved caret made the main text's caret again, and forgotten; a
+// caret whose paragraph left the main text is only forgotten.
+void RestoreSavedCaret();
 
 // One frame's selected bit set or cleared; the count follows real
 // changes only and never goes below 0. Deselecting also clears the
