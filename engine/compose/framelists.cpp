@@ -122,6 +122,9 @@ void ApplyGroups(HLOCAL list, const GroupIds& ids) {
   close();
 }
 
+constexpr DWORD kGroupBits = kFrameGroupMember | kFrameGroupFirst | kFrameGroupLast;
+bool Member(HLOCAL frame) { return frame && (F(frame).flags & kFrameGroupMember); }
+
 bool PushesText(HLOCAL frame) { return F(frame).flags & (kFrameWrapAround | kFrameNoTextBeside); }
 
 void Invalidate(HLOCAL frame) {
@@ -436,8 +439,14 @@ int DeleteSelectedFrames() {
   if (gone.empty()) return 0;
   // The deletion is undone on its own.
   BeginUndoOperation();
+  // Each detach puts the groups of those left right; the frames kept for
+  // Undo keep the group bits they had before any went, so that a group
+  // deleted whole comes back whole.
+  std::vector<DWORD> groupBits;
+  for (HLOCAL h : gone) groupBits.push_back(F(h).flags & kGroupBits);
   bool pushed = false;
-  for (HLOCAL h : gone) {
+  for (std::size_t i = 0; i < gone.size(); ++i) {
+    HLOCAL h = gone[i];
     // An anchored frame takes its anchor code out of the text.
     pushed = pushed || PushesText(h) || (F(h).flags & kFrameFloating);
     // The rectangle is taken before the frame goes.
@@ -448,7 +457,9 @@ int DeleteSelectedFrames() {
     bool keep = UndoPlaceOf(h, &list, &before) && UndoKeepsRecords(true);
     // Recorded once it is out, so that a record that cannot be kept
     // frees it; the frame is the record's from then on.
-    if (DetachFrame(h, !keep) != kFrameInNoList && keep) RecordFrameRemoved(h, before, list);
+    if (DetachFrame(h, !keep) == kFrameInNoList || !keep) continue;
+    F(h).flags = (F(h).flags & ~kGroupBits) | groupBits[i];
+    RecordFrameRemoved(h, before, list);
   }
   BeginUndoOperation();
   DocumentText.DocumentModified = 1;
@@ -524,4 +535,23 @@ bool CanSelectNextFrame() {
   bool oneGroup = list && members == int(count) && leaders == 1 &&
                   AreFramesGrouped(selected.front(), selected.back(), *list);
   return oneGroup && cycle.size() > selected.size();
+}
+
+void RejoinFrameGroup(HLOCAL frame) {
+  HLOCAL* list = ListOf(frame);
+  if (!list || !Member(frame)) return;
+  HLOCAL before = 0;
+  for (HLOCAL h = *list; h && h != frame; h = F(h).next) before = h;
+  HLOCAL after = F(frame).next;
+  DWORD flags = F(frame).flags;
+  // Unless it was its group's first (last) frame, the one before (after)
+  // it was of its group: still a member, it takes the frame in again.
+  if (!(flags & kFrameGroupFirst) && Member(before)) F(before).flags &= ~kFrameGroupLast;
+  if (!(flags & kFrameGroupLast) && Member(after)) F(after).flags &= ~kFrameGroupFirst;
+}
+
+void RepairFrameGroups() {
+  ApplyGroups(Document.PageFrames, GroupsOf(Document.PageFrames));
+  for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next)
+    ApplyGroups(Rec<PageLayout>(l)->frames, GroupsOf(Rec<PageLayout>(l)->frames));
 }

@@ -1,6 +1,6 @@
-// Frames in the real program where the frame selection and the main
-// text's caret meet: the caret given back when a Shift+click lets the
-// last frame go.
+// Frames in the real program where selection, groups and undo meet: the
+// caret given back when a Shift+click lets the last frame go, and a
+// deleted group member put back by Undo into the group it was in.
 #include <array>
 #include <ostream>
 #include <vector>
@@ -96,5 +96,72 @@ TEST_F(FrameFaults, AShiftClickThatLetsTheLastFrameGoGivesTheMainTextItsCaretBac
   EXPECT_EQ(CaretNow().offset, end.offset);
   EXPECT_EQ(MessageCount, 0) << LastMessage.text;
 }
+
+// Frames a, b (, c) made one group and, in front of them, a frame of its
+// own; some of the group deleted and the deletion undone.
+struct GroupCase {
+  const char* what;
+  int members;
+  // Deleted by a click on the group (all of it), else by Go To Frame
+  // steps: from the front frame on, each selects the next frame behind
+  // it and the group back to its first frame.
+  int goToSteps;
+  int deleted;  // the first frames of the group
+  bool groupAfter;
+};
+
+void PrintTo(const GroupCase& c, std::ostream* out) { *out << c.what; }
+
+class FrameGroupUndo : public FrameFaults, public testing::WithParamInterface<GroupCase> {};
+
+TEST_P(FrameGroupUndo, PutsADeletedFrameBackIntoTheGroupItWasIn) {
+  const GroupCase& c = GetParam();
+  StartWithText();
+  std::vector<HLOCAL> group;
+  for (int i = 0; i < c.members; ++i) group.push_back(AddFrameAt(1500 + 2200 * i, 3000, 3300 + 2200 * i, 4500));
+  HLOCAL alone = AddFrameAt(2000, 6000, 5000, 8000);
+  ASSERT_NE(alone, 0);
+  Click(1800, 1800);
+  for (HLOCAL h : group) ShiftClick((Rect(h)[0] + Rect(h)[2]) / 2, 3800);
+  ASSERT_EQ(PageFrame.SelectedFrameCount, c.members);
+  ASSERT_EQ(Command(404), 1);
+  std::vector<DWORD> bits;
+  for (HLOCAL h : group) bits.push_back(GroupBits(h));
+  ASSERT_EQ(bits.front(), kFrameGroupMember | kFrameGroupFirst);
+  ASSERT_EQ(bits.back(), kFrameGroupMember | kFrameGroupLast);
+  Click(1800, 1800);
+  if (c.goToSteps == 0) {
+    Click(2400, 3800);
+  } else {
+    ASSERT_EQ(GoToNextFrame(), 1);
+    for (int i = 1; i < c.goToSteps; ++i) ASSERT_EQ(Command(kCmdGoToNext), 1);
+  }
+  for (int i = 0; i < c.members; ++i)
+    ASSERT_EQ(bool(Rec<FrameRecord>(group[i])->flags & kFrameSelected), i < c.deleted) << i;
+  Tap(VK_DELETE);
+  Pump();
+  ASSERT_EQ(PageFrameOrder().size(), std::size_t(c.members - c.deleted + 1));
+  Undo();
+  std::vector<HLOCAL> back = group;
+  back.push_back(alone);
+  ASSERT_EQ(PageFrameOrder(), back) << "each in its place";
+  for (int i = 0; i < c.members; ++i) EXPECT_EQ(GroupBits(group[i]), c.groupAfter ? bits[i] : 0u) << i;
+  EXPECT_EQ(GroupBits(alone), 0u);
+  // A press on the first frame's top-left corner: a group moves as a
+  // whole; a frame of no group is resized by it.
+  Click(1800, 1800);
+  Click(2400, 3800);
+  std::array<int, 4> first = Rect(group[0]), second = Rect(group[1]);
+  DragOnPage(first[0], first[1], first[0] + 720, first[1] + 360);
+  EXPECT_NEAR(Rect(group[0])[2] - first[2], c.groupAfter ? 720 : 0, 60) << "its right edge";
+  EXPECT_EQ(Rect(group[1]) != second, c.groupAfter) << "the second frame";
+  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameGroupUndo,
+                         testing::Values(GroupCase{"a group of two deleted", 2, 0, 2, true},
+                                         GroupCase{"a group of three deleted", 3, 0, 3, true},
+                                         GroupCase{"the first of three deleted", 3, 4, 1, true},
+                                         GroupCase{"the first of two deleted: no group is left", 2, 3, 1, false}));
 
 }  // namespace
