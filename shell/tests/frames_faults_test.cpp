@@ -1,6 +1,7 @@
 // Frames in the real program where selection, groups and undo meet: the
-// caret given back when a Shift+click lets the last frame go, and a
-// deleted group member put back by Undo into the group it was in.
+// caret given back when a Shift+click lets the last frame go, a header
+// being edited let go by Add a Frame, and a deleted group member put back
+// by Undo into the group it was in.
 #include <array>
 #include <ostream>
 #include <vector>
@@ -94,6 +95,44 @@ TEST_F(FrameFaults, AShiftClickThatLetsTheLastFrameGoGivesTheMainTextItsCaretBac
   EXPECT_EQ(Document.PageFrames, 0);
   EXPECT_EQ(CaretNow().paragraph, end.paragraph);
   EXPECT_EQ(CaretNow().offset, end.offset);
+  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+}
+
+TEST_F(FrameFaults, AddAFrameWhileAHeaderIsEditedLetsTheHeaderGo) {
+  StartWithText();
+  HLOCAL header = 0;
+  for (HLOCAL h = Rec<PageLayout>(FlowRects.CurrentPageLayout)->frames; h; h = Rec<FrameRecord>(h)->next)
+    if (Rec<FrameRecord>(h)->flags & kFrameHeader) header = h;
+  ASSERT_NE(header, 0);
+  // The header given a line of text, and the page laid out again.
+  RecordHandle line = MakeParagraph("Running head");
+  LockParagraph(line)->style = DefaultStyle();
+  UnlockParagraph(line, true);
+  Rec<FrameRecord>(header)->text = line;
+  MarkPageStale(1);
+  FormatToPage(1, false, true);
+  InvalidateRect(view, nullptr, TRUE);
+  Pump();
+  const TextPosition main = CaretNow();
+  // A click in the top margin edits the header.
+  Click(3000, 700);
+  ASSERT_EQ(PageFrame.SelectedFrameCount, kHeaderFooterSelected);
+  ASSERT_EQ(DocumentText.CurrentStream, &Rec<FrameRecord>(header)->text);
+  // Add a Frame: the header is let go and the main text has its caret.
+  ASSERT_EQ(Command(409), 1);
+  ASSERT_TRUE(::Shown.ViewMode & kViewModeFramePlacement);
+  EXPECT_FALSE(Rec<FrameRecord>(header)->flags & (kFrameSelected | kFrameTextEdited));
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 0);
+  EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
+  EXPECT_EQ(CaretNow().paragraph, main.paragraph);
+  EXPECT_EQ(CaretNow().offset, main.offset);
+  // The frame drawn is the one selection.
+  DragOnPage(6000, 4000, 9000, 6000);
+  HLOCAL frame = FindSelectedFrame(nullptr);
+  ASSERT_NE(frame, 0);
+  EXPECT_NEAR(Rect(frame)[0], 6000, 30);
+  EXPECT_EQ(PageFrame.SelectedFrameCount, 1);
+  EXPECT_FALSE(Rec<FrameRecord>(header)->flags & kFrameSelected);
   EXPECT_EQ(MessageCount, 0) << LastMessage.text;
 }
 
