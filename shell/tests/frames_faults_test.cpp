@@ -19,6 +19,7 @@
 
 namespace {
 
+constexpr WORD kCmdNew = 101;
 constexpr WORD kCmdGoTo = 452;
 constexpr WORD kCmdGoToNext = 458;
 constexpr DWORD kGroupBits = kFrameGroupMember | kFrameGroupFirst | kFrameGroupLast;
@@ -95,6 +96,17 @@ TEST_F(FrameFaults, AShiftClickThatLetsTheLastFrameGoGivesTheMainTextItsCaretBac
   EXPECT_EQ(Document.PageFrames, 0);
   EXPECT_EQ(CaretNow().paragraph, end.paragraph);
   EXPECT_EQ(CaretNow().offset, end.offset);
+  // A frame still selected when the document is closed: the next
+  // document keeps no caret of it.
+  ASSERT_NE(AddFrameAt(3000, 3000, 7000, 5000), 0);
+  ASSERT_NE(FrameSelection.SavedCaret.paragraph, kNoRecord);
+  PushArgString("");
+  PushArgInt(0);
+  MessageAnswer = kIdNo;
+  ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdNew, 0, 1), 1);
+  Pump();
+  ASSERT_EQ(Document.PageFrames, 0);
+  EXPECT_EQ(FrameSelection.SavedCaret.paragraph, kNoRecord);
   EXPECT_EQ(MessageCount, 0) << LastMessage.text;
 }
 
