@@ -97,9 +97,10 @@ TEST_F(FrameFaults, AShiftClickThatLetsTheLastFrameGoGivesTheMainTextItsCaretBac
   EXPECT_EQ(CaretNow().paragraph, end.paragraph);
   EXPECT_EQ(CaretNow().offset, end.offset);
   // A frame still selected when the document is closed: the next
-  // document keeps no caret of it.
+  // document keeps neither its caret nor the keys' work on frames.
   ASSERT_NE(AddFrameAt(3000, 3000, 7000, 5000), 0);
   ASSERT_NE(FrameSelection.SavedCaret.paragraph, kNoRecord);
+  ASSERT_TRUE(View.KeyboardFrameSelection);
   PushArgString("");
   PushArgInt(0);
   MessageAnswer = kIdNo;
@@ -107,6 +108,7 @@ TEST_F(FrameFaults, AShiftClickThatLetsTheLastFrameGoGivesTheMainTextItsCaretBac
   Pump();
   ASSERT_EQ(Document.PageFrames, 0);
   EXPECT_EQ(FrameSelection.SavedCaret.paragraph, kNoRecord);
+  EXPECT_FALSE(View.KeyboardFrameSelection);
   EXPECT_EQ(MessageCount, 0) << LastMessage.text;
 }
 
