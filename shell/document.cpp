@@ -34,6 +34,7 @@
 #include "shell/stylesbox.h"
 #include "view/printjob.h"
 #include "view/draft.h"
+#include "view/framepointer.h"
 
 DocumentLifeState DocumentLife;
 
@@ -79,6 +80,8 @@ void MatchFormatDevice() {
 // The views start again on the document just opened.
 void RefreshAfterLoad() {
   ResetPrintSettingsForDocument();
+  // The keys work no frame of the document that closed.
+  SetKeyboardFrameSelection(false);
   if (FrameWindow) InvalidateRect(FrameWindow, nullptr, TRUE);
   FillStylesBox();
   if (DraftViewShown()) RestartDraftView();

@@ -271,6 +271,11 @@ int EndFrameDrag(HDC hdc, POINT device, DWORD time) {
   WORD selected = PageFrame.SelectedFrameCount & kSelectedCountMask;
   HLOCAL first = selected ? FindSelectedFrame(nullptr) : 0;
   SetKeyboardFrameSelection(selected > 1 || (first && !(F(first).flags & kFrameTextEdited)));
+  // The last frame let go: the main text has its caret again, in view.
+  if (!PageFrame.SelectedFrameCount && FrameSelection.SavedCaret.paragraph != kNoRecord) {
+    RestoreSavedCaret();
+    ReturnToMainText();
+  }
   if (click || dragged.empty()) return 0;
   BeginUndoOperation();
   DocumentText.DocumentModified = 1;

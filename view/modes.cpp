@@ -88,7 +88,22 @@ void LeaveFramePlacement() {
 void EnterFramePlacement() {
   if (LayoutInput.clearHighlight) LayoutInput.clearHighlight();
   HideTextCaret();
-  if (PageFrame.SelectedFrameCount && LayoutInput.deselectFrames) LayoutInput.deselectFrames();
+  if (PageFrame.SelectedFrameCount & kHeaderFooterSelected) {
+    // The header or footer being edited is let go: the caret kept for
+    // the main text is the one it had.
+    DeselectHeaderFooterFrame();
+    if (View.SavedMainCaret.paragraph != kNoRecord) {
+      Selection.CaretParagraph = View.SavedMainCaret.paragraph;
+      Selection.CaretOffset = View.SavedMainCaret.offset;
+    }
+    TextPosition caret{Selection.CaretParagraph, Selection.CaretOffset};
+    Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = caret;
+    DocumentText.CurrentStream = &DocumentText.MainTextHead;
+    FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
+    FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
+  } else if (PageFrame.SelectedFrameCount && LayoutInput.deselectFrames) {
+    LayoutInput.deselectFrames();
+  }
   bool mainText = !FlowRects.CurrentTfpList || FlowRects.CurrentTfpList == &FlowRects.PageTfpList;
   if (mainText) View.SavedMainCaret = {Selection.CaretParagraph, Selection.CaretOffset};
   Shown.ViewMode |= kViewModeFramePlacement;

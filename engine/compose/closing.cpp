@@ -6,6 +6,7 @@
 #include "engine/codes.h"
 #include "engine/ddelinks.h"
 #include "engine/document.h"
+#include "engine/framelists.h"
 #include "engine/paginate.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
@@ -41,6 +42,8 @@ void CloseEngineDocument() {
   ResetDocument();
   ResetDocumentText();
   ResetSelection();
+  // The caret kept while frames were selected is a place in this text.
+  ResetFrameSelection();
   ResetEdit();
   ResetCodeScan();
 }

@@ -50,31 +50,6 @@ void ForEachListFrame(Visit visit, bool layouts) {
       }
 }
 
-// The caret given back to the main text: kept only while its paragraph
-// is still in the main text, and never beyond its end.
-void RestoreSavedCaret() {
-  TextPosition c = FrameSelection.SavedCaret;
-  FrameSelection.SavedCaret = {kNoRecord, 0};
-  if (c.paragraph == kNoRecord) return;
-  bool inMain = false;
-  for (RecordHandle p = DocumentText.MainTextHead; p != kNoRecord && !inMain;) {
-    const ParagraphRecord* r = LockParagraph(p);
-    if (!r) break;
-    RecordHandle next = r->next;
-    if (p == c.paragraph) {
-      inMain = true;
-      if (r->length && c.offset > r->length - 1) c.offset = WORD(r->length - 1);
-    }
-    UnlockParagraph(p, false);
-    p = next;
-  }
-  if (!inMain) return;
-  DocumentText.CurrentStream = &DocumentText.MainTextHead;
-  Selection.CaretParagraph = c.paragraph;
-  Selection.CaretOffset = c.offset;
-  Selection.SelectionStart = Selection.SelectionEnd = c;
-}
-
 // The list a frame lives in, or null.
 HLOCAL* ListOf(HLOCAL frame) {
   auto holds = [&](HLOCAL head) {
@@ -147,6 +122,9 @@ void ApplyGroups(HLOCAL list, const GroupIds& ids) {
   close();
 }
 
+constexpr DWORD kGroupBits = kFrameGroupMember | kFrameGroupFirst | kFrameGroupLast;
+bool Member(HLOCAL frame) { return frame && (F(frame).flags & kFrameGroupMember); }
+
 bool PushesText(HLOCAL frame) { return F(frame).flags & (kFrameWrapAround | kFrameNoTextBeside); }
 
 void Invalidate(HLOCAL frame) {
@@ -164,6 +142,31 @@ void ReflowShownPage(bool pushed) {
 }
 
 }  // namespace
+
+// The caret given back to the main text: kept only while its paragraph
+// is still in the main text, and never beyond its end.
+void RestoreSavedCaret() {
+  TextPosition c = FrameSelection.SavedCaret;
+  FrameSelection.SavedCaret = {kNoRecord, 0};
+  if (c.paragraph == kNoRecord) return;
+  bool inMain = false;
+  for (RecordHandle p = DocumentText.MainTextHead; p != kNoRecord && !inMain;) {
+    const ParagraphRecord* r = LockParagraph(p);
+    if (!r) break;
+    RecordHandle next = r->next;
+    if (p == c.paragraph) {
+      inMain = true;
+      if (r->length && c.offset > r->length - 1) c.offset = WORD(r->length - 1);
+    }
+    UnlockParagraph(p, false);
+    p = next;
+  }
+  if (!inMain) return;
+  DocumentText.CurrentStream = &DocumentText.MainTextHead;
+  Selection.CaretParagraph = c.paragraph;
+  Selection.CaretOffset = c.offset;
+  Selection.SelectionStart = Selection.SelectionEnd = c;
+}
 
 void SelectFrame(HLOCAL frame) {
   if (Selected(frame)) return;
@@ -436,8 +439,14 @@ int DeleteSelectedFrames() {
   if (gone.empty()) return 0;
   // The deletion is undone on its own.
   BeginUndoOperation();
+  // Each detach puts the groups of those left right; the frames kept for
+  // Undo keep the group bits they had before any went, so that a group
+  // deleted whole comes back whole.
+  std::vector<DWORD> groupBits;
+  for (HLOCAL h : gone) groupBits.push_back(F(h).flags & kGroupBits);
   bool pushed = false;
-  for (HLOCAL h : gone) {
+  for (std::size_t i = 0; i < gone.size(); ++i) {
+    HLOCAL h = gone[i];
     // An anchored frame takes its anchor code out of the text.
     pushed = pushed || PushesText(h) || (F(h).flags & kFrameFloating);
     // The rectangle is taken before the frame goes.
@@ -448,7 +457,9 @@ int DeleteSelectedFrames() {
     bool keep = UndoPlaceOf(h, &list, &before) && UndoKeepsRecords(true);
     // Recorded once it is out, so that a record that cannot be kept
     // frees it; the frame is the record's from then on.
-    if (DetachFrame(h, !keep) != kFrameInNoList && keep) RecordFrameRemoved(h, before, list);
+    if (DetachFrame(h, !keep) == kFrameInNoList || !keep) continue;
+    F(h).flags = (F(h).flags & ~kGroupBits) | groupBits[i];
+    RecordFrameRemoved(h, before, list);
   }
   BeginUndoOperation();
   DocumentText.DocumentModified = 1;
@@ -524,4 +535,23 @@ bool CanSelectNextFrame() {
   bool oneGroup = list && members == int(count) && leaders == 1 &&
                   AreFramesGrouped(selected.front(), selected.back(), *list);
   return oneGroup && cycle.size() > selected.size();
+}
+
+void RejoinFrameGroup(HLOCAL frame) {
+  HLOCAL* list = ListOf(frame);
+  if (!list || !Member(frame)) return;
+  HLOCAL before = 0;
+  for (HLOCAL h = *list; h && h != frame; h = F(h).next) before = h;
+  HLOCAL after = F(frame).next;
+  DWORD flags = F(frame).flags;
+  // Unless it was its group's first (last) frame, the one before (after)
+  // it was of its group: still a member, it takes the frame in again.
+  if (!(flags & kFrameGroupFirst) && Member(before)) F(before).flags &= ~kFrameGroupLast;
+  if (!(flags & kFrameGroupLast) && Member(after)) F(after).flags &= ~kFrameGroupFirst;
+}
+
+void RepairFrameGroups() {
+  ApplyGroups(Document.PageFrames, GroupsOf(Document.PageFrames));
+  for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next)
+    ApplyGroups(Rec<PageLayout>(l)->frames, GroupsOf(Rec<PageLayout>(l)->frames));
 }

@@ -227,6 +227,7 @@ bool PutFrameBack(const UndoRecordHeader& r) {
       }
   Rec<FrameRecord>(r.object)->next = *link;
   *link = r.object;
+  RejoinFrameGroup(r.object);
   RedrawFrame(r.object);
   RecordFrameAdded(r.object, r.extra);
   NoteTextChange(*DocumentText.CurrentStream, 0, 0, true, kUndoFrameAdded, true, false);
@@ -485,6 +486,7 @@ bool ReplayLevel(RecordHandle level) {
       Selection.CaretParagraph, Selection.CaretOffset};
   bool ok = EnterRecordedStory(level);
   int phase = 0;
+  bool framesMoved = false;
   WORD at = ok ? LastUndoRecord(level) : kUndoNoRecord;
   std::vector<BYTE> data;
   while (at != kUndoNoRecord) {
@@ -502,6 +504,7 @@ bool ReplayLevel(RecordHandle level) {
       if (phase && p != phase) EndEdit(0);
       phase = p;
     }
+    framesMoved = framesMoved || BaseKind(r.kind) == kUndoFrameAdded;
     if (!ReplayRecord(r, data.data())) {
       ok = false;
       break;
@@ -515,6 +518,8 @@ bool ReplayLevel(RecordHandle level) {
     at = r.previous;
   }
   SetPinned(level, false);
+  // Frames out of and back into their lists leave the groups right.
+  if (framesMoved) RepairFrameGroups();
   Undo.ReplayedLevel = kNoRecord;
   Undo.ReplayMark = false;
   if (!ok) {

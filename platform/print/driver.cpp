@@ -1,10 +1,15 @@
 // The printer drivers: printer DCs and ICs, the job's escapes and the page
 // list their drawing fills.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -45,6 +50,42 @@ Device DeviceFor(Kind kind, const Paper& p) {
                TC_IA_ABLE | TC_UA_ABLE | TC_SO_ABLE;
   d.printerFaces = true;
   return d;
+}
+
+// A file port's job file is hidden beside the output and names it and the
+// process writing it: ".<output>.<pid>.vlmprintXXXXXX".
+constexpr char kJobFileTag[] = ".vlmprint";
+constexpr std::size_t kJobFileUnique = 6;
+constexpr std::size_t kLongestNamedOutput = 200;
+
+std::string JobFilePrefix(const std::string& output) { return "." + output + "."; }
+
+// Job files of this output left by a job whose process is gone (killed
+// before ENDDOC) are removed; one of a process that still runs, of
+// another user, or whose lock a writer holds stays.
+void RemoveStaleJobFiles(const std::string& dir, const std::string& output) {
+  if (output.empty() || output.size() > kLongestNamedOutput) return;
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  const std::string prefix = JobFilePrefix(output);
+  while (const dirent* e = ::readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string rest = entry.substr(prefix.size());
+    const std::size_t tag = rest.find(kJobFileTag);
+    if (tag == 0 || tag == std::string::npos || rest.size() != tag + std::strlen(kJobFileTag) + kJobFileUnique ||
+        tag > 9 || rest.find_first_not_of("0123456789") != tag)
+      continue;
+    const long pid = std::strtol(rest.substr(0, tag).c_str(), nullptr, 10);
+    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    const int fd = ::openat(::dirfd(d), entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    const bool own = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid();
+    if (own && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(::dirfd(d), entry.c_str(), 0);
+    ::close(fd);
+  }
+  ::closedir(d);
 }
 
 WORD InWord(const void* in, int inSize, bool& ok) {
@@ -216,8 +257,8 @@ struct Job : DcExtension, VectorSink {
     page.clear();
   }
 
-  bool OpenTemp(const std::string& dir) {
-    std::string tmpl = dir + ".vlmprintXXXXXX";
+  bool OpenTemp(const std::string& dir, const std::string& prefix = "") {
+    std::string tmpl = dir + prefix + kJobFileTag + "XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back(0);
     fd = ::mkstemp(name.data());  // exclusive, mode 0600
@@ -226,6 +267,8 @@ struct Job : DcExtension, VectorSink {
       return false;
     }
     tempPath = name.data();
+    // Held while the job writes, so that no other job takes it for left.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     return true;
   }
 
@@ -256,7 +299,11 @@ struct Job : DcExtension, VectorSink {
       failure = "port " + dos + " is not a file name";
       return false;
     }
-    return OpenTemp(finalPath.substr(0, finalPath.find_last_of('/') + 1));
+    const std::string dir = finalPath.substr(0, finalPath.find_last_of('/') + 1);
+    const std::string output = finalPath.substr(dir.size());
+    if (output.empty() || output.size() > kLongestNamedOutput) return OpenTemp(dir);
+    RemoveStaleJobFiles(dir, output);
+    return OpenTemp(dir, JobFilePrefix(output) + std::to_string(::getpid()));
   }
 
   bool StartDoc(const void* in, int inSize) {

@@ -28,6 +28,9 @@ struct FrameSelectionState {
 };
 extern FrameSelectionState FrameSelection;
 void ResetFrameSelection();
+// The saved caret made the main text's caret again, and forgotten; a
+// caret whose paragraph left the main text is only forgotten.
+void RestoreSavedCaret();
 
 // One frame's selected bit set or cleared; the count follows real
 // changes only and never goes below 0. Deselecting also clears the
@@ -86,3 +89,10 @@ HLOCAL DetachFrame(HLOCAL frame, bool free);
 // Delete with frames selected: every selected page, anchored and repeating
 // frame detached; the page laid out again where one pushed text aside.
 int DeleteSelectedFrames();
+
+// Undo putting frames back and taking them out again. A frame back in its
+// list joins the group of its neighbours when they are still a group (a
+// group left with one frame is none); once a level is replayed every
+// list's group bits are made right: runs begun and ended, no group of one.
+void RejoinFrameGroup(HLOCAL frame);
+void RepairFrameGroups();

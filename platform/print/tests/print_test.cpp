@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -205,6 +206,54 @@ TEST_F(Printing, StartDocFailureAbortAndCancelLeaveNoOutput) {
     EXPECT_EQ(Escape(dc, NEWFRAME, 0, nullptr, nullptr), SP_APPABORT);
     EXPECT_EQ(Files(), 0u) << driver;
     DeleteDC(dc);
+  }
+}
+
+// A job whose process was killed before ENDDOC leaves its hidden job file
+// beside the output; the next job to that output removes it, and never
+// the job file of a job still being written.
+TEST_F(Printing, TheNextJobToAnOutputRemovesTheJobFileAKilledJobLeft) {
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::string output = Dos("out.pdf");
+  for (const char* other : {"out.pdf", "other.pdf"}) {
+    SCOPED_TRACE(other);
+    pid_t child = fork();
+    if (child == 0) {
+      HDC dc = CreateDC(kPdfDriver, "Printer", output.c_str(), nullptr);
+      if (!dc || Escape(dc, STARTDOC, 4, "Job", nullptr) <= 0) _exit(1);
+      Rectangle(dc, 10, 10, 300, 300);
+      Escape(dc, NEWFRAME, 0, nullptr, nullptr);
+      kill(getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> left = names();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".out.pdf.", 0), 0u) << left[0];
+    // A job of this process to the output (or to another one) writes
+    // beside it.
+    HDC dc = CreateDC(kPdfDriver, "Printer", Dos(other).c_str(), nullptr);
+    ASSERT_GT(Escape(dc, STARTDOC, 4, "Job", nullptr), 0);
+    const bool same = std::string(other) == "out.pdf";
+    EXPECT_EQ(names().size(), same ? 1u : 2u) << "the killed job's file goes only with a job to its output";
+    // A second job to the same output leaves the first one's file.
+    HDC second = CreateDC(kPdfDriver, "Printer", Dos(other).c_str(), nullptr);
+    ASSERT_GT(Escape(second, STARTDOC, 4, "Job", nullptr), 0);
+    EXPECT_EQ(names().size(), same ? 2u : 3u);
+    for (HDC job : {dc, second}) {
+      EXPECT_GT(Escape(job, NEWFRAME, 0, nullptr, nullptr), 0);
+      EXPECT_GT(Escape(job, ENDDOC, 0, nullptr, nullptr), 0);
+      DeleteDC(job);
+    }
+    EXPECT_EQ(Read(other).rfind("%PDF-", 0), 0u);
+    std::filesystem::remove(dir_ + "/" + other);
+    for (const std::string& name : names()) std::filesystem::remove(dir_ + "/" + name);
   }
 }
 
