@@ -11,6 +11,7 @@
 #include "docfile/save.h"
 #include "docfile/textexport.h"
 #include "docfile/textimport.h"
+#include "engine/charfont.h"
 #include "engine/document.h"
 #include "engine/formatdev.h"
 #include "engine/paginate.h"
@@ -33,7 +34,12 @@
 #include "shell/startup.h"
 #include "shell/stylesbox.h"
 #include "view/printjob.h"
+#include "view/caret.h"
 #include "view/draft.h"
+#include "view/mapping.h"
+#include "view/scroll.h"
+#include "view/tabruler.h"
+#include "view/viewstate.h"
 
 DocumentLifeState DocumentLife;
 
@@ -77,7 +83,20 @@ void MatchFormatDevice() {
 }
 
 // The views start again on the document just opened.
-void RefreshAfterLoad() {
+// The views start again on the new document: the layout view on its
+// first page with the caret at its start, scrolled to the page's corner;
+// nothingToLoad gives the caret the default style's height.
+void RefreshAfterLoad(bool nothingToLoad) {
+  if (LayoutViewShown() && View.LayoutWindow) {
+    FormatToPage(1, true, true);
+    if (View.ZoomCommand == kZoomFullPage) FitPageView();
+    RefreshRulers(true);
+    ResetScrollOrigin();
+    View.EstimatedPageCount = EstimatePageCount();
+    if (nothingToLoad) SetCaretFromDefaultStyle();
+    CreateTextCaret(true);
+    InvalidateRect(View.LayoutWindow, nullptr, TRUE);
+  }
   ResetPrintSettingsForDocument();
   if (FrameWindow) InvalidateRect(FrameWindow, nullptr, TRUE);
   FillStylesBox();
@@ -186,6 +205,7 @@ int NewDocument() {
   }
   MatchFormatDevice();
   int result = 1;
+  bool loading = true;
   if (contents && body) {
     Loader.BodyStream = body;
     result = StartBackgroundLoad();
@@ -197,11 +217,12 @@ int NewDocument() {
       result = StartBackgroundLoad();
     } else {
       Loader.AnchoredFrameTable.clear();
+      loading = false;
     }
     // A file that is no text left the document untitled.
     ShowDocumentTitle();
   }
-  RefreshAfterLoad();
+  RefreshAfterLoad(!loading);
   DocumentText.DocumentModified = contents ? 1 : 0;
   DocumentFile.TemplateContents = false;
   return result;
@@ -266,7 +287,7 @@ int OpenDocument(bool asText, bool dictionary, bool templateContents, const char
   lstrcpyn(DocumentFile.DocumentName, name, sizeof DocumentFile.DocumentName);
   int result = StartBackgroundLoad();
   ShowDocumentTitle();
-  RefreshAfterLoad();
+  RefreshAfterLoad(false);
   DocumentFile.TemplateContents = false;
   DocumentText.DocumentModified = 0;
   if (Settings.DefOptions1 & kOptTimedSave) StartAutoSaveTimer();
