@@ -11,6 +11,7 @@
 #include "docfile/save.h"
 #include "docfile/textexport.h"
 #include "docfile/textimport.h"
+#include "engine/charfont.h"
 #include "engine/document.h"
 #include "engine/formatdev.h"
 #include "engine/paginate.h"
@@ -33,8 +34,13 @@
 #include "shell/startup.h"
 #include "shell/stylesbox.h"
 #include "view/printjob.h"
+#include "view/caret.h"
 #include "view/draft.h"
 #include "view/framepointer.h"
+#include "view/mapping.h"
+#include "view/scroll.h"
+#include "view/tabruler.h"
+#include "view/viewstate.h"
 
 DocumentLifeState DocumentLife;
 
@@ -77,8 +83,20 @@ void MatchFormatDevice() {
   }
 }
 
-// The views start again on the document just opened.
-void RefreshAfterLoad() {
+// The views start again on the new document: the layout view on its
+// first page with the caret at its start, scrolled to the page's corner;
+// nothingToLoad gives the caret the default style's height.
+void RefreshAfterLoad(bool nothingToLoad) {
+  if (LayoutViewShown() && View.LayoutWindow) {
+    FormatToPage(1, true, true);
+    if (View.ZoomCommand == kZoomFullPage) FitPageView();
+    RefreshRulers(true);
+    ResetScrollOrigin();
+    View.EstimatedPageCount = EstimatePageCount();
+    if (nothingToLoad) SetCaretFromDefaultStyle();
+    CreateTextCaret(true);
+    InvalidateRect(View.LayoutWindow, nullptr, TRUE);
+  }
   ResetPrintSettingsForDocument();
   // The keys work no frame of the document that closed.
   SetKeyboardFrameSelection(false);
@@ -189,6 +207,7 @@ int NewDocument() {
   }
   MatchFormatDevice();
   int result = 1;
+  bool loading = true;
   if (contents && body) {
     Loader.BodyStream = body;
     result = StartBackgroundLoad();
@@ -200,11 +219,12 @@ int NewDocument() {
       result = StartBackgroundLoad();
     } else {
       Loader.AnchoredFrameTable.clear();
+      loading = false;
     }
     // A file that is no text left the document untitled.
     ShowDocumentTitle();
   }
-  RefreshAfterLoad();
+  RefreshAfterLoad(!loading);
   DocumentText.DocumentModified = contents ? 1 : 0;
   DocumentFile.TemplateContents = false;
   return result;
@@ -269,7 +289,7 @@ int OpenDocument(bool asText, bool dictionary, bool templateContents, const char
   lstrcpyn(DocumentFile.DocumentName, name, sizeof DocumentFile.DocumentName);
   int result = StartBackgroundLoad();
   ShowDocumentTitle();
-  RefreshAfterLoad();
+  RefreshAfterLoad(false);
   DocumentFile.TemplateContents = false;
   DocumentText.DocumentModified = 0;
   if (Settings.DefOptions1 & kOptTimedSave) StartAutoSaveTimer();

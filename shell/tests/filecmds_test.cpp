@@ -11,7 +11,9 @@
 #include <sstream>
 
 #include "docfile/textimport.h"
+#include "engine/linerec.h"
 #include "engine/streams.h"
+#include "engine/tfp.h"
 #include "engine/undolevels.h"
 #include "platform/dospath.h"
 #include "platform/strings.h"
@@ -22,6 +24,7 @@
 #include "shell/filecmds.h"
 #include "shell/filedlg.h"
 #include "testsupport/document_text.h"
+#include "view/viewstate.h"
 
 namespace {
 
@@ -206,7 +209,14 @@ TEST_F(FileCommands, TheOpenAndSaveAsDialogsTakeTheirNamesFromTheKeyboard) {
   dialogSteps.push_back(typeName(Dos("KEYS.VLM")));
   EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdSaveAs, 0), 1);
   EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\KEYS.VLM");
-  EXPECT_EQ(testsupport::DocumentWithoutTimes(Read("KEYS.VLM")), testsupport::DocumentWithoutTimes(Read("DOC.VLM")));
+  // The same document, but for the page table of the page the program
+  // composed, which the file written outside it lacks.
+  auto withoutPages = [](std::string d) {
+    std::size_t a = d.find("\r\n[pg]\r\n"), b = d.find("\r\n[edoc]\r\n");
+    if (a != std::string::npos && b != std::string::npos && a < b) d.erase(a, b - a);
+    return testsupport::DocumentWithoutTimes(d);
+  };
+  EXPECT_EQ(withoutPages(Read("KEYS.VLM")), withoutPages(Read("DOC.VLM")));
   // Escape cancels: nothing opens and nothing is left on the queue.
   dialogSteps.push_back([](HWND) { Tap(VK_ESCAPE); });
   EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdOpen, 0), 0);
@@ -496,6 +506,33 @@ TEST_F(FileCommands, ANameTooLongForItsBufferIsRefusedBeforeAnythingCloses) {
   EXPECT_EQ(Open(name), 0);
   EXPECT_TRUE(Told("Filename is too long."));
   EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\DOC.VLM");
+}
+
+// New and Open show the new document's first page at once: composed from
+// its own text, with the caret in it, whatever page the last one showed.
+TEST_F(FileCommands, NewAndOpenShowTheNewDocumentsFirstPage) {
+  auto firstPageShown = [] {
+    if (::Shown.ShownPage != 1 || !FlowRects.PageTfpList) return false;
+    // An untitled document has no text until something is typed.
+    RecordHandle first = TfpOf(FlowRects.PageTfpList)->firstLine;
+    if (first == kNoRecord) return DocumentText.MainTextHead == kNoRecord;
+    bool own = LockLine(first)->paragraph == DocumentText.MainTextHead;
+    UnlockLine(first, false);
+    return own;
+  };
+  std::string doc = Made();
+  SetFocus(View.LayoutWindow);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(Open(doc), 1);
+    EXPECT_TRUE(firstPageShown());
+    EXPECT_TRUE(View.CaretExists);
+    PushArgString("");
+    PushArgInt(0);
+    EXPECT_EQ(Command(kCmdNew), 1);
+    EXPECT_TRUE(firstPageShown());
+    EXPECT_TRUE(View.CaretExists);
+  }
 }
 
 }  // namespace
