@@ -1,9 +1,10 @@
-// The PDF writer's fonts. A TrueType face is embedded as a CID font
-// (Identity-H, the codes are glyph ids) whose font file keeps every
-// table a renderer needs, with the outlines of unused glyphs left empty;
-// any other face (CFF, Type 1) as Type 3 fonts drawn from FreeType's
-// outlines, 256 glyphs a font. Every font maps its codes back to the
-// characters the runs gave, so that the text reads back as text.
+// The PDF writer's fonts. A TrueType face is embedded as CID fonts whose
+// codes are the runs' own bytes, mapped to glyph ids by a character map of
+// their own; its font file keeps every table a renderer needs, with the
+// outlines of unused glyphs left empty. Any other face (CFF, Type 1)
+// becomes Type 3 fonts drawn from FreeType's outlines, 256 glyphs a font.
+// Every font maps its codes back to the characters the runs gave, so
+// that the text reads back as text.
 #include "print/pdffont.h"
 
 #include <ft2build.h>
@@ -208,12 +209,34 @@ std::string SubsetTrueType(const Bytes& f, int index, std::vector<unsigned> keep
 
 // ---- Faces and their glyphs ----
 
+// The glyphs that bytes show in a CID font, and the characters they
+// stand for: each run's bytes are its codes.
+struct PdfEncoding {
+  std::array<std::uint32_t, 256> gid;  // kNoGlyph: unused
+  std::array<unsigned long, 256> ch{};
+  PdfEncoding() { gid.fill(kNoGlyph); }
+  static constexpr std::uint32_t kNoGlyph = 0xFFFFFFFFu;
+  // Whether every byte of a run shows its glyph here; if so, taken.
+  bool Takes(const std::string& bytes, const std::vector<unsigned>& glyphs) {
+    size_t n = std::min(bytes.size(), glyphs.size());
+    for (size_t i = 0; i < n; ++i) {
+      std::uint32_t g = gid[static_cast<unsigned char>(bytes[i])];
+      if (g != kNoGlyph && g != glyphs[i]) return false;
+    }
+    for (size_t i = 0; i < n; ++i) gid[static_cast<unsigned char>(bytes[i])] = glyphs[i];
+    return true;
+  }
+};
+
 struct PdfSize {
+  PdfEncoding* encoding = nullptr;
   int xppem = 0;
   bool bold = false;
   int font = 0;  // resource number
   std::vector<double> width;  // by glyph id; negative: not used at this size
   std::vector<std::pair<unsigned, double>> widths;  // glyph id, width
+  std::array<PdfGlyph, 256> byByte{};  // the glyph each byte shows, once known
+  std::array<bool, 256> known{};
 };
 
 struct PdfFace {
@@ -232,7 +255,9 @@ struct PdfFace {
   std::vector<Used> used;
   std::vector<int> advance;  // font units, of the used glyphs (TrueType)
   std::vector<int> fonts;    // Type 3: resource numbers, one a 256 glyphs
-  std::vector<std::unique_ptr<PdfSize>> sizes;  // TrueType
+  std::vector<std::unique_ptr<PdfEncoding>> encodings;  // TrueType
+  std::vector<std::unique_ptr<PdfSize>> sizes;          // TrueType
+  PdfSize* last = nullptr;  // the size the last run took
 
   ~PdfFace() {
     if (ft) FT_Done_Face(ft);
@@ -289,12 +314,12 @@ void PutUnicodeHex(std::string& out, unsigned long c) {
 }
 
 // The map from codes back to characters.
-std::string ToUnicode(const std::vector<std::pair<unsigned, unsigned long>>& codes, bool wide) {
+std::string ToUnicode(const std::vector<std::pair<unsigned, unsigned long>>& codes) {
   std::string out =
       "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n";
-  out += wide ? "<0000> <FFFF>\n" : "<00> <FF>\n";
+  out += "<00> <FF>\n";
   out += "endcodespacerange\n";
   for (size_t i = 0; i < codes.size(); i += 100) {
     size_t n = std::min<size_t>(100, codes.size() - i);
@@ -302,12 +327,35 @@ std::string ToUnicode(const std::vector<std::pair<unsigned, unsigned long>>& cod
     out += " beginbfchar\n";
     for (size_t k = i; k < i + n; ++k) {
       out += '<';
-      PutHex(out, codes[k].first, wide ? 4 : 2);
+      PutHex(out, codes[k].first, 2);
       out += "> ";
       PutUnicodeHex(out, codes[k].second);
       out += '\n';
     }
     out += "endbfchar\n";
+  }
+  out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  return out;
+}
+
+// A character map from one-byte codes to CIDs (here glyph ids).
+std::string ByteCMap(const std::string& name, const std::vector<std::pair<unsigned, unsigned>>& shown) {
+  std::string out =
+      "%!PS-Adobe-3.0 Resource-CMap\n/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n/CMapName /" +
+      name + " def\n/CMapType 1 def\n1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+  for (size_t i = 0; i < shown.size(); i += 100) {
+    size_t n = std::min<size_t>(100, shown.size() - i);
+    PutInt(out, static_cast<long long>(n));
+    out += " begincidchar\n";
+    for (size_t k = i; k < i + n; ++k) {
+      out += '<';
+      PutHex(out, shown[k].first, 2);
+      out += "> ";
+      PutInt(out, shown[k].second);
+      out += '\n';
+    }
+    out += "endcidchar\n";
   }
   out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
   return out;
@@ -461,20 +509,42 @@ PdfFace* PdfFonts::Face(const std::string& path, int index) {
   return f;
 }
 
-PdfSize* PdfFonts::Size(PdfFace* face, int xppem, bool bold) {
+PdfSize* PdfFonts::Size(PdfFace* face, int xppem, bool bold, const std::string& bytes,
+                        const std::vector<unsigned>& glyphs) {
   if (!face->trueType) return nullptr;
+  auto fits = [&](PdfSize* s) {
+    return s->xppem == xppem && s->bold == bold && s->encoding->Takes(bytes, glyphs);
+  };
+  if (face->last && fits(face->last)) return face->last;
   for (auto& s : face->sizes)
-    if (s->xppem == xppem && s->bold == bold) return s.get();
+    if (fits(s.get())) return face->last = s.get();
+  // The first encoding that takes the run, else a new one.
+  PdfEncoding* encoding = nullptr;
+  for (auto& e : face->encodings)
+    if (e->Takes(bytes, glyphs)) {
+      encoding = e.get();
+      break;
+    }
+  if (!encoding) {
+    face->encodings.push_back(std::make_unique<PdfEncoding>());
+    encoding = face->encodings.back().get();
+    encoding->Takes(bytes, glyphs);
+  }
   auto s = std::make_unique<PdfSize>();
+  s->encoding = encoding;
   s->xppem = xppem;
   s->bold = bold;
   s->font = ++resources_;
   s->width.assign(face->slot.size(), -1.0);
   face->sizes.push_back(std::move(s));
-  return face->sizes.back().get();
+  return face->last = face->sizes.back().get();
 }
 
-bool PdfFonts::Glyph(PdfFace* face, PdfSize* size, unsigned gid, unsigned long ch, PdfGlyph& out) {
+bool PdfFonts::Glyph(PdfFace* face, PdfSize* size, unsigned gid, unsigned char byte, unsigned long ch, PdfGlyph& out) {
+  if (size && size->known[byte]) {  // the size's encoding fixes the glyph
+    out = size->byByte[byte];
+    return true;
+  }
   if (gid >= face->slot.size()) return false;
   int& slot = face->slot[gid];
   if (!slot) {
@@ -495,10 +565,7 @@ bool PdfFonts::Glyph(PdfFace* face, PdfSize* size, unsigned gid, unsigned long c
       }
     }
     size_t k = face->used.size();
-    if (face->trueType) {
-      g.code = gid;
-      g.wide = true;
-    } else {
+    if (!face->trueType) {
       if (k % 256 == 0) face->fonts.push_back(++resources_);
       g.font = face->fonts.back();
       g.code = static_cast<unsigned>(k % 256);
@@ -518,7 +585,12 @@ bool PdfFonts::Glyph(PdfFace* face, PdfSize* size, unsigned gid, unsigned long c
       size->widths.emplace_back(gid, width);
     }
     out.width = width;
+    out.pixels = gdi::RoundDiv(static_cast<std::int64_t>(face->advance[k]) * size->xppem, face->upem) + (size->bold ? 1 : 0);
     out.font = size->font;
+    out.code = byte;
+    if (!size->encoding->ch[byte]) size->encoding->ch[byte] = ch;
+    size->byByte[byte] = out;
+    size->known[byte] = true;
   }
   return true;
 }
@@ -531,25 +603,42 @@ void PdfFonts::Write(PdfFile& file, int fontsObject) {
     PdfFace& face = *facePtr;
     if (face.used.empty()) continue;
     if (face.trueType) {
-      // One font program, descriptor and character map; a Type 0 font
-      // and its CID font a size.
-      int descriptor = file.Reserve(), program = file.Reserve(), unicode = file.Reserve();
+      // One font program and descriptor; a character map and its way
+      // back to the characters an encoding; a Type 0 font and its CID
+      // font a size.
+      int descriptor = file.Reserve(), program = file.Reserve();
       std::string name = FontName(face, number++);
       std::vector<unsigned> keep;
-      std::vector<std::pair<unsigned, unsigned long>> codes;
-      for (const PdfFace::Used& u : face.used) {
-        keep.push_back(u.gid);
-        codes.emplace_back(u.gid, u.ch);
+      for (const PdfFace::Used& u : face.used) keep.push_back(u.gid);
+      std::vector<std::pair<int, int>> maps;  // character map, ToUnicode
+      for (auto& e : face.encodings) {
+        int cmap = file.Reserve(), unicode = file.Reserve();
+        maps.emplace_back(cmap, unicode);
+        std::string cids, entries = " /Type /CMap /CMapName /" + name.substr(0, 6) + "-Bytes-";
+        PutInt(entries, static_cast<long long>(maps.size()));
+        entries += " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>";
+        std::vector<std::pair<unsigned, unsigned long>> codes;
+        std::vector<std::pair<unsigned, unsigned>> shown;
+        for (unsigned b = 0; b < 256; ++b) {
+          if (e->gid[b] == PdfEncoding::kNoGlyph) continue;
+          shown.emplace_back(b, e->gid[b]);
+          if (e->ch[b]) codes.emplace_back(b, e->ch[b]);
+        }
+        file.Stream(cmap, entries, ByteCMap(name.substr(0, 6) + "-Bytes-" + std::to_string(maps.size()), shown), true);
+        file.Stream(unicode, "", ToUnicode(codes), true);
       }
-      std::sort(codes.begin(), codes.end());
       for (auto& size : face.sizes) {
         if (size->widths.empty()) continue;
+        size_t which = 0;
+        while (face.encodings[which].get() != size->encoding) ++which;
         int type0 = file.Reserve(), cid = file.Reserve();
         named.emplace_back(size->font, type0);
-        d = "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts [";
+        d = "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding ";
+        PutRef(d, maps[which].first);
+        d += " /DescendantFonts [";
         PutRef(d, cid);
         d += "] /ToUnicode ";
-        PutRef(d, unicode);
+        PutRef(d, maps[which].second);
         d += " >>";
         file.Begin(type0);
         file.Out() += d;
@@ -596,7 +685,6 @@ void PdfFonts::Write(PdfFile& file, int fontsObject) {
       d = " /Length1 ";
       PutInt(d, static_cast<long long>(programData.size()));
       file.Stream(program, d, programData, true);
-      file.Stream(unicode, "", ToUnicode(codes, true), true);
       face.file.clear();
       face.file.shrink_to_fit();
       continue;
@@ -639,7 +727,7 @@ void PdfFonts::Write(PdfFile& file, int fontsObject) {
       file.Out() += d;
       file.End();
       for (size_t k = first; k < end; ++k) file.Stream(procs[k - first], "", GlyphProcedure(face, face.used[k]), true);
-      file.Stream(unicode, "", ToUnicode(codes, false), true);
+      file.Stream(unicode, "", ToUnicode(codes), true);
     }
   }
   std::sort(named.begin(), named.end());

@@ -1,7 +1,7 @@
 // The fonts of a PDF file: each face a run uses, the glyphs used of it as
-// codes of an embedded font, and the fonts written once the document
-// ends (TrueType faces as subset CID fonts, anything else as Type 3
-// fonts of FreeType's outlines).
+// one-byte codes of an embedded font, and the fonts written once the
+// document ends (TrueType faces as subset CID fonts, anything else as
+// Type 3 fonts of FreeType's outlines).
 #pragma once
 
 #include <memory>
@@ -15,14 +15,14 @@ namespace print {
 struct PdfFace;
 struct PdfSize;
 
-// A glyph as the page content shows it.
+// A glyph as the page content shows it: one byte of a font.
 struct PdfGlyph {
   int font = 0;       // the resource /F<font>
-  unsigned code = 0;  // two bytes in a CID font, one in a Type 3 font
-  bool wide = false;
+  unsigned code = 0;  // the byte that shows it
   // The advance the embedded font gives it, in thousandths of the size,
   // exactly as the font's widths hold it.
   double width = 0;
+  int pixels = -1;  // that advance in whole device pixels; -1 when it is not
   // Ink box in ems, x right and y up from the origin; empty when
   // left > right.
   float box[4] = {1, 0, 0, 0};
@@ -35,14 +35,15 @@ class PdfFonts {
   // The face of a font file, read the first time; null when it can't be
   // read at all (its runs are not drawn).
   PdfFace* Face(const std::string& path, int index);
-  // A TrueType face at a horizontal size: a font of its own whose widths
-  // are the advances the printer lays the glyphs out by (whole device
-  // pixels, one more for synthesised bold), so that text set by them
-  // needs no adjustments. Null for other faces (one set of widths).
-  PdfSize* Size(PdfFace* face, int xppem, bool bold);
-  // Glyph gid of face (at size, where it has sizes), standing for
-  // character ch; false when the face has no such glyph.
-  bool Glyph(PdfFace* face, PdfSize* size, unsigned gid, unsigned long ch, PdfGlyph& out);
+  // A TrueType face at a horizontal size for a run whose bytes show
+  // those glyphs: a font of its own whose codes are the run's bytes
+  // and whose widths are the advances the printer lays the glyphs out by
+  // (whole device pixels, one more for synthesised bold), so that text
+  // set by them needs no adjustments. Null for other faces.
+  PdfSize* Size(PdfFace* face, int xppem, bool bold, const std::string& bytes, const std::vector<unsigned>& glyphs);
+  // Glyph gid of face, shown by byte in size (where the face has sizes),
+  // standing for character ch; false when the face has no such glyph.
+  bool Glyph(PdfFace* face, PdfSize* size, unsigned gid, unsigned char byte, unsigned long ch, PdfGlyph& out);
   // Writes every font used and the resource dictionary naming them as
   // object fontsObject.
   void Write(PdfFile& file, int fontsObject);

@@ -141,7 +141,11 @@ class PdfWriter : public Writer {
     color_ = kNoColor;
     content_ += matrix_;
     content_ += " cm\n";
+    inText_ = false;
+    textFont_ = -1;
+    textScale_ = 100;
     for (const PageOp& op : ops) Draw(op);
+    EndText();
     int contents = file_.Reserve(), page = file_.Reserve();
     file_.Stream(contents, "", content_, true);
     std::string& o = file_.Out();
@@ -160,7 +164,9 @@ class PdfWriter : public Writer {
     o += " >> >>";
     file_.End();
     pageObjects_.push_back(page);
-    return file_.Flush();
+    // Written on as the buffer fills: a failed write fails this page or
+    // a later one.
+    return file_.ok();
   }
 
   bool End() override {
@@ -216,6 +222,7 @@ class PdfWriter : public Writer {
   }
 
   void Draw(const PageOp& op) {
+    if (op.type != PageOp::Text) EndText();
     switch (op.type) {
       case PageOp::Fill:
         if (op.rects.empty()) break;
@@ -369,23 +376,24 @@ class PdfWriter : public Writer {
   // its one clip rectangle, so that the clip changes nothing.
   bool Inside(const TextRun& t) const {
     if (t.clip.size() != 1 || t.escapement != 0) return false;
-    double shear = t.synthItalic ? 0.2 * t.ppem : 0;
-    double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
+    // In ems (x from the run's origin): the slant moves a glyph's top
+    // right and its bottom left.
+    const double em = t.xppem, slant = t.synthItalic ? 0.2 * t.ppem / em : 0;
+    double left = 1e300, right = -1e300, high = -1e300, low = 1e300;
     for (size_t i = 0; i < glyphs_.size(); ++i) {
       const PdfGlyph& g = glyphs_[i];
       if (g.font < 0 || g.box[0] > g.box[2]) continue;
-      double o = t.x + t.origins[i];
-      for (float gy : {g.box[1], g.box[3]}) {
-        left = std::min(left, o + t.xppem * g.box[0] + shear * gy);
-        right = std::max(right, o + t.xppem * g.box[2] + shear * gy);
-      }
-      top = std::min(top, t.baseline - t.ppem * double(g.box[3]));
-      bottom = std::max(bottom, t.baseline - t.ppem * double(g.box[1]));
+      double o = t.origins[i] / em;
+      left = std::min(left, o + g.box[0] + slant * g.box[1]);
+      right = std::max(right, o + g.box[2] + slant * g.box[3]);
+      low = std::min(low, double(g.box[1]));
+      high = std::max(high, double(g.box[3]));
     }
-    const RECT& r = t.clip.front();
     if (left > right) return true;  // no ink
-    if (t.synthBold) right += 1;
-    return r.left <= left && right <= r.right && r.top <= top && bottom <= r.bottom;
+    const RECT& r = t.clip.front();
+    double x0 = t.x + em * left, x1 = t.x + em * right + (t.synthBold ? 1 : 0);
+    double y0 = t.baseline - t.ppem * high, y1 = t.baseline - t.ppem * low;
+    return r.left <= x0 && x1 <= r.right && r.top <= y0 && y1 <= r.bottom;
   }
 
   void DrawText(const TextRun& t) {
@@ -393,91 +401,155 @@ class PdfWriter : public Writer {
     if (!t.scalable || n == 0 || t.clip.empty() || t.xppem <= 0 || t.ppem <= 0) return;
     PdfFace* face = fonts_.Face(t.path, t.faceIndex);
     if (!face) return;  // nothing of it can be drawn
-    PdfSize* size = fonts_.Size(face, t.xppem, t.synthBold);
+    if (t.bytes.size() < n) return;
+    PdfSize* size = fonts_.Size(face, t.xppem, t.synthBold, t.bytes, t.glyphs);
     glyphs_.resize(n);
     for (size_t i = 0; i < n; ++i) {
-      if (!fonts_.Glyph(face, size, t.glyphs[i], t.chars[i], glyphs_[i])) glyphs_[i].font = -1;
+      if (!fonts_.Glyph(face, size, t.glyphs[i], static_cast<unsigned char>(t.bytes[i]), t.chars[i], glyphs_[i]))
+        glyphs_[i].font = -1;
     }
     // The glyphs, each at its origin: the font's own advance, corrected
     // where it falls short of the origin by an adjustment (thousandths of
     // the horizontal size, to two decimals; pen follows what the reader
     // will add up, so the roundings never pile up).
     run_.clear();
+    run_.reserve(2 * n + 64);
     int font = -1;
     double pen = 0;
-    bool open = false;  // a string of glyphs is open
+    bool open = false;    // a string of glyphs is open
+    bool inStep = false;  // the pen stands at the last glyph's origin
+    int firstFont = -1;
     const double unit = 1000.0 / t.xppem;
-    static const char* kHex = "0123456789ABCDEF";
     for (size_t i = 0; i < n; ++i) {
       const PdfGlyph& g = glyphs_[i];
-      if (g.font < 0) continue;
+      if (g.font < 0) {
+        inStep = false;
+        continue;
+      }
       if (g.font != font) {
-        if (open) run_ += '>';
+        if (open) run_ += ')';
         open = false;
-        if (font >= 0) run_ += "]TJ\n";
-        run_ += "/F";
-        PutInt(run_, g.font);
-        run_ += " 1 Tf[";
+        if (font >= 0) {
+          run_ += "]TJ\n";
+          PutFont(run_, g.font, t.ppem);
+        } else {
+          firstFont = g.font;
+        }
+        run_ += '[';
         font = g.font;
       }
-      long long adjust = std::llround((pen - t.origins[i] * unit) * 100);
+      // Where the last glyph's whole pixels bring the pen to the origin
+      // (the common case) no adjustment can be due.
+      bool due = !(i > 0 && inStep && t.origins[i] - t.origins[i - 1] == glyphs_[i - 1].pixels);
+      long long adjust = due ? std::llround((pen - t.origins[i] * unit) * 100) : 0;
+      inStep = g.pixels >= 0;
       if (adjust != 0) {
-        if (open) run_ += '>';
+        if (open) run_ += ')';
         open = false;
         PutHundredths(run_, adjust);
         pen -= adjust / 100.0;
       }
-      if (!open) run_ += '<';
+      if (!open) run_ += '(';
       open = true;
-      if (g.wide) {
-        run_ += kHex[(g.code >> 12) & 15];
-        run_ += kHex[(g.code >> 8) & 15];
+      char c = static_cast<char>(g.code);
+      if (c == '(' || c == ')' || c == '\\') {
+        run_ += '\\';
+        run_ += c;
+      } else if (c == '\r' || c == '\n') {
+        run_ += c == '\r' ? "\\r" : "\\n";
+      } else {
+        run_.push_back(c);
       }
-      run_ += kHex[(g.code >> 4) & 15];
-      run_ += kHex[g.code & 15];
       pen += g.width;
     }
     if (font < 0) return;
-    if (open) run_ += '>';
-    run_ += "]TJ\nET\n";
+    if (open) run_ += ')';
+    run_ += "]TJ\n";
 
     bool clip = !Inside(t);
     if (clip) {
+      EndText();
       content_ += "q\n";
       PutRects(content_, t.clip);
       content_ += "W n\n";
     }
     SetColor(t.color);
-    for (int pass = 0; pass < (t.synthBold ? 2 : 1); ++pass) {
+    if (!inText_) {
       content_ += "BT\n";
+      inText_ = true;
+      lineKind_ = kNoLine;
+    }
+    // Horizontal size as a scale of the size.
+    double scale = 100.0 * t.xppem / t.ppem;
+    if (scale != textScale_) {
+      PutReal(content_, scale);
+      content_ += " Tz\n";
+      textScale_ = scale;
+    }
+    for (int pass = 0; pass < (t.synthBold ? 2 : 1); ++pass) {
+      if (firstFont != textFont_ || t.ppem != textSize_) {
+        PutFont(content_, firstFont, t.ppem);
+        content_ += '\n';
+      }
+      textSize_ = t.ppem;
       if (t.escapement == 0) {
-        PutInt(content_, t.xppem);
-        content_ += " 0 ";
-        PutHundredths(content_, t.synthItalic ? 20LL * t.ppem : 0);
-        content_ += ' ';
-        PutInt(content_, -t.ppem);
-        content_ += ' ';
-        PutInt(content_, t.x + pass);
-        content_ += ' ';
-        PutInt(content_, t.baseline);
+        // Upright (or slanted): from line to line by whole pixels.
+        int kind = t.synthItalic ? kSlanted : kUpright;
+        int x = t.x + pass;
+        if (kind == lineKind_) {
+          if (x != lineX_ || t.baseline != lineY_) {
+            PutInt(content_, x - lineX_);
+            content_ += ' ';
+            PutInt(content_, lineY_ - t.baseline);
+            content_ += " Td\n";
+          }
+        } else {
+          content_ += kind == kSlanted ? "1 0 0.2 -1 " : "1 0 0 -1 ";
+          PutInt(content_, x);
+          content_ += ' ';
+          PutInt(content_, t.baseline);
+          content_ += " Tm\n";
+          lineKind_ = kind;
+        }
+        lineX_ = x;
+        lineY_ = t.baseline;
       } else {
         // Turned counter-clockwise on the page (y grows down).
         double angle = t.escapement * M_PI / 1800.0, cs = std::cos(angle), sn = std::sin(angle);
-        double shear = t.synthItalic ? 0.2 * t.ppem : 0;
-        for (double v : {cs * t.xppem, -sn * t.xppem, cs * shear - sn * t.ppem, -sn * shear - cs * t.ppem,
-                         t.x + pass * cs, t.baseline - pass * sn}) {
+        double shear = t.synthItalic ? 0.2 : 0;
+        for (double v : {cs, -sn, cs * shear - sn, -sn * shear - cs, t.x + pass * cs, t.baseline - pass * sn}) {
           PutReal(content_, v);
           content_ += ' ';
         }
-        content_.pop_back();
+        content_ += "Tm\n";
+        lineKind_ = kNoLine;
       }
-      content_ += " Tm\n";
       content_ += run_;
+      textFont_ = font;
     }
     if (clip) {
+      EndText();
       content_ += "Q\n";
       color_ = kNoColor;
+      textFont_ = -1;  // the text state goes with the clip
+      textScale_ = 100;
     }
+  }
+
+  // "/F<font> size Tf".
+  static void PutFont(std::string& out, int font, int size) {
+    out += "/F";
+    PutInt(out, font);
+    out += ' ';
+    PutInt(out, size);
+    out += " Tf";
+  }
+
+  // Closes the text object the last runs shared.
+  void EndText() {
+    if (!inText_) return;
+    content_ += "ET\n";
+    inText_ = false;
   }
 
   Paper paper_;
@@ -492,6 +564,13 @@ class PdfWriter : public Writer {
   std::vector<std::string> patternKeys_;
   int images_ = 0;
   std::uint32_t color_ = kNoColor;
+  // The text object runs share while nothing else is drawn between them:
+  // its font, size, horizontal scale, and the line start of the last run.
+  enum { kNoLine, kUpright, kSlanted };
+  bool inText_ = false;
+  int textFont_ = -1, textSize_ = 0;
+  double textScale_ = 100;  // per cent
+  int lineKind_ = kNoLine, lineX_ = 0, lineY_ = 0;
   // The run being written.
   std::vector<PdfGlyph> glyphs_;
   std::string run_;

@@ -1268,6 +1268,10 @@ struct TextCase {
   const char* text;
   int escapement;
   bool bold, italic;  // the file is a regular face: synthesised
+  // A table of the file said to run past its end: a file the PDF writer
+  // cannot take as TrueType (FreeType, which never reads that table,
+  // still draws it).
+  bool damaged;
 };
 
 }  // namespace
@@ -1279,13 +1283,14 @@ struct TextCase {
 TEST_F(Printing, PdfTextLooksAsTheFontFilesOutlinesAndReadsBack) {
   const TextCase cases[] = {
       // Accented letters are composite glyphs: their parts must come along.
-      {"TrueType", "Liberation Serif:style=Regular", "Àpre ñuñez wörld Œuvre", 0, false, false},
-      {"TrueType bold, italic", "Liberation Serif:style=Regular", "Bold slanted text", 0, true, true},
-      {"TrueType turned", "Liberation Serif:style=Regular", "Turned upward", 900, false, false},
-      {"TrueType turned, bold, italic", "Liberation Serif:style=Regular", "At thirty degrees", 300, true, true},
-      {"CFF", "Nimbus Sans:style=Regular:fontformat=CFF", "Type three ñ text", 0, false, false},
-      {"CFF turned, bold, italic", "Nimbus Sans:style=Regular:fontformat=CFF", "Leaning line", 450, true, true},
-      {"Type 1", "Nimbus Roman:style=Regular:fontformat=Type 1", "Älter Text", 0, true, false},
+      {"TrueType", "Liberation Serif:style=Regular", "Àpre ñuñez wörld Œuvre", 0, false, false, false},
+      {"TrueType bold, italic", "Liberation Serif:style=Regular", "Bold slanted text", 0, true, true, false},
+      {"TrueType turned", "Liberation Serif:style=Regular", "Turned upward", 900, false, false, false},
+      {"TrueType turned, bold, italic", "Liberation Serif:style=Regular", "At thirty degrees", 300, true, true, false},
+      {"TrueType damaged", "Liberation Serif:style=Regular", "Drawn from its outlines", 0, false, false, true},
+      {"CFF", "Nimbus Sans:style=Regular:fontformat=CFF", "Type three ñ text", 0, false, false, false},
+      {"CFF turned, bold, italic", "Nimbus Sans:style=Regular:fontformat=CFF", "Leaning line", 450, true, true, false},
+      {"Type 1", "Nimbus Roman:style=Regular:fontformat=Type 1", "Älter Text", 0, true, false, false},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1298,6 +1303,16 @@ TEST_F(Printing, PdfTextLooksAsTheFontFilesOutlinesAndReadsBack) {
     }
     std::string file = std::string("face.") + ext;
     std::filesystem::copy_file(host, dir_ + "/" + file, std::filesystem::copy_options::overwrite_existing);
+    if (c.damaged) {
+      std::string font = Read(file);
+      size_t tables = static_cast<size_t>(static_cast<unsigned char>(font[4]) << 8 | static_cast<unsigned char>(font[5]));
+      size_t entry = 12;
+      while (entry < 12 + 16 * tables && font.compare(entry, 4, "FFTM") != 0) entry += 16;
+      ASSERT_LT(entry, 12 + 16 * tables) << "no FFTM table in " << host;
+      font.replace(entry + 12, 4, "\x7F\xFF\xFF\xF0");
+      std::ofstream(dir_ + "/" + file, std::ios::binary) << font;
+      host = dir_ + "/" + file;
+    }
     ASSERT_EQ(AddFontResource(Dos(file).c_str()), 1) << host;
     FT_Library lib = nullptr;
     FT_Face ft = nullptr;
@@ -1345,11 +1360,13 @@ TEST_F(Printing, PdfTextLooksAsTheFontFilesOutlinesAndReadsBack) {
       }
     }
     EXPECT_GT(ink, 3000);
-    if (ext == "ttf") {
+    std::string pdf = Read("text.pdf");
+    EXPECT_EQ(pdf.find("/FontFile2") != std::string::npos, ext == "ttf" && !c.damaged);
+    if (ext == "ttf" && !c.damaged) {
       // A glyph a pixel off puts some 8 % astray.
       EXPECT_LE(astray * 20, ink) << astray << " of " << ink << " ink pixels astray";
       // The subset draws as the whole font file does.
-      std::string whole = WithWholeFont(Read("text.pdf"), host);
+      std::string whole = WithWholeFont(pdf, host);
       ASSERT_FALSE(whole.empty());
       std::ofstream(dir_ + "/whole.pdf", std::ios::binary) << whole;
       Raster full = Render(dir_ + "/whole.pdf");
