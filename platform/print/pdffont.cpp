@@ -129,11 +129,6 @@ std::uint32_t CheckSum(std::string_view data) {
 
 }  // namespace
 
-bool IsReadableTrueType(const Bytes& file, int index) {
-  Sfnt s;
-  return ReadSfnt(file, index, s);
-}
-
 std::string SubsetTrueType(const Bytes& f, int index, std::vector<unsigned> keep) {
   Sfnt s;
   if (!ReadSfnt(f, index, s)) return {};

@@ -58,8 +58,5 @@ class PdfFonts {
 // parts kept with them; empty when the file is not a TrueType font this
 // can read.
 std::string SubsetTrueType(const std::vector<unsigned char>& file, int index, std::vector<unsigned> keep);
-// Whether the file holds a TrueType face at index with the tables a
-// subset needs, every table and glyph inside the file.
-bool IsReadableTrueType(const std::vector<unsigned char>& file, int index);
 
 }  // namespace print
