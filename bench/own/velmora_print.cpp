@@ -187,6 +187,11 @@ int main() {
     std::printf("velmora_print: velmora is %.1f times faster and uses %.1f %% of the memory\n", them.ms / mine.ms,
                 100.0 * double(mine.peakKb) / double(them.peakKb));
   }
+  // VLM_PRINT_BENCH_KEEP=1 leaves the documents and their PDFs to look at.
+  if (const char* keep = std::getenv("VLM_PRINT_BENCH_KEEP"); keep && *keep == '1') {
+    std::printf("velmora_print: kept %s\n", dir.c_str());
+    return 0;
+  }
   fs::remove_all(dir);
   return 0;
 }

@@ -177,6 +177,8 @@ struct Job : DcExtension, VectorSink {
     t.escapement = f->request.lfEscapement % 3600;
     t.origins = origins;
     t.bytes.assign(reinterpret_cast<const char*>(s), static_cast<size_t>(n));
+    t.glyphs.reserve(static_cast<size_t>(n));
+    t.chars.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
       t.glyphs.push_back(f->glyphIndex[s[i]]);
       t.chars.push_back(UnicodeOf(f, s[i]));

@@ -4,6 +4,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +31,7 @@
 #include "platform/font.h"
 #include "platform/gdisurface.h"
 #include "platform/print.h"
+#include "print/job.h"
 #include "../../gdi/tests/win_ini_root.h"
 
 namespace {
@@ -340,13 +344,17 @@ struct Raster {
            static_cast<unsigned char>(rgb[k + 2]);
   }
 };
+Raster ReadPpm(const std::string& ppm, const std::string& file);
 Raster Render(const std::string& file) {
   int status = 0;
   std::string ppm = RunProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r300",
                                 "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-sOutputFile=-", file},
                                status);
-  Raster r;
   EXPECT_EQ(status, 0) << file;
+  return ReadPpm(ppm, file);
+}
+Raster ReadPpm(const std::string& ppm, const std::string& file) {
+  Raster r;
   // The header: P6, width, height, maximum, each after blanks or comments.
   size_t at = 2;
   int values[3] = {0, 0, 0};
@@ -1262,4 +1270,213 @@ TEST_F(Printing, AFaceOfBothScreenAndPrinterKeepsItsHintedWidthsOnTheScreen) {
   DeleteObject(f);
   GdiSetScreenMetrics(width, height, ppi);
   EXPECT_TRUE(RemoveFontResource(dos.c_str()));
+}
+
+namespace {
+
+// What the PDF reader says on its error stream of a file.
+std::string ReaderComplaints(const std::string& pdf) {
+  int status = 0;
+  return RunProgram({"sh", "-c", "pdfinfo \"$0\" 2>&1 >/dev/null; pdftoppm -r 30 \"$0\" 2>&1 >/dev/null", pdf},
+                    status);
+}
+
+bool Inked(const Raster& r, int x, int y) {
+  std::uint32_t c = r.At(x, y);
+  return ((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) < 3 * 128;
+}
+
+// The PDF with its embedded TrueType font replaced by the whole font file
+// (an update appended to the file); empty when it has no such font.
+std::string WithWholeFont(const std::string& pdf, const std::string& fontFile) {
+  std::smatch m;
+  if (!std::regex_search(pdf, m, std::regex("/FontFile2 ([0-9]+) 0 R"))) return {};
+  std::string object = m[1];
+  std::smatch size, last;
+  if (!std::regex_search(pdf, size, std::regex("/Size ([0-9]+)"))) return {};
+  size_t at = pdf.rfind("startxref\n");
+  if (at == std::string::npos) return {};
+  std::string prev = pdf.substr(at + 10, pdf.find('\n', at + 10) - at - 10);
+  std::ifstream in(fontFile, std::ios::binary);
+  std::string font((std::istreambuf_iterator<char>(in)), {});
+  std::string out = pdf;
+  size_t offset = out.size();
+  out += object + " 0 obj\n<< /Length1 " + std::to_string(font.size()) + " /Length " + std::to_string(font.size()) +
+         " >>\nstream\n" + font + "\nendstream\nendobj\n";
+  char entry[32];
+  std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+  size_t xref = out.size();
+  out += "xref\n" + object + " 1\n" + entry + "trailer\n<< /Size " + std::string(size[1]) +
+         " /Root 1 0 R /Prev " + prev + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+struct TextCase {
+  const char* what;
+  const char* pattern;  // fontconfig's pattern of the font file
+  const char* text;
+  int escapement;
+  bool bold, italic;  // the file is a regular face: synthesised
+  // A table of the file said to run past its end: a file the PDF writer
+  // cannot take as TrueType (FreeType, which never reads that table,
+  // still draws it).
+  bool damaged;
+};
+
+}  // namespace
+
+// The same text on both printers: the PDF's embedded fonts (a TrueType
+// subset, or outlines drawn as Type 3 glyphs for other faces) must look
+// as the PostScript printer's outlines of the whole font file, at the same
+// places, turned, slanted and emboldened alike, and read back as the words.
+TEST_F(Printing, PdfTextLooksAsTheFontFilesOutlinesAndReadsBack) {
+  const TextCase cases[] = {
+      // Accented letters are composite glyphs: their parts must come along.
+      {"TrueType", "Liberation Serif:style=Regular", "Àpre ñuñez wörld Œuvre", 0, false, false, false},
+      {"TrueType bold, italic", "Liberation Serif:style=Regular", "Bold slanted text", 0, true, true, false},
+      {"TrueType turned", "Liberation Serif:style=Regular", "Turned upward", 900, false, false, false},
+      {"TrueType turned, bold, italic", "Liberation Serif:style=Regular", "At thirty degrees", 300, true, true, false},
+      {"TrueType damaged", "Liberation Serif:style=Regular", "Drawn from its outlines", 0, false, false, true},
+      {"CFF", "Nimbus Sans:style=Regular:fontformat=CFF", "Type three ñ text", 0, false, false, false},
+      {"CFF turned, bold, italic", "Nimbus Sans:style=Regular:fontformat=CFF", "Leaning line", 450, true, true, false},
+      {"Type 1", "Nimbus Roman:style=Regular:fontformat=Type 1", "Älter Text", 0, true, false, false},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    int status = 0;
+    std::string host = RunProgram({"fc-match", "-f", "%{file}", c.pattern}, status);
+    std::string ext = host.substr(host.find_last_of('.') + 1);
+    if (host.empty() || (std::string(c.what).rfind("TrueType", 0) == 0) != (ext == "ttf")) {
+      ADD_FAILURE() << "no font file for " << c.pattern << ": " << host;
+      continue;
+    }
+    std::string file = std::string("face.") + ext;
+    std::filesystem::copy_file(host, dir_ + "/" + file, std::filesystem::copy_options::overwrite_existing);
+    if (c.damaged) {
+      std::string font = Read(file);
+      size_t tables = static_cast<size_t>(static_cast<unsigned char>(font[4]) << 8 | static_cast<unsigned char>(font[5]));
+      size_t entry = 12;
+      while (entry < 12 + 16 * tables && font.compare(entry, 4, "FFTM") != 0) entry += 16;
+      ASSERT_LT(entry, 12 + 16 * tables) << "no FFTM table in " << host;
+      font.replace(entry + 12, 4, "\x7F\xFF\xFF\xF0");
+      std::ofstream(dir_ + "/" + file, std::ios::binary) << font;
+      host = dir_ + "/" + file;
+    }
+    ASSERT_EQ(AddFontResource(Dos(file).c_str()), 1) << host;
+    FT_Library lib = nullptr;
+    FT_Face ft = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    ASSERT_EQ(FT_New_Face(lib, host.c_str(), 0, &ft), 0);
+    std::string family = ft->family_name;
+    FT_Done_Face(ft);
+    FT_Done_FreeType(lib);
+
+    for (const char* driver : {kPostScriptDriver, kPdfDriver}) {
+      std::string name = std::string("text.") + (driver == kPdfDriver ? "pdf" : "ps");
+      HDC dc = CreateDC(driver, "Printer", Dos(name).c_str(), nullptr);
+      ASSERT_GT(Escape(dc, STARTDOC, 4, "Text", nullptr), 0);
+      HFONT f = CreateFont(-80, 0, c.escapement, c.escapement, c.bold ? FW_BOLD : FW_NORMAL, c.italic, 0, 0,
+                           ANSI_CHARSET, 0, 0, 0, 0, family.c_str());
+      SelectObject(dc, f);
+      char face[LF_FACESIZE] = {};
+      GetTextFace(dc, sizeof face, face);
+      EXPECT_EQ(family, face);
+      SetTextAlign(dc, TA_BASELINE);
+      SetBkMode(dc, TRANSPARENT);
+      std::string text;
+      ASSERT_TRUE(Utf8ToSingleByte(c.text, CharSet::Ansi, text));
+      TextOut(dc, 600, 1400, text.data(), static_cast<int>(text.size()));
+      SelectObject(dc, GetStockObject(SYSTEM_FONT));
+      DeleteObject(f);
+      EXPECT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+      EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+      DeleteDC(dc);
+    }
+    EXPECT_EQ(ReaderComplaints(dir_ + "/text.pdf"), "");
+    Raster ours = Render(dir_ + "/text.pdf"), outlines = Render(dir_ + "/text.ps");
+    ASSERT_EQ(ours.width, outlines.width);
+    ASSERT_EQ(ours.height, outlines.height);
+    int ink = 0, differ = 0, astray = 0;
+    for (int y = 1; y + 1 < ours.height; ++y) {
+      for (int x = 1; x + 1 < ours.width; ++x) {
+        bool a = Inked(ours, x, y), b = Inked(outlines, x, y);
+        ink += b;
+        differ += a != b;
+        // Outlines are filled by any part of a pixel, glyphs of a
+        // TrueType font by its centre: one more pixel round the edges.
+        astray += (a && !b) || (b && !Inked(ours, x - 1, y) && !Inked(ours, x + 1, y) && !Inked(ours, x, y - 1) &&
+                                !Inked(ours, x, y + 1) && !a);
+      }
+    }
+    EXPECT_GT(ink, 3000);
+    std::string pdf = Read("text.pdf");
+    EXPECT_EQ(pdf.find("/FontFile2") != std::string::npos, ext == "ttf" && !c.damaged);
+    if (ext == "ttf" && !c.damaged) {
+      // A glyph a pixel off puts some 8 % astray.
+      EXPECT_LE(astray * 20, ink) << astray << " of " << ink << " ink pixels astray";
+      // The subset draws as the whole font file does.
+      std::string whole = WithWholeFont(pdf, host);
+      ASSERT_FALSE(whole.empty());
+      std::ofstream(dir_ + "/whole.pdf", std::ios::binary) << whole;
+      Raster full = Render(dir_ + "/whole.pdf");
+      int changed = 0;
+      for (int y = 0; y < full.height && full.width == ours.width; ++y)
+        for (int x = 0; x < full.width; ++x) changed += Inked(full, x, y) != Inked(ours, x, y);
+      EXPECT_EQ(changed, 0);
+    } else {
+      // Outlines drawn as outlines on both.
+      EXPECT_LE(differ * 200, ink) << differ << " of " << ink << " ink pixels differ";
+    }
+    if (c.escapement == 0) {
+      std::string words;
+      for (const Word& w : PdfWords(dir_ + "/text.pdf")) words += (words.empty() ? "" : " ") + w.text;
+      EXPECT_EQ(words, c.text);
+    }
+    EXPECT_TRUE(RemoveFontResource(Dos(file).c_str()));
+  }
+}
+
+// A disk that fills under the PDF file fails the job: at its start
+// (nothing can be written) or at the page that no longer fits.
+TEST(PdfOutput, ADiskThatFillsFailsTheJob) {
+  struct Case {
+    const char* what;
+    const char* path;
+    long limit;  // bytes a file may have; 0 for none
+  };
+  const std::string scratch = std::filesystem::temp_directory_path() / ("vlm-full-" + std::to_string(getpid()));
+  for (const Case& c : {Case{"full device", "/dev/full", 0}, Case{"file outgrowing its limit", scratch.c_str(), 65536}}) {
+    SCOPED_TRACE(c.what);
+    // In a child: the limit is the process's own.
+    pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      if (c.limit) {
+        rlimit limit{static_cast<rlim_t>(c.limit), static_cast<rlim_t>(c.limit)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      int fd = open(c.path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd < 0) _exit(9);
+      auto writer = print::NewPdfWriter();
+      if (!writer->Begin(fd, print::Paper{}, "Job", 1)) _exit(1);
+      // Noise does not compress: every page adds some 120 KB.
+      std::vector<print::PageOp> page(1);
+      page[0].type = print::PageOp::Image;
+      page[0].box = RECT{100, 100, 300, 300};
+      std::uint32_t seed = 12345;
+      for (int i = 0; i < 200 * 200; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        page[0].px.push_back(seed >> 8);
+      }
+      page[0].valid.assign(page[0].px.size(), 1);
+      for (int k = 0; k < 4; ++k)
+        if (!writer->Page(page)) _exit(2);
+      _exit(writer->End() ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.limit ? 2 : 1);
+    std::filesystem::remove(scratch);
+  }
 }
