@@ -532,6 +532,17 @@ TEST_F(FileCommands, NewAndOpenShowTheNewDocumentsFirstPage) {
     EXPECT_EQ(Command(kCmdNew), 1);
     EXPECT_TRUE(firstPageShown());
     EXPECT_TRUE(View.CaretExists);
+    // Typed text goes into the new document, and the line's keys move in it.
+    Type("ab cd");
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0].substr(0, 5), "ab cd");
+    Tap(VK_HOME);
+    Pump();
+    EXPECT_EQ(Selection.CaretOffset, 0);
+    Tap(VK_END);
+    Pump();
+    EXPECT_EQ(Selection.CaretOffset, 5);
+    DocumentText.DocumentModified = 0;
   }
 }
 
