@@ -308,6 +308,30 @@ void PutUnicodeHex(std::string& out, unsigned long c) {
   out += '>';
 }
 
+// A character map's one-byte code entries, in blocks of at most 100 as
+// the format allows: "<code> value" lines, each value put by put.
+template <typename Value, typename Put>
+void PutCMapEntries(std::string& out, const std::vector<std::pair<unsigned, Value>>& entries, std::string_view kind,
+                    Put put) {
+  for (size_t i = 0; i < entries.size(); i += 100) {
+    size_t n = std::min<size_t>(100, entries.size() - i);
+    PutInt(out, static_cast<long long>(n));
+    out += " begin";
+    out += kind;
+    out += '\n';
+    for (size_t k = i; k < i + n; ++k) {
+      out += '<';
+      PutHex(out, entries[k].first, 2);
+      out += "> ";
+      put(entries[k].second);
+      out += '\n';
+    }
+    out += "end";
+    out += kind;
+    out += '\n';
+  }
+}
+
 // The map from codes back to characters.
 std::string ToUnicode(const std::vector<std::pair<unsigned, unsigned long>>& codes) {
   std::string out =
@@ -316,19 +340,7 @@ std::string ToUnicode(const std::vector<std::pair<unsigned, unsigned long>>& cod
       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n";
   out += "<00> <FF>\n";
   out += "endcodespacerange\n";
-  for (size_t i = 0; i < codes.size(); i += 100) {
-    size_t n = std::min<size_t>(100, codes.size() - i);
-    PutInt(out, static_cast<long long>(n));
-    out += " beginbfchar\n";
-    for (size_t k = i; k < i + n; ++k) {
-      out += '<';
-      PutHex(out, codes[k].first, 2);
-      out += "> ";
-      PutUnicodeHex(out, codes[k].second);
-      out += '\n';
-    }
-    out += "endbfchar\n";
-  }
+  PutCMapEntries(out, codes, "bfchar", [&](unsigned long c) { PutUnicodeHex(out, c); });
   out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
   return out;
 }
@@ -339,19 +351,7 @@ std::string ByteCMap(const std::string& name, const std::vector<std::pair<unsign
       "%!PS-Adobe-3.0 Resource-CMap\n/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
       "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n/CMapName /" +
       name + " def\n/CMapType 1 def\n1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
-  for (size_t i = 0; i < shown.size(); i += 100) {
-    size_t n = std::min<size_t>(100, shown.size() - i);
-    PutInt(out, static_cast<long long>(n));
-    out += " begincidchar\n";
-    for (size_t k = i; k < i + n; ++k) {
-      out += '<';
-      PutHex(out, shown[k].first, 2);
-      out += "> ";
-      PutInt(out, shown[k].second);
-      out += '\n';
-    }
-    out += "endcidchar\n";
-  }
+  PutCMapEntries(out, shown, "cidchar", [&](unsigned cid) { PutInt(out, cid); });
   out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
   return out;
 }
