@@ -92,7 +92,7 @@ void RefreshAfterLoad(bool nothingToLoad) {
     if (View.ZoomCommand == kZoomFullPage) FitPageView();
     RefreshRulers(true);
     ResetScrollOrigin();
-    View.EstimatedPageCount = EstimatePageCount();
+    View.EstimatePage = -1;  // the scroll thumb estimates the page count anew
     if (nothingToLoad) SetCaretFromDefaultStyle();
     CreateTextCaret(true);
     InvalidateRect(View.LayoutWindow, nullptr, TRUE);
