@@ -26,30 +26,6 @@ constexpr DWORD kGroupBits = kFrameGroupMember | kFrameGroupFirst | kFrameGroupL
 
 class FrameFaults : public ProgramFrames {
  protected:
-  void ShiftClick(int x, int y) {
-    MouseTo(x, y);
-    InputKey(VK_SHIFT, TRUE);
-    Button(true);
-    Button(false);
-    InputKey(VK_SHIFT, FALSE);
-    Pump();
-  }
-  void Click(int x, int y) {
-    MouseTo(x, y);
-    Button(true);
-    Button(false);
-  }
-  void Undo() {
-    InputKey(VK_MENU, TRUE);
-    Tap(VK_BACK);
-    InputKey(VK_MENU, FALSE);
-    Pump();
-  }
-  LONG Command(WORD id) {
-    LONG r = LONG(SendMessage(Frame.Window, WM_COMMAND, id, 0));
-    Pump();
-    return r;
-  }
   // Go To, Next Frame, as the dialog hands it on at OK.
   LONG GoToNextFrame() {
     PushArgInt(std::int16_t(kGoToNextItem));
@@ -194,7 +170,7 @@ TEST_P(FrameGroupUndo, PutsADeletedFrameBackIntoTheGroupItWasIn) {
   Tap(VK_DELETE);
   Pump();
   ASSERT_EQ(PageFrameOrder().size(), std::size_t(c.members - c.deleted + 1));
-  Undo();
+  AltBackspace();
   std::vector<HLOCAL> back = group;
   back.push_back(alone);
   ASSERT_EQ(PageFrameOrder(), back) << "each in its place";

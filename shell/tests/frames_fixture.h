@@ -89,6 +89,20 @@ class ProgramFrames : public Program {
     InputMouseButton(0, down);
     Pump();
   }
+  // A press and release at a page point, a while after the last step.
+  void Click(int x, int y, DWORD after = 500) {
+    MouseTo(x, y, after);
+    Button(true);
+    Button(false);
+  }
+  void ShiftClick(int x, int y) {
+    MouseTo(x, y);
+    InputKey(VK_SHIFT, TRUE);
+    Button(true);
+    Button(false);
+    InputKey(VK_SHIFT, FALSE);
+    Pump();
+  }
   void DragOnPage(int x0, int y0, int x1, int y1) {
     MouseTo(x0, y0);
     Button(true);

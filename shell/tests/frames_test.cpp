@@ -110,9 +110,7 @@ TEST_F(ProgramFrames, AFrameIsDrawnWithTheMouseThenMovedResizedAndLetGo) {
   EXPECT_TRUE(SaveWindowPng(Frame.Window, PngPath("frames_resized").c_str()));
 
   // A click in the text lets the frame go: no handles.
-  MouseTo(1800, 1800);
-  Button(true);
-  Button(false);
+  Click(1800, 1800);
   Pump();
   UpdateWindow(view);
   EXPECT_FALSE(Rec<FrameRecord>(frame)->flags & kFrameSelected);
@@ -131,12 +129,8 @@ TEST_F(ProgramFrames, TextTypedIntoAFrameMovesWithIt) {
   ASSERT_NE(frame, 0);
   ASSERT_FALSE(Rec<FrameRecord>(frame)->flags & kFrameWrapAround);
   // A double-click inside: its text is edited, the caret in it.
-  MouseTo(5000, 4000);
-  Button(true);
-  Button(false);
-  MouseTo(5000, 4000, 10);
-  Button(true);
-  Button(false);
+  Click(5000, 4000);
+  Click(5000, 4000, 10);
   EXPECT_EQ(MessageCount, 0) << LastMessage.text;
   ASSERT_TRUE(Rec<FrameRecord>(frame)->flags & kFrameTextEdited);
   EXPECT_EQ(DocumentText.CurrentStream, &Rec<FrameRecord>(frame)->text);
@@ -153,9 +147,7 @@ TEST_F(ProgramFrames, TextTypedIntoAFrameMovesWithIt) {
   auto [l, t, r, b] = Rect(frame);
   // A click in the main text lets it go; pressed again it is a frame to
   // drag: down by an inch, its words go with it.
-  MouseTo(1800, 1800);
-  Button(true);
-  Button(false);
+  Click(1800, 1800);
   EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
   MouseTo(5000, 4000);
   Button(true);
@@ -190,9 +182,7 @@ TEST_F(ProgramFrames, TheDeleteKeyDeletesTheSelectedFrameAndNotTheText) {
   EXPECT_EQ(PixelAt(l, (t + b) / 2), RGB(255, 255, 255));
   EXPECT_EQ(PixelAt(r, t, 2, -2), RGB(255, 255, 255));
   // With no frame selected Delete is the text's again.
-  MouseTo(1440, 1440);
-  Button(true);
-  Button(false);
+  Click(1440, 1440);
   Tap(VK_HOME);
   Tap(VK_DELETE);
   Pump();
@@ -204,10 +194,7 @@ TEST_F(ProgramFrames, AltBackspaceTakesBackDeletingResizingMovingAndAddingAFrame
   StartWithText("[Velmora]\nDefOptions1=16\n");
   ASSERT_EQ(EditSettings.UndoDepth, 4);
   auto undo = [&] {
-    InputKey(VK_MENU, TRUE);
-    Tap(VK_BACK);
-    InputKey(VK_MENU, FALSE);
-    Pump();
+    AltBackspace();
     UpdateWindow(view);
   };
   auto description = [](HLOCAL h) {
@@ -398,13 +385,9 @@ TEST_F(ProgramFrames, FramesFromCoordinatesAreRestackedGroupedAndDraggedTogether
   EXPECT_EQ(Rect(b), (std::array<int, 4>{4500, 4000, 7000, 6000}));
   ASSERT_EQ(PageFrameOrder(), (std::vector<HLOCAL>{a, b})) << "the newest in front";
   // A click in the text lets them go; a click on a alone selects it.
-  MouseTo(1800, 1800);
-  Button(true);
-  Button(false);
+  Click(1800, 1800);
   ASSERT_EQ(PageFrame.SelectedFrameCount, 0);
-  MouseTo(2500, 3500);
-  Button(true);
-  Button(false);
+  Click(2500, 3500);
   ASSERT_EQ(FindSelectedFrame(nullptr), a);
   ASSERT_EQ(PageFrame.SelectedFrameCount, 1);
   // Bring to Front, Send to Back.
@@ -424,9 +407,7 @@ TEST_F(ProgramFrames, FramesFromCoordinatesAreRestackedGroupedAndDraggedTogether
   EXPECT_TRUE(Rec<FrameRecord>(a)->flags & kFrameGroupFirst);
   EXPECT_TRUE(Rec<FrameRecord>(b)->flags & kFrameGroupLast);
   // Let go, then a's corner dragged: the group goes as a whole.
-  MouseTo(1800, 1800);
-  Button(true);
-  Button(false);
+  Click(1800, 1800);
   std::array<int, 4> ra = Rect(a), rb = Rect(b);
   DragOnPage(2500, 3500, 2500 + 1440, 3500 + 1440);
   int dx = Rect(a)[0] - ra[0], dy = Rect(a)[1] - ra[1];
@@ -437,10 +418,7 @@ TEST_F(ProgramFrames, FramesFromCoordinatesAreRestackedGroupedAndDraggedTogether
   UpdateWindow(view);
   EXPECT_TRUE(border(Rect(b)));
   // One Undo takes both back.
-  InputKey(VK_MENU, TRUE);
-  Tap(VK_BACK);
-  InputKey(VK_MENU, FALSE);
-  Pump();
+  AltBackspace();
   EXPECT_EQ(Rect(a), ra);
   EXPECT_EQ(Rect(b), rb);
   UpdateWindow(view);
@@ -543,9 +521,7 @@ TEST_F(ProgramFrames, APressOffThePageEndsFramePlacementWithoutAFrame) {
   // A press and release at one point makes no frame either.
   SendMessage(Frame.Window, WM_COMMAND, 409, 0);
   Pump();
-  MouseTo(3000, 3000);
-  Button(true);
-  Button(false);
+  Click(3000, 3000);
   EXPECT_EQ(Document.PageFrames, 0);
   EXPECT_FALSE(::Shown.ViewMode & kViewModeFramePlacement);
   UpdateWindow(view);
@@ -567,12 +543,8 @@ TEST_F(ProgramFrames, APictureIsOpenedInPlaceByADoubleClickAndSavedWithTheDocume
   auto [l, t, r, b] = Rect(picture);
   int mx = (l + r) / 2, my = (t + b) / 2;
   // A double-click: the first click selects it, the second opens it.
-  MouseTo(mx, my);
-  Button(true);
-  Button(false);
-  MouseTo(mx, my, 10);
-  Button(true);
-  Button(false);
+  Click(mx, my);
+  Click(mx, my, 10);
   EXPECT_TRUE(::Shown.ViewMode & kViewModePictureEdit);
   EXPECT_TRUE(Rec<FrameRecord>(picture)->pictureState & kPictureOpen);
   EXPECT_TRUE(Rec<FrameRecord>(picture)->flags & kFrameTextEdited);
@@ -595,9 +567,7 @@ TEST_F(ProgramFrames, APictureIsOpenedInPlaceByADoubleClickAndSavedWithTheDocume
   EXPECT_FALSE(std::filesystem::exists(dir / "root" / "DOCS" / "full.G01"));
 
   // A click in the text below closes it and lets the frame go.
-  MouseTo(mx, b + 1440);
-  Button(true);
-  Button(false);
+  Click(mx, b + 1440);
   EXPECT_FALSE(::Shown.ViewMode & kViewModePictureEdit);
   EXPECT_FALSE(Rec<FrameRecord>(picture)->pictureState & kPictureOpen);
   EXPECT_FALSE(Rec<FrameRecord>(picture)->flags & kFrameSelected);
@@ -729,9 +699,7 @@ TEST_F(ProgramFrames, ThePictureTypeMenuOpensTheSelectedPictureOfItsType) {
   EXPECT_FALSE(::Shown.ViewMode & kViewModePictureEdit);
   // The picture clicked, then the entry: it is opened in place.
   auto [l, t, r, b] = Rect(picture);
-  MouseTo((l + r) / 2, (t + b) / 2);
-  Button(true);
-  Button(false);
+  Click((l + r) / 2, (t + b) / 2);
   ASSERT_TRUE(Rec<FrameRecord>(picture)->flags & kFrameSelected);
   EXPECT_TRUE(CommandEnabled(426));
   EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 426, 0), 1);
@@ -755,9 +723,7 @@ TEST_F(ProgramFrames, ARemovalAskedWhenNoPictureIsOpenRemovesNothing) {
   ShowCaretPage(Rec<FrameRecord>(picture)->page);
   Pump();
   auto [l, t, r, b] = Rect(picture);
-  MouseTo((l + r) / 2, (t + b) / 2);
-  Button(true);
-  Button(false);
+  Click((l + r) / 2, (t + b) / 2);
   ASSERT_TRUE(Rec<FrameRecord>(picture)->flags & kFrameSelected);
   PostMessage(Frame.Window, AM_REMOVE_PICTURE, 0, 0);
   Pump();
@@ -843,9 +809,7 @@ TEST_F(ProgramFrames, GraphicsScalingIsForAPictureItsLibraryScales) {
   Pump();
   EXPECT_FALSE(CommandEnabled(403)) << "nothing selected";
   auto [l, t, r, b] = Rect(picture);
-  MouseTo((l + r) / 2, (t + b) / 2);
-  Button(true);
-  Button(false);
+  Click((l + r) / 2, (t + b) / 2);
   ASSERT_TRUE(Rec<FrameRecord>(picture)->flags & kFrameSelected);
   EXPECT_TRUE(HasPictureCapability(picture, 0));
   EXPECT_TRUE(CommandStateAllows(403));
@@ -860,9 +824,7 @@ TEST_F(ProgramFrames, APictureThatNamesNoLibraryGetsOneForItsTypesEntry) {
   ShowCaretPage(Rec<FrameRecord>(picture)->page);
   Pump();
   auto [l, t, r, b] = Rect(picture);
-  MouseTo((l + r) / 2, (t + b) / 2);
-  Button(true);
-  Button(false);
+  Click((l + r) / 2, (t + b) / 2);
   ASSERT_TRUE(Rec<FrameRecord>(picture)->flags & kFrameSelected);
   ASSERT_TRUE(SetFrameString(*Rec<FrameRecord>(picture), kLibraryName, ""));
   EXPECT_TRUE(CommandEnabled(426));

@@ -122,6 +122,13 @@ class Program : public EngineRoot {
       Pump();
     }
   }
+  // Undo as the keys give it.
+  void AltBackspace() {
+    InputKey(VK_MENU, TRUE);
+    Tap(VK_BACK);
+    InputKey(VK_MENU, FALSE);
+    Pump();
+  }
   void CtrlKey(BYTE vk) {
     InputKey(VK_CONTROL, TRUE);
     Tap(vk);

@@ -82,12 +82,6 @@ class Typing : public Program {
     InvalidateRect(View.LayoutWindow, nullptr, TRUE);
     return Pixels();
   }
-  void AltBackspace() {
-    InputKey(VK_MENU, TRUE);
-    Tap(VK_BACK);
-    InputKey(VK_MENU, FALSE);
-    Pump();
-  }
 };
 
 TEST_F(Typing, KeysTypedInTheProgramBecomeTheDocumentsText) {
