@@ -21,6 +21,7 @@
 #include "platform/print.h"
 #include "print/hostqueue.h"
 #include "print/job.h"
+#include "print/writerthread.h"
 
 namespace print {
 namespace {
@@ -320,7 +321,9 @@ struct Job : DcExtension, VectorSink {
     }
     if (!OpenPort()) return false;
     if (kind != Kind::Recording) {
-      writer = kind == Kind::PostScript ? NewPostScriptWriter() : NewPdfWriter();
+      // The PDF writer's pages (fonts, deflate, the file) are written
+      // while the next page is drawn.
+      writer = kind == Kind::PostScript ? NewPostScriptWriter() : WriteOnThread(NewPdfWriter());
       if (!writer->Begin(fd, paper, title, copies)) {
         failure = "cannot write the job file";
         Discard();

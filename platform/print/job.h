@@ -65,7 +65,8 @@ class Writer {
  public:
   virtual ~Writer() = default;
   virtual bool Begin(int fd, const Paper& paper, const std::string& title, int copies) = 0;
-  virtual bool Page(const std::vector<PageOp>& ops) = 0;
+  // The page's operations; a writer may take them, leaving ops empty.
+  virtual bool Page(std::vector<PageOp>& ops) = 0;
   virtual bool End() = 0;
   // The copies a driver makes, set during the job.
   virtual void SetCopies(int copies) { (void)copies; }

@@ -473,8 +473,16 @@ void PutRef(std::string& out, int n) {
 
 }  // namespace
 
-PdfFonts::PdfFonts() = default;
-PdfFonts::~PdfFonts() = default;
+// A library of its own: the pages are written on a thread of their own
+// while the GDI opens faces in the shared one.
+PdfFonts::PdfFonts() {
+  if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+}
+
+PdfFonts::~PdfFonts() {
+  faces_.clear();  // their faces belong to the library
+  if (library_) FT_Done_FreeType(library_);
+}
 
 PdfFace* PdfFonts::Face(const std::string& path, int index) {
   for (auto& f : faces_)
@@ -484,7 +492,7 @@ PdfFace* PdfFonts::Face(const std::string& path, int index) {
   face->index = index;
   PdfFace* f = face.get();
   faces_.push_back(std::move(face));
-  if (FT_New_Face(gdi::FontLibrary(), path.c_str(), index, &f->ft) != 0) {
+  if (!library_ || FT_New_Face(library_, path.c_str(), index, &f->ft) != 0) {
     f->ft = nullptr;
     return nullptr;
   }

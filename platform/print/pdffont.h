@@ -10,6 +10,8 @@
 
 #include "print/pdffile.h"
 
+struct FT_LibraryRec_;
+
 namespace print {
 
 struct PdfFace;
@@ -32,6 +34,8 @@ class PdfFonts {
  public:
   PdfFonts();
   ~PdfFonts();
+  PdfFonts(const PdfFonts&) = delete;
+  PdfFonts& operator=(const PdfFonts&) = delete;
   // The face of a font file, read the first time; null when it can't be
   // read at all (its runs are not drawn).
   PdfFace* Face(const std::string& path, int index);
@@ -49,6 +53,7 @@ class PdfFonts {
   void Write(PdfFile& file, int fontsObject);
 
  private:
+  FT_LibraryRec_* library_ = nullptr;
   std::vector<std::unique_ptr<PdfFace>> faces_;
   int resources_ = 0;
 };

@@ -132,7 +132,7 @@ class PdfWriter : public Writer {
     return file_.Flush();
   }
 
-  bool Page(const std::vector<PageOp>& ops) override {
+  bool Page(std::vector<PageOp>& ops) override {
     content_.clear();
     xobjects_.clear();
     patterns_.clear();

@@ -105,7 +105,7 @@ class PostScriptWriter : public Writer {
 
   void SetCopies(int copies) override { copies_ = copies; }
 
-  bool Page(const std::vector<PageOp>& ops) override {
+  bool Page(std::vector<PageOp>& ops) override {
     ++pages_;
     std::ostringstream& o = body_;
     // The page's save object is kept in userdict, not on the operand

@@ -32,6 +32,7 @@
 #include "platform/gdisurface.h"
 #include "platform/print.h"
 #include "print/job.h"
+#include "print/writerthread.h"
 #include "../../gdi/tests/win_ini_root.h"
 
 namespace {
@@ -1436,8 +1437,33 @@ TEST_F(Printing, PdfTextLooksAsTheFontFilesOutlinesAndReadsBack) {
   }
 }
 
+namespace {
+
+// A page of noise, which does not compress: some 120 KB in the file.
+std::vector<print::PageOp> NoisePage(std::uint32_t seed) {
+  std::vector<print::PageOp> page(2);
+  page[0].type = print::PageOp::Image;
+  page[0].box = RECT{100, 100, 300, 300};
+  for (int i = 0; i < 200 * 200; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    page[0].px.push_back(seed >> 8);
+  }
+  page[0].valid.assign(page[0].px.size(), 1);
+  page[1].type = print::PageOp::Fill;
+  page[1].rects = {RECT{400, 400, 400 + int(seed % 300), 700}};
+  page[1].color = seed & 0xFFFFFF;
+  return page;
+}
+
+std::unique_ptr<print::Writer> NewPdfWriter(bool threaded) {
+  return threaded ? print::WriteOnThread(print::NewPdfWriter()) : print::NewPdfWriter();
+}
+
+}  // namespace
+
 // A disk that fills under the PDF file fails the job: at its start
-// (nothing can be written) or at the page that no longer fits.
+// (nothing can be written) or at the page that no longer fits; a writer
+// that writes behind the pages says so at a later page or at the end.
 TEST(PdfOutput, ADiskThatFillsFailsTheJob) {
   struct Case {
     const char* what;
@@ -1445,38 +1471,67 @@ TEST(PdfOutput, ADiskThatFillsFailsTheJob) {
     long limit;  // bytes a file may have; 0 for none
   };
   const std::string scratch = std::filesystem::temp_directory_path() / ("vlm-full-" + std::to_string(getpid()));
-  for (const Case& c : {Case{"full device", "/dev/full", 0}, Case{"file outgrowing its limit", scratch.c_str(), 65536}}) {
-    SCOPED_TRACE(c.what);
-    // In a child: the limit is the process's own.
-    pid_t pid = fork();
-    if (pid == 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      if (c.limit) {
-        rlimit limit{static_cast<rlim_t>(c.limit), static_cast<rlim_t>(c.limit)};
-        setrlimit(RLIMIT_FSIZE, &limit);
+  for (bool threaded : {false, true}) {
+    for (const Case& c : {Case{"full device", "/dev/full", 0}, Case{"file outgrowing its limit", scratch.c_str(), 65536}}) {
+      SCOPED_TRACE(std::string(c.what) + (threaded ? ", written on a thread" : ""));
+      // In a child: the limit is the process's own.
+      pid_t pid = fork();
+      if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        if (c.limit) {
+          rlimit limit{static_cast<rlim_t>(c.limit), static_cast<rlim_t>(c.limit)};
+          setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        int fd = open(c.path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) _exit(9);
+        auto writer = NewPdfWriter(threaded);
+        if (!writer->Begin(fd, print::Paper{}, "Job", 1)) _exit(1);
+        for (int k = 0; k < 4; ++k) {
+          std::vector<print::PageOp> page = NoisePage(12345);
+          if (!writer->Page(page)) _exit(2);
+        }
+        _exit(writer->End() ? 0 : 3);
       }
-      int fd = open(c.path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (fd < 0) _exit(9);
-      auto writer = print::NewPdfWriter();
-      if (!writer->Begin(fd, print::Paper{}, "Job", 1)) _exit(1);
-      // Noise does not compress: every page adds some 120 KB.
-      std::vector<print::PageOp> page(1);
-      page[0].type = print::PageOp::Image;
-      page[0].box = RECT{100, 100, 300, 300};
-      std::uint32_t seed = 12345;
-      for (int i = 0; i < 200 * 200; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        page[0].px.push_back(seed >> 8);
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status));
+      if (!c.limit || !threaded) {
+        EXPECT_EQ(WEXITSTATUS(status), c.limit ? 2 : 1);
+      } else {
+        EXPECT_TRUE(WEXITSTATUS(status) == 2 || WEXITSTATUS(status) == 3) << WEXITSTATUS(status);
       }
-      page[0].valid.assign(page[0].px.size(), 1);
-      for (int k = 0; k < 4; ++k)
-        if (!writer->Page(page)) _exit(2);
-      _exit(writer->End() ? 0 : 3);
+      std::filesystem::remove(scratch);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), c.limit ? 2 : 1);
-    std::filesystem::remove(scratch);
   }
+}
+
+// Pages written on the writer's own thread make the same file as pages
+// written as they come; a job dropped midway stops that thread.
+TEST(PdfOutput, PagesWrittenOnTheirOwnThreadMakeTheSameFile) {
+  const std::string base = std::filesystem::temp_directory_path() / ("vlm-pages-" + std::to_string(getpid()));
+  auto write = [&](bool threaded, int pages, bool end) {
+    const std::string path = base + (threaded ? "-thread" : "-direct");
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(fd, 0);
+    {
+      auto writer = NewPdfWriter(threaded);
+      EXPECT_TRUE(writer->Begin(fd, print::Paper{}, "Job", 1));
+      for (int k = 0; k < pages; ++k) {
+        std::vector<print::PageOp> page = NoisePage(std::uint32_t(k + 1));
+        EXPECT_TRUE(writer->Page(page));
+      }
+      if (end) {
+        EXPECT_TRUE(writer->End());
+      }
+    }
+    close(fd);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    return bytes;
+  };
+  std::string direct = write(false, 7, true);
+  EXPECT_GT(direct.size(), 7u * 100000);
+  EXPECT_EQ(write(true, 7, true), direct);
+  write(true, 5, false);  // dropped: the thread ends with its writer
 }
