@@ -61,6 +61,7 @@
 #include "engine/linefmt.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -121,6 +122,25 @@ struct Source OpenSource(RecordHandle h) {
   s.length = s.para->length;
   s.style = ParagraphStyle(h);
   return s;
+}
+
+// The first byte below 32 (a code, a tab, a line break) from from on,
+// or to: eight bytes at a time, as long stretches of plain text are the
+// rule and line starts are found by walking the paragraph.
+WORD NextControlByte(const BYTE* text, WORD from, WORD to) {
+  constexpr std::uint64_t kHigh3 = 0xE0E0E0E0E0E0E0E0ull, kOnes = 0x0101010101010101ull, kTops = 0x8080808080808080ull;
+  WORD at = from;
+  while (at + 8 <= to) {
+    std::uint64_t w;
+    std::memcpy(&w, text + at, sizeof w);
+    // A byte below 32 is one whose top three bits are clear: a zero byte
+    // of w & kHigh3.
+    std::uint64_t v = w & kHigh3;
+    if ((v - kOnes) & ~v & kTops) break;
+    at = WORD(at + 8);
+  }
+  while (at < to && text[at] >= 32) ++at;
+  return at;
 }
 
 void CloseSource(Source& s) {
@@ -1317,9 +1337,12 @@ RunState LineStartState(const LineRecord* line, const Source& src) {
   Cursor pre;
   pre.run = start;
   char shown[kCodeTextBytes];
-  while (pre.pos < line->start && pre.pos < src.length - 1) {
+  const int limit = std::min(int(line->start), src.length - 1);
+  while (pre.pos < limit) {
+    pre.pos = NextControlByte(src.text, pre.pos, WORD(limit));
+    if (pre.pos >= limit) break;
     BYTE b = src.text[pre.pos];
-    if (b < 32 && b != kTab && b != kLineBreak) {
+    if (b != kTab && b != kLineBreak) {
       int n;
       ApplyInlineCode(pre, src, shown, &n);
     } else {
@@ -1669,11 +1692,9 @@ std::vector<LineRun> LineRuns(const LineRecord* line) {
     if (open.end > open.start) runs.push_back(open);
   };
   while (cursor.pos < end) {
+    cursor.pos = NextControlByte(src.text, cursor.pos, end);
+    if (cursor.pos >= end) break;
     BYTE b = src.text[cursor.pos];
-    if (b >= 32) {
-      ++cursor.pos;
-      continue;
-    }
     close(cursor.pos);
     if (b < 32 && b != kTab && b != kLineBreak && b != kOptionalHyphen) {
       int n;

@@ -585,6 +585,15 @@ unsigned long UnicodeOf(const RealFont* f, BYTE b) {
   return f->entry.codes == CodeMap::Symbol ? SymbolToUnicode(b) : AnsiToUnicode()[b];
 }
 
+void UnicodesOf(const RealFont* f, const BYTE* s, int n, unsigned long* out) {
+  if (f->entry.codes == CodeMap::Symbol) {
+    for (int i = 0; i < n; ++i) out[i] = SymbolToUnicode(s[i]);
+    return;
+  }
+  const std::array<FT_ULong, 256>& ansi = AnsiToUnicode();
+  for (int i = 0; i < n; ++i) out[i] = ansi[s[i]];
+}
+
 FT_Library FontLibrary() { return Library(); }
 
 RealFont::~RealFont() {

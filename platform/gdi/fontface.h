@@ -96,6 +96,8 @@ int KernBetween(RealFont* f, BYTE a, BYTE b);
 
 // The character a byte stands for in a realised font.
 unsigned long UnicodeOf(const RealFont* f, BYTE b);
+// The characters of n bytes at once, into out.
+void UnicodesOf(const RealFont* f, const BYTE* s, int n, unsigned long* out);
 FT_Library FontLibrary();
 
 // Private font files.

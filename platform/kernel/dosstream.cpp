@@ -340,6 +340,18 @@ char* DosFgets(char* buffer, int n, DosFILE* s) {
   if (!Live(s) || !buffer || n <= 0) return nullptr;
   int i = 0;
   while (i < n - 1) {
+    // The bytes up to a CR or LF come straight from the buffer; those
+    // two take the byte-by-byte path, which knows CR LF.
+    if (s->canRead && s->state == DosFILE::State::Reading && s->pushedBack < 0 && s->pos < s->len) {
+      const unsigned char* from = s->buf.data() + s->pos;
+      const std::size_t room = std::min(std::size_t(n - 1 - i), s->len - s->pos);
+      std::size_t k = 0;
+      while (k < room && from[k] != '\n' && from[k] != '\r') ++k;
+      std::memcpy(buffer + i, from, k);
+      i += int(k);
+      s->pos += k;
+      if (k == room) continue;
+    }
     int c = GetByte(s);
     if (c == DOS_EOF) break;
     buffer[i++] = char(c);

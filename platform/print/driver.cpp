@@ -126,33 +126,30 @@ struct Job : DcExtension, VectorSink {
 
   void FillRects(const Rects& rects, std::uint32_t color) override {
     if (kind == Kind::Recording) log.push_back("FILL");
-    PageOp op;
+    PageOp& op = page.emplace_back();
     op.type = PageOp::Fill;
     op.rects = rects;
     op.color = color;
-    page.push_back(std::move(op));
   }
 
   void PatternFill(const Rects& rects, const std::array<std::uint32_t, 64>& pattern, std::uint64_t drawn, int orgX,
                    int orgY) override {
     if (kind == Kind::Recording) log.push_back("FILL");
-    PageOp op;
+    PageOp& op = page.emplace_back();
     op.type = PageOp::Pattern;
     op.rects = rects;
     op.pattern = pattern;
     op.drawn = drawn;
     op.org = POINT{orgX & 7, orgY & 7};
-    page.push_back(std::move(op));
   }
 
   void Image(const RECT& box, const std::vector<std::uint32_t>& px, const std::vector<std::uint8_t>& valid) override {
     if (kind == Kind::Recording) log.push_back("IMAGE");
-    PageOp op;
+    PageOp& op = page.emplace_back();
     op.type = PageOp::Image;
     op.box = box;
     op.px = px;
     op.valid = valid;
-    page.push_back(std::move(op));
   }
 
   void Text(RealFont* f, int x, int baseline, const std::vector<int>& origins, const BYTE* s, int n,
@@ -163,7 +160,7 @@ struct Job : DcExtension, VectorSink {
     }
     if (kind == Kind::Recording)
       log.push_back("TEXT " + std::string(reinterpret_cast<const char*>(s), static_cast<size_t>(n)));
-    PageOp op;
+    PageOp& op = page.emplace_back();
     op.type = PageOp::Text;
     TextRun& t = op.text;
     t.path = f->path;
@@ -178,15 +175,12 @@ struct Job : DcExtension, VectorSink {
     t.escapement = f->request.lfEscapement % 3600;
     t.origins = origins;
     t.bytes.assign(reinterpret_cast<const char*>(s), static_cast<size_t>(n));
-    t.glyphs.reserve(static_cast<size_t>(n));
-    t.chars.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-      t.glyphs.push_back(f->glyphIndex[s[i]]);
-      t.chars.push_back(UnicodeOf(f, s[i]));
-    }
+    t.glyphs.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) t.glyphs[static_cast<size_t>(i)] = f->glyphIndex[s[i]];
+    t.chars.resize(static_cast<size_t>(n));
+    UnicodesOf(f, s, n, t.chars.data());
     t.color = color;
     t.clip = clip;
-    page.push_back(std::move(op));
   }
 
   // A bitmap face has no outlines to embed: its glyphs go on paper as a
@@ -224,7 +218,7 @@ struct Job : DcExtension, VectorSink {
         for (int xx = std::max(r.left, box.left); xx < std::min(r.right, box.right); ++xx)
           allowed[static_cast<size_t>((y - box.top) * w + (xx - box.left))] = 1;
     }
-    PageOp op;
+    PageOp& op = page.emplace_back();
     op.type = PageOp::Mask;
     op.box = box;
     op.color = color;
@@ -245,7 +239,6 @@ struct Job : DcExtension, VectorSink {
       }
     }
     log.push_back("GLYPHS " + f->entry.name + " " + std::string(reinterpret_cast<const char*>(s), static_cast<size_t>(n)));
-    page.push_back(std::move(op));
   }
 
   // Leaves no partial output behind.
@@ -487,11 +480,10 @@ struct Job : DcExtension, VectorSink {
           result = SP_ERROR;
           return true;
         }
-        PageOp op;
+        PageOp& op = page.emplace_back();
         op.type = PageOp::Raw;
         op.raw.assign(static_cast<const char*>(in) + 2, n);
-        page.push_back(std::move(op));
-        log.push_back("PASSTHROUGH " + std::to_string(n));
+            log.push_back("PASSTHROUGH " + std::to_string(n));
         result = n;
         return true;
       }

@@ -30,10 +30,16 @@ class ThreadedWriter : public Writer {
     spent.swap(spent_);
     if (failed_ || !worker_.joinable()) return false;
     waiting_ = std::move(ops);
-    ops.clear();
     changed_.notify_all();
     lock.unlock();
-    return true;  // spent goes here, on the thread that made it
+    // The next page fills a written one's room; the rest goes here, on
+    // the thread that made it.
+    ops.clear();
+    if (!spent.empty()) {
+      ops.swap(spent.back());
+      ops.clear();
+    }
+    return true;
   }
 
   void SetCopies(int copies) override {
