@@ -15,6 +15,10 @@ struct WidthCacheState {
   HGLOBAL Block = 0;
   int Locks = 0;
   int Current = -1;  // entry index of the current width table
+  // The current table's address, kept while a lock holds the block in
+  // place: the formatter asks for it at every word.
+  WORD* Table = nullptr;
+  int TableEntry = -1;
 };
 WidthCacheState WidthCache{};
 
@@ -57,19 +61,25 @@ void LockFontCache() {
 
 void UnlockFontCache() {
   if (WidthCache.Locks == 0) return;
-  --WidthCache.Locks;
+  if (--WidthCache.Locks == 0) WidthCache.Table = nullptr;
   if (WidthCache.Block) GlobalUnlock(WidthCache.Block);
 }
 
 WORD* CurrentWidthTable() {
   if (!WidthCache.Block || WidthCache.Current < 0) return nullptr;
+  if (WidthCache.Table && WidthCache.TableEntry == WidthCache.Current) return WidthCache.Table;
   FontCacheHeader* h = Header();
   Release();  // the caller's lock keeps it in place
   if (!h) return nullptr;
   // The table's offset in the entry is even, and entries start on even
   // offsets of the block.
   static_assert(offsetof(FontCacheEntry, widths) % 2 == 0 && sizeof(FontCacheEntry) % 2 == 0);
-  return reinterpret_cast<WORD*>(reinterpret_cast<BYTE*>(&Entries(h)[WidthCache.Current]) + offsetof(FontCacheEntry, widths));
+  WORD* table = reinterpret_cast<WORD*>(reinterpret_cast<BYTE*>(&Entries(h)[WidthCache.Current]) + offsetof(FontCacheEntry, widths));
+  if (WidthCache.Locks > 0) {
+    WidthCache.Table = table;
+    WidthCache.TableEntry = WidthCache.Current;
+  }
+  return table;
 }
 
 FontCacheEntry* AllocFontCacheEntry(HFONT keepScreenFont) {
@@ -95,6 +105,7 @@ FontCacheEntry* AllocFontCacheEntry(HFONT keepScreenFont) {
   Release();
   if (count < kFontCacheEntries) {
     DWORD bytes = sizeof(FontCacheHeader) + DWORD(count + 1) * sizeof(FontCacheEntry);
+    WidthCache.Table = nullptr;  // the block may move
     if (!GlobalReAlloc(WidthCache.Block, bytes, GMEM_MOVEABLE | GMEM_ZEROINIT)) {
       Fonts.FontFlags |= kFontCacheFailed;
       return nullptr;
@@ -189,6 +200,7 @@ void FreeFontCacheBlock(HFONT keep) {
   GlobalFree(WidthCache.Block);
   WidthCache.Block = 0;
   WidthCache.Current = -1;
+  WidthCache.Table = nullptr;
 }
 
 WORD MeasureCharWidth(BYTE c) {

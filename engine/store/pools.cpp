@@ -51,11 +51,15 @@ void ChainFreeRecords(WORD poolId, PoolPage& page) {
 
 HLOCAL FindPage(const RecordPool& pool, WORD number, HLOCAL* before) {
   HLOCAL prev = 0;
-  for (HLOCAL h = pool.residentPages; h; prev = h, h = PageOf(h)->next)
-    if (PageOf(h)->pageNumber == number) {
+  for (HLOCAL h = pool.residentPages; h;) {
+    const PoolPage* page = PageOf(h);
+    if (page->pageNumber == number) {
       if (before) *before = prev;
       return h;
     }
+    prev = h;
+    h = page->next;
+  }
   return 0;
 }
 

@@ -111,7 +111,7 @@ namespace {
 
 void SinkRects(Canvas& c, const Paint& paint, Rects rects) {
   std::uint32_t color;
-  if (!PaperColor(paint, color)) return;
+  if (rects.empty() || !PaperColor(paint, color)) return;
   rects = RegionCombine(rects, c.clip(), RGN_AND);
   if (rects.empty()) return;
   // A pattern goes on paper as itself, in device pixels, unless the

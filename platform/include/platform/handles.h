@@ -4,6 +4,9 @@
 // followed.
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 #include "platform/types.h"
 
 enum class HandleKind : BYTE {
@@ -41,8 +44,20 @@ constexpr HANDLE kLastHandle = 0xFFFE;
 // Takes a free slot for obj; 0 when the table is full. Slots are given out
 // round-robin so that a freed value is not reused at once.
 HANDLE HandleAlloc(HandleKind kind, void* obj);
+// The table's slots, read by the lookup below (every lock of a memory
+// block goes through it); only the functions above change them.
+struct HandleSlot {
+  void* obj = nullptr;
+  HandleKind kind = HandleKind::None;
+};
+extern std::array<HandleSlot, std::size_t(kLastHandle) + 1> g_handleSlots;
+
 // The object behind h when it is live and of the given kind, else nullptr.
-void* HandleGet(HANDLE h, HandleKind kind);
+inline void* HandleGet(HANDLE h, HandleKind kind) {
+  if (h < kFirstHandle || h > kLastHandle) return nullptr;
+  const HandleSlot& s = g_handleSlots[h];
+  return s.kind == kind ? s.obj : nullptr;
+}
 // The kind of a live handle, None otherwise.
 HandleKind HandleKindOf(HANDLE h);
 // Frees the slot when it is live and of the given kind; false otherwise.
