@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "platform/dospath.h"
 #include "platform/font.h"
@@ -105,6 +106,7 @@ struct Job : DcExtension, VectorSink {
   Paper paper;
   bool started = false;
   std::vector<PageOp> page;
+  std::vector<PageOp> spare;  // of a page written, to be used again
   ABORTPROC abort = nullptr;
   int copies = 1;
   int bin = 1;
@@ -124,9 +126,19 @@ struct Job : DcExtension, VectorSink {
 
   VectorSink* Sink() override { return started ? this : nullptr; }
 
+  // An operation of the page, made from one of a page written where
+  // there is one: its lists' blocks are used again.
+  PageOp& NewOp() {
+    if (spare.empty()) return page.emplace_back();
+    PageOp& op = page.emplace_back(std::move(spare.back()));
+    spare.pop_back();
+    op.Clear();
+    return op;
+  }
+
   void FillRects(const Rects& rects, std::uint32_t color) override {
     if (kind == Kind::Recording) log.push_back("FILL");
-    PageOp& op = page.emplace_back();
+    PageOp& op = NewOp();
     op.type = PageOp::Fill;
     op.rects = rects;
     op.color = color;
@@ -135,7 +147,7 @@ struct Job : DcExtension, VectorSink {
   void PatternFill(const Rects& rects, const std::array<std::uint32_t, 64>& pattern, std::uint64_t drawn, int orgX,
                    int orgY) override {
     if (kind == Kind::Recording) log.push_back("FILL");
-    PageOp& op = page.emplace_back();
+    PageOp& op = NewOp();
     op.type = PageOp::Pattern;
     op.rects = rects;
     op.pattern = pattern;
@@ -145,7 +157,7 @@ struct Job : DcExtension, VectorSink {
 
   void Image(const RECT& box, const std::vector<std::uint32_t>& px, const std::vector<std::uint8_t>& valid) override {
     if (kind == Kind::Recording) log.push_back("IMAGE");
-    PageOp& op = page.emplace_back();
+    PageOp& op = NewOp();
     op.type = PageOp::Image;
     op.box = box;
     op.px = px;
@@ -160,7 +172,7 @@ struct Job : DcExtension, VectorSink {
     }
     if (kind == Kind::Recording)
       log.push_back("TEXT " + std::string(reinterpret_cast<const char*>(s), static_cast<size_t>(n)));
-    PageOp& op = page.emplace_back();
+    PageOp& op = NewOp();
     op.type = PageOp::Text;
     TextRun& t = op.text;
     t.path = f->path;
@@ -218,7 +230,7 @@ struct Job : DcExtension, VectorSink {
         for (int xx = std::max(r.left, box.left); xx < std::min(r.right, box.right); ++xx)
           allowed[static_cast<size_t>((y - box.top) * w + (xx - box.left))] = 1;
     }
-    PageOp& op = page.emplace_back();
+    PageOp& op = NewOp();
     op.type = PageOp::Mask;
     op.box = box;
     op.color = color;
@@ -251,6 +263,7 @@ struct Job : DcExtension, VectorSink {
     tempPath.clear();
     started = false;
     page.clear();
+    spare.clear();
   }
 
   bool OpenTemp(const std::string& dir, const std::string& prefix = "") {
@@ -338,6 +351,7 @@ struct Job : DcExtension, VectorSink {
       return SP_APPABORT;
     }
     bool ok = !writer || writer->Page(page);
+    spare.swap(page);
     page.clear();
     band = -1;
     if (!ok) {
@@ -480,7 +494,7 @@ struct Job : DcExtension, VectorSink {
           result = SP_ERROR;
           return true;
         }
-        PageOp& op = page.emplace_back();
+        PageOp& op = NewOp();
         op.type = PageOp::Raw;
         op.raw.assign(static_cast<const char*>(in) + 2, n);
             log.push_back("PASSTHROUGH " + std::to_string(n));
@@ -619,6 +633,40 @@ bool KindOf(const char* driver, Kind& kind) {
 std::span<const Bin> BinsOf(Kind kind) {
   if (kind == Kind::Pdf) return kPdfBins;
   return kPostScriptBins;
+}
+
+void PageOp::Clear() {
+  constexpr size_t kKeptBytes = 64 * 1024;
+  auto empty = [](auto& list) {
+    using Item = typename std::decay_t<decltype(list)>::value_type;
+    if (list.capacity() * sizeof(Item) > kKeptBytes) {
+      list = {};
+    } else {
+      list.clear();
+    }
+  };
+  type = Fill;
+  empty(rects);
+  color = 0;
+  box = RECT{};
+  empty(px);
+  empty(valid);
+  TextRun& t = text;
+  t.path.clear();
+  t.faceIndex = t.ppem = t.xppem = 0;
+  t.synthBold = t.synthItalic = false;
+  t.scalable = true;
+  t.x = t.baseline = t.escapement = 0;
+  empty(t.origins);
+  empty(t.glyphs);
+  empty(t.chars);
+  empty(t.bytes);
+  t.color = 0;
+  empty(t.clip);
+  empty(raw);
+  pattern.fill(0);
+  drawn = 0;
+  org = POINT{0, 0};
 }
 
 bool WriteAll(int fd, const void* data, size_t size) {

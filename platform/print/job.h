@@ -50,6 +50,10 @@ struct PageOp {
   std::array<std::uint32_t, 64> pattern{};
   std::uint64_t drawn = 0;
   POINT org{0, 0};
+
+  // Back to a fresh operation's values (every field above), keeping the
+  // blocks of its lists for the next one (but not a picture's worth).
+  void Clear();
 };
 
 // Paper and printable area, in device pixels.
@@ -65,7 +69,9 @@ class Writer {
  public:
   virtual ~Writer() = default;
   virtual bool Begin(int fd, const Paper& paper, const std::string& title, int copies) = 0;
-  // The page's operations; a writer may take them, leaving ops empty.
+  // The page's operations. A writer may take them, leaving in ops those
+  // of a page it wrote before (or none); what ops holds afterwards is the
+  // caller's, to clear or to use again.
   virtual bool Page(std::vector<PageOp>& ops) = 0;
   virtual bool End() = 0;
   // The copies a driver makes, set during the job.

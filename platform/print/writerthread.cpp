@@ -32,13 +32,10 @@ class ThreadedWriter : public Writer {
     waiting_ = std::move(ops);
     changed_.notify_all();
     lock.unlock();
-    // The next page fills a written one's room; the rest goes here, on
-    // the thread that made it.
+    // A page written goes back to the caller to be used again; any other
+    // is freed here, on the thread that made it.
     ops.clear();
-    if (!spent.empty()) {
-      ops.swap(spent.back());
-      ops.clear();
-    }
+    if (!spent.empty()) ops.swap(spent.back());
     return true;
   }
 
