@@ -28,6 +28,7 @@
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "platform/controls.h"
+#include "platform/display.h"
 #include "platform/print.h"
 #include "platform/profile.h"
 #include "platform/strings.h"
@@ -37,6 +38,7 @@
 #include "shell/argqueue.h"
 #include "shell/dialogs.h"
 #include "shell/filecmds.h"
+#include "shell/frame.h"
 #include "shell/printcmds.h"
 #include "shell/startup.h"
 #include "testsupport/licence_prose.h"
@@ -906,6 +908,35 @@ TEST_F(Printing, ThePrintSwitchWithoutAScreenCancelsOnTheWrongPaper) {
   EXPECT_NE(out.find("does not match the current printer settings"), std::string::npos) << out;
   EXPECT_NE(out.find("status 1"), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(Host("OUT/WRONG.PDF")));
+}
+
+// Continue, clicked on the wrong-paper box, prints the document on the
+// printer's paper as it is: every word of it.
+TEST_F(Printing, ContinueOnTheWrongPaperPrintsOnThePrintersPaper) {
+  if (!Installed("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  // The landscape sample on the default printer's portrait paper (the
+  // document's own printer is not there).
+  std::ofstream(Host("WINDOWS/WIN.INI")) << "[windows]\ndevice=PDF Printer,VLMPDF,C:\\OUT\\CONT.PDF\n[devices]\n"
+                                            "PDF Printer=VLMPDF,C:\\OUT\\CONT.PDF\n";
+  ASSERT_TRUE(Start(Sample("full.vlm")));
+  Pump();
+  std::vector<std::string> words = DocumentWords();
+  int asked = 0;
+  dialogSteps.push_back([&](HWND dialog) { SendMessage(dialog, WM_COMMAND, IDOK, 0); });  // Print
+  dialogSteps.push_back([&](HWND dialog) {  // the wrong paper: Continue, clicked
+    ++asked;
+    RECT r;
+    GetWindowRect(GetDlgItem(dialog, 1), &r);
+    InputMouseMove((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    InputMouseButton(0, TRUE);
+    InputMouseButton(0, FALSE);
+  });
+  EXPECT_EQ(Command(111), 1);
+  EXPECT_EQ(asked, 1);
+  int status = 0;
+  std::string text = RunProgram({"pdftotext", Host("OUT/CONT.PDF"), "-"}, status);
+  std::string missing;
+  EXPECT_TRUE(InOrder(words, WordsOf(text), &missing)) << "'" << missing << "' not printed in order\n" << text;
 }
 
 // A document naming a printer this machine does not have prints on the
