@@ -36,8 +36,8 @@ bool Pump(int timeoutMs) {
 }
 
 // No host window and no host clipboard.
-const ScreenOps kHeadless = {"headless", Open,    nullptr, nullptr, nullptr, nullptr,
-                             Pump,       nullptr, nullptr, nullptr, nullptr};
+const ScreenOps kHeadless = {"headless", Open, nullptr, nullptr, nullptr, nullptr, Pump,
+                             nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 

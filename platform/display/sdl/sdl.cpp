@@ -441,8 +441,8 @@ bool TakeHostText(std::string& utf8) {
   return true;
 }
 
-const ScreenOps kSdl = {"sdl", Open,  Close, WindowChanged, WindowGone, PixelsChanged, Pump,
-                        Beep,  WindowActivated, PutHostText, TakeHostText};
+const ScreenOps kSdl = {"sdl", Open, Close, WindowChanged, WindowGone, PixelsChanged, Pump,
+                        Beep, WindowActivated, PutHostText, TakeHostText};
 
 }  // namespace
 
