@@ -41,4 +41,6 @@ namespace {
     BUILD_RPATH "\$ORIGIN")
   target_compile_definitions(${target} PRIVATE VLM_MODULE_NAME="${key}")
   target_link_libraries(${target} PRIVATE vlmplatform)
+  # The SDL screen, loaded from beside the platform library when chosen.
+  add_dependencies(${target} vlmsdl)
 endfunction()

@@ -11,6 +11,8 @@ function(vlm_tests name dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN} vlmtestsupport GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # A test may choose the SDL screen, a module loaded when it is chosen.
+  add_dependencies(${name} vlmsdl)
   target_compile_definitions(${name} PRIVATE
     VLM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VLM_PROGRAM_DIR="${VLM_PROGRAM_DIR}")
   gtest_discover_tests(${name}

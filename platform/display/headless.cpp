@@ -35,7 +35,9 @@ bool Pump(int timeoutMs) {
   return false;
 }
 
-const ScreenOps kHeadless = {"headless", Open, nullptr, nullptr, nullptr, nullptr, Pump, nullptr, nullptr};
+// No host window and no host clipboard.
+const ScreenOps kHeadless = {"headless", Open, nullptr, nullptr, nullptr, nullptr, Pump,
+                             nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 

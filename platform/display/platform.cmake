@@ -1,7 +1,20 @@
-# The SDL screen (cairo comes with the window manager's fragment).
+# The SDL screen is a module of its own beside the platform library,
+# loaded only when that screen is chosen: the platform library does not
+# link SDL, so a program on the headless screen never maps it and the host
+# libraries it brings (cairo comes with the window manager's fragment).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(VLM_DISPLAY_SDL2 REQUIRED IMPORTED_TARGET sdl2)
-target_link_libraries(vlmplatform PRIVATE PkgConfig::VLM_DISPLAY_SDL2)
+set(VLM_SDL_MODULE_FILE libvlmsdl.so)
+add_library(vlmsdl MODULE ${CMAKE_CURRENT_LIST_DIR}/sdl/sdl.cpp)
+set_target_properties(vlmsdl PROPERTIES
+  PREFIX "" SUFFIX "" OUTPUT_NAME ${VLM_SDL_MODULE_FILE}
+  LIBRARY_OUTPUT_DIRECTORY ${VLM_PROGRAM_DIR}
+  BUILD_RPATH "\$ORIGIN")
+target_include_directories(vlmsdl PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(vlmsdl PRIVATE vlmplatform PkgConfig::VLM_DISPLAY_SDL2)
+target_compile_definitions(vlmplatform PRIVATE VLM_SDL_MODULE_FILE="${VLM_SDL_MODULE_FILE}")
+# Every program and test that may choose the SDL screen builds it
+# (cmake/modules.cmake, cmake/velmora.cmake).
 
 # The test of the SDL screen reads pixels from the X server and injects
 # input through it; the test target exists only once this folder is done.

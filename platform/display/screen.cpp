@@ -29,13 +29,15 @@ bool WantsSdl() {
 void Open() {
   if (g_ops) return;
   if (WantsSdl()) {
-    if (const ScreenOps* sdl = SdlScreenOps(); sdl && sdl->open(&g_width, &g_height)) {
+    const ScreenOps* sdl = SdlScreenOps();
+    if (sdl && sdl->open(&g_width, &g_height)) {
       g_ops = sdl;
       g_kind = ScreenKind::Sdl;
       return;
     }
+    // A missing module has said so itself.
     const char* choice = std::getenv("VELMORA_DISPLAY");
-    if (choice && std::strcmp(choice, "sdl") == 0)
+    if (sdl && choice && std::strcmp(choice, "sdl") == 0)
       std::fprintf(stderr, "velmora: no display answers; the windows are not shown\n");
   }
   g_ops = &HeadlessScreenOps();
@@ -99,6 +101,16 @@ void ScreenPixelsChanged(HWND top, const RECT& rect) {
 void ScreenBeep() {
   Open();
   if (g_ops->beep) g_ops->beep();
+}
+
+void ScreenPutHostText(const char* utf8) {
+  Open();
+  if (g_ops->putHostText) g_ops->putHostText(utf8);
+}
+
+bool ScreenTakeHostText(std::string& utf8) {
+  Open();
+  return g_ops->takeHostText && g_ops->takeHostText(utf8);
 }
 
 bool ScreenPump(int timeoutMs) {

@@ -1,13 +1,12 @@
 // CF_TEXT shared with the host's clipboard while the SDL screen is up:
 // cp1252 with CR LF inside the system, UTF-8 with LF outside.
 
-#include <SDL.h>
-
 #include <string>
 
 #include "platform/charset.h"
 #include "platform/display.h"
 #include "user/clipboard_host.h"
+#include "user/wm.h"
 
 namespace {
 
@@ -52,15 +51,12 @@ std::string FromHost(const std::string& utf8) {
 void HostClipboardPut(const std::string& ansi) {
   if (!HostScreen()) return;
   g_lastHostText = ToHost(ansi);
-  SDL_SetClipboardText(g_lastHostText.c_str());
+  ScreenPutHostText(g_lastHostText.c_str());
 }
 
 bool HostClipboardTake(std::string& ansi) {
-  if (!HostScreen() || !SDL_HasClipboardText()) return false;
-  char* text = SDL_GetClipboardText();
-  if (!text) return false;
-  std::string utf8 = text;
-  SDL_free(text);
+  std::string utf8;
+  if (!HostScreen() || !ScreenTakeHostText(utf8)) return false;
   if (utf8.empty() || utf8 == g_lastHostText) return false;
   g_lastHostText = utf8;
   ansi = FromHost(utf8);

@@ -182,6 +182,9 @@ void ScreenWindowGone(HWND top);
 void ScreenWindowActivated(HWND top);
 void ScreenPixelsChanged(HWND top, const RECT& windowRect);
 void ScreenBeep();
+// The host's clipboard through the screen: nothing where it has none.
+void ScreenPutHostText(const char* utf8);
+bool ScreenTakeHostText(std::string& utf8);
 // Lets the screen turn host events into input; waits up to timeoutMs.
 bool ScreenPump(int timeoutMs);
 // Sends the session-end messages a signal or a screen asked for (session.cpp).

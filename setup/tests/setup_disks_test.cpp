@@ -84,6 +84,9 @@ class InstallationDisks : public ::testing::Test {
       }
     }
     EXPECT_TRUE(fs::is_directory(installDir / "dict"));
+    // The SDL screen is looked for beside the platform library.
+    EXPECT_TRUE(fs::is_regular_file(installDir / "libvlmplatform.so"));
+    EXPECT_TRUE(fs::is_regular_file(installDir / "libvlmsdl.so"));
     EXPECT_FALSE(fs::exists(installDir / "pkunzip.exe"));  // the unpacker's copy goes at the end
   }
 

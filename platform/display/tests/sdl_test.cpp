@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,6 +23,7 @@
 #include "platform/msgbox.h"
 #include "platform/user.h"
 #include "../../user/tests/xserver.h"
+#include "mapped.h"
 #include "testsupport/fresh_process.h"
 
 #ifdef VLM_HAVE_XTEST
@@ -207,6 +209,10 @@ int RunOnServer() {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", g_soundFile.c_str(), 1);
   if (CurrentScreen() != ScreenKind::Sdl) return 1;
+  // The screen came from its module beside the platform library.
+  std::string module = MappedFile("libvlmsdl.so");
+  if (module.empty() || module.substr(0, module.rfind('/')) != std::filesystem::canonical(VLM_PROGRAM_DIR).string())
+    return 23;
   WNDCLASS wc{};
   wc.lpfnWndProc = ShownProc;
   wc.lpszClassName = "Shown";

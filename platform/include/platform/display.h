@@ -6,6 +6,8 @@
 // the size of the headless screen (default 1024x768).
 #pragma once
 
+#include <string>
+
 #include "platform/types.h"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -62,6 +64,13 @@ struct ScreenOps {
   // keyboard (without a window manager nobody else gives it back when a
   // box over it goes).
   void (*windowActivated)(HWND top);
+  // The host's clipboard for plain text (UTF-8, LF); nullptr where the
+  // screen has none. takeHostText is false when the host holds no text.
+  void (*putHostText)(const char* utf8);
+  bool (*takeHostText)(std::string& utf8);
 };
 const ScreenOps& HeadlessScreenOps();
-const ScreenOps* SdlScreenOps();  // nullptr when SDL cannot open a display
+// The SDL screen lives in a module of its own beside the platform library,
+// loaded on the first call; nullptr when the module or its entry point is
+// missing (the headless screen is used then).
+const ScreenOps* SdlScreenOps();

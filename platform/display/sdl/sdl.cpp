@@ -2,7 +2,9 @@
 // showing its retained image (the classic frame is part of the image, so
 // moving and sizing go through the window manager). Host keys become
 // virtual keys with the character SDL's text input typed, in cp1252; the
-// mouse follows the capture.
+// mouse follows the capture. Plain text crosses to the host's clipboard.
+// A module of its own (libvlmsdl.so), loaded only when this screen is
+// chosen: its one entry point hands the platform the ops table.
 #include <SDL.h>
 #include <cairo.h>
 
@@ -17,6 +19,7 @@
 #include "platform/display.h"
 #include "platform/queue.h"
 #include "platform/user.h"
+#include "display/screen_module.h"
 #include "user/wm.h"
 
 namespace {
@@ -427,8 +430,20 @@ bool Pump(int timeoutMs) {
   return got;
 }
 
-const ScreenOps kSdl = {"sdl", Open, Close, WindowChanged, WindowGone, PixelsChanged, Pump, Beep, WindowActivated};
+void PutHostText(const char* utf8) { SDL_SetClipboardText(utf8); }
+
+bool TakeHostText(std::string& utf8) {
+  if (!SDL_HasClipboardText()) return false;
+  char* text = SDL_GetClipboardText();
+  if (!text) return false;
+  utf8 = text;
+  SDL_free(text);
+  return true;
+}
+
+const ScreenOps kSdl = {"sdl", Open, Close, WindowChanged, WindowGone, PixelsChanged, Pump,
+                        Beep, WindowActivated, PutHostText, TakeHostText};
 
 }  // namespace
 
-const ScreenOps* SdlScreenOps() { return &kSdl; }
+extern "C" const ScreenOps* VlmSdlScreenOps() { return &kSdl; }
