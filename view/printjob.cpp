@@ -206,7 +206,9 @@ BOOL PRINTABORT(HDC hdc, int code) {
   return (PrintJob.flags & kJobCancelled) ? FALSE : TRUE;
 }
 
-int BeginPrintJob(int noBanding) {
+namespace {
+
+int StartPrintJob(int noBanding) {
   HWND frame = JobFrame();
   if (frame) UpdateWindow(frame);
   PrintJob.flags = 0;
@@ -291,6 +293,18 @@ int BeginPrintJob(int noBanding) {
     return 0;
   }
   return 1;
+}
+
+}  // namespace
+
+int BeginPrintJob(int noBanding) {
+  // Its boxes (the printer missing, the wrong paper, the driver's set-up)
+  // let messages through before the printer is installed: a session end
+  // or a close then waits for the job like any other.
+  PrintJob.starting = true;
+  int started = StartPrintJob(noBanding);
+  PrintJob.starting = false;
+  return started;
 }
 
 namespace {

@@ -31,6 +31,7 @@
 #include "platform/display.h"
 #include "platform/print.h"
 #include "platform/profile.h"
+#include "platform/queue.h"
 #include "platform/strings.h"
 #include "platform/user.h"
 #include "printer_fixture.h"
@@ -935,6 +936,36 @@ TEST_F(Printing, ContinueOnTheWrongPaperPrintsOnThePrintersPaper) {
   EXPECT_EQ(asked, 1);
   int status = 0;
   std::string text = RunProgram({"pdftotext", Host("OUT/CONT.PDF"), "-"}, status);
+  std::string missing;
+  EXPECT_TRUE(InOrder(words, WordsOf(text), &missing)) << "'" << missing << "' not printed in order\n" << text;
+}
+
+// A session end asked for while the job's first box is up (its printer
+// is missing, no formatting device is open) waits for the job: the
+// document stays, and every page of it is printed.
+TEST_F(Printing, ASessionEndWhileTheJobsFirstBoxIsUpWaitsForTheJob) {
+  if (!Installed("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  std::ofstream(Host("WINDOWS/WIN.INI")) << "[windows]\ndevice=PDF Printer,VLMPDF,C:\\OUT\\END.PDF\n[devices]\n"
+                                            "PDF Printer=VLMPDF,C:\\OUT\\END.PDF\n";
+  ASSERT_TRUE(Start(Sample("old3.vlm")));
+  Pump();
+  std::vector<std::string> words = DocumentWords();
+  // The box's own loop takes the request as the next message is fetched.
+  ShowMessageBox = [](HWND, LPCSTR text, LPCSTR, WORD) {
+    boxes.push_back(text);
+    RequestSessionEnd();
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    return int(IDOK);
+  };
+  EXPECT_EQ(Command(kCmdPrintDocument), 1);
+  ShowMessageBox = KeepBox;
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes.front().find("is not installed"), std::string::npos) << boxes.front();
+  EXPECT_FALSE(Frame.WindowsEnding);
+  EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\old3.VLM");
+  int status = 0;
+  std::string text = RunProgram({"pdftotext", Host("OUT/END.PDF"), "-"}, status);
   std::string missing;
   EXPECT_TRUE(InOrder(words, WordsOf(text), &missing)) << "'" << missing << "' not printed in order\n" << text;
 }

@@ -53,9 +53,13 @@ struct PrintJobRecord {
   int pagesPrinted = 0;
   // Lines painted since the abort procedure last ran.
   int linesSinceCheck = 0;
+  // From the job's first step until its printer is installed (or it gives
+  // up): its boxes let messages through while no formatting device is open.
+  bool starting = false;
 };
 extern PrintJobRecord PrintJob;
-inline bool PrintJobRunning() { return PrintJob.printerDC != 0; }
+// A job that starts or prints: nothing may change or close its document.
+inline bool PrintJobRunning() { return PrintJob.printerDC != 0 || PrintJob.starting; }
 // Whether hdc is the printer of the running job.
 inline bool PrintingOn(HDC hdc) { return hdc && hdc == PrintJob.printerDC; }
 // What the painters draw in the band being printed: text only in bands
