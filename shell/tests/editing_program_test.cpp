@@ -128,8 +128,8 @@ class EditingProgram : public Program {
     Key(modifier, false);
   }
   void Later() {
-    tick += 5000;
-    FixTickCountForTesting(tick);
+    pointerTick += 5000;
+    FixTickCountForTesting(pointerTick);
   }
   // The client point of a caret stop of the n-th line of the shown page.
   bool PointOfLine(int n, double within, POINT* out) {
@@ -156,10 +156,6 @@ class EditingProgram : public Program {
   void MouseTo(POINT p) {
     ClientToScreen(View.LayoutWindow, &p);
     InputMouseMove(p.x, p.y);
-    Pump();
-  }
-  void Button(bool down) {
-    InputMouseButton(0, down);
     Pump();
   }
   void Click(POINT p) {
@@ -197,7 +193,6 @@ class EditingProgram : public Program {
     InvalidateRect(View.LayoutWindow, nullptr, TRUE);
     Pump();
   }
-  DWORD tick = 0;
 };
 
 // Opened and not yet clicked: Down goes from the first line to the next,
@@ -286,8 +281,8 @@ TEST_F(EditingProgram, KeysAndTheMouseEditAsTheModelSaysAndUndoingAllSavesTheSam
   if (StylesBox.Shown) SendMessage(Frame.Window, WM_COMMAND, kCmdShowStylesBox, 0);
   ASSERT_FALSE(StylesBox.Shown);
   SetFocus(Frame.Window);
-  tick = GetTickCount() + 10000;
-  FixTickCountForTesting(tick);
+  pointerTick = GetTickCount() + 10000;
+  FixTickCountForTesting(pointerTick);
   EditSettings.UndoDepth = 4;
   // A document of plain prose over two pages, saved as DOC.VLM.
   std::mt19937 rng(20261227);

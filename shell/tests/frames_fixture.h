@@ -57,7 +57,7 @@ class ProgramFrames : public Program {
     Pump();
     view = PaneWindow(kChildLayoutView);
     ASSERT_TRUE(view);
-    tick = GetTickCount() + 10000;
+    pointerTick = GetTickCount() + 10000;
   }
   static HLOCAL PictureFrame() {
     for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next)
@@ -73,27 +73,7 @@ class ProgramFrames : public Program {
     Pump();
     view = PaneWindow(kChildLayoutView);
     ASSERT_TRUE(view);
-    tick = GetTickCount() + 10000;
-  }
-  // The pointer on a point of the page (twips, y down), a while after the
-  // last step, so that no press is a click by its time alone.
-  void MouseTo(int x, int y, DWORD after = 500) {
-    tick += after;
-    FixTickCountForTesting(tick);
-    POINT p = PageToClient(x, y);
-    ClientToScreen(view, &p);
-    InputMouseMove(p.x, p.y);
-    Pump();
-  }
-  void Button(bool down) {
-    InputMouseButton(0, down);
-    Pump();
-  }
-  // A press and release at a page point, a while after the last step.
-  void Click(int x, int y, DWORD after = 500) {
-    MouseTo(x, y, after);
-    Button(true);
-    Button(false);
+    pointerTick = GetTickCount() + 10000;
   }
   void ShiftClick(int x, int y) {
     MouseTo(x, y);
@@ -166,5 +146,4 @@ class ProgramFrames : public Program {
     return dark;
   }
   HWND view = 0;
-  DWORD tick = 0;
 };

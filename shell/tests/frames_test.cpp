@@ -267,8 +267,8 @@ TEST_F(ProgramFrames, WithoutAMouseSpaceAndTheArrowsDrawAFrameAndMoveIt) {
   // time alone.
   auto key = [&](BYTE vk, int times) {
     for (int i = 0; i < times; ++i) {
-      tick += 500;
-      FixTickCountForTesting(tick);
+      pointerTick += 500;
+      FixTickCountForTesting(pointerTick);
       InputKey(VK_CONTROL, TRUE);
       Tap(vk);
       InputKey(VK_CONTROL, FALSE);
@@ -276,8 +276,8 @@ TEST_F(ProgramFrames, WithoutAMouseSpaceAndTheArrowsDrawAFrameAndMoveIt) {
     }
   };
   auto space = [&](bool down) {
-    tick += 500;
-    FixTickCountForTesting(tick);
+    pointerTick += 500;
+    FixTickCountForTesting(pointerTick);
     InputKey(VK_SPACE, down);
     Pump();
   };
@@ -362,8 +362,8 @@ TEST_F(ProgramFrames, AFrameDraggedBelowTheWindowScrollsTheViewAndGoesWithIt) {
   POINT below = PageToClient(4500, 4500);
   below.y = client.bottom + 10;
   ClientToScreen(view, &below);
-  tick += 500;
-  FixTickCountForTesting(tick);
+  pointerTick += 500;
+  FixTickCountForTesting(pointerTick);
   InputMouseMove(below.x, below.y);
   Pump();
   EXPECT_GT(View.PaintedOriginY, origin);

@@ -65,10 +65,6 @@ class IconBarProgram : public Program {
     InputMouseMove(p.x, p.y);
     Pump();
   }
-  void Button(bool down) {
-    InputMouseButton(0, down ? TRUE : FALSE);
-    Pump();
-  }
   HWND bar = 0;
 };
 

@@ -320,35 +320,22 @@ TEST_F(HostedPanes, TheRulerOfAnEditedTextFrameShowsAndTakesTheFramesOwnStops) {
   for (WORD k = 0; k < FirstColumn().tabCount; ++k)
     layoutStops.push_back({NearPtrAs<TabStop>(FirstColumn().tabs)[k].type, NearPtrAs<TabStop>(FirstColumn().tabs)[k].position});
   // A frame drawn with Add a Frame, its text entered by a double-click.
-  HWND view = PaneWindow(kChildLayoutView);
-  DWORD tick = GetTickCount() + 10000;
-  auto mouseTo = [&](int x, int y, DWORD after) {
-    tick += after;
-    FixTickCountForTesting(tick);
-    POINT p = PageToClient(x, y);
-    ClientToScreen(view, &p);
-    InputMouseMove(p.x, p.y);
-    Pump();
-  };
-  auto button = [&](bool down) {
-    InputMouseButton(0, down);
-    Pump();
-  };
+  pointerTick = GetTickCount() + 10000;
   SendMessage(Frame.Window, WM_COMMAND, 409, 0);
   Pump();
-  mouseTo(3000, 3000, 500);
-  button(true);
-  mouseTo(5000, 4000, 500);
-  mouseTo(7000, 5000, 500);
-  button(false);
+  MouseTo(3000, 3000, 500);
+  Button(true);
+  MouseTo(5000, 4000, 500);
+  MouseTo(7000, 5000, 500);
+  Button(false);
   HLOCAL frame = Document.PageFrames;
   ASSERT_NE(frame, HLOCAL(0));
-  mouseTo(5000, 4000, 500);
-  button(true);
-  button(false);
-  mouseTo(5000, 4000, 10);
-  button(true);
-  button(false);
+  MouseTo(5000, 4000, 500);
+  Button(true);
+  Button(false);
+  MouseTo(5000, 4000, 10);
+  Button(true);
+  Button(false);
   ASSERT_TRUE(Rec<FrameRecord>(frame)->flags & kFrameTextEdited);
   Type("a\tb");
   ASSERT_NE(Rec<FrameRecord>(frame)->text, kNoRecord);
@@ -412,9 +399,9 @@ TEST_F(HostedPanes, TheRulerOfAnEditedTextFrameShowsAndTakesTheFramesOwnStops) {
     after.push_back({NearPtrAs<TabStop>(FirstColumn().tabs)[k].type, NearPtrAs<TabStop>(FirstColumn().tabs)[k].position});
   EXPECT_EQ(after, layoutStops);
   // Back in the main text the page layout's ruler shows again.
-  mouseTo(1800, 1800, 500);
-  button(true);
-  button(false);
+  MouseTo(1800, 1800, 500);
+  Button(true);
+  Button(false);
   RefreshRulers(false);
   EXPECT_EQ(ShownRulerGeometry(), Layout());
   ReleaseTickCountForTesting();

@@ -15,12 +15,15 @@
 #include "platform/display.h"
 #include "platform/program.h"
 #include "platform/queue.h"
+#include "platform/timever.h"
 #include "platform/window.h"
 #include "services/messages.h"
 #include "shell/commands.h"
 #include "shell/document.h"
 #include "shell/frame.h"
+#include "shell/panes.h"
 #include "shell/startup.h"
+#include "view/mapping.h"
 #include "view/viewstate.h"
 
 class Program : public EngineRoot {
@@ -121,6 +124,30 @@ class Program : public EngineRoot {
       else if (c == '\r') Tap(VK_RETURN);
       Pump();
     }
+  }
+  // The pointer on a point of the page (twips, y down) in the layout
+  // view, a while after the last step, so that no press is a click by its
+  // time alone. pointerTick is the clock the steps keep (from ten seconds
+  // after now unless the test set it).
+  DWORD pointerTick = 0;
+  void MouseTo(int x, int y, DWORD after = 500) {
+    if (!pointerTick) pointerTick = GetTickCount() + 10000;
+    pointerTick += after;
+    FixTickCountForTesting(pointerTick);
+    POINT p = PageToClient(x, y);
+    ClientToScreen(PaneWindow(kChildLayoutView), &p);
+    InputMouseMove(p.x, p.y);
+    Pump();
+  }
+  void Button(bool down) {
+    InputMouseButton(0, down);
+    Pump();
+  }
+  // A press and release at a page point, a while after the last step.
+  void Click(int x, int y, DWORD after = 500) {
+    MouseTo(x, y, after);
+    Button(true);
+    Button(false);
   }
   // Undo as the keys give it.
   void AltBackspace() {

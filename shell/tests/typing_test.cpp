@@ -41,25 +41,6 @@ class Typing : public Program {
     ReleaseTickCountForTesting();
     Program::TearDown();
   }
-  // The pointer on a point of the page (twips, y down), a while after the
-  // last step, so that no press is a click by its time alone.
-  void MouseTo(int x, int y, DWORD after = 500) {
-    if (!mouseTime) mouseTime = GetTickCount() + 10000;
-    mouseTime += after;
-    FixTickCountForTesting(mouseTime);
-    POINT p = PageToClient(x, y);
-    ClientToScreen(View.LayoutWindow, &p);
-    InputMouseMove(p.x, p.y);
-    Pump();
-  }
-  void Click(int x, int y, DWORD after = 500) {
-    MouseTo(x, y, after);
-    InputMouseButton(0, TRUE);
-    Pump();
-    InputMouseButton(0, FALSE);
-    Pump();
-  }
-  DWORD mouseTime = 0;
   // The frame window with the layout view as they stand on the screen.
   static std::vector<DWORD> Pixels() {
     UpdateWindow(View.LayoutWindow);
