@@ -175,6 +175,13 @@ class Printing : public Program {
     }
     return WordsOf(all);
   }
+  // Every word of words in the PDF at rel, in order.
+  void ExpectPrintedInOrder(const std::vector<std::string>& words, const std::string& rel) {
+    int status = 0;
+    std::string text = RunProgram({"pdftotext", Host(rel), "-"}, status);
+    std::string missing;
+    EXPECT_TRUE(InOrder(words, WordsOf(text), &missing)) << "'" << missing << "' not printed in order\n" << text;
+  }
   // Boxes other than a frame's missing picture library and the missing
   // default template (the fixture's root has neither).
   static std::vector<std::string> Complaints() {
@@ -917,10 +924,10 @@ TEST_F(Printing, ContinueOnTheWrongPaperPrintsOnThePrintersPaper) {
   if (!Installed("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
   // The landscape sample on the default printer's portrait paper (the
   // document's own printer is not there).
-  std::ofstream(Host("WINDOWS/WIN.INI")) << "[windows]\ndevice=PDF Printer,VLMPDF,C:\\OUT\\CONT.PDF\n[devices]\n"
-                                            "PDF Printer=VLMPDF,C:\\OUT\\CONT.PDF\n";
+  Printer(kPdfDriver, "C:\\OUT\\CONT.PDF");
   ASSERT_TRUE(Start(Sample("full.vlm")));
   Pump();
+  lstrcpyn(Document.PrinterName, "Gone Printer", sizeof Document.PrinterName);
   std::vector<std::string> words = DocumentWords();
   int asked = 0;
   dialogSteps.push_back([&](HWND dialog) { SendMessage(dialog, WM_COMMAND, IDOK, 0); });  // Print
@@ -934,10 +941,7 @@ TEST_F(Printing, ContinueOnTheWrongPaperPrintsOnThePrintersPaper) {
   });
   EXPECT_EQ(Command(111), 1);
   EXPECT_EQ(asked, 1);
-  int status = 0;
-  std::string text = RunProgram({"pdftotext", Host("OUT/CONT.PDF"), "-"}, status);
-  std::string missing;
-  EXPECT_TRUE(InOrder(words, WordsOf(text), &missing)) << "'" << missing << "' not printed in order\n" << text;
+  ExpectPrintedInOrder(words, "OUT/CONT.PDF");
 }
 
 // A session end asked for while the job's first box is up (its printer
@@ -945,10 +949,10 @@ TEST_F(Printing, ContinueOnTheWrongPaperPrintsOnThePrintersPaper) {
 // document stays, and every page of it is printed.
 TEST_F(Printing, ASessionEndWhileTheJobsFirstBoxIsUpWaitsForTheJob) {
   if (!Installed("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
-  std::ofstream(Host("WINDOWS/WIN.INI")) << "[windows]\ndevice=PDF Printer,VLMPDF,C:\\OUT\\END.PDF\n[devices]\n"
-                                            "PDF Printer=VLMPDF,C:\\OUT\\END.PDF\n";
+  Printer(kPdfDriver, "C:\\OUT\\END.PDF");
   ASSERT_TRUE(Start(Sample("old3.vlm")));
   Pump();
+  lstrcpyn(Document.PrinterName, "Gone Printer", sizeof Document.PrinterName);
   std::vector<std::string> words = DocumentWords();
   // The box's own loop takes the request as the next message is fetched.
   ShowMessageBox = [](HWND, LPCSTR text, LPCSTR, WORD) {
@@ -964,10 +968,7 @@ TEST_F(Printing, ASessionEndWhileTheJobsFirstBoxIsUpWaitsForTheJob) {
   EXPECT_NE(boxes.front().find("is not installed"), std::string::npos) << boxes.front();
   EXPECT_FALSE(Frame.WindowsEnding);
   EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\old3.VLM");
-  int status = 0;
-  std::string text = RunProgram({"pdftotext", Host("OUT/END.PDF"), "-"}, status);
-  std::string missing;
-  EXPECT_TRUE(InOrder(words, WordsOf(text), &missing)) << "'" << missing << "' not printed in order\n" << text;
+  ExpectPrintedInOrder(words, "OUT/END.PDF");
 }
 
 // A document naming a printer this machine does not have prints on the
