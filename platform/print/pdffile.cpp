@@ -66,6 +66,12 @@ void PdfFile::End() {
   if (buf_.size() >= kFlushAt) Flush();
 }
 
+void PdfFile::Object(int n, std::string_view body) {
+  Begin(n);
+  buf_ += body;
+  End();
+}
+
 void PdfFile::Stream(int n, std::string_view entries, std::string_view data, bool packed) {
   if (packed && zReady_) {
     deflateReset(&z_);

@@ -52,6 +52,8 @@ class PdfFile {
   void Begin(int n);
   void End();
   std::string& Out() { return buf_; }
+  // A whole object whose body is made already.
+  void Object(int n, std::string_view body);
   // A whole stream object: the dictionary's entries (without << >> and
   // Length), the data deflated when asked.
   void Stream(int n, std::string_view entries, std::string_view data, bool packed);

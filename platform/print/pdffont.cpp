@@ -643,9 +643,7 @@ void PdfFonts::Write(PdfFile& file, int fontsObject) {
         d += "] /ToUnicode ";
         PutRef(d, maps[which].second);
         d += " >>";
-        file.Begin(type0);
-        file.Out() += d;
-        file.End();
+        file.Object(type0, d);
 
         auto& widths = size->widths;
         std::sort(widths.begin(), widths.end());
@@ -669,9 +667,7 @@ void PdfFonts::Write(PdfFile& file, int fontsObject) {
         }
         if (d.back() == ' ') d.pop_back();
         d += "] >>";
-        file.Begin(cid);
-        file.Out() += d;
-        file.End();
+        file.Object(cid, d);
       }
 
       std::string programData = SubsetTrueType(face.file, face.index, keep);
@@ -682,9 +678,7 @@ void PdfFonts::Write(PdfFile& file, int fontsObject) {
         PutRef(d, program);
       }
       d += " >>";
-      file.Begin(descriptor);
-      file.Out() += d;
-      file.End();
+      file.Object(descriptor, d);
       d = " /Length1 ";
       PutInt(d, static_cast<long long>(programData.size()));
       file.Stream(program, d, programData, true);
@@ -726,9 +720,7 @@ void PdfFonts::Write(PdfFile& file, int fontsObject) {
       d += " >> /ToUnicode ";
       PutRef(d, unicode);
       d += " >>";
-      file.Begin(font);
-      file.Out() += d;
-      file.End();
+      file.Object(font, d);
       for (size_t k = first; k < end; ++k) file.Stream(procs[k - first], "", GlyphProcedure(face, face.used[k]), true);
       file.Stream(unicode, "", ToUnicode(codes), true);
     }

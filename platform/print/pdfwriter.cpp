@@ -108,9 +108,7 @@ class PdfWriter : public Writer {
     file_.Out() += " 0 R >>";
     file_.End();
     if (info_) {
-      file_.Begin(info_);
-      file_.Out() += "<< /Title " + TextString(title) + " >>";
-      file_.End();
+      file_.Object(info_, "<< /Title " + TextString(title) + " >>");
     }
     // Device pixels, y down, from the paper's corner: the printable
     // area's offset in.
