@@ -582,7 +582,9 @@ bool BdfNumber(FT_Face face, const char* name, int& value) {
 }  // namespace
 
 unsigned long UnicodeOf(const RealFont* f, BYTE b) {
-  return f->entry.codes == CodeMap::Symbol ? SymbolToUnicode(b) : AnsiToUnicode()[b];
+  unsigned long u = 0;
+  UnicodesOf(f, &b, 1, &u);
+  return u;
 }
 
 void UnicodesOf(const RealFont* f, const BYTE* s, int n, unsigned long* out) {

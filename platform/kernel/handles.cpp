@@ -9,8 +9,6 @@ namespace {
 HANDLE g_next = kFirstHandle;
 int g_live = 0;
 
-bool InRange(HANDLE h) { return h >= kFirstHandle && h <= kLastHandle; }
-
 }  // namespace
 
 HANDLE HandleAlloc(HandleKind kind, void* obj) {
@@ -26,17 +24,17 @@ HANDLE HandleAlloc(HandleKind kind, void* obj) {
   return h;
 }
 
-HandleKind HandleKindOf(HANDLE h) { return InRange(h) ? g_handleSlots[h].kind : HandleKind::None; }
+HandleKind HandleKindOf(HANDLE h) { return HandleInRange(h) ? g_handleSlots[h].kind : HandleKind::None; }
 
 bool HandleFree(HANDLE h, HandleKind kind) {
-  if (!InRange(h) || kind == HandleKind::None || g_handleSlots[h].kind != kind) return false;
+  if (!HandleInRange(h) || kind == HandleKind::None || g_handleSlots[h].kind != kind) return false;
   g_handleSlots[h] = {};
   --g_live;
   return true;
 }
 
 bool HandleSet(HANDLE h, HandleKind kind, void* obj) {
-  if (!InRange(h) || g_handleSlots[h].kind != kind) return false;
+  if (!HandleInRange(h) || g_handleSlots[h].kind != kind) return false;
   g_handleSlots[h].obj = obj;
   return true;
 }

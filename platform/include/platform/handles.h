@@ -52,9 +52,12 @@ struct HandleSlot {
 };
 extern std::array<HandleSlot, std::size_t(kLastHandle) + 1> g_handleSlots;
 
+// Whether h names a slot of the table at all.
+inline bool HandleInRange(HANDLE h) { return h >= kFirstHandle && h <= kLastHandle; }
+
 // The object behind h when it is live and of the given kind, else nullptr.
 inline void* HandleGet(HANDLE h, HandleKind kind) {
-  if (h < kFirstHandle || h > kLastHandle) return nullptr;
+  if (!HandleInRange(h)) return nullptr;
   const HandleSlot& s = g_handleSlots[h];
   return s.kind == kind ? s.obj : nullptr;
 }
