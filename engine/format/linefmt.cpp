@@ -1696,7 +1696,7 @@ std::vector<LineRun> LineRuns(const LineRecord* line) {
     if (cursor.pos >= end) break;
     BYTE b = src.text[cursor.pos];
     close(cursor.pos);
-    if (b < 32 && b != kTab && b != kLineBreak && b != kOptionalHyphen) {
+    if (b != kTab && b != kLineBreak && b != kOptionalHyphen) {
       int n;
       ApplyInlineCode(cursor, src, shown, &n);
     } else {

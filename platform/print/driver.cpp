@@ -497,7 +497,7 @@ struct Job : DcExtension, VectorSink {
         PageOp& op = NewOp();
         op.type = PageOp::Raw;
         op.raw.assign(static_cast<const char*>(in) + 2, n);
-            log.push_back("PASSTHROUGH " + std::to_string(n));
+        log.push_back("PASSTHROUGH " + std::to_string(n));
         result = n;
         return true;
       }
