@@ -68,9 +68,7 @@ LONG CmdCreateFrame(HINSTANCE, HWND, WORD, LPARAM, LONG) {
     // The new frame is selected: the keys work it.
     SetKeyboardFrameSelection(true);
     // The main text is the edited story again.
-    DocumentText.CurrentStream = &DocumentText.MainTextHead;
-    FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
-    FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
+    UseMainTextContext();
   }
   return result;
 }

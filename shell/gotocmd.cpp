@@ -339,9 +339,7 @@ LONG CmdGoToNext(HINSTANCE, HWND, WORD, LPARAM, LONG given) {
       DeselectAllFrames();
       DeselectHeaderFooterFrame();
       HideSelectionHighlight();
-      DocumentText.CurrentStream = &DocumentText.MainTextHead;
-      FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
-      FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
+      UseMainTextContext();
       int status = FormatToPage(target, true, true);
       result = status;
       ResetScrollOrigin();

@@ -287,9 +287,7 @@ void PlaceCaretAfterFormat() {
 }
 
 void ReturnToMainText() {
-  DocumentText.CurrentStream = &DocumentText.MainTextHead;
-  FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
-  FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
+  UseMainTextContext();
   View.PlacedPosition = {Selection.CaretParagraph, Selection.CaretOffset};
   bool recentre = false;
   HLOCAL first = FlowRects.PageTfpList;

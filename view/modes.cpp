@@ -71,6 +71,13 @@ void LeavePictureEdit() {
   InvalidateFrameArea(frame);
 }
 
+// The caret the main text had when its editing was left, where one was kept.
+void TakeSavedMainCaret() {
+  if (View.SavedMainCaret.paragraph == kNoRecord) return;
+  Selection.CaretParagraph = View.SavedMainCaret.paragraph;
+  Selection.CaretOffset = View.SavedMainCaret.offset;
+}
+
 // Leaving Add a Frame with no frame made: the keyboard's frame selection
 // ends and the main text's caret comes back.
 void LeaveFramePlacement() {
@@ -78,10 +85,7 @@ void LeaveFramePlacement() {
   if (PageFrame.SelectedFrameCount) return;
   View.KeyboardFrameSelection = false;
   UpdateLineColumnIndicator();
-  if (View.SavedMainCaret.paragraph != kNoRecord) {
-    Selection.CaretParagraph = View.SavedMainCaret.paragraph;
-    Selection.CaretOffset = View.SavedMainCaret.offset;
-  }
+  TakeSavedMainCaret();
   ReturnToMainText();
 }
 
@@ -92,15 +96,10 @@ void EnterFramePlacement() {
     // The header or footer being edited is let go: the caret kept for
     // the main text is the one it had.
     DeselectHeaderFooterFrame();
-    if (View.SavedMainCaret.paragraph != kNoRecord) {
-      Selection.CaretParagraph = View.SavedMainCaret.paragraph;
-      Selection.CaretOffset = View.SavedMainCaret.offset;
-    }
+    TakeSavedMainCaret();
     TextPosition caret{Selection.CaretParagraph, Selection.CaretOffset};
     Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = caret;
-    DocumentText.CurrentStream = &DocumentText.MainTextHead;
-    FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
-    FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
+    UseMainTextContext();
   } else if (PageFrame.SelectedFrameCount && LayoutInput.deselectFrames) {
     LayoutInput.deselectFrames();
   }

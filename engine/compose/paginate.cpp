@@ -601,11 +601,15 @@ short ComposePage(WORD page) {
   return ComposeRects(false);
 }
 
-MainTextContext::MainTextContext()
-    : stream(DocumentText.CurrentStream), list(FlowRects.CurrentTfpList), description(FlowRects.CurrentPageDescription) {
+void UseMainTextContext() {
   DocumentText.CurrentStream = &DocumentText.MainTextHead;
   FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
   FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
+}
+
+MainTextContext::MainTextContext()
+    : stream(DocumentText.CurrentStream), list(FlowRects.CurrentTfpList), description(FlowRects.CurrentPageDescription) {
+  UseMainTextContext();
 }
 
 MainTextContext::~MainTextContext() {

@@ -89,6 +89,10 @@ constexpr WORD kFlowWidowOrphan = 0x02;
 // The entry of page n's end (index n - 1); null beyond the table.
 PageRecord* PageEntry(WORD index);
 
+// The main text becomes the story edited and composed: its stream, the
+// page's rectangles and the page description in force.
+void UseMainTextContext();
+
 // The formatting context made the main text's for a scope, and given back.
 struct MainTextContext {
   MainTextContext();
