@@ -40,6 +40,7 @@
 #include "view/mapping.h"
 #include "view/scroll.h"
 #include "view/tabruler.h"
+#include "view/select.h"
 #include "view/viewstate.h"
 
 DocumentLifeState DocumentLife;
@@ -188,6 +189,9 @@ int SavePrompt() {
 int CloseDocument(bool prompt) {
   if (prompt && SavePrompt() == kPromptCancelled) return 0;
   FreeOpenDocument();
+  // Its selection's highlight goes with it: the next document's first
+  // change of the highlight must not invert it back.
+  ResetHighlight();
   return 1;
 }
 

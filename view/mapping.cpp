@@ -23,6 +23,7 @@
 #include "view/lookups.h"
 #include "view/pichost.h"
 #include "view/scroll.h"
+#include "view/select.h"
 #include "view/viewstate.h"
 
 ViewState View;
@@ -37,6 +38,8 @@ void ResetView() {
   if (View.ViewDC && !View.LayoutWindow) ReleaseDC(0, View.ViewDC);
   if (DeviceContexts.LayoutViewDC == View.ViewDC) DeviceContexts.LayoutViewDC = 0;
   View = ViewState{};
+  // Nothing of a selection is on a fresh view's screen.
+  ResetHighlight();
 }
 
 void LoadViewProfile() {

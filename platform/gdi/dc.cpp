@@ -143,6 +143,10 @@ COLORREF PixelToColor(std::uint32_t p) {
   return RGB(static_cast<BYTE>(p >> 16), static_cast<BYTE>(p >> 8), static_cast<BYTE>(p));
 }
 
+namespace {
+SurfaceDrawnHook g_surfaceDrawn = nullptr;
+}  // namespace
+
 Canvas::Canvas(Dc* dc) {
   if (!dc) return;
   cairo_surface_t* s = nullptr;
@@ -164,6 +168,7 @@ Canvas::Canvas(Dc* dc) {
     s = dc->target;
     ox_ = dc->originX;
     oy_ = dc->originY;
+    if (dc->kind == DcKind::Surface) surfaceDC_ = dc->handle;
   }
   if (!s || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return;
   // 32-bit pixels whose top byte means nothing: an alpha surface would
@@ -181,7 +186,9 @@ Canvas::Canvas(Dc* dc) {
 }
 
 Canvas::~Canvas() {
-  if (surface_) cairo_surface_mark_dirty(surface_);
+  if (!surface_) return;
+  cairo_surface_mark_dirty(surface_);
+  if (surfaceDC_ && g_surfaceDrawn) g_surfaceDrawn(surfaceDC_);
 }
 
 }  // namespace gdi
@@ -533,6 +540,8 @@ bool GdiSetSurfaceDCVisibleRegion(HDC hdc, HRGN region) {
   dc->visible = r->rects;
   return true;
 }
+
+void GdiSetSurfaceDrawnHook(SurfaceDrawnHook hook) { g_surfaceDrawn = hook; }
 
 HWND GdiSurfaceDCOwner(HDC hdc) {
   Dc* dc = DcGet(hdc);

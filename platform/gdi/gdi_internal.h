@@ -284,6 +284,7 @@ class Canvas {
   int ox_ = 0;
   int oy_ = 0;
   bool mono_ = false;
+  HDC surfaceDC_ = 0;  // a window's DC: the window manager is told of the drawing
   Rects clip_;
 };
 

@@ -154,8 +154,10 @@ BOOL HideCaret(HWND hwnd) {
 BOOL SetCaretPos(int x, int y) {
   if (!g_caret.owner) return FALSE;
   g_caret.pos = {x, y};
-  if (g_caret.drawn) Sync();
-  if (g_caret.blinkOff || g_caret.drawn) RestartBlink();  // a moved caret shows at once
+  // A moved caret shows at once, also one that was not drawn because its
+  // old place lay outside the window (a scroll had taken it out).
+  if (g_caret.hidden == 0) RestartBlink();
+  Sync();
   return TRUE;
 }
 

@@ -51,21 +51,29 @@ std::vector<RECT> Covered(const Window* w, bool whole) {
       out.push_back(r);
     }
   }
-  if ((w->style & WS_CLIPSIBLINGS) && (w->style & WS_CHILD)) {
-    const Window* p = WindowFromHandle(w->parent);
-    for (HWND h : p->children) {
-      if (h == w->hwnd) break;  // only those above it
-      const Window* s = WindowFromHandle(h);
-      if (!s || !(s->style & WS_VISIBLE)) continue;
-      RECT r = s->rect;
-      OffsetRect(&r, -w->rect.left - dcOrigin.x, -w->rect.top - dcOrigin.y);
-      out.push_back(r);
-    }
+  for (RECT r : SiblingsAbove(w)) {
+    OffsetRect(&r, w->client.left - dcOrigin.x, w->client.top - dcOrigin.y);
+    out.push_back(r);
   }
   return out;
 }
 
 }  // namespace
+
+std::vector<RECT> SiblingsAbove(const Window* w) {
+  std::vector<RECT> out;
+  if (!(w->style & WS_CLIPSIBLINGS) || !(w->style & WS_CHILD)) return out;
+  const Window* p = WindowFromHandle(w->parent);
+  for (HWND h : p->children) {
+    if (h == w->hwnd) break;  // only those above it
+    const Window* s = WindowFromHandle(h);
+    if (!s || !(s->style & WS_VISIBLE)) continue;
+    RECT r = s->rect;
+    OffsetRect(&r, -w->rect.left - w->client.left, -w->rect.top - w->client.top);
+    out.push_back(r);
+  }
+  return out;
+}
 
 bool SurfacePlacement(HWND hwnd, bool whole, cairo_surface_t** surface, POINT* origin, RECT* clip) {
   Window* w = WindowFromHandle(hwnd);
@@ -152,6 +160,15 @@ void SetVisibleRegion(HDC hdc, const Window* w, bool whole, const RectSet* paint
 
 namespace {
 
+// The screen learns that the pixels a DC draws on changed.
+void TellScreen(const WindowDC& d) {
+  HWND top = TopLevelOf(d.hwnd);
+  if (!top) return;
+  Window* w = WindowFromHandle(d.hwnd);
+  if (d.parentClip) w = WindowFromHandle(w->parent);
+  ScreenPixelsChanged(top, WindowScreenRect(w));
+}
+
 HDC MakeDC(HWND hwnd, bool whole) {
   Window* w = WindowFromHandle(hwnd);
   if (!w) return 0;
@@ -207,15 +224,16 @@ int ReleaseDC(HWND hwnd, HDC hdc) {
     // A screen DC from GetDC(0).
     return (!hwnd && DeleteDC(hdc)) ? 1 : 0;
   }
-  if (HWND top = TopLevelOf(d->hwnd)) {
-    Window* w = WindowFromHandle(d->hwnd);
-    if (d->parentClip) w = WindowFromHandle(w->parent);
-    ScreenPixelsChanged(top, WindowScreenRect(w));
-  }
+  TellScreen(*d);
   if (d->own) return 1;  // an own DC stays with its window
   GdiDeleteSurfaceDC(hdc);
   g_dcs.erase(g_dcs.begin() + (d - g_dcs.data()));
   return 1;
+}
+
+void WindowDCDrawn(HDC hdc) {
+  // A paint's drawing reaches the screen at EndPaint.
+  if (const WindowDC* d = Find(hdc); d && !d->inPaint) TellScreen(*d);
 }
 
 HWND WindowFromDC(HDC hdc) {

@@ -288,27 +288,38 @@ int GetUpdateRgn(HWND hwnd, HRGN region, BOOL) {
   return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-void MoveImagePixels(cairo_surface_t* image, RECT src, int dx, int dy, RECT limit) {
+void MoveImagePixels(cairo_surface_t* image, const RectSet& landed, int dx, int dy) {
   RECT bounds{0, 0, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image)};
-  IntersectRect(&limit, &limit, &bounds);
-  IntersectRect(&src, &src, &bounds);
-  RECT dst = src;
-  OffsetRect(&dst, dx, dy);
-  if (!IntersectRect(&dst, &dst, &limit)) return;
   cairo_surface_flush(image);
   unsigned char* data = cairo_image_surface_get_data(image);
   int stride = cairo_image_surface_get_stride(image);
-  int width = dst.right - dst.left;
-  auto row = [&](int y) {
-    std::memmove(data + std::size_t(y) * stride + std::size_t(dst.left) * 4,
-                 data + std::size_t(y - dy) * stride + std::size_t(dst.left - dx) * 4, std::size_t(width) * 4);
+  // Every source row is read before any destination is written: the
+  // pieces of a scroll overlap one another's sources.
+  struct Piece {
+    RECT dst;
+    std::vector<std::uint32_t> pixels;
   };
-  // Rows are copied in the order that reads each source row before it is
-  // overwritten.
-  if (dy > 0) {
-    for (int y = dst.bottom - 1; y >= dst.top; --y) row(y);
-  } else {
-    for (int y = dst.top; y < dst.bottom; ++y) row(y);
+  std::vector<Piece> pieces;
+  for (RECT dst : landed.Rects()) {
+    if (!IntersectRect(&dst, &dst, &bounds)) continue;
+    RECT src = dst;
+    OffsetRect(&src, -dx, -dy);
+    if (!IntersectRect(&src, &src, &bounds)) continue;
+    dst = src;
+    OffsetRect(&dst, dx, dy);
+    Piece p{dst, {}};
+    int width = dst.right - dst.left;
+    p.pixels.resize(std::size_t(width) * std::size_t(dst.bottom - dst.top));
+    for (int y = src.top; y < src.bottom; ++y)
+      std::memcpy(&p.pixels[std::size_t(y - src.top) * width], data + std::size_t(y) * stride + std::size_t(src.left) * 4,
+                  std::size_t(width) * 4);
+    pieces.push_back(std::move(p));
+  }
+  for (const Piece& p : pieces) {
+    int width = p.dst.right - p.dst.left;
+    for (int y = p.dst.top; y < p.dst.bottom; ++y)
+      std::memcpy(data + std::size_t(y) * stride + std::size_t(p.dst.left) * 4, &p.pixels[std::size_t(y - p.dst.top) * width],
+                  std::size_t(width) * 4);
   }
   cairo_surface_mark_dirty(image);
 }
@@ -323,18 +334,28 @@ void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
   if (clip && !IntersectRect(&area, clip, &client)) SetRectEmpty(&area);
   if (!scroll && !clip) area = client;
   if (IsShownOnScreen(w)) {
+    // Only the pixels the window shows move, and only onto pixels it
+    // shows: the siblings above it keep theirs, and what comes from under
+    // them is painted afresh.
     RECT vis = VisibleClient(hwnd);
+    std::vector<RECT> above = SiblingsAbove(w);
     RECT from, limit;
     IntersectRect(&from, &s, &vis);
     IntersectRect(&limit, &area, &vis);
+    RectSet landed;
+    landed.Add(from);
+    for (const RECT& r : above) landed.Subtract(r);
+    landed.Offset(dx, dy);
+    landed.Intersect(limit);
+    for (const RECT& r : above) landed.Subtract(r);
     CaretSuspend(hwnd);
     POINT off{};
     cairo_surface_t* image = RetainedImage(hwnd, &off);
-    POINT o{off.x + w->client.left, off.y + w->client.top};
-    RECT fromImg = from, limitImg = limit;
-    OffsetRect(&fromImg, o.x, o.y);
-    OffsetRect(&limitImg, o.x, o.y);
-    if (image) MoveImagePixels(image, fromImg, dx, dy, limitImg);
+    if (image) {
+      RectSet landedImg = landed;
+      landedImg.Offset(off.x + w->client.left, off.y + w->client.top);
+      MoveImagePixels(image, landedImg, dx, dy);
+    }
     // What was invalid in the scrolled part moves with it.
     RectSet moved, kept;
     for (const RECT& r : w->update.Rects()) {
@@ -353,9 +374,8 @@ void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
     // The uncovered part: the area less the pixels that came in.
     RectSet uncovered;
     uncovered.Add(limit);
-    RECT landed = from;
-    OffsetRect(&landed, dx, dy);
-    if (IntersectRect(&landed, &landed, &limit)) uncovered.Subtract(landed);
+    for (const RECT& r : above) uncovered.Subtract(r);
+    for (const RECT& r : landed.Rects()) uncovered.Subtract(r);
     for (const RECT& r : uncovered.Rects()) InvalidateWindowArea(w, &r, true, false);
     CaretResume(hwnd);
     if (HWND top = TopLevelOf(hwnd)) ScreenPixelsChanged(top, WindowScreenRect(w));

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "platform/display.h"
+#include "platform/gdisurface.h"
 #include "platform/menu.h"
 #include "platform/program.h"
 #include "platform/queue.h"
@@ -97,6 +98,9 @@ Window* DesktopWindow() {
     g_desktop->rect = {0, 0, ScreenWidth(), ScreenHeight()};
     g_desktop->client = g_desktop->rect;
     g_desktop->created = true;
+    // Every window DC is made after the desktop: drawing on one outside a
+    // paint is told to the screen from the start.
+    GdiSetSurfaceDrawnHook(WindowDCDrawn);
   }
   return g_desktop;
 }

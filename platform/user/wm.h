@@ -92,13 +92,19 @@ void SetPaintRegion(HDC hdc, HWND hwnd, const RectSet& paint);
 void ClearPaintRegion(HDC hdc, HWND hwnd);
 void DCsForgetWindow(HWND hwnd);
 void DCsForgetClass(WindowClass* cls);
+// GDI drew on a window DC: outside a paint the screen is told at once.
+void WindowDCDrawn(HDC hdc);
 bool SurfacePlacement(HWND hwnd, bool whole, cairo_surface_t** surface, POINT* origin, RECT* clip);
+// The siblings above a WS_CLIPSIBLINGS child that its DC leaves alone, in
+// its client coordinates; none for another window.
+std::vector<RECT> SiblingsAbove(const Window* w);
 // The caret is taken off the pixels while a window of its top-level window
 // paints or scrolls, and put back after.
 void CaretSuspend(HWND hwnd);
 void CaretResume(HWND hwnd);
-// Moves pixels of an image within limit (image coordinates).
-void MoveImagePixels(cairo_surface_t* image, RECT src, int dx, int dy, RECT limit);
+// Fills each rectangle of landed (image coordinates) with the pixels dx, dy
+// before it, all read before any is written.
+void MoveImagePixels(cairo_surface_t* image, const RectSet& landed, int dx, int dy);
 
 // Painting state: called by the geometry code when pixels become invalid.
 void InvalidateWindowArea(Window* w, const RECT* clientRect, bool erase, bool children);

@@ -70,6 +70,15 @@ struct ScreenOps {
   bool (*takeHostText)(std::string& utf8);
 };
 const ScreenOps& HeadlessScreenOps();
+// What reaches the screen, for tests: with keep set, the headless screen
+// keeps a copy of each top-level window's image as a host screen shows it,
+// taken at the first pump after the window manager told it that pixels of
+// the window changed (what it was not told of never shows). Setting it
+// drops the copies kept so far.
+void HeadlessKeepShownImages(BOOL keep);
+// The copy kept for a top-level window; nullptr before the screen was told
+// of it.
+cairo_surface_t* HeadlessShownImage(HWND top);
 // The SDL screen lives in a module of its own beside the platform library,
 // loaded on the first call; nullptr when the module or its entry point is
 // missing (the headless screen is used then).

@@ -24,6 +24,11 @@ bool GdiRetargetSurfaceDC(HDC hdc, cairo_surface_t* target, int originX, int ori
 // (BeginPaint's update region); 0 lifts the limit. The region is copied.
 bool GdiSetSurfaceDCVisibleRegion(HDC hdc, HRGN region);
 HWND GdiSurfaceDCOwner(HDC hdc);
+// Told after every drawing call on a surface DC: a kept DC (an own or
+// class DC, a GetDC not yet released) draws outside any paint, and what it
+// draws must reach the screen then, not at some later release.
+using SurfaceDrawnHook = void (*)(HDC hdc);
+void GdiSetSurfaceDrawnHook(SurfaceDrawnHook hook);
 
 // The screen the DISPLAY device describes: its size in pixels and its
 // resolution. The default is 1024 x 768 at 96 pixels per inch.

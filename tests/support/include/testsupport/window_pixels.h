@@ -13,12 +13,18 @@
 
 namespace testsupport {
 
-// The client pixels of a window (0x00RRGGBB), as its top-level image holds
-// them.
-inline std::vector<std::uint32_t> ClientPixels(HWND hwnd) {
+inline HWND TopLevelWindowOf(HWND hwnd) {
   HWND top = hwnd;
   while (GetParent(top) && (GetWindowLong(top, GWL_STYLE) & WS_CHILD)) top = GetParent(top);
-  cairo_surface_t* image = TopLevelImage(top);
+  return top;
+}
+
+// The client pixels of a window (0x00RRGGBB), as its top-level image holds
+// them (or another image of the top-level window: what the screen shows).
+inline std::vector<std::uint32_t> ClientPixels(HWND hwnd, cairo_surface_t* image = nullptr) {
+  HWND top = TopLevelWindowOf(hwnd);
+  if (!image) image = TopLevelImage(top);
+  if (!image) return {};
   RECT tr, cr;
   GetWindowRect(top, &tr);
   GetClientRect(hwnd, &cr);
@@ -33,6 +39,13 @@ inline std::vector<std::uint32_t> ClientPixels(HWND hwnd) {
       out.push_back(reinterpret_cast<const std::uint32_t*>(data + (o.y - tr.top + y) * stride)[o.x - tr.left + x] &
                     0xFFFFFF);
   return out;
+}
+
+// The client pixels as the headless screen shows them
+// (HeadlessKeepShownImages); empty when it shows nothing of the window.
+inline std::vector<std::uint32_t> ShownClientPixels(HWND hwnd) {
+  cairo_surface_t* shown = HeadlessShownImage(TopLevelWindowOf(hwnd));
+  return shown ? ClientPixels(hwnd, shown) : std::vector<std::uint32_t>{};
 }
 
 // The colour at a screen point of a top-level window; 0xFFFFFFFF when it
