@@ -175,8 +175,13 @@ TEST(NewcomerOnX, TheTitleNamesTheDocumentAndABoxsBeepRingsTheServersBellWithout
     return false;
   });
   EXPECT_TRUE(rang) << "the box's beep rings the server's bell";
-  Key(x.dpy, {}, XK_Return);
-  EXPECT_TRUE(WaitFor([&] { return Shows(x.dpy, "Velmora - (Untitled)"); })) << x.Errors();
+  // The box may have the keyboard a moment after its beep: Enter until it
+  // has gone.
+  EXPECT_TRUE(WaitFor([&] {
+    if (Shows(x.dpy, "Velmora - (Untitled)")) return true;
+    Key(x.dpy, {}, XK_Return);
+    return false;
+  })) << x.Errors();
   x.Stop();
   std::string errors = x.Errors();
   EXPECT_EQ(errors.find("ALSA"), std::string::npos) << errors;
