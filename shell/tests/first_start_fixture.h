@@ -6,23 +6,18 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/window.h"
 #include "printer_fixture.h"
 #include "program_fixture.h"
+#include "testsupport/private_root.h"
 
 namespace firststart {
 
 namespace fs = std::filesystem;
 
-inline std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+inline std::string Slurp(const fs::path& p) { return testsupport::ReadHostFile(p.string()); }
 
 inline std::string Title() {
   char text[128] = "";
