@@ -68,6 +68,15 @@ case "$cmd" in
       echo "do: the word processor is not built yet" >&2
       exit 1
     fi
+    # The root the program finds (VELMORA_ROOT, else the XDG data home's
+    # velmora), laid out by the installer on first use and kept after.
+    if [ -z "${VELMORA_ROOT:-}" ]; then
+      data=${XDG_DATA_HOME:-}
+      case "$data" in /*) ;; *) data=${HOME:-/root}/.local/share ;; esac
+      VELMORA_ROOT=$data/velmora
+    fi
+    export VELMORA_ROOT
+    tools/makeroot build-release "$VELMORA_ROOT"
     exec build-release/bin/velmora "$@" ;;
   disks)
     build build-release RelWithDebInfo OFF

@@ -382,6 +382,9 @@ int LoadStyleSheet(const char* name, const char* documentPath, bool merge, Strea
   char sheet[80];
   lstrcpyn(sheet, name, sizeof sheet);
   ReduceToFileName(sheet);
+  // No name is no style sheet (an untitled document made without one):
+  // the caller's defaults, with nothing to tell.
+  if (!sheet[0]) return -1;
   char sheetDir[80];
   GetProfileString(kProgramSection, "stypath", "", sheetDir, sizeof sheetDir);
   std::string candidates[3];
@@ -392,7 +395,7 @@ int LoadStyleSheet(const char* name, const char* documentPath, bool merge, Strea
   WORD version = 0;
   Stream* s = nullptr;
   std::string found;
-  for (int i = 0; i < count && !s && sheet[0]; ++i) {
+  for (int i = 0; i < count && !s; ++i) {
     s = OpenVersioned(candidates[i].c_str(), &version);
     found = candidates[i];
   }

@@ -63,17 +63,6 @@ void TakeTemplateName(const char* name) {
   lstrcpyn(Document.StyleSheetName, sheet, sizeof Document.StyleSheetName);
 }
 
-// The document's own name in the title, or "(Untitled)".
-void ShowDocumentTitle() {
-  if (DocumentFile.DocumentName[0]) {
-    SetDocumentTitle(DocumentFile.DocumentName);
-    return;
-  }
-  char untitled[32];
-  LoadResString(kStrUntitled, untitled, sizeof untitled);
-  SetDocumentTitle(untitled);
-}
-
 // The formatting device for the document's printer.
 void MatchFormatDevice() {
   if (!FormatDevice.device) {
@@ -143,6 +132,16 @@ bool DocumentFileName(char* name, bool asText) {
 }
 
 }  // namespace
+
+void ShowDocumentTitle() {
+  if (DocumentFile.DocumentName[0]) {
+    SetDocumentTitle(DocumentFile.DocumentName);
+    return;
+  }
+  char untitled[32];
+  LoadResString(kStrUntitled, untitled, sizeof untitled);
+  SetDocumentTitle(untitled);
+}
 
 void SetDocumentTitle(const char* name) {
   if (!FrameWindow) return;

@@ -199,10 +199,17 @@ LONG CmdPrintDocument(HINSTANCE, HWND, WORD, LPARAM, LONG dialogResult) {
   }
   if (PrintsAndCloses()) {
     // The instance started to print says how it went by its exit status.
-    if (result == -2) Frame.ExitStatus = 1;
+    if (result == -2) ReportNothingPrinted(DocumentFile.DocumentName);
     PostMessage(Frame.Window, WM_CLOSE, 0, 0);
   }
   return result;
+}
+
+void ReportNothingPrinted(const char* name) {
+  Frame.ExitStatus = 1;
+  char text[kMessageBufferBytes];
+  FormatResString(kMsgNameNotPrinted, text, name);
+  std::fprintf(stderr, "%s: %s\n", ProgramTitle(), text);
 }
 
 LONG CmdPrint(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LONG dialogResult) {

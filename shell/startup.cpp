@@ -164,6 +164,19 @@ void ResolveFirstDocument(char* name) {
   std::strcpy(name, absolute);
 }
 
+// Whether the command line's name, without the extension it was given,
+// names a directory.
+bool NamesADirectory(const char* name) {
+  char probe[kStatNameBuffer];
+  lstrcpyn(probe, name, sizeof probe);
+  char* dot = std::strrchr(probe, '.');
+  if (dot && !std::strpbrk(dot, "\\:")) *dot = 0;
+  std::string current;
+  if (DosGetCurrentDirectory(0, current) != 0 || !ResolvePath(probe, current.c_str())) return false;
+  DosFileStatus status{};
+  return StatFileAnsi(probe, &status) == 0 && (status.mode & DOS_STAT_DIRECTORY);
+}
+
 // The keyboard's function keys, from the keyboard module where it says.
 int CountFunctionKeys() {
   char module[16], entry[32];
@@ -288,8 +301,9 @@ bool StartInstance(int showCommand) {
   }
   char name[kDosPathMax + 1];
   std::strcpy(name, CommandLine.DocumentName);
+  bool namedADirectory = name[0] && NamesADirectory(name);
   if (name[0]) ResolveFirstDocument(name);
-  Startup.NamedDocumentOpened = OpenFirstDocument(name) && name[0];
+  Startup.NamedDocumentOpened = OpenFirstDocument(name, namedADirectory) && name[0];
   ShowFirstPage();
   // The frame may hold the focus from before the view existed: the caret
   // is made now then.
@@ -300,11 +314,13 @@ bool StartInstance(int showCommand) {
   if (CommandLine.DocumentName[0]) RefreshCursorShape();
   if (CommandLine.Switches & kSwitchPrint) {
     // Only a document that was opened is printed; otherwise the instance
-    // that was started to print ends.
-    if (Startup.NamedDocumentOpened)
+    // that was started to print ends, and says so.
+    if (Startup.NamedDocumentOpened) {
       PostMessage(Frame.Window, WM_COMMAND, kCmdPrintDocument, 0);
-    else
+    } else {
+      ReportNothingPrinted(name);
       PostMessage(Frame.Window, WM_CLOSE, 0, 0);
+    }
   }
   return true;
 }
@@ -350,27 +366,29 @@ bool DocumentFileExists(const char* name) {
 
 // A named document that is not there: an untitled document, and the
 // question whether to create it; Yes saves the empty document under the
-// name at once.
-void OfferToCreate(const char* name) {
+// name at once. When the name was a directory's, Enter does not make a
+// document beside it: No is the default.
+void OfferToCreate(const char* name, bool namedADirectory) {
   // The template's records only: its text is the document's only when
   // the New dialog asks for it.
   LoadDocumentFile("", nullptr);
   OpenFormatDevice(0);
   char text[kMessageBufferBytes];
   FormatResString(kMsgCreateMissingDocument, text, name);
-  if (AppMessageBox(Frame.Window, text, ProgramTitle(), kMbYesNo | kMbIconQuestion, kHelpCreateMissingDocument) != kIdYes)
-    return;
+  WORD style = WORD(kMbYesNo | kMbIconQuestion | (namedADirectory ? MB_DEFBUTTON2 : 0));
+  if (AppMessageBox(Frame.Window, text, ProgramTitle(), style, kHelpCreateMissingDocument) != kIdYes) return;
   lstrcpyn(DocumentFile.SaveTargetName, name, sizeof DocumentFile.SaveTargetName);
   if (SaveDocument(false, false)) lstrcpyn(DocumentFile.DocumentName, name, sizeof DocumentFile.DocumentName);
 }
 
 }  // namespace
 
-BOOL OpenFirstDocument(const char* name) {
+BOOL OpenFirstDocument(const char* name, bool namedADirectory) {
   FreeOpenDocument();
   lstrcpyn(Document.StyleSheetName, Settings.DefaultTemplate, sizeof Document.StyleSheetName);
   if (name[0] && !DocumentFileExists(name)) {
-    OfferToCreate(name);
+    OfferToCreate(name, namedADirectory);
+    ShowDocumentTitle();
     return FALSE;
   }
   Stream* body = nullptr;
@@ -381,13 +399,19 @@ BOOL OpenFirstDocument(const char* name) {
     opened = TRUE;
   } else {
     if (name[0] && (DocumentFile.DocumentFlags & kDocumentNetworkLock)) LiftNetworkLock(name);
-    if (name[0]) FreeOpenDocument();
+    if (name[0]) {
+      FreeOpenDocument();
+      // The close forgot the template: the untitled document in its place
+      // is made from the default one.
+      lstrcpyn(Document.StyleSheetName, Settings.DefaultTemplate, sizeof Document.StyleSheetName);
+    }
     body = nullptr;
     LoadDocumentFile("", nullptr);
   }
   Loader.BodyStream = body;
   if (body) StartBackgroundLoad();
   OpenFormatDevice(0);
+  ShowDocumentTitle();
   return opened;
 }
 
@@ -471,14 +495,13 @@ int UnattendedAnswer(WORD style) {
   }
 }
 
-// Printing by the switch without a screen has no one to answer a box: its
-// text goes to the standard error and the box takes the answer that
-// changes nothing, so a batch ends (with its status) instead of waiting.
+// An instance started to print tells every message on the standard error
+// as well, so that a batch that printed nothing says why. Without a
+// screen no one answers a box: it takes the answer that changes nothing,
+// and the batch ends (with its status) instead of waiting.
 int ShowProgramMessageBox(HWND owner, LPCSTR text, LPCSTR caption, WORD style) {
-  if (PrintingUnattended()) {
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
-    return UnattendedAnswer(style);
-  }
+  if (CommandLine.Switches & kSwitchPrint) std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+  if (PrintingUnattended()) return UnattendedAnswer(style);
   return ShowPlatformMessageBox(owner, text, caption, style);
 }
 

@@ -118,8 +118,12 @@ void DosDrivesInit() {
   g_drives.ready = true;
   const char* home = std::getenv("HOME");
   std::string homeDir = home && *home ? home : "/root";
+  // The user's root is data of the user's own: in the XDG data home (a
+  // relative XDG_DATA_HOME is to be ignored, as the XDG rules say).
+  const char* data = std::getenv("XDG_DATA_HOME");
+  std::string dataDir = data && data[0] == '/' ? data : homeDir + "/.local/share";
   const char* root = std::getenv("VELMORA_ROOT");
-  std::string rootDir = root && *root ? root : homeDir + "/velmora";
+  std::string rootDir = root && *root ? root : dataDir + "/velmora";
   DosMapDrive('C', rootDir);
   DosMapDrive('H', homeDir);
   DosMapDrive('Z', "/");

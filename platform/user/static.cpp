@@ -18,9 +18,16 @@ constexpr int kFontWord = 0;
 
 int Width(HDC dc, const std::string& s) { return LOWORD(GetTextExtent(dc, s.c_str(), int(s.size()))); }
 
+// The width of a line as it is drawn: without the '&' that marks a
+// mnemonic (a label measured with it wrapped where its drawn text fits).
+int ShownWidth(HDC dc, const std::string& line, bool prefixes) {
+  if (!prefixes || line.find('\t') != std::string::npos) return Width(dc, line);
+  return Width(dc, SplitMenuText(line).label);
+}
+
 // Lines of a text broken at blanks to fit a width (a word longer than the
 // width stands alone on its line).
-std::vector<std::string> Wrap(HDC dc, const std::string& text, int width, bool wrap) {
+std::vector<std::string> Wrap(HDC dc, const std::string& text, int width, bool wrap, bool prefixes) {
   std::vector<std::string> lines;
   std::string line;
   std::size_t i = 0;
@@ -36,7 +43,7 @@ std::vector<std::string> Wrap(HDC dc, const std::string& text, int width, bool w
     if (end == std::string::npos) end = text.size();
     std::string word = text.substr(i, end - i);
     std::string candidate = line.empty() ? word : line + " " + word;
-    if (wrap && !line.empty() && Width(dc, candidate) > width) {
+    if (wrap && !line.empty() && ShownWidth(dc, candidate, prefixes) > width) {
       lines.push_back(line);
       line = word;
     } else {
@@ -100,7 +107,7 @@ void Paint(HWND h) {
       COLORREF color = IsWindowEnabled(h) ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
       bool wrap = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
       int y = 0;
-      for (const std::string& line : Wrap(dc, text, r.right, wrap)) {
+      for (const std::string& line : Wrap(dc, text, r.right, wrap, !(style & SS_NOPREFIX))) {
         MenuText t;
         if (style & SS_NOPREFIX) {
           t.label = line;

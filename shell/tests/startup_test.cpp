@@ -22,7 +22,7 @@ TEST_F(Program, StartsOnADocumentDispatchesCommandsAndEndsByTheCloseBox) {
   EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\full.VLM");
   char caption[32];
   GetWindowText(Frame.Window, caption, sizeof caption);
-  EXPECT_STREQ(caption, "Velmora");
+  EXPECT_STREQ(caption, "Velmora - full.VLM");
   EXPECT_TRUE(IsWindowVisible(Frame.Window));
   HMENU bar = GetMenu(Frame.Window);
   ASSERT_TRUE(bar);
@@ -97,9 +97,10 @@ TEST_F(Program, ADocumentThatFailsToOpenLeavesAnUntitledOneAndIsNotPrinted) {
   EXPECT_FALSE(Startup.NamedDocumentOpened);
   EXPECT_EQ(DocumentFile.DocumentName[0], 0);
   EXPECT_NE(Document.StyleList, 0);
-  // The instance started to print ends instead of printing an empty page.
+  // The instance started to print ends instead of printing an empty page,
+  // and says by its status that nothing was printed.
   EXPECT_TRUE(Pump());
-  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(exitCode, 1);
   EXPECT_NE(Frame.LastCommand, kCmdPrintDocument);
 }
 

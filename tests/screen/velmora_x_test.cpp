@@ -48,7 +48,8 @@ bool WaitFor(F done, int ms = 15000) {
   return done();
 }
 
-// The top-level window of the given name, 0 when there is none.
+// The top-level window of the given name (the frame window's title goes
+// on with " - " and the document's name), 0 when there is none.
 Window FindWindow(Display* dpy, const char* name) {
   Window root = DefaultRootWindow(dpy), parent, *children = nullptr;
   unsigned count = 0;
@@ -58,7 +59,9 @@ Window FindWindow(Display* dpy, const char* name) {
     char* title = nullptr;
     XWindowAttributes a;
     if (XFetchName(dpy, children[i], &title) && title) {
-      if (std::string(title) == name && XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable)
+      std::string t = title;
+      bool named = t == name || t.rfind(std::string(name) + " - ", 0) == 0;
+      if (named && XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable)
         found = children[i];
       XFree(title);
     }

@@ -9,11 +9,9 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "platform/charset.h"
 #include "platform/display.h"
@@ -21,6 +19,7 @@
 #include "platform/user.h"
 #include "display/screen_module.h"
 #include "user/wm.h"
+#include "display/sdl/bell.h"
 
 namespace {
 
@@ -282,38 +281,13 @@ void Handle(const SDL_Event& e) {
   }
 }
 
-// MessageBeep: a short tone on the host's audio device, opened at the
-// first beep; without one (or when it will not open) a beep is silent.
-SDL_AudioDeviceID g_audio = 0;
-bool g_audioTried = false;
-
+// MessageBeep: the X server's bell. SDL's audio part is never started:
+// opening a sound device for a beep filled the terminal with the sound
+// library's complaints where there is none, and costs a start-up's worth
+// of libraries. Other hosts than X have no bell here: a beep is silent.
 void Beep() {
-  if (!g_audioTried) {
-    g_audioTried = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      SDL_AudioSpec want{}, have{};
-      want.freq = 22050;
-      want.format = AUDIO_S16SYS;
-      want.channels = 1;
-      want.samples = 512;
-      g_audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-      if (!g_audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-  }
-  if (!g_audio) return;
-  // 120 ms at 880 Hz, faded in and out so that it does not click.
-  constexpr int kRate = 22050, kSamples = kRate * 120 / 1000, kFade = kRate / 200;
-  static std::vector<std::int16_t> tone = [] {
-    std::vector<std::int16_t> t(kSamples);
-    for (int i = 0; i < kSamples; ++i) {
-      double env = std::min({1.0, double(i) / kFade, double(kSamples - 1 - i) / kFade});
-      t[std::size_t(i)] = std::int16_t(8000 * env * std::sin(2 * M_PI * 880 * i / kRate));
-    }
-    return t;
-  }();
-  SDL_ClearQueuedAudio(g_audio);  // a beep replaces one still sounding
-  SDL_QueueAudio(g_audio, tone.data(), Uint32(tone.size() * sizeof(std::int16_t)));
-  SDL_PauseAudioDevice(g_audio, 0);
+  for (auto& [hwnd, host] : g_hosts)
+    if (RingHostBell(host.window)) return;
 }
 
 bool Open(int* width, int* height) {
@@ -336,9 +310,6 @@ void Close() {
   g_hosts.clear();
   if (g_sdlCursor) SDL_FreeCursor(g_sdlCursor);
   g_sdlCursor = nullptr;
-  if (g_audio) SDL_CloseAudioDevice(g_audio);
-  g_audio = 0;
-  g_audioTried = false;
   g_cursorShown = true;
   g_hostFocus = 0;
   SDL_Quit();

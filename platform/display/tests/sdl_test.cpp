@@ -1,8 +1,10 @@
 // The SDL screen on a real X server of its own (Xvfb): a window is shown
 // and painted, its pixels are read back from the server, and a click and a
-// key press injected through the server reach its procedure.
+// key press injected through the server reach its procedure; a beep rings
+// the server's bell.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,8 +15,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,6 +27,7 @@
 #include "testsupport/fresh_process.h"
 
 #ifdef VLM_HAVE_XTEST
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -188,26 +189,23 @@ const ResourceRecord kCursorRecords[] = {
 const ResourceModuleImage kCursorImage = {"SDLTEST.EXE", kCursorRecords, 1};
 #endif
 
-std::string g_soundFile;  // where the host's file audio device writes its samples
-
-// True when the file holds a sound: 16-bit samples that are not all silence.
-bool FileSounds(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    auto sample = std::int16_t(std::uint16_t(std::uint8_t(bytes[i])) | std::uint16_t(std::uint8_t(bytes[i + 1]) << 8));
-    if (sample > 1000 || sample < -1000) return true;
-  }
-  return false;
+// Whether a part of SDL (SDL_INIT_AUDIO 0x10, SDL_INIT_VIDEO 0x20) is
+// started in this process, as the library the screen module loaded says;
+// -1 when the library is not loaded.
+int SdlPartStarted(unsigned part) {
+  void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+  if (!sdl) return -1;
+  auto wasInit = reinterpret_cast<unsigned (*)(unsigned)>(dlsym(sdl, "SDL_WasInit"));
+  int started = wasInit ? int(wasInit(part) != 0) : -1;
+  dlclose(sdl);
+  return started;
 }
+constexpr unsigned kSdlAudio = 0x10, kSdlVideo = 0x20;
 
 // The part of the test that runs in a process of its own on the X server;
 // returns 0 when everything was seen, else the number of the step that failed.
 int RunOnServer() {
   setenv("VELMORA_DISPLAY", "sdl", 1);
-  // The audio device is a file, so that a beep can be heard by reading it.
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", g_soundFile.c_str(), 1);
   if (CurrentScreen() != ScreenKind::Sdl) return 1;
   // The screen came from its module beside the platform library.
   std::string module = MappedFile("libvlmsdl.so");
@@ -270,10 +268,31 @@ int RunOnServer() {
     if (g_box.inkPixels < 30) return 21;
     if (g_box.activations > 2) return 22;
   }
-  int beeps = MessageBeepCount();
-  MessageBeep(0);
-  if (MessageBeepCount() != beeps + 1) return 11;
-  if (!PumpUntil([] { return FileSounds(g_soundFile); }, 3000)) return 12;
+  {
+    // A beep rings the server's bell; SDL's audio part is never started,
+    // not by the boxes' beeps before either.
+    Display* bell = XOpenDisplay(nullptr);
+    if (!bell) return 24;
+    int opcode = 0, xkbEvent = 0, xkbError = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (!XkbQueryExtension(bell, &opcode, &xkbEvent, &xkbError, &major, &minor)) return 25;
+    XkbSelectEvents(bell, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+    XSync(bell, False);
+    int beeps = MessageBeepCount();
+    MessageBeep(0);
+    if (MessageBeepCount() != beeps + 1) return 11;
+    auto rang = [&] {
+      while (XPending(bell)) {
+        XEvent e;
+        XNextEvent(bell, &e);
+        if (e.type == xkbEvent && reinterpret_cast<XkbAnyEvent*>(&e)->xkb_type == XkbBellNotify) return true;
+      }
+      return false;
+    };
+    bool heard = PumpUntil(rang, 3000);
+    XCloseDisplay(bell);
+    if (!heard) return 12;
+    if (SdlPartStarted(kSdlVideo) != 1 || SdlPartStarted(kSdlAudio) != 0) return 26;
+  }
 #ifdef VLM_HAVE_XFIXES
   // The pointer over the window shows the program's own cursor.
   RegisterResourceModule(kCursorImage);
@@ -324,7 +343,6 @@ TEST(SdlScreen, AWindowOnAnXServerShowsItsPixelsAndTakesInjectedInput) {
 #ifdef VLM_HAVE_XTEST
   if (testsupport::InFreshProcess()) {
     // A process of its own: the screen is chosen once, on first use.
-    g_soundFile = getenv("VLM_SOUND_FILE");
     _exit(RunOnServer());
   }
 #endif
@@ -336,13 +354,8 @@ TEST(SdlScreen, AWindowOnAnXServerShowsItsPixelsAndTakesInjectedInput) {
   pid_t server = 0;
   std::string number = StartXServer(xvfb, server);
   ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-  char sound[] = "/tmp/vlm_beep_XXXXXX";
-  int soundFd = mkstemp(sound);
-  ASSERT_GE(soundFd, 0);
-  close(soundFd);
-  int failedStep = testsupport::RunTestInFreshProcess({{"DISPLAY", ":" + number}, {"VLM_SOUND_FILE", sound}});
+  int failedStep = testsupport::RunTestInFreshProcess({{"DISPLAY", ":" + number}});
   StopXServer(server);
-  unlink(sound);
   EXPECT_EQ(failedStep, 0) << "the step that failed";
 #endif
 }

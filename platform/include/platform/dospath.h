@@ -35,9 +35,10 @@ enum DosError : int {
 };
 
 // Sets the drive table from the environment: VELMORA_ROOT is C: (default
-// $HOME/velmora), H: is $HOME, Z: is the host's "/", and VELMORA_DRIVES
-// ("D=/some/dir;E=/other") adds or replaces letters. Called on first use;
-// calling it again starts over (tests change the environment).
+// $XDG_DATA_HOME/velmora, ~/.local/share/velmora without it), H: is $HOME,
+// Z: is the host's "/", and VELMORA_DRIVES ("D=/some/dir;E=/other") adds
+// or replaces letters. Called on first use; calling it again starts over
+// (tests change the environment).
 void DosDrivesInit();
 
 // Maps letter ('A'..'Z') onto a host directory; an empty hostDir unmaps it.

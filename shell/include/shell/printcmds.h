@@ -16,6 +16,12 @@ void PopPrintSettings();
 LONG CmdPrint(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LONG dialogResult);
 // -2 when the job did not start or failed; else the dialog result.
 LONG CmdPrintDocument(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LONG dialogResult);
+// The instance started to print ends without having printed name: the
+// reason was told before (on the standard error as well); this says so
+// there and gives the program a failure status.
+void ReportNothingPrinted(const char* name);
+constexpr WORD kMsgNameNotPrinted = 789;
+
 LONG CmdSetPrintOptions(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LONG dialogResult);
 LONG CmdPrinterSetup(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LONG dialogResult);
 

@@ -155,6 +155,7 @@ void PasteAndSaveForMail(const char* file);
 // Opens a document by DOS name ("" a new untitled one) as the open
 // document; a document that cannot be read leaves an untitled one, one
 // that is not there an untitled one after the question whether to create
-// it (Yes saves it under the name). TRUE when the named document was
-// opened.
-BOOL OpenFirstDocument(const char* name);
+// it (Yes saves it under the name; No is the default when the command
+// line named a directory). The title shows what is open. TRUE when the
+// named document was opened.
+BOOL OpenFirstDocument(const char* name, bool namedADirectory = false);
