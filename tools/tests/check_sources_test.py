@@ -187,20 +187,19 @@ GONE = "the unit headers list core/include/core/gone.h, which is no file"
 
 
 def compile_commands(top):
-    """The fixture as a build would compile it: low and high see every
-    layer's paths, mid/extra only through a compile command."""
+    """The fixture as a build would compile it. The lowest layer's command
+    gives mid/extra, which no CMakeLists gives, but not the paths of mid/:
+    what it includes from there is found by the derived paths."""
     def flags(*dirs):
         return ["-I%s/%s" % (top, d) for d in dirs]
-    everything = flags("low/include", "low/api", "mid/include", "mid/api", "core/include") + \
-        ["-isystem", "../mid/extra", "-isystem", "/usr/include"]
     paths = {
-        "low/low.cpp": everything,
+        "low/low.cpp": flags("low/include", "low/api") + ["-isystem", "../mid/extra", "-isystem", "/usr/include"],
         "mid/mid.cpp": flags("mid/include", "mid/api", "low/include", "low/api"),
         "core/base/base.cpp": flags("core/include", "low/include"),
         "core/base/state.cpp": flags("core/include"),
         "core/top/topunit.cpp": flags("core/include", "low/include"),
         "core/tests/core_test.cpp": flags("core/include", "tests/support/include"),
-        "high/writes.cpp": everything,
+        "high/writes.cpp": flags("low/include", "mid/include", "core/include"),
     }
     entries = []
     for n, (f, args) in enumerate(sorted(paths.items())):
