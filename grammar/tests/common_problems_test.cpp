@@ -1,5 +1,8 @@
-// What the checks find in a marking run, one sentence at a time: plain
-// sentences that raise nothing, and the passive sentences counted.
+// Common problems the rule dictionary and the built-in checks find in a
+// marking run, one sentence at a time: agreement across a phrase, its and
+// it's, their and there, then and than, less and fewer, double negatives,
+// comma splices, fragments and cliches; plain sentences that raise nothing;
+// and the licence prose, on which none of these rules fires.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +10,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "licence_prose.h"
 #include "sentence_fixture.h"
 #include "stats.h"
 
@@ -62,6 +66,61 @@ class CommonProblems : public SentenceFixture {
   std::vector<std::string> MarkSentence(const std::string& sentence) { return Mark("The dog runs. " + sentence + "\n\n"); }
 };
 
+struct Case {
+  const char* sentence;
+  std::vector<std::string> reports;
+};
+
+// Each class of problem in sentences of its own, with what is reported.
+const Case kProblems[] = {
+    // Agreement across a prepositional phrase: the verb agrees with the
+    // noun before it, not with its subject.
+    {"The list of items are on the table.", {"46 items are | Agreement: the subject seems to "}},
+    {"The quality of the products were poor.", {"46 products were | Agreement: the subject seems to "}},
+    {"The rules of the game is simple.", {"46 game is | Agreement: the subject seems to "}},
+    {"The members of the club has left.", {"46 club has | Agreement: the subject seems to "}},
+    // Its and it's, their and there.
+    {"I think its a good plan.", {"37 its a | \"It's\" (it is) needs an apostrop [it's]"}},
+    {"Its been a long day.", {"37 its been | \"It's\" (it has) needs an apostro [it's been]"}},
+    {"The dog wagged it's tail.", {"37 wagged it's | The possessive \"its\" has no apos"}},
+    {"The dog liked it's own bed.", {"37 it's own | The possessive \"its\" has no apos [its own]"}},
+    {"Their is a problem with the plan.", {"37 their is | \"There\" is meant: \"their\" is the [there is]"}},
+    {"The children put on there own coats.", {"37 there own | The possessive \"their\" is meant: [their own]"}},
+    {"I hope their going to win.", {"37 their going to | \"They're\" (they are) is meant: \" [they're going to]"}},
+    // Then and than, less and fewer.
+    {"This plan is better then the old one.", {"37 better then | A comparison takes \"than\"; \"then [better than]"}},
+    {"We had more then enough food.", {"37 more then | A comparison takes \"than\"; \"then [more than]"}},
+    {"We ate, and than we left.", {"37 and than | \"Then\" (next, after that) is mea [and then]"}},
+    {"There were less people at the show.", {"37 less people | \"Less\" goes with amounts; with t [fewer people]"}},
+    {"We need less cars on the road.", {"37 less cars | \"Less\" goes with amounts; with t [fewer]"}},
+    // Double negatives.
+    {"I don't know nothing about it.", {"30 don't know nothing | Two negatives make a positive: \" [anything]"}},
+    {"We didn't see nobody there.", {"30 didn't see nobody | Two negatives make a positive: \" [anybody]"}},
+    {"She can't hardly wait.", {"30 can't hardly | Two negatives: \"can hardly\" is m [can hardly]"}},
+    // Comma splices and run-on sentences.
+    {"The program works, however it is slow.", {"35 , however it | Two sentences joined at \"however"}},
+    {"The test passed, therefore we shipped it.", {"35 , therefore we | Two sentences joined at \"therefo"}},
+    {"The program works however it is slow.", {"35 works however it | Two sentences run together: end "}},
+    // Fragments that open with a subordinating word.
+    {"Because the program failed.", {"44 because the program failed . | A sentence that opens with \"beca"}},
+    {"Although he tried hard.", {"44 although he tried hard . | A sentence that opens with \"alth"}},
+    {"Which is why we left.", {"44 which is why | A sentence that opens with \"whic"}},
+    // Cliches.
+    {"At the end of the day, we went home.", {"24 at the end of the day | A worn phrase: say what finally "}},
+    {"The answer is crystal clear.", {"24 crystal clear | A worn phrase: say plainly what "}},
+    {"We must leave no stone unturned.", {"24 leave no stone unturned | A worn phrase: say plainly what "}},
+};
+
+TEST_F(CommonProblems, EachClassIsFoundInItsSentences) {
+  for (const Case& c : kProblems) {
+    SCOPED_TRACE(c.sentence);
+    EXPECT_EQ(MarkSentence(c.sentence), c.reports);
+  }
+  // A plain verb across the phrase: the built-in agreement check.
+  EXPECT_EQ(MarkSentence("The box of old letters seem heavy."),
+            std::vector<std::string>{"46 box of old letters seem | The singular noun `box` may be u"});
+}
+
 // Plain sentences raise nothing: each has its verb, an -s form of a noun
 // and verb ("works", "costs") among them, and none is a problem of the
 // classes above.
@@ -111,6 +170,27 @@ TEST_F(CommonProblems, PlainSentencesRaiseNoAlarm) {
   // A lettered list item: no capital, no verb and no bracket wanted.
   EXPECT_EQ(Mark("The dog runs.\n\n(b) Contributor names.\n\nb) under the licence, with none of its terms.\n\n"),
             std::vector<std::string>{"43  | Usually a paragraph should have "});
+}
+
+// On the licence prose none of the rules above fires, and no verb after
+// the infinitive "to" is taken for one that disagrees with a subject.
+TEST_F(CommonProblems, TheLicenceProseRaisesNoneOfTheseAlarms) {
+  std::string text;
+  for (const std::string& p : licence_prose::Paragraphs()) text += p + "\n\n";
+  Mark(text);
+  ASSERT_GT(g_problems.size(), 5000u);
+  std::vector<std::string> advice;
+  for (const Case& c : kProblems)
+    for (const std::string& r : c.reports) advice.push_back(r.substr(r.find(" | ") + 3, 30));
+  for (const ProblemRecord& p : g_problems) {
+    for (const std::string& a : advice)
+      EXPECT_FALSE(p.advice.starts_with(a)) << p.replacements << ": " << a;
+    if (p.ruleClass == 46) {
+      std::string_view words = p.replacements;
+      std::size_t last = words.rfind(' ');
+      EXPECT_FALSE(last != std::string_view::npos && words.substr(0, last).ends_with(" to")) << words;
+    }
+  }
 }
 
 // Passive sentences as the checks count them: a form of "to be" other
