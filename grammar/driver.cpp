@@ -571,12 +571,14 @@ int check_mechanics(bool atParagraphEnd, bool firstOfParagraph) {
   d.firstHandled = false;
   d.firstWord = -1;
   int listParen = -1;  // a ")" closing a list number
+  bool lettered = false;
   for (int i = 0; i < n; ++i) {
     int t = Ty(i);
     bool letter = IsListLetter(i, firstOfParagraph);
     if (t == kNumber || letter) {
       if (letter || IsListNumber(i, firstOfParagraph)) {
         if (firstOfParagraph) d.listItem = true;
+        lettered = lettered || letter;
         if (Ty(i + 1) == kCloseBracket) listParen = i + 1;
         continue;
       }
@@ -602,6 +604,9 @@ int check_mechanics(bool atParagraphEnd, bool firstOfParagraph) {
     if (listParen >= 0) d.parens = 0;
   }
   if (d.firstWord < 0) return kReported;
+  // A lettered item's case is its own ("(i)", "d."): as after a lower-case
+  // first word, the words' case is not checked.
+  if (lettered) d.firstHandled = true;
   if (!d.listItem) {
     int w = d.firstWord;
     int cf = Tok(w).caseForm;

@@ -167,6 +167,13 @@ Subject find_subject(int verb) {
         j = k;
         continue;
       }
+      // Likewise the object in a relative clause ("developers that use
+      // the GPL protect"): the walk goes on before its relative word.
+      bool relative = is_word(k - 1, kFwThat) || is_word(k - 1, kFwWho) || is_word(k - 1, kFwWhich);
+      if (k >= 1 && relative && TypeAt(k) > 0 && (TypeAt(k) & (kVerb | kPast))) {
+        j = k - 1;
+        continue;
+      }
     }
     if (t > 0 && (t & kPlural) && !(t & kNoun)) {
       if (j > 0 && TypeAt(j - 1) == kQuote) return {};

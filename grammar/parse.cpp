@@ -419,11 +419,13 @@ void ResolveToken(Parser& p, int i) {
     if ((Has(n, kVerbForms) && !Has(n, kNounBits)) || IsModalKind(n) || is_modal_word(n)) Set(i, kPronoun);
     else if (Has(n, kNounBits)) Set(i, kAdjective);
     // After a determiner pronoun a noun-and-verb word is the noun ("those
-    // works"); after "which", or a singular one, an -s form is the verb
+    // works"); after "which" or "that" following a noun it is the verb
+    // ("developers that use"), and after a singular one an -s form is
     // ("which means", "this lists"); the quantifiers leave the number open.
     std::string_view w = Text(i);
+    bool relative = (is_word(i, kFwWhich) || is_word(i, kFwThat)) && Has(i - 1, kNounBits);
     bool singular = is_word(i, kFwWhich) || is_word(i, kFwThat) || w == "this" || w == "each" || w == "another";
-    if (singular && IsNounOrVerb(n) && is_singular_verb(n)) {
+    if (IsNounOrVerb(n) && (relative || (singular && is_singular_verb(n)))) {
       Set(i, kPronoun);
       Set(n, VerbReading(n));
     } else if (is_determiner_word(i) && !is_neutral_quantifier(i) && IsNounOrVerb(n)) {

@@ -63,7 +63,9 @@ class CommonProblems : public SentenceFixture {
   }
   // A sentence after one that raises nothing, so that it is neither a
   // paragraph's only sentence nor its first.
-  std::vector<std::string> MarkSentence(const std::string& sentence) { return Mark("The dog runs. " + sentence + "\n\n"); }
+  std::vector<std::string> MarkSentence(const std::string& sentence) {
+    return Mark("The dog runs. " + sentence + "\n\n");
+  }
 };
 
 struct Case {
@@ -116,6 +118,9 @@ TEST_F(CommonProblems, EachClassIsFoundInItsSentences) {
     SCOPED_TRACE(c.sentence);
     EXPECT_EQ(MarkSentence(c.sentence), c.reports);
   }
+  // An adverb wrongly given an "s", as the word list knows it.
+  EXPECT_EQ(MarkSentence("We looked everywheres for it."),
+            std::vector<std::string>{"39 everywheres | Usually the adverb `everywheres`"});
   // A plain verb across the phrase: the built-in agreement check.
   EXPECT_EQ(MarkSentence("The box of old letters seem heavy."),
             std::vector<std::string>{"46 box of old letters seem | The singular noun `box` may be u"});
@@ -132,6 +137,8 @@ TEST_F(CommonProblems, PlainSentencesRaiseNoAlarm) {
       "mill. Good food costs money. This method needs more time than the old one. He answers every letter by hand.",
       "The shop opens early on Saturdays. The map marks each road in red. Rain falls here for most of the year. "
       "The teacher explains the rule, and the class writes it down. The price includes tax. Work begins on Monday.",
+      "We always walk to work. Perhaps it rains today. Sometimes the bus runs late. The office stands on a hill "
+      "overseas. Afterwards we eat together. Nevertheless the day goes well.",
   };
   for (const char* p : paragraphs) {
     SCOPED_TRACE(p);
@@ -152,6 +159,7 @@ TEST_F(CommonProblems, PlainSentencesRaiseNoAlarm) {
       "Anybody can edit those works.",
       "This license is a kind of copyleft, which means that the work stays free.",
       "If you agree to terms that bind you, you must keep them.",
+      "Developers that use the library protect your rights.",
       "An archive of patches to the list is available.",
       "I think it's time to go.",
       "However hard it is, we try.",
@@ -168,7 +176,8 @@ TEST_F(CommonProblems, PlainSentencesRaiseNoAlarm) {
   for (const std::string& r : MarkSentence(cut + " are here."))
     EXPECT_FALSE(r.starts_with("46")) << r;
   // A lettered list item: no capital, no verb and no bracket wanted.
-  EXPECT_EQ(Mark("The dog runs.\n\n(b) Contributor names.\n\nb) under the licence, with none of its terms.\n\n"),
+  EXPECT_EQ(Mark("The dog runs.\n\n(b) Contributor names.\n\nb) under the licence, with none of its terms.\n\n"
+                 "e) in the cases (i) and (ii) of section 6 d. above.\n\n"),
             std::vector<std::string>{"43  | Usually a paragraph should have "});
 }
 
