@@ -339,6 +339,13 @@ bool IsListNumber(int i, bool firstOfParagraph) {
   return Text(i + 1).starts_with('-') || Ty(i + 1) == kCloseBracket;
 }
 
+// A letter that numbers a paragraph's item as a number would: "b)", "(b)".
+bool IsListLetter(int i, bool firstOfParagraph) {
+  std::string_view text = Text(i);
+  bool single = text.size() == 1 && text[0] >= 'a' && text[0] <= 'z';
+  return firstOfParagraph && single && Ty(i + 1) == kCloseBracket && (i == 0 || (i == 1 && Ty(0) == kOpenBracket));
+}
+
 void TakeSnapshot() {
   g_snapshot.sentence = g_sentence;
   g_snapshot.driver = g_driver;
@@ -564,11 +571,14 @@ int check_mechanics(bool atParagraphEnd, bool firstOfParagraph) {
   d.firstHandled = false;
   d.firstWord = -1;
   int listParen = -1;  // a ")" closing a list number
+  bool lettered = false;
   for (int i = 0; i < n; ++i) {
     int t = Ty(i);
-    if (t == kNumber) {
-      if (IsListNumber(i, firstOfParagraph)) {
+    bool letter = IsListLetter(i, firstOfParagraph);
+    if (t == kNumber || letter) {
+      if (letter || IsListNumber(i, firstOfParagraph)) {
         if (firstOfParagraph) d.listItem = true;
+        lettered = lettered || letter;
         if (Ty(i + 1) == kCloseBracket) listParen = i + 1;
         continue;
       }
@@ -590,8 +600,13 @@ int check_mechanics(bool atParagraphEnd, bool firstOfParagraph) {
           Stop(count_bracket(i, t == kOpenBracket ? +1 : -1)))
         return kSuspended;
     }
+    // A list number's ")" resets the balance its "(" opened: "(1)".
+    if (listParen >= 0) d.parens = 0;
   }
   if (d.firstWord < 0) return kReported;
+  // A lettered item's case is its own ("(i)", "d."): as after a lower-case
+  // first word, the words' case is not checked.
+  if (lettered) d.firstHandled = true;
   if (!d.listItem) {
     int w = d.firstWord;
     int cf = Tok(w).caseForm;

@@ -94,10 +94,24 @@ int OpeningBefore(int from, int open) {
   return -1;
 }
 
+bool IsQuantity(int i) {
+  static constexpr std::string_view kQuantities[] = {"bunch", "couple", "fraction", "half",     "lot",     "lots",
+                                                     "majority", "minority", "more", "most",   "number",  "part",
+                                                     "percent", "plenty", "portion", "remainder", "rest", "variety"};
+  std::string_view w = g_sentence.text_of(i);
+  for (std::string_view q : kQuantities)
+    if (w == q) return true;
+  return false;
+}
+
 }  // namespace
 
 Subject find_subject(int verb) {
   Subject s;
+  // An infinitive has no subject of its own ("permission to use").
+  int before = verb - 1;
+  while (before >= 0 && (TypeAt(before) == kAdverb || TypeAt(before) == kSAdverb)) --before;
+  if (before >= 0 && TypeAt(before) == kInfinitiveTo) return {};
   for (int j = verb - 1; j >= 0; --j) {
     int t = TypeAt(j);
     if (t == kCloseBracket) {
@@ -114,19 +128,53 @@ Subject find_subject(int verb) {
       }
       return {};
     }
-    if (g_sentence.tokens[std::size_t(j)].mark || t == kPossessiveS || t == kPossessivePlural || t == kAdverb ||
-        t == kSAdverb)
+    // The relative words open a clause of their own, inside a phrase too
+    // ("beyond what the individual works permit", "in which one party is").
+    std::string_view w = g_sentence.text_of(j);
+    if (is_word(j, kFwWho) || is_word(j, kFwWhich) || w == "whom" || w == "whose" || w == "what" ||
+        w == "whatever" || w == "whoever" || w == "whichever")
+      return {};
+    if (g_sentence.tokens[std::size_t(j)].mark) {
+      // A phrase opened by a word that can be a conjunction ("as", "since",
+      // "until") may be a clause with a subject of its own.
+      int listed = word_list_type(g_sentence.tokens[std::size_t(j)]);
+      if (listed > 0 && (listed & kPreposition) && (listed & kConjunction)) return {};
       continue;
+    }
+    if (t == kPossessiveS || t == kPossessivePlural || t == kAdverb || t == kSAdverb) continue;
     if (is_word(j, kFwWho) || is_word(j, kFwWhich) || is_word(j, kFwThat) || is_neutral_quantifier(j)) return {};
     if (t > 0 && (t & kToBe) && !(t & kPronoun)) {
       s = {j, 0};
       break;
     }
+    // A quantity takes its number from the phrase after it ("a number of
+    // files are", "most of the work is").
+    if (is_word(j + 1, kFwOf) && IsQuantity(j)) return {};
     if (is_plural_taking(j)) {
       s = {j, 2};
       break;
     }
     if (is_object_pronoun(j) && j > 0 && TypeAt(j - 1) > 0 && (TypeAt(j - 1) & (kNoun | kPlural))) continue;
+    // The object of a verb inside a phrase ("to compute square roots") is
+    // passed with the phrase.
+    if (t > 0 && (t & (kNoun | kPlural | kPronoun))) {
+      int k = j - 1;
+      while (k >= 0 && (TypeAt(k) == kArticle || TypeAt(k) == kPossessivePronoun ||
+                        (TypeAt(k) > 0 && (TypeAt(k) & (kAdjective | kNoun | kPlural)) &&
+                         !(TypeAt(k) & (kVerb | kPast | kPastParticiple | kPresentParticiple | kToBe)))))
+        --k;
+      if (k >= 0 && g_sentence.tokens[std::size_t(k)].mark && TypeAt(k) > 0 && (TypeAt(k) & (kVerb | kPast))) {
+        j = k;
+        continue;
+      }
+      // Likewise the object in a relative clause ("developers that use
+      // the GPL protect"): the walk goes on before its relative word.
+      bool relative = is_word(k - 1, kFwThat) || is_word(k - 1, kFwWho) || is_word(k - 1, kFwWhich);
+      if (k >= 1 && relative && TypeAt(k) > 0 && (TypeAt(k) & (kVerb | kPast))) {
+        j = k - 1;
+        continue;
+      }
+    }
     if (t > 0 && (t & kPlural) && !(t & kNoun)) {
       if (j > 0 && TypeAt(j - 1) == kQuote) return {};
       s = {j, 2};
@@ -134,9 +182,12 @@ Subject find_subject(int verb) {
     }
     if (t > 0 && (t & (kNoun | kPronoun))) {
       s = {j, 1};
-      // "and" with a noun or pronoun before it makes the subject compound.
+      // "and" with a noun or pronoun before it makes the subject compound
+      // ("a royalty and payment arrangement").
       int k = j - 1;
-      while (k >= 0 && (TypeAt(k) == kArticle || TypeAt(k) == kAdjective || TypeAt(k) == kPossessivePronoun)) --k;
+      while (k >= 0 && (TypeAt(k) == kArticle || TypeAt(k) == kAdjective || TypeAt(k) == kPossessivePronoun ||
+                        TypeAt(k) == kNoun || TypeAt(k) == (kNoun | kAdjective)))
+        --k;
       if (is_word(k, kFwAnd) && k > 0 && TypeAt(k - 1) > 0 && (TypeAt(k - 1) & (kNoun | kPlural | kPronoun)))
         s.number = 3;
       break;

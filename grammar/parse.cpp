@@ -115,6 +115,14 @@ void ResolveAfterDeterminer(int i) {
   }
 }
 
+// Whether i is the sentence's first word: only marks, numbers and
+// brackets before it ("1.4. \"Covered Software\" means").
+bool IsFirstWord(int i) {
+  for (int j = 0; j < i; ++j)
+    if (T(j) >= -99) return false;
+  return true;
+}
+
 void MarkPhrase(Parser& p, int i) {
   if (!In(i)) return;
   int t = T(i);
@@ -137,7 +145,7 @@ void MarkPhrase(Parser& p, int i) {
     p.infinitive = false;
     return;
   }
-  if (!p.phrase && t > 0 && (t & kParticiples) && !(t & (kVerb | kToBe)) && i > 0) {
+  if (!p.phrase && t > 0 && (t & kParticiples) && !(t & (kVerb | kToBe)) && !IsFirstWord(i)) {
     p.phrase = p.nextPhrase++;
     SetMark(i, p.phrase);
     return;
@@ -217,7 +225,15 @@ void ResolveToken(Parser& p, int i) {
   switch (t) {
     case kNoun:
     case kPlural: {
+      // Not for a noun that is an object (after a verb, or joined to a
+      // plural noun: "prepare derivative works", "copies and derivative
+      // works"), nor before a capitalised word ("Derivative Works").
+      int before = i - 1;
+      bool object = Has(before, kVerb | kPast) ||
+                    ((is_word(before, kFwAnd) || is_word(before, kFwOr)) && T(before - 1) == kPlural);
       int w = NextOverAdverbs(i);
+      int form = In(w) ? g_sentence.tokens[std::size_t(w)].caseForm : 0;
+      if (object || form == kCapitalised || form == kAllCaps) return;
       if ((t == kNoun && T(w) == (kPlural | kVerb)) || (t == kPlural && T(w) == (kNoun | kVerb))) Set(w, kVerb);
       if (t == kPlural && Lower(i) && T(n) == (kNoun | kVerb)) Set(n, kVerb);
       return;
@@ -270,17 +286,21 @@ void ResolveToken(Parser& p, int i) {
   }
   // Noun-and-verb readings.
   if (t > 0 && (t & kNounBits) && (t & kVerb) && !(t & ~(kNounBits | kVerbForms | kAdjective))) {
-    if (i == 0) {
+    // A clause's first word: the sentence's, or after ":" or ";".
+    if (i == 0 || Text(i - 1) == ":" || Text(i - 1) == ";") {
       Set(i, FirstWordType(i));
       return;
     }
     int before = PreviousOverAdverbs(i);
-    if (is_wh_adverb(i - 1)) {
+    // The word after a preposition other than "to" is its object ("an
+    // archive of patches").
+    if (is_wh_adverb(i - 1) || (Only(i - 1, kPreposition) && !is_word(i - 1, kFwTo))) {
       Set(i, NounReading(i));
       return;
     }
-    if (is_modal_word(before) || IsModalKind(before) || is_do_form(before) || T(before) == kInfinitiveTo ||
-        IsToPreposition(before)) {
+    // After "to" an -s form is the plural noun ("agree to terms").
+    bool afterTo = T(before) == kInfinitiveTo || IsToPreposition(before);
+    if (is_modal_word(before) || IsModalKind(before) || is_do_form(before) || (afterTo && !is_singular_verb(i))) {
       Set(i, VerbReading(i) & (kVerb | kToBe) ? VerbReading(i) & (kVerb | kToBe) : kVerb);
       if (IsToPreposition(before)) Set(before, kInfinitiveTo);
       return;
@@ -362,7 +382,8 @@ void ResolveToken(Parser& p, int i) {
       while (In(w) && Has(w, kAdverb) && !Has(w, kVerb)) Set(w++, kAdverb);
       if (is_word(w, kFwBe)) {
         Set(i, kInfinitiveTo);
-      } else if ((Has(w, kVerb | kPast) && !Has(w, kNounBits)) || (IsNounOrVerb(w) && !is_modal_word(w))) {
+      } else if ((Has(w, kVerb | kPast) && !Has(w, kNounBits)) ||
+                 (IsNounOrVerb(w) && !is_modal_word(w) && !is_singular_verb(w))) {
         if (!is_determiner_kind(w) && T(w) != kAdjective) {
           Set(i, kInfinitiveTo);
           Set(w, Has(w, kVerb) ? kVerb : kPast);
@@ -378,6 +399,9 @@ void ResolveToken(Parser& p, int i) {
       Set(i, kAdverb);
     else if (Has(i, kConjunction) && Has(n, kPronoun | kNounBits))
       Set(i, kConjunction);
+    // The last word before the terminator is no preposition when it can be
+    // something else ("write it down").
+    if (n == Count() - 1 && T(n) < -99 && (T(i) & ~kPreposition)) Set(i, T(i) & ~kPreposition);
     return;
   }
   // Determiner, pronoun and conjunction words.
@@ -394,6 +418,19 @@ void ResolveToken(Parser& p, int i) {
     if (t == kPronoun) return;
     if ((Has(n, kVerbForms) && !Has(n, kNounBits)) || IsModalKind(n) || is_modal_word(n)) Set(i, kPronoun);
     else if (Has(n, kNounBits)) Set(i, kAdjective);
+    // After a determiner pronoun a noun-and-verb word is the noun ("those
+    // works"); after "which" or "that" following a noun it is the verb
+    // ("developers that use"), and after a singular one an -s form is
+    // ("which means", "this lists"); the quantifiers leave the number open.
+    std::string_view w = Text(i);
+    bool relative = (is_word(i, kFwWhich) || is_word(i, kFwThat)) && Has(i - 1, kNounBits);
+    bool singular = is_word(i, kFwWhich) || is_word(i, kFwThat) || w == "this" || w == "each" || w == "another";
+    if (IsNounOrVerb(n) && (relative || (singular && is_singular_verb(n)))) {
+      Set(i, kPronoun);
+      Set(n, VerbReading(n));
+    } else if (is_determiner_word(i) && !is_neutral_quantifier(i) && IsNounOrVerb(n)) {
+      Set(n, NounReading(n));
+    }
     return;
   }
   // Adverb combinations.

@@ -553,6 +553,9 @@ bool match_rule_chain(int chain, int token, int tokensLeft) {
     int distance = 2, lengthOverride = 0, budget = 0, extra = 0;
     int pos = token + 1;
     bool lookedBack = false, matched = true;
+    // A rule whose first word is the sentence's last token (a sentence cut
+    // at the token array's end) has had none of its elements tested.
+    if (rule.elements > 0 && pos >= end) continue;
     for (int k = 0; k < rule.elements && matched && pos < end; ++k) {
       const RuleElement* e = &g_dict.elements[std::size_t(rule.firstElement + k)];
       int kind = e->kind & 0x3F;

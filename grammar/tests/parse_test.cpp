@@ -109,7 +109,7 @@ TEST_F(Parsing, ClassTestsOnParsedSentences) {
   }
   // "r" makes "up" a preposition or adverb and "ran" an adverb; "z" makes
   // the word before a pronoun.
-  Parse("He ran up.");
+  Parse("He ran up, then left.");
   class_test(2, 'r');
   EXPECT_EQ(g_sentence.tokens[1].type, kAdverb);
   EXPECT_EQ(g_sentence.tokens[2].type & ~kFound, kPreposition | kAdverb);

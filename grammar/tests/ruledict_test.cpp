@@ -165,8 +165,8 @@ TEST_F(Dictionary, TheBuiltFileHoldsEverySourceWordAndTheFunctionWords) {
     int type;
   } kinds[] = {{"a", kArticle}, {"the", kArticle}, {"could", kModal}, {"won't", kModal2}, {"their", kPossessivePronoun},
                {"myself", kReflexive}, {"was", kToBe}, {"being", kToBe | kPresentParticiple},
-               {"i'll", kPronoun | kVerb}, {"they'd", kPronoun | kPast | kPastParticiple}, {"always", kSAdverb},
-               {"had", kPast | kPastParticiple}, {"to", kPreposition}};
+               {"i'll", kPronoun | kVerb}, {"they'd", kPronoun | kPast | kPastParticiple}, {"anyways", kSAdverb},
+               {"always", kAdverb}, {"had", kPast | kPastParticiple}, {"to", kPreposition}};
   for (Typed k : kinds) EXPECT_EQ(entry_type(find_word(k.word)), k.type) << k.word;
   // Rules load in chains under their first words: "could of" is found.
   Sentence({"could", "of", "."});

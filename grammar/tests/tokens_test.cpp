@@ -57,7 +57,7 @@ TEST_F(Tokeniser, SentencesAndTheirTokens) {
       {"1. Count 3.14 and 1,000 (or so).",
        "1./-109 count/9 3.14/-109 and/4096 1,000/-109 (/-102 or/4096 so/4608 )/-103 ./-112"},
       {"Don't stop; it's fine", "don't/8 stop/9 ;/-110 it's/1152 fine/768 /-111"},
-      {"Last words", "last/777 words/1 /-111"},
+      {"Last words", "last/777 words/10 /-111"},
       {"- Item", "-/-151 | item/1 /-111"},
   };
   for (const Case& c : cases) EXPECT_EQ(Sentences(c.text), c.sentences) << c.text;
