@@ -91,10 +91,15 @@ TEST(VelmoraOnX, AltF4ClosesTheHelpWindowAndTheNextKeysReachTheDocument) {
   Image page = Settled(dpy, frame);
   ASSERT_GT(page.width, 200) << "the screen settles";
   Keys(dpy, {}, XK_F1);
+  // The help window comes up and keeps the keyboard (the host shows a new
+  // window, hides it and shows it again, and the keyboard goes with it).
   Window help = 0;
+  int heldFor = 0;
   ASSERT_TRUE(WaitFor([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     help = FindWindow(dpy, "Velmora Help - Index");
-    return help && KeyboardWindow(dpy) == help;
+    heldFor = help && KeyboardWindow(dpy) == help ? heldFor + 1 : 0;
+    return heldFor >= 3;
   })) << "F1 shows the help window, which takes the keyboard";
 
   KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L), f4 = XKeysymToKeycode(dpy, XK_F4);
