@@ -187,6 +187,10 @@ LRESULT HelpWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
       if (HWND list = GetDlgItem(hwnd, kListId)) SetFocus(list);
       return 0;
+    case WM_VSCROLL:
+      // The wheel turned over the window scrolls its index.
+      if (HWND list = GetDlgItem(hwnd, kListId)) SendMessage(list, WM_VSCROLL, wParam, 0);
+      return 0;
     case WM_COMMAND:
       if (wParam == kListId && CommandNotification(lParam) == LBN_DBLCLK)
         Choose(int(SendMessage(CommandControl(lParam), LB_GETCURSEL, 0, 0)));

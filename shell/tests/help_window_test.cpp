@@ -90,6 +90,13 @@ TEST_F(HelpWindow, TheIndexScrollsAndATopicChosenInItIsShown) {
   GetWindowRect(list, &whole);
   ClickAt({whole.right - GetSystemMetrics(SM_CXVSCROLL) / 2 - 1, whole.bottom - GetSystemMetrics(SM_CYVSCROLL) / 2 - 1});
   EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 1);
+  // So does a notch of the wheel towards the user, and one away from him.
+  InputMouseWheel(-1);
+  Pump();
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 2);
+  InputMouseWheel(1);
+  Pump();
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 1);
 
   // A double-click on a line shows its topic.
   RECT line{};
