@@ -49,6 +49,7 @@
 #include "shell/iconbar.h"
 #include "shell/panes.h"
 #include "shell/stylesbox.h"
+#include "view/input.h"
 #include "view/tabruler.h"
 #include "shell/screenfonts.h"
 #include "platform/module.h"
@@ -243,6 +244,7 @@ bool SetUpFrameWindow() {
   AddProgramFace(kIconFaceFile);
   InstallDialogRuler();
   RulerHelpRequest = [](WORD context) { RequestHelp(context, true, kHelpShowContext); };
+  LayoutInput.requestHelp = [] { RequestHelp(kPageHelpContext, true, kHelpShowContext); };
   Startup.SymbolFont = CreateSymbolFont(kStrSymbolFace);
   Startup.SideFont = CreateSymbolFont(kStrSideFace);
   // Layout mode: the draft view comes with its own window.

@@ -1,12 +1,15 @@
 // The help program's stand-in: one window that shows the topic the client
-// asked for (title and text), or the index of every topic. It runs as a
-// task of the caller's process, started through the program launcher.
+// asked for (title and text) above the index of every topic, a list to
+// scroll and choose from. It runs as a task of the caller's process,
+// started through the program launcher.
 #include "vlmhelp/helpviewer.h"
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
+#include "platform/controls.h"
 #include "platform/font.h"
 #include "platform/gdi.h"
 #include "platform/message.h"
@@ -28,6 +31,16 @@ struct Topic {
 
 // The topics, by the contexts the word processor sends.
 constexpr Topic kTopics[] = {
+    {1, "The Page", "Click in the text to place the caret there; drag across text to select it."},
+    {2, "Icon Bar", "Click an icon to give its command."},
+    {4, "Styles Box", "Lists the document's styles; a click gives one to the selected paragraphs."},
+    {5, "Style Name", "Shows the style of the paragraph the caret is in."},
+    {6, "Vertical Scroll Bar", "Scrolls the page up and down."},
+    {7, "Horizontal Scroll Bar", "Scrolls the page left and right."},
+    {9, "Page Number", "Shows the number of the page in view."},
+    {14, "Next Page", "Shows the next page."},
+    {15, "Previous Page", "Shows the page before."},
+    {23, "Status Line", "Shows where the caret is on the page."},
     {50, "Move", "Moves the window with the arrow keys; Enter ends the move."},
     {51, "Size", "Sizes the window with the arrow keys; Enter ends the sizing."},
     {52, "Maximize", "Makes the window fill the screen."},
@@ -46,6 +59,7 @@ constexpr Topic kTopics[] = {
     {161, "Notes", "Inserts and removes notes in the text."},
     {170, "Default Paths", "Sets the directories of documents and style templates."},
     {352, "Page Layout", "Sets the page size, margins, columns, headers and footers."},
+    {355, "Tab Ruler", "Sets the tab stops and indents of the selected paragraphs."},
     {357, "Page Break", "Inserts or removes a hard page break."},
     {452, "Go To", "Goes to a page or to the next item of a kind."},
     {501, "Startup Defaults", "Sets the mode, view and panes the program starts with."},
@@ -66,40 +80,94 @@ const Topic* FindTopic(WORD context) {
   return nullptr;
 }
 
-void PaintLines(HDC dc) {
-  int y = 8;
-  auto line = [&](const char* text) {
-    TextOut(dc, 10, y, text, int(std::strlen(text)));
-    y += 18;
-  };
-  if (HelpViewer.Context) {
-    char heading[96];
-    const Topic* topic = FindTopic(HelpViewer.Context);
-    if (topic) {
-      std::snprintf(heading, sizeof heading, "%s", topic->title);
-      line(heading);
-      y += 6;
-      line(topic->text);
+constexpr int kListId = 1;
+constexpr int kMargin = 10;
+constexpr int kLineHeight = 18;
+// The topic shown stands above the index: a heading and a few lines.
+constexpr int kTopicHeight = 5 * kLineHeight + 2 * kMargin;
+
+WNDPROC g_listProc = nullptr;
+
+// Words laid out in lines no wider than the width, from y on.
+int PaintWrapped(HDC dc, int x, int y, int width, const char* text) {
+  std::string line;
+  const char* p = text;
+  while (*p) {
+    const char* end = p;
+    while (*end && *end != ' ') ++end;
+    std::string word(p, end);
+    std::string tried = line.empty() ? word : line + " " + word;
+    if (!line.empty() && int(LOWORD(GetTextExtent(dc, tried.c_str(), int(tried.size())))) > width) {
+      TextOut(dc, x, y, line.c_str(), int(line.size()));
+      y += kLineHeight;
+      line = word;
     } else {
-      std::snprintf(heading, sizeof heading, "No help topic for context %u.", unsigned(HelpViewer.Context));
-      line(heading);
+      line = tried;
     }
-    return;
+    p = *end ? end + 1 : end;
   }
-  line("Help Index");
-  y += 6;
-  for (const Topic& t : kTopics) line(t.title);
+  if (!line.empty()) TextOut(dc, x, y, line.c_str(), int(line.size()));
+  return y + kLineHeight;
+}
+
+void PaintTopic(HWND hwnd, HDC dc) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  int width = client.right - 2 * kMargin;
+  int y = kMargin;
+  const Topic* topic = HelpViewer.Context ? FindTopic(HelpViewer.Context) : nullptr;
+  if (topic) {
+    TextOut(dc, kMargin, y, topic->title, int(std::strlen(topic->title)));
+    PaintWrapped(dc, kMargin, y + kLineHeight + 6, width, topic->text);
+  } else if (HelpViewer.Context) {
+    char heading[64];
+    std::snprintf(heading, sizeof heading, "No help topic for context %u.", unsigned(HelpViewer.Context));
+    TextOut(dc, kMargin, y, heading, int(std::strlen(heading)));
+  } else {
+    TextOut(dc, kMargin, y, "Help Index", 10);
+    PaintWrapped(dc, kMargin, y + kLineHeight + 6, width,
+                 "Choose a topic below: double-click it, or select it and press Enter.");
+  }
+}
+
+void ShowTitle() {
+  char title[96];
+  const Topic* topic = HelpViewer.Context ? FindTopic(HelpViewer.Context) : nullptr;
+  std::snprintf(title, sizeof title, "Velmora Help - %s", topic ? topic->title : HelpViewer.Context ? "Topic" : "Index");
+  SetWindowText(HelpViewer.Window, title);
+  RECT area{0, 0, 0, kTopicHeight};
+  RECT client;
+  GetClientRect(HelpViewer.Window, &client);
+  area.right = client.right;
+  InvalidateRect(HelpViewer.Window, &area, TRUE);
+}
+
+// The topic of an index line shown above the index.
+void Choose(int line) {
+  if (line < 0 || std::size_t(line) >= std::size(kTopics)) return;
+  HelpViewer.Context = kTopics[line].context;
+  ShowTitle();
 }
 
 void Show(WORD kind, WORD context) {
   HelpViewer.LastKind = kind;
   HelpViewer.Context = kind == 1 ? context : 0;
   ++HelpViewer.Requests;
-  char title[96];
-  const Topic* topic = HelpViewer.Context ? FindTopic(HelpViewer.Context) : nullptr;
-  std::snprintf(title, sizeof title, "Velmora Help - %s", topic ? topic->title : HelpViewer.Context ? "Topic" : "Index");
-  SetWindowText(HelpViewer.Window, title);
-  InvalidateRect(HelpViewer.Window, nullptr, TRUE);
+  // The index keeps the topic asked for in view.
+  int line = -1;
+  for (std::size_t i = 0; i < std::size(kTopics); ++i)
+    if (HelpViewer.Context && kTopics[i].context == HelpViewer.Context) line = int(i);
+  SendMessage(HelpViewer.List, LB_SETCURSEL, WPARAM(line), 0);
+  ShowTitle();
+}
+
+// Enter in the index chooses the selected line, as a double click does.
+LRESULT IndexListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_KEYDOWN && wParam == VK_RETURN) {
+    Choose(int(SendMessage(hwnd, LB_GETCURSEL, 0, 0)));
+    return 0;
+  }
+  return CallWindowProc(g_listProc, hwnd, message, wParam, lParam);
 }
 
 LRESULT HelpWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -110,11 +178,28 @@ LRESULT HelpWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case kHelpViewerRequest:
       Show(WORD(wParam), WORD(LPARAM_LONG(lParam)));
       return 0;
+    case WM_SIZE: {
+      int height = HIWORD(LPARAM_LONG(lParam)) - kTopicHeight;
+      if (HWND list = GetDlgItem(hwnd, kListId))
+        MoveWindow(list, 0, kTopicHeight, LOWORD(LPARAM_LONG(lParam)), height > 0 ? height : 0, TRUE);
+      return 0;
+    }
+    case WM_SETFOCUS:
+      if (HWND list = GetDlgItem(hwnd, kListId)) SetFocus(list);
+      return 0;
+    case WM_VSCROLL:
+      // The wheel turned over the window scrolls its index.
+      if (HWND list = GetDlgItem(hwnd, kListId)) SendMessage(list, WM_VSCROLL, wParam, 0);
+      return 0;
+    case WM_COMMAND:
+      if (wParam == kListId && CommandNotification(lParam) == LBN_DBLCLK)
+        Choose(int(SendMessage(CommandControl(lParam), LB_GETCURSEL, 0, 0)));
+      return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
       SetBkMode(dc, TRANSPARENT);
-      PaintLines(dc);
+      PaintTopic(hwnd, dc);
       EndPaint(hwnd, &ps);
       return 0;
     }
@@ -135,6 +220,7 @@ LRESULT HelpWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL HelpEntry(HINSTANCE task, LPCSTR, int show) {
   if (HelpViewer.Window && IsWindow(HelpViewer.Window)) return FALSE;
+  RegisterControlClasses();
   WNDCLASS wc{};
   if (!GetClassInfo(task, kHelpViewerClass, &wc)) {
     wc = WNDCLASS{};
@@ -145,11 +231,23 @@ BOOL HelpEntry(HINSTANCE task, LPCSTR, int show) {
     wc.lpszClassName = kHelpViewerClass;
     if (!RegisterClass(&wc)) return FALSE;
   }
-  HWND w = CreateWindow(kHelpViewerClass, "Velmora Help - Index", WS_OVERLAPPEDWINDOW, 40, 40, 460, 320, 0, 0, task,
-                        nullptr);
+  HWND w = CreateWindow(kHelpViewerClass, "Velmora Help - Index", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40, 40, 460,
+                        320, 0, 0, task, nullptr);
   if (!w) return FALSE;
+  RECT client;
+  GetClientRect(w, &client);
+  // The index: every topic, scrolled when the window is too short for it.
+  HWND list = CreateWindow("listbox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | LBS_NOTIFY, 0,
+                           kTopicHeight, client.right, client.bottom - kTopicHeight, w, HMENU(kListId), task, nullptr);
+  if (!list) {
+    DestroyWindow(w);
+    return FALSE;
+  }
+  for (const Topic& t : kTopics) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.title));
+  g_listProc = SetWindowProc(list, &IndexListProc);
   HelpViewer.Task = task;
   HelpViewer.Window = w;
+  HelpViewer.List = list;
   ++HelpViewer.Starts;
   ShowWindow(w, show ? show : SW_SHOWNORMAL);
   UpdateWindow(w);

@@ -209,6 +209,10 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON) return DLGC_BUTTON | DLGC_RADIOBUTTON;
       if (t == BS_GROUPBOX) return DLGC_STATIC;
       return DLGC_BUTTON;
+    case WM_NCHITTEST:
+      // A group box lets clicks through to the controls inside it.
+      if (t == BS_GROUPBOX) return HTTRANSPARENT;
+      return DefWindowProc(h, msg, wParam, lParam);
     case BM_GETCHECK:
       return State(h) & (BST_CHECKED | BST_INDETERMINATE);
     case BM_SETCHECK: {

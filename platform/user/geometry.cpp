@@ -1,6 +1,8 @@
 // Where windows are: non-client metrics, show states, moves and sizes,
 // z-order, coordinate conversion and the window under a point.
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/queue.h"
@@ -342,30 +344,51 @@ void MapWindowPoints(HWND from, HWND to, POINT* points, int count) {
   }
 }
 
-HWND WindowFromPoint(POINT pt) {
-  HWND found = 0;
-  Window* level = DesktopWindow();
-  for (;;) {
-    HWND next = 0;
-    for (HWND h : level->children) {
-      Window* w = WindowFromHandle(h);
-      if (!w || !(w->style & WS_VISIBLE)) continue;
-      RECT r = WindowScreenRect(w);
-      if (!PtInRect(&r, pt)) continue;
-      // A disabled child lets its parent take the point.
-      if ((w->style & WS_CHILD) && (w->style & WS_DISABLED)) break;
-      next = h;
-      break;
+namespace {
+
+// The window that takes a point among the children of level (top first)
+// and their descendants, with its hit code. A window that answers
+// HTTRANSPARENT (a label, a group box) passes the point on to the windows
+// below it, so a click inside a group box reaches the control there. A
+// disabled child lets its parent take the point: *parentTakes.
+HWND HitAmong(Window* level, POINT pt, int* hit, bool* parentTakes) {
+  // Hit tests are sent: a procedure may change the list while we walk it.
+  std::vector<HWND> children = level->children;
+  for (HWND h : children) {
+    Window* w = WindowFromHandle(h);
+    if (!w || !(w->style & WS_VISIBLE)) continue;
+    RECT r = WindowScreenRect(w);
+    if (!PtInRect(&r, pt)) continue;
+    if ((w->style & WS_CHILD) && (w->style & WS_DISABLED)) {
+      *parentTakes = true;
+      return 0;
     }
-    if (!next) return found;
-    found = next;
-    Window* w = WindowFromHandle(next);
     POINT o = ClientScreenOrigin(w);
     RECT client{o.x, o.y, o.x + Width(w->client), o.y + Height(w->client)};
-    if (!PtInRect(&client, pt)) return found;
-    level = w;
+    if (PtInRect(&client, pt)) {
+      bool disabledChild = false;
+      if (HWND inner = HitAmong(w, pt, hit, &disabledChild)) return inner;
+      if (!IsWindow(h)) continue;
+    }
+    int code = int(std::int16_t(SendMessage(h, WM_NCHITTEST, 0, MakePointParam(pt.x, pt.y))));
+    if (!IsWindow(h) || code == HTTRANSPARENT) continue;
+    *hit = code;
+    return h;
   }
+  return 0;
 }
+
+}  // namespace
+
+HWND WindowAtPoint(POINT pt, int* hit) {
+  int code = HTNOWHERE;
+  bool parentTakes = false;
+  HWND found = HitAmong(DesktopWindow(), pt, &code, &parentTakes);
+  if (hit) *hit = found ? code : HTNOWHERE;
+  return found;
+}
+
+HWND WindowFromPoint(POINT pt) { return WindowAtPoint(pt, nullptr); }
 
 HWND ChildWindowFromPoint(HWND parent, POINT pt) {
   Window* p = WindowFromHandle(parent);

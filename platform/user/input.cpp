@@ -117,10 +117,8 @@ bool ResolveMouse(MSG& m, int button, bool down) {
   HWND target = GetCapture();
   int hit = HTCLIENT;
   if (!target) {
-    target = WindowFromPoint(pt);
+    target = WindowAtPoint(pt, &hit);
     if (!target) return false;
-    hit = int(std::int16_t(SendMessage(target, WM_NCHITTEST, 0, MakePointParam(pt.x, pt.y))));
-    if (!IsWindow(target)) return false;
     SendMessage(target, WM_SETCURSOR, target, MAKELPARAM(WORD(hit), clientMsg));
     if (!IsWindow(target) || !AcceptsInput(target)) return false;
     if (button >= 0 && down) {

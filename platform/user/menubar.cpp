@@ -95,6 +95,11 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       g_altAlone = 0;
       break;
+    case WM_ACTIVATE:
+      // Alt that went down before the active window changed was not
+      // pressed alone in this one.
+      if (g_altAlone == hwnd) g_altAlone = 0;
+      break;
     case WM_SYSKEYUP:
       if (wParam == VK_MENU && g_altAlone == hwnd && g_lastKeyDown == VK_MENU) {
         g_altAlone = 0;

@@ -9,6 +9,7 @@
 #include "platform/font.h"
 #include "platform/gdi.h"
 #include "user/menu_records.h"
+#include "user/wm.h"
 
 namespace {
 
@@ -512,6 +513,11 @@ BOOL TrackTake(MSG* msg, void*) {
 }
 
 }  // namespace
+
+bool NeverActivated(HWND top) {
+  Window* w = WindowFromHandle(top);
+  return w && w->cls && w->cls->name == kPopupClass;
+}
 
 UINT RunMenuTracking(const MenuTrackStart& start) {
   if (g_track || !IsWindow(start.owner)) return 0;

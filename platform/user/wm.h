@@ -71,6 +71,11 @@ POINT WindowScreenOrigin(const Window* w);
 POINT ClientScreenOrigin(const Window* w);
 // The window's rectangle on the screen.
 RECT WindowScreenRect(const Window* w);
+// The window under a screen point as a click finds it, with its hit code
+// (HTNOWHERE when none): WindowFromPoint's walk.
+HWND WindowAtPoint(POINT pt, int* hit);
+// A menu popup: a top-level window that never takes the activation.
+bool NeverActivated(HWND top);
 // True when the window and all its ancestors are visible.
 bool IsShownOnScreen(const Window* w);
 // Non-client metrics from the style.

@@ -37,6 +37,18 @@ bool g_focusLost = false;
 // event would ask again and two windows would hand the focus back and
 // forth for ever (a message box over a window shown a moment before).
 HWND g_hostFocus = 0;
+// A keyboard move we asked the host for that it has not answered yet: the
+// keyboard between two of our windows is not with another program.
+bool g_moveAsked = false;
+// SDL lets go of the keys held when the host's keyboard leaves one of our
+// windows and presses those still down again when it comes to the next (a
+// menu popup the host gave it to, the window a closed one hands it on to).
+// Those are no keys of the user's: the program would see Alt go up and
+// down again, close the menu Alt+F opened, or take Alt's release for Alt
+// pressed alone. The releases wait until the keyboard is back; the presses
+// that come with it are dropped.
+std::vector<BYTE> g_letGo;
+std::vector<BYTE> g_pressedAgain;
 HCURSOR g_shownCursor = 0;
 SDL_Cursor* g_sdlCursor = nullptr;
 bool g_cursorShown = true;
@@ -124,7 +136,38 @@ HWND ActivationTarget(HWND top) {
   return top;
 }
 
-void HandHostFocus(HWND top);
+void HandHostFocus(HWND top, bool raise = true);
+
+// Whether only key releases stand between this event and the host's notice
+// that the keyboard left a window: SDL's own releases on the way out.
+bool KeyboardLeavesNext() {
+  SDL_Event queued[64];
+  int n = SDL_PeepEvents(queued, 64, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+  for (int i = 0; i < n; ++i) {
+    if (queued[i].type == SDL_KEYUP) continue;
+    return queued[i].type == SDL_WINDOWEVENT && queued[i].window.event == SDL_WINDOWEVENT_FOCUS_LOST;
+  }
+  return false;
+}
+
+void ReleaseLetGo() {
+  for (BYTE vk : g_letGo) InputKey(vk, FALSE, 0);
+  g_letGo.clear();
+}
+
+// The keyboard is back with one of ours: the keys SDL presses again at
+// once were held all along; the others were let go while it was away.
+void KeyboardBack() {
+  SDL_Event queued[64];
+  int n = SDL_PeepEvents(queued, 64, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+  for (int i = 0; i < n && queued[i].type == SDL_KEYDOWN; ++i) {
+    auto at = std::find(g_letGo.begin(), g_letGo.end(), VkFromKey(queued[i].key.keysym));
+    if (at == g_letGo.end()) break;
+    g_pressedAgain.push_back(*at);
+    g_letGo.erase(at);
+  }
+  ReleaseLetGo();
+}
 
 void Present(HWND top, Host& host) {
   cairo_surface_t* image = TopLevelImage(top);
@@ -202,6 +245,15 @@ void Handle(const SDL_Event& e) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       BYTE vk = VkFromKey(e.key.keysym);
+      if (vk && e.type == SDL_KEYUP && KeyboardLeavesNext()) {
+        g_letGo.push_back(vk);
+        break;
+      }
+      if (auto again = std::find(g_pressedAgain.begin(), g_pressedAgain.end(), vk);
+          vk && e.type == SDL_KEYDOWN && again != g_pressedAgain.end()) {
+        g_pressedAgain.erase(again);
+        break;
+      }
       int ch = 0;
       if (e.type == SDL_KEYDOWN) {
         // The character of the key comes as a text event right after it;
@@ -254,7 +306,16 @@ void Handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_EXPOSED: g_hosts[top].dirty = true; break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: {
           g_focusLost = false;
+          g_moveAsked = false;
           g_hostFocus = top;
+          KeyboardBack();
+          // A menu popup never takes the activation (the host gives it the
+          // keyboard when it is shown where no window manager is): the
+          // keyboard goes back to the active window, which stays below it.
+          if (NeverActivated(top)) {
+            if (HWND active = GetActiveWindow()) HandHostFocus(active, false);
+            break;
+          }
           HWND target = ActivationTarget(top);
           if (GetActiveWindow() != target) SetActiveWindow(target);
           // The host must hand the keyboard on to the box.
@@ -312,6 +373,9 @@ void Close() {
   g_sdlCursor = nullptr;
   g_cursorShown = true;
   g_hostFocus = 0;
+  g_moveAsked = false;
+  g_letGo.clear();
+  g_pressedAgain.clear();
   SDL_Quit();
   g_open = false;
 }
@@ -353,12 +417,13 @@ void WindowGone(HWND top) {
   g_hosts.erase(it);
 }
 
-void HandHostFocus(HWND top) {
+void HandHostFocus(HWND top, bool raise) {
   // Until the host answers, the keyboard is with neither window for sure.
   g_hostFocus = 0;
   auto it = g_hosts.find(top);
   if (it == g_hosts.end() || !IsWindowVisible(top)) return;
-  SDL_RaiseWindow(it->second.window);
+  if (SDL_GetKeyboardFocus() != it->second.window) g_moveAsked = true;
+  if (raise) SDL_RaiseWindow(it->second.window);
   // Raising is not enough where no window manager hands the keyboard on.
   SDL_SetWindowInputFocus(it->second.window);
 }
@@ -394,8 +459,9 @@ bool Pump(int timeoutMs) {
   }
   // The keyboard went to another program, not to another of our windows:
   // the program is deactivated (WM_ACTIVATEAPP 0).
-  if (g_focusLost && !SDL_GetKeyboardFocus()) {
+  if (g_focusLost && !SDL_GetKeyboardFocus() && !g_moveAsked) {
     g_focusLost = false;
+    ReleaseLetGo();
     SetActiveWindow(0);
   }
   return got;

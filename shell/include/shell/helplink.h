@@ -14,6 +14,8 @@ constexpr WORD kStrHelpClass = 111;
 constexpr WORD kStrHelpProgram = 112;
 constexpr WORD kHelpCursor = 1002;
 constexpr WORD kCmdHelpIndexId = 551;
+// A click on the page in help mode asks for the page's topic.
+constexpr WORD kPageHelpContext = 1;
 
 struct HelpLinkState {
   // Help mode holds one level of the help hook's nesting while it is on.

@@ -1,6 +1,6 @@
 // The help program VLMHELP.EXE as a stand-in task of the caller's
 // process: a window of class "VelmoraHelp" that shows the help topic of
-// a context number, or the index.
+// a context number, or the index; a topic chosen in the index is shown.
 #pragma once
 
 #include "platform/types.h"
@@ -14,6 +14,7 @@ constexpr UINT kHelpViewerRequest = 0x46B;  // wParam kind, lParam context
 struct HelpViewerState {
   HINSTANCE Task = 0;
   HWND Window = 0;
+  HWND List = 0;      // the index of the topics
   HWND Client = 0;
   WORD Context = 0;   // the topic shown; 0 the index
   WORD LastKind = 0;
