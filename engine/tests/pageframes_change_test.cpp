@@ -105,7 +105,9 @@ TEST_P(FrameMoves, PageReflowedAroundAMovedFrameEqualsComposingItAfresh) {
     // Below a line that reaches into a wider rectangle the text goes on
     // right under that line, as it stands now.
     for (HLOCAL r = FlowRects.PageTfpList; r; r = TfpOf(r)->next) {
-      if (TfpOf(r)->topAdjust < 0) EXPECT_EQ(TfpOf(r)->topAdjust, ColumnTopOverlap(r)) << TfpOf(r)->top;
+      if (TfpOf(r)->topAdjust < 0) {
+        EXPECT_EQ(TfpOf(r)->topAdjust, ColumnTopOverlap(r)) << TfpOf(r)->top;
+      }
     }
     EXPECT_EQ(reflowed, PageLines());
     EXPECT_EQ(area, AreaLines());
