@@ -350,7 +350,9 @@ bool DecodeObject(Decoder& d) {
       for (char c : contents) commas += c == ',';
       if (commas < 2 && !contents.empty()) {
         std::string fixed(1, contents[0]);
-        fixed += "0," + std::to_string(Document.StartingPageNumber) + ",";
+        // A start of 1 is no start of its own (0, "not set").
+        WORD start = Document.StartingPageNumber == 1 ? 0 : Document.StartingPageNumber;
+        fixed += "0," + std::to_string(start) + ",";
         fixed += contents.substr(1);
         contents = fixed;
       }

@@ -51,10 +51,13 @@ bool ReadFootnoteOptions(Stream* stream, bool* pending) {
 bool ReadMergeSection(Stream* stream, bool* pending) {
   MergeSettings m{};
   if (ReadFieldInto(stream, m.dataFile, true) <= 0) return false;
-  if (ReadFieldInto(stream, m.descriptionFile, true) <= 0 || FieldLineIsTag()) {
-    m = MergeSettings{1, 1, {3, 12, 1440, 1440}, {}, {}};
-    ReadFieldLine(stream, m.descriptionFile, 1);  // keeps the data file below
-    *pending = FieldLineIsTag();
+  int described = ReadFieldInto(stream, m.descriptionFile, true);
+  if (described <= 0 || FieldLineIsTag()) {
+    // The data file alone: the line read is the next section's tag.
+    MergeSettings alone{1, 1, {3, 12, 1440, 1440}, {}, {}};
+    std::memcpy(alone.dataFile, m.dataFile, sizeof alone.dataFile);
+    m = alone;
+    *pending = described > 0;
   } else {
     bool ok = ReadFieldByte(stream, &m.mode) > 0 && ReadFieldByte(stream, &m.unit) > 0;
     for (WORD& v : m.values) ok = ok && ReadFieldWord(stream, &v) > 0;

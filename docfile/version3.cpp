@@ -10,9 +10,11 @@
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
 #include "docfile/pictures.h"
+#include "engine/codes.h"
 #include "engine/pageframes.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
+#include "engine/streams.h"
 #include "engine/tfp.h"
 
 namespace {
@@ -20,6 +22,49 @@ namespace {
 // The style attributes version 3 keeps: double underline, initial caps,
 // bold first line and the bits 0x0020, 0x0080 and 0x0400 go.
 constexpr WORD kVersion3StyleAttributes = 0xE31F;
+
+// The start number of the first page-number field of a chain of
+// paragraphs that sets one; 0 when none does.
+WORD FieldStartNumber(RecordHandle head) {
+  for (RecordHandle h = head; h != kNoRecord; h = NextParagraph(h)) {
+    ParagraphRecord* p = LockParagraph(h);
+    if (!p) break;
+    WORD start = 0;
+    if (const BYTE* t = LockTextBlock(p)) {
+      for (WORD a = 0; a + 1 < p->length && !start;) {
+        if (t[a] == kBracketOpen && t[a + 1] == 'P') {
+          BYTE style = 0;
+          WORD first = 0;
+          char prefix[kCodeTextBytes];
+          ParsePageNumberField(t, a, p->length, &style, &first, &start, prefix, sizeof prefix);
+        }
+        WORD next = StepOverCode(t, a, p->length);
+        if (next <= a) break;
+        a = next;
+      }
+      UnlockTextBlock(p);
+    }
+    UnlockParagraph(h, false);
+    if (start) return start;
+  }
+  return 0;
+}
+
+// The starting page of the page-number fields in this version: their own
+// numbers are not written, and "[stpg]" gives them theirs on reading. A
+// document read from version 4 keeps its start in its fields (headers and
+// footers first, where page numbers stand), not in StartingPageNumber.
+WORD StartingPageOfFields() {
+  for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next)
+    for (HLOCAL f = Rec<PageLayout>(l)->frames; f; f = Rec<FrameRecord>(f)->next)
+      if (Rec<FrameRecord>(f)->flags & kFrameText)
+        if (WORD start = FieldStartNumber(Rec<FrameRecord>(f)->text)) return start;
+  for (HLOCAL f = Document.PageFrames; f; f = Rec<FrameRecord>(f)->next)
+    if (Rec<FrameRecord>(f)->flags & kFrameText)
+      if (WORD start = FieldStartNumber(Rec<FrameRecord>(f)->text)) return start;
+  if (WORD start = FieldStartNumber(DocumentText.MainTextHead)) return start;
+  return Document.StartingPageNumber;
+}
 
 struct Out {
   Stream* s;
@@ -154,7 +199,7 @@ int WriteVersion3Header(Stream* stream, bool takeOver) {
   o.Tag(0, "[prn]");
   o.Str(1, Document.PrinterName);
   o.Tag(0, "[stpg]");
-  o.Num(1, Document.StartingPageNumber);
+  o.Num(1, StartingPageOfFields());
   o.Tag(0, "[lang]");
   o.Num(1, Document.DocumentLanguage);
   o.Tag(0, "[desc]");

@@ -233,7 +233,11 @@ void DropLinesBelowFootnoteArea(HLOCAL rectH, bool) {
   if (!rectH || !FlowRects.FootnoteTfpList) return;
   const Tfp* area = TfpOf(FlowRects.FootnoteTfpList);
   Tfp* rect = CheckedTfp(rectH);
-  if (rect->topAdjust < 0 && rect->previous) rectH = rect->previous;
+  // A line above reaches into the rectangle: from the first rectangle
+  // standing on it (pieces beside a frame stand side by side there).
+  if (rect->topAdjust < 0)
+    for (HLOCAL h = rect->previous; h && TfpOf(h)->column == rect->column; h = TfpOf(h)->previous)
+      if (TfpOf(h)->bottom == rect->top) rectH = h;
   BYTE column = TfpOf(rectH)->column;
   for (HLOCAL h = rectH; h; h = TfpOf(h)->next) {
     const Tfp* r = CheckedTfp(h);

@@ -8,6 +8,7 @@
 #include "engine/footarea.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
+#include "engine/linerec_frames.h"
 #include "engine/pageframes.h"
 #include "engine/paragraphs.h"
 #include "engine/paginate.h"
@@ -627,8 +628,17 @@ void TruncateFrameLines(HLOCAL fromRect, RecordHandle line) {
   // The lines from line on, in chain order.
   RecordHandle kept = kNoRecord, *tail = &kept;
   bool cutting = false;
+  HLOCAL cutRect = 0;
   for (HLOCAL h = fromRect; h; h = TfpOf(h)->next) {
     Tfp* r = CheckedTfp(h);
+    // Where the flow enters a rectangle after the cut was set by lines
+    // that are gone: a later flow sets it again, from what stands then.
+    if (cutting) {
+      if (r->topAdjust > 0)
+        r->topAdjust = 0;
+      else if (r->topAdjust < 0)
+        r->topAdjust = short(ColumnTopOverlap(h));
+    }
     if (r->firstLine == kNoRecord) continue;
     RecordHandle l = r->firstLine, lastKept = kNoRecord;
     for (;;) {
@@ -648,8 +658,10 @@ void TruncateFrameLines(HLOCAL fromRect, RecordHandle line) {
       l = next;
     }
     if (!cutting) continue;
+    if (!cutRect) cutRect = h;
     if (lastKept == kNoRecord) {
       r->firstLine = r->lastLine = kNoRecord;
+      if (h == cutRect && r->topAdjust > 0) r->topAdjust = 0;
     } else {
       r->lastLine = lastKept;
       LineRecord* rec = LockLine(lastKept);
@@ -660,4 +672,5 @@ void TruncateFrameLines(HLOCAL fromRect, RecordHandle line) {
   }
   *tail = Flow.ReusableLines;
   Flow.ReusableLines = kept;
+  if (cutRect) UpdateColumnOverlaps();
 }

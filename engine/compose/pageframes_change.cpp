@@ -163,6 +163,27 @@ WORD PageOfFrame(HLOCAL frame) {
   return (f->flags & kFrameFloating) ? GetFloatingFramePage(frame) : f->page;
 }
 
+// The first rectangle before the one the flow goes on in whose lines
+// leave room for the line that follows them in a later rectangle.
+HLOCAL RectWithRoomForNextLine() {
+  for (HLOCAL h = FlowRects.PageTfpList; h; h = TfpOf(h)->next) {
+    HLOCAL after = TfpOf(h)->next;
+    while (after && TfpOf(after)->firstLine == kNoRecord) after = TfpOf(after)->next;
+    if (!after) return 0;
+    const Tfp* r = TfpOf(h);
+    int end = r->top - r->topAdjust;
+    if (r->lastLine != kNoRecord) {
+      end = LineFlowEnd(LockLine(r->lastLine));
+      UnlockLine(r->lastLine, false);
+    }
+    const LineRecord* next = LockLine(TfpOf(after)->firstLine);
+    bool room = r->bottom - end >= next->height;
+    UnlockLine(TfpOf(after)->firstLine, false);
+    if (room) return h;
+  }
+  return 0;
+}
+
 // The page's chains built again, keeping what can stay: 1, or 0 when
 // nothing was kept or the chains could not be built (the page was then
 // composed again or left as it was).
@@ -184,8 +205,7 @@ int RebuildPageAroundFrames() {
   // composed again whole.
   const Tfp* area = FlowRects.FootnoteTfpList ? TfpOf(FlowRects.FootnoteTfpList) : nullptr;
   bool whole = !FlowRects.PageTfpList || (TfpOf(FlowRects.PageTfpList)->flags & kTfpBalanced) ||
-               (area && area->firstLine != kNoRecord &&
-                (WORD(area->top) < ceiling || (area->flags & kTfpFootnoteFull)));
+               (area && ((area->flags & kTfpFootnoteFull) || (area->firstLine != kNoRecord && WORD(area->top) < ceiling)));
   bool kept = false;
   if (!whole) {
     for (HLOCAL a = FlowRects.PageTfpList, b = fresh; a != o; a = TfpOf(a)->next, b = TfpOf(b)->next) {
@@ -209,6 +229,16 @@ int RebuildPageAroundFrames() {
   FreeFlowRects(&old);
   FlowRects.FootnoteCeiling = ceiling;
   TakeOverFootnoteLines(freshArea);
+  // A kept rectangle with room below its lines for the line that went on
+  // after it (room the footnotes gave back, or a flow rule's move that the
+  // moved frame may no longer call for): the lines after it flow again,
+  // and the footnotes only they referenced go with them.
+  while (HLOCAL roomy = RectWithRoomForNextLine()) {
+    HLOCAL after = TfpOf(roomy)->next;
+    while (TfpOf(after)->firstLine == kNoRecord) after = TfpOf(after)->next;
+    TruncateFrameLines(after, TfpOf(after)->firstLine);
+    TakeOverFootnoteLines(0);
+  }
   // A kept line whose footnote did not fit the old area: its footnote
   // may fit now, before the lines that follow it.
   if (Pagination.CurrentPageEnd.footnotesReferenced > Pagination.CurrentPageEnd.footnotesLaidOut && DocumentHasFootnotes() &&
@@ -227,7 +257,10 @@ int RebuildPageAroundFrames() {
     pageBreak = LockLine(Flow.LastPlacedLineHandle)->flagsC & kLineBreakAfter;
     UnlockLine(Flow.LastPlacedLineHandle, false);
   }
-  if (!pageBreak) ComposeRects(true);
+  if (pageBreak)
+    DropReusableLines();
+  else
+    ComposeRects(true);
   Invalidate(0, Flow.FlowY, 32767, 32767);
   return 1;
 }

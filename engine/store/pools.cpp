@@ -117,15 +117,25 @@ bool ReadPoolPage(RecordPool& pool, PoolPage& page, WORD number) {
   return got == bytes;
 }
 
-// The least recently used page nobody holds, written out when dirty.
-HLOCAL TakeOldestPoolPage(RecordPool& pool) {
-  HLOCAL found = 0;
-  for (HLOCAL h = pool.residentPages; h; h = PageOf(h)->next)
-    if (PageOf(h)->lockCount <= 0) found = h;
-  if (!found) return 0;
-  PoolPage& page = *PageOf(found);
-  if (page.dirty && page.pageNumber != kNoPageNumber && !WritePoolPage(pool, page)) return 0;
-  return found;
+// The least recently used page nobody holds, written out when dirty. A
+// page the store would not take stays as it is, holding what it holds:
+// then an older clean page will do (no second write is tried), and
+// unwritten tells the caller that the store failed.
+HLOCAL TakeOldestPoolPage(RecordPool& pool, bool* unwritten = nullptr) {
+  HLOCAL unlocked[kPoolPageLimit];
+  int n = 0;
+  for (HLOCAL h = pool.residentPages; h && n < int(kPoolPageLimit); h = PageOf(h)->next)
+    if (PageOf(h)->lockCount <= 0) unlocked[n++] = h;
+  bool failed = false;
+  for (int i = n - 1; i >= 0; --i) {
+    PoolPage& page = *PageOf(unlocked[i]);
+    if (!page.dirty || page.pageNumber == kNoPageNumber) return unlocked[i];
+    if (failed) continue;
+    if (WritePoolPage(pool, page)) return unlocked[i];
+    failed = true;
+  }
+  if (unwritten) *unwritten = failed;
+  return 0;
 }
 
 HLOCAL NewPoolPageBuffer(WORD poolId, WORD number) {
@@ -166,7 +176,11 @@ bool AddPoolPage(WORD poolId) {
   HLOCAL h = 0;
   if (pool.residentCount < pool.mostResident) h = NewPoolPageBuffer(poolId, number);
   if (!h) {
-    h = TakeOldestPoolPage(pool);
+    bool unwritten = false;
+    h = TakeOldestPoolPage(pool, &unwritten);
+    // The pages the store would not take stay in memory: one more joins
+    // them rather than the records going without a page.
+    if (!h && unwritten) h = NewPoolPageBuffer(poolId, number);
     if (!h) return false;
     PoolPage& page = *PageOf(h);
     page.pageNumber = number;
@@ -245,7 +259,14 @@ void* LockItem(RecordHandle h, WORD poolId) {
       hp = NewPoolPageBuffer(poolId, kNoPageNumber);
       fresh = hp != 0;
     }
-    if (!hp) hp = TakeOldestPoolPage(pool);
+    if (!hp) {
+      bool unwritten = false;
+      hp = TakeOldestPoolPage(pool, &unwritten);
+      if (!hp && unwritten) {
+        hp = NewPoolPageBuffer(poolId, kNoPageNumber);
+        fresh = hp != 0;
+      }
+    }
     if (!hp) return nullptr;
     PoolPage& page = *PageOf(hp);
     if (!ReadPoolPage(pool, page, number)) {
@@ -336,12 +357,22 @@ BOOL IsLiveParagraph(RecordHandle h) {
   if (number >= pool.pageCount) return FALSE;
   HLOCAL hp = FindPage(pool, number, nullptr);
   if (!hp) {
-    hp = TakeOldestPoolPage(pool);
+    bool unwritten = false;
+    bool fresh = false;
+    hp = TakeOldestPoolPage(pool, &unwritten);
+    if (!hp && unwritten) {
+      hp = NewPoolPageBuffer(kParagraphPool, kNoPageNumber);
+      fresh = hp != 0;
+    }
     if (!hp) return FALSE;
     PoolPage& page = *PageOf(hp);
     if (!ReadPoolPage(pool, page, number)) {
-      page.pageNumber = kNoPageNumber;
-      page.dirty = 0;
+      if (fresh) {
+        FreePageBuffer(pool, hp);
+      } else {
+        page.pageNumber = kNoPageNumber;
+        page.dirty = 0;
+      }
       return FALSE;
     }
     page.pageNumber = number;

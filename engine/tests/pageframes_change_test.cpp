@@ -60,13 +60,15 @@ class FrameChanges : public ComposeTest {
 };
 
 // Moving a frame around the shown page gives the page that composing it
-// afresh with the frame where it now is gives.
-TEST_F(FrameChanges, PageReflowedAroundAMovedFrameEqualsComposingItAfresh) {
+// afresh with the frame where it now is gives, whatever the moves.
+class FrameMoves : public FrameChanges, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(FrameMoves, PageReflowedAroundAMovedFrameEqualsComposingItAfresh) {
   UseFace("Times", 240);
   Style().spaceBelow = 100;
   Layout({{1440, 5000}, {5300, 10800}});
   Document.FlowOptions = kFlowWidowOrphan;
-  std::mt19937 rng(24);
+  std::mt19937 rng(GetParam());
   HLOCAL frame = PlaceFrame(2, 4000, 6000, 8000, 9000);
   for (int round = 0; round < 120; ++round) {
     SCOPED_TRACE(round);
@@ -100,11 +102,20 @@ TEST_F(FrameChanges, PageReflowedAroundAMovedFrameEqualsComposingItAfresh) {
     // Afresh from the recorded end of page 1 (the widow test at that end
     // looks at page 2's frames, so page 1 is left as it stands).
     ASSERT_GE(FormatToPage(2, false, true), 1);
+    // Below a line that reaches into a wider rectangle the text goes on
+    // right under that line, as it stands now.
+    for (HLOCAL r = FlowRects.PageTfpList; r; r = TfpOf(r)->next) {
+      if (TfpOf(r)->topAdjust < 0) {
+        EXPECT_EQ(TfpOf(r)->topAdjust, ColumnTopOverlap(r)) << TfpOf(r)->top;
+      }
+    }
     EXPECT_EQ(reflowed, PageLines());
     EXPECT_EQ(area, AreaLines());
     EXPECT_EQ(end, PageEnd());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FrameMoves, ::testing::Range(1u, 33u));
 
 // A frame moved within the lower part of the page keeps the lines above
 // it, records and all; one that touches no text rebuilds nothing.

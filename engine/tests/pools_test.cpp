@@ -83,14 +83,16 @@ TEST_F(Pools, AllLockedPagesLeaveNoRoomAndFailedWritesKeepThePage) {
   std::vector<ParagraphRecord*> held;
   for (int page = 0; page < 8; ++page) held.push_back(LockParagraph(paras[page * 128]));
   EXPECT_EQ(LockParagraph(paras[8 * 128]), nullptr);
-  // One page free again, but its write fails: the lock fails, the page
-  // keeps its records and the error is shown.
+  // One page free again, but its write fails: the page keeps its records,
+  // the error is shown, and the lock has a page of its own beside it.
   UnlockParagraph(paras[0], true);
   {
     FailingSwapWrites failing;
-    EXPECT_EQ(LockParagraph(paras[8 * 128]), nullptr);
+    EXPECT_NE(LockParagraph(paras[8 * 128]), nullptr);
     EXPECT_EQ(LastMessage.helpContext, 1065);
     EXPECT_NE(std::strstr(LastMessage.text, "temporary file disk space"), nullptr);
+    EXPECT_EQ(Store.RecordPools[kParagraphPool].residentCount, 9);
+    UnlockParagraph(paras[8 * 128], false);
   }
   ParagraphRecord* ninth = LockParagraph(paras[8 * 128]);
   EXPECT_NE(ninth, nullptr);

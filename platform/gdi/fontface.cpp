@@ -191,7 +191,8 @@ const std::array<FT_ULong, 256>& AnsiToUnicode() {
 }
 
 // The symbol set from 0x20 to 0xFE as its encoding defines it; 0 where it
-// defines nothing (those bytes read as ANSI). The pieces of brackets,
+// defines nothing (those codes stand for no character, and draw the face's
+// missing glyph). The pieces of brackets,
 // braces and the integral are Unicode's bracket pieces, the sans-serif
 // marks the plain ones, the radical extender an overline, and the angle
 // brackets the mathematical ones, which the host face has.
@@ -212,24 +213,43 @@ constexpr std::array<char16_t, 0xFF - 0x20> kSymbolSet = {
     0,    u'⟩', u'∫', u'⌠', u'⎮', u'⌡', u'⎞', u'⎟', u'⎠', u'⎤', u'⎥', u'⎦', u'⎫', u'⎬', u'⎭',        // 0xF0
 };
 
-FT_ULong SymbolToUnicode(BYTE b) {
-  if (b >= 0x20 && b < 0xFF && kSymbolSet[b - 0x20u]) return kSymbolSet[b - 0x20u];
+// The character a code of the symbol set stands for; 0 for a code of the
+// text range the set leaves undefined. Control codes read as ANSI's.
+FT_ULong SymbolSetCharacter(BYTE b) {
+  if (b >= 0x20 && b < 0xFF) return kSymbolSet[b - 0x20u];
   return AnsiToUnicode()[b];
 }
 
-FT_UInt GlyphIndexOf(FT_Face face, CodeMap codes, BYTE b) {
-  switch (codes) {
-    case CodeMap::Symbol:
-      return FT_Get_Char_Index(face, SymbolToUnicode(b));
-    case CodeMap::Direct: {
-      FT_UInt g = FT_Get_Char_Index(face, b);
-      if (!g) g = FT_Get_Char_Index(face, 0xF000u + b);  // a symbol cmap
-      if (!g) g = FT_Get_Char_Index(face, AnsiToUnicode()[b]);
-      return g;
+// The face's symbol cmap made the one looked in, when it has one.
+bool UseSymbolCmap(FT_Face face) {
+  for (FT_Int k = 0; k < face->num_charmaps; ++k)
+    if (face->charmaps[k]->encoding == FT_ENCODING_MS_SYMBOL) return FT_Set_Charmap(face, face->charmaps[k]) == 0;
+  return false;
+}
+
+// A symbol-charset face takes its codes through its own symbol cmap (at
+// 0xF000 up, or as they stand); failing that the built-in symbol face
+// takes the set's characters. A code with no glyph there draws the face's
+// missing glyph (0), never a letter of another set.
+FT_UInt GlyphIndexOf(FT_Face face, CodeMap codes, bool symbolCharset, BYTE b) {
+  if (codes == CodeMap::Symbol || symbolCharset) {
+    if (UseSymbolCmap(face)) {
+      FT_UInt g = FT_Get_Char_Index(face, 0xF000u + b);
+      return g ? g : FT_Get_Char_Index(face, b);
     }
-    default:
-      return FT_Get_Char_Index(face, AnsiToUnicode()[b]);
+    if (codes == CodeMap::Symbol) {
+      FT_ULong c = SymbolSetCharacter(b);
+      return c ? FT_Get_Char_Index(face, c) : 0;
+    }
+    return FT_Get_Char_Index(face, b);
   }
+  if (codes == CodeMap::Direct) {
+    FT_UInt g = FT_Get_Char_Index(face, b);
+    if (!g) g = FT_Get_Char_Index(face, 0xF000u + b);  // a symbol cmap
+    if (!g) g = FT_Get_Char_Index(face, AnsiToUnicode()[b]);
+    return g;
+  }
+  return FT_Get_Char_Index(face, AnsiToUnicode()[b]);
 }
 
 int Scaled(long units, int ppem, int upem) {
@@ -343,7 +363,7 @@ void Measure(RealFont& f) {
   static const auto kRefused = std::make_shared<const Glyph>();
   int maxAdv = 0;
   for (int b = 0; b < 256; ++b) {
-    FT_UInt g = GlyphIndexOf(face, f.entry.codes, static_cast<BYTE>(b));
+    FT_UInt g = GlyphIndexOf(face, f.entry.codes, f.entry.charset == SYMBOL_CHARSET, static_cast<BYTE>(b));
     f.glyphIndex[static_cast<size_t>(b)] = g;
     int adv = 0;
     if (f.designWidths) {
@@ -589,7 +609,8 @@ unsigned long UnicodeOf(const RealFont* f, BYTE b) {
 
 void UnicodesOf(const RealFont* f, const BYTE* s, int n, unsigned long* out) {
   if (f->entry.codes == CodeMap::Symbol) {
-    for (int i = 0; i < n; ++i) out[i] = SymbolToUnicode(s[i]);
+    // A code the set leaves undefined stands for no character.
+    for (int i = 0; i < n; ++i) out[i] = SymbolSetCharacter(s[i]) ? SymbolSetCharacter(s[i]) : 0xFFFDu;
     return;
   }
   const std::array<FT_ULong, 256>& ansi = AnsiToUnicode();

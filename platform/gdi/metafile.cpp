@@ -628,12 +628,71 @@ struct Player {
   // only what it saved itself (its levels count from here).
   int baseDepth = 0;
 
+  // A caller that gave the DC a scalable mapping has placed the picture:
+  // its window is the picture's extent, its viewport the picture's place
+  // on the device. The viewport a metafile sets is then its own place,
+  // fitted onto the caller's: its extent tells how large the metafile's
+  // device units are (a negative one turns the picture over), its origin
+  // moves the picture by that many of them; without an extent of its own
+  // a unit is one of its window. Set on the device outright it would put
+  // the picture wherever the metafile's device had it, outside the place
+  // and its clip. On any other DC the records play as they stand.
+  struct OwnViewport {
+    POINT origin{0, 0};
+    POINT extent{0, 0};  // 0: none set
+  };
+  bool placed = false;
+  POINT placeOrigin{0, 0}, placeExtent{1, 1};
+  OwnViewport viewport{};
+  std::vector<OwnViewport> savedViewports{};
+
+  bool AsRecorded() {
+    Dc* dc = DcGet(hdc);
+    return !dc || IsMeta(dc) || !placed;
+  }
+  void TakePlace() {
+    Dc* dc = DcGet(hdc);
+    if (!dc) return;
+    placed = dc->s.mapMode == MM_ISOTROPIC || dc->s.mapMode == MM_ANISOTROPIC;
+    placeOrigin = dc->s.vpOrg, placeExtent = dc->s.vpExt;
+  }
+  void ApplyViewport() {
+    Dc* dc = DcGet(hdc);
+    if (!dc) return;
+    auto axis = [&](int origin, int extent, int window, int placeOrg, int placeExt, int* vpOrg, int* vpExt) {
+      std::int64_t units = extent ? std::llabs(extent) : std::max<std::int64_t>(1, std::llabs(window));
+      *vpExt = extent < 0 ? -placeExt : placeExt;
+      *vpOrg = placeOrg + RoundDiv(static_cast<std::int64_t>(origin) * placeExt, units);
+    };
+    int ox, ex, oy, ey;
+    axis(viewport.origin.x, viewport.extent.x, dc->s.winExt.x, placeOrigin.x, placeExtent.x, &ox, &ex);
+    axis(viewport.origin.y, viewport.extent.y, dc->s.winExt.y, placeOrigin.y, placeExtent.y, &oy, &ey);
+    SetViewportOrg(hdc, ox, oy);
+    if (dc->s.mapMode == MM_ISOTROPIC || dc->s.mapMode == MM_ANISOTROPIC) SetViewportExt(hdc, ex, ey);
+  }
+  bool Scalable() {
+    Dc* dc = DcGet(hdc);
+    return dc && (dc->s.mapMode == MM_ISOTROPIC || dc->s.mapMode == MM_ANISOTROPIC);
+  }
+  void SetOwnExtent(int x, int y) {
+    if (x == 0 || y == 0 || !Scalable()) return;  // as the DC ignores it
+    viewport.extent = POINT{x, y};
+    ApplyViewport();
+  }
+
   void Restore(int level) {
     Dc* dc = DcGet(hdc);
     if (!dc) return;
     int depth = static_cast<int>(dc->saved.size());
     int target = level < 0 ? depth + level + 1 : baseDepth + level;
-    if (target > baseDepth && target <= depth) RestoreDC(hdc, target);
+    if (target > baseDepth && target <= depth) {
+      RestoreDC(hdc, target);
+      size_t kept = static_cast<size_t>(target - baseDepth - 1);
+      if (kept < savedViewports.size()) {
+        viewport = savedViewports[kept];
+        savedViewports.resize(kept);
+      }
+    }
   }
 
   // A region record: its rectangles in the metafile's logical units.
@@ -845,7 +904,14 @@ struct Player {
     switch (fn) {
       case META_SETBKCOLOR: SetBkColor(hdc, a.L(0)); break;
       case META_SETBKMODE: SetBkMode(hdc, a.S(0)); break;
-      case META_SETMAPMODE: SetMapMode(hdc, a.S(0)); break;
+      case META_SETMAPMODE:
+        SetMapMode(hdc, a.S(0));
+        // A mode of its own extents sets them for the place too.
+        if (!AsRecorded() && a.S(0) != MM_ANISOTROPIC) {
+          if (Dc* dc = DcGet(hdc)) placeExtent = dc->s.vpExt;
+          viewport.extent = POINT{0, 0};
+        }
+        break;
       case META_SETROP2: SetROP2(hdc, a.S(0)); break;
       case META_SETPOLYFILLMODE: SetPolyFillMode(hdc, a.S(0)); break;
       case META_SETSTRETCHBLTMODE: SetStretchBltMode(hdc, a.S(0)); break;
@@ -854,14 +920,42 @@ struct Player {
       case META_SETTEXTJUSTIFICATION: SetTextJustification(hdc, a.S(1), a.S(0)); break;
       case META_SETWINDOWORG: SetWindowOrg(hdc, a.S(1), a.S(0)); break;
       case META_SETWINDOWEXT: SetWindowExt(hdc, a.S(1), a.S(0)); break;
-      case META_SETVIEWPORTORG: SetViewportOrg(hdc, a.S(1), a.S(0)); break;
-      case META_SETVIEWPORTEXT: SetViewportExt(hdc, a.S(1), a.S(0)); break;
+      case META_SETVIEWPORTORG:
+        if (AsRecorded()) {
+          SetViewportOrg(hdc, a.S(1), a.S(0));
+        } else {
+          viewport.origin = POINT{a.S(1), a.S(0)};
+          ApplyViewport();
+        }
+        break;
+      case META_SETVIEWPORTEXT:
+        if (AsRecorded())
+          SetViewportExt(hdc, a.S(1), a.S(0));
+        else
+          SetOwnExtent(a.S(1), a.S(0));
+        break;
       case META_OFFSETWINDOWORG: OffsetWindowOrg(hdc, a.S(1), a.S(0)); break;
-      case META_OFFSETVIEWPORTORG: OffsetViewportOrg(hdc, a.S(1), a.S(0)); break;
+      case META_OFFSETVIEWPORTORG:
+        if (AsRecorded()) {
+          OffsetViewportOrg(hdc, a.S(1), a.S(0));
+        } else {
+          viewport.origin.x += a.S(1), viewport.origin.y += a.S(0);
+          ApplyViewport();
+        }
+        break;
       case META_SCALEWINDOWEXT:
       case META_SCALEVIEWPORTEXT: {
         int yDen = a.S(0), yNum = a.S(1), xDen = a.S(2), xNum = a.S(3);
         if (a.bad || xDen == 0 || yDen == 0) return false;
+        if (fn == META_SCALEVIEWPORTEXT && !AsRecorded()) {
+          Dc* dc = DcGet(hdc);
+          POINT e = viewport.extent.x ? viewport.extent : (dc ? dc->s.winExt : POINT{1, 1});
+          auto scaled = [](int v, int num, int den) {
+            return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{v} * num / den, -32767, 32767));
+          };
+          SetOwnExtent(scaled(e.x, xNum, xDen), scaled(e.y, yNum, yDen));
+          break;
+        }
         DWORD e = fn == META_SCALEWINDOWEXT ? GetWindowExt(hdc) : GetViewportExt(hdc);
         int x = static_cast<std::int16_t>(LOWORD(e)) * xNum / xDen;
         int y = static_cast<std::int16_t>(HIWORD(e)) * yNum / yDen;
@@ -886,7 +980,9 @@ struct Player {
       case META_RECTANGLE: if (a.Has(4)) Rectangle(hdc, a.S(3), a.S(2), a.S(1), a.S(0)); break;
       case META_ROUNDRECT: if (a.Has(6)) RoundRect(hdc, a.S(5), a.S(4), a.S(3), a.S(2), a.S(1), a.S(0)); break;
       case META_PATBLT: if (a.Has(6)) PatBlt(hdc, a.S(5), a.S(4), a.S(3), a.S(2), a.L(0)); break;
-      case META_SAVEDC: SaveDC(hdc); break;
+      case META_SAVEDC:
+        if (SaveDC(hdc)) savedViewports.push_back(viewport);
+        break;
       case META_RESTOREDC: if (a.Has(1)) Restore(a.S(0)); break;
       case META_SETPIXEL: if (a.Has(4)) SetPixel(hdc, a.S(3), a.S(2), a.L(0)); break;
       case META_SETTEXTALIGN: SetTextAlign(hdc, a.U(0)); break;
@@ -1072,6 +1168,7 @@ BOOL PlayMetaFile(HDC hdc, HMETAFILE metafile) {
   if (!dc || !m || !ValidMetaFile(m->bytes)) return FALSE;
   const std::vector<BYTE>& b = m->bytes;
   Player player{hdc, {}, {}, dc->s.hasClip, dc->s.clip, static_cast<int>(dc->saved.size())};
+  player.TakePlace();
   WORD objects = Get16(&b[10]);
   player.table.assign(objects, 0);
   player.used.assign(objects, false);

@@ -1,19 +1,25 @@
 // The symbol character set: the character each byte of a Symbol face
-// stands for, every code from 0x20 to 0xFE.
+// stands for, every code from 0x20 to 0xFE; a code the set leaves
+// undefined, and one a symbol face of one's own has no glyph for, draws
+// the face's missing glyph.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "gdi/fontface.h"
+#include "platform/dospath.h"
 #include "platform/font.h"
 
 namespace {
 
 // The Symbol font encoding in Unicode; the bracket, brace and integral
-// pieces are Unicode's bracket pieces. 0: a code the set leaves undefined,
-// read as ANSI.
+// pieces are Unicode's bracket pieces. 0: a code the set leaves undefined
+// (0x7F, 0x80 to 0x9F, 0xF0).
 constexpr std::uint16_t kSymbolSet[0xFF - 0x20] = {
     0x0020, 0x0021, 0x2200, 0x0023, 0x2203, 0x0025, 0x0026, 0x220B,  // 0x20
     0x0028, 0x0029, 0x2217, 0x002B, 0x002C, 0x2212, 0x002E, 0x002F,  // 0x28
@@ -48,20 +54,55 @@ constexpr std::uint16_t kSymbolSet[0xFF - 0x20] = {
 TEST(Fonts, TheSymbolFaceMapsEveryCodeOfItsSet) {
   HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
   HFONT symbol = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, SYMBOL_CHARSET, 0, 0, 0, 0, "Symbol");
-  HFONT ansi = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Helv");
-  SelectObject(ic, ansi);
-  const gdi::RealFont* text = gdi::RealiseFont(gdi::DcGet(ic));
   SelectObject(ic, symbol);
   const gdi::RealFont* sym = gdi::RealiseFont(gdi::DcGet(ic));
   for (int b = 0x20; b < 0xFF; ++b) {
     unsigned long want = kSymbolSet[b - 0x20];
-    if (want == 0) want = gdi::UnicodeOf(text, static_cast<BYTE>(b));
-    EXPECT_EQ(gdi::UnicodeOf(sym, static_cast<BYTE>(b)), want) << std::hex << "code 0x" << b;
+    if (want == 0) {
+      // No character, and the missing glyph, though the host face has
+      // the ANSI letter of that code.
+      EXPECT_EQ(gdi::UnicodeOf(sym, static_cast<BYTE>(b)), 0xFFFDu) << std::hex << "code 0x" << b;
+      EXPECT_EQ(sym->glyphIndex[static_cast<size_t>(b)], 0u) << std::hex << "code 0x" << b;
+    } else {
+      EXPECT_EQ(gdi::UnicodeOf(sym, static_cast<BYTE>(b)), want) << std::hex << "code 0x" << b;
+    }
   }
   SelectObject(ic, GetStockObject(SYSTEM_FONT));
   DeleteObject(symbol);
-  DeleteObject(ansi);
   DeleteDC(ic);
+}
+
+// A symbol face of one's own with glyphs at 'A' and at the right quote's
+// character: code 0x92, which ANSI reads as that quote, has no glyph in
+// the face's own codes and draws its missing glyph.
+TEST(Fonts, ASymbolFaceOfOnesOwnTakesNoLetterOfAnotherSet) {
+  char tmpl[] = "/tmp/vsXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl, dos;
+  auto glyph = [](int code) {
+    return "STARTCHAR c" + std::to_string(code) + "\nENCODING " + std::to_string(code) +
+           "\nSWIDTH 600 0\nDWIDTH 6 0\nBBX 5 8 0 0\nBITMAP\nF8\n88\n88\n88\n88\n88\n88\nF8\nENDCHAR\n";
+  };
+  std::ofstream(dir + "/sym.bdf")
+      << "STARTFONT 2.1\nFONT -vlm-VLMSym-Medium-R-Normal--10-100-75-75-C-60-ISO10646-1\nSIZE 10 75 75\n"
+         "FONTBOUNDINGBOX 6 10 0 -2\nSTARTPROPERTIES 7\nFAMILY_NAME \"VLMSym\"\nPIXEL_SIZE 10\nFONT_ASCENT 8\n"
+         "FONT_DESCENT 2\nCHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nWINDOWS_CHARSET 2\nENDPROPERTIES\n"
+         "CHARS 2\n"
+      << glyph(0x41) << glyph(0x2019) << "ENDFONT\n";
+  ASSERT_EQ(HostToDos(dir + "/sym.bdf", dos), DOS_OK);
+  ASSERT_EQ(AddFontResource(dos.c_str()), 1);
+  HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+  HFONT font = CreateFont(-10, 0, 0, 0, FW_NORMAL, 0, 0, 0, SYMBOL_CHARSET, 0, 0, 0, 0, "VLMSym");
+  SelectObject(ic, font);
+  const gdi::RealFont* f = gdi::RealiseFont(gdi::DcGet(ic));
+  EXPECT_EQ(f->entry.name, "VLMSym");
+  EXPECT_NE(f->glyphIndex[0x41], 0u);
+  EXPECT_EQ(f->glyphIndex[0x92], 0u);
+  SelectObject(ic, GetStockObject(SYSTEM_FONT));
+  DeleteObject(font);
+  DeleteDC(ic);
+  EXPECT_TRUE(RemoveFontResource(dos.c_str()));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
