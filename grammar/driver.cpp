@@ -81,9 +81,11 @@ void LocateTokens() {
     g_driver.spaceBefore[u] = g_driver.alnumBefore[u] = false;
     g_driver.follow[u] = -1;
     if (i == n) continue;
-    int k = (Tok(i).ring - g_ring.start + kRingSize) % kRingSize;
-    if (k >= g_ring.count) continue;
-    g_driver.at[u] = g_ring.flushedCells + k;
+    // A token written out already has no place to mark.
+    std::int64_t place = Tok(i).cell - g_ring.flushedCells;
+    if (place < 0 || place >= g_ring.count) continue;
+    int k = int(place);
+    g_driver.at[u] = Tok(i).cell;
     // A mark's character after it is read from the ring; a word's the
     // tokeniser gave.
     g_driver.follow[u] = Tok(i).follow;
