@@ -414,8 +414,9 @@ void quit_checker() {
 void end_checker(int code) {
   if (g_doc.open && !g_doc.finished) abandon_document();
   DosFlushAll();
-  tk_close();
-  std::exit(code);
+  // A run nobody attended ends as the toolkit says, not with success.
+  int status = tk_close();
+  std::exit(code ? code : status);
 }
 
 void fatal_error(std::string_view reason) {
