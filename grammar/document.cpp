@@ -3,6 +3,7 @@
 // the text ring through which every byte passes from the reader to the
 // output, with the marks and advice the checker inserts.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -198,7 +199,11 @@ int OpenOutput() {
     return -2;
   }
   if (DosExists(g_doc.outputName)) {
-    if (tk_ask(fill_template(load_message(5718), g_doc.outputName).c_str(), false) != 0) return -2;
+    // In backup mode the output's name is the checker's own, never one the
+    // user gave: a file there is what a run that did not end left, and it
+    // is replaced without a question.
+    if (!g_doc.backupMode && tk_ask(fill_template(load_message(5718), g_doc.outputName).c_str(), false) != 0)
+      return -2;
     if (DosDelete(g_doc.outputName) != DOS_OK) {
       show_message(load_message(5719));
       return -2;
@@ -210,6 +215,10 @@ int OpenOutput() {
     return -2;
   }
   g_doc.outputCreated = true;
+  // Every way out deletes an unfinished output, an exit from below too
+  // (the display going away ends the process through exit).
+  static const bool atExit = std::atexit([] { abandon_document(); }) == 0;
+  (void)atExit;
   return 0;
 }
 
