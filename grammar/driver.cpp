@@ -684,6 +684,7 @@ int check_sentence(bool resume) {
   d.replayed = 0;
   d.totalsTaken = false;
   d.balanceRunning = false;
+  if (d.atTextEnd) return check_balance();
   const int n = Count();
   if (n < 1) return kReported;
   if (n == 1) {
@@ -750,7 +751,15 @@ int run_check(int mode) {
   g_shell.checkState = 0;
   while (g_doc.open) {
     int n = tokenize_sentence();
-    if (n == 0) break;
+    if (n == 0) {
+      // Brackets and quotation marks the last paragraph left open are
+      // found at the end of the text, however the file ends (a paragraph
+      // end after it checks them already).
+      bool open = d.parens || d.braces || d.brackets || d.inQuote;
+      if (d.atTextEnd || !open) break;
+      d.atTextEnd = true;
+      n = paragraph_end_sentence();
+    }
     LocateTokens();
     if (d.mode == kCheckInteractive) {
       d.outcomes.clear();

@@ -672,14 +672,32 @@ bool add_token(int kind, const std::uint8_t* entry) {
   return g_sentence.count < kMaxTokens;
 }
 
+namespace {
+
+// The end marker after the sentence's tokens.
+int EndSentence(int result) {
+  g_sentence.tokens[std::size_t(g_sentence.count)] = Token{};
+  g_sentence.tokens[std::size_t(g_sentence.count)].type = kEndOfTokens;
+  return result;
+}
+
+}  // namespace
+
+int paragraph_end_sentence() {
+  g_sentence.count = 0;
+  g_sentence.used = 0;
+  g_scan.start = 0;
+  g_scan.length = 0;
+  g_scan.cell = CellPosition();
+  Terminate();
+  add_token(kParagraphEnd, nullptr);
+  return EndSentence(1);
+}
+
 int tokenize_sentence() {
   g_sentence.count = 0;
   g_sentence.used = 0;
-  auto finish = [](int result) {
-    g_sentence.tokens[std::size_t(g_sentence.count)] = Token{};
-    g_sentence.tokens[std::size_t(g_sentence.count)].type = kEndOfTokens;
-    return result;
-  };
+  auto finish = EndSentence;
   for (;;) {
     int r = scan_raw_token();
     if (r == 0) {

@@ -119,6 +119,9 @@ int scan_punctuation();
 // Tokens of the next sentence (negative when the array or the buffer
 // filled), 0 at the end of the text.
 int tokenize_sentence();
+// A sentence of a paragraph end alone, with empty text: what the end of
+// the text stands for when the driver checks the last paragraph's balance.
+int paragraph_end_sentence();
 // The type of a word of the raw token just read, and its entry.
 int type_word(const char* word, int length, const std::uint8_t*& entry);
 int guess_from_prefix(const char* word, int length);
