@@ -114,6 +114,8 @@ void MarkOrStatistics(int id) {
     g_prefs.prefs.options[kOptIncludeAdvice] = id == 771;
     RunWithProgress(12, kCheckMarking);
     if (o[kOptStatisticsSummary]) print_summary(g_doc.summary);
+    // The check has ended: its summary is complete now, not at the exit.
+    close_summary_outputs();
   }
   g_shell.checkState = 1;
   set_status(0);
