@@ -175,6 +175,14 @@ LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Dispatch(hwnd, e);
       return 0;
     }
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+      // Alt and a letter, Alt alone and F10 open the task window's menus
+      // from any of the program's windows, as they would from a child
+      // window of a frame: the menu bar is the task window's.
+      if (hwnd != g_state.task && g_state.task) return SendMessage(g_state.task, msg, wParam, lParam);
+      break;
     case WM_DESTROY: ForgetWindow(hwnd); return 0;
     default: break;
   }
