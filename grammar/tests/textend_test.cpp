@@ -1,41 +1,11 @@
 // The end of the text closes its last paragraph's balance of brackets and
 // quotation marks however many line ends close the file (none, one, or
 // the two of a paragraph end).
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-#include <vector>
-
-#include "driver.h"
-#include "sentence_fixture.h"
-#include "stats.h"
+#include "reports_fixture.h"
 
 namespace {
 
-std::vector<std::string> g_reports;
-
-void Keep(const ProblemRecord& p) { g_reports.push_back(std::to_string(p.first) + " " + p.advice.substr(0, 28)); }
-
-class TextEnd : public SentenceFixture {
- protected:
-  void TearDown() override {
-    g_driver.reset();
-    g_checks.reset();
-    SentenceFixture::TearDown();
-  }
-  std::vector<std::string> Mark(const std::string& text) {
-    g_reports.clear();
-    g_driver.reset();
-    g_driver.reported = Keep;
-    g_totals.reset();
-    g_shell.checkState = -1;
-    Open(text);
-    std::memset(g_prefs.prefs.ruleClasses, 1, sizeof g_prefs.prefs.ruleClasses);
-    EXPECT_EQ(run_check(kCheckMarking), 1);
-    return g_reports;
-  }
-};
+using TextEnd = Reports;
 
 TEST_F(TextEnd, TheLastParagraphsBalanceIsCheckedWhateverEndsTheFile) {
   struct Case {
@@ -63,16 +33,11 @@ TEST_F(TextEnd, TheLastParagraphsBalanceIsCheckedWhateverEndsTheFile) {
 // Interactive: the run stops at the imbalance the text's end finds, and
 // resumed, ends without finding it again.
 TEST_F(TextEnd, AnInteractiveRunStopsAtTheEndsImbalanceOnce) {
-  g_reports.clear();
-  g_driver.reset();
-  g_driver.reported = Keep;
-  g_shell.checkState = -1;
-  Open("The dog runs (far. The cat sleeps.\n");
-  std::memset(g_prefs.prefs.ruleClasses, 1, sizeof g_prefs.prefs.ruleClasses);
+  Begin("The dog runs (far. The cat sleeps.\n");
   EXPECT_EQ(run_check(kCheckInteractive), 0);
   EXPECT_TRUE(g_driver.pending);
   EXPECT_EQ(run_check(kCheckInteractive), 1);
-  EXPECT_EQ(g_reports, std::vector<std::string>{"-2 Unbalanced `()'s` detected."});
+  EXPECT_EQ(Seen(), std::vector<std::string>{"-2 Unbalanced `()'s` detected."});
 }
 
 }  // namespace
