@@ -168,6 +168,8 @@ struct Grid {
 };
 extern Grid g_grid;
 void compute_grid(const RECT& screenRect, int alphabetWidth, const TkTextMetrics& metrics, int wWidth);
+// The status strip of the task window whose client area this is.
+RECT status_strip(const RECT& client);
 void compute_window_metrics();
 int context_width(int columns);
 enum WindowType : int { kCheckWindow, kPartsWindow, kProgressWindow, kClipboardWindow, kDocumentWindow };
