@@ -350,7 +350,9 @@ void open_advice_dialog() {
   g_advice.editHinted = false;
   g_advice.textChanged = false;
   g_advice.dialog = tk_dialog_modeless(kAdviceDialog, Handler);
-  if (!g_advice.dialog) show_message(load_message(5764));
+  // A dialog that ran a check without problems to its end has closed
+  // itself; only one that never opened is a failure.
+  if (!g_advice.dialog && !g_advice.started) show_message(load_message(5764));
 }
 
 int advice_dialog_handler(TkWin dialog, int control) { return Handler(dialog, control); }

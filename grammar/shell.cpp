@@ -371,11 +371,12 @@ void stop_check(bool keepProblem) {
   tk_close_window(g_shell.parts);
   g_shell.parts = 0;
   refresh_menus();
-  set_status(0);
+  // The start screen comes back whole: while the check window was open
+  // the task window was drawn without it.
+  set_status(0, true);
 }
 
 bool confirm_save_document(bool withCancel, bool showSummary) {
-  (void)showSummary;  // the summary window comes with the statistics
   close_summary_outputs();
   if (!g_shell.documentSelected || g_doc.finished || !g_doc.open || g_shell.checkState == -1) return true;
   if (!g_shell.writingAllowed || !g_doc.output) {
@@ -391,6 +392,7 @@ bool confirm_save_document(bool withCancel, bool showSummary) {
     finish_document();
     set_status(0);
     g_shell.checkState = 1;
+    if (showSummary) show_document_summary();
   } else {
     abandon_document();
     g_shell.checkState = -1;

@@ -44,4 +44,14 @@ TEST_F(Checker, TheOnlyReplacementIsChosenAndReplaceWorksAtOnce) {
   EXPECT_EQ(Get(Doc("NOTE.TXT")), "The dog runs. The cat sleeps.\n\n");
 }
 
+// A document without problems: the check runs to its end and the dialog
+// is left, without a word of failure.
+TEST_F(Checker, ACheckWithoutProblemsLeavesTheDialogQuietly) {
+  Put(Doc("NOTE.TXT"), "The dog runs home. It is late.\n");
+  ASSERT_TRUE(Start({"-I", Doc("NOTE.TXT"), "-P", PrfFor(7), "-G"}));
+  EXPECT_EQ(g_shell.checkState, 1);
+  EXPECT_EQ(g_advice.dialog, 0);
+  EXPECT_FALSE(Shown("Can't show advice dialog.")) << boxes.front();
+}
+
 }  // namespace
