@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "driver.h"
 #include "grules.h"
 #include "platform/dospath.h"
 #include "ruledict.h"
@@ -21,7 +22,17 @@ namespace engine_fuzz {
 inline std::string g_dir;  // the host directory
 inline std::string g_in;   // IN.TXT's DOS name
 
-inline void SetUp(bool (*report)(int, int, int, std::string_view, std::string_view)) {
+// A report within the sentence (the end marker's place counts), else the
+// target aborts.
+inline bool InSentence(int first, int count) {
+  return first >= 0 && count >= 1 && first + count <= g_sentence.count + 1;
+}
+inline bool RuleReport(int first, int count, int, std::string_view, std::string_view) {
+  if (!InSentence(first, count)) std::abort();
+  return true;
+}
+
+inline void SetUp() {
   setenv("VELMORA_DISPLAY", "headless", 1);
   char tmpl[] = "/tmp/vsfXXXXXX";
   if (!mkdtemp(tmpl)) std::abort();
@@ -33,7 +44,7 @@ inline void SetUp(bool (*report)(int, int, int, std::string_view, std::string_vi
   std::string dic;
   if (HostToDos(g_dir + "/SNT.DIC", dic) != DOS_OK || HostToDos(g_dir + "/IN.TXT", g_in) != DOS_OK) std::abort();
   g_dict.hooks.notify = [](int, std::string_view) {};
-  g_dict.hooks.report = report;
+  g_dict.hooks.report = RuleReport;
   g_dict.hooks.classTest = class_test;
   g_dict.hooks.reparse = [] { parse_sentence(); };
   if (!load_rule_header(dic) || !load_word_list()) std::abort();
@@ -60,6 +71,15 @@ inline void TakeSettings(std::uint8_t bits) {
   std::memset(g_prefs.prefs.dictionaries, 1, sizeof g_prefs.prefs.dictionaries);
 }
 
+// The built-in checks' reports must lie within their sentence.
+inline void RequireChecksWithinSentences() {
+  g_checks.reset();
+  g_checks.report = [](int first, int count, int, std::string_view, std::string_view, bool) {
+    if (!InSentence(first, count)) std::abort();
+    return true;
+  };
+}
+
 // IN.TXT written with the text and opened for reading, the tokeniser at
 // its start; false when it cannot be opened.
 inline bool OpenText(const char* bytes, std::size_t size) {
@@ -71,6 +91,20 @@ inline bool OpenText(const char* bytes, std::size_t size) {
   if (open_document(false) != 0) return false;
   reset_scan_state();
   return true;
+}
+
+// The text through the sentence driver, marking in the ring: every report
+// within its sentence, or on the paragraph or the sentence before.
+inline void MarkInRing(const char* bytes, std::size_t size) {
+  if (!OpenText(bytes, size)) return;
+  g_shell.checkState = -1;
+  g_driver.reported = [](const ProblemRecord& p) {
+    if (p.first >= 0 ? !InSentence(p.first, p.count) : p.first < -2) std::abort();
+  };
+  begin_document_check(kCheckMarking);
+  if (run_check(kCheckMarking) != 1) std::abort();
+  abandon_document();
+  g_dict.hooks.report = RuleReport;
 }
 
 }  // namespace engine_fuzz

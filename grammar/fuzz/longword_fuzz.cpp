@@ -25,12 +25,6 @@ namespace {
 
 constexpr int kRuns = 4;
 
-bool InSentence(int first, int count) { return first >= 0 && count >= 1 && first + count <= g_sentence.count + 1; }
-bool RuleReport(int first, int count, int, std::string_view, std::string_view) {
-  if (!InSentence(first, count)) std::abort();
-  return true;
-}
-
 void WriteSeeds() {
   std::string dir = std::getenv("VLM_FUZZ_SEEDS");
   std::filesystem::create_directories(dir);
@@ -78,7 +72,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     WriteSeeds();
     std::exit(0);
   }
-  engine_fuzz::SetUp(RuleReport);
+  engine_fuzz::SetUp();
   return 0;
 }
 
@@ -96,26 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       text += char(data[k]);
     }
   }
-  g_checks.reset();
-  g_checks.report = [](int first, int count, int, std::string_view, std::string_view, bool) {
-    if (!InSentence(first, count)) std::abort();
-    return true;
-  };
+  engine_fuzz::RequireChecksWithinSentences();
   if (!engine_fuzz::OpenText(text.data(), text.size())) return 0;
   for (int n, guard = 0; (n = tokenize_sentence()) != 0; ++guard) {
     if (guard > int(text.size()) + 2) std::abort();  // every sentence takes text
     CheckTokens(n);
   }
   abandon_document();
-  // The sentence driver over the same text, marking in the ring.
-  if (!engine_fuzz::OpenText(text.data(), text.size())) return 0;
-  g_shell.checkState = -1;
-  g_driver.reported = [](const ProblemRecord& p) {
-    if (p.first >= 0 ? !InSentence(p.first, p.count) : p.first < -2) std::abort();
-  };
-  begin_document_check(kCheckMarking);
-  if (run_check(kCheckMarking) != 1) std::abort();
-  abandon_document();
-  g_dict.hooks.report = RuleReport;
+  engine_fuzz::MarkInRing(text.data(), text.size());
   return 0;
 }

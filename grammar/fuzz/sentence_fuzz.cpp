@@ -19,12 +19,6 @@
 
 namespace {
 
-bool InSentence(int first, int count) { return first >= 0 && count >= 1 && first + count <= g_sentence.count + 1; }
-bool RuleReport(int first, int count, int, std::string_view, std::string_view) {
-  if (!InSentence(first, count)) std::abort();
-  return true;
-}
-
 void WriteSeeds() {
   std::string dir = std::getenv("VLM_FUZZ_SEEDS");
   std::filesystem::create_directories(dir);
@@ -71,38 +65,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     WriteSeeds();
     std::exit(0);
   }
-  engine_fuzz::SetUp(RuleReport);
+  engine_fuzz::SetUp();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   engine_fuzz::TakeSettings(data[0]);
-  g_checks.reset();
-  g_checks.report = [](int first, int count, int, std::string_view, std::string_view, bool) {
-    if (!InSentence(first, count)) std::abort();
-    return true;
-  };
-  if (!engine_fuzz::OpenText(reinterpret_cast<const char*>(data + 1), size - 1)) return 0;
+  engine_fuzz::RequireChecksWithinSentences();
+  const char* text = reinterpret_cast<const char*>(data + 1);
+  if (!engine_fuzz::OpenText(text, size - 1)) return 0;
   for (int n, guard = 0; (n = tokenize_sentence()) != 0; ++guard) {
     if (guard > int(size) + 2) std::abort();  // every sentence takes text
     CheckSentence(n);
   }
   abandon_document();
-  // The same text through the sentence driver, marking in the ring: every
-  // report within its sentence (or on the paragraph or sentence before).
-  g_ring.reset();
-  g_doc.reset();
-  reset_reader();
-  if (open_document(false) != 0) return 0;
-  reset_scan_state();
-  g_shell.checkState = -1;
-  g_driver.reported = [](const ProblemRecord& p) {
-    if (p.first >= 0 ? !InSentence(p.first, p.count) : p.first < -2) std::abort();
-  };
-  begin_document_check(kCheckMarking);
-  if (run_check(kCheckMarking) != 1) std::abort();
-  abandon_document();
-  g_dict.hooks.report = RuleReport;
+  engine_fuzz::MarkInRing(text, size - 1);
   return 0;
 }
