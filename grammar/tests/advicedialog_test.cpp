@@ -25,6 +25,7 @@ TEST_F(Checker, TheAdviceDialogLeavesTheContextInView) {
   RECT both;
   EXPECT_FALSE(IntersectRect(&both, &dialog, &check)) << "the dialog covers no line of the context";
   EXPECT_LE(dialog.bottom, GetSystemMetrics(SM_CYSCREEN));
+  abandon_document();
 }
 
 TEST_F(Checker, TheOnlyReplacementIsChosenAndReplaceWorksAtOnce) {
@@ -52,6 +53,7 @@ TEST_F(Checker, ACheckWithoutProblemsLeavesTheDialogQuietly) {
   EXPECT_EQ(g_shell.checkState, 1);
   EXPECT_EQ(g_advice.dialog, 0);
   EXPECT_FALSE(Shown("Can't show advice dialog.")) << boxes.front();
+  abandon_document();  // the checked output waits for the save question
 }
 
 }  // namespace
