@@ -90,12 +90,13 @@ case "$cmd" in
     # input from its seeds (the document reader when no target is named);
     # arguments after SECONDS go to libFuzzer (-jobs=4 -workers=4).
     # ./do fuzz check: every target on the same inputs every time.
-    fuzz_targets=(docfile compose metafile dib font paintdata wmfpicture drawing doctok ruledict sentence helpfile pictureframe)
+    fuzz_targets=(docfile compose metafile dib font paintdata wmfpicture drawing doctok ruledict sentence helpfile pictureframe longword)
     # Inputs a check makes from seed 1, as many as keep it within about two
     # minutes.
     declare -A fuzz_runs=([docfile]=4000 [compose]=300 [metafile]=8000 [dib]=4000 [font]=2500
                        [paintdata]=12000 [wmfpicture]=6000 [drawing]=6000 [doctok]=1500
-                       [ruledict]=8000 [sentence]=10000 [helpfile]=20000 [pictureframe]=3000)
+                       [ruledict]=8000 [sentence]=10000 [helpfile]=20000 [pictureframe]=3000
+                       [longword]=1600)
     target=docfile
     if [ $# -gt 0 ] && [ -n "${fuzz_runs[$1]:-}" ]; then target=$1; shift; fi
     seconds=${1:-60}

@@ -135,9 +135,15 @@ void fill_advice_dialog(TkWin d) {
     SetText(d, kStatusLine, status);
     SetText(d, kContext, show_context_line().substr(0, 58));
     SetText(d, kAdvice, p.advice);
-    for (const std::string& r : Replacements()) {
+    std::vector<std::string> all = Replacements();
+    for (const std::string& r : all) {
       SendDlgItemMessage(d, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(r.c_str()));
       any = true;
+    }
+    // The only replacement is the one chosen: nothing to choose between.
+    if (all.size() == 1) {
+      SendDlgItemMessage(d, kList, LB_SETCURSEL, 0, 0);
+      g_advice.selected = 0;
     }
     char percent[40];
     std::snprintf(percent, sizeof percent, "      %d%% checked   ", percent_read());
@@ -229,11 +235,14 @@ void place_advice_dialog(TkWin d) {
   int row = std::max(0, cell_place(g_advice.contextFrom).line - g_display.top);
   POINT line = {0, row * g_grid.rowHeight};
   ClientToScreen(g_shell.check, &line);
-  // At the check window's right, below the problem's line, or above it
-  // when the screen has no room below; always wholly on the screen.
+  // At the check window's right, below the problem's line: under the
+  // check window, so that no line of the context is hidden, or, when the
+  // screen has no room there, two rows below the line; above the line
+  // when there is none below it. Always wholly on the screen.
   int x = check.right - w;
-  int y = line.y + 2 * g_grid.rowHeight;
   int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  int y = check.bottom;
+  if (y + h > screenHeight) y = line.y + 2 * g_grid.rowHeight;
   if (y + h > screenHeight) y = line.y - g_grid.rowHeight - h;
   x = std::clamp(x, 0, std::max(0, screenWidth - w));
   y = std::clamp(y, 0, std::max(0, screenHeight - h));
@@ -341,7 +350,9 @@ void open_advice_dialog() {
   g_advice.editHinted = false;
   g_advice.textChanged = false;
   g_advice.dialog = tk_dialog_modeless(kAdviceDialog, Handler);
-  if (!g_advice.dialog) show_message(load_message(5764));
+  // A dialog that ran a check without problems to its end has closed
+  // itself; only one that never opened is a failure.
+  if (!g_advice.dialog && !g_advice.started) show_message(load_message(5764));
 }
 
 int advice_dialog_handler(TkWin dialog, int control) { return Handler(dialog, control); }

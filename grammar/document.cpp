@@ -3,6 +3,7 @@
 // the text ring through which every byte passes from the reader to the
 // output, with the marks and advice the checker inserts.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -198,7 +199,11 @@ int OpenOutput() {
     return -2;
   }
   if (DosExists(g_doc.outputName)) {
-    if (tk_ask(fill_template(load_message(5718), g_doc.outputName).c_str(), false) != 0) return -2;
+    // In backup mode the output's name is the checker's own, never one the
+    // user gave: a file there is what a run that did not end left, and it
+    // is replaced without a question.
+    if (!g_doc.backupMode && tk_ask(fill_template(load_message(5718), g_doc.outputName).c_str(), false) != 0)
+      return -2;
     if (DosDelete(g_doc.outputName) != DOS_OK) {
       show_message(load_message(5719));
       return -2;
@@ -210,6 +215,10 @@ int OpenOutput() {
     return -2;
   }
   g_doc.outputCreated = true;
+  // Every way out deletes an unfinished output, an exit from below too
+  // (the display going away ends the process through exit).
+  static const bool atExit = std::atexit([] { abandon_document(); }) == 0;
+  (void)atExit;
   return 0;
 }
 
@@ -403,17 +412,32 @@ bool insert_text(const std::string& text, int position) {
       if (!insert_cell(c, position++, false)) return false;
       continue;
     }
-    // Every byte of the escape hidden and joined but the character it
-    // stands for, which the checker sees.
-    size_t shown = escape.size() == 2 ? 1 : 2;
-    if (format == 170) shown = escape.size() == 2 ? 1 : 3;
+    // The cells the reader makes of the escape: of two bytes, the
+    // character after a hidden byte ("<<", "\{"); of more ("<[>",
+    // "<\i>", "\'e9"), every byte hidden and the character as a
+    // substitute after them, which is shown and never written. All joined.
+    bool two = escape.size() == 2;
     for (size_t i = 0; i < escape.size(); ++i) {
-      if (!insert_cell(std::uint8_t(escape[i]), position, i != shown)) return false;
+      if (!insert_cell(std::uint8_t(escape[i]), position, !two || i == 0)) return false;
       g_ring.cells[size_t(ring_index(position))].flags |= kJoined;
+      ++position;
+    }
+    if (!two) {
+      if (!insert_cell(c, position, false)) return false;
+      g_ring.cells[size_t(ring_index(position))].flags |= kJoined | kSubstitute;
       ++position;
     }
   }
   return true;
+}
+
+int text_cells(std::string_view text) {
+  int format = Format(), cells = 0;
+  for (unsigned char c : text) {
+    size_t n = EscapeFor(c, format).size();
+    cells += int(n > 2 ? n + 1 : n);
+  }
+  return cells;
 }
 
 void mark_problem(int position, std::string_view advice) {
@@ -457,7 +481,7 @@ void mark_problem(int position, std::string_view advice) {
   int need = 1;
   if (g_prefs.prefs.options[kOptIncludeAdvice]) {
     need = 2 * int(sizeof wp.codeStrings) + 16;
-    for (unsigned char c : advice) need += int(EscapeFor(c, format).size());
+    need += text_cells(advice);
   }
   if (kRingSize - g_ring.count < need) {
     int n = std::min(position, need - (kRingSize - g_ring.count));

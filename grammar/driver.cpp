@@ -81,9 +81,11 @@ void LocateTokens() {
     g_driver.spaceBefore[u] = g_driver.alnumBefore[u] = false;
     g_driver.follow[u] = -1;
     if (i == n) continue;
-    int k = (Tok(i).ring - g_ring.start + kRingSize) % kRingSize;
-    if (k >= g_ring.count) continue;
-    g_driver.at[u] = g_ring.flushedCells + k;
+    // A token written out already has no place to mark.
+    std::int64_t place = Tok(i).cell - g_ring.flushedCells;
+    if (place < 0 || place >= g_ring.count) continue;
+    int k = int(place);
+    g_driver.at[u] = Tok(i).cell;
     // A mark's character after it is read from the ring; a word's the
     // tokeniser gave.
     g_driver.follow[u] = Tok(i).follow;
@@ -697,6 +699,7 @@ int check_sentence(bool resume) {
   d.replayed = 0;
   d.totalsTaken = false;
   d.balanceRunning = false;
+  if (d.atTextEnd) return check_balance();
   const int n = Count();
   if (n < 1) return kReported;
   if (n == 1) {
@@ -763,7 +766,15 @@ int run_check(int mode) {
   g_shell.checkState = 0;
   while (g_doc.open) {
     int n = tokenize_sentence();
-    if (n == 0) break;
+    if (n == 0) {
+      // Brackets and quotation marks the last paragraph left open are
+      // found at the end of the text, however the file ends (a paragraph
+      // end after it checks them already).
+      bool open = d.parens || d.braces || d.brackets || d.inQuote;
+      if (d.atTextEnd || !open) break;
+      d.atTextEnd = true;
+      n = paragraph_end_sentence();
+    }
     LocateTokens();
     if (d.mode == kCheckInteractive) {
       d.outcomes.clear();

@@ -46,6 +46,9 @@ struct DriverState {
   int parens = 0, braces = 0, brackets = 0;
   bool inQuote = false;
   int sinceBalance = 0;
+  // The sentence being checked is the end of the text, which closes the
+  // balance of the last paragraph.
+  bool atTextEnd = false;
   // Where each token stands in the text read so far (cells since the
   // document's start), moved on by the marks put before it.
   std::array<std::int64_t, kMaxTokens + 1> at{};

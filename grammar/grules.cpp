@@ -393,6 +393,8 @@ bool check_adjective(int a) {
 bool check_article(int a, int left) {
   if (left <= 1 || !Within(a + 1) || Ty(a + 1) < -110) return Report(6107, a, a, 49, Word(a), {}, {}, true);
   int n = a + 1;
+  // The article said twice is the doubled word's problem, reported once.
+  if (Word(n) == Word(a)) return true;
   int nt = Ty(n);
   bool wrong = nt == kInfinitiveTo || is_word(n, kFwTo) || nt == kReflexive || nt == kPossessivePronoun ||
                nt == kIndefinitePossessive || HasBits(n, kPronoun | kPreposition) ||

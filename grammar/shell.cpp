@@ -114,6 +114,8 @@ void MarkOrStatistics(int id) {
     g_prefs.prefs.options[kOptIncludeAdvice] = id == 771;
     RunWithProgress(12, kCheckMarking);
     if (o[kOptStatisticsSummary]) print_summary(g_doc.summary);
+    // The check has ended: its summary is complete now, not at the exit.
+    close_summary_outputs();
   }
   g_shell.checkState = 1;
   set_status(0);
@@ -369,11 +371,12 @@ void stop_check(bool keepProblem) {
   tk_close_window(g_shell.parts);
   g_shell.parts = 0;
   refresh_menus();
-  set_status(0);
+  // The start screen comes back whole: while the check window was open
+  // the task window was drawn without it.
+  set_status(0, true);
 }
 
 bool confirm_save_document(bool withCancel, bool showSummary) {
-  (void)showSummary;  // the summary window comes with the statistics
   close_summary_outputs();
   if (!g_shell.documentSelected || g_doc.finished || !g_doc.open || g_shell.checkState == -1) return true;
   if (!g_shell.writingAllowed || !g_doc.output) {
@@ -389,6 +392,7 @@ bool confirm_save_document(bool withCancel, bool showSummary) {
     finish_document();
     set_status(0);
     g_shell.checkState = 1;
+    if (showSummary) show_document_summary();
   } else {
     abandon_document();
     g_shell.checkState = -1;
@@ -414,8 +418,9 @@ void quit_checker() {
 void end_checker(int code) {
   if (g_doc.open && !g_doc.finished) abandon_document();
   DosFlushAll();
-  tk_close();
-  std::exit(code);
+  // A run nobody attended ends as the toolkit says, not with success.
+  int status = tk_close();
+  std::exit(code ? code : status);
 }
 
 void fatal_error(std::string_view reason) {

@@ -168,6 +168,8 @@ struct Grid {
 };
 extern Grid g_grid;
 void compute_grid(const RECT& screenRect, int alphabetWidth, const TkTextMetrics& metrics, int wWidth);
+// The status strip of the task window whose client area this is.
+RECT status_strip(const RECT& client);
 void compute_window_metrics();
 int context_width(int columns);
 enum WindowType : int { kCheckWindow, kPartsWindow, kProgressWindow, kClipboardWindow, kDocumentWindow };
@@ -239,6 +241,8 @@ void append_cell(std::uint8_t flags, std::uint8_t ch);
 int ring_index(int k);
 bool insert_cell(std::uint8_t ch, int position, bool hidden);
 bool insert_text(const std::string& text, int position);
+// The cells insert_text makes of a text.
+int text_cells(std::string_view text);
 // Makes room for n cells and lays the ring out from cell 0 for the
 // context shown with a problem; true when cells were written out.
 bool prepare_context(int n);

@@ -43,16 +43,17 @@ int Peek() {
   return c;
 }
 
-// The ring cell of the character just read: back over the characters
-// pushed back since and over layout cells.
-int RingPosition() {
+// The cell of the character just read, back over the characters pushed
+// back since and over layout cells; counted from the document's start, so
+// that a token whose cells have left the ring (behind a long word) is
+// never taken for the cells that came after them.
+std::int64_t CellPosition() {
   int skip = g_ring.pushedCount;
   for (int k = g_ring.count - 1; k >= 0; --k) {
-    int at = ring_index(k);
-    if (g_ring.cells[std::size_t(at)].flags & kHidden) continue;
-    if (skip-- == 0) return at;
+    if (g_ring.cells[std::size_t(ring_index(k))].flags & kHidden) continue;
+    if (skip-- == 0) return g_ring.flushedCells + k;
   }
-  return 0;
+  return g_ring.flushedCells;
 }
 
 // The sentence buffer. A token that reaches its end is still read to its
@@ -358,7 +359,7 @@ static int ScanRawToken() {
     break;
   }
   if (cls != 4 && cls != 8) s.lineEnds = 0;
-  s.ring = RingPosition();
+  s.cell = CellPosition();
   if (IsDigit(cls) || (IsPeriod(cls) && Peek() >= 0 && IsDigit(ClassOf(Peek())))) return ScanNumber(c);
   if ((cls == 48 || cls == 49) && Option(kOptQuotedLiteral) && ScanLiteral()) return 1;
   if (IsLetter(cls)) return ScanWord(c);
@@ -640,7 +641,7 @@ int type_word(const char* word, int length, const std::uint8_t*& entry) {
     type = ending != 0 ? ending : prefix;
     if (type == 0 && g_sentence.count > 0 && Option(kOptCapitalizedProper) &&
         (s.caseForm == kCapitalised || s.caseForm == kAllCaps || s.caseForm == kHyphenCaps))
-      type = word[length - 1] == 's' ? kNoun | kPlural : kNoun;
+      type = length > 0 && word[length - 1] == 's' ? kNoun | kPlural : kNoun;
     return type;
   }
   if (takePeriod) {
@@ -662,7 +663,7 @@ bool add_token(int kind, const std::uint8_t* entry) {
   t = Token{};
   t.text = std::uint16_t(g_scan.start);
   t.entry = entry;
-  t.ring = std::int16_t(g_scan.ring);
+  t.cell = g_scan.cell;
   t.type = std::int16_t(kind);
   t.follow = std::int16_t(g_scan.follow);
   t.length = std::uint16_t(g_scan.length);
@@ -671,14 +672,32 @@ bool add_token(int kind, const std::uint8_t* entry) {
   return g_sentence.count < kMaxTokens;
 }
 
+namespace {
+
+// The end marker after the sentence's tokens.
+int EndSentence(int result) {
+  g_sentence.tokens[std::size_t(g_sentence.count)] = Token{};
+  g_sentence.tokens[std::size_t(g_sentence.count)].type = kEndOfTokens;
+  return result;
+}
+
+}  // namespace
+
+int paragraph_end_sentence() {
+  g_sentence.count = 0;
+  g_sentence.used = 0;
+  g_scan.start = 0;
+  g_scan.length = 0;
+  g_scan.cell = CellPosition();
+  Terminate();
+  add_token(kParagraphEnd, nullptr);
+  return EndSentence(1);
+}
+
 int tokenize_sentence() {
   g_sentence.count = 0;
   g_sentence.used = 0;
-  auto finish = [](int result) {
-    g_sentence.tokens[std::size_t(g_sentence.count)] = Token{};
-    g_sentence.tokens[std::size_t(g_sentence.count)].type = kEndOfTokens;
-    return result;
-  };
+  auto finish = EndSentence;
   for (;;) {
     int r = scan_raw_token();
     if (r == 0) {
@@ -697,7 +716,10 @@ int tokenize_sentence() {
     bool ends = false;
     switch (g_scan.rawType) {
       case kRawWord: {
-        kind = type_word(text, g_scan.length, entry);
+        // A word cut at the buffer's end is typed by the part it holds;
+        // its length stays whole for the counts.
+        int held = std::clamp(g_sentence.used - 1 - g_scan.start, 0, g_scan.length);
+        kind = type_word(text, held, entry);
         if (kind == kSentenceBreak) return finish(-g_sentence.count);
         if (!entry && kind >= 0 && std::strchr(text, '-'))
           kind |= kAdjective | (text[std::strlen(text) - 1] == 's' ? kPlural : kNoun);

@@ -65,7 +65,7 @@ enum CaseForm : std::uint8_t { kAllCaps = 1, kLower = 2, kMixed = 3, kCapitalise
 struct Token {
   std::uint16_t text = 0;                // offset of its text in the sentence buffer
   const std::uint8_t* entry = nullptr;   // its word-list entry
-  std::int16_t ring = 0;                 // ring index of its first character
+  std::int64_t cell = 0;                 // its first character's cell, counted from the document's start
   std::int16_t type = 0;
   std::int16_t follow = 0;               // the character after it
   std::uint8_t flags = 0;                // nonzero: no report on it
@@ -101,7 +101,7 @@ struct ScanState {
   int length = 0, syllables = 0, capitals = 0, digits = 0, hyphens = 0, capsAfterHyphen = 0;
   int caseForm = 0;
   int follow = 0;     // the character after it
-  int ring = 0;       // ring index of its first character
+  std::int64_t cell = 0;  // its first character's cell, counted from the document's start
   int markClass = 0;  // a single mark's class
   int markChar = 0;
   int lastInside = 0; // a literal's character before its closing mark
@@ -119,6 +119,9 @@ int scan_punctuation();
 // Tokens of the next sentence (negative when the array or the buffer
 // filled), 0 at the end of the text.
 int tokenize_sentence();
+// A sentence of a paragraph end alone, with empty text: what the end of
+// the text stands for when the driver checks the last paragraph's balance.
+int paragraph_end_sentence();
 // The type of a word of the raw token just read, and its entry.
 int type_word(const char* word, int length, const std::uint8_t*& entry);
 int guess_from_prefix(const char* word, int length);

@@ -26,6 +26,16 @@ TkTools TextTools() {
 
 }  // namespace
 
+RECT status_strip(const RECT& client) {
+  // Along the task window's own bottom edge, two rows high; where the
+  // window is taller than the screen area, never over the start screen's
+  // boxes and their shadow (rows 15 to 26), which it would hide.
+  int row = g_grid.rowHeight;
+  int top = client.bottom - 2 * row, below = 26 * row + row / 3 + 1;
+  if (top < below && client.bottom - below >= row) top = below;
+  return {client.left, top, client.right, client.bottom};
+}
+
 void compute_grid(const RECT& screenRect, int alphabetWidth, const TkTextMetrics& m, int wWidth) {
   RECT s = screenRect;
   s.right = std::min<int>(s.right, s.left + 640);
@@ -39,11 +49,11 @@ void compute_grid(const RECT& screenRect, int alphabetWidth, const TkTextMetrics
   g_grid.lineHeight = std::max(1, m.ascent + m.descent + m.leading);
   g_grid.wideWidth = std::max(1, wWidth);
   g_grid.rows = height / g_grid.rowHeight + 1;
-  int right = s.right, bottom = s.bottom, col = g_grid.columnWidth, row = g_grid.rowHeight;
+  int right = s.right, col = g_grid.columnWidth, row = g_grid.rowHeight;
   int width = context_width(std::max(0, (right - s.left) / col));
   g_grid.problemText = {40 * col, row, (40 + width) * col, 9 * row};
   g_grid.counters = {24 * col, 3 * row, 32 * col, 6 * row};
-  g_grid.status = {0, bottom - 2 * row, right, bottom};
+  g_grid.status = status_strip(screenRect);
   g_grid.documentPath = Cells(35, 4, right, 6 * row);
   g_grid.wordProcessor = Cells(35, 7, right, 9 * row);
   g_grid.inputDocument = Cells(35, 16, right, 24 * row);

@@ -7,8 +7,6 @@
 // Input: a byte of settings (bit 0 quoted literals, 1 file names, 2 no
 // paragraph checking, 3 capitalised proper nouns, 4 more "false"
 // problems), then the text.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,45 +15,9 @@
 #include <string>
 
 #include "driver.h"
-#include "grules.h"
-#include "platform/dospath.h"
-#include "ruledict.h"
+#include "engine_fuzz.h"
 
 namespace {
-
-std::string g_dir, g_in;
-
-bool InSentence(int first, int count) { return first >= 0 && count >= 1 && first + count <= g_sentence.count + 1; }
-bool RuleReport(int first, int count, int, std::string_view, std::string_view) {
-  if (!InSentence(first, count)) std::abort();
-  return true;
-}
-
-void Setup() {
-  setenv("VELMORA_DISPLAY", "headless", 1);
-  char tmpl[] = "/tmp/vsfXXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
-  g_dir = tmpl;
-  static std::string removed = g_dir;
-  std::atexit([] { std::filesystem::remove_all(removed); });
-  DosDrivesInit();
-  std::filesystem::copy_file(std::string(VLM_PROGRAM_DIR) + "/snt.dic", g_dir + "/SNT.DIC");
-  std::string dic;
-  if (HostToDos(g_dir + "/SNT.DIC", dic) != DOS_OK || HostToDos(g_dir + "/IN.TXT", g_in) != DOS_OK) std::abort();
-  g_dict.hooks.notify = [](int, std::string_view) {};
-  g_dict.hooks.report = RuleReport;
-  g_dict.hooks.classTest = class_test;
-  g_dict.hooks.reparse = [] { parse_sentence(); };
-  if (!load_rule_header(dic) || !load_word_list()) std::abort();
-  load_function_words();
-  // The plain-text record of the word-processor data: its class table.
-  std::ifstream wps(std::string(VLM_PROGRAM_DIR) + "/snt.Wps", std::ios::binary);
-  std::string record(kWordProcessorDataRecord, '\0');
-  wps.seekg(7 * kWordProcessorDataRecord);
-  if (!wps.read(record.data(), std::streamsize(record.size()))) std::abort();
-  std::memcpy(&g_prefs.prefs.wp, record.data(), sizeof g_prefs.prefs.wp);
-  std::memcpy(g_prefs.prefs.classes.data(), record.data() + sizeof g_prefs.prefs.wp, 256);
-}
 
 void WriteSeeds() {
   std::string dir = std::getenv("VLM_FUZZ_SEEDS");
@@ -103,52 +65,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     WriteSeeds();
     std::exit(0);
   }
-  Setup();
+  engine_fuzz::SetUp();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  std::uint8_t bits = data[0];
-  g_prefs.prefs.options[kOptQuotedLiteral] = bits & 1;
-  g_prefs.prefs.options[kOptDosNames] = (bits >> 1) & 1;
-  g_prefs.prefs.options[kOptNoParagraphs] = (bits >> 2) & 1;
-  g_prefs.prefs.options[kOptCapitalizedProper] = (bits >> 3) & 1;
-  g_prefs.prefs.options[kOptMoreFalse] = (bits >> 4) & 1;
-  std::memset(g_prefs.prefs.ruleClasses, 1, sizeof g_prefs.prefs.ruleClasses);
-  std::memset(g_prefs.prefs.dictionaries, 1, sizeof g_prefs.prefs.dictionaries);
-  g_checks.reset();
-  g_checks.report = [](int first, int count, int, std::string_view, std::string_view, bool) {
-    if (!InSentence(first, count)) std::abort();
-    return true;
-  };
-  std::ofstream(g_dir + "/IN.TXT", std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
-  g_ring.reset();
-  g_doc.reset();
-  reset_reader();
-  g_shell.inputName = g_in;
-  if (open_document(false) != 0) return 0;
-  reset_scan_state();
+  engine_fuzz::TakeSettings(data[0]);
+  engine_fuzz::RequireChecksWithinSentences();
+  const char* text = reinterpret_cast<const char*>(data + 1);
+  if (!engine_fuzz::OpenText(text, size - 1)) return 0;
   for (int n, guard = 0; (n = tokenize_sentence()) != 0; ++guard) {
     if (guard > int(size) + 2) std::abort();  // every sentence takes text
     CheckSentence(n);
   }
   abandon_document();
-  // The same text through the sentence driver, marking in the ring: every
-  // report within its sentence (or on the paragraph or sentence before).
-  g_ring.reset();
-  g_doc.reset();
-  reset_reader();
-  if (open_document(false) != 0) return 0;
-  reset_scan_state();
-  g_shell.checkState = -1;
-  g_driver.reported = [](const ProblemRecord& p) {
-    if (p.first >= 0 ? !InSentence(p.first, p.count) : p.first < -2) std::abort();
-  };
-  begin_document_check(kCheckMarking);
-  if (run_check(kCheckMarking) != 1) std::abort();
-  abandon_document();
-  g_dict.hooks.report = RuleReport;
+  engine_fuzz::MarkInRing(text, size - 1);
   return 0;
 }

@@ -210,7 +210,6 @@ TEST_F(Checker, AnOutputThatCannotBeCreatedGivesAMessageAndLeavesTheDocument) {
     std::filesystem::create_directory(Doc("REPORT.$$g"));
   else
     ::chmod(C("DOCS").c_str(), 0555);
-  answers = {'Y'};  // root: overwrite the "file" that is there
   ASSERT_TRUE(Start({"-I", Doc("REPORT.DOC"), "-P", PrfFor(0), "-G"}));
   ::chmod(C("DOCS").c_str(), 0755);
   EXPECT_TRUE(Shown("Can't open output file. Disk may be write protected."));

@@ -2,12 +2,15 @@
 // that turns the window manager's messages into the program's events;
 // windows, scrolling, the caret and the task window's menus.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/charset.h"
 #include "platform/clipboard.h"
 #include "platform/cmdline.h"
 #include "platform/dialog.h"
+#include "platform/display.h"
 #include "platform/dosfile.h"
 #include "platform/environ.h"
 #include "platform/menu.h"
@@ -172,6 +175,14 @@ LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Dispatch(hwnd, e);
       return 0;
     }
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+      // Alt and a letter, Alt alone and F10 open the task window's menus
+      // from any of the program's windows, as they would from a child
+      // window of a frame: the menu bar is the task window's.
+      if (hwnd != g_state.task && g_state.task) return SendMessage(g_state.task, msg, wParam, lParam);
+      break;
     case WM_DESTROY: ForgetWindow(hwnd); return 0;
     default: break;
   }
@@ -218,6 +229,12 @@ void Handle(MSG& msg) {
 
 }  // namespace
 
+void SayUnattended(const char* text) {
+  std::string line = SingleByteToUtf8(text ? text : "", CharSet::Ansi);
+  std::fprintf(stderr, "%s: %s\n", g_state.config.title ? g_state.config.title : "", line.c_str());
+  std::fflush(stderr);
+}
+
 void ForgetWindow(HWND hwnd) {
   auto it = g_state.windows.find(hwnd);
   if (it == g_state.windows.end()) return;
@@ -229,13 +246,21 @@ void ForgetWindow(HWND hwnd) {
 
 using xvt::g_state;
 
+namespace {
+bool g_runUnattended = false;  // tk_run on the headless screen
+}  // namespace
+
 bool tk_open(const TkConfig& config, int argc, const char* const* argv) {
   g_state.Reset();
   g_state.config = config;
+  g_state.unattended = g_runUnattended;
   g_state.exitCode = 0;
   std::string error;
   if (BuildCommandTail(argc, argv, g_state.tail, error) != DOS_OK) {
-    MessageBox(0, error.c_str(), config.title, MB_OK | MB_ICONHAND);
+    if (g_state.unattended)
+      xvt::SayUnattended(error.c_str());
+    else
+      MessageBox(0, error.c_str(), config.title, MB_OK | MB_ICONHAND);
     g_state.exitCode = 1;
     return false;
   }
@@ -281,6 +306,14 @@ void tk_pump() {
 int tk_loop() {
   MSG msg;
   while (g_state.running) {
+    if (g_state.unattended && !PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE)) {
+      // Nothing waits, and nobody is there to give the program anything
+      // more: it ends as a quit without questions ends it.
+      xvt::SayUnattended("no display to show the windows on; the program ends");
+      xvt::Dispatch(g_state.task, xvt::Event(TK_QUIT));
+      if (g_state.running) tk_quit(1);
+      continue;
+    }
     if (!GetMessage(&msg, 0, 0, 0)) {
       g_state.running = false;
       break;
@@ -300,13 +333,15 @@ int tk_close() {
   // A quit posted for the loop that has ended.
   MSG msg;
   while (PeekMessage(&msg, 0, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
-  int code = g_state.exitCode;
+  // An unattended run never succeeds: nobody saw what it did.
+  int code = g_state.unattended && g_state.exitCode == 0 ? 1 : g_state.exitCode;
   g_state.windows.clear();
   g_state.task = 0;
   return code;
 }
 
 int tk_run(const TkConfig& config, int argc, const char* const* argv) {
+  g_runUnattended = CurrentScreen() == ScreenKind::Headless;
   if (tk_open(config, argc, argv)) tk_loop();
   return tk_close();
 }

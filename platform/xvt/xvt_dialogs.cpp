@@ -92,6 +92,8 @@ int InputCallback(TkWin dlg, int id) {
 }  // namespace
 
 int tk_dialog(int resource, TkDialogCallback callback) {
+  // A dialog nobody can see or close is cancelled.
+  if (g_state.unattended) return IDCANCEL;
   return DialogBoxParam(ProgramInstance(), MAKEINTRESOURCE(WORD(resource)), g_state.task, ModalProc,
                         reinterpret_cast<LPARAM>(callback));
 }
@@ -154,10 +156,19 @@ void tk_select_edit(TkWin dialog, int id) {
 }
 
 bool tk_message(const char* text) {
+  if (g_state.unattended) {
+    xvt::SayUnattended(text);
+    return true;
+  }
   return MessageBox(g_state.task, text, g_state.config.title, MB_OK) != 0;
 }
 
 int tk_ask(const char* text, bool cancel) {
+  // Unattended, the answer that changes nothing: Cancel, else No.
+  if (g_state.unattended) {
+    xvt::SayUnattended(text);
+    return cancel ? 2 : 1;
+  }
   int r = MessageBox(g_state.task, text, g_state.config.title, (cancel ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION);
   switch (r) {
     case IDYES: return 0;
@@ -168,6 +179,7 @@ int tk_ask(const char* text, bool cancel) {
 }
 
 bool tk_input(const char* prompt, std::string& answer, int length) {
+  if (g_state.unattended) xvt::SayUnattended(prompt);
   if (!g_state.config.inputBox) return false;
   g_input = {prompt, &answer, length};
   return tk_dialog(g_state.config.inputBox, InputCallback) == IDOK;

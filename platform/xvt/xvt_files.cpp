@@ -90,6 +90,7 @@ int FileCallback(TkWin dlg, int id) {
 
 int Run(int resource, TkFileChoice& file, const char* prompt, bool save) {
   if (!resource) return 0;
+  if (g_state.unattended) xvt::SayUnattended(prompt ? prompt : "");
   g_file = {&file, prompt ? prompt : "", save, "*." + (file.type.empty() ? std::string("*") : file.type)};
   return tk_dialog(resource, FileCallback) == IDOK ? 2 : 0;
 }

@@ -22,6 +22,9 @@ struct State {
   HWND task = 0;
   HACCEL accel = 0;
   bool running = false;
+  // The program runs on the headless screen: nobody sees its windows or
+  // answers its boxes (tk_run decides; tests drive tk_open themselves).
+  bool unattended = false;
   bool quitAnswer = true;
   int exitCode = 0;
   int busy = 0;
@@ -37,5 +40,8 @@ struct State {
 extern State g_state;
 
 void ForgetWindow(HWND hwnd);
+// What an unattended program would have shown: a line on the standard
+// error ("title: text").
+void SayUnattended(const char* text);
 
 }  // namespace xvt

@@ -1,0 +1,31 @@
+// The start screen and the status strip of the task window: the strip
+// lies along the window's bottom edge and leaves every line of the start
+// screen, the "Backup File" line too, in view.
+#include "checker_fixture.h"
+#include "driver.h"
+#include "platform/gdi.h"
+#include "stats.h"
+
+namespace {
+
+TEST_F(Checker, TheStatusStripLeavesTheStartScreenInView) {
+  Put(Doc("REPORT.TXT"), "Text.\n");
+  ASSERT_TRUE(Start({"-I", Doc("REPORT.TXT"), "-P", PrfFor(7)}));
+  RECT client = tk_client_rect(tk_task_window());
+  ASSERT_GT(client.bottom, 27 * g_grid.rowHeight) << "a task window taller than the start screen";
+  EXPECT_EQ(g_grid.status.bottom, client.bottom);
+  for (const PageText& t : start_screen_page().texts)
+    EXPECT_LE(t.row * g_grid.rowHeight + g_grid.lineHeight, g_grid.status.top) << t.text;
+  // The boxes and their shadow end above it too.
+  EXPECT_GT(g_grid.status.top, 26 * g_grid.rowHeight + g_grid.rowHeight / 3);
+  // The strip's grey is drawn there, and the "Backup File" line is not grey.
+  tk_pump();
+  HDC dc = GetDC(tk_task_window());
+  COLORREF strip = GetPixel(dc, 2, g_grid.status.top + 4);
+  COLORREF backup = GetPixel(dc, 2, 23 * g_grid.rowHeight + 4);
+  ReleaseDC(tk_task_window(), dc);
+  EXPECT_EQ(strip, RGB(192, 192, 192));
+  EXPECT_NE(backup, RGB(192, 192, 192));
+}
+
+}  // namespace
