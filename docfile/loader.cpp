@@ -94,7 +94,9 @@ void FinishBackgroundLoad() {
   LoadNextParagraph = nullptr;
   CountDocumentBytes(DocumentText.MainTextHead);
   Loader.AnchoredFrameTable.clear();
-  if (!Residency.ClosingDocument && BodyLoadEnded) BodyLoadEnded();
+  if (Residency.ClosingDocument) return;
+  TellTextImportLosses();
+  if (BodyLoadEnded) BodyLoadEnded();
 }
 
 BOOL LoadNextBodyParagraph() {
