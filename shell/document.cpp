@@ -62,7 +62,8 @@ void TakeTemplateName(const char* name) {
   lstrcpyn(Document.StyleSheetName, sheet, sizeof Document.StyleSheetName);
 }
 
-// The document's own name in the title, or "(Untitled)".
+}  // namespace
+
 void ShowDocumentTitle() {
   if (DocumentFile.DocumentName[0]) {
     SetDocumentTitle(DocumentFile.DocumentName);
@@ -72,6 +73,8 @@ void ShowDocumentTitle() {
   LoadResString(kStrUntitled, untitled, sizeof untitled);
   SetDocumentTitle(untitled);
 }
+
+namespace {
 
 // The formatting device for the document's printer.
 void MatchFormatDevice() {

@@ -66,3 +66,5 @@ int SavePrompt();
 int SaveAsText(WORD textOptions);
 // The frame window's caption: the program's name and the name's file part.
 void SetDocumentTitle(const char* name);
+// The document's own name in the title, or "(Untitled)".
+void ShowDocumentTitle();
