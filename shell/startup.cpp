@@ -471,18 +471,23 @@ int UnattendedAnswer(WORD style) {
   }
 }
 
-// Printing by the switch without a screen has no one to answer a box: its
-// text goes to the standard error and the box takes the answer that
-// changes nothing, so a batch ends (with its status) instead of waiting.
+}  // namespace
+
+// Printing by the switch without a screen has no one to answer a box, nor
+// has the end of a session nobody answered for: its text goes to the
+// standard error and the box takes the answer that changes nothing, so a
+// batch ends (with its status) instead of waiting.
 int ShowProgramMessageBox(HWND owner, LPCSTR text, LPCSTR caption, WORD style) {
-  if (PrintingUnattended()) {
+  if (PrintingUnattended() || Frame.NobodyAnswers) {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     return UnattendedAnswer(style);
   }
   return ShowPlatformMessageBox(owner, text, caption, style);
 }
 
-}  // namespace
+bool SomeoneCanAnswer() {
+  return !Frame.NobodyAnswers && (CurrentScreen() != ScreenKind::Headless || ShowMessageBox != &ShowProgramMessageBox);
+}
 
 int WinMain(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, int showCommand) {
   ShowMessageBox = ShowProgramMessageBox;
