@@ -4,54 +4,15 @@
 // goes on working, also on little global memory.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "docfile/textimport.h"
 #include "platform/memory.h"
-#include "program_fixture.h"
-#include "shell/argqueue.h"
-#include "shell/filecmds.h"
 #include "testsupport/private_root.h"
+#include "textfile_fixture.h"
 
 namespace {
 
-constexpr WORD kCmdOpen = 102;
 constexpr WORD kCmdSave = 103;
 
-class BigText : public Program {
- protected:
-  void TearDown() override {
-    DocumentText.DocumentModified = 0;
-    Program::TearDown();
-  }
-  std::string Write(const std::string& file, const std::string& bytes) {
-    std::filesystem::create_directories(dir / "root" / "DOCS");
-    std::ofstream((dir / "root" / "DOCS" / file).string(), std::ios::binary) << bytes;
-    return "C:\\DOCS\\" + file;
-  }
-  // Open with ASCII File checked, by lines in the PC set, as the dialog
-  // pushes it; the load then runs between messages.
-  void OpenAsText(const std::string& name) {
-    PushArgString(name.c_str());
-    PushArgInt(std::int16_t(kOpenDocument | kOpenAsText));
-    PushArgInt(std::int16_t(kTextPcSet));
-    RunCommandHandler(Startup.Instance, Frame.Window, kCmdOpen, 0, 1);
-    Pump();
-  }
-  // The boxes shown, but for the missing default template's.
-  static std::vector<std::string> Told() {
-    std::vector<std::string> v;
-    for (const std::string& b : boxes)
-      if (b.find("Cannot open style template") == std::string::npos) v.push_back(b);
-    return v;
-  }
-  std::string Title() {
-    char t[128] = "";
-    GetWindowText(Frame.Window, t, sizeof t);
-    return t;
-  }
-};
+class BigText : public TextFileProgram {};
 
 struct TooBig {
   const char* name;
@@ -86,7 +47,7 @@ TEST_F(BigText, AFileTheDocumentCannotHoldStopsOnceWithWhatFittedInOrder) {
       for (int n = 0; n < f.lines; ++n) bytes += f.line(n) + "\r\n";
       std::string name = Write("BIG.TXT", bytes);
       boxes.clear();
-      OpenAsText(name);
+      OpenAsTextWith(name, kTextPcSet);
       LoadWholeBody();
       Pump();
       ASSERT_EQ(Told(), std::vector<std::string>{kDocumentFull});

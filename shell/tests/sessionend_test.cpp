@@ -11,23 +11,20 @@
 #include <filesystem>
 #include <fstream>
 
-#include "docfile/textimport.h"
 #include "platform/queue.h"
 #include "platform/strings.h"
-#include "program_fixture.h"
-#include "shell/argqueue.h"
-#include "shell/filecmds.h"
 #include "shell/startup.h"
 #include "testsupport/private_root.h"
+#include "textfile_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class SessionEndDeathTest : public Program {
+class SessionEndDeathTest : public TextFileProgram {
  protected:
   void SetUp() override {
-    Program::SetUp();
+    TextFileProgram::SetUp();
     // A default template, so that opening asks nothing.
     fs::copy_file(fs::path(VLM_SOURCE_DIR) / "samples" / "docs" / "full.sty", dir / "root" / "DEFAULT.STY");
     std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string(), std::ios::app) << "[Velmora]\nstypath=c:\\\n";
@@ -100,7 +97,7 @@ TEST_F(SessionEndDeathTest, AnEndThatDoesNotWaitForTheSavePromptKeepsTheChanges)
 TEST_F(SessionEndDeathTest, AnEndWhileAMessageBoxIsUpEndsTheProgramThere) {
   std::string lines;
   for (int n = 0; n < 60000; ++n) lines += "line " + std::to_string(n) + "\r\n";
-  std::ofstream((dir / "root" / "DOCS" / "BIG.TXT").string(), std::ios::binary) << lines;
+  std::string big = Write("BIG.TXT", lines);
   EXPECT_EXIT(
       {
         ShowMessageBox = &ShowProgramMessageBox;
@@ -111,11 +108,7 @@ TEST_F(SessionEndDeathTest, AnEndWhileAMessageBoxIsUpEndsTheProgramThere) {
           EnableSessionEndSignals();
           kill(getpid(), SIGTERM);
         });
-        PushArgString("C:\\DOCS\\BIG.TXT");
-        PushArgInt(std::int16_t(kOpenDocument | kOpenAsText));
-        PushArgInt(std::int16_t(kTextPcSet));
-        RunCommandHandler(Startup.Instance, Frame.Window, 102, 0, 1);
-        Pump();
+        OpenAsTextWith(big, kTextPcSet);
         _exit(kGoesOn);
       },
       ::testing::ExitedWithCode(0), "");

@@ -4,46 +4,26 @@
 // lacks is told once.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "docfile/textimport.h"
-#include "program_fixture.h"
 #include "shell/filedlg.h"
 #include "shell/startup.h"
+#include "textfile_fixture.h"
 
 namespace {
 
-class TextFiles : public Program {
+class TextFiles : public TextFileProgram {
  protected:
   void SetUp() override {
-    Program::SetUp();
+    TextFileProgram::SetUp();
     ASSERT_TRUE(Start(""));
     Pump();
     boxes.clear();
   }
-  void TearDown() override {
-    DocumentText.DocumentModified = 0;
-    Program::TearDown();
-  }
-  std::string Write(const std::string& file, const std::string& bytes) {
-    std::filesystem::create_directories(dir / "root" / "DOCS");
-    std::ofstream((dir / "root" / "DOCS" / file).string(), std::ios::binary) << bytes;
-    return "C:\\DOCS\\" + file;
-  }
-  // File > Open as a person does it: the name typed over the pattern,
-  // Alt+A for ASCII File, Enter.
+  // File > Open from its keys: the name put in the field, Alt+A for ASCII
+  // File, Enter.
   void OpenAsText(const std::string& name, WORD textOptions) {
     Settings.DefOptions2 = WORD((Settings.DefOptions2 & ~kTextOptionBits) | textOptions);
-    dialogSteps.push_back([name](HWND) {
-      Tap(VK_END);
-      InputKey(VK_SHIFT, TRUE);
-      Tap(VK_HOME);
-      InputKey(VK_SHIFT, FALSE);
-      for (char c : name) {
-        InputKey(0xDF, TRUE, BYTE(c));
-        InputKey(0xDF, FALSE);
-      }
+    dialogSteps.push_back([name](HWND dialog) {
+      SetDlgItemText(dialog, kIdOpenName, name.c_str());
       InputKey(VK_MENU, TRUE);
       Tap('A');
       InputKey(VK_MENU, FALSE);
@@ -55,14 +35,6 @@ class TextFiles : public Program {
     EXPECT_TRUE(dialogSteps.empty());
     LoadWholeBody();
     Pump();
-  }
-  // The boxes the opening showed, but for the missing default template's,
-  // which the root here has none of.
-  static std::vector<std::string> Told() {
-    std::vector<std::string> v;
-    for (const std::string& b : boxes)
-      if (b.find("Cannot open style template") == std::string::npos) v.push_back(b);
-    return v;
   }
 };
 
