@@ -37,7 +37,9 @@ TEST_F(BigText, AFileTheDocumentCannotHoldStopsOnceWithWhatFittedInOrder) {
     DWORD budget;
     ~Restore() { GlobalSetBudget(budget); }
   } restore{environment};
-  for (DWORD budget : {environment, DWORD(256 * 1024)}) {
+  // 256 KB beyond what the process holds already (a test binary holds
+  // what earlier tests cached).
+  for (DWORD budget : {environment, GlobalUsed() + DWORD(256 * 1024)}) {
     GlobalSetBudget(budget);
     ASSERT_TRUE(Start(""));
     Pump();
