@@ -146,7 +146,6 @@ BOOL LoadNextBodyParagraph() {
   Loader.LastLoadedParagraph = h;
   Loader.PageEntryCursor = ResolvePageEntries(Loader.LoadOrdinal, h, Loader.PageEntryCursor);
   ++Loader.LoadOrdinal;
-
   if (Loader.LoadFlags & (kLoadPosted | kLoadDispatching)) return TRUE;
   if (!first) {
     Loader.LoadFlags |= kLoadDispatching;

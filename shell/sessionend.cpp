@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "docfile/docfile.h"
 #include "docfile/save.h"
