@@ -4,12 +4,14 @@
 #include "docfile/docfile.h"
 #include "docfile/loaddispatch.h"
 #include "docfile/textimport.h"
+#include "engine/errors.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
 #include "platform/queue.h"
 #include "services/messages.h"
 #include "services/streams.h"
+#include "services/swapstore.h"
 
 LoaderState Loader{};
 void (*BodyLoadEnded)() = nullptr;
@@ -19,6 +21,15 @@ void ResetLoader() { Loader = LoaderState{}; }
 
 namespace {
 
+// The swap store's room a load leaves: the record pools' resident pages
+// (8 of 16 blocks and 8 of 9), the resident text (32 KB and the rounding
+// of 80 blocks) and the line pages of some pages composed. A store filled
+// to its last block could not write out a pool page, and no record of the
+// document could be read in again.
+constexpr WORD kLoadReserveBlocks = 2048;
+// The paragraph pages it leaves (512 records): the edits and undo levels
+// that follow take records of their own.
+constexpr int kLoadReservePages = 4;
 constexpr BYTE kLoadPosted = 0x01;
 constexpr BYTE kLoadDispatching = 0x02;
 
@@ -29,6 +40,15 @@ BOOL LoadOnDemand() {
   RecordHandle last = Loader.LastLoadedParagraph;
   BOOL ok = LoadNextBodyParagraph();
   return ok && Loader.LastLoadedParagraph != last;
+}
+
+// What was read stays; the document loses its name so that Save cannot
+// replace the whole file with a part of it.
+BOOL EndFailedLoad() {
+  Loader.LoadFailed = true;
+  DocumentFile.DocumentName[0] = 0;
+  FinishBackgroundLoad();
+  return FALSE;
 }
 
 }  // namespace
@@ -94,23 +114,27 @@ void FinishBackgroundLoad() {
   LoadNextParagraph = nullptr;
   CountDocumentBytes(DocumentText.MainTextHead);
   Loader.AnchoredFrameTable.clear();
-  if (!Residency.ClosingDocument && BodyLoadEnded) BodyLoadEnded();
+  if (Residency.ClosingDocument) return;
+  TellTextImportLosses();
+  if (BodyLoadEnded) BodyLoadEnded();
 }
 
 BOOL LoadNextBodyParagraph() {
   if (!Residency.BodyLoading || (Loader.ReaderFlags & kReaderStop)) return TRUE;
+  // A body the document cannot hold stops while the swap store and the
+  // paragraph pool can still take what the document needs to be worked
+  // on; said once, where every paragraph still to come would say it again.
+  const RecordPool& paragraphs = Store.RecordPools[kParagraphPool];
+  if (!SwapStoreHasRoom(kLoadReserveBlocks) || paragraphs.pageLimit - paragraphs.pageCount < kLoadReservePages) {
+    ReportDocumentFull();
+    return EndFailedLoad();
+  }
   RecordHandle h = TextImportRunning() ? ImportNextParagraph() : ReadParagraph(Loader.BodyStream);
-  if (h == kEndOfText || h == kReadFailed) {
+  if (h == kEndOfText) {
     FinishBackgroundLoad();
-    if (h == kReadFailed) {
-      // What was read stays; the document loses its name so that Save
-      // cannot replace the whole file with a part of it.
-      Loader.LoadFailed = true;
-      DocumentFile.DocumentName[0] = 0;
-      return FALSE;
-    }
     return TRUE;
   }
+  if (h == kReadFailed) return EndFailedLoad();
   bool first = DocumentText.MainTextHead == kNoRecord;
   if (first) {
     DocumentText.MainTextHead = h;

@@ -1,8 +1,10 @@
 // Plain-text import: the file read in 2048-byte chunks, each request of
 // the background load making one paragraph, by lines or by joined lines,
-// with an optional style name at the start of a line.
+// with an optional style name at the start of a line. A file in UTF-8 is
+// converted to the ANSI set whatever the options say.
 #include "docfile/textimport.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -25,6 +27,13 @@ namespace {
 // exhausted.
 enum ImportPhase : WORD { kPhaseReading = 0, kPhaseLastChunk = 1, kPhaseExhausted = 2 };
 
+// How the bytes from 0x80 are read: undecided until the first one.
+enum class Encoding { Undecided, Utf8, Bytes };
+
+// How far past its first byte from 0x80 a file is looked at to tell
+// UTF-8: what follows in the buffer and one read ahead, never more.
+constexpr UINT kUtf8LookAhead = 4096;
+
 constexpr int kEnd = -1;
 constexpr int kFailed = -2;
 // A paragraph's text with its terminator stays within the engine's
@@ -45,8 +54,13 @@ struct TextImportState {
   // The file ended after the last chunk: the next request has no text.
   bool endReached = false;
   HLOCAL defaultStyle = 0;
+  Encoding encoding = Encoding::Undecided;
 };
 TextImportState TextImport;
+
+// A character of a UTF-8 file had no code in the ANSI set: the user is
+// told once, when the load has ended.
+bool LostCharacters = false;
 
 void ShowImportMessage(WORD id, const char* name, WORD style, WORD help) {
   char text[kMessageBufferBytes];
@@ -104,6 +118,57 @@ int SkipLineFeed() {
 
 BYTE Convert(int c) { return ConvertImportChar(BYTE(c), TextImport.options); }
 
+// Whether the bytes from buffer[from] on are UTF-8: valid sequences up to
+// the end of the file, or up to the end of what was looked at when the
+// file goes on (a sequence cut there is taken as good). The look ahead
+// reads past the buffer once and puts the file position back.
+bool ReadsAsUtf8(WORD from) {
+  Utf8Decoder d;
+  char32_t c = 0;
+  auto valid = [&](const BYTE* bytes, UINT n) {
+    for (UINT i = 0; i < n; ++i)
+      if (FeedUtf8(d, bytes[i], &c) == Utf8Step::Bad) return false;
+    return true;
+  };
+  if (!valid(TextImport.buffer.data() + from, TextImport.count - from)) return false;
+  if (TextImport.phase != kPhaseReading) return d.need == 0;
+  std::array<BYTE, kUtf8LookAhead> ahead;
+  LONG here = _llseek(TextImport.file, 0, 1);
+  UINT n = here < 0 ? kFileIoError : _lread(TextImport.file, ahead.data(), kUtf8LookAhead);
+  if (here >= 0) _llseek(TextImport.file, here, 0);
+  // A read that fails is the next chunk's to report.
+  if (n == kFileIoError) return true;
+  return valid(ahead.data(), n) && (n == kUtf8LookAhead || d.need == 0);
+}
+
+// A byte from 0x80 on, just taken: in a UTF-8 file the character its
+// sequence makes, as its ANSI code, or '?' for a character the set lacks
+// and for a broken sequence; in any other file the byte converted as the
+// options say.
+BYTE TakeHighChar(int lead) {
+  if (TextImport.encoding == Encoding::Undecided)
+    TextImport.encoding = ReadsAsUtf8(WORD(TextImport.at - 1)) ? Encoding::Utf8 : Encoding::Bytes;
+  if (TextImport.encoding == Encoding::Bytes) return Convert(lead);
+  Utf8Decoder d;
+  char32_t code = 0;
+  Utf8Step step = FeedUtf8(d, BYTE(lead), &code);
+  while (step == Utf8Step::More) {
+    int c = PeekByte();
+    if (c < 0) break;
+    step = FeedUtf8(d, BYTE(c), &code);
+    // A byte that breaks the sequence is read again as a byte of its own.
+    if (step != Utf8Step::Bad) TakeByte();
+  }
+  int b = step == Utf8Step::Char ? SingleByteOf(code, CharSet::Ansi) : -1;
+  if (b >= 0) return BYTE(b);
+  LostCharacters = true;
+  return '?';
+}
+
+// A byte that is neither plain text nor a line end, as it goes into the
+// text.
+BYTE ConvertTaken(int c) { return c >= 0x80 ? TakeHighChar(c) : Convert(c); }
+
 // The paragraph's style from a tag at the read position: 0 and the style
 // set, the number of characters placed when it was no tag, kFailed.
 int ReadImportStyleTag(std::string& text, WORD* style, BYTE* styleFlags) {
@@ -128,7 +193,7 @@ int ReadImportStyleTag(std::string& text, WORD* style, BYTE* styleFlags) {
     }
     if (c == '\t' || c == '\r' || c == '\n' || c == '\f' || int(name.size()) == kImportTagMax) break;
     TakeByte();
-    BYTE b = (c < 0x20 || c >= 0x80) ? Convert(c) : BYTE(c);
+    BYTE b = (c < 0x20 || c >= 0x80) ? ConvertTaken(c) : BYTE(c);
     if (b >= 0x20) name += char(b);
   }
   text += opening;
@@ -151,7 +216,7 @@ int ImportLineParagraph(std::string& text) {
     } else if (c == '\r' && previous != '\f') {
       return SkipLineFeed() == kFailed ? kFailed : 1;
     } else {
-      BYTE b = Convert(c);
+      BYTE b = ConvertTaken(c);
       if (b >= 0x20) text += char(b);
     }
     previous = c;
@@ -247,7 +312,7 @@ int ImportJoinedParagraph(std::string& text) {
       if (lineEnd == LineEnd::None) lineEnd = LineEnd::ByLineFeed;
     } else {
       TakeByte();
-      BYTE b = Convert(c);
+      BYTE b = ConvertTaken(c);
       if (b >= 0x20 || b == '\t') write(char(b));
       afterSpace = afterHyphen = false;
       lineEnd = LineEnd::None;
@@ -292,6 +357,12 @@ BYTE ConvertImportChar(BYTE c, WORD options) {
 
 bool TextImportRunning() { return TextImport.running; }
 
+void TellTextImportLosses() {
+  if (!LostCharacters) return;
+  LostCharacters = false;
+  ShowImportMessage(kMsgCharactersReplaced, nullptr, kMbIconInformation, 1018);
+}
+
 void EndTextImport() {
   if (TextImport.file != HFILE_ERROR) _lclose(TextImport.file);
   TextImport = TextImportState{};
@@ -317,10 +388,24 @@ BOOL BeginTextImport(const char* name, WORD options) {
     EndTextImport();
     return FALSE;
   }
+  LostCharacters = false;
+  // A byte-order mark says UTF-8 and is no text of the file.
+  static constexpr BYTE kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+  if (TextImport.count >= 3 && std::memcmp(TextImport.buffer.data(), kByteOrderMark, 3) == 0) {
+    TextImport.encoding = Encoding::Utf8;
+    TextImport.at = 3;
+  }
+  const BYTE* first = TextImport.buffer.data();
+  const BYTE* high = std::find_if(first + TextImport.at, first + TextImport.count, [](BYTE b) { return b >= 0x80; });
+  if (TextImport.encoding == Encoding::Undecided && high != first + TextImport.count)
+    TextImport.encoding = ReadsAsUtf8(WORD(high - first)) ? Encoding::Utf8 : Encoding::Bytes;
+  // The characters of UTF-8 are text.
   int text = 0;
   for (WORD i = 0; i < TextImport.count; ++i) {
     BYTE b = TextImport.buffer[i];
-    if ((b >= 0x20 && b <= 0x7F) || b == '\t' || b == '\r' || b == '\n') ++text;
+    if ((b >= 0x20 && b <= 0x7F) || b == '\t' || b == '\r' || b == '\n' ||
+        (b >= 0x80 && TextImport.encoding == Encoding::Utf8))
+      ++text;
   }
   if (text >= TextImport.count * 8 / 10) return TRUE;
   ShowImportMessage(kMsgNotTextFile, nullptr, kMbIconInformation, 1018);

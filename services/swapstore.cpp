@@ -13,6 +13,8 @@ namespace {
 
 constexpr WORD kMsgNoTempFile = 136;
 
+bool Refused = false;
+
 template <class F>
 bool Fetch(F& slot, WORD ordinal) {
   slot = ProcAs<F>(GetProcAddress(HookLibrary, ordinal));
@@ -48,6 +50,7 @@ BOOL LoadHookLibrary(HINSTANCE instance) {
   }
   SwapStore = calls;
   SwapFileId = instance;
+  Refused = false;
   SwapFileOpen = true;
   if (SwapStore.setMaxBuffers) SwapStore.setMaxBuffers(kProgramSection);
   return TRUE;
@@ -72,11 +75,39 @@ void FreeHookLibrary() {
 WORD SwapAllocLocation(WORD blocks, WORD* error) {
   *error = 0;
   if (!SwapStore.allocLocation) return kSwapNoLocation;
-  return SwapStore.allocLocation(SwapFileId, blocks, error);
+  WORD location = SwapStore.allocLocation(SwapFileId, blocks, error);
+  if (location == kSwapNoLocation) Refused = true;
+  return location;
 }
 
 void SwapFreeLocation(WORD firstBlock, WORD bytes) {
-  if (SwapStore.freeLocation) SwapStore.freeLocation(SwapFileId, firstBlock, bytes);
+  if (!SwapStore.freeLocation) return;
+  SwapStore.freeLocation(SwapFileId, firstBlock, bytes);
+  Refused = false;
+}
+
+void SwapClearFile() {
+  if (!SwapStore.clearFile) return;
+  SwapStore.clearFile(SwapFileId);
+  Refused = false;
+}
+
+bool SwapStoreFull() { return Refused; }
+
+bool SwapStoreHasRoom(WORD blocks) {
+  if (!SwapStore.allocLocation || !SwapStore.freeLocation) return false;
+  WORD error = 0;
+  WORD location = SwapStore.allocLocation(SwapFileId, blocks, &error);
+  if (location == kSwapNoLocation) return false;
+  // A free gives back at most 511 blocks; from the end down, each piece
+  // joins the run after it.
+  constexpr WORD kPiece = 256;
+  for (WORD left = blocks; left > 0;) {
+    WORD n = left % kPiece ? WORD(left % kPiece) : kPiece;
+    left = WORD(left - n);
+    SwapStore.freeLocation(SwapFileId, WORD(location + left), WORD(n * kSwapBlockBytes));
+  }
+  return true;
 }
 
 WORD SwapRead(WORD firstBlock, WORD bytes, void* buffer, WORD* error) {

@@ -20,6 +20,7 @@
 #include "platform/queue.h"
 #include "platform/user.h"
 #include "platform/window.h"
+#include "shell/document.h"
 #include "shell/frame.h"
 #include "shell/panes.h"
 #include "shell/startup.h"
@@ -34,6 +35,13 @@
 #include "view/viewstate.h"
 
 namespace {
+
+// A body whose load stopped short left the document untitled: the title
+// says so, as the draft view's rows show what was read.
+void BodyLoaded() {
+  DraftBodyLoaded();
+  if (Loader.LoadFailed) ShowDocumentTitle();
+}
 
 void PostTypingFlush() {
   if (Frame.Window) PostMessage(Frame.Window, AM_TYPING_FLUSH, 0, 0);
@@ -111,7 +119,7 @@ void InstallEditingRoutes() {
   // empty.
   DraftLife.stopReflowTimer = &StopReflowTimer;
   DraftLife.startReflowTimer = &StartReflowTimer;
-  BodyLoadEnded = &DraftBodyLoaded;
+  BodyLoadEnded = &BodyLoaded;
   BindLayoutReflow();
   TypingHooks.postTypingFlush = &PostTypingFlush;
   TypingHooks.removeTypingFlush = &RemoveTypingFlush;

@@ -32,6 +32,7 @@
 #include "shell/options.h"
 #include "shell/measure.h"
 #include "shell/panes.h"
+#include "shell/sessionend.h"
 #include "shell/statusline.h"
 #include "shell/startup.h"
 #include "engine/streams.h"
@@ -312,7 +313,16 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_QUERYENDSESSION:
       if (Frame.Destroyed) return TRUE;
       if (PrintJobRunning()) return FALSE;
-      if (!Frame.WindowsEnding && SavePrompt() == kPromptCancelled) return FALSE;
+      if (!Frame.WindowsEnding) {
+        // Where nobody can answer the save prompt, the changes are kept in
+        // a copy and the session may end.
+        if (SomeoneCanAnswer()) {
+          if (SavePrompt() == kPromptCancelled) return FALSE;
+        } else {
+          Frame.NobodyAnswers = true;
+          KeepChangedDocument();
+        }
+      }
       // The session may end now: nothing of the document or the swap file
       // is left for a later message to touch.
       Frame.WindowsEnding = true;
@@ -321,13 +331,21 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       CloseSwapFile();
       return TRUE;
     case WM_ENDSESSION:
-      // Ending, or going on after this window agreed: either way the
-      // program ends, without asking again.
-      if (wParam)
-        CloseFrameWindow();
-      else if (Frame.WindowsEnding)
-        PostMessage(hwnd, WM_CLOSE, 0, 0);
-      return 0;
+      // Going on after this window agreed: the program ends, without
+      // asking again.
+      if (!wParam) {
+        if (Frame.WindowsEnding) PostMessage(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+      }
+      // Ending, also unasked or while its question was still up: changes
+      // nobody answered for are kept, and the process ends here, whatever
+      // loop delivered the end.
+      if (!Frame.Destroyed && !Frame.WindowsEnding) {
+        Frame.NobodyAnswers = true;
+        KeepChangedDocument();
+      }
+      CloseFrameWindow();
+      EndProcessAtSessionEnd();
     case WM_DESTROY:
       CloseHelpProgram();
       SaveOptionsAtExit();

@@ -497,17 +497,25 @@ int UnattendedAnswer(WORD style) {
   }
 }
 
+}  // namespace
+
 // An instance started to print tells every message on the standard error
 // as well, so that a batch that printed nothing says why. Without a
-// screen no one answers a box: it takes the answer that changes nothing,
-// and the batch ends (with its status) instead of waiting.
+// screen no one answers a box, nor does anyone answer for the end of a
+// session nobody answered: the text goes to the standard error and the
+// box takes the answer that changes nothing, so a batch ends (with its
+// status) instead of waiting.
 int ShowProgramMessageBox(HWND owner, LPCSTR text, LPCSTR caption, WORD style) {
-  if (CommandLine.Switches & kSwitchPrint) std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
-  if (PrintingUnattended()) return UnattendedAnswer(style);
+  bool unattended = PrintingUnattended() || Frame.NobodyAnswers;
+  if (unattended || (CommandLine.Switches & kSwitchPrint))
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+  if (unattended) return UnattendedAnswer(style);
   return ShowPlatformMessageBox(owner, text, caption, style);
 }
 
-}  // namespace
+bool SomeoneCanAnswer() {
+  return !Frame.NobodyAnswers && (CurrentScreen() != ScreenKind::Headless || ShowMessageBox != &ShowProgramMessageBox);
+}
 
 int WinMain(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, int showCommand) {
   ShowMessageBox = ShowProgramMessageBox;

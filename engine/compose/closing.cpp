@@ -32,7 +32,7 @@ void CloseEngineDocument() {
   FreeParagraphChain(DocumentText.MainTextHead);
   DocumentText.MainTextHead = kNoRecord;
   Residency.ClosingDocument = false;
-  if (SwapStore.clearFile) SwapStore.clearFile(SwapFileId);
+  SwapClearFile();
   ResetTextBlocks();
   ResetRecordPools();
   FreeDdeLinkTable();

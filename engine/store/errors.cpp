@@ -9,6 +9,7 @@
 #include "platform/memory.h"
 #include "platform/strings.h"
 #include "services/messages.h"
+#include "services/swapstore.h"
 #include "swapstore/swapcalls.h"
 
 namespace {
@@ -32,7 +33,17 @@ void ReportOutOfMemory(WORD bytes) {
   if (DataSegmentCanGrow(bytes))
     ShowResMessage(FrameWindow, kMsgOutOfSystemMemory, kMbIconStop, 1005);
   else
-    ShowResMessage(FrameWindow, kMsgDocumentMemory, kMbIconStop, 1012);
+    ReportDocumentFull();
+}
+
+void ReportDocumentFull() { ShowResMessage(FrameWindow, kMsgDocumentMemory, kMbIconStop, 1012); }
+
+WORD NewSwapLocation(WORD bytes) {
+  bool told = SwapStoreFull();
+  WORD error = 0;
+  WORD location = SwapAllocLocation(SwapBlocksFor(bytes), &error);
+  if (location == kSwapNoLocation && !told) ReportOutOfMemory(kNoSwapLocationBytes);
+  return location;
 }
 
 void ReportTempFileError(WORD code) {

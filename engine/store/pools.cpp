@@ -92,11 +92,8 @@ bool WritePoolPage(RecordPool& pool, PoolPage& page) {
   WORD& location = Locations(pool)[page.pageNumber];
   WORD err = 0;
   if (location == kSwapNoLocation) {
-    WORD loc = SwapAllocLocation(SwapBlocksFor(bytes), &err);
-    if (loc == kSwapNoLocation) {
-      ReportOutOfMemory(kNoSwapLocationBytes);
-      return false;
-    }
+    WORD loc = NewSwapLocation(bytes);
+    if (loc == kSwapNoLocation) return false;
     location = loc;
   }
   if (SwapWrite(location, bytes, RecordsOf(page), &err) != bytes) {
@@ -333,6 +330,12 @@ RecordHandle AllocParagraphRecord() {
   void* record = nullptr;
   RecordHandle h = AllocPoolRecord(kParagraphPool, &record);
   if (h == kNoRecord) return kNoRecord;
+  // The pool's last handle is what the readers answer for a failure: a
+  // paragraph there would be taken for one. The pool is full before it.
+  if (h == kLastPoolHandle) {
+    ReleasePoolRecord(h, kParagraphPool, record);
+    return kNoRecord;
+  }
   auto* para = static_cast<ParagraphRecord*>(record);
   para->state = para->flags = 0;
   para->magic = kParagraphMagic;

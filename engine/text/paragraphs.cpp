@@ -114,11 +114,8 @@ bool WriteTextBlock(ParagraphRecord* p) {
   WORD err = 0;
   bool fresh = false;
   if (p->swapLocation == kSwapNoLocation) {
-    WORD loc = SwapAllocLocation(SwapBlocksFor(p->length), &err);
-    if (loc == kSwapNoLocation) {
-      ReportOutOfMemory(kNoSwapLocationBytes);
-      return false;
-    }
+    WORD loc = NewSwapLocation(p->length);
+    if (loc == kSwapNoLocation) return false;
     p->swapLocation = loc;
     fresh = true;
   }

@@ -27,20 +27,16 @@ const Reverse& ReverseOf(CharSet set) {
   return set == CharSet::Ansi ? ansi : oem;
 }
 
-// Decodes one UTF-8 sequence; -1 on a malformed one.
+// Decodes one UTF-8 sequence; -1 on a malformed or cut one.
 long DecodeUtf8(std::string_view s, std::size_t& i) {
-  auto b = static_cast<unsigned char>(s[i++]);
-  if (b < 0x80) return b;
-  int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-  if (extra < 0 || b >= 0xF8) return -1;
-  long cp = b & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    if (i >= s.size()) return -1;
-    auto c = static_cast<unsigned char>(s[i++]);
-    if ((c & 0xC0) != 0x80) return -1;
-    cp = (cp << 6) | (c & 0x3F);
+  Utf8Decoder d;
+  char32_t c = 0;
+  while (i < s.size()) {
+    Utf8Step step = FeedUtf8(d, static_cast<unsigned char>(s[i++]), &c);
+    if (step == Utf8Step::Bad) return -1;
+    if (step == Utf8Step::Char) return long(c);
   }
-  return cp;
+  return -1;
 }
 
 void EncodeUtf8(char16_t cp, std::string& out) {
@@ -88,16 +84,60 @@ char ConvertChar(char c, CharSet from, CharSet to) {
 
 }  // namespace
 
+Utf8Step FeedUtf8(Utf8Decoder& d, unsigned char b, char32_t* out) {
+  if (d.need > 0) {
+    if (b < d.low || b > d.high) {
+      d = Utf8Decoder{};
+      return Utf8Step::Bad;
+    }
+    d.code = (d.code << 6) | (b & 0x3F);
+    d.low = 0x80;
+    d.high = 0xBF;
+    if (--d.need > 0) return Utf8Step::More;
+    *out = d.code;
+    d = Utf8Decoder{};
+    return Utf8Step::Char;
+  }
+  if (b < 0x80) {
+    *out = b;
+    return Utf8Step::Char;
+  }
+  // The second byte's range rules out overlong forms, surrogates and
+  // codes past U+10FFFF.
+  if (b >= 0xC2 && b <= 0xDF) {
+    d.need = 1;
+    d.code = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    d.need = 2;
+    d.code = b & 0x0F;
+    if (b == 0xE0) d.low = 0xA0;
+    if (b == 0xED) d.high = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    d.need = 3;
+    d.code = b & 0x07;
+    if (b == 0xF0) d.low = 0x90;
+    if (b == 0xF4) d.high = 0x8F;
+  } else {
+    return Utf8Step::Bad;
+  }
+  return Utf8Step::More;
+}
+
+int SingleByteOf(char32_t code, CharSet set) {
+  if (code > 0xFFFF) return -1;
+  return ReverseOf(set).code[code];
+}
+
 bool Utf8ToSingleByte(std::string_view utf8, CharSet set, std::string& out) {
   out.clear();
-  const Reverse& rev = ReverseOf(set);
   for (std::size_t i = 0; i < utf8.size();) {
     long cp = DecodeUtf8(utf8, i);
-    if (cp < 0 || cp > 0xFFFF || rev.code[cp] < 0) {
+    int b = cp < 0 ? -1 : SingleByteOf(char32_t(cp), set);
+    if (b < 0) {
       out.clear();
       return false;
     }
-    out += char(rev.code[cp]);
+    out += char(b);
   }
   return true;
 }

@@ -12,7 +12,7 @@ struct Stream;
 // A new unlinked paragraph; -1 at the end of the text (end of input or a
 // line ">"), -2 when memory runs out or the text cannot be read further.
 constexpr RecordHandle kEndOfText = 0xFFFF;
-constexpr RecordHandle kReadFailed = 0xFFFE;
+constexpr RecordHandle kReadFailed = kLastPoolHandle;
 RecordHandle ReadParagraph(Stream* stream);
 // Forgets an end of text noted by the last call (a new body begins).
 void ResetParagraphReader();

@@ -15,6 +15,7 @@ constexpr WORD kTextOptionBits = 0x3F;
 
 constexpr WORD kMsgCannotOpenText = 546;
 constexpr WORD kMsgNotTextFile = 110;
+constexpr WORD kMsgCharactersReplaced = 548;
 
 constexpr int kImportChunkBytes = 2048;
 // The longest style name a line may start with.
@@ -31,5 +32,8 @@ RecordHandle ImportNextParagraph();
 // Closes the file; nothing when no import runs.
 void EndTextImport();
 bool TextImportRunning();
+// Once a load has ended: tells the user, once, that characters of a UTF-8
+// file the ANSI set lacks were read as '?'; nothing when none were.
+void TellTextImportLosses();
 // A byte of the file in the ANSI set, as the options convert it.
 BYTE ConvertImportChar(BYTE c, WORD options);

@@ -13,6 +13,12 @@ constexpr WORD kStrBadLine = 4;
 constexpr WORD kNoSwapLocationBytes = 64000;
 
 void ReportOutOfMemory(WORD bytes);
+// Message 105: the document holds all it can.
+void ReportDocumentFull();
+// A location of the swap store for a copy of bytes; kSwapNoLocation when
+// the store has no room, after the document-memory message. A store that
+// stays full says so once: each later write would only say it again.
+WORD NewSwapLocation(WORD bytes);
 void ReportTempFileError(WORD code);
 int ReportInternalError(const void* record);
 void ReportBadLine(RecordHandle h, const void* record);

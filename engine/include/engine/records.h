@@ -6,6 +6,9 @@
 // A pooled record: page number in bits 7..15, slot in bits 0..6.
 using RecordHandle = WORD;
 constexpr RecordHandle kNoRecord = 0xFFFF;
+// Page 511's slot 126: the answer readers give for a failure, so never a
+// paragraph's handle.
+constexpr RecordHandle kLastPoolHandle = 0xFFFE;
 
 enum PoolId : WORD { kParagraphPool = 0, kLinePool = 1 };
 // Second argument of UnlockItem: the caller changed the record.

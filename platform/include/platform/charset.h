@@ -17,6 +17,23 @@ bool Utf8ToSingleByte(std::string_view utf8, CharSet set, std::string& out);
 // Single-byte set to host UTF-8; always succeeds.
 std::string SingleByteToUtf8(std::string_view bytes, CharSet set);
 
+// Strict UTF-8 decoding, one byte at a time, for text read in blocks: a
+// sequence cut by a block's end goes on with the next block's bytes. No
+// overlong forms, no surrogates, nothing above U+10FFFF.
+struct Utf8Decoder {
+  char32_t code = 0;
+  int need = 0;  // continuation bytes still to come
+  unsigned char low = 0x80, high = 0xBF;  // the range of the next one
+};
+enum class Utf8Step { Char, More, Bad };
+// Char: *out is the character the byte completed. More: the sequence goes
+// on. Bad: the sequence is malformed and the decoder starts afresh; when
+// it was inside a sequence (need above 0 before the call), the byte was no
+// part of it and may start the next.
+Utf8Step FeedUtf8(Utf8Decoder& decoder, unsigned char byte, char32_t* out);
+// The code of a character in a single-byte set; -1 when the set has none.
+int SingleByteOf(char32_t code, CharSet set);
+
 // Byte-for-byte conversion between ANSI and OEM. A character with no
 // counterpart becomes the closest one without accent, else '_'.
 char AnsiCharToOem(char c);

@@ -44,6 +44,14 @@ void FreeHookLibrary();
 // can be had: no location, nothing moved.
 WORD SwapAllocLocation(WORD blocks, WORD* error);
 void SwapFreeLocation(WORD firstBlock, WORD bytes);
+// Forgets every location (the document's close).
+void SwapClearFile();
+// The store refused a location and has been given none back since (nor
+// cleared): what is to be written next has no room either.
+bool SwapStoreFull();
+// Whether a run of this many blocks could still be had: the run is taken
+// and given back at once, which leaves the free runs as they were.
+bool SwapStoreHasRoom(WORD blocks);
 WORD SwapRead(WORD firstBlock, WORD bytes, void* buffer, WORD* error);
 WORD SwapWrite(WORD firstBlock, WORD bytes, const void* data, WORD* error);
 constexpr WORD SwapBlocksFor(DWORD bytes) { return WORD((bytes + kSwapBlockBytes - 1) / kSwapBlockBytes); }

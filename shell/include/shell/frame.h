@@ -34,6 +34,9 @@ struct FrameState {
   // The frame window agreed to end the session: the document and the swap
   // file are closed, and nothing runs until the session's end.
   bool WindowsEnding = false;
+  // The session ends with nobody to answer: a box goes to the standard
+  // error and takes the answer that changes nothing.
+  bool NobodyAnswers = false;
   // The last command that reached the dispatcher, for the help link and
   // whoever wants to know what ran.
   WORD LastCommand = 0;

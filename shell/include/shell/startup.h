@@ -142,6 +142,13 @@ void ShutDown();
 // Printing by the switch without a screen: no one answers a box or a
 // dialog, each takes the answer that changes nothing.
 bool PrintingUnattended();
+// The program's own box procedure (WinMain installs it): without a screen
+// a person sees, its boxes are the standard error's while the print switch
+// runs or the frame says nobody answers, else the platform's.
+int ShowProgramMessageBox(HWND owner, LPCSTR text, LPCSTR caption, WORD style);
+// A person can answer a box: the boxes reach a screen a person sees, or
+// another box procedure stands in for one.
+bool SomeoneCanAnswer();
 // The whole life of the process; its exit code.
 int WinMain(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, int showCommand);
 
