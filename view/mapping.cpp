@@ -8,6 +8,7 @@
 #include "engine/dcwrap.h"
 #include "engine/document.h"
 #include "engine/formatdev.h"
+#include "engine/linerec.h"
 #include "engine/paginate.h"
 #include "engine/pools.h"
 #include "engine/records.h"
@@ -75,8 +76,8 @@ void ForgetDeviceWidths(HLOCAL chain) {
   for (HLOCAL r = chain; r; r = TfpOf(r)->next) {
     for (RecordHandle l = TfpOf(r)->firstLine; l != kNoRecord;) {
       LineRecord* line = LockLine(l);
-      for (TabSegment* s = &line->firstSegment; s; s = s->next ? NearPtrAs<TabSegment>(s->next) : nullptr)
-        s->displayWidth = 0xFFFF;
+      if (!line) break;
+      for (TabSegment* s = &line->firstSegment; s; s = NextSegment(s)) s->displayWidth = kNotMeasured;
       RecordHandle next = line->next;
       bool last = l == TfpOf(r)->lastLine;
       UnlockLine(l, true);
@@ -160,7 +161,8 @@ void ForgetFrameWidths(HLOCAL frames) {
   for (HLOCAL f = frames; f; f = Rec<FrameRecord>(f)->next) ForgetDeviceWidths(Rec<FrameRecord>(f)->textAreas);
 }
 
-// Every line list the shown page paints from.
+}  // namespace
+
 void ForgetAllDeviceWidths() {
   ForgetDeviceWidths(FlowRects.PageTfpList);
   ForgetDeviceWidths(FlowRects.FootnoteTfpList);
@@ -168,6 +170,8 @@ void ForgetAllDeviceWidths() {
   ForgetFrameWidths(Document.AnchoredFrames);
   for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next) ForgetFrameWidths(Rec<PageLayout>(l)->frames);
 }
+
+namespace {
 
 // The point the view keeps across a zoom: the caret where it shows on the
 // page inside the window, else the window's centre; none while a frame
