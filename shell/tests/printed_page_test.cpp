@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "docfile/docfile.h"
+#include "docfile/save.h"
 #include "docfile/textimport.h"
 #include "engine/charfont.h"
 #include "engine/document.h"
@@ -20,6 +24,7 @@
 #include "printer_fixture.h"
 #include "program_fixture.h"
 #include "shell/argqueue.h"
+#include "shell/document.h"
 #include "shell/filecmds.h"
 #include "testsupport/licence_prose.h"
 #include "view/mapping.h"
@@ -162,6 +167,27 @@ TEST_F(PrintedPage, LinesTheScreenShowedPrintWithinTheirColumnAndShowAgainForThe
   std::size_t differing = 0;
   for (std::size_t i = 0; i < before.size(); ++i) differing += (before[i] & 0xFFFFFF) != (after[i] & 0xFFFFFF);
   EXPECT_EQ(differing, 0u) << "pixels of the page the view paints differently after the job";
+
+  // Saved and printed by the print switch, which no screen measured for:
+  // every word where File > Print put it.
+  std::strcpy(DocumentFile.SaveTargetName, "C:\\DOCS\\PROSE.VLM");
+  ASSERT_TRUE(SaveDocument(false, false));
+  EndProgram();
+  PdfPrinter("C:\\OUT\\SWITCH.PDF");
+  ASSERT_TRUE(Start("/p C:\\DOCS\\PROSE.VLM"));
+  for (int i = 0; i < 200 && !Pump(); ++i) {
+  }
+  ASSERT_EQ(exitCode, 0);
+  std::vector<PrintedWord> batch = Words("OUT/SWITCH.PDF");
+  ASSERT_EQ(batch.size(), words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const PrintedWord &a = words[i], &b = batch[i];
+    if (a.page != b.page || a.text != b.text || std::fabs(a.left - b.left) > 0.01 || std::fabs(a.bottom - b.bottom) > 0.01) {
+      ADD_FAILURE() << "\"" << a.text << "\" page " << a.page << " at " << a.left << "," << a.bottom << "; the switch: \""
+                    << b.text << "\" page " << b.page << " at " << b.left << "," << b.bottom;
+      break;
+    }
+  }
 }
 
 }  // namespace
