@@ -8,7 +8,6 @@
 #include "engine/dcwrap.h"
 #include "engine/document.h"
 #include "engine/formatdev.h"
-#include "engine/linerec.h"
 #include "engine/paginate.h"
 #include "engine/pools.h"
 #include "engine/records.h"
@@ -76,8 +75,8 @@ void ForgetDeviceWidths(HLOCAL chain) {
   for (HLOCAL r = chain; r; r = TfpOf(r)->next) {
     for (RecordHandle l = TfpOf(r)->firstLine; l != kNoRecord;) {
       LineRecord* line = LockLine(l);
-      if (!line) break;
-      for (TabSegment* s = &line->firstSegment; s; s = NextSegment(s)) s->displayWidth = kNotMeasured;
+      for (TabSegment* s = &line->firstSegment; s; s = s->next ? NearPtrAs<TabSegment>(s->next) : nullptr)
+        s->displayWidth = 0xFFFF;
       RecordHandle next = line->next;
       bool last = l == TfpOf(r)->lastLine;
       UnlockLine(l, true);
@@ -161,8 +160,7 @@ void ForgetFrameWidths(HLOCAL frames) {
   for (HLOCAL f = frames; f; f = Rec<FrameRecord>(f)->next) ForgetDeviceWidths(Rec<FrameRecord>(f)->textAreas);
 }
 
-}  // namespace
-
+// Every line list the shown page paints from.
 void ForgetAllDeviceWidths() {
   ForgetDeviceWidths(FlowRects.PageTfpList);
   ForgetDeviceWidths(FlowRects.FootnoteTfpList);
@@ -170,8 +168,6 @@ void ForgetAllDeviceWidths() {
   ForgetFrameWidths(Document.AnchoredFrames);
   for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next) ForgetFrameWidths(Rec<PageLayout>(l)->frames);
 }
-
-namespace {
 
 // The point the view keeps across a zoom: the caret where it shows on the
 // page inside the window, else the window's centre; none while a frame

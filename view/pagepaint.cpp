@@ -313,20 +313,29 @@ void ResetPagePainter() { PagePainter = PagePaintState{}; }
 
 namespace {
 
-// A line's display widths are those of the device it was last painted
-// on: a page painted at another scale, or on the printer after the screen
-// (or the screen after the printer), measures every line again. A line
-// the screen had measured kept the screen's narrower widths on paper, and
-// the justification made from them ran it past its column.
-void ForgetWidthsOfAnotherDevice(HDC hdc) {
-  bool printer = hdc && hdc == DeviceContexts.PrintingDC;
-  if (PagePainter.measuredScale == View.Scale && PagePainter.measuredPixelsX == View.PixelsPerInchX &&
-      PagePainter.measuredOnPrinter == printer)
-    return;
+void ForgetDisplayWidths(HLOCAL chain) {
+  for (HLOCAL r = chain; r; r = TfpOf(r)->next)
+    for (RecordHandle l = TfpOf(r)->firstLine; l != kNoRecord;) {
+      LineRecord* line = LockLine(l);
+      if (!line) break;
+      for (TabSegment* s = &line->firstSegment; s; s = NextSegment(s)) s->displayWidth = kNotMeasured;
+      RecordHandle next = line->next;
+      UnlockLine(l, true);
+      if (l == TfpOf(r)->lastLine) break;
+      l = next;
+    }
+}
+
+// The lines of frames keep their screen widths like the page's; a scale
+// that changed since they were measured measures them again.
+void ForgetFrameWidthsAtNewScale() {
+  if (PagePainter.measuredScale == View.Scale && PagePainter.measuredPixelsX == View.PixelsPerInchX) return;
   PagePainter.measuredScale = View.Scale;
   PagePainter.measuredPixelsX = View.PixelsPerInchX;
-  PagePainter.measuredOnPrinter = printer;
-  ForgetAllDeviceWidths();
+  const PageLayout* layout = Rec<PageLayout>(FlowRects.CurrentPageLayout);
+  for (HLOCAL list : {layout ? layout->frames : HLOCAL(0), Document.PageFrames, Document.AnchoredFrames})
+    for (HLOCAL f = list; f; f = Rec<FrameRecord>(f)->next)
+      if (Rec<FrameRecord>(f)->flags & kFrameText) ForgetDisplayWidths(Rec<FrameRecord>(f)->textAreas);
 }
 
 }  // namespace
@@ -338,7 +347,7 @@ void PaintPage(HDC hdc, const RECT& paint) {
   SetBkMode(hdc, TRANSPARENT);
   SetTextAlign(hdc, TA_BASELINE);
   EditedStoryScope story;
-  ForgetWidthsOfAnotherDevice(hdc);
+  ForgetFrameWidthsAtNewScale();
   const PageDescription* d = ShownPageDescription();
   // On paper a band takes text, graphics or both, as the driver asks.
   bool text = BandTakesText(hdc), graphics = BandTakesGraphics(hdc);

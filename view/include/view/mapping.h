@@ -38,9 +38,6 @@ WORD WorkingScale(int level);
 // reset and centred on the focus (or on the selected frame), the caret
 // made again; text formatted for the screen is composed again.
 void SetViewScale(WORD scale);
-// Every line the shown page paints from (the page's, the footnote area's,
-// every frame's) measured again on the device it is next painted on.
-void ForgetAllDeviceWidths();
 // Stores the command and applies its scale (Full Page fits the shown page).
 void SetZoom(WORD command);
 // Full Page: the command before it kept, the shown page fitted.

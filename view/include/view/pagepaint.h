@@ -26,12 +26,10 @@ struct PagePaintHookState {
 };
 extern PagePaintHookState PagePaintHooks;
 
-// The device the lines were last measured on: the scale and density of
-// the view, and whether it was the printer.
+// The scale the lines of frames were last measured at on the screen.
 struct PagePaintState {
   WORD measuredScale = 0;
   int measuredPixelsX = 0;
-  bool measuredOnPrinter = false;
 };
 extern PagePaintState PagePainter;
 void ResetPagePainter();
