@@ -1,7 +1,8 @@
-// What paper shows of a document in the real program on the headless
-// screen: printed from File > Print after the layout view painted it,
-// every line stays within its column, and the view paints its lines for
-// the screen again after the job.
+// What the layout view and paper show of a document in the real program
+// on the headless screen: lines printed after the view painted them stay
+// within their column (and the view paints them for the screen again),
+// a footnote's reference and number show on both, and a frame's text
+// stands in its frame on both, hiding no text under the frame.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,13 @@
 #include "docfile/save.h"
 #include "docfile/textimport.h"
 #include "engine/charfont.h"
+#include "engine/codes.h"
 #include "engine/document.h"
+#include "engine/footarea.h"
+#include "engine/linerec.h"
+#include "engine/linerec_frames.h"
+#include "engine/pools.h"
+#include "engine/tfp.h"
 #include "engine/paginate.h"
 #include "platform/print.h"
 #include "printer_fixture.h"
@@ -29,6 +37,7 @@
 #include "testsupport/licence_prose.h"
 #include "view/mapping.h"
 #include "view/pagepaint.h"
+#include "view/caret.h"
 #include "view/printjob.h"
 #include "view/viewstate.h"
 
@@ -126,7 +135,51 @@ class PrintedPage : public Program {
     View.OriginY = savedY;
     return px;
   }
+  // The print switch on a document of C:\\DOCS to a PDF of C:\\OUT; the
+  // program's exit status.
+  int PrintSwitch(const std::string& document, const std::string& pdf, const std::string& settings = "") {
+    PdfPrinter("C:\\OUT\\" + pdf);
+    if (!settings.empty())
+      std::ofstream(Host("WINDOWS/WIN.INI"), std::ios::app) << "[Printer One,C:\\OUT\\" << pdf << "]\n" << settings << "\n";
+    if (!Start("/p C:\\DOCS\\" + document)) return -1;
+    for (int i = 0; i < 200 && !Pump(); ++i) {
+    }
+    EndProgram();
+    return exitCode;
+  }
+  // A page of the PDF in grey at the view's inch, as the view's pixels are.
+  std::vector<BYTE> PaperPixels(const std::string& rel, int page, int ppi, int width, int height) {
+    int status = 0;
+    std::string pgm = RunProgram({"pdftoppm", "-gray", "-r", std::to_string(ppi), "-f", std::to_string(page), "-l",
+                                  std::to_string(page), Host(rel)},
+                                 status);
+    std::istringstream in(pgm);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    in >> magic >> w >> h >> max;
+    in.get();
+    std::vector<BYTE> all(std::size_t(std::max(w, 0)) * std::size_t(std::max(h, 0)));
+    in.read(reinterpret_cast<char*>(all.data()), std::streamsize(all.size()));
+    std::vector<BYTE> out(std::size_t(width) * std::size_t(height), 255);
+    for (int y = 0; y < std::min(h, height); ++y)
+      for (int x = 0; x < std::min(w, width); ++x) out[std::size_t(y) * std::size_t(width) + std::size_t(x)] = all[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+    return out;
+  }
 };
+
+// Pixels darker than half grey in a rectangle of page twips (y down) of
+// an image of the page at ppi, its corner at the page's.
+template <typename Grey>
+int InkIn(const std::vector<Grey>& px, Grey (*grey)(Grey), int width, int ppi, int left, int top, int right, int bottom) {
+  int n = 0;
+  int height = int(px.size()) / width;
+  for (int y = std::max(0, top * ppi / 1440); y < std::min(height, (bottom * ppi + 1439) / 1440); ++y)
+    for (int x = std::max(0, left * ppi / 1440); x < std::min(width, (right * ppi + 1439) / 1440); ++x)
+      n += grey(px[std::size_t(y) * std::size_t(width) + std::size_t(x)]) < 128;
+  return n;
+}
+DWORD GreyOfPixel(DWORD p) { return (((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255)) / 3; }
+BYTE GreyOfByte(BYTE b) { return b; }
 
 // Opened as text, shown, then printed: the lines the screen had measured
 // are those the job paints.
@@ -188,6 +241,105 @@ TEST_F(PrintedPage, LinesTheScreenShowedPrintWithinTheirColumnAndShowAgainForThe
       break;
     }
   }
+}
+
+// full.vlm's footnote: its reference after "foot" takes room and shows
+// there in the view and on paper, and the footnote's line starts with its
+// number.
+TEST_F(PrintedPage, AFootnotesReferenceAndNumberShowInTheViewAndOnPaper) {
+  if (!Installed("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+  Sample("full.vlm");
+  ASSERT_EQ(PrintSwitch("full.vlm", "FULL.PDF", "Orientation=2"), 0);
+  std::vector<PrintedWord> words = Words("OUT/FULL.PDF");
+
+  ASSERT_TRUE(Start("C:\\DOCS\\full.vlm"));
+  Pump();
+  LoadWholeBody();
+  Command(kZoomStandard);
+  ::Shown.DisplayOptions &= WORD(~(kDisplayMarginsInColor | kDisplayColumnGuides | kDisplayMarks | kDisplayNotes));
+  ASSERT_GE(FormatToPage(1, false, true), 0);
+  // The reference's place: from its code to the text after it.
+  RecordHandle paragraph = kNoRecord;
+  WORD at = 0;
+  for (RecordHandle h = DocumentText.MainTextHead; h != kNoRecord && paragraph == kNoRecord; h = NextParagraph(h)) {
+    std::string t = TextOf(h);
+    for (std::size_t i = 0; i + 1 < t.size(); ++i)
+      if (t[i] == char(kFieldCode) && t[i + 1] == 'F') {
+        paragraph = h;
+        at = WORD(i);
+        break;
+      }
+  }
+  ASSERT_NE(paragraph, kNoRecord);
+  RecordHandle line = kNoRecord;
+  HLOCAL rect = 0;
+  FindLineOfPosition(paragraph, at, &line, &rect);
+  ASSERT_NE(line, kNoRecord);
+  LineRecord copy = *LockLine(line);
+  UnlockLine(line, false);
+  int from = LineOffsetToX(&copy, rect, at), to = LineOffsetToX(&copy, rect, WORD(at + 5));
+  EXPECT_GT(to - from, 40) << "the reference takes no room";
+  int ppi = View.PixelsPerInchX, width = 0, height = 0;
+  std::vector<DWORD> view = ViewPixels(&width, &height);
+  std::vector<BYTE> paper = PaperPixels("OUT/FULL.PDF", 1, ppi, width, height);
+  int top = copy.top, bottom = copy.top + copy.height;
+  EXPECT_GT(InkIn(view, &GreyOfPixel, width, ppi, from, top, to, bottom), 3) << "no reference in the view";
+  EXPECT_GT(InkIn(paper, &GreyOfByte, width, ppi, from, top, to, bottom), 3) << "no reference on paper";
+  // On paper: "foot" and the number on its line, the number first on the
+  // footnote's.
+  auto at1 = std::find_if(words.begin(), words.end(), [](const PrintedWord& w) { return w.page == 1 && w.text.rfind("foot", 0) == 0; });
+  ASSERT_NE(at1, words.end());
+  EXPECT_TRUE(at1->text == "foot1" || (at1 + 1 != words.end() && (at1 + 1)->text == "1")) << at1->text;
+  auto note = std::find_if(words.begin(), words.end(), [](const PrintedWord& w) { return w.page == 1 && w.text == "footnote"; });
+  ASSERT_NE(note, words.end());
+  ASSERT_GE(note - words.begin(), 2);
+  EXPECT_EQ((note - 2)->text, "1") << "the footnote's line starts with " << (note - 2)->text;
+}
+
+// full.vlm's text frame on page 2: its text in its frame in the view (no
+// ink in the band above it) and on paper, and no word of the main text
+// printed under an opaque frame, where nobody sees it but pdftotext does.
+TEST_F(PrintedPage, AFramesTextStandsInItsFrameInTheViewAndOnPaper) {
+  if (!Installed("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+  Sample("full.vlm");
+  ASSERT_EQ(PrintSwitch("full.vlm", "FULL.PDF", "Orientation=2"), 0);
+  std::vector<PrintedWord> words = Words("OUT/FULL.PDF");
+
+  ASSERT_TRUE(Start("C:\\DOCS\\full.vlm"));
+  Pump();
+  LoadWholeBody();
+  Command(kZoomStandard);
+  ::Shown.DisplayOptions &= WORD(~(kDisplayMarginsInColor | kDisplayColumnGuides | kDisplayMarks | kDisplayNotes));
+  ShowCaretPage(2);
+  Pump();
+  ASSERT_EQ(::Shown.ShownPage, 2);
+  HLOCAL frame = 0;
+  for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next)
+    if (Rec<FrameRecord>(h)->page == 2 && (Rec<FrameRecord>(h)->flags & kFrameText)) frame = h;
+  ASSERT_NE(frame, 0);
+  const FrameRecord f = *Rec<FrameRecord>(frame);
+  ASSERT_NE(f.textAreas, 0);
+  for (HLOCAL r = f.textAreas; r; r = TfpOf(r)->next) {
+    const Tfp* t = TfpOf(r);
+    EXPECT_TRUE(t->left >= f.left && t->right <= f.right && t->top >= f.top && t->bottom <= f.bottom)
+        << "text rectangle " << t->left << "," << t->top << "-" << t->right << "," << t->bottom << " of the frame "
+        << f.left << "," << f.top << "-" << f.right << "," << f.bottom;
+  }
+  int ppi = View.PixelsPerInchX, width = 0, height = 0;
+  std::vector<DWORD> view = ViewPixels(&width, &height);
+  EXPECT_GT(InkIn(view, &GreyOfPixel, width, ppi, f.left, f.top, f.right, f.bottom), 20) << "no text in the frame";
+  EXPECT_EQ(InkIn(view, &GreyOfPixel, width, ppi, f.left, f.top - 300, f.right, f.top - 15), 0) << "ink above the frame";
+  // On paper: the frame's words in its box; no other word under it.
+  double l = f.left / 20.0, t = f.top / 20.0, r = f.right / 20.0, b = f.bottom / 20.0;
+  std::vector<std::string> inside;
+  for (const PrintedWord& w : words) {
+    if (w.page != 2) continue;
+    bool in = w.left >= l && w.right <= r && w.bottom > t && w.bottom <= b;
+    bool under = w.right > l && w.left < r && w.bottom > t && w.bottom - 6 < b;
+    if (in) inside.push_back(w.text);
+    else EXPECT_FALSE(under) << "\"" << w.text << "\" printed under the frame";
+  }
+  EXPECT_EQ(inside, (std::vector<std::string>{"in", "the", "frame"}));
 }
 
 }  // namespace
