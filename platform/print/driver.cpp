@@ -155,11 +155,29 @@ struct Job : DcExtension, VectorSink {
     op.org = POINT{orgX & 7, orgY & 7};
   }
 
-  void Image(const RECT& box, const std::vector<std::uint32_t>& px, const std::vector<std::uint8_t>& valid) override {
+  void Image(const RECT& box, int columns, const std::vector<std::uint32_t>& px,
+             const std::vector<std::uint8_t>& valid) override {
     if (kind == Kind::Recording) log.push_back("IMAGE");
+    // A picture drawn in bands of rows (as the bitmap library draws one)
+    // is one image on paper: a seam between two images shows in a reader.
+    if (!page.empty()) {
+      PageOp& last = page.back();
+      int lastColumns = last.columns > 0 ? last.columns : last.box.right - last.box.left;
+      int thisColumns = columns > 0 ? columns : box.right - box.left;
+      if (last.type == PageOp::Image && last.box.left == box.left && last.box.right == box.right &&
+          last.box.bottom == box.top && lastColumns == thisColumns && last.px.size() == last.valid.size() &&
+          px.size() == valid.size()) {
+        last.columns = lastColumns;
+        last.box.bottom = box.bottom;
+        last.px.insert(last.px.end(), px.begin(), px.end());
+        last.valid.insert(last.valid.end(), valid.begin(), valid.end());
+        return;
+      }
+    }
     PageOp& op = NewOp();
     op.type = PageOp::Image;
     op.box = box;
+    op.columns = columns;
     op.px = px;
     op.valid = valid;
   }
@@ -649,6 +667,7 @@ void PageOp::Clear() {
   empty(rects);
   color = 0;
   box = RECT{};
+  columns = 0;
   empty(px);
   empty(valid);
   TextRun& t = text;

@@ -41,6 +41,8 @@ struct PageOp {
   Rects rects;
   std::uint32_t color = 0;
   RECT box{};
+  // Image: pixels a row of px (0: box's width); its rows fill box.
+  int columns = 0;
   std::vector<std::uint32_t> px;
   std::vector<std::uint8_t> valid;
   TextRun text;

@@ -312,10 +312,12 @@ class PdfWriter : public Writer {
     return op.valid.size() >= w * h;
   }
 
-  // The pixels, with the invalid ones masked out.
+  // The pixels, with the invalid ones masked out, stretched over the box.
   void DrawImage(const PageOp& op) {
-    size_t w = 0, h = 0;
-    if (!Sized(op, w, h) || op.px.size() < w * h) return;
+    if (op.box.right <= op.box.left || op.box.bottom <= op.box.top) return;
+    size_t w = op.columns > 0 ? static_cast<size_t>(op.columns) : static_cast<size_t>(op.box.right - op.box.left);
+    size_t h = op.px.size() / w;
+    if (h == 0 || op.valid.size() < w * h) return;
     std::string rgb(w * h * 3, '\xFF'), alpha;
     bool masked = false;
     for (size_t k = 0; k < w * h; ++k) {
