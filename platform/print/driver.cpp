@@ -198,6 +198,7 @@ struct Job : DcExtension, VectorSink {
     t.ppem = f->ppem;
     t.xppem = f->xppem;
     t.synthBold = f->synthBold;
+    t.boldShift = f->boldShift;
     t.synthItalic = f->synthItalic;
     t.scalable = f->face && FT_IS_SCALABLE(f->face);
     t.x = x;
@@ -234,7 +235,7 @@ struct Job : DcExtension, VectorSink {
       Placed p{&g, ox + g.left, oy - g.top};
       placed.push_back(p);
       box = RECT{std::min<int>(box.left, p.x), std::min<int>(box.top, p.y),
-                 std::max<int>(box.right, p.x + g.width + (f->synthBold ? 1 : 0)), std::max<int>(box.bottom, p.y + g.rows)};
+                 std::max<int>(box.right, p.x + g.width + (f->synthBold ? f->boldShift : 0)), std::max<int>(box.bottom, p.y + g.rows)};
     }
     RECT limit = RegionBox(clip);
     box = RECT{std::max(box.left, limit.left), std::max(box.top, limit.top), std::min(box.right, limit.right),
@@ -260,7 +261,7 @@ struct Job : DcExtension, VectorSink {
           int y = p.y + row;
           if (y < box.top || y >= box.bottom) continue;
           for (int col = 0; col < p.g->width; ++col) {
-            int xx = p.x + col + pass;
+            int xx = p.x + col + pass * f->boldShift;
             if (xx < box.left || xx >= box.right || !(bits[col / 8] & (0x80 >> (col % 8)))) continue;
             size_t k = static_cast<size_t>((y - box.top) * w + (xx - box.left));
             op.valid[k] = allowed[k];
@@ -611,7 +612,7 @@ HDC CreatePrinter(LPCSTR driver, LPCSTR device, LPCSTR port, const void* initDat
   std::string prt = port ? port : "";
   Settings settings = ReadSettings(kind, dev, prt, nullptr);
   if (initData && !MergeDevMode(kind, initData, settings)) return 0;
-  Paper paper = PaperOf(settings);
+  Paper paper = PaperOf(kind, settings);
   // An information context measures exactly as the printer prints: the
   // same device record.
   Dc* dc = DcNew(infoOnly ? DcKind::Info : DcKind::Printer, DeviceFor(kind, paper));
@@ -674,6 +675,7 @@ void PageOp::Clear() {
   t.path.clear();
   t.faceIndex = t.ppem = t.xppem = 0;
   t.synthBold = t.synthItalic = false;
+  t.boldShift = 1;
   t.scalable = true;
   t.x = t.baseline = t.escapement = 0;
   empty(t.origins);

@@ -391,7 +391,7 @@ class PdfWriter : public Writer {
     }
     if (left > right) return true;  // no ink
     const RECT& r = t.clip.front();
-    double x0 = t.x + em * left, x1 = t.x + em * right + (t.synthBold ? 1 : 0);
+    double x0 = t.x + em * left, x1 = t.x + em * right + (t.synthBold ? t.boldShift : 0);
     double y0 = t.baseline - t.ppem * high, y1 = t.baseline - t.ppem * low;
     return r.left <= x0 && x1 <= r.right && r.top <= y0 && y1 <= r.bottom;
   }
@@ -402,7 +402,7 @@ class PdfWriter : public Writer {
     PdfFace* face = fonts_.Face(t.path, t.faceIndex);
     if (!face) return;  // nothing of it can be drawn
     if (t.bytes.size() < n) return;
-    PdfSize* size = fonts_.Size(face, t.xppem, t.synthBold, t.bytes, t.glyphs);
+    PdfSize* size = fonts_.Size(face, t.xppem, t.synthBold ? t.boldShift : 0, t.bytes, t.glyphs);
     glyphs_.resize(n);
     for (size_t i = 0; i < n; ++i) {
       if (!fonts_.Glyph(face, size, t.glyphs[i], static_cast<unsigned char>(t.bytes[i]), t.chars[i], glyphs_[i]))
@@ -495,7 +495,7 @@ class PdfWriter : public Writer {
       if (t.escapement == 0) {
         // Upright (or slanted): from line to line by whole pixels.
         int kind = t.synthItalic ? kSlanted : kUpright;
-        int x = t.x + pass;
+        int x = t.x + pass * t.boldShift;
         if (kind == lineKind_) {
           if (x != lineX_ || t.baseline != lineY_) {
             PutInt(content_, x - lineX_);
@@ -517,7 +517,7 @@ class PdfWriter : public Writer {
         // Turned counter-clockwise on the page (y grows down).
         double angle = t.escapement * M_PI / 1800.0, cs = std::cos(angle), sn = std::sin(angle);
         double shear = t.synthItalic ? 0.2 : 0;
-        for (double v : {cs, -sn, cs * shear - sn, -sn * shear - cs, t.x + pass * cs, t.baseline - pass * sn}) {
+        for (double v : {cs, -sn, cs * shear - sn, -sn * shear - cs, t.x + pass * t.boldShift * cs, t.baseline - pass * t.boldShift * sn}) {
           PutReal(content_, v);
           content_ += ' ';
         }

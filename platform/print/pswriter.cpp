@@ -247,7 +247,7 @@ class PostScriptWriter : public Writer {
         o << '/' << f.name << " findfont [" << t.xppem << " 0 " << (t.synthItalic ? 0.2 * t.ppem : 0) << ' ' << -t.ppem
           << " 0 0] makefont setfont\n";
         for (int pass = 0; pass < (t.synthBold ? 2 : 1); ++pass) {
-          o << t.origins[0] + pass << " 0 moveto " << PsString(shown) << " [";
+          o << t.origins[0] + pass * t.boldShift << " 0 moveto " << PsString(shown) << " [";
           for (size_t i = 0; i < t.origins.size(); ++i) {
             int next = i + 1 < t.origins.size() ? t.origins[i + 1] : t.origins[i];
             o << next - t.origins[i] << ' ';

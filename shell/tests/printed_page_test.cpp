@@ -1,12 +1,16 @@
 // What the layout view and paper show of a document in the real program
 // on the headless screen: lines printed after the view painted them stay
 // within their column (and the view paints them for the screen again),
-// a footnote's reference and number show on both, and a frame's text
-// stands in its frame on both, hiding no text under the frame.
+// a footnote's reference and number show on both, a frame's text stands
+// in its frame on both, hiding no text under the frame, and prose is set
+// by the font's own advances.
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -17,8 +21,10 @@
 #include <vector>
 
 #include "docfile/docfile.h"
+#include "docfile/pictures.h"
 #include "docfile/save.h"
 #include "docfile/textimport.h"
+#include "engine/changes.h"
 #include "engine/charfont.h"
 #include "engine/codes.h"
 #include "engine/document.h"
@@ -38,6 +44,7 @@
 #include "view/mapping.h"
 #include "view/pagepaint.h"
 #include "view/caret.h"
+#include "view/pichost.h"
 #include "view/printjob.h"
 #include "view/viewstate.h"
 
@@ -62,10 +69,18 @@ class PrintedPage : public Program {
     Program::SetUp();
     fs::create_directories(Host("OUT"));
     fs::create_directories(Host("DOCS"));
+    // A program directory of the test's own: painting pictures writes the
+    // picture registry's cache beside the program.
+    fs::path program = dir / "prog";
+    fs::create_directories(program);
+    for (const auto& e : fs::directory_iterator(VLM_PROGRAM_DIR))
+      if (e.path().filename() != kRegistryCacheName) fs::create_symlink(e.path(), program / e.path().filename());
+    SetProgramDirectory(program.string());
   }
   void TearDown() override {
     ResetPrintJob();
     Program::TearDown();
+    SetProgramDirectory(VLM_PROGRAM_DIR);
   }
   std::string Host(const std::string& rel) const { return (dir / "root" / rel).string(); }
   void PdfPrinter(const std::string& port) {
@@ -340,6 +355,221 @@ TEST_F(PrintedPage, AFramesTextStandsInItsFrameInTheViewAndOnPaper) {
     else EXPECT_FALSE(under) << "\"" << w.text << "\" printed under the frame";
   }
   EXPECT_EQ(inside, (std::vector<std::string>{"in", "the", "frame"}));
+}
+
+// A face's advances read from its file through FreeType, unscaled.
+struct FontAdvances {
+  std::array<long, 256> units{};
+  long perEm = 1;
+  bool Load(const std::string& file) {
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) return false;
+    bool ok = FT_New_Face(lib, file.c_str(), 0, &face) == 0;
+    if (ok) {
+      perEm = face->units_per_EM;
+      for (int c = 32; c < 127; ++c)
+        if (FT_Load_Glyph(face, FT_Get_Char_Index(face, FT_ULong(c)), FT_LOAD_NO_SCALE) == 0)
+          units[std::size_t(c)] = face->glyph->advance.x;
+      FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+    return ok;
+  }
+  // In twips at an em of em twips: as the font has it, and each advance
+  // rounded to the twip.
+  double Exact(const std::string& t, int em) const {
+    double w = 0;
+    for (unsigned char c : t) w += double(units[c]) * em / double(perEm);
+    return w;
+  }
+  long Rounded(const std::string& t, int em) const {
+    long w = 0;
+    for (unsigned char c : t) w += std::lround(double(units[c]) * em / double(perEm));
+    return w;
+  }
+};
+
+// Long prose opened as text and composed on the PDF printer: every line
+// is as wide as the font's own advances make it, each rounded once to the
+// printer's unit (a twip), and breaks where those advances put the break;
+// on paper each line ends where the formatter has it. (At 300 dpi every
+// advance was first rounded to a whole dot, and lines ran up to 127 twips
+// wide.)
+TEST_F(PrintedPage, ProseIsSetByTheFontsOwnAdvancesOnTheLayoutAndOnPaper) {
+  if (!Installed("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  {
+    std::ofstream out(Host("DOCS/PROSE.TXT"), std::ios::binary);
+    for (const std::string& p : testsupport::LicenceParagraphs(160 * 1024)) out << p << "\r\n\r\n";
+  }
+  PdfPrinter("C:\\OUT\\PROSE.PDF");
+  ASSERT_TRUE(Start(""));
+  Pump();
+  OpenAsText("C:\\DOCS\\PROSE.TXT");
+  LoadWholeBody();
+  ASSERT_EQ(GetDeviceCaps(FormatDevice.device, LOGPIXELSX), 1440);
+  const StyleRecord* style = Rec<StyleRecord>(ParagraphStyle(DocumentText.MainTextHead));
+  ASSERT_EQ(style->indentAll, 0);
+  ASSERT_EQ(style->indentFirst, 0);
+  ASSERT_EQ(style->indentRest, 0);
+  const int em = style->size;  // twips
+  // The face the printer sets it in, from the file the platform maps it to.
+  HFONT font = CreateFont(-em, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, style->face);
+  HGDIOBJ old = SelectObject(FormatDevice.device, font);
+  char face[LF_FACESIZE] = {};
+  GetTextFace(FormatDevice.device, sizeof face, face);
+  SelectObject(FormatDevice.device, old);
+  DeleteObject(font);
+  ASSERT_STREQ(face, "Times");
+  int status = 0;
+  FontAdvances advances;
+  ASSERT_TRUE(advances.Load(RunProgram({"fc-match", "-f", "%{file}", "Liberation Serif:style=Regular"}, status)));
+
+  struct Set {
+    int page;
+    long right;  // twips from the paper's edge, where the line's text ends
+  };
+  std::vector<Set> set;
+  int lines = 0, otherBreaks = 0;
+  double widest = 0;
+  for (WORD page = 1;; ++page) {
+    int composed = FormatToPage(page, false, true);
+    ASSERT_GE(composed, 0);
+    for (HLOCAL r = FlowRects.PageTfpList; r; r = TfpOf(r)->next) {
+      const Tfp* rect = TfpOf(r);
+      const int measure = rect->right - rect->left;
+      for (RecordHandle l = rect->firstLine; l != kNoRecord;) {
+        LineRecord line = *LockLine(l);
+        UnlockLine(l, false);
+        std::string text = TextOf(line.paragraph);
+        // The line's text less the blanks its break hides.
+        int hidden = ((line.flagsA & kLineHiddenSpace) ? 1 : 0) + ((line.flagsB & kLineSecondHiddenSpace) ? 1 : 0);
+        std::string shown = text.substr(line.start, std::size_t(std::max(0, line.length - hidden)));
+        bool plain = !shown.empty() && !line.firstSegment.next && line.firstSegment.x == 0 &&
+                     std::all_of(shown.begin(), shown.end(), [](char c) { return (unsigned char)c >= 32 && (unsigned char)c < 127; });
+        if (plain) {
+          ++lines;
+          int width = line.firstSegment.formatWidth;
+          SCOPED_TRACE("page " + std::to_string(page) + ": " + shown);
+          EXPECT_EQ(width, advances.Rounded(shown, em));
+          widest = std::max(widest, std::fabs(width - advances.Exact(shown, em)));
+          // Its ink ends at its last word's end.
+          set.push_back({page, rect->left + advances.Rounded(shown.substr(0, shown.find_last_not_of(' ') + 1), em)});
+          // The break: the next word would not have fitted by the same
+          // advances; with the unrounded ones it falls the same way but
+          // where rounding decides.
+          std::size_t next = line.start + line.length, wordEnd = text.find(' ', next);
+          if (!(line.flagsA & kLineLastOfParagraph) && next < text.size() && text[next] != ' ') {
+            std::string with = text.substr(line.start, (wordEnd == std::string::npos ? text.size() : wordEnd) - line.start);
+            if (std::all_of(with.begin(), with.end(), [](char c) { return (unsigned char)c >= 32; })) {
+              EXPECT_GT(advances.Rounded(with, em), measure) << "the next word fits: " << with;
+              bool exactFits = advances.Exact(with, em) <= measure;
+              otherBreaks += exactFits;
+              if (exactFits) EXPECT_LE(measure - advances.Exact(with, em), 0.5 * double(with.size())) << with;
+            }
+          }
+          EXPECT_LE(width, measure);
+        }
+        if (l == rect->lastLine || (line.flagsA & kLineLastOfRect)) break;
+        l = line.next;
+      }
+    }
+    if (composed == 2) break;
+  }
+  ASSERT_GT(lines, 2000);
+  std::printf("%d lines: a line at most %.1f twips off the font's unrounded advances; %d break a word earlier than "
+              "unrounded advances would\n",
+              lines, widest, otherBreaks);
+
+  // On paper: each line's last word ends where the formatter ends it,
+  // within a printer's unit (a twip) and the file's width of a glyph.
+  PrintSettings.options = kPrintAllPages;
+  ASSERT_EQ(Command(kCmdPrintDocument), 1);
+  std::vector<PrintedWord> words = Words("OUT/PROSE.PDF");
+  std::vector<Set> printed;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    bool lineEnds = i + 1 == words.size() || words[i + 1].page != words[i].page ||
+                    std::fabs(words[i + 1].bottom - words[i].bottom) > 1;
+    if (lineEnds) printed.push_back({words[i].page, std::lround(words[i].right * 20)});
+  }
+  std::size_t k = 0, matched = 0;
+  for (const Set& s : set) {
+    while (k < printed.size() && (printed[k].page < s.page || (printed[k].page == s.page && printed[k].right + 2 < s.right))) ++k;
+    if (k < printed.size() && printed[k].page == s.page && std::labs(printed[k].right - s.right) <= 1) {
+      ++matched;
+      ++k;
+    }
+  }
+  EXPECT_EQ(matched, set.size()) << "lines on paper not ending where the formatter ends them";
+}
+
+// The bitmap library's data file: "HV", a 24-bit picture of w x h, black
+// in its middle half, white round it.
+std::string BitmapPicture(int w, int h) {
+  int row = (w * 24 + 15) / 16 * 2;
+  auto word = [](int v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
+  std::string out = "HV" + word(w) + word(h) + word(row) + char(1) + char(24) + word(0) + word(0) + word(0x0A03);
+  for (int y = 0; y < h; ++y) {
+    std::string line(std::size_t(row), '\0');
+    for (int x = 0; x < w; ++x) {
+      bool black = x >= w / 4 && x < 3 * w / 4 && y >= h / 4 && y < 3 * h / 4;
+      line.replace(std::size_t(x) * 3, 3, 3, black ? '\0' : '\xFF');
+    }
+    out += line;
+  }
+  return out;
+}
+
+// full.vlm's picture made a bitmap: on the PDF printer, which does not
+// band, it goes to the page as its library draws it, with the bitmap's own
+// pixels, no snapshot of it at the printer's resolution made; on the
+// recording printer, which bands, the snapshot is made as before.
+TEST_F(PrintedPage, APictureOnAPrinterThatDoesNotBandGoesToThePageAsItsLibraryDrawsIt) {
+  Sample("full.sty");
+  Sample("full.vlm");
+  std::string vlm = testsupport::ReadHostFile(Host("DOCS/full.vlm"));
+  std::size_t type = vlm.find("\t\t.wmf\r\n");
+  ASSERT_NE(type, std::string::npos);
+  vlm.replace(type, 8, "\t\t.BMP\r\n");
+  std::ofstream(Host("DOCS/full.vlm"), std::ios::binary) << vlm;
+  std::ofstream(Host("DOCS/full.G01"), std::ios::binary) << BitmapPicture(64, 48);
+  static bool snapshot;
+  for (bool pdf : {true, false}) {
+    SCOPED_TRACE(pdf ? "PDF printer" : "recording printer");
+    std::string port = pdf ? "C:\\OUT\\PICTURE.PDF" : "LPT1:";
+    std::ofstream(Host("WINDOWS/WIN.INI")) << "[windows]\ndevice=Printer One," << (pdf ? kPdfDriver : kRecordingDriver)
+                                           << "," << port << "\n[devices]\nPrinter One=" << (pdf ? kPdfDriver : kRecordingDriver)
+                                           << "," << port << "\n[Printer One," << port
+                                           << "]\nOrientation=2\n[VLMVISD]\nbitmap=VLMPAINT.DLL,.BMP,CF_BITMAP\n";
+    ASSERT_TRUE(Start("C:\\DOCS\\full.vlm"));
+    Pump();
+    LoadWholeBody();
+    snapshot = false;
+    PrintJobHost.jobEnded = [](HDC) {
+      for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next)
+        if (Rec<FrameRecord>(h)->flags & kFramePicture) snapshot = Rec<FrameRecord>(h)->snapshot != 0;
+    };
+    PrintSettings.options = kPrintAllPages;
+    ASSERT_EQ(Command(kCmdPrintDocument), 1);
+    EXPECT_EQ(snapshot, !pdf);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    if (pdf) {
+      // One image (its library draws it in bands of rows), of no more
+      // pixels than the bitmap has.
+      std::string file = testsupport::ReadHostFile(Host("OUT/PICTURE.PDF"));
+      std::smatch size;
+      ASSERT_TRUE(std::regex_search(file, size, std::regex("/Width ([0-9]+) /Height ([0-9]+)")));
+      EXPECT_LE(std::stoi(size[1]), 64);
+      EXPECT_LE(std::stoi(size[2]), 48);
+      EXPECT_GT(std::stoi(size[2]), 1);
+      std::size_t images = 0;
+      const std::string colour = "/Subtype /Image /ColorSpace /DeviceRGB";
+      for (std::size_t at = file.find(colour); at != std::string::npos; at = file.find(colour, at + 1)) ++images;
+      EXPECT_EQ(images, 1u);
+    }
+    EndProgram();
+    boxes.clear();
+  }
 }
 
 }  // namespace
