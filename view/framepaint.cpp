@@ -350,8 +350,10 @@ int DrawFramePicture(HLOCAL frame, HDC hdc) {
   if (PictureFailed(frame)) return 0;
   RECT area;
   GetFrameInteriorRect(hdc, frame, &area, 2);
+  // On a printer that does not band the picture goes to the page itself,
+  // as its library draws it: no bitmap of it at the printer's resolution.
   bool snapshot = !(F(frame).pictureState & kPictureOpen) &&
-                  !(PictureHost.Printing && HasPictureCapability(frame, 4));
+                  !(PictureHost.Printing && (HasPictureCapability(frame, 4) || !(PrintJob.flags & kJobBanding)));
   if (snapshot && BlitCachedSnapshot(frame, hdc, area)) return 1;
   if (PictureHost.beginWait) PictureHost.beginWait();
   int ok = ActivatePicture(frame, kSourceStream);

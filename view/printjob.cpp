@@ -542,7 +542,7 @@ void PrintPages(HDC dc, bool endSheet) {
     int page = start;
     int lastPrinted = -1;
     for (;;) {
-      if (FormatToPage(WORD(std::min(page, int(kComposeToEnd))), false, false) < 0) return;
+      if (FormatToPage(WORD(std::min(page, int(kComposeToEnd))), false, true) < 0) return;
       if (CheckTextFits()) return;
       int current = Shown.ShownPage;
       if (!all && current < PrintSettings.firstPage) break;

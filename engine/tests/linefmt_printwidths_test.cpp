@@ -78,7 +78,7 @@ TEST_F(PrinterWidths, ProseIsAsWideOnPaperAsTheFormatterAndTheFontMakeIt) {
   ASSERT_GT(lines.size(), 4u);
   HDC ic = FormatDevice.device;
   const int dpi = GetDeviceCaps(ic, LOGPIXELSX);
-  ASSERT_EQ(dpi, 300);
+  ASSERT_EQ(dpi, 1440);  // a device unit is a twip
 
   // Each line printed from its left edge, as the painter draws a plain
   // left-aligned line.
@@ -138,13 +138,13 @@ TEST_F(PrinterWidths, ProseIsAsWideOnPaperAsTheFormatterAndTheFontMakeIt) {
     EXPECT_NEAR(paperLines[i].first, points(e.left), 0.5);
     EXPECT_NEAR(paperLines[i].second, points(e.right), 0.5);
     EXPECT_LE(e.right - e.left, measure);
-    // As wide as the font makes it. Each glyph's width is rounded to a
-    // device unit (the space, 12.5 at this size, gains half of one every
-    // time): within one device unit for every eight characters, 63 twips
-    // on a line of 97. Hinted widths made these lines up to 174 twips
-    // narrower.
-    double font12 = DesignWidth(file, e.text, 50) * 1440 / dpi;
-    EXPECT_NEAR(e.right - e.left, font12, 1440.0 / dpi * (1 + double(e.text.size()) / 8)) << font12;
+    // As wide as the font makes it. Each glyph's width is rounded once, to
+    // the twip the formatter keeps widths in: within half a twip a
+    // character. (Rounded to 300-dpi dots first, the space, 12.5 of them
+    // at this size, gained half a dot every time, and lines ran up to 63
+    // twips wide; hinted widths made them up to 174 twips narrower.)
+    double font12 = DesignWidth(file, e.text, 12 * dpi / 72) * 1440 / dpi;
+    EXPECT_NEAR(e.right - e.left, font12, 0.5 * double(e.text.size())) << font12;
   }
   for (RecordHandle h : handles) FreeLine(h);
   FreeParagraph(head);

@@ -1,6 +1,8 @@
-// Documents composed on the PostScript printer's information context, so
-// that positions are the printer's twips whatever the screen: paragraphs
-// in one style, one page layout, its description's columns.
+// Documents composed on a printer's information context, so that
+// positions are the printer's twips whatever the screen: paragraphs in one
+// style, one page layout, its description's columns. The printer is the
+// recording one, of 300 dpi, whose metrics the compositions' figures were
+// worked out on (the PostScript and PDF printers measure at 1440).
 #pragma once
 
 #include <array>
@@ -31,14 +33,18 @@ inline void PrintTo(const Placed& p, std::ostream* os) {
   *os << "{" << p.rect << ", " << p.paragraph << ", " << p.start << "+" << p.length << " @" << p.top << "}";
 }
 
+// WIN.INI's printer for composing.
+inline constexpr char kComposePrinterProfile[] =
+    "[windows]\ndevice=Test Printer,VLMTEST,LPT1:\n[devices]\nTest Printer=VLMTEST,LPT1:\n";
+
 class ComposeTest : public FontTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
     std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string())
-        << "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n";
+        << kComposePrinterProfile;
     ResetFormatDeviceHost();
-    lstrcpyn(Document.PrinterName, "PostScript Printer", sizeof Document.PrinterName);
+    lstrcpyn(Document.PrinterName, "Test Printer", sizeof Document.PrinterName);
     Document.DocumentOptions = 0;
     ASSERT_EQ(OpenFormatDevice(0), 1);
     style = NewDefaultStyle();

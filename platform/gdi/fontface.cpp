@@ -340,6 +340,10 @@ RealCache& Cache() {
 unsigned gGeneration = 1;
 
 constexpr int kMaxPixelsPerEm = 4096;
+// A printer's em: the largest size the program sets, 999 points, at the
+// printers' 1440 dpi. Their text goes to paper as outlines; what is
+// rasterised of it stays bound by the glyph box below.
+constexpr int kMaxPrinterPixelsPerEm = 20480;
 
 struct QuickEntry {
   LOGFONT lf;
@@ -382,7 +386,7 @@ void Measure(RealFont& f) {
       const FT_Glyph_Metrics& m = face->glyph->metrics;
       if ((m.width >> 6) > limit || (m.height >> 6) > limit) f.glyphs[static_cast<size_t>(b)] = kRefused;
     }
-    if (f.synthBold) ++adv;
+    if (f.synthBold) adv += f.boldShift;
     f.advance[static_cast<size_t>(b)] = adv;
     if (b >= 32) maxAdv = std::max(maxAdv, adv);
   }
@@ -474,10 +478,12 @@ std::unique_ptr<RealFont> Build(const FaceEntry& entry, const LOGFONT& lf, const
       int wantAvg = std::max(1, DeviceWidth(dc->s, lf.lfWidth));
       xppem = std::max(1, RoundDiv(static_cast<std::int64_t>(wantAvg) * upem, os2->xAvgCharWidth));
     }
-    // No face is realised beyond 4096 pixels an em: a damaged request must
-    // not ask the rasteriser for gigabyte glyphs.
-    ppem = std::min(ppem, kMaxPixelsPerEm);
-    xppem = std::clamp(xppem, 1, kMaxPixelsPerEm);
+    // No face is realised beyond 4096 pixels an em on a screen (a printer's
+    // em as above): a damaged request must not ask the rasteriser for
+    // gigabyte glyphs.
+    const int mostPerEm = dc->device.printerFaces ? kMaxPrinterPixelsPerEm : kMaxPixelsPerEm;
+    ppem = std::min(ppem, mostPerEm);
+    xppem = std::clamp(xppem, 1, mostPerEm);
     FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(xppem), static_cast<FT_UInt>(ppem));
     f->ppem = ppem;
     f->xppem = xppem;
@@ -498,6 +504,7 @@ std::unique_ptr<RealFont> Build(const FaceEntry& entry, const LOGFONT& lf, const
     // A printer sets type by the font's design widths; hinting fits
     // glyphs to screen pixels and would move every letter on paper.
     f->designWidths = dc->device.printerFaces;
+    if (f->designWidths) f->boldShift = std::max(1, RoundDiv(ppiX, 300));
   } else {
     // A bitmap face: the largest strike not above the request, else the
     // smallest one.
@@ -525,7 +532,7 @@ std::unique_ptr<RealFont> Build(const FaceEntry& entry, const LOGFONT& lf, const
     f->underlinePos = 1;
     f->strikePos = std::max(1, (f->ascent - f->internalLeading) / 3);
   }
-  if (f->synthBold) f->overhang = 1;
+  if (f->synthBold) f->overhang = f->boldShift;
   if (f->xppem == 0) f->xppem = f->ppem;
   f->path = path;
   f->faceIndex = index;
@@ -538,7 +545,7 @@ std::unique_ptr<RealFont> Build(const FaceEntry& entry, const LOGFONT& lf, const
     FT_Set_Transform(face, &m, nullptr);
   }
   if (f->avgWidth <= 0) f->avgWidth = f->advance['x'];
-  if (f->synthBold && FT_IS_SCALABLE(face)) ++f->avgWidth;
+  if (f->synthBold && FT_IS_SCALABLE(face)) f->avgWidth += f->boldShift;
   f->avgWidth = std::max(1, f->avgWidth);
   f->height = std::max(1, f->height);
   return f;

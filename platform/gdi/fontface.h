@@ -59,6 +59,11 @@ struct RealFont {
   int ppem = 0;
   int scale = 1;  // a bitmap face blown up by a whole factor
   bool synthBold = false;
+  // How far right a synthesised bold strikes the glyphs a second time,
+  // in device pixels: one, or for a printer's outline face a 300-dpi
+  // printer's pixel, so that bold looks the same at every printer's
+  // resolution (a bitmap face keeps its strikes' pixel).
+  int boldShift = 1;
   bool synthItalic = false;
   int height = 0;
   int ascent = 0;

@@ -143,8 +143,10 @@ struct RealFont;
 struct VectorSink {
   virtual ~VectorSink() = default;
   virtual void FillRects(const Rects& rects, std::uint32_t color) = 0;
-  // px and valid hold box's pixels row by row.
-  virtual void Image(const RECT& box, const std::vector<std::uint32_t>& px, const std::vector<std::uint8_t>& valid) = 0;
+  // px and valid hold an image of columns pixels a row, row by row, laid
+  // over box (its pixels when columns is box's width, else stretched).
+  virtual void Image(const RECT& box, int columns, const std::vector<std::uint32_t>& px,
+                     const std::vector<std::uint8_t>& valid) = 0;
   // An 8 x 8 pattern repeated over rects: pixel (x, y) takes pattern
   // entry ((y - orgY) & 7) * 8 + ((x - orgX) & 7) where its drawn bit is set.
   virtual void PatternFill(const Rects& rects, const std::array<std::uint32_t, 64>& pattern, std::uint64_t drawn,

@@ -333,6 +333,47 @@ bool CopyOneToOne(Canvas& c, Dc* src, POINT s0, POINT s1, int dw, int dh, const 
   return true;
 }
 
+// On paper the source goes as an image over the destination's visible
+// part, with no more pixels than the source has along each axis (an
+// enlarged picture is stretched by the page, not gathered at the
+// printer's resolution) and none outside the clip.
+BOOL ImageToSink(Canvas& c, Dc* dst, Dc* src, int xSrc, int ySrc, int widthSrc, int heightSrc, int dw, int dh,
+                 const RECT& full, const RECT& box) {
+  POINT s0 = ToDevice(src->s, POINT{xSrc, ySrc});
+  POINT s1 = ToDevice(src->s, POINT{xSrc + widthSrc, ySrc + heightSrc});
+  long long adw = std::abs(dw), adh = std::abs(dh);
+  long long gw = std::min<long long>(adw, std::max(1, std::abs(s1.x - s0.x)));
+  long long gh = std::min<long long>(adh, std::max(1, std::abs(s1.y - s0.y)));
+  // The cells of a gw x gh grid over full that the visible box meets; cell
+  // k runs from full's left + k * adw / gw.
+  auto first = [](long long from, long long ad, long long g) { return from * g / ad; };
+  auto past = [](long long to, long long ad, long long g) { return (to * g + ad - 1) / ad; };
+  long long cx0 = first(box.left - full.left, adw, gw), cx1 = past(box.right - full.left, adw, gw);
+  long long cy0 = first(box.top - full.top, adh, gh), cy1 = past(box.bottom - full.top, adh, gh);
+  if (cx0 >= cx1 || cy0 >= cy1) return TRUE;
+  if ((cx1 - cx0) * (cy1 - cy0) > (64ll << 20)) return FALSE;
+  RECT cells{static_cast<int>(cx0), static_cast<int>(cy0), static_cast<int>(cx1), static_cast<int>(cy1)};
+  Source s;
+  if (!GatherSource(dst, c.mono(), src, s0, s1, dw > 0 ? static_cast<int>(gw) : -static_cast<int>(gw),
+                    dh > 0 ? static_cast<int>(gh) : -static_cast<int>(gh), cells, s))
+    return FALSE;
+  auto edgeX = [&](long long k) { return static_cast<int>(full.left + k * adw / gw); };
+  auto edgeY = [&](long long k) { return static_cast<int>(full.top + k * adh / gh); };
+  RECT area{edgeX(cx0), edgeY(cy0), edgeX(cx1), edgeY(cy1)};
+  // A cell is drawn when its centre is visible.
+  Rects inside = RegionCombine(RegionFromRect(box.left, box.top, box.right, box.bottom), c.clip(), RGN_AND);
+  for (size_t k = 0; k < s.valid.size(); ++k) {
+    if (!s.valid[k]) continue;
+    long long i = cx0 + static_cast<long long>(k % static_cast<size_t>(s.width));
+    long long j = cy0 + static_cast<long long>(k / static_cast<size_t>(s.width));
+    int px = static_cast<int>(full.left + ((2 * i + 1) * adw) / (2 * gw));
+    int py = static_cast<int>(full.top + ((2 * j + 1) * adh) / (2 * gh));
+    if (!RegionContains(inside, px, py)) s.valid[k] = 0;
+  }
+  c.sink()->Image(area, s.width, s.px, s.valid);
+  return TRUE;
+}
+
 BOOL Blit(HDC hdc, int x, int y, int width, int height, HDC hsrc, int xSrc, int ySrc, int widthSrc,
           int heightSrc, DWORD rop) {
   Dc* dst = DcGet(hdc);
@@ -366,11 +407,11 @@ BOOL Blit(HDC hdc, int x, int y, int width, int height, HDC hsrc, int xSrc, int 
   RECT box{std::max(full.left, seen.left), std::max(full.top, seen.top), std::min(full.right, seen.right),
            std::min(full.bottom, seen.bottom)};
   if (box.left >= box.right || box.top >= box.bottom) return TRUE;
-  if (static_cast<long long>(box.right - box.left) * (box.bottom - box.top) > (64ll << 20)) return FALSE;
-  RECT win{box.left - full.left, box.top - full.top, box.right - full.left, box.bottom - full.top};
-
   Paint pattern;
   if (usesPattern && !BrushPaint(dst, c, dst->s.brush, pattern, true)) return TRUE;  // hollow brush
+  if (usesSource && c.sink()) return ImageToSink(c, dst, src, xSrc, ySrc, widthSrc, heightSrc, dw, dh, full, box);
+  if (static_cast<long long>(box.right - box.left) * (box.bottom - box.top) > (64ll << 20)) return FALSE;
+  RECT win{box.left - full.left, box.top - full.top, box.right - full.left, box.bottom - full.top};
 
   Source s;
   if (usesSource) {
@@ -381,17 +422,8 @@ BOOL Blit(HDC hdc, int x, int y, int width, int height, HDC hsrc, int xSrc, int 
   }
 
   if (c.sink()) {
-    // On paper: the source as an image, a pattern as a fill; what only
-    // inverts leaves nothing.
-    if (usesSource) {
-      Rects inside = RegionCombine(RegionFromRect(box.left, box.top, box.right, box.bottom), c.clip(), RGN_AND);
-      for (size_t k = 0; k < s.valid.size(); ++k) {
-        int px = static_cast<int>(k % static_cast<size_t>(s.width)) + box.left;
-        int py = static_cast<int>(k / static_cast<size_t>(s.width)) + box.top;
-        if (s.valid[k] && !RegionContains(inside, px, py)) s.valid[k] = 0;
-      }
-      c.sink()->Image(box, s.px, s.valid);
-    } else if (rop == BLACKNESS || rop == WHITENESS) {
+    // On paper a pattern is a fill; what only inverts leaves nothing.
+    if (rop == BLACKNESS || rop == WHITENESS) {
       Paint solid;
       solid.color = rop == BLACKNESS ? 0 : 0xFFFFFF;
       PaintRect(c, solid, box);

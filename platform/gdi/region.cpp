@@ -213,27 +213,18 @@ Spans Rasterise(const RECT& box, bool fill, double lineWidth, cairo_fill_rule_t 
   MaskArea area = MaskAreaOf(box, fill, lineWidth, limit);
   long l = area.l, t = area.t, r = area.r, b = area.b;
   int x0 = static_cast<int>(l);
-  int y0 = static_cast<int>(t);
   long w = r - l;
   long h = b - t;
-  // Shapes far larger than any surface are refused rather than allocated.
-  if (w <= 0 || h <= 0 || w > 32768 || h > 32768 || w * h > (64l << 20)) return spans;
-  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(w), static_cast<int>(h));
-  cairo_t* cr = cairo_create(mask);
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_set_fill_rule(cr, rule);
-  cairo_translate(cr, -x0, -y0);
-  build(cr);
-  if (fill) {
-    cairo_fill(cr);
-  } else {
-    cairo_set_line_width(cr, lineWidth);
-    cairo_stroke(cr);
-  }
-  cairo_destroy(cr);
-  cairo_surface_flush(mask);
-  const unsigned char* data = cairo_image_surface_get_data(mask);
-  int stride = cairo_image_surface_get_stride(mask);
+  // Shapes far larger than any page are refused rather than worked on (a
+  // legal page on its side at a printer's 1440 dpi is some 250 million
+  // pixels).
+  if (w <= 0 || h <= 0 || w > 32768 || h > 32768 || w * h > (256l << 20)) return spans;
+  // The mask is made a strip of rows at a time: a shape as large as a page
+  // at a printer's resolution needs no page-sized mask.
+  constexpr long kStripPixels = 4l << 20;
+  const long rows = std::max(1l, std::min(h, kStripPixels / w));
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(w), static_cast<int>(rows));
+  const int stride = cairo_image_surface_get_stride(mask);
   // Eight mask bytes at a time where they are all out or all in: the
   // top bit of each byte tells.
   constexpr std::uint64_t kTops = 0x8080808080808080ull;
@@ -242,16 +233,38 @@ Spans Rasterise(const RECT& box, bool fill, double lineWidth, cairo_fill_rule_t 
     std::memcpy(&v, at, sizeof v);
     return v & kTops;
   };
-  for (int y = 0; y < h; ++y) {
-    const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
-    int x = 0;
-    while (x < w) {
-      while (x + 8 <= w && eight(row + x) == 0) x += 8;
-      while (x < w && row[x] < 128) ++x;
-      int start = x;
-      while (x + 8 <= w && eight(row + x) == kTops) x += 8;
-      while (x < w && row[x] >= 128) ++x;
-      if (x > start) spans.push_back(Span{y + y0, start + x0, x + x0});
+  for (long top = t; top < b; top += rows) {
+    const long strip = std::min(rows, b - top);
+    unsigned char* data = cairo_image_surface_get_data(mask);
+    if (top != t) {  // a new surface comes cleared
+      cairo_surface_flush(mask);
+      std::memset(data, 0, static_cast<size_t>(stride) * static_cast<size_t>(rows));
+      cairo_surface_mark_dirty(mask);
+    }
+    cairo_t* cr = cairo_create(mask);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_fill_rule(cr, rule);
+    cairo_translate(cr, -x0, -static_cast<double>(top));
+    build(cr);
+    if (fill) {
+      cairo_fill(cr);
+    } else {
+      cairo_set_line_width(cr, lineWidth);
+      cairo_stroke(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(mask);
+    for (long y = 0; y < strip; ++y) {
+      const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+      int x = 0;
+      while (x < w) {
+        while (x + 8 <= w && eight(row + x) == 0) x += 8;
+        while (x < w && row[x] < 128) ++x;
+        int start = x;
+        while (x + 8 <= w && eight(row + x) == kTops) x += 8;
+        while (x < w && row[x] >= 128) ++x;
+        if (x > start) spans.push_back(Span{static_cast<int>(top + y), start + x0, x + x0});
+      }
     }
   }
   cairo_surface_destroy(mask);

@@ -339,7 +339,7 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
         double o = l.origin[static_cast<size_t>(i)];
         int ox = static_cast<int>(std::lround(bx + o * ca)), oy = static_cast<int>(std::lround(by - o * sa));
         AddGlyphSpans(g, ox + g.left, oy - g.top, all, spans);
-        if (f->synthBold) AddGlyphSpans(g, ox + g.left + 1, oy - g.top, all, spans);
+        if (f->synthBold) AddGlyphSpans(g, ox + g.left + f->boldShift, oy - g.top, all, spans);
       }
       spans = ClipSpans(spans, all);
       Rects inside = RegionFromSpans(std::move(spans));
@@ -393,7 +393,7 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
     const Glyph& g = GlyphOf(f, s[i]);
     int ox = at + g.left;
     AddGlyphSpans(g, ox, baseline - g.top, seen, spans);
-    if (f->synthBold) AddGlyphSpans(g, ox + 1, baseline - g.top, seen, spans);
+    if (f->synthBold) AddGlyphSpans(g, ox + f->boldShift, baseline - g.top, seen, spans);
   }
   n = static_cast<int>(count);
   if (n > 0 && f->request.lfUnderline) {

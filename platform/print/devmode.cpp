@@ -28,13 +28,13 @@ constexpr int kMaxCopies = 999;
 struct PaperSize {
   int code;
   const char* name;
-  int width, height;  // portrait, at 300 dpi
+  int width, height;  // portrait, in twips
   int button;
 };
 constexpr PaperSize kPaperSizes[] = {
-    {DMPAPER_LETTER, "Letter", 2550, 3300, kSetupLetter},
-    {DMPAPER_LEGAL, "Legal", 2550, 4200, kSetupLegal},
-    {DMPAPER_A4, "A4", 2480, 3508, kSetupA4},
+    {DMPAPER_LETTER, "Letter", 12240, 15840, kSetupLetter},
+    {DMPAPER_LEGAL, "Legal", 12240, 20160, kSetupLegal},
+    {DMPAPER_A4, "A4", 11906, 16838, kSetupA4},
 };
 
 const PaperSize* PaperSizeOf(int code) {
@@ -86,12 +86,12 @@ void FillDevMode(Kind kind, const std::string& device, const Settings& s, DEVMOD
   const PaperSize* p = PaperSizeOf(s.paperSize);
   bool landscape = s.orientation == DMORIENT_LANDSCAPE;
   // Tenths of a millimetre of the sheet as it is printed.
-  dm.dmPaperWidth = static_cast<std::int16_t>((landscape ? p->height : p->width) * 254 / 300);
-  dm.dmPaperLength = static_cast<std::int16_t>((landscape ? p->width : p->height) * 254 / 300);
+  dm.dmPaperWidth = static_cast<std::int16_t>((landscape ? p->height : p->width) * 254 / 1440);
+  dm.dmPaperLength = static_cast<std::int16_t>((landscape ? p->width : p->height) * 254 / 1440);
   dm.dmScale = 100;
   dm.dmCopies = static_cast<std::int16_t>(kind != Kind::Pdf ? s.copies : 1);
   dm.dmDefaultSource = static_cast<std::int16_t>(s.source);
-  dm.dmPrintQuality = 300;
+  dm.dmPrintQuality = static_cast<std::int16_t>(DotsPerInch(kind));
   dm.dmColor = 2;
   dm.dmDuplex = 1;
 }
@@ -298,17 +298,29 @@ bool MergeDevMode(Kind kind, const void* devMode, Settings& settings) {
   return true;
 }
 
-Paper PaperOf(const Settings& settings) {
+Paper PaperOf(Kind kind, const Settings& settings) {
   Paper p;
+  p.dpi = DotsPerInch(kind);
   const PaperSize* size = PaperSizeOf(settings.paperSize);
   if (!size) size = &kPaperSizes[0];
-  p.width = size->width;
-  p.height = size->height;
+  p.width = int((static_cast<long>(size->width) * p.dpi + 720) / 1440);
+  p.height = int((static_cast<long>(size->height) * p.dpi + 720) / 1440);
   if (settings.orientation == DMORIENT_LANDSCAPE) std::swap(p.width, p.height);
-  // Neither driver prints the outer quarter inch: both devices are the
-  // same, so that a document breaks its lines alike on either.
+  // No driver prints the outer quarter inch: the PostScript and PDF
+  // devices are the same, so that a document breaks its lines alike on
+  // either.
   p.offsetX = p.offsetY = p.dpi / 4;
   return p;
+}
+
+int DotsPerInch(Kind kind) {
+  // Vector output has no dots of its own: a device unit is a twip, so
+  // that an advance is the font's design width rounded once to the unit
+  // the formatter keeps widths in. (At 300 dpi each advance was rounded
+  // to a whole dot first: a 12.5-dot blank of 12 pt became 13, prose ran
+  // 0.4 % wide and one paragraph in seven broke a word early.) The
+  // recording driver stands for a banding printer of 300 dpi.
+  return kind == Kind::Recording ? 300 : 1440;
 }
 
 void JobQueued() {

@@ -155,11 +155,29 @@ struct Job : DcExtension, VectorSink {
     op.org = POINT{orgX & 7, orgY & 7};
   }
 
-  void Image(const RECT& box, const std::vector<std::uint32_t>& px, const std::vector<std::uint8_t>& valid) override {
+  void Image(const RECT& box, int columns, const std::vector<std::uint32_t>& px,
+             const std::vector<std::uint8_t>& valid) override {
     if (kind == Kind::Recording) log.push_back("IMAGE");
+    // A picture drawn in bands of rows (as the bitmap library draws one)
+    // is one image on paper: a seam between two images shows in a reader.
+    if (!page.empty()) {
+      PageOp& last = page.back();
+      int lastColumns = last.columns > 0 ? last.columns : last.box.right - last.box.left;
+      int thisColumns = columns > 0 ? columns : box.right - box.left;
+      if (last.type == PageOp::Image && last.box.left == box.left && last.box.right == box.right &&
+          last.box.bottom == box.top && lastColumns == thisColumns && last.px.size() == last.valid.size() &&
+          px.size() == valid.size()) {
+        last.columns = lastColumns;
+        last.box.bottom = box.bottom;
+        last.px.insert(last.px.end(), px.begin(), px.end());
+        last.valid.insert(last.valid.end(), valid.begin(), valid.end());
+        return;
+      }
+    }
     PageOp& op = NewOp();
     op.type = PageOp::Image;
     op.box = box;
+    op.columns = columns;
     op.px = px;
     op.valid = valid;
   }
@@ -180,6 +198,7 @@ struct Job : DcExtension, VectorSink {
     t.ppem = f->ppem;
     t.xppem = f->xppem;
     t.synthBold = f->synthBold;
+    t.boldShift = f->boldShift;
     t.synthItalic = f->synthItalic;
     t.scalable = f->face && FT_IS_SCALABLE(f->face);
     t.x = x;
@@ -216,7 +235,7 @@ struct Job : DcExtension, VectorSink {
       Placed p{&g, ox + g.left, oy - g.top};
       placed.push_back(p);
       box = RECT{std::min<int>(box.left, p.x), std::min<int>(box.top, p.y),
-                 std::max<int>(box.right, p.x + g.width + (f->synthBold ? 1 : 0)), std::max<int>(box.bottom, p.y + g.rows)};
+                 std::max<int>(box.right, p.x + g.width + (f->synthBold ? f->boldShift : 0)), std::max<int>(box.bottom, p.y + g.rows)};
     }
     RECT limit = RegionBox(clip);
     box = RECT{std::max(box.left, limit.left), std::max(box.top, limit.top), std::min(box.right, limit.right),
@@ -242,7 +261,7 @@ struct Job : DcExtension, VectorSink {
           int y = p.y + row;
           if (y < box.top || y >= box.bottom) continue;
           for (int col = 0; col < p.g->width; ++col) {
-            int xx = p.x + col + pass;
+            int xx = p.x + col + pass * f->boldShift;
             if (xx < box.left || xx >= box.right || !(bits[col / 8] & (0x80 >> (col % 8)))) continue;
             size_t k = static_cast<size_t>((y - box.top) * w + (xx - box.left));
             op.valid[k] = allowed[k];
@@ -593,7 +612,7 @@ HDC CreatePrinter(LPCSTR driver, LPCSTR device, LPCSTR port, const void* initDat
   std::string prt = port ? port : "";
   Settings settings = ReadSettings(kind, dev, prt, nullptr);
   if (initData && !MergeDevMode(kind, initData, settings)) return 0;
-  Paper paper = PaperOf(settings);
+  Paper paper = PaperOf(kind, settings);
   // An information context measures exactly as the printer prints: the
   // same device record.
   Dc* dc = DcNew(infoOnly ? DcKind::Info : DcKind::Printer, DeviceFor(kind, paper));
@@ -649,12 +668,14 @@ void PageOp::Clear() {
   empty(rects);
   color = 0;
   box = RECT{};
+  columns = 0;
   empty(px);
   empty(valid);
   TextRun& t = text;
   t.path.clear();
   t.faceIndex = t.ppem = t.xppem = 0;
   t.synthBold = t.synthItalic = false;
+  t.boldShift = 1;
   t.scalable = true;
   t.x = t.baseline = t.escapement = 0;
   empty(t.origins);

@@ -21,6 +21,7 @@ struct TextRun {
   int ppem = 0;
   int xppem = 0;
   bool synthBold = false;
+  int boldShift = 1;  // the second strike's offset, device pixels
   bool synthItalic = false;
   bool scalable = true;
   int x = 0;
@@ -41,6 +42,8 @@ struct PageOp {
   Rects rects;
   std::uint32_t color = 0;
   RECT box{};
+  // Image: pixels a row of px (0: box's width); its rows fill box.
+  int columns = 0;
   std::vector<std::uint32_t> px;
   std::vector<std::uint8_t> valid;
   TextRun text;
@@ -106,8 +109,11 @@ Settings ReadSettings(Kind kind, const std::string& device, const std::string& p
 // Merges the fields a DEVMODE sets; false, with settings unchanged, for a
 // record that is not a DEVMODE or a value the driver does not have.
 bool MergeDevMode(Kind kind, const void* devMode, Settings& settings);
-// Paper and printable area of the settings.
-Paper PaperOf(const Settings& settings);
+// Paper and printable area of the settings on the driver's device.
+Paper PaperOf(Kind kind, const Settings& settings);
+// The device's resolution: 1440 (a twip) for the PostScript and PDF
+// drivers, 300 for the recording driver.
+int DotsPerInch(Kind kind);
 
 // The spooler's count of jobs, with WM_SPOOLERSTATUS on every change.
 void JobQueued();

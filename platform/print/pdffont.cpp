@@ -226,7 +226,7 @@ struct PdfEncoding {
 struct PdfSize {
   PdfEncoding* encoding = nullptr;
   int xppem = 0;
-  bool bold = false;
+  int bold = 0;  // a synthesised bold's second strike offset
   int font = 0;  // resource number
   std::vector<double> width;  // by glyph id; negative: not used at this size
   std::vector<std::pair<unsigned, double>> widths;  // glyph id, width
@@ -512,7 +512,7 @@ PdfFace* PdfFonts::Face(const std::string& path, int index) {
   return f;
 }
 
-PdfSize* PdfFonts::Size(PdfFace* face, int xppem, bool bold, const std::string& bytes,
+PdfSize* PdfFonts::Size(PdfFace* face, int xppem, int bold, const std::string& bytes,
                         const std::vector<unsigned>& glyphs) {
   if (!face->trueType) return nullptr;
   auto fits = [&](PdfSize* s) {
@@ -583,12 +583,12 @@ bool PdfFonts::Glyph(PdfFace* face, PdfSize* size, unsigned gid, unsigned char b
     double& width = size->width[gid];
     if (width < 0) {
       // Whole device pixels, as the printer's metrics round them.
-      int px = gdi::RoundDiv(static_cast<std::int64_t>(face->advance[k]) * size->xppem, face->upem) + (size->bold ? 1 : 0);
+      int px = gdi::RoundDiv(static_cast<std::int64_t>(face->advance[k]) * size->xppem, face->upem) + size->bold;
       width = std::round(px * 1e9 / size->xppem) / 1e6;
       size->widths.emplace_back(gid, width);
     }
     out.width = width;
-    out.pixels = gdi::RoundDiv(static_cast<std::int64_t>(face->advance[k]) * size->xppem, face->upem) + (size->bold ? 1 : 0);
+    out.pixels = gdi::RoundDiv(static_cast<std::int64_t>(face->advance[k]) * size->xppem, face->upem) + size->bold;
     out.font = size->font;
     out.code = byte;
     if (!size->encoding->ch[byte]) size->encoding->ch[byte] = ch;

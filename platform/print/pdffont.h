@@ -42,9 +42,10 @@ class PdfFonts {
   // A TrueType face at a horizontal size for a run whose bytes show
   // those glyphs: a font of its own whose codes are the run's bytes
   // and whose widths are the advances the printer lays the glyphs out by
-  // (whole device pixels, one more for synthesised bold), so that text
-  // set by them needs no adjustments. Null for other faces.
-  PdfSize* Size(PdfFace* face, int xppem, bool bold, const std::string& bytes, const std::vector<unsigned>& glyphs);
+  // (whole device pixels, boldShift more for synthesised bold, 0 for
+  // none), so that text set by them needs no adjustments. Null for other
+  // faces.
+  PdfSize* Size(PdfFace* face, int xppem, int boldShift, const std::string& bytes, const std::vector<unsigned>& glyphs);
   // Glyph gid of face, shown by byte in size (where the face has sizes),
   // standing for character ch; false when the face has no such glyph.
   bool Glyph(PdfFace* face, PdfSize* size, unsigned gid, unsigned char byte, unsigned long ch, PdfGlyph& out);

@@ -312,10 +312,12 @@ class PdfWriter : public Writer {
     return op.valid.size() >= w * h;
   }
 
-  // The pixels, with the invalid ones masked out.
+  // The pixels, with the invalid ones masked out, stretched over the box.
   void DrawImage(const PageOp& op) {
-    size_t w = 0, h = 0;
-    if (!Sized(op, w, h) || op.px.size() < w * h) return;
+    if (op.box.right <= op.box.left || op.box.bottom <= op.box.top) return;
+    size_t w = op.columns > 0 ? static_cast<size_t>(op.columns) : static_cast<size_t>(op.box.right - op.box.left);
+    size_t h = op.px.size() / w;
+    if (h == 0 || op.valid.size() < w * h) return;
     std::string rgb(w * h * 3, '\xFF'), alpha;
     bool masked = false;
     for (size_t k = 0; k < w * h; ++k) {
@@ -389,7 +391,7 @@ class PdfWriter : public Writer {
     }
     if (left > right) return true;  // no ink
     const RECT& r = t.clip.front();
-    double x0 = t.x + em * left, x1 = t.x + em * right + (t.synthBold ? 1 : 0);
+    double x0 = t.x + em * left, x1 = t.x + em * right + (t.synthBold ? t.boldShift : 0);
     double y0 = t.baseline - t.ppem * high, y1 = t.baseline - t.ppem * low;
     return r.left <= x0 && x1 <= r.right && r.top <= y0 && y1 <= r.bottom;
   }
@@ -400,7 +402,7 @@ class PdfWriter : public Writer {
     PdfFace* face = fonts_.Face(t.path, t.faceIndex);
     if (!face) return;  // nothing of it can be drawn
     if (t.bytes.size() < n) return;
-    PdfSize* size = fonts_.Size(face, t.xppem, t.synthBold, t.bytes, t.glyphs);
+    PdfSize* size = fonts_.Size(face, t.xppem, t.synthBold ? t.boldShift : 0, t.bytes, t.glyphs);
     glyphs_.resize(n);
     for (size_t i = 0; i < n; ++i) {
       if (!fonts_.Glyph(face, size, t.glyphs[i], static_cast<unsigned char>(t.bytes[i]), t.chars[i], glyphs_[i]))
@@ -493,7 +495,7 @@ class PdfWriter : public Writer {
       if (t.escapement == 0) {
         // Upright (or slanted): from line to line by whole pixels.
         int kind = t.synthItalic ? kSlanted : kUpright;
-        int x = t.x + pass;
+        int x = t.x + pass * t.boldShift;
         if (kind == lineKind_) {
           if (x != lineX_ || t.baseline != lineY_) {
             PutInt(content_, x - lineX_);
@@ -515,7 +517,7 @@ class PdfWriter : public Writer {
         // Turned counter-clockwise on the page (y grows down).
         double angle = t.escapement * M_PI / 1800.0, cs = std::cos(angle), sn = std::sin(angle);
         double shear = t.synthItalic ? 0.2 : 0;
-        for (double v : {cs, -sn, cs * shear - sn, -sn * shear - cs, t.x + pass * cs, t.baseline - pass * sn}) {
+        for (double v : {cs, -sn, cs * shear - sn, -sn * shear - cs, t.x + pass * t.boldShift * cs, t.baseline - pass * t.boldShift * sn}) {
           PutReal(content_, v);
           content_ += ' ';
         }

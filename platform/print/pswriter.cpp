@@ -199,9 +199,12 @@ class PostScriptWriter : public Writer {
         break;
       }
       case PageOp::Image: {
-        int w = op.box.right - op.box.left, h = op.box.bottom - op.box.top;
-        if (w <= 0 || h <= 0) break;
-        o << "gsave " << op.box.left << ' ' << op.box.top << " translate " << w << ' ' << h << " scale\n"
+        // Its pixels stretched over the box.
+        int bw = op.box.right - op.box.left, bh = op.box.bottom - op.box.top;
+        int w = op.columns > 0 ? op.columns : bw;
+        int h = w > 0 ? static_cast<int>(op.px.size() / static_cast<size_t>(w)) : 0;
+        if (bw <= 0 || bh <= 0 || w <= 0 || h <= 0 || op.valid.size() < op.px.size()) break;
+        o << "gsave " << op.box.left << ' ' << op.box.top << " translate " << bw << ' ' << bh << " scale\n"
           << w << ' ' << h << " 8 [" << w << " 0 0 " << h << " 0 0] currentfile /ASCIIHexDecode filter false 3 colorimage\n";
         static const char* kHex = "0123456789ABCDEF";
         std::string line;
@@ -244,7 +247,7 @@ class PostScriptWriter : public Writer {
         o << '/' << f.name << " findfont [" << t.xppem << " 0 " << (t.synthItalic ? 0.2 * t.ppem : 0) << ' ' << -t.ppem
           << " 0 0] makefont setfont\n";
         for (int pass = 0; pass < (t.synthBold ? 2 : 1); ++pass) {
-          o << t.origins[0] + pass << " 0 moveto " << PsString(shown) << " [";
+          o << t.origins[0] + pass * t.boldShift << " 0 moveto " << PsString(shown) << " [";
           for (size_t i = 0; i < t.origins.size(); ++i) {
             int next = i + 1 < t.origins.size() ? t.origins[i + 1] : t.origins[i];
             o << next - t.origins[i] << ' ';

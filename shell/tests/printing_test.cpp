@@ -165,7 +165,12 @@ class Printing : public Program {
       WORD n = WORD(t.size());
       for (WORD at = 0; at < n;) {
         if (b[at] < 32) {
-          // A code inside a word leaves it one word on the page.
+          // A code inside a word leaves it one word on the page; a
+          // footnote's reference prints its number there.
+          if (b[at] == kFieldCode && at + 1 < n && b[at + 1] == 'F') {
+            WORD shown = FieldCodeText(b + at + 1);
+            all.append(CodeScan.CodeTextBuffer, shown);
+          }
           at = std::max<WORD>(WORD(at + 1), StepOverCode(b, at, n));
         } else {
           all += char(b[at++]);

@@ -82,7 +82,7 @@ class ViewPageTest : public ComposeTest {
   // WIN.INI with the printer and more sections.
   void WinIni(const std::string& more) {
     std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string())
-        << "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n" << more;
+        << kComposePrinterProfile << more;
   }
   // A page of prose in one column, with a paragraph of tabs.
   void ComposeProse(BYTE alignment = kStyleAlignLeft) {

@@ -337,8 +337,12 @@ TEST_F(Printing, HostQueuesTakeTheFinishedJobThroughTheSpooler) {
 // A page rendered by Ghostscript at the printer's resolution: its pixels.
 struct Raster {
   int width = 0, height = 0;
+  int left = 0, top = 0;  // the page pixel at the raster's corner
   std::string rgb;
   std::uint32_t At(int x, int y) const {
+    x -= left;
+    y -= top;
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFF;
     size_t k = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
     return (static_cast<std::uint32_t>(static_cast<unsigned char>(rgb[k])) << 16) |
            (static_cast<std::uint32_t>(static_cast<unsigned char>(rgb[k + 1])) << 8) |
@@ -353,6 +357,26 @@ Raster Render(const std::string& file) {
                                status);
   EXPECT_EQ(status, 0) << file;
   return ReadPpm(ppm, file);
+}
+// A part of a letter page at the printer's own resolution (a whole page
+// of 1440 dpi would be half a gigabyte), in page pixels from the paper's
+// corner.
+Raster RenderArea(const std::string& file, int dpi, const RECT& area) {
+  int status = 0;
+  int w = area.right - area.left, h = area.bottom - area.top;
+  // The page's corner goes that far left of the area and up from its foot.
+  double x = -area.left * 72.0 / dpi, y = 792 - area.bottom * 72.0 / dpi;
+  std::string ppm = RunProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r" + std::to_string(dpi),
+                                "-g" + std::to_string(w) + "x" + std::to_string(h), "-dFIXEDMEDIA", "-dTextAlphaBits=1",
+                                "-dGraphicsAlphaBits=1", "-sOutputFile=-", "-c",
+                                "<< /PageOffset [" + std::to_string(x) + " " + std::to_string(y) + "] >> setpagedevice",
+                                "-f", file},
+                               status);
+  EXPECT_EQ(status, 0) << file;
+  Raster r = ReadPpm(ppm, file);
+  r.left = area.left;
+  r.top = area.top;
+  return r;
 }
 Raster ReadPpm(const std::string& ppm, const std::string& file) {
   Raster r;
@@ -396,12 +420,13 @@ TEST_F(Printing, PatternBrushesGoOnPaperAsTheirPixels) {
     SetBkColor(dc, RGB(0, 0, 255));
     RECT box{300, 300, 400, 380};
     FillRect(dc, &box, checker);
+    int dpi = GetDeviceCaps(dc, LOGPIXELSX);
     EXPECT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
     EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
     DeleteDC(dc);
 
-    Raster page = Render(dir_ + "/" + name);
-    ASSERT_GT(page.width, 500) << driver;
+    Raster page = RenderArea(dir_ + "/" + name, dpi, RECT{offset.x + 250, offset.y + 250, offset.x + 450, offset.y + 430});
+    ASSERT_EQ(page.width, 200) << driver;
     int agree = 0, total = 0;
     for (int y = 305; y < 375; ++y) {
       for (int x = 305; x < 395; ++x) {
@@ -431,6 +456,7 @@ TEST_F(Printing, TurnedTextKeepsItsUnderlineOnPaper) {
     SetBkMode(dc, TRANSPARENT);
     TextOut(dc, 500, 900, "Up", 2);
     int w = LOWORD(GetTextExtent(dc, "Up", 2));
+    int dpi = GetDeviceCaps(dc, LOGPIXELSX);
     SelectObject(dc, GetStockObject(SYSTEM_FONT));
     DeleteObject(up);
     EXPECT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
@@ -438,8 +464,8 @@ TEST_F(Printing, TurnedTextKeepsItsUnderlineOnPaper) {
     DeleteDC(dc);
     // The underline: a black column right of the baseline (below the
     // turned text), as long as the text.
-    Raster page = Render(dir_ + "/" + name);
-    ASSERT_GT(page.width, 1000) << driver;
+    Raster page = RenderArea(dir_ + "/" + name, dpi, RECT{offset.x + 400, offset.y + 700, offset.x + 600, offset.y + 1000});
+    ASSERT_EQ(page.width, 200) << driver;
     int longest = 0;
     for (int x = 501; x < 520; ++x) {
       int run = 0;
@@ -471,6 +497,46 @@ TEST_F(Printing, AnInformationContextAnswersTheQueriesAndStartsNoJob) {
   EXPECT_EQ(Files(), 0u);
 }
 
+// At the printer's resolution (1440 dpi) what covers most of the page
+// still goes on it, without a buffer of the page's pixels: a picture
+// stretched over it takes no more pixels than its bitmap has, and a shape
+// as large as the page (some 130 million pixels) is drawn.
+TEST_F(Printing, APageSizedPictureAndShapeGoOnPaperWithTheirOwnPixels) {
+  HDC dc = CreateDC(kPdfDriver, "Printer", Dos("large.pdf").c_str(), nullptr);
+  ASSERT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 1440);
+  ASSERT_GT(Escape(dc, STARTDOC, 4, "Job", nullptr), 0);
+  POINT offset{};
+  Escape(dc, GETPRINTINGOFFSET, 0, nullptr, &offset);
+  SetMapMode(dc, MM_TWIPS);
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bm = CreateBitmap(64, 48, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(mem, bm);
+  PatBlt(mem, 0, 0, 64, 48, WHITENESS);
+  PatBlt(mem, 16, 12, 32, 24, BLACKNESS);
+  // Seven by nine inches, an inch in from the paper's corner.
+  EXPECT_TRUE(StretchBlt(dc, 1440 - 360, -(1440 - 360), 10080, -12960, mem, 0, 0, 64, 48, SRCCOPY));
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(bm);
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  EXPECT_TRUE(Ellipse(dc, 1440 - 360, -(1440 - 360), 1440 - 360 + 10080, -(1440 - 360 + 12960)));
+  EXPECT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+  EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+  DeleteDC(dc);
+  std::string pdf = Read("large.pdf");
+  EXPECT_NE(pdf.find("/Width 64 /Height 48"), std::string::npos) << "the picture's own pixels";
+  // At 72 dpi: the picture's black middle, and the ellipse's outline at
+  // its left and top, on the paper an inch and a quarter in.
+  Raster page = RenderArea(dir_ + "/large.pdf", 72, RECT{0, 0, 612, 792});
+  ASSERT_EQ(page.width, 612);
+  EXPECT_EQ(page.At(72 + 252, 72 + 324), 0u) << "the picture";
+  EXPECT_EQ(page.At(72 + 10, 72 + 10), 0xFFFFFFu);
+  int outline = 0;
+  for (int x = 70; x <= 74; ++x) outline += page.At(x, 72 + 324) != 0xFFFFFFu;
+  for (int y = 70; y <= 74; ++y) outline += page.At(72 + 252, y) != 0xFFFFFFu;
+  EXPECT_GE(outline, 2) << "the ellipse";
+}
+
 // FLUSHOUTPUT keeps what is on the page: a second small page drawn after
 // it lands on the same sheet. A copy count set after STARTDOC still makes
 // the PostScript file's copies.
@@ -491,9 +557,10 @@ TEST_F(Printing, FlushOutputKeepsTheMarksAndCopiesSetDuringTheJobCount) {
     POINT offset{};
     HDC ic = CreateIC(driver, "Printer", Dos(name).c_str(), nullptr);
     Escape(ic, GETPRINTINGOFFSET, 0, nullptr, &offset);
+    int dpi = GetDeviceCaps(ic, LOGPIXELSX);
     DeleteDC(ic);
-    Raster page = Render(dir_ + "/" + name);
-    ASSERT_GT(page.width, 1000) << driver;
+    Raster page = RenderArea(dir_ + "/" + name, dpi, RECT{offset.x, offset.y, offset.x + 800, offset.y + 400});
+    ASSERT_EQ(page.width, 800) << driver;
     EXPECT_EQ(page.At(200 + offset.x, 200 + offset.y), 0) << driver;
     EXPECT_EQ(page.At(600 + offset.x, 200 + offset.y), 0) << driver;
     if (driver == kPostScriptDriver) {
@@ -552,8 +619,8 @@ TEST_F(Printing, PostScriptAndPdfShowTheSameWordsWhereTheInformationContextMeasu
   SetMapMode(ic, MM_TWIPS);
   HFONT f = CreateFont(-240, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Times");
   SelectObject(ic, f);
-  POINT offset{75, 75};
   int dpi = GetDeviceCaps(ic, LOGPIXELSX);
+  POINT offset{dpi / 4, dpi / 4};  // the quarter inch no driver prints
   auto pointsX = [&](int twips) {
     POINT p{twips, 0};
     LPtoDP(ic, &p, 1);
@@ -755,7 +822,7 @@ TEST_F(DeviceModes, SettingsAreReadMergedCopiedAndWrittenToTheProfile) {
   EXPECT_EQ(out.dmDefaultSource, 4);
   EXPECT_EQ(Section("Laser,LPT1:"), "");
   HDC dc = CreateDC("VLMPS", "Laser", "LPT1:", nullptr);
-  EXPECT_EQ(PageSize(dc).x, 2550);
+  EXPECT_EQ(PageSize(dc).x, 12240);  // 8.5 inches in the printer's units, twips
   DeleteDC(dc);
 
   // Written: CreateDC and CreateIC start from the profile.
@@ -763,10 +830,10 @@ TEST_F(DeviceModes, SettingsAreReadMergedCopiedAndWrittenToTheProfile) {
   EXPECT_EQ(Section("Laser,LPT1:"), "Orientation=2;Paper Size=9;Paper Source=4;Copies=3;");
   dc = CreateDC("VLMPS", "Laser", "LPT1:", nullptr);
   HDC ic = CreateIC("VLMPS", "Laser", "LPT1:", nullptr);
-  EXPECT_EQ(PageSize(dc).x, 3508);
-  EXPECT_EQ(PageSize(dc).y, 2480);
+  EXPECT_EQ(PageSize(dc).x, 16838);  // 297 by 210 millimetres
+  EXPECT_EQ(PageSize(dc).y, 11906);
   EXPECT_EQ(GetDeviceCaps(ic, HORZRES), GetDeviceCaps(dc, HORZRES));
-  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 3508 - 150);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 16838 - 720);
   PAPERBININFO bins{};
   Escape(dc, GETSETPAPERBINS, 0, nullptr, &bins);
   EXPECT_EQ(bins.binNumber, 4);
@@ -777,7 +844,7 @@ TEST_F(DeviceModes, SettingsAreReadMergedCopiedAndWrittenToTheProfile) {
   // A DEVMODE as init data goes over the profile's settings.
   DEVMODE portrait = Wanted(DM_ORIENTATION, DMORIENT_PORTRAIT, 0, 0, 0);
   dc = CreateDC("VLMPS", "Laser", "LPT1:", &portrait);
-  EXPECT_EQ(PageSize(dc).x, 2480);
+  EXPECT_EQ(PageSize(dc).x, 11906);
   DeleteDC(dc);
 
   // A private profile keeps its own section.
@@ -1026,6 +1093,7 @@ TEST_F(Printing, BitmapFacesPrintTheirGlyphsWhereTheInformationContextPutsThem) 
       SelectObject(dc, printerFont);
       SetBkMode(dc, TRANSPARENT);
       TextOut(dc, 300, 300, text, n);
+      int dpi = GetDeviceCaps(dc, LOGPIXELSX);
       EXPECT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
       std::vector<std::string> log = PrintRecordedLog(dc);
       EXPECT_NE(std::find(log.begin(), log.end(), "GLYPHS VLMTest AB BAB"), log.end()) << driver;
@@ -1036,8 +1104,8 @@ TEST_F(Printing, BitmapFacesPrintTheirGlyphsWhereTheInformationContextPutsThem) 
       if (!file) continue;
 
       // Pixel for pixel what the screen drew from the same strike.
-      Raster page = Render(dir_ + "/" + name);
-      ASSERT_GT(page.width, 500) << driver;
+      Raster page = RenderArea(dir_ + "/" + name, dpi, RECT{offset.x + 280, offset.y + 280, offset.x + 580, offset.y + 360});
+      ASSERT_EQ(page.width, 300) << driver;
       int ink = 0, differ = 0;
       for (int y = 0; y < 80; ++y) {
         for (int x = 0; x < 300; ++x) {
@@ -1133,13 +1201,14 @@ HFONT FontOf(const char* face, int height) {
 
 TEST(PrinterMetrics, OutlineFacesMeasureByTheFontsOwnAdvances) {
   HDC ic = CreateIC(kPostScriptDriver, "PostScript Printer", "FILE:", nullptr);
-  ASSERT_EQ(GetDeviceCaps(ic, LOGPIXELSX), 300);
+  const int dpi = GetDeviceCaps(ic, LOGPIXELSX);
+  ASSERT_EQ(dpi, 1440);  // a device unit is a twip
   for (const HostFace& c : kHostFaces) {
     FontFile font(HostFontFile(c.family));
     ASSERT_TRUE(font.ok()) << c.family;
     for (int points : {10, 12}) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(points) + " pt");
-      int em = (points * 300 + 36) / 72;  // the character height in device units
+      int em = (points * dpi + 36) / 72;  // the character height in device units
       HFONT f = FontOf(c.name, -em);
       HGDIOBJ old = SelectObject(ic, f);
       TEXTMETRIC tm{};
@@ -1168,7 +1237,7 @@ TEST(PrinterMetrics, OutlineFacesMeasureByTheFontsOwnAdvances) {
     }
   }
   // In twips, as the formatter asks: 12 pt "i" and "m" are the font's
-  // 66.7 and 186.7 twips to the nearest device unit.
+  // 66.7 and 186.7 twips to the nearest device unit, a twip.
   SetMapMode(ic, MM_TWIPS);
   HFONT f = FontOf("Times New Roman", -240);
   SelectObject(ic, f);
@@ -1195,11 +1264,13 @@ TEST_F(Printing, ProseOnThePdfPrinterStandsWhereItsWidthsPutIt) {
     double left, right;  // points on the paper
   };
   std::vector<Expected> expected;
-  auto points = [&](int x) { return (x + off.x) * 72.0 / 300; };
-  int y = 300;
-  const int left = 150;
+  // 12 pt prose half an inch in, an inch down, a line a third of an inch.
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  auto points = [&](int x) { return (x + off.x) * 72.0 / dpi; };
+  int y = dpi;
+  const int left = dpi / 2;
   for (const HostFace& c : kHostFaces) {
-    HFONT f = FontOf(c.name, -50);
+    HFONT f = FontOf(c.name, -(12 * dpi / 72));
     HGDIOBJ old = SelectObject(dc, f);
     TextOut(dc, left, y, prose.data(), static_cast<int>(prose.size()));
     for (size_t i = 0; i < prose.size();) {
@@ -1211,7 +1282,7 @@ TEST_F(Printing, ProseOnThePdfPrinterStandsWhereItsWidthsPutIt) {
     }
     SelectObject(dc, old);
     DeleteObject(f);
-    y += 100;
+    y += dpi / 3;
   }
   ASSERT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
   ASSERT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
@@ -1376,7 +1447,9 @@ TEST_F(Printing, PdfTextLooksAsTheFontFilesOutlinesAndReadsBack) {
       std::string name = std::string("text.") + (driver == kPdfDriver ? "pdf" : "ps");
       HDC dc = CreateDC(driver, "Printer", Dos(name).c_str(), nullptr);
       ASSERT_GT(Escape(dc, STARTDOC, 4, "Text", nullptr), 0);
-      HFONT f = CreateFont(-80, 0, c.escapement, c.escapement, c.bold ? FW_BOLD : FW_NORMAL, c.italic, 0, 0,
+      // Placed in 300ths of an inch, the resolution the pages are drawn at.
+      const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+      HFONT f = CreateFont(-80 * dpi / 300, 0, c.escapement, c.escapement, c.bold ? FW_BOLD : FW_NORMAL, c.italic, 0, 0,
                            ANSI_CHARSET, 0, 0, 0, 0, family.c_str());
       SelectObject(dc, f);
       char face[LF_FACESIZE] = {};
@@ -1386,7 +1459,7 @@ TEST_F(Printing, PdfTextLooksAsTheFontFilesOutlinesAndReadsBack) {
       SetBkMode(dc, TRANSPARENT);
       std::string text;
       ASSERT_TRUE(Utf8ToSingleByte(c.text, CharSet::Ansi, text));
-      TextOut(dc, 600, 1400, text.data(), static_cast<int>(text.size()));
+      TextOut(dc, 600 * dpi / 300, 1400 * dpi / 300, text.data(), static_cast<int>(text.size()));
       SelectObject(dc, GetStockObject(SYSTEM_FONT));
       DeleteObject(f);
       EXPECT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
