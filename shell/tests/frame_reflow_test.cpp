@@ -148,6 +148,12 @@ TEST_P(FrameIntoWhiteSpace, LeavesThePageAsComposingItAfreshDoes) {
   if (r - l < 300) GTEST_SKIP() << "the window shows too little of the page";
   POINT a = PageToClient(l, t), z = PageToClient(r, b);
   ASSERT_TRUE(PtInRect(&client, a) && PtInRect(&client, z));
+  // The press and the release must reach the view, not the styles box
+  // standing over a corner of it.
+  for (POINT corner : {a, z}) {
+    ClientToScreen(view, &corner);
+    if (WindowFromPoint(corner) != view) GTEST_SKIP() << "another window stands over the frame's corner";
+  }
   Command(409);
   DragOnPage(l, t, r, b);
   ASSERT_NE(Document.PageFrames, 0) << "no frame made";
