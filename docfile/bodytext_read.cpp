@@ -138,7 +138,7 @@ bool ReadObjectContents(Decoder& d, std::string& out) {
       continue;
     }
     if (kind != '*' && kind != '/' && kind != '\\') {
-      ShowResMessage(FrameWindow, kMsgCannotOpenFile, kMbIconInformation, 1014);
+      ShowResMessage(App.FrameWindow, kMsgCannotOpenFile, kMbIconInformation, 1014);
       d.failed = true;
       return false;
     }

@@ -200,9 +200,9 @@ void ReportWriteError(const char* target) {
   char text[kMessageBufferBytes];
   if (FieldIo.LastFileError && FieldIo.LastFileError != 28) {
     FormatResString(kMsgWriteError, text, target);
-    AppMessageBox(FrameWindow, text, ProgramTitle(), kMbIconExclamation, 1013);
+    AppMessageBox(App.FrameWindow, text, ProgramTitle(), kMbIconExclamation, 1013);
   } else {
-    ShowResMessage(FrameWindow, kMsgDiskFull, kMbIconExclamation, 1066);
+    ShowResMessage(App.FrameWindow, kMsgDiskFull, kMbIconExclamation, 1066);
   }
 }
 

@@ -178,7 +178,7 @@ BOOL LoadNextBodyParagraph() {
   }
   if (!(Loader.LoadFlags & kLoadPosted) && Residency.BodyLoading) {
     Loader.LoadFlags |= kLoadPosted;
-    PostMessage(FrameWindow, AM_LOAD_NEXT, 0, 0);
+    PostMessage(App.FrameWindow, AM_LOAD_NEXT, 0, 0);
   }
   return TRUE;
 }

@@ -31,7 +31,7 @@ namespace {
 
 bool IsTag(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
-void Message(WORD id, WORD help) { ShowResMessage(FrameWindow, id, kMbIconInformation, help); }
+void Message(WORD id, WORD help) { ShowResMessage(App.FrameWindow, id, kMbIconInformation, help); }
 
 bool ReadFootnoteOptions(Stream* stream, bool* pending) {
   BYTE options;
@@ -406,7 +406,7 @@ int LoadStyleSheet(const char* name, const char* documentPath, bool merge, Strea
   if (!s) {
     char text[kMessageBufferBytes];
     FormatResString(kMsgCannotOpenSheet, text, sheet);
-    AppMessageBox(FrameWindow, text, ProgramTitle(), kMbIconInformation, 1038);
+    AppMessageBox(App.FrameWindow, text, ProgramTitle(), kMbIconInformation, 1038);
     return -1;
   }
   if (!merge) lstrcpyn(Document.StyleSheetName, sheet, sizeof Document.StyleSheetName);
@@ -460,7 +460,7 @@ BOOL LoadDocumentFile(const char* name, Stream** out) {
     WORD version = 0;
     Stream* s = OpenVersioned(name, &version);
     if (!s) {
-      ShowResMessage(FrameWindow, kMsgCannotReopen, kMbIconExclamation, 1037);
+      ShowResMessage(App.FrameWindow, kMsgCannotReopen, kMbIconExclamation, 1037);
       Document.DocumentLanguage = language;
       return FALSE;
     }

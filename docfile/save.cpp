@@ -31,7 +31,7 @@ int HostRename(const char* from, const char* to) { return std::rename(from, to);
 void ShowWithName(WORD id, const char* name, WORD style, WORD help) {
   char text[kMessageBufferBytes];
   FormatResString(id, text, name);
-  AppMessageBox(FrameWindow, text, ProgramTitle(), style, help);
+  AppMessageBox(App.FrameWindow, text, ProgramTitle(), style, help);
 }
 
 std::string Base36(unsigned n) {
@@ -172,7 +172,7 @@ BOOL SaveDocument(bool check, bool version3) {
       ReduceToFileName(name);
       char text[kMessageBufferBytes];
       FormatResString(kMsgAlreadyExists, text, name);
-      if (AppMessageBox(FrameWindow, text, ProgramTitle(), kMbYesNo | kMbIconStop | kMbSecondDefault, 1049) != kIdYes)
+      if (AppMessageBox(App.FrameWindow, text, ProgramTitle(), kMbYesNo | kMbIconStop | kMbSecondDefault, 1049) != kIdYes)
         return FALSE;
     }
   }

@@ -60,7 +60,7 @@ bool SnapshotsKeptAsSideFiles() {
 void ShowWithName(WORD id, const char* name) {
   char text[kMessageBufferBytes];
   FormatResString(id, text, name);
-  AppMessageBox(FrameWindow, text, ProgramTitle(), kMbIconInformation, 1043);
+  AppMessageBox(App.FrameWindow, text, ProgramTitle(), kMbIconInformation, 1043);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace {
 void ShowWithName(WORD id, const char* name, WORD help) {
   char text[kMessageBufferBytes];
   FormatResString(id, text, name);
-  AppMessageBox(FrameWindow, text, ProgramTitle(), kMbIconInformation, help);
+  AppMessageBox(App.FrameWindow, text, ProgramTitle(), kMbIconInformation, help);
 }
 
 // The marks a sheet write sets, to be given back when it fails.
@@ -133,7 +133,7 @@ BOOL UpdateStyleSheetFile(HLOCAL firstStyle, const char* path) {
   Marks* given = nullptr;
   auto fail = [&](WORD id, WORD help) {
     if (given) given->Restore();
-    if (id) ShowResMessage(FrameWindow, id, kMbIconInformation, help);
+    if (id) ShowResMessage(App.FrameWindow, id, kMbIconInformation, help);
     CloseStream(in);
     CloseStream(out);
     DosDelete(temp);

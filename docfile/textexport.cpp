@@ -34,7 +34,7 @@ constexpr WORD kAsciiQuiet = 0x40;
 void ShowNamed(WORD id, const char* name, WORD style, WORD help) {
   char text[kMessageBufferBytes];
   FormatResString(id, text, name);
-  AppMessageBox(FrameWindow, text, ProgramTitle(), style, help);
+  AppMessageBox(App.FrameWindow, text, ProgramTitle(), style, help);
 }
 
 // The filter, its buffer and the chunk being gathered.
@@ -149,7 +149,7 @@ int ExportDocument(int mode, const char* target, const char* library, WORD textO
     ReduceToFileName(name);
     char text[kMessageBufferBytes];
     FormatResString(kMsgAlreadyExists, text, name);
-    if (AppMessageBox(FrameWindow, text, ProgramTitle(), kMbYesNo | kMbIconQuestion | kMbSecondDefault, 1042) !=
+    if (AppMessageBox(App.FrameWindow, text, ProgramTitle(), kMbYesNo | kMbIconQuestion | kMbSecondDefault, 1042) !=
         kIdYes)
       return 0;
   }
@@ -169,7 +169,7 @@ int ExportDocument(int mode, const char* target, const char* library, WORD textO
   if (!run.chunk) {
     if (run.buffer) GlobalFree(run.buffer);
     FreeLibrary(run.library);
-    ShowResMessage(FrameWindow, kMsgOutOfSystemMemory, kMbIconExclamation, 1005);
+    ShowResMessage(App.FrameWindow, kMsgOutOfSystemMemory, kMbIconExclamation, 1005);
     return -6;
   }
   std::string temp;
@@ -187,7 +187,7 @@ int ExportDocument(int mode, const char* target, const char* library, WORD textO
   GlobalUnlock(run.buffer);
   // The temporary file is ours, made just now: the filter may write it.
   WORD word = kExportOverwrite;
-  WORD window = WORD(FrameWindow);
+  WORD window = WORD(App.FrameWindow);
   WORD status = run.open(&word, temp.c_str(), &window, run.buffer);
   int result = 1;
   if (status != 0) {

@@ -68,7 +68,7 @@ void ShowImportMessage(WORD id, const char* name, WORD style, WORD help) {
     FormatResString(id, text, name);
   else
     LoadResString(id, text, sizeof text);
-  AppMessageBox(FrameWindow, text, ProgramTitle(), style, help);
+  AppMessageBox(App.FrameWindow, text, ProgramTitle(), style, help);
 }
 
 // 1 a chunk is in the buffer, kEnd the file is exhausted, kFailed a read

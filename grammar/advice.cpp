@@ -14,7 +14,8 @@
 #include "sntw.h"
 #include "stats.h"
 
-AdviceState g_advice;
+AdviceState Advice;
+void reset_advice() { Advice = AdviceState{}; }
 
 namespace {
 
@@ -25,11 +26,11 @@ enum AdviceControl : int {
 };
 constexpr int kAdviceDialog = 11747;
 
-bool Running() { return g_shell.checkState == 0; }
+bool Running() { return Shell.checkState == 0; }
 
 std::vector<std::string> Replacements() {
   std::vector<std::string> out;
-  const std::string& all = g_driver.problem.replacements;
+  const std::string& all = Driver.problem.replacements;
   for (std::size_t at = 0; at <= all.size() && !all.empty();) {
     std::size_t tab = all.find('\t', at);
     if (tab == std::string::npos) tab = all.size();
@@ -44,13 +45,13 @@ void SetText(TkWin d, int id, const std::string& text) { tk_set_control_text(d, 
 // The cells a token takes: its first cell and as many shown cells as its
 // length.
 bool TokenCells(int token, int& from, int& to) {
-  if (token < 0 || token >= g_sentence.count) return false;
-  std::int64_t at = g_driver.at[std::size_t(token)] - g_ring.flushedCells;
-  if (g_driver.at[std::size_t(token)] < 0 || at < 0 || at >= g_ring.count) return false;
+  if (token < 0 || token >= Sentence.count) return false;
+  std::int64_t at = Driver.at[std::size_t(token)] - Ring.flushedCells;
+  if (Driver.at[std::size_t(token)] < 0 || at < 0 || at >= Ring.count) return false;
   from = int(at);
-  int k = from, left = std::max<int>(1, g_sentence.tokens[std::size_t(token)].length);
-  while (k < g_ring.count && left > 0) {
-    if (!(g_ring.cells[std::size_t(ring_index(k))].flags & kHidden)) --left;
+  int k = from, left = std::max<int>(1, Sentence.tokens[std::size_t(token)].length);
+  while (k < Ring.count && left > 0) {
+    if (!(Ring.cells[std::size_t(ring_index(k))].flags & kHidden)) --left;
     ++k;
   }
   to = k;
@@ -59,22 +60,22 @@ bool TokenCells(int token, int& from, int& to) {
 
 // Moves the positions of the tokens behind a changed place by delta.
 void MoveTokens(std::int64_t place, std::int64_t delta) {
-  for (int i = 0; i < g_sentence.count; ++i)
-    if (g_driver.at[std::size_t(i)] > place) g_driver.at[std::size_t(i)] += delta;
+  for (int i = 0; i < Sentence.count; ++i)
+    if (Driver.at[std::size_t(i)] > place) Driver.at[std::size_t(i)] += delta;
 }
 
 }  // namespace
 
 std::string show_context_line() {
-  const ProblemRecord& p = g_driver.problem;
+  const ProblemRecord& p = Driver.problem;
   if (p.first == -1) return "< Above Paragraph >";
   if (p.first == -2) return "< Previous Sentence >";
   if (p.first < 0) return "< Previous Item >";
   std::string line;
-  for (int i = p.first; i < p.first + p.count && i < g_sentence.count; ++i) {
-    std::string word = std::string(g_sentence.text_of(i)).substr(0, 39);
+  for (int i = p.first; i < p.first + p.count && i < Sentence.count; ++i) {
+    std::string word = std::string(Sentence.text_of(i)).substr(0, 39);
     // The token's own capitals as far as the tokeniser kept them.
-    const Token& t = g_sentence.tokens[std::size_t(i)];
+    const Token& t = Sentence.tokens[std::size_t(i)];
     if (t.caseForm == kAllCaps)
       for (char& c : word) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
     else if ((t.caseForm == kCapitalised || t.caseForm == kHyphenCaps) && !word.empty() && word[0] >= 'a' && word[0] <= 'z')
@@ -87,51 +88,51 @@ std::string show_context_line() {
 }
 
 bool compute_problem_context(int first, int count) {
-  g_advice.longContext = false;
+  Advice.longContext = false;
   int from = 0, to = 0, lastFrom = 0, lastTo = 0;
   if (first >= 0 && !TokenCells(first, from, to)) {
-    g_advice.longContext = true;
+    Advice.longContext = true;
     first = -2;
   }
   if (first < 0) {
-    g_advice.contextFrom = g_advice.contextTo = std::max(0, g_ring.count - 1 - g_ring.pushedCount);
-    return !g_advice.longContext;
+    Advice.contextFrom = Advice.contextTo = std::max(0, Ring.count - 1 - Ring.pushedCount);
+    return !Advice.longContext;
   }
   if (!TokenCells(first + count - 1, lastFrom, lastTo)) lastTo = to;
-  g_advice.contextFrom = from;
-  g_advice.contextTo = std::max(to, lastTo);
+  Advice.contextFrom = from;
+  Advice.contextTo = std::max(to, lastTo);
   return true;
 }
 
 void set_advice_buttons(TkWin d) {
-  bool running = Running() && g_driver.pending;
-  bool writing = g_shell.writingAllowed;
-  tk_set_control_text(d, kNext, running || g_shell.checkState != 1 ? "&Next Problem" : "&Quit Check");
-  bool selected = g_advice.selected >= 0;
+  bool running = Running() && Driver.pending;
+  bool writing = Shell.writingAllowed;
+  tk_set_control_text(d, kNext, running || Shell.checkState != 1 ? "&Next Problem" : "&Quit Check");
+  bool selected = Advice.selected >= 0;
   tk_enable_control(d, kReplace, running && writing && selected);
   tk_enable_control(d, kReplaceNext, running && writing && selected);
   tk_enable_control(d, kIgnoreClass, running);
   tk_enable_control(d, kHelp, running);
   tk_enable_control(d, kMarkButton, running && writing);
   tk_enable_control(d, kEdit, running && writing);
-  bool spelling = g_driver.problem.spelling;
+  bool spelling = Driver.problem.spelling;
   tk_show_control(d, kLearnWord, spelling);
   tk_show_control(d, kIgnorePhrase, !spelling);
-  tk_enable_control(d, spelling ? kLearnWord : kIgnorePhrase, running && g_driver.problem.phraseTest);
+  tk_enable_control(d, spelling ? kLearnWord : kIgnorePhrase, running && Driver.problem.phraseTest);
 }
 
 void fill_advice_dialog(TkWin d) {
-  g_advice.selected = -1;
+  Advice.selected = -1;
   SendDlgItemMessage(d, kList, LB_RESETCONTENT, 0, 0);
   bool any = false;
-  if (g_shell.checkState == 1 || !g_driver.pending) {
+  if (Shell.checkState == 1 || !Driver.pending) {
     SetText(d, kStatusLine, load_message(5760));
     SetText(d, kAdvice, "");
     SetText(d, kContext, "");
   } else {
-    const ProblemRecord& p = g_driver.problem;
+    const ProblemRecord& p = Driver.problem;
     char status[80];
-    std::snprintf(status, sizeof status, "Rule Class: %s", g_dict.classes[std::size_t(p.ruleClass)].name.c_str());
+    std::snprintf(status, sizeof status, "Rule Class: %s", RuleDictionary.classes[std::size_t(p.ruleClass)].name.c_str());
     SetText(d, kStatusLine, status);
     SetText(d, kContext, show_context_line().substr(0, 58));
     SetText(d, kAdvice, p.advice);
@@ -143,7 +144,7 @@ void fill_advice_dialog(TkWin d) {
     // The only replacement is the one chosen: nothing to choose between.
     if (all.size() == 1) {
       SendDlgItemMessage(d, kList, LB_SETCURSEL, 0, 0);
-      g_advice.selected = 0;
+      Advice.selected = 0;
     }
     char percent[40];
     std::snprintf(percent, sizeof percent, "      %d%% checked   ", percent_read());
@@ -154,49 +155,49 @@ void fill_advice_dialog(TkWin d) {
 }
 
 void show_problem() {
-  if (!compute_problem_context(g_driver.problem.first, g_driver.problem.count) && g_advice.longContext)
+  if (!compute_problem_context(Driver.problem.first, Driver.problem.count) && Advice.longContext)
     show_messages(5761, 5762);
   // The check window shows the line the problem starts on, the problem
   // highlighted and the caret at its start.
   layout_context_lines(false, 0);
-  g_display.top = 0;
-  g_editor.selectionShown = false;
-  g_advice.highlight = false;
+  Display.top = 0;
+  Editor.selectionShown = false;
+  Advice.highlight = false;
   int at = -1;
-  for (int n = 0; n < int(g_display.lines.size()); ++n) {
-    const ContextLine& line = g_display.lines[std::size_t(n)];
-    if (g_advice.contextFrom >= line.first && g_advice.contextFrom < line.first + line.cells) {
+  for (int n = 0; n < int(Display.lines.size()); ++n) {
+    const ContextLine& line = Display.lines[std::size_t(n)];
+    if (Advice.contextFrom >= line.first && Advice.contextFrom < line.first + line.cells) {
       at = n;
       break;
     }
   }
   if (at >= 0) {
-    scroll_context(kScrollToLine, at - g_display.fit / 2);
-    g_editor.caret = g_advice.contextFrom;
-    g_advice.highlight = true;
-  } else if (g_display.tooMany) {
+    scroll_context(kScrollToLine, at - Display.fit / 2);
+    Editor.caret = Advice.contextFrom;
+    Advice.highlight = true;
+  } else if (Display.tooMany) {
     show_message("Sorry - Too many lines for the editor.  Error will not be displayed.");
   }
-  g_display.changed = true;
-  if (g_shell.check) tk_invalidate(g_shell.check);
-  if (g_shell.parts) tk_invalidate(g_shell.parts);
+  Display.changed = true;
+  if (Shell.check) tk_invalidate(Shell.check);
+  if (Shell.parts) tk_invalidate(Shell.parts);
   update_clipboard_window();
 }
 
 bool replace_problem_text(const std::string& replacement) {
-  const ProblemRecord& p = g_driver.problem;
-  if (replacement.empty() || !g_shell.writingAllowed || p.first < 0) return false;
+  const ProblemRecord& p = Driver.problem;
+  if (replacement.empty() || !Shell.writingAllowed || p.first < 0) return false;
   int from = 0, to = 0, lastFrom = 0, lastTo = 0;
   if (!TokenCells(p.first, from, to) || !TokenCells(p.first + p.count - 1, lastFrom, lastTo)) return false;
   to = std::max(to, lastTo);
-  std::int64_t place = g_driver.at[std::size_t(p.first)];
-  std::int64_t before = g_ring.flushedCells + g_ring.count;
-  bool revision = g_prefs.prefs.wp.revisionProtocol != 0;
+  std::int64_t place = Driver.at[std::size_t(p.first)];
+  std::int64_t before = Ring.flushedCells + Ring.count;
+  bool revision = Preferences.prefs.wp.revisionProtocol != 0;
   // The shown cells of the problem go (kept as deleted under the revision
   // protocol); codes among them stay.
   int k = from;
   for (int end = to; k < end;) {
-    RingCell& c = g_ring.cells[std::size_t(ring_index(k))];
+    RingCell& c = Ring.cells[std::size_t(ring_index(k))];
     if (c.flags & kHidden) {
       ++k;
       continue;
@@ -206,35 +207,35 @@ bool replace_problem_text(const std::string& replacement) {
       ++k;
       continue;
     }
-    for (int j = k; j + 1 < g_ring.count; ++j)
-      g_ring.cells[std::size_t(ring_index(j))] = g_ring.cells[std::size_t(ring_index(j + 1))];
-    --g_ring.count;
+    for (int j = k; j + 1 < Ring.count; ++j)
+      Ring.cells[std::size_t(ring_index(j))] = Ring.cells[std::size_t(ring_index(j + 1))];
+    --Ring.count;
     --end;
     to = end;
   }
   if (!insert_text(replacement, from)) return false;
-  MoveTokens(place, g_ring.flushedCells + g_ring.count - before);
-  g_advice.textChanged = true;
-  g_display.changed = true;
-  if (g_shell.check) tk_invalidate(g_shell.check);
+  MoveTokens(place, Ring.flushedCells + Ring.count - before);
+  Advice.textChanged = true;
+  Display.changed = true;
+  if (Shell.check) tk_invalidate(Shell.check);
   return true;
 }
 
 void resume_check() {
   set_status(3);
   run_check(kCheckInteractive);
-  if (g_driver.pending) show_problem();
+  if (Driver.pending) show_problem();
 }
 
 void place_advice_dialog(TkWin d) {
-  if (!d || !g_shell.check) return;
+  if (!d || !Shell.check) return;
   RECT dialog, check;
   GetWindowRect(d, &dialog);
-  GetWindowRect(g_shell.check, &check);
+  GetWindowRect(Shell.check, &check);
   int w = dialog.right - dialog.left, h = dialog.bottom - dialog.top;
-  int row = std::max(0, cell_place(g_advice.contextFrom).line - g_display.top);
-  POINT line = {0, row * g_grid.rowHeight};
-  ClientToScreen(g_shell.check, &line);
+  int row = std::max(0, cell_place(Advice.contextFrom).line - Display.top);
+  POINT line = {0, row * Grid.rowHeight};
+  ClientToScreen(Shell.check, &line);
   // At the check window's right, below the problem's line: under the
   // check window, so that no line of the context is hidden, or, when the
   // screen has no room there, two rows below the line; above the line
@@ -242,8 +243,8 @@ void place_advice_dialog(TkWin d) {
   int x = check.right - w;
   int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
   int y = check.bottom;
-  if (y + h > screenHeight) y = line.y + 2 * g_grid.rowHeight;
-  if (y + h > screenHeight) y = line.y - g_grid.rowHeight - h;
+  if (y + h > screenHeight) y = line.y + 2 * Grid.rowHeight;
+  if (y + h > screenHeight) y = line.y - Grid.rowHeight - h;
   x = std::clamp(x, 0, std::max(0, screenWidth - w));
   y = std::clamp(y, 0, std::max(0, screenHeight - h));
   SetWindowPos(d, 0, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -254,11 +255,11 @@ namespace {
 // 1 with the next problem shown, 0 when the check reached its end: the
 // dialog is then left.
 int NextProblem(TkWin d) {
-  if (g_shell.checkState != 1) resume_check();
-  if (g_shell.checkState == 1 && !g_driver.pending) {
+  if (Shell.checkState != 1) resume_check();
+  if (Shell.checkState == 1 && !Driver.pending) {
     set_status(6);
     refresh_menus();
-    g_advice.dialog = 0;
+    Advice.dialog = 0;
     return 0;
   }
   fill_advice_dialog(d);
@@ -268,12 +269,12 @@ int NextProblem(TkWin d) {
 int Handler(TkWin d, int control) {
   switch (control) {
     case 0: {
-      g_advice.dialog = d;
+      Advice.dialog = d;
       for (int id : {kList, kOr, kReplace, kReplaceNext}) tk_show_control(d, id, false);
       // The first problem, when the check has not begun.
       int r = 1;
-      if (!g_advice.started) {
-        g_advice.started = true;
+      if (!Advice.started) {
+        Advice.started = true;
         r = NextProblem(d);
         refresh_menus();
       }
@@ -281,13 +282,13 @@ int Handler(TkWin d, int control) {
       return r;
     }
     case kNext:
-      if (g_shell.checkState == 1) {
-        g_advice.dialog = 0;
+      if (Shell.checkState == 1) {
+        Advice.dialog = 0;
         return 0;
       }
       return NextProblem(d);
     case kList:
-      g_advice.selected = int(SendDlgItemMessage(d, kList, LB_GETCURSEL, 0, 0));
+      Advice.selected = int(SendDlgItemMessage(d, kList, LB_GETCURSEL, 0, 0));
       set_advice_buttons(d);
       return 1;
     case kReplace:
@@ -305,38 +306,38 @@ int Handler(TkWin d, int control) {
       return control == kReplaceNext ? NextProblem(d) : 1;
     }
     case kMarkButton: {
-      const ProblemRecord& p = g_driver.problem;
+      const ProblemRecord& p = Driver.problem;
       std::vector<std::string> tokens;
       for (int i = std::max(p.first, 0); p.first >= 0 && i < p.first + p.count; ++i)
-        tokens.emplace_back(g_sentence.text_of(i));
-      write_error_report(tokens, g_dict.classes[std::size_t(p.ruleClass)].name, p.advice);
+        tokens.emplace_back(Sentence.text_of(i));
+      write_error_report(tokens, RuleDictionary.classes[std::size_t(p.ruleClass)].name, p.advice);
       // Mark writes the advice with the mark, whatever the marking runs do.
-      std::uint8_t& include = g_prefs.prefs.options[kOptIncludeAdvice];
+      std::uint8_t& include = Preferences.prefs.options[kOptIncludeAdvice];
       std::uint8_t kept = include;
       include = 1;
       mark_driver_problem(p.first, p.advice);
       include = kept;
-      ++g_totals.problemsMarked;
+      ++DocumentTotals.problemsMarked;
       return NextProblem(d);
     }
     case kIgnorePhrase:
-      learn_ignored_phrase(g_driver.problem.first, g_driver.problem.count);
+      learn_ignored_phrase(Driver.problem.first, Driver.problem.count);
       return NextProblem(d);
     case kLearnWord: return NextProblem(d);
     case kIgnoreClass:
-      g_driver.ignoredClasses[std::size_t(g_driver.problem.ruleClass)] = 1;
+      Driver.ignoredClasses[std::size_t(Driver.problem.ruleClass)] = 1;
       return NextProblem(d);
-    case kHelp: open_help(g_dict.classes[std::size_t(g_driver.problem.ruleClass)].name); return 1;
+    case kHelp: open_help(RuleDictionary.classes[std::size_t(Driver.problem.ruleClass)].name); return 1;
     case kEdit:
-      if (!g_advice.editHinted) {
-        g_advice.editHinted = true;
+      if (!Advice.editHinted) {
+        Advice.editHinted = true;
         show_message(load_message(5763));
       }
-      if (g_shell.check) SetFocus(g_shell.check);
+      if (Shell.check) SetFocus(Shell.check);
       return 1;
     case IDCANCEL:
-      g_advice.dialog = 0;
-      if (g_shell.checkState != 1) stop_check();
+      Advice.dialog = 0;
+      if (Shell.checkState != 1) stop_check();
       return 0;
     default: return 1;
   }
@@ -345,14 +346,14 @@ int Handler(TkWin d, int control) {
 }  // namespace
 
 void open_advice_dialog() {
-  if (g_advice.dialog) return;
-  g_advice.started = false;
-  g_advice.editHinted = false;
-  g_advice.textChanged = false;
-  g_advice.dialog = tk_dialog_modeless(kAdviceDialog, Handler);
+  if (Advice.dialog) return;
+  Advice.started = false;
+  Advice.editHinted = false;
+  Advice.textChanged = false;
+  Advice.dialog = tk_dialog_modeless(kAdviceDialog, Handler);
   // A dialog that ran a check without problems to its end has closed
   // itself; only one that never opened is a failure.
-  if (!g_advice.dialog && !g_advice.started) show_message(load_message(5764));
+  if (!Advice.dialog && !Advice.started) show_message(load_message(5764));
 }
 
 int advice_dialog_handler(TkWin dialog, int control) { return Handler(dialog, control); }

@@ -13,19 +13,19 @@ namespace {
 constexpr int kNounBits = kNoun | kPlural;
 constexpr int kParticiples = kPastParticiple | kPresentParticiple;
 
-bool In(int i) { return i >= 0 && i < g_sentence.count; }
+bool In(int i) { return i >= 0 && i < Sentence.count; }
 int T(int i) {
-  if (i == g_sentence.count) return kEndOfTokens;
+  if (i == Sentence.count) return kEndOfTokens;
   if (!In(i)) return 0;
-  int t = g_sentence.tokens[std::size_t(i)].type;
+  int t = Sentence.tokens[std::size_t(i)].type;
   return t >= 0 ? t & ~kFound : t;
 }
 bool Has(int i, int mask) { return T(i) > 0 && (T(i) & mask) != 0; }
 bool Only(int i, int mask) { return T(i) > 0 && (T(i) & ~mask) == 0; }
-std::string_view Text(int i) { return In(i) ? std::string_view(g_sentence.text_of(i)) : std::string_view(); }
-int Mark(int i) { return In(i) ? g_sentence.tokens[std::size_t(i)].mark : 0; }
+std::string_view Text(int i) { return In(i) ? std::string_view(Sentence.text_of(i)) : std::string_view(); }
+int Mark(int i) { return In(i) ? Sentence.tokens[std::size_t(i)].mark : 0; }
 void Set(int i, int type) {
-  if (In(i)) g_sentence.tokens[std::size_t(i)].type = std::int16_t(type);
+  if (In(i)) Sentence.tokens[std::size_t(i)].type = std::int16_t(type);
 }
 bool IsArticleOrDeterminer(int i) { return T(i) == kArticle || is_determiner_word(i); }
 bool IsPossessive(int i) {
@@ -37,7 +37,7 @@ bool IsVerbForm(int i) { return Has(i, kVerb | kPast | kToBe); }
 bool IsPunctuation(int i) { return In(i) && T(i) < -99 && T(i) != kNumber; }
 
 // Tokens from i to the end of the sentence (the end marker not counted).
-int Rest(int i) { return g_sentence.count > i ? g_sentence.count - i : 0; }
+int Rest(int i) { return Sentence.count > i ? Sentence.count - i : 0; }
 
 // A noun phrase at i: adverbs, adjectives, then nouns and adjectives; its
 // length when it ends as `plural` asks, else -1.
@@ -78,8 +78,8 @@ int PrepositionalPhrase(int i) {
   bool tokenPrep = Only(i, kPreposition) && !is_temporal_word(i) && !is_clause_separator(T(prev));
   if (prepOnly2 || tokenPrep) return 0;
   if ((is_word(prev, kFwAnd) || is_word(prev, kFwOr)) && Has(two, kNounBits) && Mark(two)) {
-    g_sentence.tokens[std::size_t(prev)].mark = std::uint8_t(Mark(two));
-    if (In(i)) g_sentence.tokens[std::size_t(i)].mark = std::uint8_t(Mark(two));
+    Sentence.tokens[std::size_t(prev)].mark = std::uint8_t(Mark(two));
+    if (In(i)) Sentence.tokens[std::size_t(i)].mark = std::uint8_t(Mark(two));
     return 0;
   }
   return -1;
@@ -136,7 +136,7 @@ bool is_bad_after_possessive(int i) {
 
 int class_test(int i, char letter) {
   int prev = i - 1, two = i - 2, three = i - 3;
-  bool falseProblems = g_prefs.prefs.options[kOptMoreFalse] != 0;
+  bool falseProblems = Preferences.prefs.options[kOptMoreFalse] != 0;
   switch (letter) {
     case '%': return prev == 0 || (In(two) && is_clause_separator(T(two))) ? 0 : -1;
     case '.': return T(i) == kEndPunct || T(i) == kEndBeforeQuote || T(i) == kEndTwoBlanks ? 1 : -1;
@@ -150,7 +150,7 @@ int class_test(int i, char letter) {
         return -1;
       return 0;
     }
-    case 'C': return In(prev) && g_sentence.tokens[std::size_t(prev)].caseForm == kAllCaps ? 0 : -1;
+    case 'C': return In(prev) && Sentence.tokens[std::size_t(prev)].caseForm == kAllCaps ? 0 : -1;
     case 'F':
       if (!In(two) || IsArticleOrDeterminer(two)) return -1;
       return T(i) == kNoun || is_object_pronoun(i) || IsVerbForm(two) ? 0 : -1;
@@ -222,12 +222,12 @@ int class_test(int i, char letter) {
       return SingularPhrase(i);
     }
     case 'o':
-      if (In(two) && ((Text(two) == "us" && g_sentence.tokens[std::size_t(two)].caseForm == kAllCaps) || Mark(two)))
+      if (In(two) && ((Text(two) == "us" && Sentence.tokens[std::size_t(two)].caseForm == kAllCaps) || Mark(two)))
         return -1;
       if (T(prev) == kPast) return 0;
       return !Question() && !IsVerbForm(three) ? 0 : -1;
     case 'p':
-      if (i >= g_sentence.count || T(i) == kEndOfTokens) return 1;
+      if (i >= Sentence.count || T(i) == kEndOfTokens) return 1;
       if (Has(i, kPresentParticiple | kAdverb)) {
         if (Has(two, kVerb | kPreposition)) return -1;
         if (falseProblems && Has(i, kAdverb) && Has(i + 1, kNounBits)) return -1;

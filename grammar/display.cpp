@@ -9,7 +9,8 @@
 #include "driver.h"
 #include "stats.h"
 
-DisplayState g_display;
+DisplayState Display;
+void reset_display() { Display = DisplayState{}; }
 
 namespace {
 
@@ -18,26 +19,26 @@ constexpr int kPosWidth = 71;
 constexpr int kPosRows = 11;
 constexpr std::uint8_t kPilcrow = 182;
 
-const RingCell& Cell(int k) { return g_ring.cells[std::size_t(ring_index(k))]; }
+const RingCell& Cell(int k) { return Ring.cells[std::size_t(ring_index(k))]; }
 bool Hidden(const RingCell& c) { return (c.flags & kHidden) != 0; }
 bool LineEnd(const RingCell& c) { return c.ch == '\n' || (c.flags & kLineEnd); }
 bool Blank(const RingCell& c) { return c.ch == ' ' || c.ch == '\t'; }
 // The cells of the text the check window shows: what the ring holds
 // before the characters pushed back.
-int ContextEnd() { return std::max(0, g_ring.count - g_ring.pushedCount); }
+int ContextEnd() { return std::max(0, Ring.count - Ring.pushedCount); }
 
 // A cell as the context shows it.
 char Shown(const RingCell& c) {
   std::uint8_t ch = c.ch;
   if (ch == 9 || ch == 13 || ch == 14 || ch == 31) return ' ';
-  if (ch == 169 && g_prefs.prefs.wp.format() == 39) return ' ';
+  if (ch == 169 && Preferences.prefs.wp.format() == 39) return ' ';
   return char(ch);
 }
 
 }  // namespace
 
 void layout_context_lines(bool printing, int first) {
-  DisplayState& d = g_display;
+  DisplayState& d = Display;
   d.lines.clear();
   d.tooMany = false;
   const int width = printing ? 70 : d.width;
@@ -83,8 +84,8 @@ void layout_context_lines(bool printing, int first) {
 }
 
 std::string context_line_text(int n) {
-  if (n < 0 || n >= int(g_display.lines.size())) return {};
-  const ContextLine& line = g_display.lines[std::size_t(n)];
+  if (n < 0 || n >= int(Display.lines.size())) return {};
+  const ContextLine& line = Display.lines[std::size_t(n)];
   std::string text;
   for (int k = line.first; k < line.first + line.cells; ++k) {
     const RingCell& c = Cell(k);
@@ -95,14 +96,14 @@ std::string context_line_text(int n) {
 }
 
 void draw_context(TkWin win, bool printing) {
-  int height = printing ? g_grid.lineHeight : g_grid.rowHeight;
-  int top = printing ? 0 : g_display.top;
-  int y = printing ? g_display.printTop : 0;
-  for (int n = top; n < int(g_display.lines.size()); ++n, y += height) {
-    if (!printing && n - top >= g_display.fit) break;
-    tk_draw_text(win, g_grid.columnWidth, y, context_line_text(n).c_str());
+  int height = printing ? Grid.lineHeight : Grid.rowHeight;
+  int top = printing ? 0 : Display.top;
+  int y = printing ? Display.printTop : 0;
+  for (int n = top; n < int(Display.lines.size()); ++n, y += height) {
+    if (!printing && n - top >= Display.fit) break;
+    tk_draw_text(win, Grid.columnWidth, y, context_line_text(n).c_str());
   }
-  if (printing) g_display.printTop = y;
+  if (printing) Display.printTop = y;
 }
 
 namespace {
@@ -110,7 +111,7 @@ namespace {
 // The cells from..to inverted where the check window shows them, line by
 // line, measured on the text as drawn.
 void InvertCells(TkWin win, int from, int to) {
-  const DisplayState& d = g_display;
+  const DisplayState& d = Display;
   for (int n = d.top; n < int(d.lines.size()) && n - d.top < d.fit; ++n) {
     const ContextLine& line = d.lines[std::size_t(n)];
     int a = std::max(from, line.first), b = std::min(to, line.first + line.cells);
@@ -123,22 +124,22 @@ void InvertCells(TkWin win, int from, int to) {
     }
     if (inside == 0) continue;
     std::string text = context_line_text(n);
-    int x = g_grid.columnWidth + tk_text_width(win, text.c_str(), before);
-    int right = g_grid.columnWidth + tk_text_width(win, text.c_str(), before + inside);
-    int y = (n - d.top) * g_grid.rowHeight;
-    tk_invert_rect(win, {x, y, right, y + g_grid.rowHeight});
+    int x = Grid.columnWidth + tk_text_width(win, text.c_str(), before);
+    int right = Grid.columnWidth + tk_text_width(win, text.c_str(), before + inside);
+    int y = (n - d.top) * Grid.rowHeight;
+    tk_invert_rect(win, {x, y, right, y + Grid.rowHeight});
   }
 }
 
 }  // namespace
 
 void draw_selection(TkWin win) {
-  const EditorState& e = g_editor;
+  const EditorState& e = Editor;
   if (e.selectionShown) {
     InvertCells(win, std::min(e.selectionStart, e.selectionEnd), std::max(e.selectionStart, e.selectionEnd));
-  } else if (g_advice.highlight && g_advice.contextTo > g_advice.contextFrom) {
+  } else if (Advice.highlight && Advice.contextTo > Advice.contextFrom) {
     // The problem is highlighted while no selection is shown.
-    InvertCells(win, g_advice.contextFrom, g_advice.contextTo);
+    InvertCells(win, Advice.contextFrom, Advice.contextTo);
   }
 }
 
@@ -152,40 +153,40 @@ void draw_check_screen(TkWin win, bool printing) {
   if (!printing) {
     RECT client = tk_client_rect(win);
     tk_fill_rect(win, client);
-    g_display.fit = std::max(1, int(client.bottom - client.top) / std::max(1, g_grid.rowHeight));
-    int width = context_width(int(client.right - client.left) / std::max(1, g_grid.columnWidth));
-    if (width != g_display.width) g_display.changed = true;
-    g_display.width = width;
+    Display.fit = std::max(1, int(client.bottom - client.top) / std::max(1, Grid.rowHeight));
+    int width = context_width(int(client.right - client.left) / std::max(1, Grid.columnWidth));
+    if (width != Display.width) Display.changed = true;
+    Display.width = width;
   } else {
     // A title box across 80 widths of "W", then the document and the date.
-    int lh = g_grid.lineHeight, top = g_display.printTop;
-    RECT box = {0, top, 80 * g_grid.wideWidth, top + 2 * lh};
+    int lh = Grid.lineHeight, top = Display.printTop;
+    RECT box = {0, top, 80 * Grid.wideWidth, top + 2 * lh};
     tk_draw_rect(win, box);
     std::string title = load_message(320);
     tk_draw_text(win, (box.right - tk_text_width(win, title.c_str())) / 2, top + lh / 2, title.c_str());
     char line[160];
-    std::snprintf(line, sizeof line, "%s         %s", g_shell.inputName.c_str(), g_display.printDate.substr(0, 16).c_str());
+    std::snprintf(line, sizeof line, "%s         %s", Shell.inputName.c_str(), Display.printDate.substr(0, 16).c_str());
     tk_draw_text(win, 0, top + 3 * lh, line);
-    g_display.printTop = top + 5 * lh;
+    Display.printTop = top + 5 * lh;
   }
-  if (g_shell.checkState == 0 && g_driver.pending) {
-    if (g_display.changed || printing) layout_context_lines(printing, 0);
+  if (Shell.checkState == 0 && Driver.pending) {
+    if (Display.changed || printing) layout_context_lines(printing, 0);
     draw_context(win, printing);
     if (!printing) {
       draw_selection(win);
-      tk_set_scroll(win, 0, std::max(0, int(g_display.lines.size()) - g_display.fit), g_display.top);
+      tk_set_scroll(win, 0, std::max(0, int(Display.lines.size()) - Display.fit), Display.top);
       place_caret();
     }
-  } else if (g_shell.checkState == 1) {
-    int y = printing ? g_display.printTop : 30;
+  } else if (Shell.checkState == 1) {
+    int y = printing ? Display.printTop : 30;
     tk_draw_text(win, 50, y, " ****No additional errors in document****");
-    if (printing) g_display.printTop = y + 2 * g_grid.lineHeight;
+    if (printing) Display.printTop = y + 2 * Grid.lineHeight;
   }
   tk_set_tools(win, saved);
 }
 
 void scroll_context(int kind, int amount) {
-  DisplayState& d = g_display;
+  DisplayState& d = Display;
   int last = std::max(0, int(d.lines.size()) - d.fit);
   switch (kind) {
     case kScrollLineUp: --d.top; break;
@@ -199,29 +200,29 @@ void scroll_context(int kind, int amount) {
 
 void draw_progress(TkWin win) {
   if (!win) return;
-  ++g_display.progressDraws;
+  ++Display.progressDraws;
   StatsPage page;
-  std::string name = base_name(g_shell.inputName).substr(0, 12);
+  std::string name = base_name(Shell.inputName).substr(0, 12);
   page.add(2, 2, "Proofreading:");
   page.add(22, 2, name);
   page.add(2, 4, "Sentences checked:");
-  page.add(22, 4, std::to_string(long(g_totals.sentences)));
+  page.add(22, 4, std::to_string(long(DocumentTotals.sentences)));
   page.add(2, 6, "Problems marked:");
-  page.add(22, 6, std::to_string(long(g_totals.problemsMarked)));
+  page.add(22, 6, std::to_string(long(DocumentTotals.problemsMarked)));
   page.add(2, 8, "% Checked:");
   draw_page(win, page);
   RECT client = tk_client_rect(win);
-  int left = 26 * g_grid.columnWidth, right = std::max<int>(left, int(client.right) - 20);
+  int left = 26 * Grid.columnWidth, right = std::max<int>(left, int(client.right) - 20);
   TkTools saved = tk_get_tools(win);
   TkTools bar = saved;
   bar.brush = color_scheme_colors(color_scheme()).highlight;
   tk_set_tools(win, bar);
-  RECT r = {left, 7 * g_grid.rowHeight, left + (right - left) * percent_read() / 100, 8 * g_grid.rowHeight};
+  RECT r = {left, 7 * Grid.rowHeight, left + (right - left) * percent_read() / 100, 8 * Grid.rowHeight};
   tk_fill_rect(win, r);
   tk_set_tools(win, saved);
 }
 
-void show_progress(int) { draw_progress(g_shell.progress); }
+void show_progress(int) { draw_progress(Shell.progress); }
 
 const ColorScheme& color_scheme_colors(int scheme) {
   static const ColorScheme kSchemes[3] = {
@@ -234,8 +235,8 @@ const ColorScheme& color_scheme_colors(int scheme) {
 }
 
 std::string pos_tags_of_token(int token) {
-  if (token < 0 || token >= g_sentence.count) return {};
-  int t = g_sentence.tokens[std::size_t(token)].type;
+  if (token < 0 || token >= Sentence.count) return {};
+  int t = Sentence.tokens[std::size_t(token)].type;
   if (t > 0) {
     static const char* const kBits[] = {"n", "plural-n", "abrv", "v", "past", "past-p", "pres-p", "to-be",
                                         "adj", "adv", "pron", "prep", "conj", nullptr, "*"};
@@ -278,8 +279,8 @@ std::vector<std::string> pos_rows() {
     upper.clear();
     lower.clear();
   };
-  for (int i = 0; i < g_sentence.count && int(rows.size()) < kPosRows; ++i) {
-    std::string word = g_sentence.text_of(i);
+  for (int i = 0; i < Sentence.count && int(rows.size()) < kPosRows; ++i) {
+    std::string word = Sentence.text_of(i);
     bool printable = std::any_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) > 32; });
     if (!printable) word = " ";
     std::string tags = pos_tags_of_token(i);
@@ -306,19 +307,19 @@ void draw_pos_window(TkWin win, bool printing) {
   tk_set_tools(win, tools);
   int y = 0;
   if (printing) {
-    y = g_display.printTop;
+    y = Display.printTop;
     tk_draw_text(win, 0, y, load_message(300).c_str());
-    y += 2 * g_grid.lineHeight;
+    y += 2 * Grid.lineHeight;
   } else {
     tk_fill_rect(win, tk_client_rect(win));
   }
   std::vector<std::string> rows = pos_rows();
-  for (std::size_t r = 0; r < rows.size(); ++r, y += g_grid.rowHeight) {
+  for (std::size_t r = 0; r < rows.size(); ++r, y += Grid.rowHeight) {
     tools.fore = r % 2 ? c.highlight : c.text;
     tk_set_tools(win, tools);
-    tk_draw_text(win, g_grid.columnWidth, y, rows[r].c_str());
+    tk_draw_text(win, Grid.columnWidth, y, rows[r].c_str());
   }
-  if (printing) g_display.printTop = y;
+  if (printing) Display.printTop = y;
   tk_set_tools(win, saved);
 }
 
@@ -331,19 +332,19 @@ std::string ShortName(const std::string& name) { return name.size() > 12 ? base_
 
 StatsPage start_screen_page() {
   StatsPage page;
-  const WordProcessorRecord& wp = g_prefs.prefs.wp;
+  const WordProcessorRecord& wp = Preferences.prefs.wp;
   const char* none = "Not specified.";
-  bool document = g_shell.documentSelected && !g_shell.inputName.empty();
-  std::string input = document ? ShortName(g_shell.inputName) : none;
-  std::string saved = g_shell.outputNamed ? base_name(g_shell.outputName)
-                      : document          ? ShortName(g_shell.inputName)
-                      : g_shell.outputName.empty() ? none
-                                                   : ShortName(g_shell.outputName);
+  bool document = Shell.documentSelected && !Shell.inputName.empty();
+  std::string input = document ? ShortName(Shell.inputName) : none;
+  std::string saved = Shell.outputNamed ? base_name(Shell.outputName)
+                      : document          ? ShortName(Shell.inputName)
+                      : Shell.outputName.empty() ? none
+                                                   : ShortName(Shell.outputName);
   std::string backup = "Default.";
   if (document) {
-    std::string b = g_shell.inputName;
-    if (!g_shell.outputNamed && set_extension(b, ".gbk")) backup = ShortName(b);
-    else backup = ShortName(g_shell.inputName);
+    std::string b = Shell.inputName;
+    if (!Shell.outputNamed && set_extension(b, ".gbk")) backup = ShortName(b);
+    else backup = ShortName(Shell.inputName);
   }
   page.add(23, 2, "VELMORA EDITION", true);
   page.add(15, 5, "Word Processor:");
@@ -351,8 +352,8 @@ StatsPage start_screen_page() {
   page.add(15, 8, "Writing style:");
   page.add(35, 8, writing_style_name());
   page.add(15, 11, "Preferences:");
-  const char* id = g_prefs.prefs.idMessage;
-  page.add(35, 11, std::string(id, strnlen(id, sizeof g_prefs.prefs.idMessage)));
+  const char* id = Preferences.prefs.idMessage;
+  page.add(35, 11, std::string(id, strnlen(id, sizeof Preferences.prefs.idMessage)));
   page.add(15, 17, "File to Proofread:");
   page.add(35, 17, input);
   page.add(15, 20, "File Saved As:");
@@ -363,11 +364,11 @@ StatsPage start_screen_page() {
 }
 
 void draw_start_screen(TkWin win) {
-  if (!win || g_shell.checkWindowOpen || g_shell.displayMode == 5 || g_shell.displayMode == 17) return;
+  if (!win || Shell.checkWindowOpen || Shell.displayMode == 5 || Shell.displayMode == 17) return;
   const ColorScheme& c = color_scheme_colors(color_scheme());
   TkTools saved = tk_get_tools(win);
   TkTools tools = saved;
-  int cw = g_grid.columnWidth, rh = g_grid.rowHeight;
+  int cw = Grid.columnWidth, rh = Grid.rowHeight;
   for (int top : {3, 15}) {
     RECT box = {9 * cw, top * rh, 71 * cw, (top + 11) * rh};
     RECT shadow = {box.left + cw, box.top + rh / 3, box.right + cw, box.bottom + rh / 3};
@@ -387,14 +388,14 @@ void draw_start_screen(TkWin win) {
 }
 
 void draw_color_setup_screen(TkWin win) {
-  if (!win || g_shell.displayMode != 17) return;
+  if (!win || Shell.displayMode != 17) return;
   const ColorScheme& c = color_scheme_colors(color_scheme());
   TkTools saved = tk_get_tools(win);
   TkTools tools = saved;
-  int cw = g_grid.columnWidth, rh = g_grid.rowHeight;
+  int cw = Grid.columnWidth, rh = Grid.rowHeight;
   tools.brush = tools.back = c.background;
   tk_set_tools(win, tools);
-  RECT screen = {0, 0, g_grid.screen.right, g_grid.status.top};
+  RECT screen = {0, 0, Grid.screen.right, Grid.status.top};
   tk_fill_rect(win, screen);
   // Each label in the colour it names: the background's on a strip of
   // the text colour, so that it shows.

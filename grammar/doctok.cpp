@@ -16,21 +16,21 @@ struct ReaderState {
   std::uint8_t last = 0;   // the last character appended
   int lineEnds = 2;        // line ends in a row just before; the body starts a paragraph
 };
-ReaderState g_reader;
+ReaderState Reader;
 
-const WordProcessorRecord& Wp() { return g_prefs.prefs.wp; }
+const WordProcessorRecord& Wp() { return Preferences.prefs.wp; }
 int Format() { return Wp().format(); }
-int ClassOf(int b) { return g_prefs.prefs.classes[size_t(b & Wp().charMask)]; }
+int ClassOf(int b) { return Preferences.prefs.classes[size_t(b & Wp().charMask)]; }
 
 void Append(std::uint8_t flags, int b) {
   auto c = std::uint8_t(b);
   append_cell(flags, c);
   if (flags & kSubstitute) return;
-  g_reader.last = c;
+  Reader.last = c;
   if (c == '\n')
-    ++g_reader.lineEnds;
+    ++Reader.lineEnds;
   else if (c != '\r')
-    g_reader.lineEnds = 0;
+    Reader.lineEnds = 0;
 }
 void Text(int b) { Append(0, b); }
 // A text cell that is also the character the checker gets.
@@ -43,13 +43,13 @@ void Hidden(int b) { Append(kHidden, b); }
 // The substitute and the n cells before it are joined.
 int Substitute(int x, int n, std::uint8_t extra = 0) {
   Append(std::uint8_t(kSubstitute | extra), x);
-  n = std::min(n + 1, g_ring.count);
-  for (int k = 0; k < n; ++k) g_ring.cells[size_t(ring_index(g_ring.count - 1 - k))].flags |= kJoined;
+  n = std::min(n + 1, Ring.count);
+  for (int k = 0; k < n; ++k) Ring.cells[size_t(ring_index(Ring.count - 1 - k))].flags |= kJoined;
   return x;
 }
 
 int Separator() {
-  const CharacterClassTable& t = g_prefs.prefs.classes;
+  const CharacterClassTable& t = Preferences.prefs.classes;
   if (t[' '] == 9) return ' ';
   for (int b = 0; b < 256; ++b)
     if (t[size_t(b)] == 9) return b;
@@ -57,7 +57,7 @@ int Separator() {
 }
 
 int ParagraphMark() {
-  const CharacterClassTable& t = g_prefs.prefs.classes;
+  const CharacterClassTable& t = Preferences.prefs.classes;
   for (int b = 0; b < 256; ++b)
     if (t[size_t(b)] == 7) return b;
   return 0;
@@ -160,7 +160,7 @@ int NativeAngle() {
     int control = (x - 0x20) & 0xFF;
     if (control == 10) return Substitute(Separator(), 3);  // a line break
     if (control == 23) {                                   // an optional hyphen: the word goes on
-      for (int k = 0; k < 4; ++k) g_ring.cells[size_t(ring_index(g_ring.count - 1 - k))].flags |= kJoined;
+      for (int k = 0; k < 4; ++k) Ring.cells[size_t(ring_index(Ring.count - 1 - k))].flags |= kJoined;
     }
     return -2;
   }
@@ -182,7 +182,7 @@ int NativeAngle() {
 
 // A style name "@name@" at a paragraph's start, on its line; "@@" is "@".
 int NativeAt() {
-  if (g_reader.lineEnds < 2) {
+  if (Reader.lineEnds < 2) {
     Text('@');
     return '@';
   }
@@ -216,7 +216,7 @@ int NativeAt() {
 int Native(int b) {
   switch (b) {
     case '\r': {
-      if (g_reader.last != ' ') {
+      if (Reader.last != ' ') {
         Text(b);
         return -2;
       }
@@ -459,7 +459,7 @@ int FormatCode(int b) {
         Hidden(c);
         if (c == 0) {
           if (count == 0) {
-            g_ring.endState = 1;
+            Ring.endState = 1;
             return -1;
           }
           break;
@@ -509,7 +509,7 @@ bool LineStartClass(int c) { return c == 2 || c == 4 || c == 6 || c == 8; }
 
 int AngleCode(int b) {
   if (b == '@') {
-    if (!LineStartClass(ClassOf(g_reader.last))) {
+    if (!LineStartClass(ClassOf(Reader.last))) {
       return TextChar(b);
     }
     Hidden(b);
@@ -619,7 +619,7 @@ int CodeTo127(int b) {
   Hidden(kind);
   HideUntil([](int c) { return c == 127; });
   if (kind == 1) {
-    g_ring.endState = 1;
+    Ring.endState = 1;
     return -1;
   }
   if (kind == 2 || kind == 16) return Substitute(' ', 3);
@@ -641,11 +641,11 @@ int HeaderCode(int b) {
   if (flag < 0) return -2;
   Hidden(flag);
   if (flag > 84) {
-    g_prefs.prefs.wp.ctrlZEnds = 1;
-    g_prefs.prefs.classes[26] = 26;
+    Preferences.prefs.wp.ctrlZEnds = 1;
+    Preferences.prefs.classes[26] = 26;
   }
   HideCount(11);
-  g_ring.lengthFieldOffset = g_ring.inputPosition;
+  Ring.lengthFieldOffset = Ring.inputPosition;
   HideCount(std::max(0L, n - 13));
   return -2;
 }
@@ -719,7 +719,7 @@ int Step(int b) {
   switch (cls) {
     case 12:
       Hidden(b);
-      g_ring.endState = 1;
+      Ring.endState = 1;
       return -1;
     case 13: {
       Hidden(b);
@@ -754,7 +754,7 @@ int Step(int b) {
     case 25: Hidden(b); return -2;
     case 18: {
       const WordProcessorRecord& wp = Wp();
-      int lastClass = ClassOf(g_reader.last);
+      int lastClass = ClassOf(Reader.last);
       Hidden(b);
       if (!(wp.fixedCodesAtLineStart && !(lastClass == 2 || lastClass == 4 || lastClass == 6 || lastClass == 7 ||
                                            lastClass == 8))) {
@@ -794,8 +794,8 @@ int Step(int b) {
     case 23: return Format() == 45 ? Native(b) : TextChar(b);
     case 26:
       if (Wp().ctrlZEnds) {
-        g_ring.endState = 26;
-        g_ring.endByte = std::uint8_t(b);
+        Ring.endState = 26;
+        Ring.endByte = std::uint8_t(b);
         return -1;
       }
       return TextChar(b);
@@ -835,62 +835,62 @@ int Step(int b) {
 
 }  // namespace
 
-void reset_reader() { g_reader = ReaderState{}; }
+void reset_reader() { Reader = ReaderState{}; }
 
 int read_raw_byte() {
-  if (g_reader.pushedCount > 0) {
-    int b = g_reader.pushed[size_t(g_reader.pushedCount - 1)];
-    if (b >= 0) --g_reader.pushedCount;
+  if (Reader.pushedCount > 0) {
+    int b = Reader.pushed[size_t(Reader.pushedCount - 1)];
+    if (b >= 0) --Reader.pushedCount;
     return b;
   }
-  if (!g_doc.input) return -1;
-  if (g_ring.inputPosition >= g_ring.inputLimit) {
-    g_ring.endState = 1;
+  if (!CheckFiles.input) return -1;
+  if (Ring.inputPosition >= Ring.inputLimit) {
+    Ring.endState = 1;
     return -1;
   }
-  int c = DosFgetc(g_doc.input);
+  int c = DosFgetc(CheckFiles.input);
   if (c == DOS_EOF) return -1;
-  ++g_ring.inputPosition;
+  ++Ring.inputPosition;
   return c;
 }
 
 void push_back_byte(int b) {
-  if (g_reader.pushedCount >= int(g_reader.pushed.size())) fatal_error(load_message(5773));
-  if (g_reader.pushedCount > 0 && g_reader.pushed[size_t(g_reader.pushedCount - 1)] < 0) return;
-  g_reader.pushed[size_t(g_reader.pushedCount++)] = b;
+  if (Reader.pushedCount >= int(Reader.pushed.size())) fatal_error(load_message(5773));
+  if (Reader.pushedCount > 0 && Reader.pushed[size_t(Reader.pushedCount - 1)] < 0) return;
+  Reader.pushed[size_t(Reader.pushedCount++)] = b;
 }
 
 // Bytes read but not yet in the ring, then the rest of the file.
 int take_rest_byte() {
-  while (g_reader.pushedCount > 0) {
-    int b = g_reader.pushed[size_t(--g_reader.pushedCount)];
+  while (Reader.pushedCount > 0) {
+    int b = Reader.pushed[size_t(--Reader.pushedCount)];
     if (b >= 0) return b;
   }
-  if (!g_doc.input) return -1;
-  int c = DosFgetc(g_doc.input);
+  if (!CheckFiles.input) return -1;
+  int c = DosFgetc(CheckFiles.input);
   if (c == DOS_EOF) return -1;
-  ++g_ring.inputPosition;
+  ++Ring.inputPosition;
   return c;
 }
 
 int read_text_char() {
-  if (g_ring.endState != 0) return -1;
+  if (Ring.endState != 0) return -1;
   for (;;) {
     int b = read_raw_byte();
     if (b < 0) {
-      if (g_ring.endState == 0) g_ring.endState = -1;
+      if (Ring.endState == 0) Ring.endState = -1;
       return -1;
     }
     int c = Step(b);
     if (c != -2) return c;
-    if (g_ring.endState != 0) return -1;
+    if (Ring.endState != 0) return -1;
   }
 }
 
 void set_ignore_block_class() {
-  CharacterClassTable& t = g_prefs.prefs.classes;
+  CharacterClassTable& t = Preferences.prefs.classes;
   for (auto& c : t)
     if (c == 15) c = 64;
-  std::uint8_t ignore = g_prefs.prefs.options[kOptIgnoreBlock];
+  std::uint8_t ignore = Preferences.prefs.options[kOptIgnoreBlock];
   if (ignore) t[ignore] = 15;
 }

@@ -13,12 +13,14 @@
 #include "platform/tempfile.h"
 #include "sntw.h"
 
-TextRing g_ring;
-DocumentState g_doc;
+TextRing Ring;
+void reset_ring() { Ring = TextRing{}; }
+CheckFilesState CheckFiles;
+void reset_check_files() { CheckFiles = CheckFilesState{}; }
 
 namespace {
 
-int Format() { return g_prefs.prefs.wp.format(); }
+int Format() { return Preferences.prefs.wp.format(); }
 
 std::string Qualified(const std::string& name) {
   std::string full;
@@ -42,11 +44,11 @@ std::string WithExtension(std::string name, std::string_view ext) {
 }
 
 void WriteByte(std::uint8_t b) {
-  if (g_doc.output && DosFputc(b, g_doc.output) == DOS_EOF) fatal_error(load_message(5732));
+  if (CheckFiles.output && DosFputc(b, CheckFiles.output) == DOS_EOF) fatal_error(load_message(5732));
 }
 
 void WriteBytes(const std::uint8_t* p, size_t n) {
-  if (g_doc.output && n && DosFwrite(p, 1, n, g_doc.output) != n) fatal_error(load_message(5732));
+  if (CheckFiles.output && n && DosFwrite(p, 1, n, CheckFiles.output) != n) fatal_error(load_message(5732));
 }
 
 // Header bytes go to the output as they are.
@@ -79,8 +81,8 @@ std::uint32_t Long(const std::uint8_t* h, size_t at) {
 bool ReadWordHeader(int format) {
   std::uint8_t h[128];
   std::fill(std::begin(h), std::end(h), std::uint8_t(0));
-  if (DosFseek(g_doc.input, 0, 0) != 0) return false;
-  size_t got = DosFread(h, 1, sizeof h, g_doc.input);
+  if (DosFseek(CheckFiles.input, 0, 0) != 0) return false;
+  size_t got = DosFread(h, 1, sizeof h, CheckFiles.input);
   int kind = 0;
   std::uint32_t start = 128, end = 0;
   bool hasFlags = false, flagsHighFirst = false;
@@ -98,7 +100,7 @@ bool ReadWordHeader(int format) {
     start = Long(h, first ? 120 : 20);
     end = start + Long(h, first ? 14 : 36);
     hasFlags = flagsHighFirst = true;
-  } else if (h[0] == 0x01 && h[1] == 0xFE && g_prefs.prefs.classes[255] == '@') {
+  } else if (h[0] == 0x01 && h[1] == 0xFE && Preferences.prefs.classes[255] == '@') {
     kind = 350;
     start = Long(h, 34);
     end = Long(h, 38);
@@ -115,14 +117,14 @@ bool ReadWordHeader(int format) {
     }
   }
   // The text lies within the file.
-  std::int64_t size = DosFsize(g_doc.input);
-  if (start > end || std::int64_t(end) > size || DosFseek(g_doc.input, LONG(start), 0) != 0) {
+  std::int64_t size = DosFsize(CheckFiles.input);
+  if (start > end || std::int64_t(end) > size || DosFseek(CheckFiles.input, LONG(start), 0) != 0) {
     show_message(load_message(5731));
     return false;
   }
-  g_ring.inputPosition = start;
-  g_ring.inputLimit = end;
-  g_ring.inputSize = std::max<std::int64_t>(1, end);
+  Ring.inputPosition = start;
+  Ring.inputLimit = end;
+  Ring.inputSize = std::max<std::int64_t>(1, end);
   return true;
 }
 
@@ -170,7 +172,7 @@ bool ReadDocumentHeader() {
   }
   if (format >= 350 && format <= 353) return ReadWordHeader(format);
   // The header length of the record, no more than the file holds.
-  std::int64_t length = std::min<std::int64_t>(g_prefs.prefs.wp.header_length(), g_ring.inputSize);
+  std::int64_t length = std::min<std::int64_t>(Preferences.prefs.wp.header_length(), Ring.inputSize);
   for (std::int64_t i = 0; i < length; ++i)
     if (CopyHeaderByte() < 0) {
       show_message(load_message(5731));
@@ -181,40 +183,40 @@ bool ReadDocumentHeader() {
 
 // The output named, created only once nothing speaks against it.
 int OpenOutput() {
-  g_doc.backupMode = !g_shell.outputNamed;
-  if (g_doc.backupMode) {
-    g_doc.backupName = WithExtension(g_doc.inputName, ".gbk");
-    if (g_doc.backupName.empty() || SameFile(g_doc.backupName, g_doc.inputName)) {
+  CheckFiles.backupMode = !Shell.outputNamed;
+  if (CheckFiles.backupMode) {
+    CheckFiles.backupName = WithExtension(CheckFiles.inputName, ".gbk");
+    if (CheckFiles.backupName.empty() || SameFile(CheckFiles.backupName, CheckFiles.inputName)) {
       show_message(load_message(5715));
       return -2;
     }
-    if (DosExists(g_doc.backupName) && tk_ask(load_message(5716).c_str(), false) != 0) return -3;
-    g_doc.outputName = WithExtension(g_doc.inputName, ".$$g");
+    if (DosExists(CheckFiles.backupName) && tk_ask(load_message(5716).c_str(), false) != 0) return -3;
+    CheckFiles.outputName = WithExtension(CheckFiles.inputName, ".$$g");
   } else {
-    g_doc.outputName = Qualified(g_shell.outputName);
+    CheckFiles.outputName = Qualified(Shell.outputName);
   }
-  if (g_doc.outputName.empty() || SameFile(g_doc.outputName, g_doc.inputName) ||
-      (!g_doc.backupName.empty() && SameFile(g_doc.outputName, g_doc.backupName))) {
+  if (CheckFiles.outputName.empty() || SameFile(CheckFiles.outputName, CheckFiles.inputName) ||
+      (!CheckFiles.backupName.empty() && SameFile(CheckFiles.outputName, CheckFiles.backupName))) {
     show_message(load_message(5717));
     return -2;
   }
-  if (DosExists(g_doc.outputName)) {
+  if (DosExists(CheckFiles.outputName)) {
     // In backup mode the output's name is the checker's own, never one the
     // user gave: a file there is what a run that did not end left, and it
     // is replaced without a question.
-    if (!g_doc.backupMode && tk_ask(fill_template(load_message(5718), g_doc.outputName).c_str(), false) != 0)
+    if (!CheckFiles.backupMode && tk_ask(fill_template(load_message(5718), CheckFiles.outputName).c_str(), false) != 0)
       return -2;
-    if (DosDelete(g_doc.outputName) != DOS_OK) {
+    if (DosDelete(CheckFiles.outputName) != DOS_OK) {
       show_message(load_message(5719));
       return -2;
     }
   }
-  g_doc.output = DosFopen(g_doc.outputName, "wbx");
-  if (!g_doc.output) {
+  CheckFiles.output = DosFopen(CheckFiles.outputName, "wbx");
+  if (!CheckFiles.output) {
     show_message(load_message(5719));
     return -2;
   }
-  g_doc.outputCreated = true;
+  CheckFiles.outputCreated = true;
   // Every way out deletes an unfinished output, an exit from below too
   // (the display going away ends the process through exit).
   static const bool atExit = std::atexit([] { abandon_document(); }) == 0;
@@ -223,8 +225,8 @@ int OpenOutput() {
 }
 
 void CloseFiles() {
-  if (g_doc.input) DosFclose(g_doc.input);
-  g_doc.input = nullptr;
+  if (CheckFiles.input) DosFclose(CheckFiles.input);
+  CheckFiles.input = nullptr;
   close_summary_outputs();
 }
 
@@ -264,11 +266,11 @@ std::string EscapeFor(std::uint8_t c, int format) {
 
 bool same_file(const std::string& a, const std::string& b) { return SameFile(a, b); }
 
-int ring_index(int k) { return (g_ring.start + k) % kRingSize; }
+int ring_index(int k) { return (Ring.start + k) % kRingSize; }
 
 int percent_read() {
-  std::int64_t size = std::max<std::int64_t>(1, g_ring.inputSize);
-  std::int64_t p = g_ring.inputPosition * 100 / size;
+  std::int64_t size = std::max<std::int64_t>(1, Ring.inputSize);
+  std::int64_t p = Ring.inputPosition * 100 / size;
   return int(std::clamp<std::int64_t>(p, 0, 100));
 }
 
@@ -288,10 +290,10 @@ bool check_document_file(const std::string& name, bool& writable) {
 
 int open_document(bool write) {
   abandon_document();
-  g_doc.reset();
-  g_doc.inputName = Qualified(g_shell.inputName);
-  g_doc.input = DosFopen(g_doc.inputName, "rb");
-  if (!g_doc.input) return -1;
+  reset_check_files();
+  CheckFiles.inputName = Qualified(Shell.inputName);
+  CheckFiles.input = DosFopen(CheckFiles.inputName, "rb");
+  if (!CheckFiles.input) return -1;
   int format = Format();
   if (format == 41 && write) {
     show_messages(5713, 5714);
@@ -310,7 +312,7 @@ int open_document(bool write) {
     CloseFiles();
     return -2;
   }
-  g_doc.writing = write;
+  CheckFiles.writing = write;
   if (write) {
     int r = OpenOutput();
     if (r != 0) {
@@ -318,18 +320,18 @@ int open_document(bool write) {
       return r;
     }
   }
-  g_ring.reset();
+  reset_ring();
   reset_reader();
-  g_ring.inputSize = std::max<LONG>(1, DosFsize(g_doc.input));
+  Ring.inputSize = std::max<LONG>(1, DosFsize(CheckFiles.input));
   // Named only: the converters would create it.
-  std::string dir = write ? g_doc.outputName : g_doc.inputName;
+  std::string dir = write ? CheckFiles.outputName : CheckFiles.inputName;
   size_t cut = dir.find_last_of("\\/:");
   dir.resize(cut == std::string::npos ? 0 : cut + 1);
   std::string temp = dir + "snXXXXXX";
   if (temp.size() > size_t(kNameMax) || !DosMktemp(temp.data())) fatal_error(load_message(5720));
   set_extension(temp, ".$g$");
-  g_doc.tempName = temp;
-  g_doc.open = true;
+  CheckFiles.tempName = temp;
+  CheckFiles.open = true;
   if (!ReadDocumentHeader()) {
     abandon_document();
     return -3;
@@ -338,20 +340,20 @@ int open_document(bool write) {
 }
 
 void flush_ring(int n) {
-  n = std::min(n, g_ring.count);
-  bool revision = g_prefs.prefs.wp.revisionProtocol;
+  n = std::min(n, Ring.count);
+  bool revision = Preferences.prefs.wp.revisionProtocol;
   // The bytes of a flush go out in one write.
   static std::array<std::uint8_t, 3 * kRingSize> out;
   size_t used = 0;
   int k = 0;
   while (k < n) {
-    const RingCell& cell = g_ring.cells[size_t(ring_index(k))];
-    if (revision && g_doc.output && !(cell.flags & kSubstitute) && (cell.flags & (kDeleted | kInserted))) {
+    const RingCell& cell = Ring.cells[size_t(ring_index(k))];
+    if (revision && CheckFiles.output && !(cell.flags & kSubstitute) && (cell.flags & (kDeleted | kInserted))) {
       std::uint8_t kind = cell.flags & kDeleted ? kDeleted : kInserted;
       int run = 0;
       std::uint8_t chars[127];
       while (k + run < n && run < 127) {
-        const RingCell& c = g_ring.cells[size_t(ring_index(k + run))];
+        const RingCell& c = Ring.cells[size_t(ring_index(k + run))];
         if ((c.flags & kSubstitute) || !(c.flags & kind) || (kind == kInserted && (c.flags & kDeleted))) break;
         chars[run++] = c.ch;
       }
@@ -360,7 +362,7 @@ void flush_ring(int n) {
       out[used++] = 254;
       if (kind == kInserted)
         for (int i = 0; i < run; ++i) out[used++] = chars[i];
-      g_ring.written += std::uint32_t(run);
+      Ring.written += std::uint32_t(run);
       k += run;
       continue;
     }
@@ -372,35 +374,35 @@ void flush_ring(int n) {
       } else {
         out[used++] = cell.ch;
       }
-      ++g_ring.written;
+      ++Ring.written;
     }
     ++k;
   }
   WriteBytes(out.data(), used);
-  g_ring.start = ring_index(n);
-  g_ring.count -= n;
-  g_ring.flushedCells += n;
+  Ring.start = ring_index(n);
+  Ring.count -= n;
+  Ring.flushedCells += n;
 }
 
 void append_cell(std::uint8_t flags, std::uint8_t ch) {
-  if (g_ring.count >= kRingSize) flush_ring(256);
-  g_ring.cells[size_t(ring_index(g_ring.count))] = {flags, ch};
-  ++g_ring.count;
+  if (Ring.count >= kRingSize) flush_ring(256);
+  Ring.cells[size_t(ring_index(Ring.count))] = {flags, ch};
+  ++Ring.count;
 }
 
 bool insert_cell(std::uint8_t ch, int position, bool hidden) {
-  if (position < 0 || position > g_ring.count) return false;
-  if (g_ring.count >= kRingSize) {
+  if (position < 0 || position > Ring.count) return false;
+  if (Ring.count >= kRingSize) {
     // Only cells before the insertion point may go out.
     int n = std::min(256, position);
     if (n == 0) return false;
     flush_ring(n);
     position -= n;
   }
-  for (int k = g_ring.count; k > position; --k)
-    g_ring.cells[size_t(ring_index(k))] = g_ring.cells[size_t(ring_index(k - 1))];
-  g_ring.cells[size_t(ring_index(position))] = {std::uint8_t(kInserted | (hidden ? kHidden : 0)), ch};
-  ++g_ring.count;
+  for (int k = Ring.count; k > position; --k)
+    Ring.cells[size_t(ring_index(k))] = Ring.cells[size_t(ring_index(k - 1))];
+  Ring.cells[size_t(ring_index(position))] = {std::uint8_t(kInserted | (hidden ? kHidden : 0)), ch};
+  ++Ring.count;
   return true;
 }
 
@@ -419,12 +421,12 @@ bool insert_text(const std::string& text, int position) {
     bool two = escape.size() == 2;
     for (size_t i = 0; i < escape.size(); ++i) {
       if (!insert_cell(std::uint8_t(escape[i]), position, !two || i == 0)) return false;
-      g_ring.cells[size_t(ring_index(position))].flags |= kJoined;
+      Ring.cells[size_t(ring_index(position))].flags |= kJoined;
       ++position;
     }
     if (!two) {
       if (!insert_cell(c, position, false)) return false;
-      g_ring.cells[size_t(ring_index(position))].flags |= kJoined | kSubstitute;
+      Ring.cells[size_t(ring_index(position))].flags |= kJoined | kSubstitute;
       ++position;
     }
   }
@@ -441,9 +443,9 @@ int text_cells(std::string_view text) {
 }
 
 void mark_problem(int position, std::string_view advice) {
-  auto cellAt = [](int k) -> RingCell& { return g_ring.cells[size_t(ring_index(k))]; };
-  if (position < 0) position = g_ring.count - 1 - g_ring.pushedCount;
-  if (position < 0 || position >= g_ring.count) return;
+  auto cellAt = [](int k) -> RingCell& { return Ring.cells[size_t(ring_index(k))]; };
+  if (position < 0) position = Ring.count - 1 - Ring.pushedCount;
+  if (position < 0 || position >= Ring.count) return;
   auto printable = [&](int k) {
     const RingCell& c = cellAt(k);
     return c.ch >= 32 && c.ch <= 126 && !(c.flags & (kHidden | kJoined));
@@ -454,7 +456,7 @@ void mark_problem(int position, std::string_view advice) {
     int found = -1;
     if (position > 0 && printable(position - 1))
       found = position - 1;
-    else if (position + 1 < g_ring.count && printable(position + 1))
+    else if (position + 1 < Ring.count && printable(position + 1))
       found = position + 1;
     else
       for (int k = position - 1; k >= 0 && k >= position - 19; --k)
@@ -465,8 +467,8 @@ void mark_problem(int position, std::string_view advice) {
     if (found < 0) return;
     position = found;
   }
-  const WordProcessorRecord& wp = g_prefs.prefs.wp;
-  std::uint8_t marking = g_prefs.prefs.options[kOptMarkingChar];
+  const WordProcessorRecord& wp = Preferences.prefs.wp;
+  std::uint8_t marking = Preferences.prefs.options[kOptMarkingChar];
   if (wp.markByReplacing && position > 0 && cellAt(position - 1).ch == ' ') {
     cellAt(position - 1).ch = marking;
     cellAt(position - 1).flags |= kInserted;
@@ -479,17 +481,17 @@ void mark_problem(int position, std::string_view advice) {
   // move the cells under the positions. Room is made before the mark;
   // with none to make, nothing is marked.
   int need = 1;
-  if (g_prefs.prefs.options[kOptIncludeAdvice]) {
+  if (Preferences.prefs.options[kOptIncludeAdvice]) {
     need = 2 * int(sizeof wp.codeStrings) + 16;
     need += text_cells(advice);
   }
-  if (kRingSize - g_ring.count < need) {
-    int n = std::min(position, need - (kRingSize - g_ring.count));
+  if (kRingSize - Ring.count < need) {
+    int n = std::min(position, need - (kRingSize - Ring.count));
     if (n > 0) flush_ring(n);
     position -= n;
-    if (kRingSize - g_ring.count < need) return;
+    if (kRingSize - Ring.count < need) return;
   }
-  if (g_prefs.prefs.options[kOptIncludeAdvice]) {
+  if (Preferences.prefs.options[kOptIncludeAdvice]) {
     // The code strings and the frame are the format's own bytes; only the
     // advice is escaped.
     std::string codeHead, head, tail, codeTail, rawHead, rawTail;
@@ -510,9 +512,9 @@ void mark_problem(int position, std::string_view advice) {
       return true;
     };
     auto text = [&](const std::string& t) {
-      int before = g_ring.count;
+      int before = Ring.count;
       if (!insert_text(t, position)) return false;
-      position += g_ring.count - before;
+      position += Ring.count - before;
       return true;
     };
     if (!raw(codeHead, false) || !text(head) || !raw(rawHead, format == 39) || !text(std::string(advice)) ||
@@ -525,17 +527,17 @@ void mark_problem(int position, std::string_view advice) {
 
 bool prepare_context(int n) {
   bool wrote = false;
-  if (kRingSize - g_ring.count < n) {
+  if (kRingSize - Ring.count < n) {
     flush_ring(256);
     wrote = true;
   }
   // From cell 0 on.
-  std::rotate(g_ring.cells.begin(), g_ring.cells.begin() + g_ring.start, g_ring.cells.begin() + kRingSize);
-  g_ring.start = 0;
-  RingCell* c = g_ring.cells.data();
-  const int count = g_ring.count;
-  const CharacterClassTable& classes = g_prefs.prefs.classes;
-  const WordProcessorRecord& wp = g_prefs.prefs.wp;
+  std::rotate(Ring.cells.begin(), Ring.cells.begin() + Ring.start, Ring.cells.begin() + kRingSize);
+  Ring.start = 0;
+  RingCell* c = Ring.cells.data();
+  const int count = Ring.count;
+  const CharacterClassTable& classes = Preferences.prefs.classes;
+  const WordProcessorRecord& wp = Preferences.prefs.wp;
   for (int k = 0; k + 1 < count; ++k)
     if (classes[size_t(c[k].ch & wp.charMask)] == 13) c[k].flags |= kJoined;
   // The code strings, one after another, ended by an empty one.
@@ -555,49 +557,49 @@ bool prepare_context(int n) {
     }
   }
   int lead = 0;
-  while (lead < g_ring.count && (c[lead].flags & (kHidden | kJoined))) ++lead;
+  while (lead < Ring.count && (c[lead].flags & (kHidden | kJoined))) ++lead;
   if (lead > 0) {
     flush_ring(lead);
-    std::rotate(g_ring.cells.begin(), g_ring.cells.begin() + g_ring.start, g_ring.cells.begin() + kRingSize);
-    g_ring.start = 0;
+    std::rotate(Ring.cells.begin(), Ring.cells.begin() + Ring.start, Ring.cells.begin() + kRingSize);
+    Ring.start = 0;
     wrote = true;
   }
   auto park = [&] {
-    g_ring.cells[size_t(--g_ring.parking)] = c[--g_ring.count];
+    Ring.cells[size_t(--Ring.parking)] = c[--Ring.count];
   };
-  while (g_ring.count > 0 && (c[g_ring.count - 1].flags & kHidden) && g_ring.parking > g_ring.count) park();
-  if (g_ring.count >= 3 && g_ring.parking > g_ring.count) {
-    std::uint8_t last = c[g_ring.count - 1].ch, before = c[g_ring.count - 2].ch;
+  while (Ring.count > 0 && (c[Ring.count - 1].flags & kHidden) && Ring.parking > Ring.count) park();
+  if (Ring.count >= 3 && Ring.parking > Ring.count) {
+    std::uint8_t last = c[Ring.count - 1].ch, before = c[Ring.count - 2].ch;
     bool word = last >= 33 && last <= 126 && before < 33;
     bool code = !codes.empty() && last == std::uint8_t(codes.front().front()) && wp.codeStrings[1];
     if (word || code) {
       park();
-      while (g_ring.count > 0 && (c[g_ring.count - 1].flags & kHidden) && g_ring.parking > g_ring.count) park();
+      while (Ring.count > 0 && (c[Ring.count - 1].flags & kHidden) && Ring.parking > Ring.count) park();
     }
   }
   return wrote;
 }
 
 void give_back_parked() {
-  if (g_ring.start != 0) fatal_error(load_message(5724));
-  while (g_ring.parking < kRingSize) {
-    RingCell cell = g_ring.cells[size_t(g_ring.parking++)];
-    g_ring.cells[size_t(g_ring.count++)] = cell;
+  if (Ring.start != 0) fatal_error(load_message(5724));
+  while (Ring.parking < kRingSize) {
+    RingCell cell = Ring.cells[size_t(Ring.parking++)];
+    Ring.cells[size_t(Ring.count++)] = cell;
   }
 }
 
 int next_checked_char() {
-  if (g_ring.pushedCount > 0) return g_ring.pushed[size_t(--g_ring.pushedCount)];
+  if (Ring.pushedCount > 0) return Ring.pushed[size_t(--Ring.pushedCount)];
   return read_text_char();
 }
 
 void push_back_char(int c) {
-  if (g_ring.pushedCount >= int(g_ring.pushed.size())) fatal_error(load_message(5723));
-  g_ring.pushed[size_t(g_ring.pushedCount++)] = c;
+  if (Ring.pushedCount >= int(Ring.pushed.size())) fatal_error(load_message(5723));
+  Ring.pushed[size_t(Ring.pushedCount++)] = c;
 }
 
 void read_through_document() {
-  while (g_doc.open && next_checked_char() >= 0) {
+  while (CheckFiles.open && next_checked_char() >= 0) {
   }
 }
 
@@ -642,15 +644,15 @@ std::vector<std::string> Words(std::string_view text) {
 // The text before the current position, from about its sixth blank: codes
 // and other bytes that do not print are one blank.
 std::string ContextBefore() {
-  int position = g_ring.count - 1 - g_ring.pushedCount;
+  int position = Ring.count - 1 - Ring.pushedCount;
   int from = position, blanks = 0;
   while (from > 0 && blanks < 6) {
     --from;
-    if (g_ring.cells[size_t(ring_index(from))].ch == ' ') ++blanks;
+    if (Ring.cells[size_t(ring_index(from))].ch == ' ') ++blanks;
   }
   std::string text;
   for (int k = from; k <= position && k >= 0; ++k) {
-    const RingCell& c = g_ring.cells[size_t(ring_index(k))];
+    const RingCell& c = Ring.cells[size_t(ring_index(k))];
     bool shown = !(c.flags & kHidden) && c.ch > 32 && c.ch <= 126;
     char ch = shown ? char(c.ch) : ' ';
     if (ch == ' ' && (text.empty() || text.back() == ' ')) continue;
@@ -667,9 +669,9 @@ void Report(DosFILE* f, const std::string& text) {
 }  // namespace
 
 void write_error_report(std::span<const std::string> tokens, std::string_view className, std::string_view advice) {
-  const std::uint8_t* o = g_prefs.prefs.options;
-  DosFILE* summary = o[kOptErrorsToSummary] ? g_doc.summary : nullptr;
-  DosFILE* printer = o[kOptPrintErrors] ? g_doc.printer : nullptr;
+  const std::uint8_t* o = Preferences.prefs.options;
+  DosFILE* summary = o[kOptErrorsToSummary] ? CheckFiles.summary : nullptr;
+  DosFILE* printer = o[kOptPrintErrors] ? CheckFiles.printer : nullptr;
   if (!summary && !printer) return;
   std::string text = std::string(68, '=') + "\n\n";
   if (tokens.empty())
@@ -683,28 +685,28 @@ void write_error_report(std::span<const std::string> tokens, std::string_view cl
 }
 
 bool open_summary_outputs() {
-  const std::uint8_t* o = g_prefs.prefs.options;
+  const std::uint8_t* o = Preferences.prefs.options;
   bool ok = true;
-  if ((o[kOptStatisticsSummary] || o[kOptErrorsToSummary]) && !g_doc.summary) {
-    std::string name = WithExtension(g_doc.writing ? g_doc.outputName : g_doc.inputName, ".sum");
-    if (g_doc.backupMode) name = WithExtension(g_doc.inputName, ".sum");
+  if ((o[kOptStatisticsSummary] || o[kOptErrorsToSummary]) && !CheckFiles.summary) {
+    std::string name = WithExtension(CheckFiles.writing ? CheckFiles.outputName : CheckFiles.inputName, ".sum");
+    if (CheckFiles.backupMode) name = WithExtension(CheckFiles.inputName, ".sum");
     // The summary never takes the place of the document, its output or
     // its backup.
-    bool clash = name.empty() || SameFile(name, g_doc.inputName) ||
-                 (!g_doc.outputName.empty() && SameFile(name, g_doc.outputName)) ||
-                 (!g_doc.backupName.empty() && SameFile(name, g_doc.backupName));
-    g_doc.summary = clash ? nullptr : DosFopen(name, "w");
-    if (!g_doc.summary) {
+    bool clash = name.empty() || SameFile(name, CheckFiles.inputName) ||
+                 (!CheckFiles.outputName.empty() && SameFile(name, CheckFiles.outputName)) ||
+                 (!CheckFiles.backupName.empty() && SameFile(name, CheckFiles.backupName));
+    CheckFiles.summary = clash ? nullptr : DosFopen(name, "w");
+    if (!CheckFiles.summary) {
       show_messages(5707, 5708);
       ok = false;
     } else {
-      g_doc.summaryName = name;
+      CheckFiles.summaryName = name;
     }
   }
-  if (o[kOptPrintErrors] && !g_doc.printer) {
+  if (o[kOptPrintErrors] && !CheckFiles.printer) {
     show_messages(5709, 5710);
-    g_doc.printer = DosFopen("PRN", "w");
-    if (!g_doc.printer) {
+    CheckFiles.printer = DosFopen("PRN", "w");
+    if (!CheckFiles.printer) {
       show_messages(5711, 5712);
       ok = false;
     }
@@ -713,15 +715,15 @@ bool open_summary_outputs() {
 }
 
 void close_summary_outputs() {
-  if (g_doc.summary) DosFclose(g_doc.summary);
-  if (g_doc.printer) DosFclose(g_doc.printer);
-  g_doc.summary = g_doc.printer = nullptr;
+  if (CheckFiles.summary) DosFclose(CheckFiles.summary);
+  if (CheckFiles.printer) DosFclose(CheckFiles.printer);
+  CheckFiles.summary = CheckFiles.printer = nullptr;
 }
 
 namespace {
 
 void PadTo128() {
-  while (g_doc.output && DosFtell(g_doc.output) % 128 != 0) WriteByte(26);
+  while (CheckFiles.output && DosFtell(CheckFiles.output) % 128 != 0) WriteByte(26);
 }
 
 // The input's ^Z bytes after the text are passed over; the first other
@@ -738,9 +740,9 @@ int SkipCtrlZ() {
 void copy_document_tail() {
   int format = Format();
   int pending = -1;  // a byte taken from the input and not yet written
-  if (g_ring.endState == 26) {
+  if (Ring.endState == 26) {
     // The byte that ended the text, whichever the table gave the class.
-    WriteByte(g_ring.endByte);
+    WriteByte(Ring.endByte);
     if (format == 33) {
       int c = take_rest_byte();
       if (c == 26) {
@@ -750,21 +752,21 @@ void copy_document_tail() {
         }
         PadTo128();
         pending = SkipCtrlZ();
-        if (g_ring.inputPosition % 128 == 2) WriteByte(26);
+        if (Ring.inputPosition % 128 == 2) WriteByte(26);
       } else {
         pending = c;
       }
     } else if (format == 19 || format == 29) {
       PadTo128();
       pending = SkipCtrlZ();
-      if (format == 29 && g_ring.lengthFieldOffset >= 0 && g_doc.output) {
-        DosFflush(g_doc.output);
-        LONG length = DosFtell(g_doc.output);
+      if (format == 29 && Ring.lengthFieldOffset >= 0 && CheckFiles.output) {
+        DosFflush(CheckFiles.output);
+        LONG length = DosFtell(CheckFiles.output);
         std::uint8_t field[4] = {std::uint8_t(length), std::uint8_t(length >> 8), std::uint8_t(length >> 16),
                                  std::uint8_t(length >> 24)};
-        if (DosFseek(g_doc.output, LONG(g_ring.lengthFieldOffset), 0) != 0) fatal_error(load_message(5732));
+        if (DosFseek(CheckFiles.output, LONG(Ring.lengthFieldOffset), 0) != 0) fatal_error(load_message(5732));
         WriteBytes(field, 4);
-        if (DosFseek(g_doc.output, 0, 2) != 0) fatal_error(load_message(5732));
+        if (DosFseek(CheckFiles.output, 0, 2) != 0) fatal_error(load_message(5732));
         WriteByte(26);
       }
     }
@@ -774,52 +776,52 @@ void copy_document_tail() {
 }
 
 int finish_document() {
-  if (!g_doc.open) return -1;
-  if (!g_doc.output) {
+  if (!CheckFiles.open) return -1;
+  if (!CheckFiles.output) {
     CloseFiles();
-    g_doc.open = false;
-    g_doc.finished = true;
+    CheckFiles.open = false;
+    CheckFiles.finished = true;
     return 0;
   }
-  flush_ring(g_ring.count);
+  flush_ring(Ring.count);
   copy_document_tail();
   CloseFiles();
-  int closed = DosFclose(g_doc.output);
-  g_doc.output = nullptr;
+  int closed = DosFclose(CheckFiles.output);
+  CheckFiles.output = nullptr;
   if (closed != 0) {
     // A short output never replaces the document.
     fatal_error(load_message(5732));
   }
-  dosio::KeepPermissions(g_doc.inputName, g_doc.outputName);
-  g_doc.open = false;
-  g_doc.finished = true;
-  if (g_doc.backupMode) {
-    if (DosExists(g_doc.backupName)) DosDelete(g_doc.backupName);
-    if (DosRename(g_doc.inputName, g_doc.backupName) != DOS_OK) {
-      show_message(fill_template(load_message(5701), g_doc.inputName, g_doc.backupName),
-                   fill_template(load_message(5702), g_doc.outputName));
+  dosio::KeepPermissions(CheckFiles.inputName, CheckFiles.outputName);
+  CheckFiles.open = false;
+  CheckFiles.finished = true;
+  if (CheckFiles.backupMode) {
+    if (DosExists(CheckFiles.backupName)) DosDelete(CheckFiles.backupName);
+    if (DosRename(CheckFiles.inputName, CheckFiles.backupName) != DOS_OK) {
+      show_message(fill_template(load_message(5701), CheckFiles.inputName, CheckFiles.backupName),
+                   fill_template(load_message(5702), CheckFiles.outputName));
       end_checker(0);
     }
-    if (DosRename(g_doc.outputName, g_doc.inputName) != DOS_OK) {
+    if (DosRename(CheckFiles.outputName, CheckFiles.inputName) != DOS_OK) {
       // The document goes back under its own name before anything is said.
-      bool restored = DosRename(g_doc.backupName, g_doc.inputName) == DOS_OK;
-      show_message(fill_template(load_message(5701), g_doc.outputName, g_doc.inputName),
-                   fill_template(load_message(restored ? 5703 : 5702), restored ? g_doc.inputName : g_doc.outputName));
+      bool restored = DosRename(CheckFiles.backupName, CheckFiles.inputName) == DOS_OK;
+      show_message(fill_template(load_message(5701), CheckFiles.outputName, CheckFiles.inputName),
+                   fill_template(load_message(restored ? 5703 : 5702), restored ? CheckFiles.inputName : CheckFiles.outputName));
       end_checker(0);
     }
   }
-  g_doc.outputCreated = false;
+  CheckFiles.outputCreated = false;
   return 0;
 }
 
 void abandon_document() {
-  if (!g_doc.open && !g_doc.input && !g_doc.output) return;
+  if (!CheckFiles.open && !CheckFiles.input && !CheckFiles.output) return;
   CloseFiles();
-  if (g_doc.output) DosFclose(g_doc.output);
-  g_doc.output = nullptr;
-  if (g_doc.outputCreated && !g_doc.finished) DosDelete(g_doc.outputName);
-  g_doc.outputCreated = false;
-  g_doc.open = false;
+  if (CheckFiles.output) DosFclose(CheckFiles.output);
+  CheckFiles.output = nullptr;
+  if (CheckFiles.outputCreated && !CheckFiles.finished) DosDelete(CheckFiles.outputName);
+  CheckFiles.outputCreated = false;
+  CheckFiles.open = false;
 }
 
 namespace {
@@ -840,28 +842,28 @@ bool Matches(const std::vector<Unit>& units, size_t at, std::string_view pattern
 // Takes cells [first, end) out of the ring, or marks them deleted under
 // the revision protocol.
 void DropCells(std::int64_t first, std::int64_t end) {
-  std::int64_t from = first - g_ring.flushedCells, to = end - g_ring.flushedCells;
-  if (from < 0 || to > g_ring.count || from >= to) return;
-  if (g_prefs.prefs.wp.revisionProtocol) {
+  std::int64_t from = first - Ring.flushedCells, to = end - Ring.flushedCells;
+  if (from < 0 || to > Ring.count || from >= to) return;
+  if (Preferences.prefs.wp.revisionProtocol) {
     for (std::int64_t k = from; k < to; ++k) {
-      RingCell& c = g_ring.cells[size_t(ring_index(int(k)))];
+      RingCell& c = Ring.cells[size_t(ring_index(int(k)))];
       if (!(c.flags & kSubstitute)) c.flags = std::uint8_t((c.flags & ~kInserted) | kDeleted);
     }
     return;
   }
   int n = int(to - from);
-  for (int k = int(from); k + n < g_ring.count; ++k)
-    g_ring.cells[size_t(ring_index(k))] = g_ring.cells[size_t(ring_index(k + n))];
-  g_ring.count -= n;
-  g_ring.flushedCells += n;  // the cells after them keep their numbers
+  for (int k = int(from); k + n < Ring.count; ++k)
+    Ring.cells[size_t(ring_index(k))] = Ring.cells[size_t(ring_index(k + n))];
+  Ring.count -= n;
+  Ring.flushedCells += n;  // the cells after them keep their numbers
 }
 
 }  // namespace
 
 void remove_advice() {
-  const WordProcessorRecord& wp = g_prefs.prefs.wp;
+  const WordProcessorRecord& wp = Preferences.prefs.wp;
   int format = Format();
-  std::string mark(1, char(g_prefs.prefs.options[kOptMarkingChar]));
+  std::string mark(1, char(Preferences.prefs.options[kOptMarkingChar]));
   if (!mark[0]) mark.clear();
   bool group = format == 27 || format == 39 || format >= 170;
   std::string code = group ? std::string() : std::string(wp.first_code().substr(0, 9));
@@ -881,10 +883,10 @@ void remove_advice() {
   std::vector<Unit> units;
   bool inBlock = false;
   for (;;) {
-    std::int64_t before = g_ring.flushedCells + g_ring.count;
+    std::int64_t before = Ring.flushedCells + Ring.count;
     int c = read_text_char();
     if (c < 0) break;
-    units.push_back({c, before, g_ring.flushedCells + g_ring.count});
+    units.push_back({c, before, Ring.flushedCells + Ring.count});
     if (!inBlock) {
       if (units.size() > start.size()) units.erase(units.begin());
       inBlock = Matches(units, 0, start, wildcard);

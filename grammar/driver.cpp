@@ -19,32 +19,33 @@
 #include "ruledict.h"
 #include "stats.h"
 
-DriverState g_driver;
+DriverState Driver;
+void reset_driver() { Driver = DriverState{}; }
 
 namespace {
 
-struct Snapshot {
+struct SnapshotState {
   SentenceArray sentence;
   DriverState driver;
-  DocumentTotals totals;
+  DocumentTotalsState totals;
   CheckState checks;
   std::array<long, 10> categories{};
-  ParseResult parse;
+  ParseState parse;
 };
-Snapshot g_snapshot;
+SnapshotState Snapshot;
 
 bool Stop(int r) { return r == kSuspended; }
-int Count() { return g_sentence.count; }
-const Token& Tok(int i) { return g_sentence.tokens[std::size_t(i)]; }
+int Count() { return Sentence.count; }
+const Token& Tok(int i) { return Sentence.tokens[std::size_t(i)]; }
 int Ty(int i) { return i >= 0 && i <= Count() ? int(Tok(i).type) : int(kEndOfTokens); }
-std::string_view Text(int i) { return i >= 0 && i < Count() ? std::string_view(g_sentence.text_of(i)) : std::string_view(); }
-bool Option(int k) { return g_prefs.prefs.options[k] != 0; }
-int ClassOf(int c) { return g_prefs.prefs.classes[std::size_t(c & g_prefs.prefs.wp.charMask & 0xFF)]; }
-bool EditionA() { return g_dict.edition == 'A'; }
+std::string_view Text(int i) { return i >= 0 && i < Count() ? std::string_view(Sentence.text_of(i)) : std::string_view(); }
+bool Option(int k) { return Preferences.prefs.options[k] != 0; }
+int ClassOf(int c) { return Preferences.prefs.classes[std::size_t(c & Preferences.prefs.wp.charMask & 0xFF)]; }
+bool EditionA() { return RuleDictionary.edition == 'A'; }
 bool IsQuoteChar(char c) { return ClassOf(static_cast<unsigned char>(c)) == 48; }
 bool IsBlankClass(int cls) { return cls == 1 || cls == 5 || cls == 9 || cls == 64; }
-int LongLength() { return std::clamp<int>(g_prefs.prefs.options[kOptLongSentence], 1, 99); }
-int ShortLength() { return std::clamp<int>(g_prefs.prefs.options[kOptShortSentence], 1, 99); }
+int LongLength() { return std::clamp<int>(Preferences.prefs.options[kOptLongSentence], 1, 99); }
+int ShortLength() { return std::clamp<int>(Preferences.prefs.options[kOptShortSentence], 1, 99); }
 
 // A message of the driver with "@" filled.
 int Report(int id, int first, int count, int cls, std::string_view replacement = {}, std::string_view word = {}) {
@@ -59,13 +60,13 @@ bool VerbBits(int i) {
 bool Unmarked(int i) { return Tok(i).mark < '0'; }
 
 void ClearSentenceCounters() {
-  DriverState& d = g_driver;
+  DriverState& d = Driver;
   d.words = d.letters = d.syllables = d.complexWords = d.verbs = 0;
-  g_checks.passives = 0;
+  Checks.passives = 0;
 }
 
 void ResetBalance() {
-  DriverState& d = g_driver;
+  DriverState& d = Driver;
   d.parens = d.braces = d.brackets = 0;
   d.inQuote = false;
   d.sinceBalance = 0;
@@ -77,26 +78,26 @@ void LocateTokens() {
   const int n = Count();
   for (int i = 0; i <= n && i <= kMaxTokens; ++i) {
     std::size_t u = std::size_t(i);
-    g_driver.at[u] = -1;
-    g_driver.spaceBefore[u] = g_driver.alnumBefore[u] = false;
-    g_driver.follow[u] = -1;
+    Driver.at[u] = -1;
+    Driver.spaceBefore[u] = Driver.alnumBefore[u] = false;
+    Driver.follow[u] = -1;
     if (i == n) continue;
     // A token written out already has no place to mark.
-    std::int64_t place = Tok(i).cell - g_ring.flushedCells;
-    if (place < 0 || place >= g_ring.count) continue;
+    std::int64_t place = Tok(i).cell - Ring.flushedCells;
+    if (place < 0 || place >= Ring.count) continue;
     int k = int(place);
-    g_driver.at[u] = Tok(i).cell;
+    Driver.at[u] = Tok(i).cell;
     // A mark's character after it is read from the ring; a word's the
     // tokeniser gave.
-    g_driver.follow[u] = Tok(i).follow;
+    Driver.follow[u] = Tok(i).follow;
     if (Tok(i).type < -99) {
       // End punctuation takes the whole run of its marks.
       int t = Tok(i).type;
       bool run = t == kEndRun || t == kTwoPeriods || t == kEndPunct || t == kEndTwoBlanks || t == kEndBeforeQuote;
       std::size_t skip = std::max<std::size_t>(1, Text(i).size());
       int f = -1;
-      for (int j = k; j < g_ring.count; ++j) {
-        const RingCell& c = g_ring.cells[std::size_t(ring_index(j))];
+      for (int j = k; j < Ring.count; ++j) {
+        const RingCell& c = Ring.cells[std::size_t(ring_index(j))];
         if (c.flags & kHidden) continue;
         int cls = ClassOf(c.ch);
         if (skip == 0 && !(run && (cls == 46 || cls == 47 || cls == 19))) {
@@ -105,14 +106,14 @@ void LocateTokens() {
         }
         if (skip > 0) --skip;
       }
-      g_driver.follow[u] = f;
+      Driver.follow[u] = f;
     }
     int back = k - 1;
-    while (back >= 0 && (g_ring.cells[std::size_t(ring_index(back))].flags & kHidden)) --back;
+    while (back >= 0 && (Ring.cells[std::size_t(ring_index(back))].flags & kHidden)) --back;
     if (back < 0) continue;
-    int cls = ClassOf(g_ring.cells[std::size_t(ring_index(back))].ch);
-    g_driver.spaceBefore[u] = IsBlankClass(cls);
-    g_driver.alnumBefore[u] = cls == 57 || cls == 67 || cls == 69 || cls == 89 || cls == 99 || cls == 101 || cls == 121;
+    int cls = ClassOf(Ring.cells[std::size_t(ring_index(back))].ch);
+    Driver.spaceBefore[u] = IsBlankClass(cls);
+    Driver.alnumBefore[u] = cls == 57 || cls == 67 || cls == 69 || cls == 89 || cls == 99 || cls == 101 || cls == 121;
   }
 }
 
@@ -120,25 +121,25 @@ void LocateTokens() {
 }  // namespace
 
 void mark_driver_problem(int first, std::string_view advice) {
-  std::int64_t before = g_ring.flushedCells + g_ring.count;
+  std::int64_t before = Ring.flushedCells + Ring.count;
   if (first < 0) {
-    std::int64_t here = g_ring.flushedCells + g_ring.count - 1 - g_ring.pushedCount;
+    std::int64_t here = Ring.flushedCells + Ring.count - 1 - Ring.pushedCount;
     mark_problem(-1, advice);
-    std::int64_t delta = g_ring.flushedCells + g_ring.count - before;
+    std::int64_t delta = Ring.flushedCells + Ring.count - before;
     for (int i = 0; i < Count(); ++i)
-      if (g_driver.at[std::size_t(i)] >= here) g_driver.at[std::size_t(i)] += delta;
+      if (Driver.at[std::size_t(i)] >= here) Driver.at[std::size_t(i)] += delta;
     return;
   }
-  std::int64_t at = g_driver.at[std::size_t(first)];
-  std::int64_t k = at - g_ring.flushedCells;
-  if (at < 0 || k < 0 || k >= g_ring.count) return;  // already written out
+  std::int64_t at = Driver.at[std::size_t(first)];
+  std::int64_t k = at - Ring.flushedCells;
+  if (at < 0 || k < 0 || k >= Ring.count) return;  // already written out
   mark_problem(int(k), advice);
-  std::int64_t delta = g_ring.flushedCells + g_ring.count - before;
+  std::int64_t delta = Ring.flushedCells + Ring.count - before;
   if (delta == 0) return;
-  std::int64_t nowK = at - g_ring.flushedCells;
-  bool self = nowK >= 0 && nowK < g_ring.count && (g_ring.cells[std::size_t(ring_index(int(nowK)))].flags & kInserted);
+  std::int64_t nowK = at - Ring.flushedCells;
+  bool self = nowK >= 0 && nowK < Ring.count && (Ring.cells[std::size_t(ring_index(int(nowK)))].flags & kInserted);
   for (int i = 0; i < Count(); ++i) {
-    std::int64_t& a = g_driver.at[std::size_t(i)];
+    std::int64_t& a = Driver.at[std::size_t(i)];
     if (a > at || (self && a == at)) a += delta;
   }
 }
@@ -146,11 +147,11 @@ void mark_driver_problem(int first, std::string_view advice) {
 namespace {
 
 void ShowProgress() {
-  if (!g_driver.progress) return;
+  if (!Driver.progress) return;
   int p = percent_read();
-  if (p == g_driver.lastPercent) return;
-  g_driver.lastPercent = p;
-  g_driver.progress(p);
+  if (p == Driver.lastPercent) return;
+  Driver.lastPercent = p;
+  Driver.progress(p);
 }
 
 bool RuleReport(int first, int count, int cls, std::string_view advice, std::string_view replacements) {
@@ -164,7 +165,7 @@ bool CheckReport(int first, int count, int cls, std::string_view advice, std::st
 
 // The checks the end punctuation kinds share.
 int EndChecks(int i) {
-  if (g_driver.spaceBefore[std::size_t(i)] && Stop(Report(5913, i, 1, -21))) return kSuspended;
+  if (Driver.spaceBefore[std::size_t(i)] && Stop(Report(5913, i, 1, -21))) return kSuspended;
   std::string_view prev = Text(i - 1);
   bool afterQuote = i > 0 && (Ty(i - 1) == kQuote || (!prev.empty() && IsQuoteChar(prev.back())));
   if (afterQuote && !Text(i).empty() && Stop(Report(5914, i, 1, -33))) return kSuspended;
@@ -173,7 +174,7 @@ int EndChecks(int i) {
 }
 
 int PunctuationChecks(int i) {
-  const DriverState& d = g_driver;
+  const DriverState& d = Driver;
   std::string_view text = Text(i);
   char c = text.empty() ? 0 : text[0];
   if (d.spaceBefore[std::size_t(i)] && Stop(Report(5919, i, 1, -22))) return kSuspended;
@@ -181,7 +182,7 @@ int PunctuationChecks(int i) {
   if ((c == ',' || c == '.') && afterClosing) {
     if (Stop(Report(5920, i, 1, -33))) return kSuspended;
   } else if (c == ':' || c == ';') {
-    if (Option(kOptSemicolonBreak)) ++g_totals.sentences;
+    if (Option(kOptSemicolonBreak)) ++DocumentTotals.sentences;
     int f = d.follow[std::size_t(i)];
     if (f >= 0 && ClassOf(f) == 48 && Stop(Report(5921, i, 1, -33))) return kSuspended;
   } else if (afterClosing) {
@@ -195,15 +196,15 @@ int PunctuationChecks(int i) {
 // What a token counts for when a rule of the dictionary took it.
 int CountOnly(int i) {
   int t = Ty(i);
-  if (VerbBits(i) && Unmarked(i)) ++g_driver.verbs;
+  if (VerbBits(i) && Unmarked(i)) ++Driver.verbs;
   if (t >= -99) count_word(i);
-  if (t > 0 && (t & kPreposition)) ++g_checks.prepositions;
-  if (t > 0 && (t & kToBe) && !check_passive(i) && g_driver.pending) return kSuspended;
+  if (t > 0 && (t & kPreposition)) ++Checks.prepositions;
+  if (t > 0 && (t & kToBe) && !check_passive(i) && Driver.pending) return kSuspended;
   return kReported;
 }
 
 // A built-in check's outcome: false with the problem waiting is a stop.
-int Built(bool goOn) { return !goOn && g_driver.pending ? kSuspended : kReported; }
+int Built(bool goOn) { return !goOn && Driver.pending ? kSuspended : kReported; }
 
 int WordChecks(int i, int t) {
   const int left = Count() - i;
@@ -236,7 +237,7 @@ int WordChecks(int i, int t) {
   }
   bool endsInL = !Text(i).empty() && Text(i).back() == 'l';
   if (t == kModal || t == kModal2 || t == (kPronoun | kPast | kPastParticiple) || (t == (kPronoun | kVerb) && endsInL)) {
-    if (Unmarked(i)) ++g_driver.verbs;
+    if (Unmarked(i)) ++Driver.verbs;
     count_word(i);
     if (Stop(check_word_case(i))) return kSuspended;
     return Built(check_modal_use(i));
@@ -249,7 +250,7 @@ int WordChecks(int i, int t) {
   if (t == kPlural && Stop(Built(check_plural_noun(i)))) return kSuspended;
   if (Stop(check_word_case(i))) return kSuspended;
   if ((t & 0xFF) > 7) {
-    if ((i == 0 || Ty(i - 1) != kInfinitiveTo) && Unmarked(i)) ++g_driver.verbs;
+    if ((i == 0 || Ty(i - 1) != kInfinitiveTo) && Unmarked(i)) ++Driver.verbs;
     return Built(check_verb(i));
   }
   if (t & kPreposition) return Built(check_preposition(i));
@@ -261,7 +262,7 @@ int WordChecks(int i, int t) {
 
 // The rules, then the kind table, then the doubled test, for one token.
 int CheckToken(int i) {
-  DriverState& d = g_driver;
+  DriverState& d = Driver;
   const int n = Count();
   bool matched = !match_rules_at(i, n - i);
   if (d.pending) return kSuspended;
@@ -349,42 +350,42 @@ bool IsListLetter(int i, bool firstOfParagraph) {
 }
 
 void TakeSnapshot() {
-  g_snapshot.sentence = g_sentence;
-  g_snapshot.driver = g_driver;
-  g_snapshot.driver.outcomes.clear();
-  g_snapshot.totals = g_totals;
-  g_snapshot.checks = g_checks;
-  g_snapshot.categories = g_dict.categories;
-  g_snapshot.parse = g_parse;
+  Snapshot.sentence = Sentence;
+  Snapshot.driver = Driver;
+  Snapshot.driver.outcomes.clear();
+  Snapshot.totals = DocumentTotals;
+  Snapshot.checks = Checks;
+  Snapshot.categories = RuleDictionary.categories;
+  Snapshot.parse = Parse;
 }
 
 // The records as the sentence began, the run's own state kept.
 void RestoreSnapshot() {
-  DriverState keep = g_driver;
-  std::uint32_t detected = g_totals.problemsDetected, marked = g_totals.problemsMarked;
-  g_sentence = g_snapshot.sentence;
-  g_driver = g_snapshot.driver;
-  g_driver.mode = keep.mode;
-  g_driver.showProblems = keep.showProblems;
-  g_driver.ignoredClasses = keep.ignoredClasses;
-  g_driver.outcomes = std::move(keep.outcomes);
-  g_driver.lastPercent = keep.lastPercent;
-  g_driver.progress = keep.progress;
-  g_driver.reported = keep.reported;
-  g_driver.problem = keep.problem;
-  g_driver.at = keep.at;  // moved by what changed the text since
-  g_totals = g_snapshot.totals;
-  g_totals.problemsDetected = detected;
-  g_totals.problemsMarked = marked;
-  g_checks = g_snapshot.checks;
-  g_dict.categories = g_snapshot.categories;
-  g_parse = g_snapshot.parse;
+  DriverState keep = Driver;
+  std::uint32_t detected = DocumentTotals.problemsDetected, marked = DocumentTotals.problemsMarked;
+  Sentence = Snapshot.sentence;
+  Driver = Snapshot.driver;
+  Driver.mode = keep.mode;
+  Driver.showProblems = keep.showProblems;
+  Driver.ignoredClasses = keep.ignoredClasses;
+  Driver.outcomes = std::move(keep.outcomes);
+  Driver.lastPercent = keep.lastPercent;
+  Driver.progress = keep.progress;
+  Driver.reported = keep.reported;
+  Driver.problem = keep.problem;
+  Driver.at = keep.at;  // moved by what changed the text since
+  DocumentTotals = Snapshot.totals;
+  DocumentTotals.problemsDetected = detected;
+  DocumentTotals.problemsMarked = marked;
+  Checks = Snapshot.checks;
+  RuleDictionary.categories = Snapshot.categories;
+  Parse = Snapshot.parse;
 }
 
 }  // namespace
 
 int report_problem(std::string_view text, int first, int count, int cls, std::string_view replacement) {
-  DriverState& d = g_driver;
+  DriverState& d = Driver;
   bool interactive = d.mode == kCheckInteractive;
   // A report the sentence made before its resume gives what it gave then.
   if (d.replayed < int(d.outcomes.size())) {
@@ -401,7 +402,7 @@ int report_problem(std::string_view text, int first, int count, int cls, std::st
   bool phraseTest = cls >= 0;
   int c = std::abs(cls);
   if (c > 60) return done(kReported);
-  if (!g_prefs.prefs.ruleClasses[c] || d.ignoredClasses[std::size_t(c)]) return done(kClassOff);
+  if (!Preferences.prefs.ruleClasses[c] || d.ignoredClasses[std::size_t(c)]) return done(kClassOff);
   if (count < 0 && first >= 0) {
     first = first + count + 1;
     count = -count;
@@ -416,7 +417,7 @@ int report_problem(std::string_view text, int first, int count, int cls, std::st
     for (int i = first; i < first + count; ++i)
       if (Tok(i).flags) return done(kReported);
   }
-  ++g_totals.problemsDetected;
+  ++DocumentTotals.problemsDetected;
   ProblemRecord p;
   p.ruleClass = c;
   p.first = first;
@@ -428,9 +429,9 @@ int report_problem(std::string_view text, int first, int count, int cls, std::st
   if (!interactive) {
     std::vector<std::string> tokens;
     for (int i = std::max(first, 0); first >= 0 && i < first + count; ++i) tokens.emplace_back(Text(i));
-    write_error_report(tokens, g_dict.classes[std::size_t(c)].name, p.advice);
+    write_error_report(tokens, RuleDictionary.classes[std::size_t(c)].name, p.advice);
     if (d.mode == kCheckMarking) {
-      ++g_totals.problemsMarked;
+      ++DocumentTotals.problemsMarked;
       mark_driver_problem(first, p.advice);
     }
     if (d.reported) d.reported(p);
@@ -445,7 +446,7 @@ int report_problem(std::string_view text, int first, int count, int cls, std::st
 }
 
 int check_balance() {
-  DriverState& d = g_driver;
+  DriverState& d = Driver;
   d.balanceRunning = true;
   if (d.parens && Stop(Report(5901, -2, 1, -18))) return kSuspended;
   if (d.braces && Stop(Report(5902, -2, 1, -18))) return kSuspended;
@@ -457,7 +458,7 @@ int check_balance() {
 }
 
 int count_bracket(int token, int delta) {
-  DriverState& d = g_driver;
+  DriverState& d = Driver;
   std::string_view text = Text(token);
   int* counter = nullptr;
   int message = 0;
@@ -477,7 +478,7 @@ int count_bracket(int token, int delta) {
 }
 
 void count_word(int token) {
-  DriverState& d = g_driver;
+  DriverState& d = Driver;
   const Token& t = Tok(token);
   ++d.words;
   d.letters += t.length;
@@ -486,7 +487,7 @@ void count_word(int token) {
 }
 
 bool space_follows(int token) {
-  int f = g_driver.follow[std::size_t(token)];
+  int f = Driver.follow[std::size_t(token)];
   if (f < 0) return true;
   int cls = ClassOf(f);
   return cls <= 18 || (cls >= 20 && cls <= 39) || cls == 41 || cls == 48;
@@ -503,7 +504,7 @@ std::string case_copy(std::string_view word, int mode) {
 }
 
 int check_word_case(int token) {
-  if (g_driver.firstHandled) return kReported;
+  if (Driver.firstHandled) return kReported;
   std::string_view w = Text(token);
   int cf = Tok(token).caseForm;
   if (cf == kMixed && Stop(Report(5929, token, 1, 19, case_copy(w, 0)))) return kSuspended;
@@ -544,31 +545,31 @@ int check_comma_abbreviation(int token) {
 }
 
 int close_sentence(bool reportLong) {
-  DriverState& d = g_driver;
+  DriverState& d = Driver;
   if (d.totalsTaken) return kReported;
   d.totalsTaken = true;
-  g_totals.words += std::uint32_t(d.words);
-  g_totals.syllables += std::uint32_t(d.syllables);
-  g_totals.complexWords += std::uint32_t(d.complexWords);
-  g_totals.letters += std::uint32_t(d.letters);
+  DocumentTotals.words += std::uint32_t(d.words);
+  DocumentTotals.syllables += std::uint32_t(d.syllables);
+  DocumentTotals.complexWords += std::uint32_t(d.complexWords);
+  DocumentTotals.letters += std::uint32_t(d.letters);
   if (d.words < 1) return kReported;
   const int n = Count();
-  if (d.words <= ShortLength()) ++g_totals.shortSentences;
+  if (d.words <= ShortLength()) ++DocumentTotals.shortSentences;
   auto endsWith = [&](char c) { return Text(n - 1).starts_with(c) || Text(n - 2).starts_with(c); };
-  if (endsWith('!')) ++g_totals.exclamations;
-  if (endsWith('?')) ++g_totals.questions;
+  if (endsWith('!')) ++DocumentTotals.exclamations;
+  if (endsWith('?')) ++DocumentTotals.questions;
   if (d.words >= LongLength()) {
-    ++g_totals.longSentences;
+    ++DocumentTotals.longSentences;
     if (reportLong) return Report(5945, 0, n, -54);
   }
   return kReported;
 }
 
 int check_mechanics(bool atParagraphEnd, bool firstOfParagraph) {
-  DriverState& d = g_driver;
+  DriverState& d = Driver;
   const int n = Count();
   for (int i = 0; i < n; ++i)
-    if (g_sentence.tokens[std::size_t(i)].type > 0) g_sentence.tokens[std::size_t(i)].type &= std::int16_t(~kFound);
+    if (Sentence.tokens[std::size_t(i)].type > 0) Sentence.tokens[std::size_t(i)].type &= std::int16_t(~kFound);
   d.parserMayHaveVerb = parse_sentence() == 0;
   d.firstHandled = false;
   d.firstWord = -1;
@@ -625,7 +626,7 @@ int check_mechanics(bool atParagraphEnd, bool firstOfParagraph) {
   ClearSentenceCounters();
   for (int i = leading ? 0 : d.firstWord; i < n; ++i)
     if (Stop(CheckToken(i))) return kSuspended;
-  if (g_checks.passives > 0 && (!atParagraphEnd || Option(kOptCountHeadings))) ++g_totals.passive;
+  if (Checks.passives > 0 && (!atParagraphEnd || Option(kOptCountHeadings))) ++DocumentTotals.passive;
   if (atParagraphEnd || d.listItem || n < 2 || d.verbs > 0 || d.parserMayHaveVerb) return kReported;
   bool exclaims = Text(n - 1).starts_with('!') || Text(n - 1).starts_with('?') || Text(n - 2).starts_with('!') ||
                   Text(n - 2).starts_with('?');
@@ -634,7 +635,7 @@ int check_mechanics(bool atParagraphEnd, bool firstOfParagraph) {
 }
 
 int check_paragraph_end(bool sentenceMode) {
-  DriverState& d = g_driver;
+  DriverState& d = Driver;
   ClearSentenceCounters();
   const int n = Count();
   auto finish = [&](int r) {
@@ -654,7 +655,7 @@ int check_paragraph_end(bool sentenceMode) {
   bool lastAbbreviation = last >= 0 && Ty(last) >= 0 && (Ty(last) & kAbbreviation);
   if (!sentenceMode) {
     if (d.paragraphSentences == 0) return finish(kReported);
-    ++g_totals.paragraphs;
+    ++DocumentTotals.paragraphs;
     if (Stop(check_mechanics(true, false))) return kSuspended;
     if (d.paragraphSentences == 1 && !d.listItem && !EditionA()) return finish(Report(5941, -1, 1, -43));
     return finish(kReported);
@@ -662,28 +663,28 @@ int check_paragraph_end(bool sentenceMode) {
   if (d.paragraphSentences == 0) {
     if (Stop(check_mechanics(true, true))) return kSuspended;
     if (n > 5 && lastAbbreviation && !EditionA()) {
-      ++g_totals.paragraphs;
-      ++g_totals.sentences;
+      ++DocumentTotals.paragraphs;
+      ++DocumentTotals.sentences;
       close_sentence(false);
       return finish(Report(5939, 0, n, -43));
     }
     if (d.words > ShortLength()) {
-      ++g_totals.paragraphs;
-      ++g_totals.sentences;
+      ++DocumentTotals.paragraphs;
+      ++DocumentTotals.sentences;
       close_sentence(false);
       return finish(Report(5940, 0, n, -43));
     }
     // A heading.
     if (Option(kOptCountHeadings)) {
-      ++g_totals.sentences;
+      ++DocumentTotals.sentences;
       close_sentence(false);
     }
     return finish(kReported);
   }
-  ++g_totals.paragraphs;
+  ++DocumentTotals.paragraphs;
   if (Stop(check_mechanics(true, false))) return kSuspended;
   // The unterminated last sentence of a paragraph counts in the totals.
-  ++g_totals.sentences;
+  ++DocumentTotals.sentences;
   close_sentence(false);
   std::string_view lastText = Text(last);
   bool exempt = lastText.starts_with(':') || (last >= 0 && Ty(last) == kCloseBracket) || n <= 1 || lastAbbreviation;
@@ -694,7 +695,7 @@ int check_paragraph_end(bool sentenceMode) {
 }
 
 int check_sentence(bool resume) {
-  DriverState& d = g_driver;
+  DriverState& d = Driver;
   if (resume) RestoreSnapshot();
   d.replayed = 0;
   d.totalsTaken = false;
@@ -711,7 +712,7 @@ int check_sentence(bool resume) {
     return check_balance();
   }
   if (Ty(n - 1) != kParagraphEnd) {
-    ++g_totals.sentences;
+    ++DocumentTotals.sentences;
     ++d.paragraphSentences;
     if (Stop(check_mechanics(false, d.paragraphSentences == 1))) return kSuspended;
     if (++d.sinceBalance > 16 && Stop(check_balance())) return kSuspended;
@@ -723,48 +724,48 @@ int check_sentence(bool resume) {
 
 void end_of_text_totals() {
   ClearSentenceCounters();
-  if (g_driver.paragraphSentences > 0) {
-    ++g_totals.paragraphs;
-    g_driver.totalsTaken = false;
+  if (Driver.paragraphSentences > 0) {
+    ++DocumentTotals.paragraphs;
+    Driver.totalsTaken = false;
     close_sentence(true);
-    g_driver.paragraphSentences = 0;
+    Driver.paragraphSentences = 0;
   }
-  g_totals.prepositions = std::uint32_t(g_checks.prepositions);
-  for (std::size_t k = 1; k < 10; ++k) g_totals.categories[k] = std::uint32_t(g_dict.categories[k]);
+  DocumentTotals.prepositions = std::uint32_t(Checks.prepositions);
+  for (std::size_t k = 1; k < 10; ++k) DocumentTotals.categories[k] = std::uint32_t(RuleDictionary.categories[k]);
 }
 
 void begin_document_check(int mode) {
-  DriverState& d = g_driver;
+  DriverState& d = Driver;
   auto progress = d.progress;
   auto reported = d.reported;
-  d.reset();
+  reset_driver();
   d.progress = progress;
   d.reported = reported;
   d.mode = mode;
   ResetBalance();
   // The tokeniser starts at the document's start: nothing of an earlier one.
   reset_scan_state();
-  g_sentence.reset();
-  g_checks.reset();
-  g_checks.report = CheckReport;
-  g_dict.categories = {};
-  g_dict.hooks.report = RuleReport;
-  g_dict.hooks.classTest = class_test;
-  g_dict.hooks.reparse = [] { parse_sentence(); };
-  g_dict.showAdvice = mode != kCheckStatistics;
+  reset_sentence();
+  reset_checks();
+  Checks.report = CheckReport;
+  RuleDictionary.categories = {};
+  RuleDictionary.hooks.report = RuleReport;
+  RuleDictionary.hooks.classTest = class_test;
+  RuleDictionary.hooks.reparse = [] { parse_sentence(); };
+  RuleDictionary.showAdvice = mode != kCheckStatistics;
 }
 
 int run_check(int mode) {
-  DriverState& d = g_driver;
+  DriverState& d = Driver;
   if (d.pending) {
     d.pending = false;
     if (Stop(check_sentence(true))) return 0;
-  } else if (g_shell.checkState != 0) {
+  } else if (Shell.checkState != 0) {
     begin_document_check(mode);
   }
   d.mode = mode;
-  g_shell.checkState = 0;
-  while (g_doc.open) {
+  Shell.checkState = 0;
+  while (CheckFiles.open) {
     int n = tokenize_sentence();
     if (n == 0) {
       // Brackets and quotation marks the last paragraph left open are
@@ -785,6 +786,6 @@ int run_check(int mode) {
   }
   end_of_text_totals();
   d.ignoredClasses = {};
-  g_shell.checkState = 1;
+  Shell.checkState = 1;
   return 1;
 }

@@ -64,9 +64,9 @@ struct DriverState {
   // reported (tests and the check window take them).
   void (*progress)(int percent) = nullptr;
   void (*reported)(const ProblemRecord& problem) = nullptr;
-  void reset() { *this = DriverState{}; }
 };
-extern DriverState g_driver;
+extern DriverState Driver;
+void reset_driver();
 
 // text: the advice; cls negative: no ignored-phrase test; count negative:
 // the range ends at first.
@@ -106,9 +106,9 @@ struct AdviceState {
   int selected = -1;         // the replacement chosen in the list
   int contextFrom = 0, contextTo = 0;  // ring cells of the problem's context
   bool highlight = false;    // the check window highlights the problem
-  void reset() { *this = AdviceState{}; }
 };
-extern AdviceState g_advice;
+extern AdviceState Advice;
+void reset_advice();
 // The problem's tokens as written, or its place for a sentence-level one.
 std::string show_context_line();
 // False when the problem's first token has left the ring (the context is
@@ -147,9 +147,9 @@ struct DisplayState {
   int progressDraws = 0;
   std::string printDate;
   int printTop = 0;  // where the next printed part starts on the page
-  void reset() { *this = DisplayState{}; }
 };
-extern DisplayState g_display;
+extern DisplayState Display;
+void reset_display();
 void layout_context_lines(bool printing, int first);
 // A context line as drawn: hidden cells left out, layout codes as blanks,
 // a line end as the pilcrow.
@@ -195,9 +195,9 @@ struct EditorState {
   bool dragging = false;  // the button is down in the check window
   int lastEdit = 0;       // kEditTyping or kEditBackspace after those keys
   std::string clipboardText;  // what the clipboard window shows
-  void reset() { *this = EditorState{}; }
 };
-extern EditorState g_editor;
+extern EditorState Editor;
+void reset_editor();
 enum MouseKind : int { kMousePress, kMouseMove, kMouseRelease, kMouseDouble };
 // The ring cell under a point of the check window.
 int context_cell_at(int x, int y);

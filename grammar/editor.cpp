@@ -11,19 +11,20 @@
 #include "platform/memory.h"
 #include "sntw.h"
 
-EditorState g_editor;
+EditorState Editor;
+void reset_editor() { Editor = EditorState{}; }
 
 namespace {
 
 constexpr int kClipboardMax = 512;
 
-RingCell& Cell(int k) { return g_ring.cells[std::size_t(ring_index(k))]; }
+RingCell& Cell(int k) { return Ring.cells[std::size_t(ring_index(k))]; }
 bool Hidden(int k) { return (Cell(k).flags & kHidden) != 0; }
 bool IsLineEnd(int k) { return Cell(k).ch == '\n' || (Cell(k).flags & kLineEnd); }
-int ContextEnd() { return std::max(0, g_ring.count - g_ring.pushedCount); }
-int Format() { return g_prefs.prefs.wp.format(); }
-bool Revision() { return g_prefs.prefs.wp.revisionProtocol != 0; }
-std::string ProcessorName() { return std::string(g_prefs.prefs.wp.name, strnlen(g_prefs.prefs.wp.name, sizeof g_prefs.prefs.wp.name)); }
+int ContextEnd() { return std::max(0, Ring.count - Ring.pushedCount); }
+int Format() { return Preferences.prefs.wp.format(); }
+bool Revision() { return Preferences.prefs.wp.revisionProtocol != 0; }
+std::string ProcessorName() { return std::string(Preferences.prefs.wp.name, strnlen(Preferences.prefs.wp.name, sizeof Preferences.prefs.wp.name)); }
 
 void Refuse(const char* text, bool named = false) {
   char buffer[200];
@@ -38,24 +39,24 @@ int VisibleCount() {
   return n;
 }
 // Room for the visible text: the ring less what the parking keeps, less 8.
-int EditLimit() { return std::min(kRingSize, g_ring.parking) - 8; }
+int EditLimit() { return std::min(kRingSize, Ring.parking) - 8; }
 
 // The places behind a changed cell move with it.
 void Moved(int k, int delta) {
-  std::int64_t place = g_ring.flushedCells + k;
-  for (int i = 0; i < g_sentence.count; ++i)
-    if (g_driver.at[std::size_t(i)] >= place) g_driver.at[std::size_t(i)] += delta;
-  if (g_editor.caret > k || (delta > 0 && g_editor.caret == k)) g_editor.caret = std::max(0, g_editor.caret + delta);
+  std::int64_t place = Ring.flushedCells + k;
+  for (int i = 0; i < Sentence.count; ++i)
+    if (Driver.at[std::size_t(i)] >= place) Driver.at[std::size_t(i)] += delta;
+  if (Editor.caret > k || (delta > 0 && Editor.caret == k)) Editor.caret = std::max(0, Editor.caret + delta);
   // The problem's highlight stays on its text.
-  if (g_advice.contextFrom > k || (delta > 0 && g_advice.contextFrom == k)) g_advice.contextFrom += delta;
-  if (g_advice.contextTo > k) g_advice.contextTo += delta;
-  g_advice.textChanged = true;
-  g_display.changed = true;
+  if (Advice.contextFrom > k || (delta > 0 && Advice.contextFrom == k)) Advice.contextFrom += delta;
+  if (Advice.contextTo > k) Advice.contextTo += delta;
+  Advice.textChanged = true;
+  Display.changed = true;
 }
 
 void RemoveCell(int k) {
-  for (int j = k; j + 1 < g_ring.count; ++j) Cell(j) = Cell(j + 1);
-  --g_ring.count;
+  for (int j = k; j + 1 < Ring.count; ++j) Cell(j) = Cell(j + 1);
+  --Ring.count;
 }
 
 }  // namespace
@@ -63,27 +64,27 @@ void RemoveCell(int k) {
 bool end_of_line_sensitive() { return Revision() || Format() == 320 || Format() == 45; }
 
 int insert_context_char(int k, std::uint8_t ch) {
-  if (VisibleCount() >= EditLimit() || g_ring.count >= kRingSize - 8) {
+  if (VisibleCount() >= EditLimit() || Ring.count >= kRingSize - 8) {
     show_message("Text edit buffer is full, cannot add more text");
     return -1;
   }
   // Typed text follows the last visible character, before hidden codes.
   while (k > 0 && Hidden(k - 1)) --k;
-  int before = g_ring.count;
+  int before = Ring.count;
   if (!insert_text(std::string(1, char(ch)), k)) return -1;
-  int added = g_ring.count - before;
+  int added = Ring.count - before;
   if (Revision())
     for (int j = k; j < k + added; ++j) Cell(j).flags |= kInserted;
   Moved(k, added);
-  g_editor.caret = k + added;
+  Editor.caret = k + added;
   return k;
 }
 
 bool insert_paragraph_end(int k) {
-  const WordProcessorRecord& wp = g_prefs.prefs.wp;
+  const WordProcessorRecord& wp = Preferences.prefs.wp;
   std::string code = Format() == 170 ? std::string("\\par ") + char(0xB6) : std::string(wp.first_code());
   if (code.empty()) code = "\n";
-  if (g_ring.count + int(code.size()) >= kRingSize - 8) {
+  if (Ring.count + int(code.size()) >= kRingSize - 8) {
     show_message("Text edit buffer is full, cannot add more text");
     return false;
   }
@@ -94,7 +95,7 @@ bool insert_paragraph_end(int k) {
     Cell(k + int(i)).flags |= std::uint8_t(kInserted | (last ? kLineEnd : kJoined));
   }
   Moved(k, int(code.size()));
-  g_editor.caret = k + int(code.size());
+  Editor.caret = k + int(code.size());
   return true;
 }
 
@@ -118,7 +119,7 @@ bool delete_context_cell(int k) {
       c.flags = std::uint8_t((c.flags | kDeleted | kHidden) & ~kInserted);
     }
   }
-  g_editor.caret = first;
+  Editor.caret = first;
   return n > 0;
 }
 
@@ -139,7 +140,7 @@ int edit_cell(int kind, int k, std::uint8_t ch) {
 }
 
 bool delete_selection() {
-  EditorState& e = g_editor;
+  EditorState& e = Editor;
   if (!e.selectionShown) return false;
   int a = std::min(e.selectionStart, e.selectionEnd), b = std::max(e.selectionStart, e.selectionEnd);
   if (end_of_line_sensitive())
@@ -156,7 +157,7 @@ bool delete_selection() {
 }
 
 std::string selection_text() {
-  const EditorState& e = g_editor;
+  const EditorState& e = Editor;
   std::string text;
   if (!e.selectionShown) return text;
   int a = std::min(e.selectionStart, e.selectionEnd), b = std::max(e.selectionStart, e.selectionEnd);
@@ -209,7 +210,7 @@ bool paste_text(std::string_view text) {
     show_message(load_message(5611));
     return false;
   }
-  if (g_editor.selectionShown && !delete_selection()) return false;
+  if (Editor.selectionShown && !delete_selection()) return false;
   // Documents whose paragraphs must not change take line ends as blanks.
   bool blanks = Revision() || Format() == 320 || Format() == 45;
   bool dropped = false;
@@ -219,14 +220,14 @@ bool paste_text(std::string_view text) {
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
       if (blanks) {
         dropped = true;
-        if (insert_context_char(g_editor.caret, ' ') < 0) return false;
-      } else if (!insert_paragraph_end(g_editor.caret)) {
+        if (insert_context_char(Editor.caret, ' ') < 0) return false;
+      } else if (!insert_paragraph_end(Editor.caret)) {
         return false;
       }
       continue;
     }
     if (c < 32 || c == 127) c = ' ';
-    if (insert_context_char(g_editor.caret, c) < 0) return false;
+    if (insert_context_char(Editor.caret, c) < 0) return false;
   }
   if (dropped) show_message(load_message(5612));
   return true;
@@ -281,17 +282,17 @@ namespace {
 bool FillClipboardWindow() {
   std::string text;
   bool any = read_clipboard_text(text);
-  g_editor.clipboardText = text;
-  if (g_shell.clipboard) tk_invalidate(g_shell.clipboard);
+  Editor.clipboardText = text;
+  if (Shell.clipboard) tk_invalidate(Shell.clipboard);
   return any;
 }
 
 }  // namespace
 
 void toggle_clipboard_window() {
-  if (g_shell.clipboard) {
-    tk_close_window(g_shell.clipboard);
-    g_shell.clipboard = 0;
+  if (Shell.clipboard) {
+    tk_close_window(Shell.clipboard);
+    Shell.clipboard = 0;
     return;
   }
   std::string text;
@@ -299,14 +300,14 @@ void toggle_clipboard_window() {
     show_message(load_message(5602));
     return;
   }
-  g_shell.clipboard = build_window(kClipboardWindow);
-  if (!g_shell.clipboard) return;
-  tk_bring_to_front(g_shell.clipboard);
+  Shell.clipboard = build_window(kClipboardWindow);
+  if (!Shell.clipboard) return;
+  tk_bring_to_front(Shell.clipboard);
   FillClipboardWindow();
 }
 
 void update_clipboard_window() {
-  if (g_shell.clipboard) FillClipboardWindow();
+  if (Shell.clipboard) FillClipboardWindow();
 }
 
 void draw_clipboard_window(TkWin win) {
@@ -319,16 +320,16 @@ void draw_clipboard_window(TkWin win) {
   RECT client = tk_client_rect(win);
   tk_fill_rect(win, client);
   int y = 0;
-  for (const std::string& line : clipboard_lines(g_editor.clipboardText, g_display.width)) {
+  for (const std::string& line : clipboard_lines(Editor.clipboardText, Display.width)) {
     if (y >= client.bottom) break;
-    tk_draw_text(win, g_grid.columnWidth, y, line.c_str());
-    y += g_grid.rowHeight;
+    tk_draw_text(win, Grid.columnWidth, y, line.c_str());
+    y += Grid.rowHeight;
   }
   tk_set_tools(win, saved);
 }
 
 bool context_key(int key, bool control) {
-  EditorState& e = g_editor;
+  EditorState& e = Editor;
   int end = ContextEnd();
   auto moveBy = [&](int step) {
     int k = e.caret;
@@ -341,7 +342,7 @@ bool context_key(int key, bool control) {
   switch (key) {
     case kKeyBackspace:
       if (e.selectionShown) return delete_selection();
-      if (g_shell.overtype) {
+      if (Shell.overtype) {
         moveBy(-1);
         return true;
       }
@@ -361,7 +362,7 @@ bool context_key(int key, bool control) {
         Refuse("Unable to insert carriage returns into %s documents.", true);
         return false;
       }
-      if (g_shell.overtype) return false;
+      if (Shell.overtype) return false;
       return insert_paragraph_end(e.caret);
     case kKeyDelete:
       if (e.selectionShown) return delete_selection();
@@ -369,7 +370,7 @@ bool context_key(int key, bool control) {
         show_message("You are at the end of the context.  There's nothing to delete.");
         return false;
       }
-      if (g_shell.overtype) return false;
+      if (Shell.overtype) return false;
       {
         int k = e.caret;
         while (k < end && Hidden(k)) ++k;
@@ -380,7 +381,7 @@ bool context_key(int key, bool control) {
         }
         return delete_context_cell(k);
       }
-    case kKeyInsert: g_shell.overtype = !g_shell.overtype; return true;
+    case kKeyInsert: Shell.overtype = !Shell.overtype; return true;
     case kKeyLeft:
     case kKeyRight: {
       int step = key == kKeyLeft ? -1 : +1;
@@ -409,7 +410,7 @@ bool context_key(int key, bool control) {
       bool home = key == kKeyHome;
       if (control) {
         e.caret = home ? 0 : end;
-        if (home) g_display.top = 0;
+        if (home) Display.top = 0;
       } else {
         e.caret = cell_at_column(cell_place(e.caret).line, home ? 0 : kRingSize);
       }
@@ -425,7 +426,7 @@ bool context_key(int key, bool control) {
     default: break;
   }
   if (key < 32 || key > 255) return false;
-  if (g_shell.overtype) {
+  if (Shell.overtype) {
     if (e.caret >= end) return false;
     if (edit_cell(kEditOverwrite, e.caret, std::uint8_t(key)) < 0) return false;
     return true;
@@ -442,7 +443,7 @@ bool context_key(int key, bool control) {
 }
 
 CellPlace cell_place(int k) {
-  DisplayState& d = g_display;
+  DisplayState& d = Display;
   if (d.changed) layout_context_lines(false, 0);
   int count = int(d.lines.size());
   for (int n = 0; n < count; ++n) {
@@ -460,7 +461,7 @@ CellPlace cell_place(int k) {
 }
 
 int cell_at_column(int n, int column) {
-  const DisplayState& d = g_display;
+  const DisplayState& d = Display;
   int count = int(d.lines.size());
   if (n < 0 || count == 0) return 0;
   if (n >= count) return ContextEnd();
@@ -480,37 +481,37 @@ int cell_at_column(int n, int column) {
 }
 
 void show_caret_line() {
-  DisplayState& d = g_display;
-  int line = cell_place(g_editor.caret).line;
+  DisplayState& d = Display;
+  int line = cell_place(Editor.caret).line;
   if (line < d.top) scroll_context(kScrollToLine, line);
   else if (line >= d.top + d.fit) scroll_context(kScrollToLine, line - d.fit + 1);
 }
 
 void place_caret() {
-  TkWin win = g_shell.check;
+  TkWin win = Shell.check;
   if (!win) return;
-  CellPlace at = cell_place(g_editor.caret);
-  int row = at.line - g_display.top;
-  if (row < 0 || row >= g_display.fit) {
+  CellPlace at = cell_place(Editor.caret);
+  int row = at.line - Display.top;
+  if (row < 0 || row >= Display.fit) {
     tk_caret_move(win, -100, -100);  // scrolled out of the window
     return;
   }
   std::string text = context_line_text(at.line);
-  int x = g_grid.columnWidth + tk_text_width(win, text.c_str(), std::min<int>(at.column, int(text.size())));
-  tk_caret_move(win, x, row * g_grid.rowHeight);
+  int x = Grid.columnWidth + tk_text_width(win, text.c_str(), std::min<int>(at.column, int(text.size())));
+  tk_caret_move(win, x, row * Grid.rowHeight);
 }
 
 int context_cell_at(int x, int y) {
-  DisplayState& d = g_display;
+  DisplayState& d = Display;
   if (d.changed) layout_context_lines(false, 0);
   if (d.lines.empty()) return 0;
-  int row = std::clamp(d.top + y / std::max(1, g_grid.rowHeight), 0, int(d.lines.size()) - 1);
-  int column = std::max(0, (x - g_grid.columnWidth) / std::max(1, g_grid.columnWidth));
+  int row = std::clamp(d.top + y / std::max(1, Grid.rowHeight), 0, int(d.lines.size()) - 1);
+  int column = std::max(0, (x - Grid.columnWidth) / std::max(1, Grid.columnWidth));
   return std::min(cell_at_column(row, column), ContextEnd());
 }
 
 void select_word_at(int k) {
-  EditorState& e = g_editor;
+  EditorState& e = Editor;
   int end = ContextEnd();
   auto inWord = [&](int j) { return j >= 0 && j < end && (Hidden(j) || (!IsLineEnd(j) && Cell(j).ch != ' ')); };
   int a = k, b = k;
@@ -523,7 +524,7 @@ void select_word_at(int k) {
 }
 
 bool context_mouse(int kind, int x, int y) {
-  EditorState& e = g_editor;
+  EditorState& e = Editor;
   int k = context_cell_at(x, y);
   switch (kind) {
     case kMousePress:
@@ -563,25 +564,25 @@ int word_move(int k, int step) {
 }
 
 void refresh_clipboard_menus() {
-  bool check = g_shell.check != 0;
-  bool writing = g_shell.writingAllowed;
+  bool check = Shell.check != 0;
+  bool writing = Shell.writingAllowed;
   bool text = false;
   if (OpenClipboard(0)) {
     text = IsClipboardFormatAvailable(CF_TEXT) != 0;
     CloseClipboard();
   }
   tk_menu_enable(517, writing && text && check);
-  bool selected = check && g_editor.selectionShown;
+  bool selected = check && Editor.selectionShown;
   tk_menu_enable(515, selected && writing);
   tk_menu_enable(516, selected);
-  tk_menu_set_text(519, g_shell.clipboard ? "Hide Clipboard" : "Show Clipboard");
+  tk_menu_set_text(519, Shell.clipboard ? "Hide Clipboard" : "Show Clipboard");
   tk_menu_enable(521, check);
-  tk_menu_check(521, g_shell.overtype);
+  tk_menu_check(521, Shell.overtype);
 }
 
 void refresh_undo_menu() {
   // No undo exists: the item names the last edit and stays grey.
-  bool typed = g_editor.lastEdit == kEditTyping || g_editor.lastEdit == kEditBackspace;
+  bool typed = Editor.lastEdit == kEditTyping || Editor.lastEdit == kEditBackspace;
   tk_menu_set_text(513, typed ? "Undo Typing" : "Can't Undo");
   tk_menu_enable(513, false);
 }

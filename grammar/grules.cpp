@@ -20,7 +20,11 @@ const char* const kFunctionWordTexts[kFunctionWords] = {
 
 namespace {
 
-std::array<const std::uint8_t*, kFunctionWords> g_entries{};
+// Each function word's word-list entry, found when the dictionary loads.
+struct FunctionWordState {
+  std::array<const std::uint8_t*, kFunctionWords> entries{};
+};
+FunctionWordState FunctionWords;
 
 constexpr std::string_view kDeterminers[] = {
     "all",  "another", "any",  "both",  "each",  "either", "enough",   "every",     "few",     "many",
@@ -36,13 +40,13 @@ bool IsOneOf(int i, std::initializer_list<FunctionWord> words) {
 }  // namespace
 
 void load_function_words() {
-  for (int w = 0; w < kFunctionWords; ++w) g_entries[std::size_t(w)] = find_word(kFunctionWordTexts[w]);
+  for (int w = 0; w < kFunctionWords; ++w) FunctionWords.entries[std::size_t(w)] = find_word(kFunctionWordTexts[w]);
 }
 
 bool is_word(int i, FunctionWord w) {
-  if (i < 0 || i >= g_sentence.count) return false;
-  const std::uint8_t* e = g_entries[std::size_t(w)];
-  return e && g_sentence.tokens[std::size_t(i)].entry == e;
+  if (i < 0 || i >= Sentence.count) return false;
+  const std::uint8_t* e = FunctionWords.entries[std::size_t(w)];
+  return e && Sentence.tokens[std::size_t(i)].entry == e;
 }
 
 bool has_any_type(int type, int mask) { return mask < 0 || type < 0 ? type == mask : (type & mask) != 0; }
@@ -50,15 +54,15 @@ bool has_any_type(int type, int mask) { return mask < 0 || type < 0 ? type == ma
 bool has_only_type(int type, int mask) { return type <= 0 ? type == mask : (type & ~mask & ~kFound) == 0; }
 
 bool is_s_form(int i) {
-  if (i < 0 || i >= g_sentence.count) return false;
-  std::string_view w = g_sentence.text_of(i);
+  if (i < 0 || i >= Sentence.count) return false;
+  std::string_view w = Sentence.text_of(i);
   if (w.size() >= 4 && w.ends_with("sn't")) return true;
   return w.size() >= 2 && w.back() == 's' && w[w.size() - 2] != 's';
 }
 
 bool is_determiner_word(int i) {
-  if (i < 0 || i >= g_sentence.count) return false;
-  return std::binary_search(std::begin(kDeterminers), std::end(kDeterminers), std::string_view(g_sentence.text_of(i)));
+  if (i < 0 || i >= Sentence.count) return false;
+  return std::binary_search(std::begin(kDeterminers), std::end(kDeterminers), std::string_view(Sentence.text_of(i)));
 }
 
 bool is_have_form(int i) { return IsOneOf(i, {kFwHave, kFwHas, kFwHasnt, kFwHavent, kFwHad, kFwHadnt}); }
@@ -71,20 +75,20 @@ bool is_plural_taking(int i) {
 }
 
 bool is_question() {
-  int n = g_sentence.count;
+  int n = Sentence.count;
   for (int i = std::max(0, n - 2); i < n; ++i)
-    if (g_sentence.text_of(i)[0] == '?') return true;
+    if (Sentence.text_of(i)[0] == '?') return true;
   return false;
 }
 
 namespace {
 
 int TypeAt(int i) {
-  if (i < 0 || i >= g_sentence.count) return kEndOfTokens;
-  int t = g_sentence.tokens[std::size_t(i)].type;
+  if (i < 0 || i >= Sentence.count) return kEndOfTokens;
+  int t = Sentence.tokens[std::size_t(i)].type;
   return t >= 0 ? t & ~kFound : t;
 }
-bool Within(int i) { return i >= 0 && i < g_sentence.count; }
+bool Within(int i) { return i >= 0 && i < Sentence.count; }
 
 // The opening token that matches a closing one walking back from `from`,
 // -1 when there is none (the walk stops at the sentence's first token).
@@ -98,7 +102,7 @@ bool IsQuantity(int i) {
   static constexpr std::string_view kQuantities[] = {"bunch", "couple", "fraction", "half",     "lot",     "lots",
                                                      "majority", "minority", "more", "most",   "number",  "part",
                                                      "percent", "plenty", "portion", "remainder", "rest", "variety"};
-  std::string_view w = g_sentence.text_of(i);
+  std::string_view w = Sentence.text_of(i);
   for (std::string_view q : kQuantities)
     if (w == q) return true;
   return false;
@@ -130,14 +134,14 @@ Subject find_subject(int verb) {
     }
     // The relative words open a clause of their own, inside a phrase too
     // ("beyond what the individual works permit", "in which one party is").
-    std::string_view w = g_sentence.text_of(j);
+    std::string_view w = Sentence.text_of(j);
     if (is_word(j, kFwWho) || is_word(j, kFwWhich) || w == "whom" || w == "whose" || w == "what" ||
         w == "whatever" || w == "whoever" || w == "whichever")
       return {};
-    if (g_sentence.tokens[std::size_t(j)].mark) {
+    if (Sentence.tokens[std::size_t(j)].mark) {
       // A phrase opened by a word that can be a conjunction ("as", "since",
       // "until") may be a clause with a subject of its own.
-      int listed = word_list_type(g_sentence.tokens[std::size_t(j)]);
+      int listed = word_list_type(Sentence.tokens[std::size_t(j)]);
       if (listed > 0 && (listed & kPreposition) && (listed & kConjunction)) return {};
       continue;
     }
@@ -163,7 +167,7 @@ Subject find_subject(int verb) {
                         (TypeAt(k) > 0 && (TypeAt(k) & (kAdjective | kNoun | kPlural)) &&
                          !(TypeAt(k) & (kVerb | kPast | kPastParticiple | kPresentParticiple | kToBe)))))
         --k;
-      if (k >= 0 && g_sentence.tokens[std::size_t(k)].mark && TypeAt(k) > 0 && (TypeAt(k) & (kVerb | kPast))) {
+      if (k >= 0 && Sentence.tokens[std::size_t(k)].mark && TypeAt(k) > 0 && (TypeAt(k) & (kVerb | kPast))) {
         j = k;
         continue;
       }
@@ -205,7 +209,8 @@ Subject find_subject(int verb) {
 
 // ---- The built-in checks ---------------------------------------------------------
 
-CheckState g_checks;
+CheckState Checks;
+void reset_checks() { Checks = CheckState{}; }
 
 namespace {
 
@@ -216,8 +221,8 @@ constexpr int kParticiples = kPastParticiple | kPresentParticiple;
 int Ty(int i) { return TypeAt(i); }
 bool HasBits(int i, int mask) { return Within(i) && Ty(i) > 0 && (Ty(i) & mask) != 0; }
 bool OnlyBits(int i, int mask) { return Within(i) && Ty(i) > 0 && (Ty(i) & ~mask) == 0; }
-std::string_view Word(int i) { return Within(i) ? std::string_view(g_sentence.text_of(i)) : std::string_view(); }
-bool IsLower(int i) { return Within(i) && g_sentence.tokens[std::size_t(i)].caseForm == kLower; }
+std::string_view Word(int i) { return Within(i) ? std::string_view(Sentence.text_of(i)) : std::string_view(); }
+bool IsLower(int i) { return Within(i) && Sentence.tokens[std::size_t(i)].caseForm == kLower; }
 bool IsModal(int i) { return Ty(i) == kModal || Ty(i) == kModal2; }
 bool AdverbOnly(int i) { return Ty(i) == kAdverb || Ty(i) == kSAdverb; }
 int After(int i) {
@@ -231,14 +236,14 @@ int Before(int i) {
   return j;
 }
 // The word the range ends at, held within the sentence.
-int Span(int first, int last) { return std::max(1, std::min(last, g_sentence.count - 1) - first + 1); }
+int Span(int first, int last) { return std::max(1, std::min(last, Sentence.count - 1) - first + 1); }
 
 bool Report(int id, int first, int last, int cls, std::string_view a = {}, std::string_view b = {},
             std::string_view replacement = {}, bool noPhraseTest = false) {
   if (first < 0) first = 0;
   std::string text = fill_template(load_message(id), a, b);
-  if (!g_checks.report) return true;
-  return g_checks.report(first, Span(first, last), cls, text, replacement, noPhraseTest);
+  if (!Checks.report) return true;
+  return Checks.report(first, Span(first, last), cls, text, replacement, noPhraseTest);
 }
 
 // The first token of the noun phrase that ends at i.
@@ -292,7 +297,7 @@ int vowel_sound(int position) {
   if (w.empty()) return -1;
   char c = w[0];
   if (c < 'a' || c > 'z') return -1;
-  bool caps = g_sentence.tokens[std::size_t(j)].caseForm == kAllCaps;
+  bool caps = Sentence.tokens[std::size_t(j)].caseForm == kAllCaps;
   if (w.size() == 1 || w[1] == '"' || w[1] == '\'' || (caps && !Vowel(w[1]))) {
     return std::string_view("aefhilmnorsx").find(c) != std::string_view::npos ? 1 : 0;
   }
@@ -301,7 +306,7 @@ int vowel_sound(int position) {
     case 'h': {
       for (std::string_view silent : {"heir", "honest", "honor", "hour"})
         if (StartsWith(w, silent)) return 1;
-      return g_prefs.edition == 'A' && StartsWith(w, "honour") ? 1 : 0;
+      return Preferences.edition == 'A' && StartsWith(w, "honour") ? 1 : 0;
     }
     case 'a':
     case 'i': return 1;
@@ -323,7 +328,7 @@ bool check_passive(int a) {
   if (IsModal(Before(a))) return true;
   for (int j = a + 1; j <= a + 2 && Within(j); ++j) {
     if (!HasBits(j, kPastParticiple)) continue;
-    ++g_checks.passives;
+    ++Checks.passives;
     return Report(6104, a, j, 32, Word(a), Word(j));
   }
   return true;
@@ -367,11 +372,11 @@ bool check_verb(int a) {
 }
 
 bool check_preposition(int a) {
-  ++g_checks.prepositions;
-  int end = g_sentence.count - 1;
+  ++Checks.prepositions;
+  int end = Sentence.count - 1;
   bool last = a == end - 1 && Ty(end) < -99;
   if (!last || a == 0 || HasBits(a - 1, kVerbForms)) return true;
-  g_sentence.tokens[std::size_t(a)].type = kPreposition;
+  Sentence.tokens[std::size_t(a)].type = kPreposition;
   return Report(6105, a - 1, end, 53);
 }
 
@@ -433,7 +438,7 @@ bool check_infinitive(int a, int left) {
 bool check_possessive(int a) {
   int n = a + 1;
   if (!Within(n) || class_test(n, 'h') != 1) return true;
-  if (Ty(n) == kArticle) return g_prefs.prefs.dictionaries[3] ? Report(6117, a, n, 25) : true;
+  if (Ty(n) == kArticle) return Preferences.prefs.dictionaries[3] ? Report(6117, a, n, 25) : true;
   if (Ty(n) < -99) return Report(6119, a, n, 48, Word(n), Word(a));
   return Report(6118, a, n, 48, Word(n), Word(a));
 }
@@ -444,7 +449,7 @@ bool check_plural_noun(int a) {
   if (Within(n + 1) && Ty(n) == kAdjective && (is_determiner_word(n + 1) || !HasBits(n + 1, kNounBits))) return true;
   if (Word(n).starts_with(',') || is_word(n, kFwAnd) || !Word(a).ends_with('s')) return true;
   bool lower = IsLower(a) && IsLower(n) && a > 0 && (Ty(a - 1) == kArticle || is_determiner_word(a - 1));
-  bool capitalAfterLower = IsLower(a) && Within(n) && g_sentence.tokens[std::size_t(n)].caseForm == kCapitalised;
+  bool capitalAfterLower = IsLower(a) && Within(n) && Sentence.tokens[std::size_t(n)].caseForm == kCapitalised;
   if (lower || capitalAfterLower) return Report(6120, a, n, 48, Word(a));
   return true;
 }
@@ -466,7 +471,7 @@ bool check_pronoun(int a) {
   if ((t & kVerb) && (t == (kPronoun | kVerb) || !HasBits(n, kNounBits))) return true;
   if (HasBits(a - 1, kVerb | kPast | kToBe)) return true;
   if (OnlyBits(a - 1, kPreposition))
-    return g_prefs.prefs.options[kOptMoreFalse] ? Report(6123, a - 1, n + length - 1, 52) : true;
+    return Preferences.prefs.options[kOptMoreFalse] ? Report(6123, a - 1, n + length - 1, 52) : true;
   return Report(6122, a, n + length - 1, 48);
 }
 

@@ -39,7 +39,7 @@ bool is_plural_taking(int i);
 bool is_question();
 
 // ---- The parser (parse.cpp) --------------------------------------------------
-// Narrows the word types of g_sentence, marks its phrases and finds its
+// Narrows the word types of Sentence, marks its phrases and finds its
 // subject and main verb; 0 when an unknown word stood where a verb could be.
 int parse_sentence();
 int noun_type(int i);
@@ -54,11 +54,12 @@ bool is_noun_verb_ambiguous(int i);
 bool is_verb_like(int i);
 bool partner_follows(int i, FunctionWord w);
 
-struct ParseResult {
+struct ParseState {
   int subject = -1, mainVerb = -1;
   int firstVerb = -1, boundary = -1;
 };
-extern ParseResult g_parse;
+extern ParseState Parse;
+void reset_parse();
 
 // ---- The subject of a verb (grules.cpp) --------------------------------------
 // number: 0 a to-be form, 1 singular, 2 plural, 3 compound.
@@ -86,9 +87,9 @@ struct CheckState {
                  bool noPhraseTest) = nullptr;
   int passives = 0;       // in the sentence
   long prepositions = 0;  // in the document
-  void reset() { *this = CheckState{}; }
 };
-extern CheckState g_checks;
+extern CheckState Checks;
+void reset_checks();
 
 int noun_phrase_head(int position);
 // 1 a vowel sound, 0 a consonant sound, -1 no noun phrase.

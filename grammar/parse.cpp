@@ -9,7 +9,8 @@
 #include "grules.h"
 #include "ruledict.h"
 
-ParseResult g_parse;
+ParseState Parse;
+void reset_parse() { Parse = ParseState{}; }
 
 namespace {
 
@@ -17,20 +18,20 @@ constexpr int kVerbForms = kVerb | kPast | kPastParticiple | kPresentParticiple 
 constexpr int kNounBits = kNoun | kPlural;
 constexpr int kParticiples = kPastParticiple | kPresentParticiple;
 
-int Count() { return g_sentence.count; }
+int Count() { return Sentence.count; }
 bool In(int i) { return i >= 0 && i < Count(); }
-int T(int i) { return In(i) ? g_sentence.tokens[std::size_t(i)].type & ~(g_sentence.tokens[std::size_t(i)].type >= 0 ? kFound : 0) : i == Count() ? kEndOfTokens : 0; }
+int T(int i) { return In(i) ? Sentence.tokens[std::size_t(i)].type & ~(Sentence.tokens[std::size_t(i)].type >= 0 ? kFound : 0) : i == Count() ? kEndOfTokens : 0; }
 void Set(int i, int type) {
-  if (In(i)) g_sentence.tokens[std::size_t(i)].type = std::int16_t(type);
+  if (In(i)) Sentence.tokens[std::size_t(i)].type = std::int16_t(type);
 }
 bool Has(int i, int mask) { int t = T(i); return t > 0 && (t & mask) != 0; }
 bool Only(int i, int mask) { int t = T(i); return t > 0 && (t & ~mask) == 0; }
-bool Lower(int i) { return In(i) && g_sentence.tokens[std::size_t(i)].caseForm == kLower; }
-std::string_view Text(int i) { return In(i) ? std::string_view(g_sentence.text_of(i)) : std::string_view(); }
+bool Lower(int i) { return In(i) && Sentence.tokens[std::size_t(i)].caseForm == kLower; }
+std::string_view Text(int i) { return In(i) ? std::string_view(Sentence.text_of(i)) : std::string_view(); }
 bool IsAdverbOnly(int i) { return T(i) == kAdverb || T(i) == kSAdverb; }
-int Mark(int i) { return In(i) ? g_sentence.tokens[std::size_t(i)].mark : 0; }
+int Mark(int i) { return In(i) ? Sentence.tokens[std::size_t(i)].mark : 0; }
 void SetMark(int i, int m) {
-  if (In(i)) g_sentence.tokens[std::size_t(i)].mark = std::uint8_t(m);
+  if (In(i)) Sentence.tokens[std::size_t(i)].mark = std::uint8_t(m);
 }
 
 // The next token over adverbs, the previous one likewise.
@@ -232,7 +233,7 @@ void ResolveToken(Parser& p, int i) {
       bool object = Has(before, kVerb | kPast) ||
                     ((is_word(before, kFwAnd) || is_word(before, kFwOr)) && T(before - 1) == kPlural);
       int w = NextOverAdverbs(i);
-      int form = In(w) ? g_sentence.tokens[std::size_t(w)].caseForm : 0;
+      int form = In(w) ? Sentence.tokens[std::size_t(w)].caseForm : 0;
       if (object || form == kCapitalised || form == kAllCaps) return;
       if ((t == kNoun && T(w) == (kPlural | kVerb)) || (t == kPlural && T(w) == (kNoun | kVerb))) Set(w, kVerb);
       if (t == kPlural && Lower(i) && T(n) == (kNoun | kVerb)) Set(n, kVerb);
@@ -253,8 +254,8 @@ void ResolveToken(Parser& p, int i) {
       } else if (is_have_form(PreviousOverAdverbs(i))) {
         Set(i, kPastParticiple);
       } else if (Has(i - 1, kNounBits | kPronoun)) {
-        Set(i, g_parse.mainVerb < 0 ? kPast : kPastParticiple);
-        if (g_parse.mainVerb < 0) g_parse.mainVerb = i;
+        Set(i, Parse.mainVerb < 0 ? kPast : kPastParticiple);
+        if (Parse.mainVerb < 0) Parse.mainVerb = i;
       }
       return;
     case kPresentParticiple:
@@ -315,7 +316,7 @@ void ResolveToken(Parser& p, int i) {
     }
     if ((t & kVerb) && !(t & kPast) && T(i - 1) == kPlural &&
         (Has(n, kPlural | kPresentParticiple) || IsAdverbOnlyToken(n) || T(n) == kComma ||
-         (g_parse.mainVerb >= 0 && Has(n, kPreposition)))) {
+         (Parse.mainVerb >= 0 && Has(n, kPreposition)))) {
       Set(i, VerbReading(i));
       return;
     }
@@ -332,7 +333,7 @@ void ResolveToken(Parser& p, int i) {
       Set(i, NounReading(i));
       return;
     }
-    if (g_parse.firstVerb > i && g_parse.firstVerb <= g_parse.boundary && NounPhraseBetween(i, g_parse.firstVerb)) {
+    if (Parse.firstVerb > i && Parse.firstVerb <= Parse.boundary && NounPhraseBetween(i, Parse.firstVerb)) {
       Set(i, NounReading(i));
       return;
     }
@@ -343,7 +344,7 @@ void ResolveToken(Parser& p, int i) {
         return;
       }
       bool ending = T(n) == kComma || T(n) < -110 || is_word(n, kFwTo) ||
-                    (g_parse.mainVerb >= 0 && Has(n, kParticiples | kPreposition | kConjunction));
+                    (Parse.mainVerb >= 0 && Has(n, kParticiples | kPreposition | kConjunction));
       if (ending) {
         Set(i, NounReading(i));
         return;
@@ -447,30 +448,30 @@ void ResolveToken(Parser& p, int i) {
 }
 
 void FinalPass() {
-  g_parse.subject = -1;
-  g_parse.mainVerb = -1;
+  Parse.subject = -1;
+  Parse.mainVerb = -1;
   for (int i = 0; In(i); ++i) {
     if (Mark(i)) continue;
     int t = T(i);
-    if (g_parse.subject < 0) {
+    if (Parse.subject < 0) {
       if (t == (kPronoun | kToBe) || t == (kPronoun | kVerb) || t == (kPronoun | kPast | kPastParticiple)) {
-        g_parse.subject = g_parse.mainVerb = i;
+        Parse.subject = Parse.mainVerb = i;
         return;
       }
       if ((t > 0 && (t & (kNounBits | kPronoun))) && !is_word(i + 1, kFwBe) && !Has(i, kPreposition | kConjunction)) {
         if (t & kNounBits) Set(i, t & (kNounBits | kAbbreviation));
-        g_parse.subject = i;
+        Parse.subject = i;
       }
       continue;
     }
     if (t > 0 && (t & (kVerb | kPast | kToBe)) && !IsModalKind(i)) {
-      g_parse.mainVerb = i;
+      Parse.mainVerb = i;
       if (t & kPast) {
         Set(i, kPast);
       } else if (t & kVerb) {
-        int s = T(g_parse.subject);
+        int s = T(Parse.subject);
         bool singularSubject = s == kNoun;
-        bool pluralSubject = s == kPlural || is_plural_taking(g_parse.subject);
+        bool pluralSubject = s == kPlural || is_plural_taking(Parse.subject);
         if ((singularSubject && is_singular_verb(i)) || (pluralSubject && !is_singular_verb(i))) Set(i, t & (kVerb | kToBe));
       }
       return;
@@ -546,15 +547,15 @@ bool partner_follows(int i, FunctionWord w) {
 
 int parse_sentence() {
   Parser p;
-  g_parse = ParseResult{};
+  reset_parse();
   int n = Count();
   for (int i = 0; i < n; ++i) SetMark(i, 0);
   // First pass: readings of unknown words, the first verb, the boundary.
   for (int i = 0; i < n; ++i) {
     int t = T(i);
     if (t != 0) {
-      if (g_parse.firstVerb < 0 && is_finite_verb(i)) g_parse.firstVerb = i;
-      if (g_parse.boundary < 0 && is_clause_boundary(i)) g_parse.boundary = i;
+      if (Parse.firstVerb < 0 && is_finite_verb(i)) Parse.firstVerb = i;
+      if (Parse.boundary < 0 && is_clause_boundary(i)) Parse.boundary = i;
       continue;
     }
     std::string_view w = Text(i);
@@ -576,7 +577,7 @@ int parse_sentence() {
       }
     }
   }
-  if (g_parse.boundary < 0) g_parse.boundary = n - 1;
+  if (Parse.boundary < 0) Parse.boundary = n - 1;
   // Main pass.
   for (int i = 0; i < n; ++i) {
     // A following number reads as noun and adjective, a following
@@ -587,7 +588,7 @@ int parse_sentence() {
     if (standIn) Set(next, kept == kNumber ? kNoun | kAdjective : kPronoun);
     ResolveToken(p, i);
     if (standIn) Set(next, kept);
-    if (g_parse.firstVerb >= 0 && g_parse.firstVerb < i && !is_finite_verb(g_parse.firstVerb)) g_parse.firstVerb = -1;
+    if (Parse.firstVerb >= 0 && Parse.firstVerb < i && !is_finite_verb(Parse.firstVerb)) Parse.firstVerb = -1;
     MarkPhrase(p, i);
   }
   // After the type rules.

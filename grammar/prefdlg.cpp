@@ -12,7 +12,8 @@
 #include "platform/dospath.h"
 #include "sntw.h"
 
-RuleNames g_ruleNames;
+RuleNameState RuleNames;
+void reset_rule_names() { RuleNames = RuleNameState{}; }
 
 namespace {
 
@@ -37,28 +38,29 @@ std::string Trimmed(const std::string& s) {
 }
 
 void MakeCustom() {
-  if (g_prefs.prefs.options[kOptWritingStyle] != 0) g_prefs.styleChanged = true;
-  g_prefs.prefs.options[kOptWritingStyle] = 0;
-  g_prefs.changed = true;
+  if (Preferences.prefs.options[kOptWritingStyle] != 0) Preferences.styleChanged = true;
+  Preferences.prefs.options[kOptWritingStyle] = 0;
+  Preferences.changed = true;
 }
 
 // ---- Help on the next item ------------------------------------------------------
 
-struct NextItemHelp {
+struct NextItemHelpState {
   bool waiting = false;
-} g_next;
+};
+NextItemHelpState NextItemHelp;
 
 void AskForNextItem(TkWin dlg) {
-  g_next.waiting = true;
+  NextItemHelp.waiting = true;
   tk_show_control(dlg, kHint, true);
   tk_enable_control(dlg, IDOK, false);
   tk_enable_control(dlg, IDCANCEL, false);
 }
 
 void HelpOn(const std::string& topic) {
-  g_help.nextItem = true;
+  Help.nextItem = true;
   open_help(topic);
-  g_help.nextItem = false;
+  Help.nextItem = false;
 }
 
 // When help was asked for the next item and this control is it, help
@@ -66,8 +68,8 @@ void HelpOn(const std::string& topic) {
 // then does what it does, so that what the dialog shows and what it
 // keeps stay the same.
 void ServeNextItem(TkWin dlg, int id, const std::string& topic = {}) {
-  if (!g_next.waiting || id == 0 || id == IDOK || id == IDCANCEL) return;
-  g_next.waiting = false;
+  if (!NextItemHelp.waiting || id == 0 || id == IDOK || id == IDCANCEL) return;
+  NextItemHelp.waiting = false;
   tk_show_control(dlg, kHint, false);
   tk_enable_control(dlg, IDOK, true);
   tk_enable_control(dlg, IDCANCEL, true);
@@ -75,7 +77,7 @@ void ServeNextItem(TkWin dlg, int id, const std::string& topic = {}) {
 }
 
 int RunDialog(int resource, TkDialogCallback callback, int failure = 5010) {
-  g_next = {};
+  NextItemHelp = {};
   int r = tk_dialog(resource, callback);
   if (r < 0) show_message(load_message(failure));
   return r;
@@ -92,9 +94,10 @@ constexpr OptionBox kOptionBoxes[] = {{4, kOptCapitalizedProper}, {5, kOptInclud
                                       {13, kOptErrorsToSummary},  {24, kOptDosNames},        {25, kOptStatisticsSummary}};
 constexpr int kIgnoreField = 14, kMarkField = 15, kLongField = 16, kShortField = 17, kOptionsHelp = 23;
 
-struct OptionsCopy {
+struct OptionsCopyState {
   std::string longAtOpen, shortAtOpen;
-} g_options;
+};
+OptionsCopyState OptionsCopy;
 
 std::string CharText(int c) { return c ? std::string(1, char(c)) : std::string(); }
 
@@ -134,7 +137,7 @@ int TakeLength(TkWin dlg, int field, int refusal) {
 }
 
 int OptionsCallback(TkWin dlg, int id) {
-  std::uint8_t* o = g_prefs.prefs.options;
+  std::uint8_t* o = Preferences.prefs.options;
   if (id == 0) {
     for (const OptionBox& b : kOptionBoxes) {
       tk_set_control_text(dlg, b.control, Trimmed(kOptionTable[size_t(b.option)].label).c_str());
@@ -142,10 +145,10 @@ int OptionsCallback(TkWin dlg, int id) {
     }
     tk_set_control_text(dlg, kIgnoreField, CharText(o[kOptIgnoreBlock]).c_str());
     tk_set_control_text(dlg, kMarkField, CharText(o[kOptMarkingChar]).c_str());
-    g_options.longAtOpen = std::to_string(o[kOptLongSentence]);
-    g_options.shortAtOpen = std::to_string(o[kOptShortSentence]);
-    tk_set_control_text(dlg, kLongField, g_options.longAtOpen.c_str());
-    tk_set_control_text(dlg, kShortField, g_options.shortAtOpen.c_str());
+    OptionsCopy.longAtOpen = std::to_string(o[kOptLongSentence]);
+    OptionsCopy.shortAtOpen = std::to_string(o[kOptShortSentence]);
+    tk_set_control_text(dlg, kLongField, OptionsCopy.longAtOpen.c_str());
+    tk_set_control_text(dlg, kShortField, OptionsCopy.shortAtOpen.c_str());
     tk_show_control(dlg, kHint, false);
     return 1;
   }
@@ -167,8 +170,8 @@ int OptionsCallback(TkWin dlg, int id) {
   if (longLength < 0) return 1;
   int shortLength = TakeLength(dlg, kShortField, 5310);
   if (shortLength < 0) return 1;
-  if (Trimmed(tk_control_text(dlg, kLongField)) != g_options.longAtOpen ||
-      Trimmed(tk_control_text(dlg, kShortField)) != g_options.shortAtOpen)
+  if (Trimmed(tk_control_text(dlg, kLongField)) != OptionsCopy.longAtOpen ||
+      Trimmed(tk_control_text(dlg, kShortField)) != OptionsCopy.shortAtOpen)
     MakeCustom();
   for (const OptionBox& b : kOptionBoxes) o[b.option] = tk_check(dlg, b.control) ? 1 : 0;
   o[kOptIgnoreBlock] = std::uint8_t(ignore);
@@ -176,7 +179,7 @@ int OptionsCallback(TkWin dlg, int id) {
   o[kOptLongSentence] = std::uint8_t(longLength);
   o[kOptShortSentence] = std::uint8_t(shortLength);
   set_ignore_block_class();
-  g_prefs.changed = true;
+  Preferences.changed = true;
   return 0;
 }
 
@@ -193,8 +196,8 @@ int SelectedRadio(TkWin dlg, int first, int last) {
 int StylesCallback(TkWin dlg, int id) {
   switch (id) {
     case 0:
-      tk_select_radio(dlg, kFirstStyle, kProposal, kFirstStyle + std::clamp<int>(g_prefs.prefs.options[kOptWritingStyle], 0, 6));
-      tk_show_control(dlg, kProposal, g_prefs.edition == 'E');
+      tk_select_radio(dlg, kFirstStyle, kProposal, kFirstStyle + std::clamp<int>(Preferences.prefs.options[kOptWritingStyle], 0, 6));
+      tk_show_control(dlg, kProposal, Preferences.edition == 'E');
       return 1;
     case kStylesHelp: HelpOn(WithoutAmpersand(tk_control_text(dlg, SelectedRadio(dlg, kFirstStyle, kProposal)))); return 1;
     case IDOK: apply_writing_style(SelectedRadio(dlg, kFirstStyle, kProposal) - kFirstStyle); return 0;
@@ -211,11 +214,12 @@ constexpr int kMechanical[] = {18, 19, 20, 21, 22, 23, 33, 35, 45, 47, 56};
 constexpr int kStyle[] = {17, 24, 25, 26, 27, 28, 29, 31, 32, 34, 36, 37, 38, 40, 43, 54, 55};
 constexpr const char* kGroupTitles[] = {"Grammatical Rule Class", "Mechanical Rule Class", "Style Rule Class"};
 
-struct ClassesCopy {
+struct ClassesCopyState {
   std::array<std::uint8_t, 61> on{};
   std::array<bool, 61> hidden{};
   std::vector<int> shown;  // the classes behind the boxes
-} g_classes;
+};
+ClassesCopyState ClassesCopy;
 
 std::span<const int> Group(int g) {
   if (g == 1) return kMechanical;
@@ -224,36 +228,36 @@ std::span<const int> Group(int g) {
 }
 
 std::string ClassName(int c) {
-  const std::string& name = g_ruleNames.classes[size_t(c)];
+  const std::string& name = RuleNames.classes[size_t(c)];
   return name.empty() ? "Class " + std::to_string(c) : name;
 }
 
 void ShowGroup(TkWin dlg, int g) {
-  for (int c = 10; c <= 59; ++c) g_classes.hidden[size_t(c)] = true;
-  for (int c : Group(g)) g_classes.hidden[size_t(c)] = false;
-  if (g_prefs.edition == 'A')
+  for (int c = 10; c <= 59; ++c) ClassesCopy.hidden[size_t(c)] = true;
+  for (int c : Group(g)) ClassesCopy.hidden[size_t(c)] = false;
+  if (Preferences.edition == 'A')
     for (int c : {23, 33, 38}) {
-      g_classes.hidden[size_t(c)] = true;
-      g_classes.on[size_t(c)] = 0;
+      ClassesCopy.hidden[size_t(c)] = true;
+      ClassesCopy.on[size_t(c)] = 0;
     }
   tk_set_control_text(dlg, kGroupTitle, kGroupTitles[g]);
-  g_classes.shown.clear();
+  ClassesCopy.shown.clear();
   for (int c = 10; c <= 59; ++c)
-    if (!g_classes.hidden[size_t(c)]) g_classes.shown.push_back(c);
+    if (!ClassesCopy.hidden[size_t(c)]) ClassesCopy.shown.push_back(c);
   for (int box = kFirstClassBox; box <= kLastClassBox; ++box) {
     size_t k = size_t(box - kFirstClassBox);
-    bool used = k < g_classes.shown.size();
+    bool used = k < ClassesCopy.shown.size();
     tk_show_control(dlg, box, used);
     if (!used) continue;
-    int c = g_classes.shown[k];
+    int c = ClassesCopy.shown[k];
     tk_set_control_text(dlg, box, ClassName(c).c_str());
-    tk_set_check(dlg, box, g_classes.on[size_t(c)] != 0);
+    tk_set_check(dlg, box, ClassesCopy.on[size_t(c)] != 0);
   }
 }
 
 int ClassesCallback(TkWin dlg, int id) {
   if (id == 0) {
-    std::copy(std::begin(g_prefs.prefs.ruleClasses), std::end(g_prefs.prefs.ruleClasses), g_classes.on.begin());
+    std::copy(std::begin(Preferences.prefs.ruleClasses), std::end(Preferences.prefs.ruleClasses), ClassesCopy.on.begin());
     tk_select_radio(dlg, 100, 102, 100);
     tk_show_control(dlg, kHint, false);
     ShowGroup(dlg, 0);
@@ -270,14 +274,14 @@ int ClassesCallback(TkWin dlg, int id) {
   }
   if (id >= kFirstClassBox && id <= kLastClassBox) {
     size_t k = size_t(id - kFirstClassBox);
-    if (k < g_classes.shown.size()) g_classes.on[size_t(g_classes.shown[k])] = tk_check(dlg, id) ? 1 : 0;
+    if (k < ClassesCopy.shown.size()) ClassesCopy.on[size_t(ClassesCopy.shown[k])] = tk_check(dlg, id) ? 1 : 0;
     return 1;
   }
   if (id == IDOK) {
     bool changed = false;
     for (int c = 10; c <= 59; ++c) {
-      changed = changed || g_prefs.prefs.ruleClasses[c] != g_classes.on[size_t(c)];
-      g_prefs.prefs.ruleClasses[c] = g_classes.on[size_t(c)];
+      changed = changed || Preferences.prefs.ruleClasses[c] != ClassesCopy.on[size_t(c)];
+      Preferences.prefs.ruleClasses[c] = ClassesCopy.on[size_t(c)];
     }
     if (changed) MakeCustom();
     return 0;
@@ -293,9 +297,9 @@ int DictionariesCallback(TkWin dlg, int id) {
   if (id == 0) {
     for (int d = 1; d <= 4; ++d) {
       int box = kFirstDictionaryBox + d - 1;
-      if (!g_ruleNames.dictionaries[size_t(d)].empty())
-        tk_set_control_text(dlg, box, g_ruleNames.dictionaries[size_t(d)].c_str());
-      tk_set_check(dlg, box, g_prefs.prefs.dictionaries[d] != 0);
+      if (!RuleNames.dictionaries[size_t(d)].empty())
+        tk_set_control_text(dlg, box, RuleNames.dictionaries[size_t(d)].c_str());
+      tk_set_check(dlg, box, Preferences.prefs.dictionaries[d] != 0);
     }
     tk_show_control(dlg, kHint, false);
     return 1;
@@ -306,7 +310,7 @@ int DictionariesCallback(TkWin dlg, int id) {
   }
   ServeNextItem(dlg, id);
   if (id == IDOK) {
-    for (int d = 1; d <= 4; ++d) g_prefs.prefs.dictionaries[d] = tk_check(dlg, kFirstDictionaryBox + d - 1) ? 1 : 0;
+    for (int d = 1; d <= 4; ++d) Preferences.prefs.dictionaries[d] = tk_check(dlg, kFirstDictionaryBox + d - 1) ? 1 : 0;
     MakeCustom();
     return 0;
   }
@@ -321,14 +325,14 @@ int ColorsCallback(TkWin dlg, int id) {
   switch (id) {
     case 0:
       tk_select_radio(dlg, 5, 7, color_scheme());
-      if (g_prefs.edition == 'A') tk_set_control_text(dlg, kColorsTitle, "Screen Colours");
+      if (Preferences.edition == 'A') tk_set_control_text(dlg, kColorsTitle, "Screen Colours");
       return 1;
     case kColorsHelp: HelpOn(WithoutAmpersand(tk_control_text(dlg, kColorsTitle))); return 1;
     case IDOK: {
       int scheme = SelectedRadio(dlg, 5, 7);
-      if (scheme != g_prefs.prefs.colorScheme) g_prefs.changed = true;
-      g_prefs.prefs.colorScheme = std::uint8_t(scheme);
-      tk_invalidate(g_shell.task);
+      if (scheme != Preferences.prefs.colorScheme) Preferences.changed = true;
+      Preferences.prefs.colorScheme = std::uint8_t(scheme);
+      tk_invalidate(Shell.task);
       return 0;
     }
     case IDCANCEL: return 0;
@@ -340,17 +344,18 @@ int ColorsCallback(TkWin dlg, int id) {
 
 constexpr int kExtensionField = 7, kPathField = 8, kPathHelp = 6;
 
-struct PathCopy {
+struct PathCopyState {
   int positionAtOpen = 0;
-} g_path;
+};
+PathCopyState PathCopy;
 
 int PathCallback(TkWin dlg, int id) {
-  WordProcessorRecord& wp = g_prefs.prefs.wp;
+  WordProcessorRecord& wp = Preferences.prefs.wp;
   switch (id) {
     case 0:
-      g_path.positionAtOpen = word_processor_position(wp.format());
+      PathCopy.positionAtOpen = word_processor_position(wp.format());
       tk_set_control_text(dlg, kExtensionField, std::string(wp.extension, strnlen(wp.extension, sizeof wp.extension)).c_str());
-      tk_set_control_text(dlg, kPathField, g_prefs.prefs.documentPath);
+      tk_set_control_text(dlg, kPathField, Preferences.prefs.documentPath);
       return 1;
     case kPathHelp: {
       std::string topic = "set default document path ";
@@ -372,16 +377,16 @@ int PathCallback(TkWin dlg, int id) {
       std::memset(wp.extension, 0, sizeof wp.extension);
       std::memcpy(wp.extension, ext.data(), ext.size());
       write_word_processor_data();
-      g_prefs.changed = true;
+      Preferences.changed = true;
       // The document chosen for the old settings is dropped.
-      g_doc.reset();
-      g_shell.inputName.clear();
-      g_shell.documentSelected = false;
-      g_shell.outputName.clear();
-      g_shell.outputNamed = false;
+      reset_check_files();
+      Shell.inputName.clear();
+      Shell.documentSelected = false;
+      Shell.outputName.clear();
+      Shell.outputNamed = false;
       return 0;
     }
-    case IDCANCEL: load_word_processor(g_path.positionAtOpen); return 0;
+    case IDCANCEL: load_word_processor(PathCopy.positionAtOpen); return 0;
     default: return 1;
   }
 }
@@ -437,7 +442,7 @@ bool set_document_path(const std::string& path) {
     show_message(Format1(5312, dir));
     return false;
   }
-  std::snprintf(g_prefs.prefs.documentPath, sizeof g_prefs.prefs.documentPath, "%s", dir.c_str());
+  std::snprintf(Preferences.prefs.documentPath, sizeof Preferences.prefs.documentPath, "%s", dir.c_str());
   return true;
 }
 
@@ -472,20 +477,20 @@ bool check_dos_name(std::string& name) {
 void select_document() {
   confirm_save_document(false, false);
   stop_check(false);
-  const WordProcessorRecord& wp = g_prefs.prefs.wp;
+  const WordProcessorRecord& wp = Preferences.prefs.wp;
   std::string ext(wp.extension, strnlen(wp.extension, sizeof wp.extension));
   tk_save_dir();
   for (;;) {
-    TkFileChoice choice{g_prefs.prefs.documentPath, ext.empty() ? "*" : ext, ""};
+    TkFileChoice choice{Preferences.prefs.documentPath, ext.empty() ? "*" : ext, ""};
     if (tk_open_file(choice, load_message(5314).c_str()) != 2) {
       tk_restore_dir();
       return;
     }
-    g_doc.reset();
-    g_shell.inputName.clear();
-    g_shell.documentSelected = false;
-    g_shell.outputName.clear();
-    g_shell.outputNamed = false;
+    reset_check_files();
+    Shell.inputName.clear();
+    Shell.documentSelected = false;
+    Shell.outputName.clear();
+    Shell.outputNamed = false;
     std::string name = choice.dir + choice.name;
     if (!check_dos_name(name)) continue;
     bool writable = false;
@@ -493,22 +498,22 @@ void select_document() {
       show_message(Format1(5011, name));
       continue;
     }
-    g_shell.writingAllowed = writable;
+    Shell.writingAllowed = writable;
     if (!writable) show_message(Format1(5013, name));
-    g_shell.inputName = name;
-    g_shell.documentSelected = true;
+    Shell.inputName = name;
+    Shell.documentSelected = true;
     break;
   }
-  g_shell.checkState = -1;
-  g_shell.displayMode = 6;
+  Shell.checkState = -1;
+  Shell.displayMode = 6;
   refresh_menus();
 }
 
 void choose_output_name() {
-  const WordProcessorRecord& wp = g_prefs.prefs.wp;
+  const WordProcessorRecord& wp = Preferences.prefs.wp;
   std::string ext(wp.extension, strnlen(wp.extension, sizeof wp.extension));
-  std::string current = g_shell.outputNamed ? base_name(g_shell.outputName) : std::string("Untitled");
-  TkFileChoice choice{g_shell.outputNamed ? DirectoryOf(g_shell.outputName) : std::string(), ext.empty() ? "txt" : ext,
+  std::string current = Shell.outputNamed ? base_name(Shell.outputName) : std::string("Untitled");
+  TkFileChoice choice{Shell.outputNamed ? DirectoryOf(Shell.outputName) : std::string(), ext.empty() ? "txt" : ext,
                       current};
   if (tk_save_file(choice, load_message(5317).c_str()) != 2) return;
   std::string dir;
@@ -520,19 +525,19 @@ void choose_output_name() {
   if (!check_dos_name(name)) return;
   // Another spelling of the document, or a link to it, is the document:
   // it is checked in backup mode, never truncated as an output.
-  if (!g_shell.inputName.empty() && same_file(name, g_shell.inputName)) {
-    g_shell.outputName.clear();
-    g_shell.outputNamed = false;
+  if (!Shell.inputName.empty() && same_file(name, Shell.inputName)) {
+    Shell.outputName.clear();
+    Shell.outputNamed = false;
   } else {
-    g_shell.outputName = name;
-    g_shell.outputNamed = true;
+    Shell.outputName = name;
+    Shell.outputNamed = true;
   }
-  g_shell.displayMode = 6;
+  Shell.displayMode = 6;
 }
 
 void load_preferences_dialog() {
   for (;;) {
-    TkFileChoice choice{DirectoryOf(g_prefs.prfName), "prf", ""};
+    TkFileChoice choice{DirectoryOf(Preferences.prfName), "prf", ""};
     if (tk_open_file(choice, load_message(5319).c_str()) != 2) return;
     std::string name = choice.dir + choice.name;
     if (!HasPrfExtension(name)) {
@@ -546,7 +551,7 @@ void load_preferences_dialog() {
     }
     // Read into a copy: a file of another version or a damaged one leaves
     // the session's preferences as they are.
-    Preferences read{};
+    PreferenceFile read{};
     int refused = read_preference_file(f, read);
     DosFclose(f);
     if (refused == 6404) {
@@ -557,9 +562,9 @@ void load_preferences_dialog() {
       show_message(load_message(refused), name);
       return;
     }
-    g_prefs.prefs = read;
-    g_prefs.prfName = name;
-    g_prefs.changed = g_prefs.styleChanged = false;
+    Preferences.prefs = read;
+    Preferences.prfName = name;
+    Preferences.changed = Preferences.styleChanged = false;
     set_ignore_block_class();
     if (!read.wp.name[0]) preference_dialog(1029);
     return;
@@ -567,27 +572,27 @@ void load_preferences_dialog() {
 }
 
 void save_preferences_as() {
-  TkFileChoice choice{DirectoryOf(g_prefs.prfName), "prf", base_name(g_prefs.prfName)};
+  TkFileChoice choice{DirectoryOf(Preferences.prfName), "prf", base_name(Preferences.prfName)};
   if (tk_save_file(choice, load_message(5323).c_str()) != 2) return;
   std::string name = choice.dir + choice.name;
   if (!check_dos_name(name)) return;
   // Saving under the current file's name, in any spelling, writes it in
   // place; a copy onto itself would empty it.
-  if (!same_file(name, g_prefs.prfName)) {
-    int r = DosCopyFile(g_prefs.prfName, name);
+  if (!same_file(name, Preferences.prfName)) {
+    int r = DosCopyFile(Preferences.prfName, name);
     if (r == 2) {
-      show_message(load_message(5324), g_prefs.prfName);
+      show_message(load_message(5324), Preferences.prfName);
       return;
     }
     if (r != 0 && r != 5) {
       show_message(load_message(5325), name);
       return;
     }
-    g_prefs.prfName = name;
-    g_prefs.changed = false;
+    Preferences.prfName = name;
+    Preferences.changed = false;
   }
-  std::string id = g_prefs.prefs.idMessage;
+  std::string id = Preferences.prefs.idMessage;
   if (ask_text(load_message(5307), load_message(5308), id, 31, false))
-    std::snprintf(g_prefs.prefs.idMessage, sizeof g_prefs.prefs.idMessage, "%s", id.c_str());
-  if (!write_preference_file()) show_message(load_message(6408), g_prefs.prfName);
+    std::snprintf(Preferences.prefs.idMessage, sizeof Preferences.prefs.idMessage, "%s", id.c_str());
+  if (!write_preference_file()) show_message(load_message(6408), Preferences.prfName);
 }

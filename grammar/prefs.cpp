@@ -10,7 +10,8 @@
 #include "platform/program.h"
 #include "sntw.h"
 
-PreferenceState g_prefs;
+PreferenceState Preferences;
+void reset_preferences() { Preferences = PreferenceState{}; }
 
 const std::array<OptionRecord, 22> kOptionTable = {{
     {"Capitalized words proper nouns", 1, 1},
@@ -76,12 +77,12 @@ bool BlockWellFormed(const std::uint8_t (&b)[91]) {
   return at == sizeof b;
 }
 
-void SetOption(int index, int value) { g_prefs.prefs.options[index] = std::uint8_t(value); }
+void SetOption(int index, int value) { Preferences.prefs.options[index] = std::uint8_t(value); }
 
 }  // namespace
 
 int color_scheme() {
-  int s = g_prefs.prefs.colorScheme;
+  int s = Preferences.prefs.colorScheme;
   return s == 5 || s == 6 || s == 7 ? s : 6;
 }
 
@@ -90,8 +91,8 @@ bool read_switches_and_paths(int argc, const std::string* argv) {
     const std::string& a = argv[i];
     if (a.size() < 2 || (a[0] != '-' && a[0] != '/')) continue;
     if ((a[1] | 0x20) == 'p' && i + 1 < argc) {
-      g_prefs.prfName = argv[i + 1];
-      g_prefs.prfFromSwitch = true;
+      Preferences.prfName = argv[i + 1];
+      Preferences.prfFromSwitch = true;
       ++i;
     }
   }
@@ -112,22 +113,22 @@ bool read_switches_and_paths(int argc, const std::string* argv) {
       show_message(load_message(6406), dir);
       return false;
     }
-  g_prefs.checkerDir = dir;
-  g_prefs.dictionaryName = dir + "snt.dic";
-  g_prefs.helpName = dir + "snt.hlp";
-  g_prefs.dataName = dir + "snt.Wps";
+  Preferences.checkerDir = dir;
+  Preferences.dictionaryName = dir + "snt.dic";
+  Preferences.helpName = dir + "snt.hlp";
+  Preferences.dataName = dir + "snt.Wps";
   return true;
 }
 
 bool load_preferences() {
-  std::string name = g_prefs.prfName;
-  if (!g_prefs.prfFromSwitch) {
+  std::string name = Preferences.prfName;
+  if (!Preferences.prfFromSwitch) {
     name = "snt.prf";
     DosFILE* here = DosFopen(name, "rb");
     if (here)
       DosFclose(here);
     else
-      name = g_prefs.checkerDir + "snt.prf";
+      name = Preferences.checkerDir + "snt.prf";
   }
   if (!set_extension(name, ".prf")) {
     show_message(name, load_message(5014));
@@ -135,14 +136,14 @@ bool load_preferences() {
   }
   std::string full;
   if (DosFullPath(name, full) == DOS_OK) name = full;
-  g_prefs.prfName = name;
+  Preferences.prfName = name;
   DosFILE* f = DosFopen(name, "rb");
   if (!f) {
     show_message(fill_template(load_message(6401), name), load_message(6402));
     show_message(load_message(5009), load_message(6403));
     return false;
   }
-  int refused = read_preference_file(f, g_prefs.prefs);
+  int refused = read_preference_file(f, Preferences.prefs);
   DosFclose(f);
   if (refused == 6404) {
     show_messages(6404, 6405);
@@ -155,7 +156,7 @@ bool load_preferences() {
   return true;
 }
 
-int read_preference_file(DosFILE* f, Preferences& p) {
+int read_preference_file(DosFILE* f, PreferenceFile& p) {
   if (DosFseek(f, 41, 0) != 0) return 6407;
   int version = DosFgetc(f);
   if (version != 'A') return 6404;
@@ -192,9 +193,9 @@ int read_preference_file(DosFILE* f, Preferences& p) {
 }
 
 bool write_preference_file() {
-  DosFILE* f = DosFopen(g_prefs.prfName, "r+b");
+  DosFILE* f = DosFopen(Preferences.prfName, "r+b");
   if (!f) return false;
-  const Preferences& p = g_prefs.prefs;
+  const PreferenceFile& p = Preferences.prefs;
   const std::uint8_t zeros[32] = {};
   bool ok = DosFseek(f, 42, 0) == 0 && Write(f, p.idMessage, 32) && Write(f, p.spellingDir, 32) &&
             Write(f, p.documentPath, 32) && Write(f, zeros, 32) && Write(f, p.kept170, 16) &&
@@ -202,21 +203,21 @@ bool write_preference_file() {
             Write(f, p.options, 22) && Write(f, p.further, 24) && Write(f, p.ruleClasses, 61) &&
             Write(f, p.dictionaries, 10);
   ok = DosFclose(f) == 0 && ok;
-  if (ok) g_prefs.changed = g_prefs.styleChanged = false;
+  if (ok) Preferences.changed = Preferences.styleChanged = false;
   return ok;
 }
 
 bool write_word_processor_data() {
-  DosFILE* f = DosFopen(g_prefs.prfName, "r+b");
+  DosFILE* f = DosFopen(Preferences.prfName, "r+b");
   if (!f || DosFseek(f, 595, 0) != 0) {
     if (f) DosFclose(f);
-    show_message(load_message(5369), g_prefs.prfName);
+    show_message(load_message(5369), Preferences.prfName);
     return false;
   }
-  const Preferences& p = g_prefs.prefs;
+  const PreferenceFile& p = Preferences.prefs;
   bool ok = Write(f, &p.wp, sizeof p.wp) && Write(f, p.classes.data(), p.classes.size());
   ok = DosFclose(f) == 0 && ok;
-  if (!ok) show_message(load_message(6408), g_prefs.prfName);
+  if (!ok) show_message(load_message(6408), Preferences.prfName);
   return ok;
 }
 
@@ -237,12 +238,12 @@ int count_word_processor_records(const std::string& dataName) {
 }
 
 bool load_word_processor(int n) {
-  int count = count_word_processor_records(g_prefs.dataName);
+  int count = count_word_processor_records(Preferences.dataName);
   if (count < 0) {
-    show_message(load_message(5370), g_prefs.dataName);
+    show_message(load_message(5370), Preferences.dataName);
     return false;
   }
-  DosFILE* f = n >= 0 && n < count ? DosFopen(g_prefs.dataName, "rb") : nullptr;
+  DosFILE* f = n >= 0 && n < count ? DosFopen(Preferences.dataName, "rb") : nullptr;
   WordProcessorRecord wp;
   CharacterClassTable classes;
   bool ok = f && DosFseek(f, long(n) * kWordProcessorDataRecord, 0) == 0 &&
@@ -255,28 +256,28 @@ bool load_word_processor(int n) {
   Terminate(wp.name);
   Terminate(wp.extension);
   wp.codeStrings[18] = wp.codeStrings[19] = 0;
-  g_prefs.prefs.wp = wp;
-  g_prefs.prefs.classes = classes;
+  Preferences.prefs.wp = wp;
+  Preferences.prefs.classes = classes;
   return true;
 }
 
 void set_rule_classes_for_style(const int* off, int count) {
-  std::uint8_t* c = g_prefs.prefs.ruleClasses;
+  std::uint8_t* c = Preferences.prefs.ruleClasses;
   std::uint8_t keep59 = c[59];
   for (int i = 10; i <= 60; ++i) c[i] = 1;
   for (int i = 0; i < count; ++i) c[off[i]] = 0;
-  if (g_prefs.edition == 'A') c[32] = 0;
+  if (Preferences.edition == 'A') c[32] = 0;
   c[59] = keep59;
 }
 
 void apply_writing_style(int style) {
-  Preferences& p = g_prefs.prefs;
+  PreferenceFile& p = Preferences.prefs;
   int before = p.options[kOptWritingStyle];
   if (style < 0 || style > 6) style = 0;
   if (style == 0) {
     show_messages(6414, 6415);
   } else {
-    bool a = g_prefs.edition == 'A';
+    bool a = Preferences.edition == 'A';
     for (int i = 0; i <= 8; ++i) p.dictionaries[i] = 1;
     SetOption(kOptLongSentence, a ? 40 : 30);
     SetOption(kOptShortSentence, 14);
@@ -315,13 +316,13 @@ void apply_writing_style(int style) {
   }
   SetOption(kOptWritingStyle, style);
   if (style != before) {
-    g_prefs.styleChanged = true;
-    g_prefs.changed = true;
+    Preferences.styleChanged = true;
+    Preferences.changed = true;
   }
 }
 
 const char* writing_style_name() {
   static constexpr const char* kNames[] = {"Custom", "General", "Business", "Technical", "Fiction", "Informal", "Proposal"};
-  int s = g_prefs.prefs.options[kOptWritingStyle];
+  int s = Preferences.prefs.options[kOptWritingStyle];
   return s >= 1 && s <= 6 ? kNames[s] : kNames[0];
 }

@@ -24,10 +24,10 @@ void PrinterGrid(TkWin printer) {
   tools.back = tools.brush = mono.background;
   tk_set_tools(printer, tools);
   TkTextMetrics m = tk_text_metrics(printer);
-  g_grid.columnWidth = std::max(1, tk_text_width(printer, "abcdefghijklmnopqrstuvwxyz") / 26);
-  g_grid.lineHeight = std::max(1, m.ascent + m.descent + m.leading);
-  g_grid.rowHeight = g_grid.lineHeight;
-  g_grid.wideWidth = std::max(1, tk_text_width(printer, "W"));
+  Grid.columnWidth = std::max(1, tk_text_width(printer, "abcdefghijklmnopqrstuvwxyz") / 26);
+  Grid.lineHeight = std::max(1, m.ascent + m.descent + m.leading);
+  Grid.rowHeight = Grid.lineHeight;
+  Grid.wideWidth = std::max(1, tk_text_width(printer, "W"));
 }
 
 std::string DateText() {
@@ -40,8 +40,8 @@ std::string DateText() {
 
 // The problem and its advice below what is printed already.
 void PrintProblem(TkWin printer) {
-  if (g_shell.checkState != 0 || !g_driver.pending) return;
-  const ProblemRecord& p = g_driver.problem;
+  if (Shell.checkState != 0 || !Driver.pending) return;
+  const ProblemRecord& p = Driver.problem;
   std::vector<std::string> replacements;
   const std::string& all = p.replacements;
   for (std::size_t at = 0; at < all.size();) {
@@ -49,31 +49,31 @@ void PrintProblem(TkWin printer) {
     if (tab > at) replacements.push_back(all.substr(at, tab - at));
     at = tab + 1;
   }
-  StatsPage page = problem_page(g_dict.classes[std::size_t(p.ruleClass)].name, show_context_line(), p.advice,
+  StatsPage page = problem_page(RuleDictionary.classes[std::size_t(p.ruleClass)].name, show_context_line(), p.advice,
                                 replacements);
-  int rowHeight = g_grid.lineHeight + 2;
-  int shift = (g_display.printTop + rowHeight - 1) / rowHeight;
+  int rowHeight = Grid.lineHeight + 2;
+  int shift = (Display.printTop + rowHeight - 1) / rowHeight;
   int last = 0;
   for (PageText& t : page.texts) {
     t.row += shift;
     last = std::max(last, t.row);
   }
   draw_page(printer, page);
-  g_display.printTop = (last + 2) * rowHeight;
+  Display.printTop = (last + 2) * rowHeight;
 }
 
 void PrintPage(TkWin printer) {
-  g_display.printTop = 0;
-  if (g_shell.check) {
+  Display.printTop = 0;
+  if (Shell.check) {
     draw_check_screen(printer, true);
     PrintProblem(printer);
-    if (g_shell.parts) draw_pos_window(printer, true);
-  } else if (g_shell.displayMode == 8) {
+    if (Shell.parts) draw_pos_window(printer, true);
+  } else if (Shell.displayMode == 8) {
     draw_statistics_page(printer);
-  } else if (g_shell.displayMode == 11) {
+  } else if (Shell.displayMode == 11) {
     draw_summary_page(printer);
-  } else if (g_shell.displayMode == 9) {
-    draw_chart_page(printer, g_stats.chartPage);
+  } else if (Shell.displayMode == 9) {
+    draw_chart_page(printer, Statistics.chartPage);
   }
 }
 
@@ -85,20 +85,20 @@ bool print_shown() {
   TkWin job = tk_print_start(printer, "Syntelle");
   if (!job) return false;
   tk_busy(true);
-  Grid screen = g_grid;
-  std::vector<ContextLine> lines = g_display.lines;
-  int top = g_display.top;
+  GridState screen = Grid;
+  std::vector<ContextLine> lines = Display.lines;
+  int top = Display.top;
   PrinterGrid(job);
-  g_display.printDate = DateText();
+  Display.printDate = DateText();
   RECT band;
   while (tk_print_band(band)) PrintPage(job);
   bool ok = tk_print_end_page();
   ok = tk_print_end() && ok;
   // The screen's grid and layout come back.
-  g_grid = screen;
-  g_display.lines = lines;
-  g_display.top = top;
-  g_display.changed = true;
+  Grid = screen;
+  Display.lines = lines;
+  Display.top = top;
+  Display.changed = true;
   tk_busy(false);
   return ok;
 }

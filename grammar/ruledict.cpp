@@ -7,21 +7,28 @@
 #include <algorithm>
 #include <cstring>
 
-RuleDictionaryState g_dict;
+RuleDictionaryState RuleDictionary;
+
+void reset_rule_dictionary() {
+  RuleHooks keep = RuleDictionary.hooks;
+  if (RuleDictionary.file) DosFclose(RuleDictionary.file);
+  RuleDictionary = RuleDictionaryState{};
+  RuleDictionary.hooks = keep;
+}
 
 namespace {
 
 constexpr int kSkipAll = 24;  // "@0": any number of tokens up to this
 
 void Notify(int id, std::string_view detail = {}) {
-  if (g_dict.hooks.notify)
-    g_dict.hooks.notify(id, detail);
+  if (RuleDictionary.hooks.notify)
+    RuleDictionary.hooks.notify(id, detail);
   else
     show_message(load_message(id), detail);
 }
 
 bool Fail(int id) {
-  g_dict.failure = id;
+  RuleDictionary.failure = id;
   return false;
 }
 
@@ -74,7 +81,7 @@ int LetterType(char c) {
 
 constexpr std::string_view kForceLetters = "ABGINPRTVacdmps";
 
-int TokenType(int i) { return g_sentence.tokens[std::size_t(i)].type; }
+int TokenType(int i) { return Sentence.tokens[std::size_t(i)].type; }
 
 bool EndsInSingleS(std::string_view w) { return w.size() >= 2 && w.back() == 's' && w[w.size() - 2] != 's'; }
 
@@ -104,17 +111,17 @@ int test_pos_element(const RuleElement& e, int i, int distance, bool& lookedBack
   if (e.kind & kElemNegated) return -1;
   bool back = (e.kind & kElemLookBack) != 0;
   int at = back ? i - distance : i;
-  if (at < 0 || at >= g_sentence.count) return -1;
-  const Token& t = g_sentence.tokens[std::size_t(at)];
-  std::string_view word = g_sentence.text_of(at);
+  if (at < 0 || at >= Sentence.count) return -1;
+  const Token& t = Sentence.tokens[std::size_t(at)];
+  std::string_view word = Sentence.text_of(at);
   bool ok = false;
   int kind = e.kind & 0x3F;
   switch (kind) {
     case kElemEntry: ok = t.entry && t.entry == reinterpret_cast<const std::uint8_t*>(e.value); break;
-    case kElemLiteral: ok = wildcard_compare(word, g_dict.textPool.c_str() + e.value); break;
+    case kElemLiteral: ok = wildcard_compare(word, RuleDictionary.textPool.c_str() + e.value); break;
     case kElemClassTest: {
-      if (!g_dict.hooks.classTest) return -1;
-      int used = g_dict.hooks.classTest(at, char(e.value));
+      if (!RuleDictionary.hooks.classTest) return -1;
+      int used = RuleDictionary.hooks.classTest(at, char(e.value));
       return used < 0 ? -1 : back ? 0 : used;
     }
     default: ok = TypeTest(kind, t.type, int(e.value), word); break;
@@ -128,12 +135,12 @@ int test_pos_element(const RuleElement& e, int i, int distance, bool& lookedBack
 }
 
 std::string ReadMessage(std::uint32_t position) {
-  if (!g_dict.file || DosFseek(g_dict.file, LONG(position), 0) != 0) {
+  if (!RuleDictionary.file || DosFseek(RuleDictionary.file, LONG(position), 0) != 0) {
     Notify(6005);
     return load_message(6006);
   }
   std::string text;
-  for (int c; text.size() < std::size_t(dic::kMaxMessage) && (c = DosFgetc(g_dict.file)) != DOS_EOF;) {
+  for (int c; text.size() < std::size_t(dic::kMaxMessage) && (c = DosFgetc(RuleDictionary.file)) != DOS_EOF;) {
     char ch = char(dic::complement(std::uint8_t(c)));
     if (ch == '\\' || ch == '\0') break;
     text += ch;
@@ -144,11 +151,11 @@ std::string ReadMessage(std::uint32_t position) {
 bool fire_rule(int first, const RuleRecord& rule, int extra, bool lookedBack, int lengthOverride) {
   int cls = rule.ruleClass;
   if (cls < 10) {
-    ++g_dict.categories[std::size_t(cls)];
+    ++RuleDictionary.categories[std::size_t(cls)];
     return cls != 0;
   }
-  if (!g_prefs.prefs.ruleClasses[cls] || !g_prefs.prefs.dictionaries[rule.dictionary]) return true;
-  std::string text = g_dict.showAdvice ? ReadMessage(rule.message) : load_message(6004);
+  if (!Preferences.prefs.ruleClasses[cls] || !Preferences.prefs.dictionaries[rule.dictionary]) return true;
+  std::string text = RuleDictionary.showAdvice ? ReadMessage(rule.message) : load_message(6004);
   int count = std::abs(rule.count);
   if (extra > 0) count += extra - 2;
   if (lookedBack) {
@@ -157,20 +164,20 @@ bool fire_rule(int first, const RuleRecord& rule, int extra, bool lookedBack, in
   }
   if (lengthOverride) count = lengthOverride;
   first = std::max(first, 0);
-  count = std::clamp(count, 1, std::max(1, g_sentence.count - first));
+  count = std::clamp(count, 1, std::max(1, Sentence.count - first));
   std::string_view all = text, advice = all, replacements;
   if (std::size_t bar = all.find('|'); bar != std::string_view::npos) {
     advice = all.substr(0, bar);
     replacements = all.substr(bar + 1);
   }
-  if (!g_dict.hooks.report) return false;
-  return g_dict.hooks.report(first, count, cls, advice, replacements);
+  if (!RuleDictionary.hooks.report) return false;
+  return RuleDictionary.hooks.report(first, count, cls, advice, replacements);
 }
 
 void ForceTypes(int first, int end, char letter) {
   int type = LetterType(letter);
-  for (int i = first; i < end && i < g_sentence.count; ++i) g_sentence.tokens[std::size_t(i)].type = std::int16_t(type);
-  if (g_dict.hooks.reparse) g_dict.hooks.reparse();
+  for (int i = first; i < end && i < Sentence.count; ++i) Sentence.tokens[std::size_t(i)].type = std::int16_t(type);
+  if (RuleDictionary.hooks.reparse) RuleDictionary.hooks.reparse();
 }
 
 // One "@" element and, for "@>", the element it leads; false when the
@@ -213,10 +220,10 @@ void compile_pos_element(std::string_view word, std::string_view pattern, bool& 
   } else if (c == '>') {
     e.kind = std::uint8_t(kElemFollowing | flags);
     complex = true;
-    g_dict.elements.push_back(e);
+    RuleDictionary.elements.push_back(e);
     if (rest.empty()) {
       Notify(6011, pattern);
-      g_dict.elements.push_back({kElemNegated, 0});
+      RuleDictionary.elements.push_back({kElemNegated, 0});
       return;
     }
     if (rest[0] == '@') {
@@ -229,21 +236,21 @@ void compile_pos_element(std::string_view word, std::string_view pattern, bool& 
       e.value = reinterpret_cast<std::intptr_t>(entry);
     } else {
       e.kind = kElemLiteral;
-      e.value = std::intptr_t(g_dict.textPool.size());
-      g_dict.textPool.append(rest).push_back('\0');
+      e.value = std::intptr_t(RuleDictionary.textPool.size());
+      RuleDictionary.textPool.append(rest).push_back('\0');
     }
   } else {
     Notify(6012, pattern);
     e.kind = std::uint8_t(kElemEqual | kElemNegated);
   }
-  g_dict.elements.push_back(e);
+  RuleDictionary.elements.push_back(e);
 }
 
 // Reads the record at `at` into `text` (complemented back); false when it
 // has no NUL within the longest record the checker writes.
 bool read_rule_record(std::size_t& at, std::string& text) {
   text.clear();
-  const std::vector<std::uint8_t>& b = g_dict.bytes;
+  const std::vector<std::uint8_t>& b = RuleDictionary.bytes;
   for (;;) {
     if (at >= b.size() || text.size() > std::size_t(dic::kMaxRecord)) return false;
     char c = char(dic::complement(b[at++]));
@@ -255,10 +262,10 @@ bool read_rule_record(std::size_t& at, std::string& text) {
 int FindKnown(const std::uint8_t* entry) {
   int length = entry_length(entry);
   if (length < 1 || length > dic::kLengthCounts) return -1;
-  int lo = g_dict.knownStart[std::size_t(length)], hi = lo + g_dict.knownUsed[std::size_t(length)] - 1;
+  int lo = RuleDictionary.knownStart[std::size_t(length)], hi = lo + RuleDictionary.knownUsed[std::size_t(length)] - 1;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
-    int c = std::memcmp(g_dict.firstWords[std::size_t(mid)].entry, entry, std::size_t(length));
+    int c = std::memcmp(RuleDictionary.firstWords[std::size_t(mid)].entry, entry, std::size_t(length));
     if (c == 0) return mid;
     if (c < 0) lo = mid + 1;
     else hi = mid - 1;
@@ -284,76 +291,76 @@ bool type_letters(std::string_view letters, int& mask) {
 }
 
 bool load_rule_header(const std::string& path) {
-  g_dict.reset();
-  g_dict.file = DosFopen(path, "rb");
-  if (!g_dict.file) return Fail(5801);
-  LONG size = DosFsize(g_dict.file);
+  reset_rule_dictionary();
+  RuleDictionary.file = DosFopen(path, "rb");
+  if (!RuleDictionary.file) return Fail(5801);
+  LONG size = DosFsize(RuleDictionary.file);
   if (size < dic::kHeaderSize || size >= dic::kFileLimit) return Fail(5802);
-  std::vector<std::uint8_t>& b = g_dict.bytes;
+  std::vector<std::uint8_t>& b = RuleDictionary.bytes;
   b.resize(std::size_t(size));
-  if (DosFseek(g_dict.file, 0, 0) != 0 || DosFread(b.data(), 1, b.size(), g_dict.file) != b.size())
+  if (DosFseek(RuleDictionary.file, 0, 0) != 0 || DosFread(b.data(), 1, b.size(), RuleDictionary.file) != b.size())
     return Fail(5802);
   if (b[dic::kVersionAt] != std::uint8_t(dic::kVersion)) {
     Notify(6007);
     return Fail(6009);
   }
-  g_dict.edition = char(b[dic::kEditionAt]);
-  g_prefs.edition = g_dict.edition;
-  g_dict.wordListSize = std::uint16_t(Word16(b, dic::kWordListSizeAt));
-  g_dict.wordListPos = std::uint16_t(Word16(b, dic::kWordListPosAt));
-  g_dict.classSection = Long32(b, dic::kClassSectionAt);
+  RuleDictionary.edition = char(b[dic::kEditionAt]);
+  Preferences.edition = RuleDictionary.edition;
+  RuleDictionary.wordListSize = std::uint16_t(Word16(b, dic::kWordListSizeAt));
+  RuleDictionary.wordListPos = std::uint16_t(Word16(b, dic::kWordListPosAt));
+  RuleDictionary.classSection = Long32(b, dic::kClassSectionAt);
   for (int i = 0; i < dic::kHiddenBlockSize; ++i)
-    g_dict.hiddenBlock[std::size_t(i)] = dic::complement(b[std::size_t(dic::kHiddenBlockAt + i)]);
+    RuleDictionary.hiddenBlock[std::size_t(i)] = dic::complement(b[std::size_t(dic::kHiddenBlockAt + i)]);
   for (int i = 0; i < dic::kTypeCount; ++i)
-    g_dict.types[std::size_t(i)] = std::int16_t(Word16(b, std::size_t(dic::kTypeTableAt + 2 * i)));
-  std::size_t at = g_dict.classSection;
+    RuleDictionary.types[std::size_t(i)] = std::int16_t(Word16(b, std::size_t(dic::kTypeTableAt + 2 * i)));
+  std::size_t at = RuleDictionary.classSection;
   if (at > b.size() || b.size() - at < std::size_t(dic::kClassSectionSize)) return Fail(5802);
-  g_dict.wildSlots = std::uint16_t(Word16(b, at + 2));
+  RuleDictionary.wildSlots = std::uint16_t(Word16(b, at + 2));
   at += 4;
-  for (int i = 0; i < dic::kLengthCounts; ++i, at += 2) g_dict.lengthCounts[std::size_t(i)] = std::uint16_t(Word16(b, at));
-  for (auto& name : g_dict.dictionaryNames) {
+  for (int i = 0; i < dic::kLengthCounts; ++i, at += 2) RuleDictionary.lengthCounts[std::size_t(i)] = std::uint16_t(Word16(b, at));
+  for (auto& name : RuleDictionary.dictionaryNames) {
     name = Name(b, at);
     at += dic::kNameSize;
   }
-  for (auto& c : g_dict.classes) {
+  for (auto& c : RuleDictionary.classes) {
     c.name = Name(b, at);
     at += dic::kNameSize;
   }
-  if (g_dict.edition == 'A')
-    for (int hidden : {23, 33, 38}) g_dict.classes[std::size_t(hidden)].kind = 'c';
+  if (RuleDictionary.edition == 'A')
+    for (int hidden : {23, 33, 38}) RuleDictionary.classes[std::size_t(hidden)].kind = 'c';
   // The dialogs and the statistics pages show these names.
-  for (std::size_t i = 0; i < g_ruleNames.classes.size(); ++i) g_ruleNames.classes[i] = g_dict.classes[i].name;
-  for (std::size_t i = 0; i < g_ruleNames.dictionaries.size(); ++i)
-    g_ruleNames.dictionaries[i] = g_dict.dictionaryNames[i];
+  for (std::size_t i = 0; i < RuleNames.classes.size(); ++i) RuleNames.classes[i] = RuleDictionary.classes[i].name;
+  for (std::size_t i = 0; i < RuleNames.dictionaries.size(); ++i)
+    RuleNames.dictionaries[i] = RuleDictionary.dictionaryNames[i];
   return true;
 }
 
 bool load_word_list() {
-  const std::vector<std::uint8_t>& b = g_dict.bytes;
+  const std::vector<std::uint8_t>& b = RuleDictionary.bytes;
   if (b.size() < std::size_t(dic::kHeaderSize)) return Fail(5802);
-  std::size_t at = g_dict.wordListPos;
+  std::size_t at = RuleDictionary.wordListPos;
   if (at > b.size()) return Fail(6016);
   // Blocks stay within the declared size and the file.
-  std::size_t end = std::min(b.size(), at + g_dict.wordListSize);
-  g_dict.words.assign(std::size_t(g_dict.wordListSize) + dic::kWordListSlack, 0);
-  g_dict.blockAt.fill(0);
-  g_dict.blockCount.fill(0);
+  std::size_t end = std::min(b.size(), at + RuleDictionary.wordListSize);
+  RuleDictionary.words.assign(std::size_t(RuleDictionary.wordListSize) + dic::kWordListSlack, 0);
+  RuleDictionary.blockAt.fill(0);
+  RuleDictionary.blockCount.fill(0);
   std::size_t out = 0;
   while (at < end) {
     int length = b[at];
     if (length < 1) break;
-    if (length > dic::kMaxWordLength || end - at < 3 || g_dict.blockCount[std::size_t(length)]) return Fail(5802);
+    if (length > dic::kMaxWordLength || end - at < 3 || RuleDictionary.blockCount[std::size_t(length)]) return Fail(5802);
     std::size_t count = Word16(b, at + 1);
     at += 3;
     std::size_t bytes = count * std::size_t(length + 1);
     if (bytes > end - at) return Fail(5802);
-    g_dict.blockAt[std::size_t(length)] = int(out);
-    g_dict.blockCount[std::size_t(length)] = int(count);
+    RuleDictionary.blockAt[std::size_t(length)] = int(out);
+    RuleDictionary.blockCount[std::size_t(length)] = int(count);
     for (std::size_t k = 0; k < bytes; ++k) {
       std::uint8_t c = dic::complement(b[at + k]);
       bool classByte = (k + 1) % std::size_t(length + 1) == 0;
       if (classByte && c >= dic::kTypeCount) return Fail(5802);
-      g_dict.words[out++] = classByte ? c : std::uint8_t(Lower(char(c)));
+      RuleDictionary.words[out++] = classByte ? c : std::uint8_t(Lower(char(c)));
     }
     at += bytes;
   }
@@ -362,14 +369,14 @@ bool load_word_list() {
   std::size_t records = b.size() / 5 + 1;
   int slots = 0;
   for (int length = 1; length <= dic::kLengthCounts; ++length) {
-    g_dict.knownStart[std::size_t(length)] = slots;
-    slots += int(std::min<std::size_t>(g_dict.lengthCounts[std::size_t(length - 1)], records));
+    RuleDictionary.knownStart[std::size_t(length)] = slots;
+    slots += int(std::min<std::size_t>(RuleDictionary.lengthCounts[std::size_t(length - 1)], records));
   }
-  g_dict.wildStart = slots;
-  int wildRoom = int(std::min<std::size_t>(g_dict.wildSlots, records));
-  g_dict.firstWords.assign(std::size_t(slots + wildRoom), {});
+  RuleDictionary.wildStart = slots;
+  int wildRoom = int(std::min<std::size_t>(RuleDictionary.wildSlots, records));
+  RuleDictionary.firstWords.assign(std::size_t(slots + wildRoom), {});
 
-  at = std::size_t(g_dict.classSection) + dic::kClassSectionSize;
+  at = std::size_t(RuleDictionary.classSection) + dic::kClassSectionSize;
   std::string record, previous;
   int tail = -1;  // the last rule of the previous first word's chain
   for (;;) {
@@ -396,10 +403,10 @@ bool load_word_list() {
     rule.dictionary = std::uint8_t(dictionary);
     rule.message = std::uint32_t(start + slash + 3);
     if (!compile_rule(pattern, rule)) continue;
-    int index = int(g_dict.rules.size());
-    g_dict.rules.push_back(rule);
+    int index = int(RuleDictionary.rules.size());
+    RuleDictionary.rules.push_back(rule);
     if (tail >= 0 && first == previous) {
-      g_dict.rules[std::size_t(tail)].next = index;
+      RuleDictionary.rules[std::size_t(tail)].next = index;
       tail = index;
       continue;
     }
@@ -407,37 +414,37 @@ bool load_word_list() {
     FirstWordEntry* slot;
     if (entry) {
       std::size_t length = first.size();
-      int room = (length < std::size_t(dic::kLengthCounts) ? g_dict.knownStart[length + 1] : g_dict.wildStart) -
-                 g_dict.knownStart[length];
-      if (g_dict.knownUsed[length] >= room) return Fail(6020);
-      slot = &g_dict.firstWords[std::size_t(g_dict.knownStart[length] + g_dict.knownUsed[length]++)];
+      int room = (length < std::size_t(dic::kLengthCounts) ? RuleDictionary.knownStart[length + 1] : RuleDictionary.wildStart) -
+                 RuleDictionary.knownStart[length];
+      if (RuleDictionary.knownUsed[length] >= room) return Fail(6020);
+      slot = &RuleDictionary.firstWords[std::size_t(RuleDictionary.knownStart[length] + RuleDictionary.knownUsed[length]++)];
       slot->entry = entry;
     } else {
-      if (g_dict.wildUsed >= wildRoom) return Fail(6021);
-      slot = &g_dict.firstWords[std::size_t(g_dict.wildStart + g_dict.wildUsed++)];
-      slot->text = int(g_dict.textPool.size());
-      g_dict.textPool.append(first).push_back('\0');
+      if (RuleDictionary.wildUsed >= wildRoom) return Fail(6021);
+      slot = &RuleDictionary.firstWords[std::size_t(RuleDictionary.wildStart + RuleDictionary.wildUsed++)];
+      slot->text = int(RuleDictionary.textPool.size());
+      RuleDictionary.textPool.append(first).push_back('\0');
     }
     slot->chain = index;
     previous = std::string(first);
     tail = index;
   }
   // The wild part by first letter.
-  g_dict.letterFirst.fill(-1);
-  g_dict.letterLast.fill(-1);
-  for (int i = 0; i < g_dict.wildUsed; ++i) {
-    char c = g_dict.textPool[std::size_t(g_dict.firstWords[std::size_t(g_dict.wildStart + i)].text)];
+  RuleDictionary.letterFirst.fill(-1);
+  RuleDictionary.letterLast.fill(-1);
+  for (int i = 0; i < RuleDictionary.wildUsed; ++i) {
+    char c = RuleDictionary.textPool[std::size_t(RuleDictionary.firstWords[std::size_t(RuleDictionary.wildStart + i)].text)];
     if (c < 'a' || c > 'z') continue;
     std::size_t l = std::size_t(c - 'a');
-    if (g_dict.letterFirst[l] < 0) g_dict.letterFirst[l] = g_dict.wildStart + i;
-    g_dict.letterLast[l] = g_dict.wildStart + i;
+    if (RuleDictionary.letterFirst[l] < 0) RuleDictionary.letterFirst[l] = RuleDictionary.wildStart + i;
+    RuleDictionary.letterLast[l] = RuleDictionary.wildStart + i;
   }
   return true;
 }
 
 void close_rule_file() {
-  if (g_dict.file) DosFclose(g_dict.file);
-  g_dict.file = nullptr;
+  if (RuleDictionary.file) DosFclose(RuleDictionary.file);
+  RuleDictionary.file = nullptr;
 }
 
 bool compile_rule(std::string_view pattern, RuleRecord& rule) {
@@ -453,7 +460,7 @@ bool compile_rule(std::string_view pattern, RuleRecord& rule) {
     Notify(6011, pattern);
     return false;
   }
-  rule.firstElement = int(g_dict.elements.size());
+  rule.firstElement = int(RuleDictionary.elements.size());
   bool complex = false;
   for (std::size_t w = 1; w < words.size(); ++w) {
     std::string_view word = words[w];
@@ -468,22 +475,22 @@ bool compile_rule(std::string_view pattern, RuleRecord& rule) {
       e.value = reinterpret_cast<std::intptr_t>(entry);
     } else {
       e.kind = kElemLiteral;
-      e.value = std::intptr_t(g_dict.textPool.size());
-      g_dict.textPool.append(word).push_back('\0');
+      e.value = std::intptr_t(RuleDictionary.textPool.size());
+      RuleDictionary.textPool.append(word).push_back('\0');
     }
-    g_dict.elements.push_back(e);
+    RuleDictionary.elements.push_back(e);
   }
-  rule.elements = int(g_dict.elements.size()) - rule.firstElement;
+  rule.elements = int(RuleDictionary.elements.size()) - rule.firstElement;
   rule.count = complex ? -int(words.size()) : int(words.size());
   return true;
 }
 
 int entry_length(const std::uint8_t* entry) {
-  const std::uint8_t* base = g_dict.words.data();
+  const std::uint8_t* base = RuleDictionary.words.data();
   if (!entry || entry < base) return 0;
   int offset = int(entry - base);
   for (int length = 1; length <= dic::kMaxWordLength; ++length) {
-    int at = g_dict.blockAt[std::size_t(length)], n = g_dict.blockCount[std::size_t(length)];
+    int at = RuleDictionary.blockAt[std::size_t(length)], n = RuleDictionary.blockCount[std::size_t(length)];
     if (n && offset >= at && offset < at + n * (length + 1)) return length;
   }
   return 0;
@@ -495,8 +502,8 @@ std::string_view entry_word(const std::uint8_t* entry) {
 
 const std::uint8_t* find_word(const char* text, int length) {
   if (length < 1 || length >= dic::kMaxWordLength) return nullptr;
-  int n = g_dict.blockCount[std::size_t(length)];
-  const std::uint8_t* block = g_dict.words.data() + g_dict.blockAt[std::size_t(length)];
+  int n = RuleDictionary.blockCount[std::size_t(length)];
+  const std::uint8_t* block = RuleDictionary.words.data() + RuleDictionary.blockAt[std::size_t(length)];
   int lo = 0, hi = n - 1;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
@@ -513,7 +520,7 @@ const std::uint8_t* find_word(std::string_view word) { return find_word(word.dat
 
 int entry_type(const std::uint8_t* entry) {
   int length = entry_length(entry);
-  return length ? g_dict.types[entry[length]] : 0;
+  return length ? RuleDictionary.types[entry[length]] : 0;
 }
 
 int word_list_type(const Token& token) { return entry_type(token.entry); }
@@ -528,27 +535,27 @@ bool wildcard_compare(std::string_view word, std::string_view pattern) {
 }
 
 bool match_rules_at(int token, int tokensLeft) {
-  if (token < 0 || token >= g_sentence.count) return true;
-  const Token& t = g_sentence.tokens[std::size_t(token)];
+  if (token < 0 || token >= Sentence.count) return true;
+  const Token& t = Sentence.tokens[std::size_t(token)];
   if (t.entry) {
     int slot = FindKnown(t.entry);
-    if (slot >= 0 && !match_rule_chain(g_dict.firstWords[std::size_t(slot)].chain, token, tokensLeft)) return false;
+    if (slot >= 0 && !match_rule_chain(RuleDictionary.firstWords[std::size_t(slot)].chain, token, tokensLeft)) return false;
   }
-  std::string_view text = g_sentence.text_of(token);
+  std::string_view text = Sentence.text_of(token);
   if (text.empty() || text[0] < 'a' || text[0] > 'z') return true;
   std::size_t l = std::size_t(text[0] - 'a');
   // Wildcard words have no order among themselves: the first that matches.
-  for (int i = g_dict.letterFirst[l]; i >= 0 && i <= g_dict.letterLast[l]; ++i) {
-    const FirstWordEntry& w = g_dict.firstWords[std::size_t(i)];
-    if (wildcard_compare(text, g_dict.textPool.c_str() + w.text)) return match_rule_chain(w.chain, token, tokensLeft);
+  for (int i = RuleDictionary.letterFirst[l]; i >= 0 && i <= RuleDictionary.letterLast[l]; ++i) {
+    const FirstWordEntry& w = RuleDictionary.firstWords[std::size_t(i)];
+    if (wildcard_compare(text, RuleDictionary.textPool.c_str() + w.text)) return match_rule_chain(w.chain, token, tokensLeft);
   }
   return true;
 }
 
 bool match_rule_chain(int chain, int token, int tokensLeft) {
-  int end = std::min(token + tokensLeft, g_sentence.count);
-  for (int r = chain; r >= 0; r = g_dict.rules[std::size_t(r)].next) {
-    const RuleRecord& rule = g_dict.rules[std::size_t(r)];
+  int end = std::min(token + tokensLeft, Sentence.count);
+  for (int r = chain; r >= 0; r = RuleDictionary.rules[std::size_t(r)].next) {
+    const RuleRecord& rule = RuleDictionary.rules[std::size_t(r)];
     if (rule.count > tokensLeft) continue;
     int distance = 2, lengthOverride = 0, budget = 0, extra = 0;
     int pos = token + 1;
@@ -557,7 +564,7 @@ bool match_rule_chain(int chain, int token, int tokensLeft) {
     // at the token array's end) has had none of its elements tested.
     if (rule.elements > 0 && pos >= end) continue;
     for (int k = 0; k < rule.elements && matched && pos < end; ++k) {
-      const RuleElement* e = &g_dict.elements[std::size_t(rule.firstElement + k)];
+      const RuleElement* e = &RuleDictionary.elements[std::size_t(rule.firstElement + k)];
       int kind = e->kind & 0x3F;
       if (kind >= kElemSkip && kind <= kElemSkip + 9) {
         budget = kind == kElemSkip ? kSkipAll : kind - kElemSkip;
@@ -584,7 +591,7 @@ bool match_rule_chain(int chain, int token, int tokensLeft) {
           matched = false;
           break;
         }
-        e = &g_dict.elements[std::size_t(rule.firstElement + ++k)];
+        e = &RuleDictionary.elements[std::size_t(rule.firstElement + ++k)];
       }
       for (;;) {
         int used = test_pos_element(*e, pos, distance, lookedBack);
@@ -608,11 +615,11 @@ bool match_rule_chain(int chain, int token, int tokensLeft) {
 }
 
 bool phrase_ignored(int first, int count) {
-  if (first < 0 || count < 1 || first + count > g_sentence.count) return false;
-  for (const auto& phrase : g_dict.ignored) {
+  if (first < 0 || count < 1 || first + count > Sentence.count) return false;
+  for (const auto& phrase : RuleDictionary.ignored) {
     if (int(phrase.size()) != count) continue;
     bool same = true;
-    for (int k = 0; k < count && same; ++k) same = phrase[std::size_t(k)] == g_sentence.text_of(first + k);
+    for (int k = 0; k < count && same; ++k) same = phrase[std::size_t(k)] == Sentence.text_of(first + k);
     if (same) return true;
   }
   return false;
@@ -624,7 +631,7 @@ bool learn_ignored_phrase(int first, int count) {
     return false;
   }
   std::vector<std::string> phrase;
-  for (int k = 0; k < count && first + k < g_sentence.count; ++k) phrase.emplace_back(g_sentence.text_of(first + k));
-  g_dict.ignored.insert(g_dict.ignored.begin(), std::move(phrase));
+  for (int k = 0; k < count && first + k < Sentence.count; ++k) phrase.emplace_back(Sentence.text_of(first + k));
+  RuleDictionary.ignored.insert(RuleDictionary.ignored.begin(), std::move(phrase));
   return true;
 }

@@ -96,14 +96,10 @@ struct RuleDictionaryState {
   int failure = 0;  // the message id of a failed load
   bool showAdvice = true;  // false in runs that show no advice
   RuleHooks hooks;
-  void reset() {
-    RuleHooks keep = hooks;
-    if (file) DosFclose(file);
-    *this = RuleDictionaryState{};
-    hooks = keep;
-  }
 };
-extern RuleDictionaryState g_dict;
+extern RuleDictionaryState RuleDictionary;
+// Closes the file and starts afresh; the hooks stay.
+void reset_rule_dictionary();
 
 bool load_rule_header(const std::string& path);
 bool load_word_list();

@@ -16,7 +16,8 @@
 #include "sntw.h"
 #include "stats.h"
 
-ShellState g_shell;
+ShellState Shell;
+void reset_shell() { Shell = ShellState{}; }
 
 namespace {
 
@@ -30,7 +31,7 @@ std::string Format1(int id, const std::string& arg) {
   return buffer;
 }
 
-bool Paused() { return g_shell.checkState == 0 && g_shell.checkWindowOpen; }
+bool Paused() { return Shell.checkState == 0 && Shell.checkWindowOpen; }
 
 // The status text of a number, blank when the table has none.
 std::string QuietText(int id) {
@@ -39,7 +40,7 @@ std::string QuietText(int id) {
 }
 
 void DrawTask(const RECT&) {
-  TkWin task = g_shell.task;
+  TkWin task = Shell.task;
   draw_start_screen(task);
   draw_color_setup_screen(task);
   TkTools t = tk_get_tools(task);
@@ -47,17 +48,17 @@ void DrawTask(const RECT&) {
   strip.brush = RGB(192, 192, 192);
   strip.back = strip.brush;
   tk_set_tools(task, strip);
-  RECT s = g_grid.status;
+  RECT s = Grid.status;
   RECT client = tk_client_rect(task);
   s.right = std::max<int>(s.right, client.right);
   tk_fill_rect(task, s);
-  std::string text = QuietText(g_shell.statusText);
-  if (!text.empty()) tk_draw_text(task, g_grid.columnWidth, s.top + 2, text.c_str());
+  std::string text = QuietText(Shell.statusText);
+  if (!text.empty()) tk_draw_text(task, Grid.columnWidth, s.top + 2, text.c_str());
   // While the check window is worked in: the typing mode, ten rows'
   // height left of the strip's right end.
-  if (g_shell.displayMode == 3) {
-    const char* mode = g_shell.overtype ? "<Over>" : "<Insert>";
-    tk_draw_text(task, int(s.right) - 10 * g_grid.rowHeight, s.top + 2, mode);
+  if (Shell.displayMode == 3) {
+    const char* mode = Shell.overtype ? "<Over>" : "<Insert>";
+    tk_draw_text(task, int(s.right) - 10 * Grid.rowHeight, s.top + 2, mode);
   }
   tk_set_tools(task, t);
 }
@@ -65,28 +66,28 @@ void DrawTask(const RECT&) {
 // Runs the rest of the document without interaction.
 void RunWithProgress(int status, int mode) {
   set_status(status);
-  g_shell.progress = build_window(kProgressWindow);
+  Shell.progress = build_window(kProgressWindow);
   tk_busy(true);
-  g_driver.progress = show_progress;
+  Driver.progress = show_progress;
   run_check(mode);
-  g_driver.progress = nullptr;
+  Driver.progress = nullptr;
   tk_busy(false);
-  tk_close_window(g_shell.progress);
-  g_shell.progress = 0;
+  tk_close_window(Shell.progress);
+  Shell.progress = 0;
 }
 
 bool OpenForCheck(bool write) {
   int r = open_document(write);
   if (r == 0) {
-    g_totals.reset();
+    reset_document_totals();
     return true;
   }
-  if (r == -1) show_message(Format1(5011, g_shell.inputName));
+  if (r == -1) show_message(Format1(5011, Shell.inputName));
   if (r == -2) show_message(load_message(5012));
-  g_shell.documentSelected = false;
-  if (g_shell.outputName.find('$') != std::string::npos) {
-    g_shell.outputName.clear();
-    g_shell.outputNamed = false;
+  Shell.documentSelected = false;
+  if (Shell.outputName.find('$') != std::string::npos) {
+    Shell.outputName.clear();
+    Shell.outputNamed = false;
   }
   return false;
 }
@@ -96,28 +97,28 @@ void MarkOrStatistics(int id) {
   if (Paused()) {
     stop_check(false);
   } else {
-    if (!g_shell.documentSelected) select_document();
-    if (!g_shell.documentSelected) return;
-    bool write = !stats && g_shell.writingAllowed;
+    if (!Shell.documentSelected) select_document();
+    if (!Shell.documentSelected) return;
+    bool write = !stats && Shell.writingAllowed;
     if (!OpenForCheck(write)) return;
   }
   if (stats) {
     open_summary_outputs();
     RunWithProgress(13, kCheckStatistics);
-    if (g_prefs.prefs.options[kOptStatisticsSummary]) print_summary(g_doc.summary);
+    if (Preferences.prefs.options[kOptStatisticsSummary]) print_summary(CheckFiles.summary);
     close_summary_outputs();
     // Statistics only writes nothing: the input is closed as it is.
-    if (!g_doc.output) finish_document();
+    if (!CheckFiles.output) finish_document();
   } else {
-    const std::uint8_t* o = g_prefs.prefs.options;
+    const std::uint8_t* o = Preferences.prefs.options;
     if (o[kOptErrorsToSummary] || o[kOptStatisticsSummary]) open_summary_outputs();
-    g_prefs.prefs.options[kOptIncludeAdvice] = id == 771;
+    Preferences.prefs.options[kOptIncludeAdvice] = id == 771;
     RunWithProgress(12, kCheckMarking);
-    if (o[kOptStatisticsSummary]) print_summary(g_doc.summary);
+    if (o[kOptStatisticsSummary]) print_summary(CheckFiles.summary);
     // The check has ended: its summary is complete now, not at the exit.
     close_summary_outputs();
   }
-  g_shell.checkState = 1;
+  Shell.checkState = 1;
   set_status(0);
   show_document_summary();
   refresh_menus();
@@ -125,13 +126,13 @@ void MarkOrStatistics(int id) {
 
 void NextWindow() {
   TkWin focus = tk_focus_window();
-  if (g_shell.check) {
-    if (focus == g_shell.task) tk_bring_to_front(g_shell.check);
-    else if (focus == g_shell.check && g_shell.problem) tk_bring_to_front(g_shell.problem);
+  if (Shell.check) {
+    if (focus == Shell.task) tk_bring_to_front(Shell.check);
+    else if (focus == Shell.check && Shell.problem) tk_bring_to_front(Shell.problem);
     return;
   }
   std::vector<TkWin> order;
-  for (TkWin w : {g_shell.summary, g_shell.statistics, g_shell.chart, g_shell.categories, g_shell.task})
+  for (TkWin w : {Shell.summary, Shell.statistics, Shell.chart, Shell.categories, Shell.task})
     if (w) order.push_back(w);
   auto it = std::find(order.begin(), order.end(), focus);
   TkWin next = (it == order.end() || it + 1 == order.end()) ? order.front() : *(it + 1);
@@ -185,11 +186,11 @@ void TakeInput(const std::string& arg) {
     show_message(Format1(5011, name));
     return;
   }
-  g_shell.inputName = name;
-  g_shell.documentSelected = true;
+  Shell.inputName = name;
+  Shell.documentSelected = true;
   if (!writable) {
     show_message(Format1(5013, name));
-    g_shell.writingAllowed = false;
+    Shell.writingAllowed = false;
   }
 }
 
@@ -204,12 +205,12 @@ bool parse_command_line(const std::string& tail) {
       char letter = a.size() > 1 ? a[1] : 0;
       bool hasNext = i + 1 < args.size();
       switch (letter) {
-        case 'G': g_shell.startCheck = true; break;
+        case 'G': Shell.startCheck = true; break;
         case 'I':
           if (hasNext) TakeInput(args[++i]);
           break;
         case 'O':
-          if (hasNext && TakeName(args[++i], g_shell.outputName)) g_shell.outputNamed = true;
+          if (hasNext && TakeName(args[++i], Shell.outputName)) Shell.outputNamed = true;
           break;
         case 'P':
           if (hasNext) ++i;
@@ -227,55 +228,55 @@ bool parse_command_line(const std::string& tail) {
 }
 
 int init_checker() {
-  g_shell.reset();
-  g_shell.task = tk_task_window();
+  reset_shell();
+  Shell.task = tk_task_window();
   for (int id : {258, 521}) tk_menu_enable(id, false);
   for (int id : {257, 260, 262, 263, 519, 512, 768}) tk_menu_enable(id, true);
   tk_menu_enable(1280, false);
   compute_window_metrics();
-  g_doc.reset();
-  g_ring.reset();
-  g_prefs.reset();
-  g_shell.writingAllowed = true;
+  reset_check_files();
+  reset_ring();
+  reset_preferences();
+  Shell.writingAllowed = true;
   if (!parse_command_line(tk_command_tail())) return 0;
-  set_help_path(g_prefs.checkerDir);
+  set_help_path(Preferences.checkerDir);
   read_comparison_standards();
-  std::string dir = g_prefs.checkerDir;
+  std::string dir = Preferences.checkerDir;
   if (!dir.empty()) {
     std::string path = dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/') ? dir.substr(0, dir.size() - 1) : dir;
     if (path.size() >= 2 && path[1] == ':') DosSetCurrentDrive((path[0] | 0x20) - 'a');
     if (DosChangeDirectory(path) != DOS_OK) show_message(Format1(5008, dir));
   }
-  tk_set_title(g_shell.task, "Syntelle");
-  g_shell.loading = tk_dialog_modeless(kLoadingBox, nullptr);
-  if (!g_shell.loading) show_message(load_message(5001));
+  tk_set_title(Shell.task, "Syntelle");
+  Shell.loading = tk_dialog_modeless(kLoadingBox, nullptr);
+  if (!Shell.loading) show_message(load_message(5001));
   set_status(5);
   tk_busy(true);
-  g_dict.hooks.classTest = class_test;
-  g_dict.hooks.reparse = [] { parse_sentence(); };
-  if (!load_rule_header(g_prefs.dictionaryName) || !load_word_list()) fatal_error(load_message(g_dict.failure));
+  RuleDictionary.hooks.classTest = class_test;
+  RuleDictionary.hooks.reparse = [] { parse_sentence(); };
+  if (!load_rule_header(Preferences.dictionaryName) || !load_word_list()) fatal_error(load_message(RuleDictionary.failure));
   load_function_words();
   tk_busy(false);
-  tk_dialog_close(g_shell.loading);
-  g_shell.loading = 0;
-  g_shell.checkState = -1;
+  tk_dialog_close(Shell.loading);
+  Shell.loading = 0;
+  Shell.checkState = -1;
   if (const std::string& start = tk_startup_file(); !start.empty() && HasPrfExtension(start)) {
     std::string full;
     DosFullPath(start, full);
     if (DosFILE* f = DosFopen(full, "rb")) {
-      Preferences p{};
+      PreferenceFile p{};
       if (read_preference_file(f, p) == 0) {
-        g_prefs.prefs = p;
-        g_prefs.prfName = full;
+        Preferences.prefs = p;
+        Preferences.prfName = full;
       }
       DosFclose(f);
     }
   }
-  if (g_prefs.prefs.documentPath[0] && DosChangeDirectory(g_prefs.prefs.documentPath) != DOS_OK) {
+  if (Preferences.prefs.documentPath[0] && DosChangeDirectory(Preferences.prefs.documentPath) != DOS_OK) {
     std::string current;
     if (DosGetCurrentDirectory(0, current) == DOS_OK && current.size() < 30) {
       if (current.back() != '\\') current += '\\';
-      std::snprintf(g_prefs.prefs.documentPath, sizeof g_prefs.prefs.documentPath, "%s", current.c_str());
+      std::snprintf(Preferences.prefs.documentPath, sizeof Preferences.prefs.documentPath, "%s", current.c_str());
     }
   }
   set_ignore_block_class();
@@ -283,29 +284,29 @@ int init_checker() {
   // screen was left out of its drawing.
   set_status(1, true);
   refresh_menus();
-  if (g_shell.startCheck) start_interactive_check(g_shell.writingAllowed);
+  if (Shell.startCheck) start_interactive_check(Shell.writingAllowed);
   return 1;
 }
 
 void cleanup_checker() { close_rule_file(); }
 
 void set_status(int mode, bool whole) {
-  g_shell.displayMode = mode;
-  g_shell.statusText = mode + 100;
-  tk_invalidate(g_shell.task, whole ? nullptr : &g_grid.status);
-  tk_update_now(g_shell.task);
+  Shell.displayMode = mode;
+  Shell.statusText = mode + 100;
+  tk_invalidate(Shell.task, whole ? nullptr : &Grid.status);
+  tk_update_now(Shell.task);
 }
 
 void set_menu_hint(int id) {
-  g_shell.statusText = id ? id + 4000 : g_shell.displayMode + 100;
-  tk_invalidate(g_shell.task, &g_grid.status);
-  tk_update_now(g_shell.task);
+  Shell.statusText = id ? id + 4000 : Shell.displayMode + 100;
+  tk_invalidate(Shell.task, &Grid.status);
+  tk_update_now(Shell.task);
 }
 
 void refresh_menus() {
   bool paused = Paused();
-  bool checkWindow = g_shell.check != 0;
-  bool writing = g_shell.writingAllowed;
+  bool checkWindow = Shell.check != 0;
+  bool writing = Shell.writingAllowed;
   tk_menu_set_text(769, "&Full Interactive");
   tk_menu_set_text(770, paused ? "Stop, &Mark Rest of Document" : "&Mark Only, No Advice");
   tk_menu_set_text(771, paused ? "Stop, Mark Rest of Document with &Advice" : "Mark Only, Add &Advice");
@@ -317,24 +318,24 @@ void refresh_menus() {
   tk_menu_enable(770, writing);
   tk_menu_enable(771, writing);
   tk_menu_enable(768, true);
-  tk_menu_set_text(1281, g_shell.summary ? "Hide &Document Summary" : "&Document Summary");
-  tk_menu_set_text(1282, g_shell.statistics ? "Hide Document &Statistics" : "Document &Statistics");
-  tk_menu_set_text(1283, g_shell.chart ? "Hide &Comparison Charts" : "&Comparison Charts");
-  tk_menu_set_text(1284, g_shell.categories ? "Hide Count C&ategories" : "Count C&ategories");
+  tk_menu_set_text(1281, Shell.summary ? "Hide &Document Summary" : "&Document Summary");
+  tk_menu_set_text(1282, Shell.statistics ? "Hide Document &Statistics" : "Document &Statistics");
+  tk_menu_set_text(1283, Shell.chart ? "Hide &Comparison Charts" : "&Comparison Charts");
+  tk_menu_set_text(1284, Shell.categories ? "Hide Count C&ategories" : "Count C&ategories");
   tk_menu_enable(258, checkWindow);
   tk_menu_enable(260, writing && !checkWindow);
   tk_menu_enable(1029, !checkWindow);
-  tk_menu_enable(1280, g_shell.checkState == 1);
+  tk_menu_enable(1280, Shell.checkState == 1);
   const char* print = "Print";
   bool printable = true;
   if (checkWindow) print = "Print Error";
-  else if (g_shell.displayMode == 8) print = "Print Statistics";
-  else if (g_shell.displayMode == 11) print = "Print Summary";
-  else if (g_shell.displayMode == 9) print = "Print Chart";
+  else if (Shell.displayMode == 8) print = "Print Statistics";
+  else if (Shell.displayMode == 11) print = "Print Summary";
+  else if (Shell.displayMode == 9) print = "Print Chart";
   else printable = false;
   tk_menu_set_text(268, print);
   tk_menu_enable(268, printable);
-  tk_menu_set_text(777, g_shell.parts ? "Hide Parts of Speech" : "Show Parts of Speech");
+  tk_menu_set_text(777, Shell.parts ? "Hide Parts of Speech" : "Show Parts of Speech");
   tk_menu_enable(777, checkWindow);
   refresh_clipboard_menus();
   refresh_undo_menu();
@@ -342,9 +343,9 @@ void refresh_menus() {
 }
 
 void start_interactive_check(bool writing) {
-  if (!g_shell.documentSelected) select_document();
-  if (!g_shell.documentSelected) return;
-  g_shell.checkState = -1;
+  if (!Shell.documentSelected) select_document();
+  if (!Shell.documentSelected) return;
+  Shell.checkState = -1;
   if (!OpenForCheck(writing)) {
     refresh_menus();
     return;
@@ -353,23 +354,23 @@ void start_interactive_check(bool writing) {
   open_check_window();
   refresh_menus();
   // The check runs problem by problem from the advice dialog.
-  g_driver.reset();
-  g_advice.dialog = 0;
+  reset_driver();
+  Advice.dialog = 0;
   open_advice_dialog();
   refresh_menus();
 }
 
 void stop_check(bool keepProblem) {
-  if (!g_shell.check) return;
-  tk_close_window(g_shell.check);
-  g_shell.check = 0;
-  g_shell.checkWindowOpen = false;
-  if (!keepProblem && g_shell.displayMode != 19) {
-    tk_close_window(g_shell.problem);
-    g_shell.problem = 0;
+  if (!Shell.check) return;
+  tk_close_window(Shell.check);
+  Shell.check = 0;
+  Shell.checkWindowOpen = false;
+  if (!keepProblem && Shell.displayMode != 19) {
+    tk_close_window(Shell.problem);
+    Shell.problem = 0;
   }
-  tk_close_window(g_shell.parts);
-  g_shell.parts = 0;
+  tk_close_window(Shell.parts);
+  Shell.parts = 0;
   refresh_menus();
   // The start screen comes back whole: while the check window was open
   // the task window was drawn without it.
@@ -378,45 +379,45 @@ void stop_check(bool keepProblem) {
 
 bool confirm_save_document(bool withCancel, bool showSummary) {
   close_summary_outputs();
-  if (!g_shell.documentSelected || g_doc.finished || !g_doc.open || g_shell.checkState == -1) return true;
-  if (!g_shell.writingAllowed || !g_doc.output) {
+  if (!Shell.documentSelected || CheckFiles.finished || !CheckFiles.open || Shell.checkState == -1) return true;
+  if (!Shell.writingAllowed || !CheckFiles.output) {
     finish_document();
-    g_shell.checkState = 1;
+    Shell.checkState = 1;
     return true;
   }
-  std::string name = g_shell.outputNamed ? base_name(g_shell.outputName) : g_shell.inputName;
+  std::string name = Shell.outputNamed ? base_name(Shell.outputName) : Shell.inputName;
   int answer = tk_ask(Format1(5003, name).c_str(), withCancel && Paused());
   if (answer == 2 || answer < 0) return false;
   if (answer == 0) {
     if (Paused()) RunWithProgress(13, kCheckStatistics);
     finish_document();
     set_status(0);
-    g_shell.checkState = 1;
+    Shell.checkState = 1;
     if (showSummary) show_document_summary();
   } else {
     abandon_document();
-    g_shell.checkState = -1;
+    Shell.checkState = -1;
   }
   return true;
 }
 
 bool confirm_save_preferences() {
-  if (!g_prefs.changed) return true;
-  int answer = tk_ask(Format1(5004, g_prefs.prfName).c_str(), true);
+  if (!Preferences.changed) return true;
+  int answer = tk_ask(Format1(5004, Preferences.prfName).c_str(), true);
   if (answer == 2 || answer < 0) return false;
-  if (answer == 0 && !write_preference_file()) show_message(load_message(6408), g_prefs.prfName);
-  if (answer == 1) g_prefs.changed = false;
+  if (answer == 0 && !write_preference_file()) show_message(load_message(6408), Preferences.prfName);
+  if (answer == 1) Preferences.changed = false;
   return true;
 }
 
 void quit_checker() {
-  if (g_doc.open && !g_doc.finished) abandon_document();
+  if (CheckFiles.open && !CheckFiles.finished) abandon_document();
   tk_show_cursor();
   tk_quit(0);
 }
 
 void end_checker(int code) {
-  if (g_doc.open && !g_doc.finished) abandon_document();
+  if (CheckFiles.open && !CheckFiles.finished) abandon_document();
   DosFlushAll();
   // A run nobody attended ends as the toolkit says, not with success.
   int status = tk_close();
@@ -445,38 +446,38 @@ void do_menu_command(int id) {
     case 270: tk_about(); break;
     case 519: toggle_clipboard_window(); break;
     case 777:
-      if (!g_shell.check) break;
-      if (g_shell.parts) {
-        tk_close_window(g_shell.parts);
-        g_shell.parts = 0;
-      } else if ((g_shell.parts = build_window(kPartsWindow)) != 0) {
-        tk_bring_to_front(g_shell.parts);
+      if (!Shell.check) break;
+      if (Shell.parts) {
+        tk_close_window(Shell.parts);
+        Shell.parts = 0;
+      } else if ((Shell.parts = build_window(kPartsWindow)) != 0) {
+        tk_bring_to_front(Shell.parts);
       }
       break;
     case 521:
-      g_shell.overtype = !g_shell.overtype;
-      tk_menu_check(521, g_shell.overtype);
-      tk_invalidate(g_shell.check);
-      tk_invalidate(g_shell.task, &g_grid.status);
+      Shell.overtype = !Shell.overtype;
+      tk_menu_check(521, Shell.overtype);
+      tk_invalidate(Shell.check);
+      tk_invalidate(Shell.task, &Grid.status);
       break;
-    case 769: start_interactive_check(g_shell.writingAllowed); break;
+    case 769: start_interactive_check(Shell.writingAllowed); break;
     case 773: start_interactive_check(false); break;
     case 770:
     case 771:
     case 772: MarkOrStatistics(id); break;
     case 775:
-      if (!g_shell.documentSelected || !OpenForCheck(true)) break;
+      if (!Shell.documentSelected || !OpenForCheck(true)) break;
       set_status(7);
       tk_busy(true);
       remove_advice();
       tk_busy(false);
       finish_document();
-      g_shell.inputName.clear();
-      g_shell.documentSelected = false;
-      g_shell.outputName.clear();
-      g_shell.outputNamed = false;
+      Shell.inputName.clear();
+      Shell.documentSelected = false;
+      Shell.outputName.clear();
+      Shell.outputNamed = false;
       set_status(0);
-      g_shell.checkState = -1;
+      Shell.checkState = -1;
       break;
     case 257: select_document(); break;
     case 260: choose_output_name(); break;
@@ -498,8 +499,8 @@ void do_menu_command(int id) {
     case 1030: preference_dialog(id); break;
     case 1029:
       preference_dialog(id);
-      g_shell.displayMode = 0;
-      if (!g_shell.documentSelected) tk_invalidate(g_shell.task);
+      Shell.displayMode = 0;
+      if (!Shell.documentSelected) tk_invalidate(Shell.task);
       break;
     case 1281:
     case 1282:
@@ -517,7 +518,7 @@ void main_event_handler(TkWin win, const TkEvent& e) {
   if (statistics_event(win, e)) return;
   switch (e.kind) {
     case TK_CHAR:
-      if (win == g_shell.check && g_shell.checkState == 0 && g_shell.writingAllowed) {
+      if (win == Shell.check && Shell.checkState == 0 && Shell.writingAllowed) {
         // The toolkit's keys to the editor's.
         int key = e.ch;
         switch (e.ch) {
@@ -534,11 +535,11 @@ void main_event_handler(TkWin win, const TkEvent& e) {
           default: break;
         }
         if (context_key(key, e.control)) tk_invalidate(win);
-        if (key == kKeyInsert) tk_invalidate(g_shell.task, &g_grid.status);
+        if (key == kKeyInsert) tk_invalidate(Shell.task, &Grid.status);
         refresh_menus();
         break;
       }
-      if (win != g_shell.check && e.control && (e.ch == 18 || (e.ch | 0x20) == 'r')) {
+      if (win != Shell.check && e.control && (e.ch == 18 || (e.ch | 0x20) == 'r')) {
         char text[128];
         std::snprintf(text, sizeof text, load_message(5018).c_str(), "1.0.", "12-5-90");
         show_message(text);
@@ -548,7 +549,7 @@ void main_event_handler(TkWin win, const TkEvent& e) {
     case TK_MOUSE_MOVE:
     case TK_MOUSE_UP:
     case TK_MOUSE_DOUBLE:
-      if (win == g_shell.check && g_shell.check && g_shell.checkState == 0) {
+      if (win == Shell.check && Shell.check && Shell.checkState == 0) {
         int kind = e.kind == TK_MOUSE_DOWN ? kMousePress
                    : e.kind == TK_MOUSE_MOVE ? kMouseMove
                    : e.kind == TK_MOUSE_UP   ? kMouseRelease
@@ -558,15 +559,15 @@ void main_event_handler(TkWin win, const TkEvent& e) {
       }
       break;
     case TK_UPDATE:
-      if (win == g_shell.task) DrawTask(e.rect);
-      else if (win == g_shell.check && g_shell.check) draw_check_screen(win, false);
-      else if (win == g_shell.parts && g_shell.parts) draw_pos_window(win, false);
-      else if (win == g_shell.progress && g_shell.progress) draw_progress(win);
-      else if (win == g_shell.clipboard && g_shell.clipboard) draw_clipboard_window(win);
+      if (win == Shell.task) DrawTask(e.rect);
+      else if (win == Shell.check && Shell.check) draw_check_screen(win, false);
+      else if (win == Shell.parts && Shell.parts) draw_pos_window(win, false);
+      else if (win == Shell.progress && Shell.progress) draw_progress(win);
+      else if (win == Shell.clipboard && Shell.clipboard) draw_clipboard_window(win);
       break;
     case TK_VSCROLL:
-      if (win == g_shell.check && g_shell.check && g_shell.checkState == 0) {
-        g_editor.selectionShown = false;
+      if (win == Shell.check && Shell.check && Shell.checkState == 0) {
+        Editor.selectionShown = false;
         int kind = e.scroll == TK_SCROLL_LINE_UP     ? kScrollLineUp
                    : e.scroll == TK_SCROLL_LINE_DOWN ? kScrollLineDown
                    : e.scroll == TK_SCROLL_PAGE_UP   ? kScrollPageUp
@@ -578,30 +579,30 @@ void main_event_handler(TkWin win, const TkEvent& e) {
       }
       break;
     case TK_SIZE:
-      if (win == g_shell.check && g_shell.check) {
-        g_display.changed = true;
+      if (win == Shell.check && Shell.check) {
+        Display.changed = true;
         tk_invalidate(win);
       }
       break;
     case TK_FOCUS:
       if (!e.active) break;
-      if (win == g_shell.check) g_shell.displayMode = 6;
-      else if (win == g_shell.statistics) g_shell.displayMode = 8;
-      else if (win == g_shell.summary) g_shell.displayMode = 11;
-      else if (win == g_shell.chart) g_shell.displayMode = 9;
+      if (win == Shell.check) Shell.displayMode = 6;
+      else if (win == Shell.statistics) Shell.displayMode = 8;
+      else if (win == Shell.summary) Shell.displayMode = 11;
+      else if (win == Shell.chart) Shell.displayMode = 9;
       break;
     case TK_COMMAND:
       if (e.id == 1) {
         NextWindow();
         break;
       }
-      if (g_shell.check && e.id >= 513 && e.id <= 518) {
-        if (e.id != 513) g_shell.lastEdit = e.id;
-        bool editing = g_shell.checkState == 0 && g_shell.writingAllowed;
+      if (Shell.check && e.id >= 513 && e.id <= 518) {
+        if (e.id != 513) Shell.lastEdit = e.id;
+        bool editing = Shell.checkState == 0 && Shell.writingAllowed;
         if (editing && e.id == 515 && copy_selection()) delete_selection();
         if (e.id == 516) copy_selection();
         if (editing && e.id == 517) paste_clipboard();
-        tk_invalidate(g_shell.check);
+        tk_invalidate(Shell.check);
         refresh_menus();
         break;
       }
@@ -609,17 +610,17 @@ void main_event_handler(TkWin win, const TkEvent& e) {
       break;
     case TK_MENU_HINT: set_menu_hint(e.id); break;
     case TK_CLOSE:
-      if (win == g_shell.check || (win == g_shell.problem && win)) {
+      if (win == Shell.check || (win == Shell.problem && win)) {
         if (confirm_save_document(Paused(), true)) {
           stop_check(false);
           set_status(11);
         }
-      } else if (win == g_shell.task) {
+      } else if (win == Shell.task) {
         if (confirm_save_document(Paused(), false)) quit_checker();
       } else {
         tk_close_window(win);
-        for (TkWin* w : {&g_shell.summary, &g_shell.statistics, &g_shell.chart, &g_shell.categories, &g_shell.parts,
-                         &g_shell.clipboard})
+        for (TkWin* w : {&Shell.summary, &Shell.statistics, &Shell.chart, &Shell.categories, &Shell.parts,
+                         &Shell.clipboard})
           if (*w == win) *w = 0;
       }
       refresh_menus();

@@ -104,7 +104,7 @@ struct OptionRecord {
 };
 extern const std::array<OptionRecord, 22> kOptionTable;
 
-struct Preferences {
+struct PreferenceFile {
   char idMessage[32];
   char spellingDir[32];
   char documentPath[32];
@@ -125,19 +125,19 @@ struct PreferenceState {
   std::string dictionaryName, helpName, dataName;
   std::string prfName;      // the current preference file
   bool prfFromSwitch = false;
-  Preferences prefs{};
+  PreferenceFile prefs{};
   bool changed = false;     // something changed in this session
   bool styleChanged = false;
   char edition = 0;         // the rule dictionary's edition letter
-  void reset() { *this = PreferenceState{}; }
 };
-extern PreferenceState g_prefs;
+extern PreferenceState Preferences;
+void reset_preferences();
 
 // argv of the checker's own command line (upper case, at most 9).
 bool read_switches_and_paths(int argc, const std::string* argv);
 bool load_preferences();
 // 0 read, else the message id that refused it (6404 version, 6407 seek).
-int read_preference_file(DosFILE* file, Preferences& out);
+int read_preference_file(DosFILE* file, PreferenceFile& out);
 bool write_preference_file();
 bool write_word_processor_data();
 bool load_word_processor(int n);
@@ -150,15 +150,15 @@ int color_scheme();
 
 // The names of the rule classes and dictionaries, as the rule
 // dictionary gives them (prefdlg.cpp holds the record).
-struct RuleNames {
+struct RuleNameState {
   std::array<std::string, 61> classes;
   std::array<std::string, 10> dictionaries;
-  void reset() { *this = RuleNames{}; }
 };
-extern RuleNames g_ruleNames;
+extern RuleNameState RuleNames;
+void reset_rule_names();
 
 // ---- Windows and memory (windows.cpp) ------------------------------------------
-struct Grid {
+struct GridState {
   int rowHeight = 1, columnWidth = 1;
   int lineHeight = 1, wideWidth = 1;
   RECT screen{};  // the screen area, at most 640 by 480
@@ -166,7 +166,7 @@ struct Grid {
   int rows = 1;
   RECT problemText{}, counters{}, status{}, documentPath{}, wordProcessor{}, inputDocument{}, outputDocument{};
 };
-extern Grid g_grid;
+extern GridState Grid;
 void compute_grid(const RECT& screenRect, int alphabetWidth, const TkTextMetrics& metrics, int wWidth);
 // The status strip of the task window whose client area this is.
 RECT status_strip(const RECT& client);
@@ -206,11 +206,11 @@ struct TextRing {
   std::array<int, 32> pushed{};
   int pushedCount = 0;
   std::int64_t lengthFieldOffset = -1;  // the header's length field (class 36)
-  void reset() { *this = TextRing{}; }
 };
-extern TextRing g_ring;
+extern TextRing Ring;
+void reset_ring();
 
-struct DocumentState {
+struct CheckFilesState {
   DosFILE* input = nullptr;
   DosFILE* output = nullptr;
   DosFILE* summary = nullptr;
@@ -221,9 +221,9 @@ struct DocumentState {
   bool open = false;
   bool finished = false;
   bool writing = false;
-  void reset() { *this = DocumentState{}; }
 };
-extern DocumentState g_doc;
+extern CheckFilesState CheckFiles;
+void reset_check_files();
 
 // 0 ok, -1 input not found, -2 refused or failed, -3 declined or no header.
 int open_document(bool write);
@@ -326,9 +326,10 @@ struct HelpState {
   bool nextItem = false;  // a dialog's "help on the next item" is served
   bool byName = false;    // the text dialog looks its topic up by name
   int lastSelection = -1; // the topic list's selection last seen
-  void reset() { *this = HelpState{}; }
+  bool topicsFailed = false;  // the topic list said why it closed
 };
-extern HelpState g_help;
+extern HelpState Help;
+void reset_help();
 void set_help_path(const std::string& checkerDir);
 // The topic list for an empty name, else the text of the topic named.
 void open_help(std::string_view topic);
@@ -350,9 +351,9 @@ struct ShellState {
   bool overtype = false;
   int lastEdit = 0;
   std::string savedDir;
-  void reset() { *this = ShellState{}; }
 };
-extern ShellState g_shell;
+extern ShellState Shell;
+void reset_shell();
 
 int init_checker();
 void main_event_handler(TkWin win, const TkEvent& event);

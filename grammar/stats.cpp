@@ -13,8 +13,10 @@
 #include "platform/dialog.h"
 #include "platform/dospath.h"
 
-DocumentTotals g_totals;
-StatisticsState g_stats;
+DocumentTotalsState DocumentTotals;
+void reset_document_totals() { DocumentTotals = DocumentTotalsState{}; }
+StatisticsState Statistics;
+void reset_statistics() { Statistics = StatisticsState{}; }
 
 namespace {
 
@@ -44,11 +46,11 @@ int Rounded(std::int64_t v, int by) {
   return int(q);
 }
 
-bool EditionA() { return g_prefs.edition == 'A'; }
-bool ParagraphInfo() { return g_prefs.prefs.wp.paragraphCounts != 0; }
+bool EditionA() { return Preferences.edition == 'A'; }
+bool ParagraphInfo() { return Preferences.prefs.wp.paragraphCounts != 0; }
 
 std::string DocumentName() {
-  std::string name = base_name(g_shell.inputName);
+  std::string name = base_name(Shell.inputName);
   if (name.size() > 20) name.resize(20);
   return name;
 }
@@ -84,7 +86,7 @@ void FromBytes(ComparisonStandard& s, const std::uint8_t* bytes) {
 // The three standards as the file holds them.
 std::array<std::uint8_t, 150> StandardBytes() {
   std::array<std::uint8_t, 150> bytes{};
-  std::memcpy(bytes.data(), g_stats.standards.data(), bytes.size());
+  std::memcpy(bytes.data(), Statistics.standards.data(), bytes.size());
   return bytes;
 }
 
@@ -92,10 +94,10 @@ std::array<std::uint8_t, 150> StandardBytes() {
 
 TkWin* WindowOf(int id) {
   switch (id) {
-    case 1281: return &g_shell.summary;
-    case 1282: return &g_shell.statistics;
-    case 1283: return &g_shell.chart;
-    case 1284: return &g_shell.categories;
+    case 1281: return &Shell.summary;
+    case 1282: return &Shell.statistics;
+    case 1283: return &Shell.chart;
+    case 1284: return &Shell.categories;
     default: return nullptr;
   }
 }
@@ -104,32 +106,32 @@ int ModeOf(int id) { return id == 1281 ? 11 : id == 1282 ? 8 : id == 1283 ? 9 : 
 
 void ToggleWindow(int id, bool focus = true) {
   TkWin* win = WindowOf(id);
-  g_shell.displayMode = ModeOf(id);
+  Shell.displayMode = ModeOf(id);
   if (*win) {
     tk_close_window(*win);
     *win = 0;
     return;
   }
-  std::string name = base_name(g_shell.inputName);
+  std::string name = base_name(Shell.inputName);
   *win = build_window(kDocumentWindow, name.c_str());
   if (*win && focus) tk_bring_to_front(*win);
 }
 
 void DrawWindow(TkWin win) {
-  if (win == g_shell.statistics) draw_statistics_page(win);
-  else if (win == g_shell.summary) draw_summary_page(win);
-  else if (win == g_shell.chart) draw_chart_page(win, g_stats.chartPage);
-  else if (win == g_shell.categories) draw_count_categories(win);
+  if (win == Shell.statistics) draw_statistics_page(win);
+  else if (win == Shell.summary) draw_summary_page(win);
+  else if (win == Shell.chart) draw_chart_page(win, Statistics.chartPage);
+  else if (win == Shell.categories) draw_count_categories(win);
 }
 
 void TurnChartPage(int by) {
-  int page = std::clamp(g_stats.chartPage + by, 0, 2);
-  if (page == g_stats.chartPage) return;
-  g_stats.chartPage = page;
-  tk_invalidate(g_shell.chart);
+  int page = std::clamp(Statistics.chartPage + by, 0, 2);
+  if (page == Statistics.chartPage) return;
+  Statistics.chartPage = page;
+  tk_invalidate(Shell.chart);
 }
 
-int RowHeight() { return g_grid.lineHeight + 2; }
+int RowHeight() { return Grid.lineHeight + 2; }
 
 // ---- Customize ------------------------------------------------------------------
 
@@ -137,16 +139,16 @@ int CustomizeCallback(TkWin dlg, int id) {
   switch (id) {
     case 0:
       for (int i = 0; i < 3; ++i) {
-        std::string item = Format("%d.  %-s", i + 1, g_stats.standards[size_t(i)].label);
+        std::string item = Format("%d.  %-s", i + 1, Statistics.standards[size_t(i)].label);
         SendDlgItemMessage(dlg, kCustomizeList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
       }
       SendDlgItemMessage(dlg, kCustomizeList, LB_SETCURSEL, 0, 0);
       SendDlgItemMessage(dlg, kCustomizeLabel, EM_LIMITTEXT, kLabelMax, 0);
-      tk_set_control_text(dlg, kCustomizeLabel, g_stats.standards[0].label);
+      tk_set_control_text(dlg, kCustomizeLabel, Statistics.standards[0].label);
       return 1;
     case kCustomizeList: {
       int chosen = int(SendDlgItemMessage(dlg, kCustomizeList, LB_GETCURSEL, 0, 0));
-      if (chosen >= 0 && chosen < 3) tk_set_control_text(dlg, kCustomizeLabel, g_stats.standards[size_t(chosen)].label);
+      if (chosen >= 0 && chosen < 3) tk_set_control_text(dlg, kCustomizeLabel, Statistics.standards[size_t(chosen)].label);
       return 1;
     }
     case IDOK: {
@@ -155,10 +157,10 @@ int CustomizeCallback(TkWin dlg, int id) {
       std::string label = tk_control_text(dlg, kCustomizeLabel);
       if (label.size() > size_t(kLabelMax)) label.resize(kLabelMax);
       // An empty label would read as "no standards saved" at the next start.
-      if (label.empty()) label = g_stats.standards[size_t(chosen)].label;
-      g_stats.standards[size_t(chosen)] = measure_document(label.c_str());
+      if (label.empty()) label = Statistics.standards[size_t(chosen)].label;
+      Statistics.standards[size_t(chosen)] = measure_document(label.c_str());
       save_comparison_standards();
-      if (g_shell.chart) tk_invalidate(g_shell.chart);
+      if (Shell.chart) tk_invalidate(Shell.chart);
       return 0;
     }
     case IDCANCEL: return 0;
@@ -187,7 +189,7 @@ void ChartMeasure(StatsPage& p, int row, const char* title, int measure, int sca
     return;
   }
   ComparisonStandard doc = measure_document(DocumentName().c_str());
-  const ComparisonStandard* rows[4] = {&doc, &g_stats.standards[0], &g_stats.standards[1], &g_stats.standards[2]};
+  const ComparisonStandard* rows[4] = {&doc, &Statistics.standards[0], &Statistics.standards[1], &Statistics.standards[2]};
   for (int i = 0; i < 4; ++i) {
     p.add(4, row + 1 + i, rows[i]->label);
     p.bars.push_back({kBarColumn, row + 1 + i, kBarColumns, rows[i]->value(measure), rows[i]->tenths(measure), scale});
@@ -247,7 +249,7 @@ Hundredths divide_hundredths(std::int64_t a, std::int64_t b) {
   return {a / b, (a % b) * 100 / b};
 }
 
-int flesch_reading_ease(const DocumentTotals& t) {
+int flesch_reading_ease(const DocumentTotalsState& t) {
   std::int64_t w = t.words, s = t.sentences, y = t.syllables;
   if (!w || !s || !y) return 0;
   std::int64_t a = y * 100 / w;
@@ -257,14 +259,14 @@ int flesch_reading_ease(const DocumentTotals& t) {
   return std::clamp(score, 0, 100);
 }
 
-int flesch_kincaid_grade(const DocumentTotals& t) {
+int flesch_kincaid_grade(const DocumentTotalsState& t) {
   std::int64_t w = t.words, s = t.sentences, y = t.syllables;
   if (!w || !s || !y) return 1;
   std::int64_t v = divide_hundredths(y, w).fixed() * 118 + divide_hundredths(w, s).fixed() * 4 - 15590;
   return std::max(Rounded(v, 1000), 1);
 }
 
-int gunning_fog(const DocumentTotals& t) {
+int gunning_fog(const DocumentTotalsState& t) {
   std::int64_t w = t.words, s = t.sentences;
   if (!w || !s) return 0;
   std::int64_t v = (std::int64_t(t.complexWords) * 1000 / w * 10 + divide_hundredths(w, s).fixed()) * 4;
@@ -272,7 +274,7 @@ int gunning_fog(const DocumentTotals& t) {
 }
 
 ComparisonStandard measure_document(const char* label) {
-  const DocumentTotals& t = g_totals;
+  const DocumentTotalsState& t = DocumentTotals;
   ComparisonStandard m{};
   SetLabel(m, label);
   m.set(kReadingEase, flesch_reading_ease(), -1);
@@ -298,8 +300,8 @@ std::array<ComparisonStandard, 3> built_in_standards(char edition) {
 }
 
 void read_comparison_standards() {
-  g_stats.standards = built_in_standards(g_prefs.edition);
-  DosFILE* f = DosFopen(g_prefs.prfName, "rb");
+  Statistics.standards = built_in_standards(Preferences.edition);
+  DosFILE* f = DosFopen(Preferences.prfName, "rb");
   if (!f) return;
   if (DosFseek(f, kStandardsOffset, 0) != 0) {
     DosFclose(f);
@@ -312,35 +314,35 @@ void read_comparison_standards() {
     bytes.fill(0xFF);  // past a short file's end
     bytes[0] = std::uint8_t(first);
     DosFread(bytes.data() + 1, 1, bytes.size() - 1, f);
-    for (size_t i = 0; i < 3; ++i) FromBytes(g_stats.standards[i], bytes.data() + i * 50);
+    for (size_t i = 0; i < 3; ++i) FromBytes(Statistics.standards[i], bytes.data() + i * 50);
   }
   DosFclose(f);
 }
 
 bool save_comparison_standards() {
-  DosFILE* f = DosFopen(g_prefs.prfName, "r+b");
+  DosFILE* f = DosFopen(Preferences.prfName, "r+b");
   if (!f) {
-    show_message(load_message(5332), g_prefs.prfName);
+    show_message(load_message(5332), Preferences.prfName);
     return false;
   }
   std::array<std::uint8_t, 150> bytes = StandardBytes();
   bool ok = DosFseek(f, kStandardsOffset, 0) == 0 && DosFwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = DosFclose(f) == 0 && ok;
-  if (!ok) show_message(load_message(5333), g_prefs.prfName);
+  if (!ok) show_message(load_message(5333), Preferences.prfName);
   return ok;
 }
 
 void restore_default_standards() {
   if (!ask_yes_no(load_message(5334))) return;
-  DosFILE* f = DosFopen(g_prefs.prfName, "r+b");
+  DosFILE* f = DosFopen(Preferences.prfName, "r+b");
   if (!f) {
-    show_message(load_message(5337), g_prefs.prfName);
+    show_message(load_message(5337), Preferences.prfName);
     return;
   }
   bool ok = DosFseek(f, kStandardsOffset, 0) == 0 && DosFputc(0, f) == 0;
   ok = DosFclose(f) == 0 && ok;
   if (!ok) {
-    show_message(load_message(5338), g_prefs.prfName);
+    show_message(load_message(5338), Preferences.prfName);
     return;
   }
   show_messages(5335, 5336);
@@ -387,7 +389,7 @@ int bar_length(int value, int tenths, int scale, int width) {
 }
 
 StatsPage statistics_page() {
-  const DocumentTotals& t = g_totals;
+  const DocumentTotalsState& t = DocumentTotals;
   StatsPage p;
   p.add(2, 1, Format(Text(250).c_str(), DocumentName().c_str()));
   p.add(kRightColumn, 1, Format(Text(251).c_str(), long(t.problemsMarked), long(t.problemsDetected)));
@@ -408,7 +410,7 @@ StatsPage statistics_page() {
   Row(p, 4, 13, Text(231), Format("%ld", long(t.sentences)), kValueColumn);
   Row(p, kRightColumn, 13, Text(232), Format("%ld", long(t.passive)), kRightValueColumn);
   Row(p, 4, 14, Text(233), Tenths(divide_hundredths(t.words, t.sentences)) + " words", kValueColumn);
-  const std::uint8_t* o = g_prefs.prefs.options;
+  const std::uint8_t* o = Preferences.prefs.options;
   p.add(4, 15, Format(Text(234).c_str(), int(o[kOptShortSentence]), int(t.shortSentences)));
   Row(p, kRightColumn, 15, Text(235), Format("%ld", long(t.questions)), kRightValueColumn);
   p.add(4, 16, Format(Text(236).c_str(), int(o[kOptLongSentence]), int(t.longSentences)));
@@ -422,8 +424,8 @@ StatsPage statistics_page() {
 }
 
 StatsPage summary_page() {
-  const DocumentTotals& t = g_totals;
-  const std::uint8_t* o = g_prefs.prefs.options;
+  const DocumentTotalsState& t = DocumentTotals;
+  const std::uint8_t* o = Preferences.prefs.options;
   StatsPage p;
   p.add(2, 1, DocumentName(), true);
   p.add(kRightColumn, 1, Format(Text(252).c_str(), long(t.problemsDetected)));
@@ -487,7 +489,7 @@ StatsPage count_categories_page() {
   StatsPage p;
   p.add(2, 1, Text(255), true);
   for (int k = 1; k <= 9; ++k)
-    p.add(2, 2 + k, Format("%5d - %s", int(g_totals.categories[size_t(k)]), g_ruleNames.classes[size_t(k)].c_str()));
+    p.add(2, 2 + k, Format("%5d - %s", int(DocumentTotals.categories[size_t(k)]), RuleNames.classes[size_t(k)].c_str()));
   return p;
 }
 
@@ -515,7 +517,7 @@ void draw_page(TkWin win, const StatsPage& page) {
   tk_set_tools(win, tools);
   RECT client = tk_client_rect(win);
   if (win != TK_PRINTER) tk_fill_rect(win, client);
-  int cw = g_grid.columnWidth, rh = RowHeight();
+  int cw = Grid.columnWidth, rh = RowHeight();
   for (const PageText& t : page.texts) {
     tools.fontStyle = t.bold ? TK_FONT_BOLD : TK_FONT_PLAIN;
     tk_set_tools(win, tools);
@@ -545,10 +547,10 @@ void draw_problem_page(TkWin win, const std::string& className, const std::strin
 }
 
 std::string summary_text() {
-  const DocumentTotals& t = g_totals;
-  const std::uint8_t* o = g_prefs.prefs.options;
+  const DocumentTotalsState& t = DocumentTotals;
+  const std::uint8_t* o = Preferences.prefs.options;
   std::string s = Format("\n=================== %s ===================\n\n", "1.0.");
-  s += Format("Summary for %s\n\n", g_shell.inputName.c_str());
+  s += Format("Summary for %s\n\n", Shell.inputName.c_str());
   s += Format("Problems marked/detected: %ld/%ld\n\n", long(t.problemsMarked), long(t.problemsDetected));
   s += Format("Readability Statistics\n\n  Flesch Reading Ease:  %d\n", flesch_reading_ease());
   if (!EditionA()) {
@@ -580,11 +582,11 @@ std::string summary_text() {
 bool print_summary(DosFILE* out) { return out && DosFputs(summary_text().c_str(), out) != DOS_EOF; }
 
 void write_summary_file() {
-  if (g_prefs.prefs.options[kOptStatisticsSummary]) {
+  if (Preferences.prefs.options[kOptStatisticsSummary]) {
     show_messages(5339, 5340);
     return;
   }
-  std::string name = g_shell.inputName;
+  std::string name = Shell.inputName;
   if (!set_extension(name, ".sum")) name.clear();
   for (;;) {
     if (!ask_text(load_message(5341), load_message(5342), name, kNameMax, false)) return;
@@ -592,8 +594,8 @@ void write_summary_file() {
     if (name.empty() || DosFullPath(name, full) != DOS_OK) full = name;
     // The statistics never take the place of the check's own files.
     bool own = false;
-    for (const std::string* f : {&g_shell.inputName, &g_doc.inputName, &g_doc.outputName, &g_doc.backupName,
-                                 &g_shell.outputName})
+    for (const std::string* f : {&Shell.inputName, &CheckFiles.inputName, &CheckFiles.outputName, &CheckFiles.backupName,
+                                 &Shell.outputName})
       if (!f->empty() && !full.empty() && same_file(full, *f)) own = true;
     if (own) {
       show_message(fill_template(load_message(5345), full));
@@ -618,7 +620,7 @@ void statistics_command(int id) {
     case 1284: ToggleWindow(id); break;
     case 1283:
       read_comparison_standards();
-      g_stats.chartPage = 0;
+      Statistics.chartPage = 0;
       ToggleWindow(id);
       break;
     case 1286:
@@ -637,23 +639,23 @@ void statistics_command(int id) {
 }
 
 void show_document_summary() {
-  if (!g_shell.summary) ToggleWindow(1281, false);
+  if (!Shell.summary) ToggleWindow(1281, false);
 }
 
 bool statistics_event(TkWin win, const TkEvent& e) {
-  if (!win || (win != g_shell.statistics && win != g_shell.summary && win != g_shell.chart && win != g_shell.categories))
+  if (!win || (win != Shell.statistics && win != Shell.summary && win != Shell.chart && win != Shell.categories))
     return false;
   switch (e.kind) {
     case TK_UPDATE: DrawWindow(win); return true;
     case TK_MOUSE_DOWN: {
-      if (win != g_shell.chart) return false;
-      int col = e.point.x / std::max(1, g_grid.columnWidth), row = e.point.y / RowHeight();
+      if (win != Shell.chart) return false;
+      int col = e.point.x / std::max(1, Grid.columnWidth), row = e.point.y / RowHeight();
       if (row == kButtonRow && col >= kPreviousColumn && col < kPreviousColumn + 12) TurnChartPage(-1);
       if (row == kButtonRow && col >= kNextColumn && col < kNextColumn + 8) TurnChartPage(1);
       return true;
     }
     case TK_CHAR:
-      if (win != g_shell.chart) return false;
+      if (win != Shell.chart) return false;
       if (e.ch == TK_KEY_PRIOR || e.ch == TK_KEY_LEFT) TurnChartPage(-1);
       if (e.ch == TK_KEY_NEXT || e.ch == TK_KEY_RIGHT) TurnChartPage(1);
       return true;

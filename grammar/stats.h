@@ -13,7 +13,7 @@
 
 // What the engine counts while it reads a document; cleared when a
 // document is opened.
-struct DocumentTotals {
+struct DocumentTotalsState {
   std::uint32_t sentences = 0, words = 0, syllables = 0;
   std::uint32_t complexWords = 0;  // more than two syllables
   std::uint32_t letters = 0, prepositions = 0, paragraphs = 0;
@@ -22,9 +22,9 @@ struct DocumentTotals {
   std::uint32_t questions = 0, exclamations = 0;
   std::uint32_t problemsDetected = 0, problemsMarked = 0;
   std::array<std::uint32_t, 10> categories{};  // 1 to 9 used
-  void reset() { *this = DocumentTotals{}; }
 };
-extern DocumentTotals g_totals;
+extern DocumentTotalsState DocumentTotals;
+void reset_document_totals();
 
 // a / b and the hundredths of the rest, both truncated; b 0 counts as 1.
 struct Hundredths {
@@ -33,9 +33,9 @@ struct Hundredths {
 };
 Hundredths divide_hundredths(std::int64_t a, std::int64_t b);
 
-int flesch_reading_ease(const DocumentTotals& t = g_totals);
-int flesch_kincaid_grade(const DocumentTotals& t = g_totals);
-int gunning_fog(const DocumentTotals& t = g_totals);
+int flesch_reading_ease(const DocumentTotalsState& t = DocumentTotals);
+int flesch_kincaid_grade(const DocumentTotalsState& t = DocumentTotals);
+int gunning_fog(const DocumentTotalsState& t = DocumentTotals);
 
 // A comparison standard as the preference file holds it at 395 (three of
 // them): the label, then six measures as value and tenths (-1 for a
@@ -54,9 +54,9 @@ constexpr int kStandardsOffset = 395;
 struct StatisticsState {
   std::array<ComparisonStandard, 3> standards{};
   int chartPage = 0;
-  void reset() { *this = StatisticsState{}; }
 };
-extern StatisticsState g_stats;
+extern StatisticsState Statistics;
+void reset_statistics();
 
 // The current document's measures under a label.
 ComparisonStandard measure_document(const char* label);

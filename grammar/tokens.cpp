@@ -10,16 +10,17 @@
 #include "platform/strings.h"
 #include "ruledict.h"
 
-SentenceArray g_sentence;
-ScanState g_scan;
+SentenceArray Sentence;
+void reset_sentence() { Sentence = SentenceArray{}; }
+ScanState Scan;
 
 namespace {
 
 constexpr int kEof = -1;
 
-int Masked(int c) { return c & g_prefs.prefs.wp.charMask; }
-int ClassOf(int c) { return g_prefs.prefs.classes[std::size_t(Masked(c))]; }
-bool Option(int k) { return g_prefs.prefs.options[k] != 0; }
+int Masked(int c) { return c & Preferences.prefs.wp.charMask; }
+int ClassOf(int c) { return Preferences.prefs.classes[std::size_t(Masked(c))]; }
+bool Option(int k) { return Preferences.prefs.options[k] != 0; }
 
 bool IsBlank(int cls) { return cls == 1 || cls == 5 || cls == 9 || cls == 64; }
 bool IsLetter(int cls) { return cls == 67 || cls == 69 || cls == 89 || cls == 99 || cls == 101 || cls == 121; }
@@ -48,27 +49,27 @@ int Peek() {
 // that a token whose cells have left the ring (behind a long word) is
 // never taken for the cells that came after them.
 std::int64_t CellPosition() {
-  int skip = g_ring.pushedCount;
-  for (int k = g_ring.count - 1; k >= 0; --k) {
-    if (g_ring.cells[std::size_t(ring_index(k))].flags & kHidden) continue;
-    if (skip-- == 0) return g_ring.flushedCells + k;
+  int skip = Ring.pushedCount;
+  for (int k = Ring.count - 1; k >= 0; --k) {
+    if (Ring.cells[std::size_t(ring_index(k))].flags & kHidden) continue;
+    if (skip-- == 0) return Ring.flushedCells + k;
   }
-  return g_ring.flushedCells;
+  return Ring.flushedCells;
 }
 
 // The sentence buffer. A token that reaches its end is still read to its
 // end and handed on, its text cut there; the sentence then ends.
 bool Store(int c) {
-  if (g_sentence.used >= kSentenceText) {
-    g_scan.full = true;
+  if (Sentence.used >= kSentenceText) {
+    Scan.full = true;
     return true;
   }
-  g_sentence.text[std::size_t(g_sentence.used++)] = char(c);
+  Sentence.text[std::size_t(Sentence.used++)] = char(c);
   return true;
 }
 bool Terminate() {
-  if (g_sentence.used > kSentenceText) g_sentence.used = kSentenceText;
-  g_sentence.text[std::size_t(g_sentence.used++)] = '\0';
+  if (Sentence.used > kSentenceText) Sentence.used = kSentenceText;
+  Sentence.text[std::size_t(Sentence.used++)] = '\0';
   return true;
 }
 char Lower(int c) { return AnsiLowerChar(char(c)); }
@@ -84,35 +85,35 @@ bool AbbreviationPair(char a, char b) {
 
 // A number from its first character.
 int ScanNumber(int c) {
-  bool first = g_sentence.count == 0;
+  bool first = Sentence.count == 0;
   if (!Store(c)) return -1;
-  g_scan.length = 1;
+  Scan.length = 1;
   for (;;) {
     int n = Next();
     int cls = n < 0 ? 0 : ClassOf(n);
     if (n >= 0 && IsDigit(cls)) {
       if (!Store(n)) return -1;
-      ++g_scan.length;
+      ++Scan.length;
       continue;
     }
     if (n >= 0 && (cls == 19 || cls == 44 || cls == 46 || cls == 58)) {
       int after = Peek();
       if ((after >= 0 && IsDigit(ClassOf(after))) || first) {
         if (!Store(n)) return -1;
-        ++g_scan.length;
+        ++Scan.length;
         if (after < 0 || !IsDigit(ClassOf(after))) {
-          g_scan.follow = after;
+          Scan.follow = after;
           break;
         }
         continue;
       }
     }
     Back(n);
-    g_scan.follow = n;
+    Scan.follow = n;
     break;
   }
-  g_scan.rawType = kRawNumber;
-  g_scan.syllables = 1;
+  Scan.rawType = kRawNumber;
+  Scan.syllables = 1;
   return Terminate();
 }
 
@@ -121,7 +122,7 @@ int ScanNumber(int c) {
 bool ScanLiteral() {
   int read[20];
   int n = 0;
-  bool editionA = g_prefs.edition == 'A';
+  bool editionA = Preferences.edition == 'A';
   for (; n < 20; ++n) {
     int c = Next();
     if (c < 0) break;
@@ -129,20 +130,20 @@ bool ScanLiteral() {
     int cls = ClassOf(c);
     bool closes = cls == 48 || (editionA && cls == 49 && !IsLetter(Peek() < 0 ? 0 : ClassOf(Peek())));
     if (closes && n > 0) {
-      int saved = g_sentence.used;
+      int saved = Sentence.used;
       bool ok = true;
       for (int k = 0; k < n && ok; ++k) ok = Store(Lower(read[k]));
       if (!ok) {
-        g_sentence.used = saved;
+        Sentence.used = saved;
         break;
       }
       Terminate();
-      g_scan.rawType = kRawLiteral;
-      g_scan.caseForm = kCapitalised;
-      g_scan.length = n;
-      g_scan.syllables = 1;
-      g_scan.lastInside = read[n - 1];
-      g_scan.follow = Peek();
+      Scan.rawType = kRawLiteral;
+      Scan.caseForm = kCapitalised;
+      Scan.length = n;
+      Scan.syllables = 1;
+      Scan.lastInside = read[n - 1];
+      Scan.follow = Peek();
       return true;
     }
     if (cls < 40) {
@@ -155,8 +156,8 @@ bool ScanLiteral() {
 }
 
 void FinishWord(int ending) {
-  ScanState& s = g_scan;
-  char last = g_sentence.text[std::size_t(g_sentence.used - 1)];
+  ScanState& s = Scan;
+  char last = Sentence.text[std::size_t(Sentence.used - 1)];
   if (last == 'e') --s.syllables;
   if (last == 'y' && s.length > 3) ++s.syllables;
   if (s.syllables < 1) s.syllables = 1;
@@ -182,7 +183,7 @@ void FinishWord(int ending) {
 
 // A word from its first letter.
 int ScanWord(int c) {
-  ScanState& s = g_scan;
+  ScanState& s = Scan;
   bool previousVowel = false;
   auto letter = [&](int ch) {
     int cls = ClassOf(ch);
@@ -242,7 +243,7 @@ int ScanWord(int c) {
         extra = a;
         break;
       }
-      const char* word = g_sentence.text.data() + s.start;
+      const char* word = Sentence.text.data() + s.start;
       bool extraPeriod = extra >= 0 && IsPeriod(ClassOf(extra));
       bool pair = count == 1 && extraPeriod && s.length == 1 && AbbreviationPair(word[0], Lower(ahead[0]));
       bool phd = count == 1 && extraPeriod && s.length == 2 && word[0] == 'p' && word[1] == 'h' && Lower(ahead[0]) == 'd';
@@ -293,23 +294,20 @@ int ScanWord(int c) {
 
 static int ScanRawToken();
 
-void reset_scan_state() {
-  g_scan.reset();
-  g_scan.lastClass = 2;
-}
+void reset_scan_state() { Scan = ScanState{}; }
 
 int scan_raw_token() {
   int r = ScanRawToken();
-  return r > 0 && g_scan.full ? -1 : r;
+  return r > 0 && Scan.full ? -1 : r;
 }
 
 static int ScanRawToken() {
-  ScanState& s = g_scan;
+  ScanState& s = Scan;
   int keepClass = s.lastClass, keepLines = s.lineEnds;
-  s.reset();
+  reset_scan_state();
   s.lastClass = keepClass;
   s.lineEnds = keepLines;
-  s.start = g_sentence.used;
+  s.start = Sentence.used;
   int c, cls;
   for (;;) {
     c = Next();
@@ -325,7 +323,7 @@ static int ScanRawToken() {
     }
     if (cls == 3) {
       // After a carriage return in the ring it counts as a blank.
-      if (g_ring.count >= 2 && g_ring.cells[std::size_t(ring_index(g_ring.count - 2))].ch == '\r') s.lastClass = 5;
+      if (Ring.count >= 2 && Ring.cells[std::size_t(ring_index(Ring.count - 2))].ch == '\r') s.lastClass = 5;
       continue;
     }
     if (cls == 4) {
@@ -336,7 +334,7 @@ static int ScanRawToken() {
     if (cls == 6 && previous != 5) continue;
     if (cls == 8) ++s.lineEnds;
     if (cls == 19 && (previous == 2 || previous == 4 || previous == 6 || previous == 7 || previous == 8) &&
-        (g_prefs.prefs.wp.format() != 33 || Peek() == '.')) {
+        (Preferences.prefs.wp.format() != 33 || Peek() == '.')) {
       // A line-start code: up to the next layout character.
       for (int n; (n = Next()) >= 0;) {
         int k = ClassOf(n);
@@ -349,11 +347,11 @@ static int ScanRawToken() {
     }
     if (cls == 21) {
       // The following raw token is read and ignored.
-      int at = g_sentence.used;
+      int at = Sentence.used;
       int r = ScanRawToken();
-      g_sentence.used = at;
+      Sentence.used = at;
       if (r <= 0) return r;
-      s.start = g_sentence.used;
+      s.start = Sentence.used;
       continue;
     }
     break;
@@ -374,7 +372,7 @@ static int ScanRawToken() {
 }
 
 int scan_punctuation() {
-  const ScanState& s = g_scan;
+  const ScanState& s = Scan;
   int cls = s.markClass;
   bool noParagraphs = Option(kOptNoParagraphs);
   auto classOf = [](int c) { return c < 0 ? 0 : ClassOf(c); };
@@ -401,7 +399,7 @@ int scan_punctuation() {
       return kCodeDelimiter;
     }
     case 28: {
-      if (g_prefs.prefs.wp.format() != 38) return kIgnored;
+      if (Preferences.prefs.wp.format() != 38) return kIgnored;
       if ((s.lastClass == 1 || s.lastClass == 4) && Peek() == '.') {
         for (int n; (n = Next()) >= 0;) {
           int k = classOf(n);
@@ -593,7 +591,7 @@ int guess_from_ending(const char* text, int length) {
   if (EndsWith(w, "ate")) return kAdjective | kVerb;
   if (any({"ize", "yze", "ify", "ibe", "ieve", "ude"})) return kVerb;
   if ((EndsWith(w, "dge") && !EndsWith(w, "idge")) || any({"ck", "alk", "ike"})) return kNoun | kVerb;
-  if (g_prefs.edition == 'A') {
+  if (Preferences.edition == 'A') {
     if (any({"ise", "yse"})) return kVerb;
     if (EndsWith(w, "our")) return kNoun;
     if (EndsWith(w, "re") && StemType(w, 2)) return kNoun;
@@ -616,7 +614,7 @@ int guess_from_ending(const char* text, int length) {
 }
 
 int type_word(const char* word, int length, const std::uint8_t*& entry) {
-  ScanState& s = g_scan;
+  ScanState& s = Scan;
   entry = nullptr;
   int type = 0;
   bool takePeriod = false;
@@ -639,7 +637,7 @@ int type_word(const char* word, int length, const std::uint8_t*& entry) {
     if (prefix > 0 && (prefix & kFound)) return prefix;
     // A guess from the ending or prefix alone still says more than none.
     type = ending != 0 ? ending : prefix;
-    if (type == 0 && g_sentence.count > 0 && Option(kOptCapitalizedProper) &&
+    if (type == 0 && Sentence.count > 0 && Option(kOptCapitalizedProper) &&
         (s.caseForm == kCapitalised || s.caseForm == kAllCaps || s.caseForm == kHyphenCaps))
       type = length > 0 && word[length - 1] == 's' ? kNoun | kPlural : kNoun;
     return type;
@@ -647,8 +645,8 @@ int type_word(const char* word, int length, const std::uint8_t*& entry) {
   if (takePeriod) {
     // The period belongs to the token.
     int p = Next();
-    if (g_sentence.used > 0 && g_sentence.used <= kSentenceText) {
-      g_sentence.text[std::size_t(g_sentence.used - 1)] = char(p);
+    if (Sentence.used > 0 && Sentence.used <= kSentenceText) {
+      Sentence.text[std::size_t(Sentence.used - 1)] = char(p);
       Terminate();
     }
     ++s.length;
@@ -658,69 +656,69 @@ int type_word(const char* word, int length, const std::uint8_t*& entry) {
 }
 
 bool add_token(int kind, const std::uint8_t* entry) {
-  if (g_sentence.count >= kMaxTokens) return false;
-  Token& t = g_sentence.tokens[std::size_t(g_sentence.count++)];
+  if (Sentence.count >= kMaxTokens) return false;
+  Token& t = Sentence.tokens[std::size_t(Sentence.count++)];
   t = Token{};
-  t.text = std::uint16_t(g_scan.start);
+  t.text = std::uint16_t(Scan.start);
   t.entry = entry;
-  t.cell = g_scan.cell;
+  t.cell = Scan.cell;
   t.type = std::int16_t(kind);
-  t.follow = std::int16_t(g_scan.follow);
-  t.length = std::uint16_t(g_scan.length);
-  t.syllables = std::uint16_t(g_scan.syllables);
-  t.caseForm = std::uint8_t(g_scan.caseForm);
-  return g_sentence.count < kMaxTokens;
+  t.follow = std::int16_t(Scan.follow);
+  t.length = std::uint16_t(Scan.length);
+  t.syllables = std::uint16_t(Scan.syllables);
+  t.caseForm = std::uint8_t(Scan.caseForm);
+  return Sentence.count < kMaxTokens;
 }
 
 namespace {
 
 // The end marker after the sentence's tokens.
 int EndSentence(int result) {
-  g_sentence.tokens[std::size_t(g_sentence.count)] = Token{};
-  g_sentence.tokens[std::size_t(g_sentence.count)].type = kEndOfTokens;
+  Sentence.tokens[std::size_t(Sentence.count)] = Token{};
+  Sentence.tokens[std::size_t(Sentence.count)].type = kEndOfTokens;
   return result;
 }
 
 }  // namespace
 
 int paragraph_end_sentence() {
-  g_sentence.count = 0;
-  g_sentence.used = 0;
-  g_scan.start = 0;
-  g_scan.length = 0;
-  g_scan.cell = CellPosition();
+  Sentence.count = 0;
+  Sentence.used = 0;
+  Scan.start = 0;
+  Scan.length = 0;
+  Scan.cell = CellPosition();
   Terminate();
   add_token(kParagraphEnd, nullptr);
   return EndSentence(1);
 }
 
 int tokenize_sentence() {
-  g_sentence.count = 0;
-  g_sentence.used = 0;
+  Sentence.count = 0;
+  Sentence.used = 0;
   auto finish = EndSentence;
   for (;;) {
     int r = scan_raw_token();
     if (r == 0) {
       // The text ended inside a sentence: it is handed on, ended as a paragraph.
-      if (g_sentence.count == 0) return finish(0);
-      g_scan.start = g_sentence.used;
-      g_scan.length = 0;
-      if (g_sentence.used < kSentenceText) Terminate();
+      if (Sentence.count == 0) return finish(0);
+      Scan.start = Sentence.used;
+      Scan.length = 0;
+      if (Sentence.used < kSentenceText) Terminate();
       add_token(kParagraphEnd, nullptr);
-      return finish(g_sentence.count);
+      return finish(Sentence.count);
     }
     bool full = r < 0;  // this token filled the buffer: it ends the sentence
-    const char* text = g_sentence.text.data() + g_scan.start;
+    const char* text = Sentence.text.data() + Scan.start;
     int kind = 0;
     const std::uint8_t* entry = nullptr;
     bool ends = false;
-    switch (g_scan.rawType) {
+    switch (Scan.rawType) {
       case kRawWord: {
         // A word cut at the buffer's end is typed by the part it holds;
         // its length stays whole for the counts.
-        int held = std::clamp(g_sentence.used - 1 - g_scan.start, 0, g_scan.length);
+        int held = std::clamp(Sentence.used - 1 - Scan.start, 0, Scan.length);
         kind = type_word(text, held, entry);
-        if (kind == kSentenceBreak) return finish(-g_sentence.count);
+        if (kind == kSentenceBreak) return finish(-Sentence.count);
         if (!entry && kind >= 0 && std::strchr(text, '-'))
           kind |= kAdjective | (text[std::strlen(text) - 1] == 's' ? kPlural : kNoun);
         break;
@@ -730,42 +728,42 @@ int tokenize_sentence() {
       case kRawAbbreviation: kind = kNoun | kAbbreviation; break;
       case kRawEgIe: kind = kCommaAbbreviation; break;
       case kRawLiteral: {
-        int last = g_scan.lastInside;
+        int last = Scan.lastInside;
         if (last == ':' || last == ';') {
           kind = kColonInQuote;
           break;
         }
         kind = last == 's' || last == 'S' ? kPlural : kNoun;
         if (last == '!' || last == '.' || last == '?') {
-          if (!add_token(kind, nullptr)) return finish(-g_sentence.count);
-          g_scan.start = g_sentence.used;
-          g_scan.length = 0;
-          if (g_sentence.used >= kSentenceText) return finish(-g_sentence.count);
+          if (!add_token(kind, nullptr)) return finish(-Sentence.count);
+          Scan.start = Sentence.used;
+          Scan.length = 0;
+          if (Sentence.used >= kSentenceText) return finish(-Sentence.count);
           Terminate();
           add_token(kEndPunct, nullptr);
-          return finish(g_sentence.count);
+          return finish(Sentence.count);
         }
         break;
       }
       default: {
         kind = scan_punctuation();
         if (kind == kIgnored || kind == kCodeDelimiter) {
-          g_sentence.used = g_scan.start;
+          Sentence.used = Scan.start;
           continue;
         }
-        if (kind == kDash && g_sentence.count == 0) ends = true;
+        if (kind == kDash && Sentence.count == 0) ends = true;
         if (kind == kEndRun || kind == kTwoPeriods || kind == kEllipsis4 || kind == kEndTwoBlanks ||
             kind == kEndPunct || kind == kParagraphEnd)
           ends = true;
         if (kind == kEndBeforeQuote) {
-          if (!add_token(kind, nullptr)) return finish(-g_sentence.count);
+          if (!add_token(kind, nullptr)) return finish(-Sentence.count);
           if (scan_raw_token() > 0) add_token(kQuoteAfterEnd, nullptr);
-          return finish(g_sentence.count);
+          return finish(Sentence.count);
         }
         break;
       }
     }
-    if (!add_token(kind, entry) || full) return finish(-g_sentence.count);
-    if (ends) return finish(g_sentence.count);
+    if (!add_token(kind, entry) || full) return finish(-Sentence.count);
+    if (ends) return finish(Sentence.count);
   }
 }

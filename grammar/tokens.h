@@ -84,9 +84,9 @@ struct SentenceArray {
   int used = 0;   // bytes of the text buffer taken
   int count = 0;  // tokens stored
   const char* text_of(int i) const { return text.data() + tokens[std::size_t(i)].text; }
-  void reset() { *this = SentenceArray{}; }
 };
-extern SentenceArray g_sentence;
+extern SentenceArray Sentence;
+void reset_sentence();
 
 // Raw token types of scan_raw_token.
 enum RawTokenType : int { kRawWord = 1, kRawNumber, kRawFileName, kRawLiteral, kRawAbbreviation, kRawEgIe, kRawMark };
@@ -107,9 +107,8 @@ struct ScanState {
   int lastInside = 0; // a literal's character before its closing mark
   char original[4] = {};  // its first characters as written
   bool full = false;      // the sentence buffer filled while it was read
-  void reset() { *this = ScanState{}; }
 };
-extern ScanState g_scan;
+extern ScanState Scan;
 
 void reset_scan_state();
 // 1 token read, 0 end of text, -1 a token read that filled the sentence

@@ -12,7 +12,8 @@
 #include "platform/window.h"
 #include "sntw.h"
 
-HelpState g_help;
+HelpState Help;
+void reset_help() { Help = HelpState{}; }
 
 namespace {
 
@@ -68,9 +69,9 @@ int Lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
 // nullptr when the user gives up.
 DosFILE* OpenHelpFile() {
   for (;;) {
-    if (DosFILE* f = DosFopen(g_help.path, "rb")) return f;
-    if (++g_help.failures >= 2) show_message(load_message(kCantOpen), "\"" + g_help.path + "\"");
-    TkFileChoice choice{g_prefs.checkerDir, "hlp", "snt.hlp"};
+    if (DosFILE* f = DosFopen(Help.path, "rb")) return f;
+    if (++Help.failures >= 2) show_message(load_message(kCantOpen), "\"" + Help.path + "\"");
+    TkFileChoice choice{Preferences.checkerDir, "hlp", "snt.hlp"};
     std::string prompt = load_message(kPleaseLocate);
     if (tk_open_file(choice, prompt.c_str()) != 2) return nullptr;
     std::string chosen = choice.dir + choice.name;
@@ -80,8 +81,8 @@ DosFILE* OpenHelpFile() {
       show_message(text);
       continue;
     }
-    g_help.path = chosen;
-    g_help.headerRead = false;
+    Help.path = chosen;
+    Help.headerRead = false;
   }
 }
 
@@ -90,7 +91,7 @@ bool ReadIndex(HelpIndex& index) {
   if (!f) return false;
   bool ok = read_help_index(f, index);
   DosFclose(f);
-  if (ok) g_help.headerRead = true;
+  if (ok) Help.headerRead = true;
   return ok;
 }
 
@@ -103,25 +104,25 @@ bool AddLine(TkWin dlg, const std::string& text) {
 // else the topic at the current position. False closes the dialog.
 bool FillHelp(TkWin dlg) {
   HelpIndex index;
-  DosFILE* f = DosFopen(g_help.path, "rb");
+  DosFILE* f = DosFopen(Help.path, "rb");
   if (!f) {
-    show_message(load_message(5507), g_help.path);
+    show_message(load_message(5507), Help.path);
     return false;
   }
   if (!read_help_index(f, index)) {
     DosFclose(f);
-    show_message(load_message(5507), g_help.path);
+    show_message(load_message(5507), Help.path);
     return false;
   }
-  int at = g_help.byName ? find_help_topic(index, g_help.topic) : g_help.position;
+  int at = Help.byName ? find_help_topic(index, Help.topic) : Help.position;
   if (at < 0 || at >= int(index.topics.size())) {
     DosFclose(f);
-    show_message(load_message(5509), g_help.topic);
+    show_message(load_message(5509), Help.topic);
     return false;
   }
-  g_help.byName = false;
-  g_help.position = at;
-  g_help.topicCount = int(index.topics.size());
+  Help.byName = false;
+  Help.position = at;
+  Help.topicCount = int(index.topics.size());
   std::vector<std::string> lines;
   bool positioned = read_help_text(f, index.topics[size_t(at)].offset, lines);
   DosFclose(f);
@@ -129,8 +130,8 @@ bool FillHelp(TkWin dlg) {
     show_message(load_message(5514));
     return false;
   }
-  g_help.topic = index.topics[size_t(at)].name;
-  tk_set_title(dlg, WithoutLeadingBlanks(g_help.topic).c_str());
+  Help.topic = index.topics[size_t(at)].name;
+  tk_set_title(dlg, WithoutLeadingBlanks(Help.topic).c_str());
   SendDlgItemMessage(dlg, kList, LB_RESETCONTENT, 0, 0);
   for (const std::string& line : lines)
     if (!AddLine(dlg, line)) {
@@ -145,18 +146,18 @@ bool FillHelp(TkWin dlg) {
 int TextCallback(TkWin dlg, int id) {
   switch (id) {
     case 0:
-      g_help.textDialog = dlg;
+      Help.textDialog = dlg;
       return FillHelp(dlg) ? 1 : 0;
     case kNext:
     case kPrev: {
       // The buttons are enabled only inside the topics; a stray one ends
       // the dialog rather than the program.
-      int to = g_help.position + (id == kNext ? 1 : -1);
-      if (to < 0 || to >= g_help.topicCount) {
+      int to = Help.position + (id == kNext ? 1 : -1);
+      if (to < 0 || to >= Help.topicCount) {
         show_message(load_message(kCantShowText));
         return 0;
       }
-      g_help.position = to;
+      Help.position = to;
       return FillHelp(dlg) ? 1 : 0;
     }
     case IDOK:
@@ -167,11 +168,9 @@ int TextCallback(TkWin dlg, int id) {
 
 void ShowText() {
   int r = tk_dialog(kTextDialog, TextCallback);
-  g_help.textDialog = 0;
+  Help.textDialog = 0;
   if (r < 0) show_message(load_message(kCantShowText));
 }
-
-bool g_topicsFailed = false;  // the list said why it closed
 
 bool FillTopics(TkWin dlg) {
   HelpIndex index;
@@ -182,9 +181,9 @@ bool FillTopics(TkWin dlg) {
       show_message(load_message(kCantShowTopics));
       return false;
     }
-  int selected = g_help.position < int(index.topics.size()) ? g_help.position : 0;
+  int selected = Help.position < int(index.topics.size()) ? Help.position : 0;
   if (!index.topics.empty()) SendDlgItemMessage(dlg, kList, LB_SETCURSEL, WPARAM(selected), 0);
-  g_help.lastSelection = index.topics.empty() ? -1 : selected;
+  Help.lastSelection = index.topics.empty() ? -1 : selected;
   tk_enable_control(dlg, kHelpButton, !index.topics.empty());
   return true;
 }
@@ -192,9 +191,9 @@ bool FillTopics(TkWin dlg) {
 int TopicsCallback(TkWin dlg, int id) {
   switch (id) {
     case 0:
-      g_help.topicsDialog = dlg;
+      Help.topicsDialog = dlg;
       if (FillTopics(dlg)) return 1;
-      g_topicsFailed = true;
+      Help.topicsFailed = true;
       return 0;
     case kList:
     case kHelpButton: {
@@ -202,17 +201,17 @@ int TopicsCallback(TkWin dlg, int id) {
       tk_enable_control(dlg, kHelpButton, selected >= 0);
       // The list tells of a change of selection only, so a second word
       // from it on the same selection is the double click.
-      bool open = id == kHelpButton || selected == g_help.lastSelection;
-      g_help.lastSelection = selected;
+      bool open = id == kHelpButton || selected == Help.lastSelection;
+      Help.lastSelection = selected;
       if (open && selected >= 0) {
-        g_help.position = selected;
-        g_help.byName = false;
+        Help.position = selected;
+        Help.byName = false;
         ShowText();
       }
       return 1;
     }
     case IDCANCEL:
-      g_help.topicsDialog = 0;
+      Help.topicsDialog = 0;
       return 0;
     default: return 1;
   }
@@ -269,32 +268,32 @@ bool read_help_text(DosFILE* f, std::uint32_t offset, std::vector<std::string>& 
 }
 
 void set_help_path(const std::string& checkerDir) {
-  g_help.reset();
+  reset_help();
   std::string dir;
   if (!checkerDir.empty() && !tk_dir_to_path(checkerDir, dir)) {
     show_message(load_message(kCantConvertDir));
     dir = checkerDir;
   }
-  g_help.path = dir + "snt.hlp";
+  Help.path = dir + "snt.hlp";
 }
 
 void open_help(std::string_view topic) {
-  if (g_help.path.empty()) g_help.path = g_prefs.helpName;
+  if (Help.path.empty()) Help.path = Preferences.helpName;
   HelpIndex index;
   if (!ReadIndex(index)) return;
   if (!topic.empty()) {
-    g_help.topic = std::string(topic);
-    g_help.byName = true;
+    Help.topic = std::string(topic);
+    Help.byName = true;
     ShowText();
     return;
   }
-  if (g_help.topicsDialog && IsWindow(g_help.topicsDialog)) {
-    tk_bring_to_front(g_help.topicsDialog);
+  if (Help.topicsDialog && IsWindow(Help.topicsDialog)) {
+    tk_bring_to_front(Help.topicsDialog);
     return;
   }
-  g_topicsFailed = false;
-  g_help.topicsDialog = tk_dialog_modeless(kTopicsDialog, TopicsCallback);
-  if (!g_help.topicsDialog && !g_topicsFailed) show_message(load_message(kCantShowTopics));
+  Help.topicsFailed = false;
+  Help.topicsDialog = tk_dialog_modeless(kTopicsDialog, TopicsCallback);
+  if (!Help.topicsDialog && !Help.topicsFailed) show_message(load_message(kCantShowTopics));
 }
 
 void open_help() { open_help(std::string_view()); }

@@ -12,24 +12,23 @@
 #include "platform/resource.h"
 #include "platform/strings.h"
 
-ShownMessage LastMessage{};
-int MessageCount = 0;
-int MessageAnswer = kIdOk;
-HWND FrameWindow = 0;
-HINSTANCE AppInstance = 0;
-WORD CurrentHelpContext = 0;
-int ModalLevel = 0;
+DefaultBoxState DefaultBox;
+AppState App;
+
+void ResetDefaultBox() { DefaultBox = DefaultBoxState{}; }
+
+void ResetApp() { App = AppState{}; }
 
 namespace {
 
 // A box not yet shown is remembered instead.
 int RecordMessage(HWND, LPCSTR text, LPCSTR caption, WORD style) {
-  lstrcpyn(LastMessage.text, text ? text : "", kMessageBufferBytes);
-  lstrcpyn(LastMessage.caption, caption ? caption : "", kMessageBufferBytes);
-  LastMessage.style = style;
-  LastMessage.helpContext = CurrentHelpContext;
-  ++MessageCount;
-  return MessageAnswer;
+  lstrcpyn(DefaultBox.LastMessage.text, text ? text : "", kMessageBufferBytes);
+  lstrcpyn(DefaultBox.LastMessage.caption, caption ? caption : "", kMessageBufferBytes);
+  DefaultBox.LastMessage.style = style;
+  DefaultBox.LastMessage.helpContext = App.CurrentHelpContext;
+  ++DefaultBox.MessageCount;
+  return DefaultBox.MessageAnswer;
 }
 
 // The program's title, the out-of-memory text (loaded at start-up, when
@@ -41,7 +40,7 @@ struct MessageTextState {
 };
 MessageTextState MessageTexts{};
 
-HINSTANCE StringModule() { return AppInstance ? AppInstance : ProgramInstance(); }
+HINSTANCE StringModule() { return App.AppInstance ? App.AppInstance : ProgramInstance(); }
 
 }  // namespace
 
@@ -86,19 +85,19 @@ int ShowResMessage(HWND owner, WORD id, WORD style, WORD helpContext) {
 }
 
 int AppMessageBox(HWND owner, LPCSTR text, LPCSTR caption, WORD style, WORD helpContext) {
-  if (++ModalLevel == 1) StartHelpHook();
-  WORD previous = CurrentHelpContext;
-  CurrentHelpContext = helpContext;
+  if (++App.ModalLevel == 1) StartHelpHook();
+  WORD previous = App.CurrentHelpContext;
+  App.CurrentHelpContext = helpContext;
   int result = ShowMessageBox(owner, text, caption, style);
-  CurrentHelpContext = previous;
-  if (--ModalLevel <= 0) EndHelpHook();
+  App.CurrentHelpContext = previous;
+  if (--App.ModalLevel <= 0) EndHelpHook();
   return result;
 }
 
 void StartHelpHook() {
   if (!HookLibrary) return;
   if (auto start = ProcAs<HelpHookProc>(GetProcAddress(HookLibrary, kOrdStartHelpHook)))
-    start(FrameWindow);
+    start(App.FrameWindow);
 }
 
 void EndHelpHook() {

@@ -38,14 +38,14 @@ BOOL LoadHookLibrary(HINSTANCE instance) {
   if (!bound) {
     FreeLibrary(lib);
     HookLibrary = 0;
-    ShowResMessage(FrameWindow, kMsgOutOfSystemMemory, kMbIconStop, 1005);
+    ShowResMessage(App.FrameWindow, kMsgOutOfSystemMemory, kMbIconStop, 1005);
     return FALSE;
   }
   Fetch(calls.setMaxBuffers, kOrdTmpSetMaxBuffers);
   if (!calls.initFile(instance)) {
     FreeLibrary(lib);
     HookLibrary = 0;
-    ShowResMessage(FrameWindow, kMsgNoTempFile, kMbIconStop, 1045);
+    ShowResMessage(App.FrameWindow, kMsgNoTempFile, kMbIconStop, 1045);
     return FALSE;
   }
   SwapStore = calls;

@@ -131,7 +131,7 @@ HWND StartFileManager() {
     FileManagerTail(tail, sizeof tail);
     if (StartHelperProgram(tail, program, 1) == 0) window = FindWindow(className, nullptr);
   }
-  if (!window) ShowResMessage(FrameWindow, kMsgNoFileManager, kMbIconStop, kHelpNoFileManager);
+  if (!window) ShowResMessage(App.FrameWindow, kMsgNoFileManager, kMbIconStop, kHelpNoFileManager);
   return window;
 }
 

@@ -49,7 +49,7 @@ void StopAutoSaveTimer() {
 }
 
 bool AutoSaveMayRunNow() {
-  return !Frame.Destroyed && !Frame.WindowsEnding && ModalLevel == 0 && Frame.CommandDepth == 0 &&
+  return !Frame.Destroyed && !Frame.WindowsEnding && App.ModalLevel == 0 && Frame.CommandDepth == 0 &&
          Frame.WaitLevel == 0 && !PictureHost.Printing && Loader.BodyStream == nullptr &&
          !(Shown.ViewMode & kViewModeFramePlacement);
 }

@@ -41,7 +41,7 @@ void Report(int error, const std::string& name) {
   char text[kMessageBufferBytes];
   bool full = error == kDiskFull;
   FormatResString(full ? kMsgBackupDiskFull : kMsgBackupFailed, text, name.c_str());
-  AppMessageBox(FrameWindow, text, ProgramTitle(), kMbIconExclamation, full ? kHelpBackupDiskFull : kHelpBackupFailed);
+  AppMessageBox(App.FrameWindow, text, ProgramTitle(), kMbIconExclamation, full ? kHelpBackupDiskFull : kHelpBackupFailed);
 }
 
 // The file's date and time onto another file.

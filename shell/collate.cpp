@@ -31,7 +31,7 @@ void LoadCollatingTable(HINSTANCE instance) {
 }
 
 int CollateCompare(const char* a, const char* b) {
-  if (!Collate.Loaded) LoadCollatingTable(AppInstance);
+  if (!Collate.Loaded) LoadCollatingTable(App.AppInstance);
   for (std::size_t i = 0;; ++i) {
     BYTE x = Collate.Table[BYTE(a[i])], y = Collate.Table[BYTE(b[i])];
     if (x != y) return x < y ? -1 : 1;

@@ -34,10 +34,10 @@ struct RouteTableState {
 RouteTableState Routes;
 
 void RaiseModalLevel() {
-  if (++ModalLevel == 1) StartHelpHook();
+  if (++App.ModalLevel == 1) StartHelpHook();
 }
 void LowerModalLevel() {
-  if (--ModalLevel <= 0) EndHelpHook();
+  if (--App.ModalLevel <= 0) EndHelpHook();
 }
 
 // The first row of the table with the template; the end row counts when

@@ -54,7 +54,7 @@ constexpr int kTemplateNameMax = 12;
 int AskWithName(WORD id, const char* name, WORD style, WORD help) {
   char text[kMessageBufferBytes];
   FormatResString(id, text, name);
-  return AppMessageBox(FrameWindow, text, ProgramTitle(), style, help);
+  return AppMessageBox(App.FrameWindow, text, ProgramTitle(), style, help);
 }
 
 void TakeTemplateName(const char* name) {
@@ -90,7 +90,7 @@ void RefreshAfterLoad(bool nothingToLoad) {
   ResetPrintSettingsForDocument();
   // The keys work no frame of the document that closed.
   SetKeyboardFrameSelection(false);
-  if (FrameWindow) InvalidateRect(FrameWindow, nullptr, TRUE);
+  if (App.FrameWindow) InvalidateRect(App.FrameWindow, nullptr, TRUE);
   FillStylesBox();
   if (DraftViewShown()) RestartDraftView();
 }
@@ -144,7 +144,7 @@ void ShowDocumentTitle() {
 }
 
 void SetDocumentTitle(const char* name) {
-  if (!FrameWindow) return;
+  if (!App.FrameWindow) return;
   std::string title = ProgramTitle();
   title += " - ";
   if (name[0] == '(') {
@@ -155,8 +155,8 @@ void SetDocumentTitle(const char* name) {
     ReduceToFileName(file);
     title += file;
   }
-  SetWindowText(FrameWindow, title.c_str());
-  SendMessage(FrameWindow, WM_NCPAINT, 0, 0);
+  SetWindowText(App.FrameWindow, title.c_str());
+  SendMessage(App.FrameWindow, WM_NCPAINT, 0, 0);
 }
 
 int SavePrompt() {
@@ -172,16 +172,16 @@ int SavePrompt() {
   } else {
     char text[kMessageBufferBytes];
     LoadResString(kMsgSaveUntitled, text, sizeof text);
-    answer = AppMessageBox(FrameWindow, text, ProgramTitle(), kMbYesNoCancel | kMbIconQuestion, 1010);
+    answer = AppMessageBox(App.FrameWindow, text, ProgramTitle(), kMbYesNoCancel | kMbIconQuestion, 1010);
   }
   // Only a plain Yes or No goes on: anything else keeps the document.
   if (answer == kIdNo) return kPromptNotSaved;
   if (answer != kIdYes) return kPromptCancelled;
   LONG saved;
   if (named && !(DocumentFile.DocumentFlags & kDocumentProtected))
-    saved = CmdSave(AppInstance, FrameWindow, kCmdSave, 0, 1);
+    saved = CmdSave(App.AppInstance, App.FrameWindow, kCmdSave, 0, 1);
   else
-    saved = LONG(SendMessage(FrameWindow, WM_COMMAND, named ? kCmdSaveAs : kCmdSave, 0));
+    saved = LONG(SendMessage(App.FrameWindow, WM_COMMAND, named ? kCmdSaveAs : kCmdSave, 0));
   return saved > 0 && !DocumentText.DocumentModified ? kPromptGoOn : kPromptCancelled;
 }
 

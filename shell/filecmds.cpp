@@ -68,7 +68,7 @@ LONG OpenInNewWindow(HWND window, const char* name) {
     MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     char text[kMessageBufferBytes];
     FormatResString(kMsgCannotLoadLibrary, text, program);
-    AppMessageBox(FrameWindow, text, ProgramTitle(), kMbIconExclamation, 1105);
+    AppMessageBox(App.FrameWindow, text, ProgramTitle(), kMbIconExclamation, 1105);
     return -2;
   }
   DocumentLife.FileNameBuffer[0] = 0;
@@ -97,7 +97,7 @@ LONG CmdOpen(HINSTANCE, HWND window, WORD, LPARAM, LONG) {
     if (DosGetCurrentDirectory(0, current) != 0 || !ResolvePath(name, current.c_str())) {
       char text[kMessageBufferBytes];
       FormatResString(kMsgFileNameTooLong, text, name);
-      AppMessageBox(FrameWindow, text, ProgramTitle(), kMbIconExclamation, 1023);
+      AppMessageBox(App.FrameWindow, text, ProgramTitle(), kMbIconExclamation, 1023);
       return 0;
     }
   }
@@ -130,7 +130,7 @@ LONG CmdSaveAs(HINSTANCE, HWND, WORD, LPARAM, LONG) {
   if (options & kSaveVersion3) {
     char text[kMessageBufferBytes];
     LoadResString(kMsgSaveVersion3, text, sizeof text);
-    if (AppMessageBox(FrameWindow, text, ProgramTitle(), kMbYesNo | kMbIconQuestion, 1115) != kIdYes) return 0;
+    if (AppMessageBox(App.FrameWindow, text, ProgramTitle(), kMbYesNo | kMbIconQuestion, 1115) != kIdYes) return 0;
     result = SaveDocument(true, true);
     if (result) {
       // What the version-3 file holds is what stays open.
@@ -151,7 +151,7 @@ LONG CmdSaveAs(HINSTANCE, HWND, WORD, LPARAM, LONG) {
 LONG CmdRevert(HINSTANCE, HWND, WORD, LPARAM, LONG) {
   char text[kMessageBufferBytes];
   LoadResString(kMsgRevert, text, sizeof text);
-  if (AppMessageBox(FrameWindow, text, ProgramTitle(), kMbOkCancel | kMbIconQuestion, 1093) != kIdOk) return 0;
+  if (AppMessageBox(App.FrameWindow, text, ProgramTitle(), kMbOkCancel | kMbIconQuestion, 1093) != kIdOk) return 0;
   DocumentText.DocumentModified = 0;
   lstrcpyn(DocumentLife.FileNameBuffer, DocumentFile.DocumentName, sizeof DocumentLife.FileNameBuffer);
   char sheet[sizeof Document.StyleSheetName];

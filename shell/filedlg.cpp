@@ -159,7 +159,7 @@ void RunTextOptions(HWND dialog, bool forSave) {
   FileDialog.AsciiOptionsForSave = forSave;
   WORD tpl = forSave ? kDlgSaveOptions : kDlgOpenOptions;
   SetDialogContext(tpl);
-  int result = RunModalDialog(AppInstance, MAKEINTRESOURCE(tpl), dialog, &ASCIIOPTSPROC);
+  int result = RunModalDialog(App.AppInstance, MAKEINTRESOURCE(tpl), dialog, &ASCIIOPTSPROC);
   std::int16_t options = 0;
   if (result > 0 && PopArgInt(&options)) FileDialog.AsciiFileOptions = WORD(options);
 }

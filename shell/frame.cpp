@@ -97,10 +97,10 @@ LRESULT SystemCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 void ChangeHelpContext(WPARAM wParam, LPARAM lParam) {
   if (lParam) {
     if (Frame.SavedHelpContextCount >= FrameState::kHelpContextDepth) return;
-    Frame.SavedHelpContexts[Frame.SavedHelpContextCount++] = CurrentHelpContext;
-    CurrentHelpContext = WORD(wParam);
+    Frame.SavedHelpContexts[Frame.SavedHelpContextCount++] = App.CurrentHelpContext;
+    App.CurrentHelpContext = WORD(wParam);
   } else if (Frame.SavedHelpContextCount > 0) {
-    CurrentHelpContext = Frame.SavedHelpContexts[--Frame.SavedHelpContextCount];
+    App.CurrentHelpContext = Frame.SavedHelpContexts[--Frame.SavedHelpContextCount];
   }
 }
 
@@ -350,7 +350,7 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       CloseHelpProgram();
       SaveOptionsAtExit();
       Frame.Destroyed = true;
-      if (FrameWindow == hwnd) FrameWindow = 0;
+      if (App.FrameWindow == hwnd) App.FrameWindow = 0;
       PostQuitMessage(Frame.ExitStatus);
       return 0;
     default: break;

@@ -176,13 +176,13 @@ GoToWalkState GoToWalk;
 
 void ShowWalkPopup() {
   RECT client{};
-  GetClientRect(FrameWindow, &client);
+  GetClientRect(App.FrameWindow, &client);
   POINT at{(client.right - kPopupWidth) / 2, (client.bottom - kPopupHeight) / 2};
-  ClientToScreen(FrameWindow, &at);
+  ClientToScreen(App.FrameWindow, &at);
   char name[32] = "";
   LoadResString(kStrFindPopupClass, name, sizeof name);
   GoToWalk.Popup = CreateWindow(name, "", WS_POPUP | WS_DLGFRAME, at.x, at.y, kPopupWidth, kPopupHeight,
-                                FrameWindow, 0, ProgramInstance(), nullptr);
+                                App.FrameWindow, 0, ProgramInstance(), nullptr);
   if (!GoToWalk.Popup) return;
   ShowWindow(GoToWalk.Popup, SW_SHOWNOACTIVATE);
   UpdateWindow(GoToWalk.Popup);
@@ -236,7 +236,7 @@ int SearchStreams(BYTE kind) {
     }
   }
   EndWalk();
-  ShowResMessage(FrameWindow, kMsgNoMatch, kMbIconExclamation, kHelpNoMatch);
+  ShowResMessage(App.FrameWindow, kMsgNoMatch, kMbIconExclamation, kHelpNoMatch);
   return 0;
 }
 
@@ -319,7 +319,7 @@ LONG CmdGoToNext(HINSTANCE, HWND, WORD, LPARAM, LONG given) {
   if (!LayoutViewShown()) GoToSettings.Mode = kGoToNextItem;
   if (GoToSettings.Mode == kGoToNextItem) {
     if (!GoToKindReachable(GoToSettings.ItemKind)) {
-      ShowResMessage(FrameWindow, kMsgCannotGoThere, kMbIconExclamation, kHelpCannotGoThere);
+      ShowResMessage(App.FrameWindow, kMsgCannotGoThere, kMbIconExclamation, kHelpCannotGoThere);
       return -3;
     }
     return GoToNextItem(GoToSettings.ItemKind);

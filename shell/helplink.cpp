@@ -45,12 +45,12 @@ WORD MapSystemCommand(WORD command) {
 }
 
 void RaiseLevel() {
-  if (++ModalLevel == 1) StartHelpHook();
+  if (++App.ModalLevel == 1) StartHelpHook();
 }
 
 void LowerLevel() {
-  if (ModalLevel <= 0) return;
-  if (--ModalLevel == 0) EndHelpHook();
+  if (App.ModalLevel <= 0) return;
+  if (--App.ModalLevel == 0) EndHelpHook();
 }
 
 bool HelpModeOn() { return (Shown.ViewMode & kViewModeHelp) != 0; }
@@ -170,7 +170,7 @@ void LeaveHelpMode() {
 }
 
 void ShowContextHelp(int item, HMENU popup, int popupKind) {
-  WORD context = CurrentHelpContext;
+  WORD context = App.CurrentHelpContext;
   if (!context) context = DialogContextId();
   if (!context) {
     if (popup)
@@ -190,8 +190,8 @@ void CloseHelpProgram() {
   if (FindHelpWindow(&help)) PostMessage(help, WM_CLOSE, 0, 0);
   HelpLink.ModeHoldsLevel = false;
   HelpLink.MenuHoldsLevel = false;
-  if (ModalLevel > 0) {
-    ModalLevel = 0;
+  if (App.ModalLevel > 0) {
+    App.ModalLevel = 0;
     EndHelpHook();
   }
 }

@@ -82,22 +82,22 @@ bool FieldRefused(HWND dialog, int id) {
 
 // ---- The current directory, kept over a listing ------------------------------
 
-struct KeptDirectory {
+struct KeptDirectoryState {
   int drive = -1;
   std::string directory;
 };
-KeptDirectory g_keptDirectory;
+KeptDirectoryState KeptDirectory;
 
 void KeepCurrentDirectory() {
-  g_keptDirectory.drive = DosGetCurrentDrive();
-  if (DosGetCurrentDirectory(0, g_keptDirectory.directory) != 0) g_keptDirectory.directory.clear();
+  KeptDirectory.drive = DosGetCurrentDrive();
+  if (DosGetCurrentDirectory(0, KeptDirectory.directory) != 0) KeptDirectory.directory.clear();
 }
 
 void RestoreCurrentDirectory() {
-  if (g_keptDirectory.drive < 0) return;
-  DosSetCurrentDrive(g_keptDirectory.drive);
-  if (!g_keptDirectory.directory.empty()) ChangeDirectory(g_keptDirectory.directory.c_str());
-  g_keptDirectory = KeptDirectory{};
+  if (KeptDirectory.drive < 0) return;
+  DosSetCurrentDrive(KeptDirectory.drive);
+  if (!KeptDirectory.directory.empty()) ChangeDirectory(KeptDirectory.directory.c_str());
+  KeptDirectory = KeptDirectoryState{};
 }
 
 // The style templates of the template directory (the current one when none

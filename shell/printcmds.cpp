@@ -73,9 +73,9 @@ int AskWrongPaper() {
                  "The paper size and/or orientation for your document does not match the current printer settings.");
     return 0;
   }
-  WORD help = CurrentHelpContext;
+  WORD help = App.CurrentHelpContext;
   int r = RunModalDialog(Startup.Instance, MAKEINTRESOURCE(kTemplateWrongPaper), Frame.Window, &WRONGPAPERPROC);
-  CurrentHelpContext = help;
+  App.CurrentHelpContext = help;
   return r < 0 ? 0 : r;
 }
 

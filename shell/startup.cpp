@@ -135,7 +135,7 @@ HWND CreateFrameWindow(int showCommand) {
   HWND hwnd = CreateWindow(className, ProgramTitle(), style, x, y, cx, cy, 0, 0, Startup.Instance, nullptr);
   if (!hwnd) return 0;
   Frame.Window = hwnd;
-  FrameWindow = hwnd;
+  App.FrameWindow = hwnd;
   ShowWindow(hwnd, show);
   if (!(style & WS_MINIMIZE)) UpdateWindow(hwnd);
   return hwnd;
@@ -424,7 +424,7 @@ BOOL StartProgram(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, 
   Startup.Instance = instance;
   Startup.PrevInstance = prevInstance;
   Startup.StartingUp = true;
-  AppInstance = instance;
+  App.AppInstance = instance;
   CLICKERINIT(instance);
   RegisterHelpViewer();
   RegisterFileManager();

@@ -125,7 +125,7 @@ void PassEpsFile(HDC hdc, const char* fileName, std::uint32_t length, std::uint3
   if (!buffer) {
     char text[kMessageBufferBytes];
     FormatResString(kMsgOutOfSystemMemory, text, "");
-    AppMessageBox(FrameWindow, text, ProgramTitle(), kMbOk | kMbIconInformation, kHelpOutOfMemory);
+    AppMessageBox(App.FrameWindow, text, ProgramTitle(), kMbOk | kMbIconInformation, kHelpOutOfMemory);
     if (block) GlobalFree(block);
     _lclose(file);
     return;
@@ -136,7 +136,7 @@ void PassEpsFile(HDC hdc, const char* fileName, std::uint32_t length, std::uint3
     if (got == UINT(HFILE_ERROR)) {
       char text[kMessageBufferBytes];
       FormatResString(kMsgOutOfSystemMemory, text, "");
-      AppMessageBox(FrameWindow, text, ProgramTitle(), kMbOk | kMbIconInformation, kHelpOutOfMemory);
+      AppMessageBox(App.FrameWindow, text, ProgramTitle(), kMbOk | kMbIconInformation, kHelpOutOfMemory);
       break;
     }
     // A section that runs past the file's end sends what the file has.
@@ -172,7 +172,7 @@ bool SendEpsToPrinter(HDC hdc, const FrameRecord& f, const EpsPictureRecord& eps
     std::memcpy(name, eps.fileName, sizeof eps.fileName);
     char text[kMessageBufferBytes];
     FormatResString(kMsgEpsEmptyBox, text, name);
-    AppMessageBox(FrameWindow, text, ProgramTitle(), kMbOk | kMbIconInformation, kHelpEps);
+    AppMessageBox(App.FrameWindow, text, ProgramTitle(), kMbOk | kMbIconInformation, kHelpEps);
     return false;
   }
   POINT phys{0, 0};

@@ -363,7 +363,7 @@ int EditPickedFrame(HLOCAL frame, POINT client) {
   if (!f.textAreas) {
     char buffer[8];
     if (LoadResString(kMsgFrameOverlapped, buffer, sizeof buffer) > 0)
-      ShowResMessage(FrameWindow, kMsgFrameOverlapped, kMbIconInformation, kHelpFrameOverlapped);
+      ShowResMessage(App.FrameWindow, kMsgFrameOverlapped, kMbIconInformation, kHelpFrameOverlapped);
     return 1;
   }
   f.flags |= kFrameTextEdited;

@@ -58,9 +58,9 @@ DragState Drag;
 void Message(WORD id, const char* text, WORD style, WORD help) {
   char buffer[256];
   if (LoadResString(id, buffer, sizeof buffer) > 0)
-    ShowResMessage(FrameWindow, id, style, help);
+    ShowResMessage(App.FrameWindow, id, style, help);
   else
-    AppMessageBox(FrameWindow, text, nullptr, style, help);
+    AppMessageBox(App.FrameWindow, text, nullptr, style, help);
 }
 
 POINT PointOf(LPARAM lParam) { return POINT{short(LOWORD(lParam)), short(HIWORD(lParam))}; }

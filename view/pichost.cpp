@@ -44,7 +44,7 @@ bool IsBareFileName(const char* name) { return name[0] && !std::strpbrk(name, ":
 void ShowMessageWith(WORD id, const char* argument, WORD style, WORD help) {
   char text[kMessageBufferBytes];
   FormatResString(id, text, argument);
-  AppMessageBox(FrameWindow, text, ProgramTitle(), style, help);
+  AppMessageBox(App.FrameWindow, text, ProgramTitle(), style, help);
 }
 
 // The frame's data file is the file of every call that takes its data.
@@ -82,8 +82,8 @@ HGLOBAL IsdResHandler(HGLOBAL, HINSTANCE, HRSRC) { return 0; }
 
 // A library's icons and cursors load through the default loader.
 void SwapResourceHandlers(HINSTANCE library) {
-  RESOURCEHANDLER def = SetResourceHandler(AppInstance, reinterpret_cast<LPCSTR>(3), &IsdResHandler);
-  if (def) SetResourceHandler(AppInstance, reinterpret_cast<LPCSTR>(3), def);
+  RESOURCEHANDLER def = SetResourceHandler(App.AppInstance, reinterpret_cast<LPCSTR>(3), &IsdResHandler);
+  if (def) SetResourceHandler(App.AppInstance, reinterpret_cast<LPCSTR>(3), def);
   else def = &DefResourceHandler;
   SetResourceHandler(library, reinterpret_cast<LPCSTR>(3), def);
   SetResourceHandler(library, reinterpret_cast<LPCSTR>(1), def);
@@ -176,9 +176,9 @@ int PictureResult(WORD code) {
     std::string s = text;
     std::size_t at = s.find("%d");
     if (at != std::string::npos) s.replace(at, 2, number);
-    AppMessageBox(FrameWindow, s.c_str(), ProgramTitle(), style, m.help);
+    AppMessageBox(App.FrameWindow, s.c_str(), ProgramTitle(), style, m.help);
   } else {
-    ShowResMessage(FrameWindow, m.id, style, m.help);
+    ShowResMessage(App.FrameWindow, m.id, style, m.help);
   }
   return 0;
 }
@@ -194,7 +194,7 @@ int ResolvePictureLibrary(HLOCAL frame) {
   if (!PictureRegistry.built) BuildObjectRegistry();
   const ObjectRegistryRecord* r = FindRegistryType(F(frame).sourceType);
   if (!r || !r->library[0]) {
-    if (NoteFailure(frame)) ShowResMessage(FrameWindow, 681, kMbIconExclamation, 1171);
+    if (NoteFailure(frame)) ShowResMessage(App.FrameWindow, 681, kMbIconExclamation, 1171);
     return 0;
   }
   FrameRecord& f = F(frame);
@@ -319,7 +319,7 @@ int EnsurePictureData(HLOCAL frame) {
   if (!FrameString(frame, kTempDataFile).empty()) return 1;
   char temp[kTempNameMax];
   if (!GetTempFileName(0, "RAZ", 0, temp)) {
-    if (NoteFailure(frame)) ShowResMessage(FrameWindow, 682, kMbIconExclamation, 1172);
+    if (NoteFailure(frame)) ShowResMessage(App.FrameWindow, 682, kMbIconExclamation, 1172);
     return 0;
   }
   RegisterOwnTemporaryFile(temp);
@@ -343,14 +343,14 @@ int EnsurePictureData(HLOCAL frame) {
     DropAllSnapshots();
     PictureHost.SnapshotMode = kSnapshotNoFiles;
     copied = DuplicateFile(source.c_str(), temp, &error);
-    if (copied) ShowResMessage(FrameWindow, 694, kMbIconExclamation, 1187);
+    if (copied) ShowResMessage(App.FrameWindow, 694, kMbIconExclamation, 1187);
   }
   if (!copied) {
     if (error == 2)
       return fail([](HLOCAL, const std::string& s) {
         ShowMessageWith(678, s.c_str(), kMbIconExclamation | kMbSystemModal, 1168);
       });
-    return fail([](HLOCAL, const std::string&) { ShowResMessage(FrameWindow, 682, kMbIconExclamation, 1172); });
+    return fail([](HLOCAL, const std::string&) { ShowResMessage(App.FrameWindow, 682, kMbIconExclamation, 1172); });
   }
   if (!SetFrameString(F(frame), kTempDataFile, temp)) {
     DeleteOwnTemporaryFile(temp);
@@ -650,7 +650,7 @@ int EndPictureEdit(HLOCAL frame, HWND mainWindow, HWND viewWindow, HDC hdc) {
     if (native) {
       char text[kMessageBufferBytes];
       FormatResString(692, text, source.c_str());
-      if (AppMessageBox(FrameWindow, text, ProgramTitle(), kMbYesNo | kMbIconQuestion, 1183) == kIdYes)
+      if (AppMessageBox(App.FrameWindow, text, ProgramTitle(), kMbYesNo | kMbIconQuestion, 1183) == kIdYes)
         keep = CopyBackOverSource(FrameString(frame, kTempDataFile), source);
     }
     if (!keep) {

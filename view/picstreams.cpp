@@ -64,7 +64,7 @@ int IsdClose() {
 }
 
 LONG IsdMessage(WORD message, WORD wParam, LPARAM lParam) {
-  return FrameWindow ? LONG(SendMessage(FrameWindow, message, wParam, lParam)) : 0;
+  return App.FrameWindow ? LONG(SendMessage(App.FrameWindow, message, wParam, lParam)) : 0;
 }
 
 // Deletes a snapshot file only when this instance made it; a side file or
@@ -114,7 +114,7 @@ void WriteSnapshotFile(HLOCAL frame, HDC mem, HBITMAP bitmap) {
   // Out of disk: no snapshot files for the rest of the run, told once.
   DropAllSnapshots();
   PictureHost.SnapshotMode = kSnapshotNoFiles;
-  ShowResMessage(FrameWindow, 694, kMbIconExclamation, 1187);
+  ShowResMessage(App.FrameWindow, 694, kMbIconExclamation, 1187);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ struct SavedViewMapping {
 };
 SavedViewMapping SavedView{};
 
-HWND JobFrame() { return PrintJobHost.frameWindow ? PrintJobHost.frameWindow() : FrameWindow; }
+HWND JobFrame() { return PrintJobHost.frameWindow ? PrintJobHost.frameWindow() : App.FrameWindow; }
 bool PrintAndClose() { return PrintJobHost.printAndClose && PrintJobHost.printAndClose(); }
 
 void Tell(WORD id, WORD style, WORD help, const char* argument = nullptr) {

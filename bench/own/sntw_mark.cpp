@@ -37,15 +37,15 @@ double RunTool(const std::string& command) {
 bool Mark(const char* name, int record, double& ms) {
   if (!load_word_processor(record)) return false;
   set_ignore_block_class();
-  g_shell.inputName = name;
-  g_shell.outputName.clear();
-  g_shell.outputNamed = false;
-  g_shell.documentSelected = true;
-  g_prefs.prefs.options[kOptIncludeAdvice] = 1;
-  g_totals.reset();
+  Shell.inputName = name;
+  Shell.outputName.clear();
+  Shell.outputNamed = false;
+  Shell.documentSelected = true;
+  Preferences.prefs.options[kOptIncludeAdvice] = 1;
+  reset_document_totals();
   auto a = Clock::now();
   if (open_document(true) != 0) return false;
-  g_shell.checkState = -1;
+  Shell.checkState = -1;
   run_check(kCheckMarking);
   if (finish_document() != 0) return false;
   ms = Ms(a, Clock::now());
@@ -53,14 +53,14 @@ bool Mark(const char* name, int record, double& ms) {
 }
 
 // Statistics only: the document read, nothing written.
-bool Statistics(const char* name, int record, double& ms) {
+bool StatisticsOnly(const char* name, int record, double& ms) {
   if (!load_word_processor(record)) return false;
   set_ignore_block_class();
-  g_shell.inputName = name;
-  g_totals.reset();
+  Shell.inputName = name;
+  reset_document_totals();
   auto a = Clock::now();
   if (open_document(false) != 0) return false;
-  g_shell.checkState = -1;
+  Shell.checkState = -1;
   run_check(kCheckStatistics);
   finish_document();
   ms = Ms(a, Clock::now());
@@ -88,18 +88,18 @@ int main() {
   double megabytes = double(fs::file_size(dir / "root" / "PLAIN.TXT")) / 1e6;
   double native = 0, plain = 0, statistics = 0;
   // Statistics first: marking replaces the document by its marked text.
-  bool ok = Statistics("C:\\PLAIN.TXT", 7, statistics);
-  std::uint32_t statisticsWords = g_totals.words;
+  bool ok = StatisticsOnly("C:\\PLAIN.TXT", 7, statistics);
+  std::uint32_t statisticsWords = DocumentTotals.words;
   ok = ok && Mark("C:\\PROSE.VLM", 0, native);
-  std::uint32_t words = g_totals.words, marked = g_totals.problemsMarked;
+  std::uint32_t words = DocumentTotals.words, marked = DocumentTotals.problemsMarked;
   ok = ok && Mark("C:\\PLAIN.TXT", 7, plain);
   std::string text = (dir / "root" / "PLAIN.TXT").string();
   double diction = RunTool("diction " + text);
   double style = RunTool("style " + text);
   std::printf("sntw marking %.2f MB of prose as a native document, %u words, %u problems: %.1f ms\n", megabytes, words,
               marked, native);
-  std::printf("sntw marking the same as plain text, %u words, %u problems: %.1f ms\n", g_totals.words,
-              g_totals.problemsMarked, plain);
+  std::printf("sntw marking the same as plain text, %u words, %u problems: %.1f ms\n", DocumentTotals.words,
+              DocumentTotals.problemsMarked, plain);
   std::printf("sntw statistics only of the plain text, %u words: %.1f ms\n", statisticsWords, statistics);
   if (diction >= 0 && style >= 0)
     std::printf("GNU diction %.1f ms, GNU style %.1f ms; sntw / diction %.2f, sntw / (diction + style) %.2f\n", diction,

@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
   if (!tk_open(checker_config(), 3, args)) return 1;
   tk_pump();
   auto t1 = Clock::now();
-  g_shell.inputName = "C:\\BIG.VLM";
-  g_shell.documentSelected = true;
+  Shell.inputName = "C:\\BIG.VLM";
+  Shell.documentSelected = true;
   auto t2 = Clock::now();
   if (open_document(true) != 0) return 1;
   read_through_document();

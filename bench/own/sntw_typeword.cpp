@@ -41,7 +41,7 @@ int main() {
   fs::copy_file(fs::path(VLM_PROGRAM_DIR) / "snt.dic", dir / "root" / "snt.dic");
   setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
   DosDrivesInit();
-  g_dict.hooks.notify = [](int, std::string_view) {};
+  RuleDictionary.hooks.notify = [](int, std::string_view) {};
   const int loads = 20;
   auto t0 = Clock::now();
   for (int i = 0; i < loads; ++i)
@@ -49,8 +49,8 @@ int main() {
   auto t1 = Clock::now();
   std::vector<std::string> known;
   for (int length = 1; length < dic::kMaxWordLength; ++length)
-    for (int i = 0; i < g_dict.blockCount[std::size_t(length)]; ++i)
-      known.emplace_back(entry_word(g_dict.words.data() + g_dict.blockAt[std::size_t(length)] + i * (length + 1)));
+    for (int i = 0; i < RuleDictionary.blockCount[std::size_t(length)]; ++i)
+      known.emplace_back(entry_word(RuleDictionary.words.data() + RuleDictionary.blockAt[std::size_t(length)] + i * (length + 1)));
   std::vector<std::string> unknown = UnknownWords(10'000);
   const int rounds = 50;
   long sum = 0;
@@ -58,16 +58,16 @@ int main() {
     auto a = Clock::now();
     for (int r = 0; r < rounds; ++r)
       for (const std::string& w : words) {
-        g_scan.caseForm = kLower;
-        g_scan.follow = ' ';
+        Scan.caseForm = kLower;
+        Scan.follow = ' ';
         const std::uint8_t* entry = nullptr;
         sum += type_word(w.c_str(), int(w.size()), entry);
       }
     return Ms(a, Clock::now()) * 1e6 / (double(rounds) * double(words.size()));
   };
   double knownNs = time(known), unknownNs = time(unknown);
-  std::printf("sntw rule dictionary load and compile (%zu bytes, %zu rules): %.2f ms\n", g_dict.bytes.size(),
-              g_dict.rules.size(), Ms(t0, t1) / loads);
+  std::printf("sntw rule dictionary load and compile (%zu bytes, %zu rules): %.2f ms\n", RuleDictionary.bytes.size(),
+              RuleDictionary.rules.size(), Ms(t0, t1) / loads);
   std::printf("sntw type_word, %zu listed words: %.0f ns a word\n", known.size(), knownNs);
   std::printf("sntw type_word, %zu unlisted words: %.0f ns a word (checksum %ld)\n", unknown.size(), unknownNs, sum);
   close_rule_file();

@@ -61,7 +61,7 @@ void Setup() {
   InitRecordPools();
   ResetFormatDeviceHost();
   HostToDos((g_dir / "root" / "INPUT.VLM").string(), g_dosName);
-  MessageAnswer = kIdYes;
+  DefaultBox.MessageAnswer = kIdYes;
 }
 
 // Line records in use: every record of the pool's pages but the free ones.
@@ -189,6 +189,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (Flow.ReusableLines != kNoRecord || FlowRects.PageTfpList || FlowRects.FootnoteTfpList || Flow.LastPlacedLineHandle != kNoRecord ||
       Flow.PageStartLine != kNoRecord || Flow.CurrentFlowRect || Flow.LastPlacedRect || FlowRects.CurrentPageLayout || Pagination.PageDescriptionInForce)
     std::abort();
-  MessageCount = 0;
+  DefaultBox.MessageCount = 0;
   return 0;
 }

@@ -56,7 +56,7 @@ void Setup() {
   InitRecordPools();
   HostToDos((g_dir / "root" / "INPUT.VLM").string(), g_dosName);
   g_outName = g_dosName.substr(0, g_dosName.size() - 9) + "OUT.VLM";
-  MessageAnswer = kIdYes;
+  DefaultBox.MessageAnswer = kIdYes;
 }
 
 void CloseDocument() { FreeOpenDocument(); }
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       LoadWholeBody();
     }
     CloseDocument();
-    MessageCount = 0;
+    DefaultBox.MessageCount = 0;
     return 0;
   }
   switch (data[0] % 3) {
@@ -107,6 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
   }
   CloseDocument();
-  MessageCount = 0;
+  DefaultBox.MessageCount = 0;
   return 0;
 }

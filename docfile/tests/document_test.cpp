@@ -162,7 +162,7 @@ TEST_F(DocumentFiles, ColumnCountZeroOrAboveEightIsRefused) {
     MessagesSince();
     EXPECT_FALSE(Open(Dos("COLS.VLM"))) << count;
     EXPECT_EQ(MessagesSince(), 1) << count;
-    EXPECT_NE(std::string(LastMessage.text).find("cannot be opened"), std::string::npos);
+    EXPECT_NE(std::string(DefaultBox.LastMessage.text).find("cannot be opened"), std::string::npos);
   }
 }
 
@@ -264,7 +264,7 @@ TEST_F(DocumentFiles, SafeSaveKeepsTheOldFileThroughFullDisksFailedRenamesAndKil
   EXPECT_FALSE(Save("SAFE.VLM"));
   RenameHook = [](const char* a, const char* b) { return std::rename(a, b); };
   EXPECT_EQ(ReadHost("SAFE.VLM"), old);
-  EXPECT_NE(std::string(LastMessage.text).find("hvrsav0.tmp"), std::string::npos) << LastMessage.text;
+  EXPECT_NE(std::string(DefaultBox.LastMessage.text).find("hvrsav0.tmp"), std::string::npos) << DefaultBox.LastMessage.text;
   EXPECT_TRUE(std::filesystem::exists(Host("hvrsav0.tmp")));
   std::filesystem::remove(Host("hvrsav0.tmp"));
   std::filesystem::remove(Host("HVRSAV0.TMP"));
@@ -351,7 +351,7 @@ TEST_F(DocumentFiles, SavedFilesKeepTheirPermissionsAndReadOnlyOnesAreRefused) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   chmod(Host("RO.VLM").c_str(), 0444);
   EXPECT_FALSE(Save("RO.VLM"));
-  EXPECT_NE(std::string(LastMessage.text).find("Cannot overwrite"), std::string::npos);
+  EXPECT_NE(std::string(DefaultBox.LastMessage.text).find("Cannot overwrite"), std::string::npos);
   chmod(Host("RO.VLM").c_str(), 0644);
 }
 
@@ -576,7 +576,7 @@ TEST_F(DocumentFiles, NoFreeSideFileNumberFailsTheSaveAndKeepsTheNames) {
   MessagesSince();
   EXPECT_FALSE(Save("OTHER.VLM"));
   EXPECT_EQ(MessagesSince(), 1);
-  EXPECT_NE(std::string(LastMessage.text).find("Unable to create"), std::string::npos);
+  EXPECT_NE(std::string(DefaultBox.LastMessage.text).find("Unable to create"), std::string::npos);
   char now[80];
   GetFrameString(*Rec<FrameRecord>(Document.PageFrames), kSourceFile, now, sizeof now);
   EXPECT_EQ(std::string(now), data);
@@ -602,13 +602,13 @@ TEST_F(DocumentFiles, SaveAsAsksBeforeOverwritingAndNamesAMissingDirectory) {
   FreeParagraphChain(DocumentText.MainTextHead);
   Build({"second"});
   DocumentFile.DocumentName[0] = 0;
-  MessageAnswer = kIdNo;
+  DefaultBox.MessageAnswer = kIdNo;
   MessagesSince();
   EXPECT_FALSE(Save("ASK.VLM"));
   EXPECT_EQ(MessagesSince(), 1);
-  EXPECT_NE(std::string(LastMessage.text).find("ASK.VLM already exists"), std::string::npos);
+  EXPECT_NE(std::string(DefaultBox.LastMessage.text).find("ASK.VLM already exists"), std::string::npos);
   EXPECT_EQ(ReadHost("ASK.VLM"), old);
-  MessageAnswer = kIdYes;
+  DefaultBox.MessageAnswer = kIdYes;
   EXPECT_TRUE(Save("ASK.VLM"));
   EXPECT_NE(ReadHost("ASK.VLM"), old);
   // Saved again under its own name: no question.
@@ -616,7 +616,7 @@ TEST_F(DocumentFiles, SaveAsAsksBeforeOverwritingAndNamesAMissingDirectory) {
   EXPECT_TRUE(Save("ASK.VLM"));
   EXPECT_EQ(MessagesSince(), 0);
   EXPECT_FALSE(Save("NODIR/X.VLM"));
-  EXPECT_NE(std::string(LastMessage.text).find("is not a valid directory"), std::string::npos);
+  EXPECT_NE(std::string(DefaultBox.LastMessage.text).find("is not a valid directory"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(Host("NODIR")));
 }
 
@@ -703,7 +703,7 @@ TEST_F(DocumentFiles, SaveAsReadsOnlyRegularSideFilesThatAreNoLinks) {
     MessagesSince();
     EXPECT_FALSE(Save("DEST.VLM"));
     EXPECT_EQ(MessagesSince(), 1);
-    EXPECT_NE(std::string(LastMessage.text).find("Unable to create"), std::string::npos);
+    EXPECT_NE(std::string(DefaultBox.LastMessage.text).find("Unable to create"), std::string::npos);
     EXPECT_TRUE(FilesStarting(Host(""), "DEST.").empty());
     EXPECT_EQ(SourceOf(Document.PageFrames), Dos("SRC.G01"));
   }
@@ -743,7 +743,7 @@ TEST_F(DocumentFiles, ADocumentNameWithoutRoomForItsSideFileNamesIsRefused) {
       std::filesystem::remove(Host(leaf + ".G00"));
     } else {
       EXPECT_EQ(MessagesSince(), 1);
-      EXPECT_NE(std::string(LastMessage.text).find("Unable to create"), std::string::npos);
+      EXPECT_NE(std::string(DefaultBox.LastMessage.text).find("Unable to create"), std::string::npos);
       EXPECT_TRUE(FilesStarting(Host(""), leaf.substr(0, 8)).empty());
     }
   }

@@ -127,7 +127,7 @@ TEST_F(Reader, SaveFailsWhenEveryTemporaryNameIsTaken) {
   MessagesSince();
   EXPECT_FALSE(SaveDocument(false, false));
   EXPECT_EQ(MessagesSince(), 1);
-  EXPECT_NE(std::string(LastMessage.text).find("Unable to create"), std::string::npos);
+  EXPECT_NE(std::string(DefaultBox.LastMessage.text).find("Unable to create"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(Host("FULLDIR.VLM")));
 }
 
@@ -397,13 +397,13 @@ TEST_F(Reader, AStyleSheetThatIsAFifoIsPassedOver) {
   WriteHost("SHEETS/SHEET.STY", "[ver]\r\n\t4\r\n" + Layout("Standard") + "[edoc]\r\n");
   MessagesSince();
   Open(Dos("FIFO.VLM"));
-  EXPECT_EQ(MessagesSince(), 0) << LastMessage.text;
+  EXPECT_EQ(MessagesSince(), 0) << DefaultBox.LastMessage.text;
   EXPECT_STREQ(Document.StyleSheetName, "SHEET.STY");
   std::filesystem::remove(Host("SHEETS/SHEET.STY"));
   ASSERT_EQ(mkfifo(Host("SHEETS/SHEET.STY").c_str(), 0600), 0);
   Open(Dos("FIFO.VLM"));
   EXPECT_GE(MessagesSince(), 1);
-  EXPECT_NE(std::string(LastMessage.text).find("Cannot open style template"), std::string::npos);
+  EXPECT_NE(std::string(DefaultBox.LastMessage.text).find("Cannot open style template"), std::string::npos);
 }
 
 // Styles asking for function keys in every order: no key is held twice,

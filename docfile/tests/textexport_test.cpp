@@ -93,19 +93,19 @@ TEST_F(TextExportTest, WhatIsExportedImportsBackWithTheSameOptions) {
 TEST_F(TextExportTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
   WriteHost("OLD.TXT", "old");
   Build({"new"});
-  MessageAnswer = kIdNo;
+  DefaultBox.MessageAnswer = kIdNo;
   EXPECT_EQ(Export("OLD.TXT", kTextPcSet), 0);
   EXPECT_EQ(ReadHost("OLD.TXT"), "old");
-  EXPECT_EQ(LastMessage.helpContext, 1042);
+  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1042);
   // The Save of the document's own file asks nothing.
   std::strcpy(DocumentFile.DocumentName, Dos("OLD.TXT").c_str());
-  MessageCount = 0;
+  DefaultBox.MessageCount = 0;
   EXPECT_EQ(Export("OLD.TXT", kTextPcSet | kTextOptionsSave), 1);
-  EXPECT_EQ(MessageCount, 0);
+  EXPECT_EQ(DefaultBox.MessageCount, 0);
   EXPECT_EQ(ReadHost("OLD.TXT"), "new\r\n");
-  MessageAnswer = kIdYes;
+  DefaultBox.MessageAnswer = kIdYes;
   EXPECT_EQ(Export("OLD.TXT", kTextPcSet), 1);
-  EXPECT_EQ(MessageCount, 1);
+  EXPECT_EQ(DefaultBox.MessageCount, 1);
 }
 
 TEST_F(TextExportTest, AFullDiskKeepsTheOldFileAndLeavesNoTemporaryFile) {
@@ -117,7 +117,7 @@ TEST_F(TextExportTest, AFullDiskKeepsTheOldFileAndLeavesNoTemporaryFile) {
   EXPECT_LT(Export("SMALL/DOC.TXT", kTextPcSet | kTextOptionsSave), 1);
   EXPECT_EQ(ReadHost("SMALL/DOC.TXT"), "the old text\r\n");
   EXPECT_EQ(TemporaryFiles("SMALL"), 0);
-  EXPECT_GT(MessageCount, 0);
+  EXPECT_GT(DefaultBox.MessageCount, 0);
 }
 
 int g_puts = 0;
@@ -173,7 +173,7 @@ TEST_F(TextExportTest, AKilledExportLeavesTheOldFileOrTheWholeNewOne) {
 TEST_F(TextExportTest, AFilterThatCannotBeLoadedIsReported) {
   Build({"x"});
   EXPECT_EQ(ExportDocument(0, Dos("X.TXT").c_str(), "nofilter.flt", kTextPcSet), -8);
-  EXPECT_EQ(LastMessage.helpContext, 1105);
+  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1105);
   EXPECT_FALSE(std::filesystem::exists(Host("X.TXT")));
 }
 

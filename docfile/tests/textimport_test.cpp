@@ -76,7 +76,7 @@ TEST_F(TextImportTest, LinesAndJoinedLinesBecomeTheParagraphsTheOptionsSay) {
     ASSERT_TRUE(Import(c.bytes, c.options));
     EXPECT_EQ(Texts(), c.paragraphs);
     EXPECT_FALSE(TextImportRunning());
-    EXPECT_EQ(MessageCount, 0);
+    EXPECT_EQ(DefaultBox.MessageCount, 0);
   }
 }
 
@@ -129,15 +129,15 @@ TEST_F(TextImportTest, TheTextTestCountsPrintableBytesOfTheFirstChunk) {
   accepted.resize(2048, '\x90');
   refused.resize(2048, '\x90');
   EXPECT_TRUE(Import(accepted, kLines));
-  EXPECT_EQ(MessageCount, 0);
+  EXPECT_EQ(DefaultBox.MessageCount, 0);
   std::strcpy(DocumentFile.DocumentName, "C:\\DOCS\\IN.TXT");
   EXPECT_FALSE(Import(refused, kLines));
-  EXPECT_EQ(LastMessage.helpContext, 1018);
+  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1018);
   EXPECT_STREQ(DocumentFile.DocumentName, "");
-  MessageCount = 0;
+  DefaultBox.MessageCount = 0;
   // An empty file starts nothing, and says nothing.
   EXPECT_FALSE(Import("", kLines));
-  EXPECT_EQ(MessageCount, 0);
+  EXPECT_EQ(DefaultBox.MessageCount, 0);
 }
 
 TEST_F(TextImportTest, OnlyRegularFilesAreOpened) {
@@ -146,8 +146,8 @@ TEST_F(TextImportTest, OnlyRegularFilesAreOpened) {
   EXPECT_FALSE(BeginTextImport(Dos("PIPE.TXT").c_str(), kLines));
   // The document does not take the name of what it could not read.
   EXPECT_STREQ(DocumentFile.DocumentName, "");
-  EXPECT_EQ(LastMessage.helpContext, 1138);
-  EXPECT_NE(std::string(LastMessage.text).find("PIPE.TXT"), std::string::npos);
+  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1138);
+  EXPECT_NE(std::string(DefaultBox.LastMessage.text).find("PIPE.TXT"), std::string::npos);
   EXPECT_FALSE(ImportFile("MISSING.TXT", kLines));
   EXPECT_FALSE(TextImportRunning());
 }

@@ -16,7 +16,7 @@ class Utf8Import : public DocTest {
     CloseDocument();
     CreateDefaultRecords(true);
     DocumentText.MainTextHead = kNoRecord;
-    MessageCount = 0;
+    DefaultBox.MessageCount = 0;
     if (!BeginTextImport(Dos("IN.TXT").c_str(), options)) return {"(not started)"};
     StartBackgroundLoad();
     EXPECT_TRUE(LoadWholeBody());
@@ -55,9 +55,9 @@ TEST_F(Utf8Import, UTF8IsToldWhereverItsFirstSequenceStands) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Import(c.bytes, kTextPcSet), c.paragraphs);
-    EXPECT_EQ(MessageCount, c.told ? 1 : 0);
+    EXPECT_EQ(DefaultBox.MessageCount, c.told ? 1 : 0);
     if (c.told) {
-      EXPECT_EQ(LastMessage.helpContext, 1018);
+      EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1018);
     }
     EXPECT_FALSE(TextImportRunning());
   }
@@ -68,7 +68,7 @@ TEST_F(Utf8Import, StyleNamesAndJoinedLinesReadUTF8Too) {
             (std::vector<std::string>{"Men\xE9"}));
   EXPECT_EQ(Import(std::string("caf") + kE + "\r\nna\xC3\xAFve\r\n\r\nnext\r\n", kTextPcSet | kTextParagraphMode),
             (std::vector<std::string>{"caf\xE9 na\xEFve", "next"}));
-  EXPECT_EQ(MessageCount, 0);
+  EXPECT_EQ(DefaultBox.MessageCount, 0);
 }
 
 }  // namespace

@@ -34,9 +34,9 @@ constexpr WORD kMsgTextWontFit = 232;
 void ShowComposeMessage(WORD id, const char* text, WORD style, WORD helpContext) {
   char buffer[256];
   if (LoadResString(id, buffer, sizeof buffer) > 0)
-    ShowResMessage(FrameWindow, id, style, helpContext);
+    ShowResMessage(App.FrameWindow, id, style, helpContext);
   else
-    AppMessageBox(FrameWindow, text, nullptr, style, helpContext);
+    AppMessageBox(App.FrameWindow, text, nullptr, style, helpContext);
 }
 
 void EmptyLine(LineRecord* l) {
@@ -130,10 +130,14 @@ HLOCAL FirstLayout() {
 }  // namespace
 
 namespace {
-DWORD g_chainGeneration = 0;
+// Counts the shown page's chains built, so that what was kept of one is known stale.
+struct ShownChainState {
+  DWORD Generation = 0;
+};
+ShownChainState ShownChain{};
 }  // namespace
 
-DWORD ShownChainGeneration() { return g_chainGeneration; }
+DWORD ShownChainGeneration() { return ShownChain.Generation; }
 
 PageRecord* PageEntry(WORD index) {
   if (index >= Pagination.PageTableCount || !Pagination.PageTableBlock) return nullptr;
@@ -636,7 +640,7 @@ int FormatToPage(WORD n, bool placeCaret, bool rebuild) {
     }
     FreeFlowRects(&FlowRects.PageTfpList);
     FreeFlowRects(&FlowRects.FootnoteTfpList);
-    ++g_chainGeneration;
+    ++ShownChain.Generation;
     AdvanceNumberingCounters(Shown.ShownPage && Shown.ShownPage < n, n);
     WORD p = 1;
     LoadPageStartState(n, &p, &Pagination.CurrentPageStart);
@@ -795,7 +799,7 @@ int CheckTextFits() {
 }
 
 void FreeComposerState() {
-  ++g_chainGeneration;
+  ++ShownChain.Generation;
   FreeFlowRects(&FlowRects.PageTfpList);
   FreeFlowRects(&FlowRects.FootnoteTfpList);
   DropReusableLines();

@@ -108,7 +108,7 @@ void SendKerning(HDC hdc) {
 
 void ReportFontError(bool shownBefore) {
   if (FontSelection.errorShown && !shownBefore) {
-    ShowResMessage(FrameWindow, kMsgOutOfSystemMemory, kMbOk | kMbIconInformation, kHelpOutOfMemory);
+    ShowResMessage(App.FrameWindow, kMsgOutOfSystemMemory, kMbOk | kMbIconInformation, kHelpOutOfMemory);
     FontSelection.errorShown = shownBefore;
   }
 }
@@ -782,7 +782,7 @@ HFONT SelectPreviewFont(LOGFONT* font, HDC previewDC, HLOCAL style) {
   HFONT made = CreateFontIndirect(font);
   if (!made || !SelectObject(device, made)) {
     if (made) DeleteObject(made);
-    ShowResMessage(FrameWindow, kMsgOutOfSystemMemory, kMbOk | kMbIconInformation, kHelpOutOfMemory);
+    ShowResMessage(App.FrameWindow, kMsgOutOfSystemMemory, kMbOk | kMbIconInformation, kHelpOutOfMemory);
     return 0;
   }
   FontSelection.previewFonts[level] = made;

@@ -35,7 +35,7 @@ int Unknown() { return 0; }
 void ShowDeviceMessage(WORD id, const char* argument, WORD help) {
   char text[kMessageBufferBytes];
   FormatResString(id, text, argument ? argument : "");
-  AppMessageBox(FrameWindow, text, ProgramTitle(), kMbOk | kMbIconInformation, help);
+  AppMessageBox(App.FrameWindow, text, ProgramTitle(), kMbOk | kMbIconInformation, help);
 }
 
 // Field n (0-based) of a comma-separated profile value, blanks trimmed.
@@ -214,8 +214,8 @@ void ShowPrinterNotInstalled(const char* name) {
 void ListDeviceFonts(HDC hdc) {
   FormatDevice.textCaps = WORD(GetDeviceCaps(hdc, TEXTCAPS));
   FreeDeviceFontList();
-  FONTENUMPROC fontFunc = MakeProcInstance(&FONTFUNC, AppInstance);
-  FONTENUMPROC sizeFunc = MakeProcInstance(&FONTSIZEFUNC, AppInstance);
+  FONTENUMPROC fontFunc = MakeProcInstance(&FONTFUNC, App.AppInstance);
+  FONTENUMPROC sizeFunc = MakeProcInstance(&FONTSIZEFUNC, App.AppInstance);
   EnumFonts(hdc, nullptr, fontFunc, reinterpret_cast<LPARAM>(sizeFunc));
   FreeProcInstance(fontFunc);
   FreeProcInstance(sizeFunc);

@@ -238,8 +238,8 @@ void BuildScreenFontList() {
   HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
   if (!ic) return;
   SetMapMode(ic, MM_TEXT);
-  FONTENUMPROC faces = MakeProcInstance(&ENUMALLFACES, AppInstance);
-  FONTENUMPROC fonts = MakeProcInstance(&ENUMALLFONTS, AppInstance);
+  FONTENUMPROC faces = MakeProcInstance(&ENUMALLFACES, App.AppInstance);
+  FONTENUMPROC fonts = MakeProcInstance(&ENUMALLFONTS, App.AppInstance);
   ListBuild build{ic, fonts, 0, false, false};
   EnumFonts(ic, nullptr, faces, reinterpret_cast<LPARAM>(&build));
   FreeProcInstance(faces);

@@ -24,19 +24,19 @@ int ShowFormatted(WORD id, WORD style, WORD helpContext, WORD a, WORD b) {
   char text[kMessageBufferBytes];
   LoadResString(id, pattern, sizeof pattern);
   wsprintf(text, pattern, a, b);
-  return AppMessageBox(FrameWindow, text, ProgramTitle(), style, helpContext);
+  return AppMessageBox(App.FrameWindow, text, ProgramTitle(), style, helpContext);
 }
 
 }  // namespace
 
 void ReportOutOfMemory(WORD bytes) {
   if (DataSegmentCanGrow(bytes))
-    ShowResMessage(FrameWindow, kMsgOutOfSystemMemory, kMbIconStop, 1005);
+    ShowResMessage(App.FrameWindow, kMsgOutOfSystemMemory, kMbIconStop, 1005);
   else
     ReportDocumentFull();
 }
 
-void ReportDocumentFull() { ShowResMessage(FrameWindow, kMsgDocumentMemory, kMbIconStop, 1012); }
+void ReportDocumentFull() { ShowResMessage(App.FrameWindow, kMsgDocumentMemory, kMbIconStop, 1012); }
 
 WORD NewSwapLocation(WORD bytes) {
   bool told = SwapStoreFull();
@@ -47,13 +47,13 @@ WORD NewSwapLocation(WORD bytes) {
 }
 
 void ReportTempFileError(WORD code) {
-  ShowResMessage(FrameWindow, code, kMbIconStop, code == kSwapWriteError ? 1022 : 1065);
+  ShowResMessage(App.FrameWindow, code, kMbIconStop, code == kSwapWriteError ? 1022 : 1065);
 }
 
 int ReportInternalError(const void*) {
   // What is buffered for files goes out before the user is told to save.
   DosFlushAll();
-  ShowResMessage(FrameWindow, kMsgInternalError, kMbIconExclamation, 1148);
+  ShowResMessage(App.FrameWindow, kMsgInternalError, kMbIconExclamation, 1148);
   return 0;
 }
 

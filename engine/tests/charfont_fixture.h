@@ -21,7 +21,7 @@ class FontTest : public EngineTest {
     Document.DocumentOptions = 0;
     OpenFormatDevice(0);
     style = NewDefaultStyle();
-    MessageCount = 0;
+    DefaultBox.MessageCount = 0;
   }
   void TearDown() override {
     CloseFormatDevice();

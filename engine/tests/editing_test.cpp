@@ -76,13 +76,13 @@ TEST_F(Editing, InsertAndDeleteText) {
 
 TEST_F(Editing, OverlongParagraphIsRefused) {
   Build({std::string(kMaxParagraphLength - 1, 'x')});
-  MessageCount = 0;
+  DefaultBox.MessageCount = 0;
   EXPECT_FALSE(InsertText(DocumentText.MainTextHead, 0, reinterpret_cast<const BYTE*>("y"), 1, kKindText, true,
                           true, true));
   EXPECT_EQ(ParagraphLength(DocumentText.MainTextHead), kMaxParagraphLength);
-  EXPECT_EQ(MessageCount, 1);
-  EXPECT_STREQ(LastMessage.text, "Maximum paragraph size encountered.");
-  EXPECT_EQ(LastMessage.helpContext, 1120);
+  EXPECT_EQ(DefaultBox.MessageCount, 1);
+  EXPECT_STREQ(DefaultBox.LastMessage.text, "Maximum paragraph size encountered.");
+  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1120);
 }
 
 TEST_F(Editing, SplitKeepsTheLookOnBothSides) {
@@ -131,10 +131,10 @@ TEST_F(Editing, JoinCountsItsCodesAgainstTheLimit) {
   std::string b(kMaxParagraphLength - 1 - a.size() - 2, 'b');
   Build({a, b});
   auto chain = Chain();
-  MessageCount = 0;
+  DefaultBox.MessageCount = 0;
   EXPECT_EQ(JoinParagraphs(chain[0], chain[1], true, true), Selection.CaretOffset);
-  EXPECT_EQ(MessageCount, 1);
-  EXPECT_EQ(LastMessage.helpContext, 1120);
+  EXPECT_EQ(DefaultBox.MessageCount, 1);
+  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1120);
   EXPECT_EQ(Texts(), (Paras{a, b}));
   // Two bytes fewer and it fits exactly.
   DeleteText(chain[1], 0, 2, kKindText, true, true, true);
@@ -212,15 +212,15 @@ TEST_F(Editing, ObjectsInTheRangeAreAskedForOnce) {
   BYTE code[5] = {3, 'N', 0, BYTE(note & 0xFF), BYTE(note >> 8)};
   InsertText(chain[1], 0, code, 5, kKindNote, false, false, false);
   UpdateSpecialCodeFlag(chain[1]);
-  MessageAnswer = kIdNo;
-  MessageCount = 0;
+  DefaultBox.MessageAnswer = kIdNo;
+  DefaultBox.MessageCount = 0;
   EXPECT_FALSE(DeleteRange(chain[0], 0, chain[2], 1));
-  EXPECT_EQ(MessageCount, 1);
+  EXPECT_EQ(DefaultBox.MessageCount, 1);
   EXPECT_EQ(Chain().size(), 3u);
-  MessageAnswer = kIdYes;
-  MessageCount = 0;
+  DefaultBox.MessageAnswer = kIdYes;
+  DefaultBox.MessageCount = 0;
   EXPECT_TRUE(DeleteRange(chain[0], 0, chain[2], 1));
-  EXPECT_EQ(MessageCount, 2);  // the footnotes once, the note once
+  EXPECT_EQ(DefaultBox.MessageCount, 2);  // the footnotes once, the note once
   EXPECT_EQ(Document.FootnoteList, 0);
   EXPECT_EQ(Document.NoteList, 0);
   EXPECT_EQ(Texts(), (Paras{""}));
@@ -414,13 +414,13 @@ TEST_F(Editing, LiveLinkMarksAreAskedForAndTheirLinksGo) {
   UpdateSpecialCodeFlag(chain[0]);
   UpdateSpecialCodeFlag(chain[1]);
   // Only the end mark, of no live link: nothing to ask.
-  MessageCount = 0;
+  DefaultBox.MessageCount = 0;
   ASSERT_TRUE(DeleteRange(chain[1], 0, chain[1], 7));
-  EXPECT_EQ(MessageCount, 0);
-  MessageAnswer = kIdYes;
+  EXPECT_EQ(DefaultBox.MessageCount, 0);
+  DefaultBox.MessageAnswer = kIdYes;
   ASSERT_TRUE(DeleteRange(chain[0], 0, chain[0], 6));
-  EXPECT_EQ(MessageCount, 1);
-  EXPECT_EQ(LastMessage.helpContext, 1089);
+  EXPECT_EQ(DefaultBox.MessageCount, 1);
+  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1089);
   EXPECT_EQ(LockDdeLink(id), nullptr);
   ASSERT_NE(LockDdeLink(LOWORD(other)), nullptr);
   UnlockDdeLinkTable();
@@ -460,7 +460,7 @@ TEST_F(Editing, FramesGoInPageOrderAndAnchorsTakeTheirFrames) {
   BYTE code[5] = {3, 'A', 0, BYTE(floating & 0xFF), BYTE(floating >> 8)};
   InsertText(DocumentText.MainTextHead, 1, code, 5, kKindFrameAnchor, false, false, false);
   UpdateSpecialCodeFlag(DocumentText.MainTextHead);
-  MessageAnswer = kIdYes;
+  DefaultBox.MessageAnswer = kIdYes;
   ASSERT_TRUE(DeleteRange(DocumentText.MainTextHead, 0, DocumentText.MainTextHead, 7));
   EXPECT_EQ(Document.AnchoredFrames, 0);
   EXPECT_FALSE(IsLiveParagraph(frameText));

@@ -60,8 +60,8 @@ class EngineTest : public EngineRoot {
     EngineRoot::SetUp();
     ASSERT_TRUE(LoadHookLibrary(0x4321));
     InitRecordPools();
-    MessageCount = 0;
-    LastMessage = {};
+    DefaultBox.MessageCount = 0;
+    DefaultBox.LastMessage = {};
   }
   void TearDown() override {
     CloseEngineDocument();
@@ -69,8 +69,8 @@ class EngineTest : public EngineRoot {
   }
   // Counts the messages with the given text shown since the last call.
   int MessagesSince() {
-    int n = MessageCount;
-    MessageCount = 0;
+    int n = DefaultBox.MessageCount;
+    DefaultBox.MessageCount = 0;
     return n;
   }
 };
@@ -188,12 +188,12 @@ class EditorTest : public EngineTest {
     ASSERT_TRUE(CreateDefaultRecords(true));
     DocumentText.CurrentStream = &DocumentText.MainTextHead;
     DocumentText.MainTextHead = kNoRecord;
-    MessageAnswer = kIdYes;
+    DefaultBox.MessageAnswer = kIdYes;
   }
   void TearDown() override {
     EndEdit(0);
     CloseEngineDocument();
-    MessageAnswer = kIdOk;
+    DefaultBox.MessageAnswer = kIdOk;
     EngineTest::TearDown();
   }
   // Replaces the main text by these paragraphs.

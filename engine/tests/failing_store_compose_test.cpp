@@ -84,7 +84,7 @@ TEST_P(FailingStore, ComposingToTheEndTellsTheUserAndKeepsWhatStayedInMemory) {
     EXPECT_EQ(composeAll(), 2);
     ASSERT_GT(failing.failed, 0);
     EXPECT_GT(MessagesSince(), 0);
-    EXPECT_EQ(LastMessage.helpContext, 1065) << LastMessage.text;
+    EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1065) << DefaultBox.LastMessage.text;
   }
   // The records all stayed: every paragraph is there, and holds its text
   // unless writing its text failed (then it keeps what was written).
@@ -109,7 +109,7 @@ TEST_P(FailingStore, ComposingToTheEndTellsTheUserAndKeepsWhatStayedInMemory) {
   FreeComposerState();
   Shown.ShownPage = 0;
   EXPECT_EQ(composeAll(), 2);
-  EXPECT_EQ(MessagesSince(), 0) << LastMessage.text;
+  EXPECT_EQ(MessagesSince(), 0) << DefaultBox.LastMessage.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryNthWrite, FailingStore, ::testing::Values(1, 2, 3, 5, 8, 13, 40));

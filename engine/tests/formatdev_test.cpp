@@ -46,9 +46,9 @@ TEST_F(ViewRoot, WithoutAPrinterTheScreenIsTheFormattingDevice) {
   EXPECT_EQ(GetMapMode(FormatDevice.device), MM_TWIPS);
   EXPECT_EQ(GetBkMode(FormatDevice.device), TRANSPARENT);
   // Only "cannot find a printer driver": there was no printer to warn of.
-  EXPECT_EQ(MessageCount, 1);
-  EXPECT_NE(std::string(LastMessage.text).find("Formatting for the screen"), std::string::npos);
-  EXPECT_EQ(LastMessage.helpContext, 1029);
+  EXPECT_EQ(DefaultBox.MessageCount, 1);
+  EXPECT_NE(std::string(DefaultBox.LastMessage.text).find("Formatting for the screen"), std::string::npos);
+  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1029);
 
   // The screen's faces, each once, with their heights in twips.
   std::set<std::string> faces = Faces();
@@ -69,11 +69,11 @@ TEST_F(ViewRoot, AMissingDocumentPrinterWarnsThenFallsBack) {
   g_docPrinter = "Nowhere Printer";
   FormatHost.documentPrinterName = DocPrinter;
   EXPECT_EQ(OpenFormatDevice(1), -2);
-  EXPECT_EQ(MessageCount, 2);  // the driver is not installed; then the screen
+  EXPECT_EQ(DefaultBox.MessageCount, 2);  // the driver is not installed; then the screen
   CloseFormatDevice();
-  MessageCount = 0;
+  DefaultBox.MessageCount = 0;
   EXPECT_EQ(OpenFormatDevice(0), -2);
-  EXPECT_EQ(MessageCount, 1);
+  EXPECT_EQ(DefaultBox.MessageCount, 1);
   EXPECT_EQ(ReopenFormatDevice(), 0);
   g_docPrinter = "";
 }

@@ -399,7 +399,7 @@ TEST_F(FrameLists, TextDeletedWithASelectedAnchoredFrameTakesItOutOfTheSelection
   HLOCAL frame = AnchoredFrame(3);
   SelectFrame(frame);
   ASSERT_EQ(PageFrame.SelectedFrameCount, 1);
-  MessageAnswer = kIdYes;
+  DefaultBox.MessageAnswer = kIdYes;
   ASSERT_TRUE(DeleteRange(DocumentText.MainTextHead, 1, DocumentText.MainTextHead, 10));
   EXPECT_EQ(Document.AnchoredFrames, 0);
   EXPECT_EQ(PageFrame.SelectedFrameCount, 0) << "no count of a frame that is gone";

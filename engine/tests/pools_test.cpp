@@ -89,8 +89,8 @@ TEST_F(Pools, AllLockedPagesLeaveNoRoomAndFailedWritesKeepThePage) {
   {
     FailingSwapWrites failing;
     EXPECT_NE(LockParagraph(paras[8 * 128]), nullptr);
-    EXPECT_EQ(LastMessage.helpContext, 1065);
-    EXPECT_NE(std::strstr(LastMessage.text, "temporary file disk space"), nullptr);
+    EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1065);
+    EXPECT_NE(std::strstr(DefaultBox.LastMessage.text, "temporary file disk space"), nullptr);
     EXPECT_EQ(Store.RecordPools[kParagraphPool].residentCount, 9);
     UnlockParagraph(paras[8 * 128], false);
   }
@@ -148,17 +148,17 @@ TEST_F(Pools, DamagedRecordIsReportedAtEveryUnlock) {
     UnlockParagraph(h, true);
   }
   EXPECT_EQ(MessagesSince(), 2);
-  EXPECT_EQ(LastMessage.helpContext, 1148);
-  EXPECT_STREQ(LastMessage.caption, "Velmora");
-  EXPECT_EQ(LastMessage.style, kMbIconExclamation);
+  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1148);
+  EXPECT_STREQ(DefaultBox.LastMessage.caption, "Velmora");
+  EXPECT_EQ(DefaultBox.LastMessage.style, kMbIconExclamation);
   void* record;
   RecordHandle line = AllocPoolRecord(kLinePool, &record);
   UnlockLine(line, true);
   char expected[64];
   wsprintf(expected, "LCVerify: Bad Line %04x:%04x", line,
            WORD(reinterpret_cast<std::uintptr_t>(record) & 0xFFFF));
-  EXPECT_STREQ(LastMessage.text, expected);
-  EXPECT_EQ(LastMessage.helpContext, 1180);
+  EXPECT_STREQ(DefaultBox.LastMessage.text, expected);
+  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1180);
 }
 
 TEST_F(Pools, LocalHeapShortageDropsLinePagesFirst) {
@@ -190,18 +190,18 @@ TEST_F(Pools, LocalHeapShortageDropsLinePagesFirst) {
 
 TEST_F(Pools, OutOfMemoryNamesTheMemoryThatRanShort) {
   ReportOutOfMemory(15);
-  EXPECT_STREQ(LastMessage.text, "Out of system memory.  Reduce memory usage and try later.");
-  EXPECT_EQ(LastMessage.helpContext, 1005);
+  EXPECT_STREQ(DefaultBox.LastMessage.text, "Out of system memory.  Reduce memory usage and try later.");
+  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1005);
   ReportOutOfMemory(kNoSwapLocationBytes);
-  EXPECT_EQ(LastMessage.helpContext, 1012);
-  EXPECT_EQ(std::strncmp(LastMessage.text, "Out of memory for this document.", 32), 0);
+  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1012);
+  EXPECT_EQ(std::strncmp(DefaultBox.LastMessage.text, "Out of memory for this document.", 32), 0);
   ReportTempFileError(kSwapWriteError);
-  EXPECT_EQ(LastMessage.helpContext, 1022);
-  EXPECT_EQ(std::strncmp(LastMessage.text, "Error writing temporary file", 28), 0);
-  EXPECT_EQ(LastMessage.style, kMbIconStop);
+  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1022);
+  EXPECT_EQ(std::strncmp(DefaultBox.LastMessage.text, "Error writing temporary file", 28), 0);
+  EXPECT_EQ(DefaultBox.LastMessage.style, kMbIconStop);
   // The help context is current only while the box is up.
-  EXPECT_EQ(CurrentHelpContext, 0);
-  EXPECT_EQ(ModalLevel, 0);
+  EXPECT_EQ(App.CurrentHelpContext, 0);
+  EXPECT_EQ(App.ModalLevel, 0);
 }
 
 TEST_F(Pools, BadTextFrameRecordEndsTheProgram) {

@@ -62,7 +62,7 @@ struct FailingTextWrites {
 
 int g_internalErrors = 0;
 int BoxCounter(HWND, LPCSTR, LPCSTR, WORD) {
-  if (CurrentHelpContext == 1148 || CurrentHelpContext == 1180) ++g_internalErrors;
+  if (App.CurrentHelpContext == 1148 || App.CurrentHelpContext == 1180) ++g_internalErrors;
   return kIdYes;
 }
 

@@ -30,6 +30,6 @@ TEST_F(SwapBinding, NoSwapFileMeansNoSwapStore) {
   EXPECT_FALSE(LoadHookLibrary(0x4321));
   EXPECT_EQ(HookLibrary, 0);
   EXPECT_EQ(SwapStore.read, nullptr);
-  EXPECT_STREQ(LastMessage.text, "Unable to create temporary file.  Check TEMP environment variable.");
-  EXPECT_EQ(LastMessage.helpContext, 1045);
+  EXPECT_STREQ(DefaultBox.LastMessage.text, "Unable to create temporary file.  Check TEMP environment variable.");
+  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1045);
 }

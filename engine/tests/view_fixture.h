@@ -17,7 +17,7 @@ class ViewRoot : public PrivateRoot {
     MakeRoot("view-", {"WINDOWS"}, false);
     DosDrivesInit();
     ResetFormatDeviceHost();
-    MessageCount = 0;
+    DefaultBox.MessageCount = 0;
   }
   void TearDown() override {
     CloseFormatDevice();

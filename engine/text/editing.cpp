@@ -99,7 +99,7 @@ BOOL InsertText(RecordHandle p, WORD offset, const BYTE* bytes, WORD n, WORD und
   if (offset >= length) offset = WORD(length - 1);
   if (DWORD(length) + n > kMaxParagraphLength) {
     UnlockParagraph(p, false);
-    ShowResMessage(FrameWindow, kMsgParagraphTooLong, kMbIconStop, 1120);
+    ShowResMessage(App.FrameWindow, kMsgParagraphTooLong, kMbIconStop, 1120);
     return FALSE;
   }
   if (!SetParagraphLength(r, WORD(length + n))) {
@@ -218,7 +218,7 @@ BOOL ConfirmObjectDeletion(RecordHandle sp, WORD so, RecordHandle ep, WORD eo, b
     for (size_t i = 0; i < std::size(kObjectQuestions); ++i) {
       if (kObjectQuestions[i].letter != letter || asked[i]) continue;
       asked[i] = true;
-      return ShowResMessage(FrameWindow, kObjectQuestions[i].message, kMbYesNo | kMbIconQuestion,
+      return ShowResMessage(App.FrameWindow, kObjectQuestions[i].message, kMbYesNo | kMbIconQuestion,
                             kObjectQuestions[i].help) == kIdYes;
     }
     return true;

@@ -83,7 +83,7 @@ HGLOBAL AllocTextBlock(WORD bytes) {
   Residency.BlockBudget -= cost;
   if (HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes)) return h;
   Residency.BlockBudget += cost;
-  ShowResMessage(FrameWindow, kMsgOutOfSystemMemory, kMbIconStop, kOutOfSystemMemoryHelp);
+  ShowResMessage(App.FrameWindow, kMsgOutOfSystemMemory, kMbIconStop, kOutOfSystemMemoryHelp);
   return 0;
 }
 
@@ -149,7 +149,7 @@ bool LoadTextBlock(ParagraphRecord* p) {
     WORD got = p->swapLocation == kSwapNoLocation ? 0 : SwapRead(p->swapLocation, p->length, text, &err);
     if (err) ReportTempFileError(err);
     if (got < p->length) {
-      ShowResMessage(FrameWindow, kMsgTempReadError, kMbIconStop, 1021);
+      ShowResMessage(App.FrameWindow, kMsgTempReadError, kMbIconStop, 1021);
       if (got < p->length - 1) std::memset(text + got, '?', p->length - 1 - got);
       p->flags |= kParaDamaged;
     }
@@ -287,7 +287,7 @@ BOOL SetParagraphLength(ParagraphRecord* p, WORD length) {
   else
     ok = (p->state & kParaResident) || LoadTextBlock(p);
   if (!ok) {
-    ShowResMessage(FrameWindow, kMsgOutOfSystemMemory, kMbIconStop, kOutOfSystemMemoryHelp);
+    ShowResMessage(App.FrameWindow, kMsgOutOfSystemMemory, kMbIconStop, kOutOfSystemMemoryHelp);
     return FALSE;
   }
   if (p->length != length) {

@@ -447,7 +447,7 @@ WORD JoinParagraphs(RecordHandle a, RecordHandle b, bool notify, bool undo) {
   // within the limit, or nothing is done at all.
   WORD codes = AttributeCodeBytes(a, WORD(aLength - 1));
   if (DWORD(aLength) + codes + bLength - 1 > kMaxParagraphLength) {
-    ShowResMessage(FrameWindow, kMsgParagraphTooLong, kMbIconStop, 1120);
+    ShowResMessage(App.FrameWindow, kMsgParagraphTooLong, kMbIconStop, 1120);
     return Selection.CaretOffset;
   }
   InsertAttributeCodes(0, true, undo, notify, false, WORD(aLength - 1), a, WORD(aLength - 1), a);

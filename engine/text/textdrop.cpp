@@ -247,7 +247,7 @@ BOOL PasteParagraphs(RecordHandle chain, bool owned) {
     Selection.CaretOffset = s.offset;
   }
   if ((Selection.CaretParagraph == kNoRecord || !IsLiveParagraph(Selection.CaretParagraph)) && !EnsureParagraph()) {
-    ShowResMessage(FrameWindow, kMsgPasteFailed, kMbIconInformation, 0);
+    ShowResMessage(App.FrameWindow, kMsgPasteFailed, kMbIconInformation, 0);
     return FALSE;
   }
   DocumentText.DocumentModified = 1;
@@ -296,7 +296,7 @@ BOOL PasteParagraphs(RecordHandle chain, bool owned) {
     }
   }
   if (!ok) {
-    ShowResMessage(FrameWindow, kMsgPasteFailed, kMbIconInformation, 0);
+    ShowResMessage(App.FrameWindow, kMsgPasteFailed, kMbIconInformation, 0);
     EndEdit(1);
     return FALSE;
   }

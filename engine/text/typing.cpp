@@ -93,7 +93,7 @@ WORD InsertTypedText(const TypedKey* keys, int count, int* widthChange) {
   WORD at = Selection.CaretOffset;
   if (DWORD(ParagraphLength(p)) + bytes.size() > kMaxParagraphLength) {
     DocumentText.EditFlags &= WORD(~kEditMultiStep);
-    ShowResMessage(FrameWindow, kMsgParagraphTooLong, kMbIconStop, 1120);
+    ShowResMessage(App.FrameWindow, kMsgParagraphTooLong, kMbIconStop, 1120);
     return 0;
   }
   WORD n = WORD(bytes.size());
@@ -320,7 +320,7 @@ int BackspaceChars(int count, int* widthChange, bool* reformat) {
       }
       break;
     }
-    if (pageBreak && ShowResMessage(FrameWindow, kMsgPageBreakInDeletion, kMbYesNo | kMbIconQuestion,
+    if (pageBreak && ShowResMessage(App.FrameWindow, kMsgPageBreakInDeletion, kMbYesNo | kMbIconQuestion,
                                          1095) != kIdYes)
       break;
     if (plain && LayoutViewShown()) {

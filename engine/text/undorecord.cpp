@@ -491,7 +491,7 @@ BOOL StoreRecord(WORD kind, RecordHandle object, WORD value1, RecordHandle objec
     return FALSE;
   }
   if (LevelIsFull(level, data.size())) {
-    ShowResMessage(FrameWindow, kMsgUndoTooLarge, kMbIconStop, 1032);
+    ShowResMessage(App.FrameWindow, kMsgUndoTooLarge, kMbIconStop, 1032);
     // A replay cannot split its inverse over two slots.
     if (Undo.ReplayedLevel != kNoRecord || !NewUndoLevel(true)) {
       GiveUpUndo();
@@ -510,7 +510,7 @@ BOOL StoreRecord(WORD kind, RecordHandle object, WORD value1, RecordHandle objec
 }  // namespace
 
 void GiveUpUndo() {
-  ShowResMessage(FrameWindow, kMsgUndoGivenUp, kMbIconStop, 1062);
+  ShowResMessage(App.FrameWindow, kMsgUndoGivenUp, kMbIconStop, 1062);
   for (int i = 0; i < kMaxUndoLevels; ++i) FreeLevelSlot(i);
   Undo.UndoCurrentLevel = 0;
   Undo.UndoNewLevel = true;

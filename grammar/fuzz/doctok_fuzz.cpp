@@ -107,29 +107,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   std::uint8_t choice = data[0];
   int format = kFormats[choice & 15];
   size_t at = kPrefix;
-  g_prefs.reset();
-  g_shell.reset();
-  g_prefs.prefs.classes = TableOf(format);
+  reset_preferences();
+  reset_shell();
+  Preferences.prefs.classes = TableOf(format);
   if (choice & 0x80) {
     if (size < kPrefix + 256) return 0;
-    std::memcpy(g_prefs.prefs.classes.data(), data + at, 256);
+    std::memcpy(Preferences.prefs.classes.data(), data + at, 256);
     at += 256;
   }
-  WordProcessorRecord& wp = g_prefs.prefs.wp;
+  WordProcessorRecord& wp = Preferences.prefs.wp;
   wp.formatNumber[0] = std::uint8_t(format);
   wp.formatNumber[1] = std::uint8_t(format >> 8);
   wp.ctrlZEnds = (choice & 0x40) != 0;
   wp.fixedCodesAtLineStart = (choice & 0x20) != 0;
   wp.fixedCodeLength = data[1];
   wp.charMask = data[3] ? data[3] : 0xFF;
-  g_prefs.prefs.options[kOptIgnoreBlock] = data[2];
+  Preferences.prefs.options[kOptIgnoreBlock] = data[2];
   set_ignore_block_class();
   std::string document(reinterpret_cast<const char*>(data + at), size - at);
   std::ofstream(g_dir + "/IN.DOC", std::ios::binary | std::ios::trunc) << document;
   std::filesystem::remove(g_dir + "/OUT.DOC");
-  g_shell.inputName = g_in;
-  g_shell.outputName = g_out;
-  g_shell.outputNamed = true;
+  Shell.inputName = g_in;
+  Shell.outputName = g_out;
+  Shell.outputNamed = true;
   // Framework files are read only: nothing is written to compare.
   bool write = format != 41;
   if (open_document(write) != 0) return 0;

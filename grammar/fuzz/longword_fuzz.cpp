@@ -51,13 +51,13 @@ int Guesses(const char* text, int length) {
 
 void CheckTokens(int count) {
   int n = count < 0 ? -count : count;
-  if (n > kMaxTokens || g_sentence.tokens[std::size_t(n)].type != kEndOfTokens) std::abort();
+  if (n > kMaxTokens || Sentence.tokens[std::size_t(n)].type != kEndOfTokens) std::abort();
   for (int i = 0; i < n; ++i) {
-    const Token& t = g_sentence.tokens[std::size_t(i)];
+    const Token& t = Sentence.tokens[std::size_t(i)];
     if (t.text > kSentenceText + 1) std::abort();
-    std::size_t held = strnlen(g_sentence.text_of(i), g_sentence.text.size() - t.text);
+    std::size_t held = strnlen(Sentence.text_of(i), Sentence.text.size() - t.text);
     if (t.text + held > std::size_t(kSentenceText)) std::abort();
-    if (held > 0) Guesses(g_sentence.text_of(i), int(held));
+    if (held > 0) Guesses(Sentence.text_of(i), int(held));
   }
 }
 

@@ -28,12 +28,12 @@ void Setup() {
   std::atexit([] { std::filesystem::remove_all(removed); });
   DosDrivesInit();
   if (HostToDos(g_dir + "/SNT.DIC", g_file) != DOS_OK) std::abort();
-  g_dict.hooks.notify = [](int, std::string_view) {};
-  g_dict.hooks.report = [](int first, int count, int, std::string_view, std::string_view) {
-    if (first < 0 || count < 1 || first + count > g_sentence.count) std::abort();
+  RuleDictionary.hooks.notify = [](int, std::string_view) {};
+  RuleDictionary.hooks.report = [](int first, int count, int, std::string_view, std::string_view) {
+    if (first < 0 || count < 1 || first + count > Sentence.count) std::abort();
     return true;
   };
-  g_dict.hooks.classTest = [](int token, char letter) { return (token + letter) % 3 - 1; };
+  RuleDictionary.hooks.classTest = [](int token, char letter) { return (token + letter) % 3 - 1; };
 }
 
 void Put(std::string& b, std::size_t at, unsigned v) {
@@ -106,36 +106,36 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::ofstream(g_dir + "/SNT.DIC", std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), std::streamsize(size));
-  std::memset(g_prefs.prefs.ruleClasses, 1, sizeof g_prefs.prefs.ruleClasses);
-  std::memset(g_prefs.prefs.dictionaries, 1, sizeof g_prefs.prefs.dictionaries);
+  std::memset(Preferences.prefs.ruleClasses, 1, sizeof Preferences.prefs.ruleClasses);
+  std::memset(Preferences.prefs.dictionaries, 1, sizeof Preferences.prefs.dictionaries);
   if (!load_rule_header(g_file) || !load_word_list()) {
-    if (!g_dict.failure) std::abort();
+    if (!RuleDictionary.failure) std::abort();
     close_rule_file();
     return 0;
   }
   // Every entry of the list is found again; runs of entries as sentences.
-  g_sentence.reset();
+  reset_sentence();
   for (int length = 1; length < dic::kMaxWordLength; ++length) {
-    const std::uint8_t* block = g_dict.words.data() + g_dict.blockAt[std::size_t(length)];
-    for (int i = 0; i < g_dict.blockCount[std::size_t(length)] && i < 200; ++i) {
+    const std::uint8_t* block = RuleDictionary.words.data() + RuleDictionary.blockAt[std::size_t(length)];
+    for (int i = 0; i < RuleDictionary.blockCount[std::size_t(length)] && i < 200; ++i) {
       const std::uint8_t* e = block + std::size_t(i) * std::size_t(length + 1);
       const std::uint8_t* found = find_word(reinterpret_cast<const char*>(e), length);
       if (!found || std::memcmp(found, e, std::size_t(length)) != 0) continue;  // an unsorted list misses some
-      if (g_sentence.count >= 12 || g_sentence.used + length + 1 > kSentenceText) continue;
-      Token& t = g_sentence.tokens[std::size_t(g_sentence.count++)];
+      if (Sentence.count >= 12 || Sentence.used + length + 1 > kSentenceText) continue;
+      Token& t = Sentence.tokens[std::size_t(Sentence.count++)];
       t = Token{};
-      t.text = std::uint16_t(g_sentence.used);
-      std::memcpy(g_sentence.text.data() + g_sentence.used, e, std::size_t(length));
-      g_sentence.used += length + 1;
-      g_sentence.text[std::size_t(g_sentence.used - 1)] = '\0';
+      t.text = std::uint16_t(Sentence.used);
+      std::memcpy(Sentence.text.data() + Sentence.used, e, std::size_t(length));
+      Sentence.used += length + 1;
+      Sentence.text[std::size_t(Sentence.used - 1)] = '\0';
       t.entry = found;
       t.type = std::int16_t(entry_type(found));
     }
   }
-  g_sentence.tokens[std::size_t(g_sentence.count)].type = kEndOfTokens;
+  Sentence.tokens[std::size_t(Sentence.count)].type = kEndOfTokens;
   for (bool advice : {true, false}) {
-    g_dict.showAdvice = advice;
-    for (int i = 0; i < g_sentence.count; ++i) match_rules_at(i, g_sentence.count - i);
+    RuleDictionary.showAdvice = advice;
+    for (int i = 0; i < Sentence.count; ++i) match_rules_at(i, Sentence.count - i);
   }
   close_rule_file();
   return 0;

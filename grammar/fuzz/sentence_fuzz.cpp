@@ -37,7 +37,7 @@ void WriteSeeds() {
 
 void CheckSentence(int count) {
   int n = count < 0 ? -count : count;
-  if (n > kMaxTokens || g_sentence.tokens[std::size_t(n)].type != kEndOfTokens) std::abort();
+  if (n > kMaxTokens || Sentence.tokens[std::size_t(n)].type != kEndOfTokens) std::abort();
   parse_sentence();
   static const char kLetters[] = "%./?ACFNOPTUWYabcfhilnopqrstuvwzX";
   for (int a = 0; a <= n; ++a) {

@@ -14,13 +14,13 @@ TEST_F(Checker, TheAdviceDialogLeavesTheContextInView) {
   for (int k = 0; k < 12; ++k) text += "The dog runs home. The cat sleeps.\n\n";
   Put(Doc("NOTE.TXT"), text + "the dog runs. The cat sleeps.\n\n" + text);
   ASSERT_TRUE(Start({"-I", Doc("NOTE.TXT"), "-P", PrfFor(7), "-G"}));
-  ASSERT_EQ(g_shell.checkState, 0);
-  ASSERT_NE(g_advice.dialog, 0);
+  ASSERT_EQ(Shell.checkState, 0);
+  ASSERT_NE(Advice.dialog, 0);
   RECT dialog, check;
-  GetWindowRect(g_advice.dialog, &dialog);
-  GetClientRect(g_shell.check, &check);
+  GetWindowRect(Advice.dialog, &dialog);
+  GetClientRect(Shell.check, &check);
   POINT origin = {0, 0};
-  ClientToScreen(g_shell.check, &origin);
+  ClientToScreen(Shell.check, &origin);
   OffsetRect(&check, origin.x, origin.y);
   RECT both;
   EXPECT_FALSE(IntersectRect(&both, &dialog, &check)) << "the dialog covers no line of the context";
@@ -31,14 +31,14 @@ TEST_F(Checker, TheAdviceDialogLeavesTheContextInView) {
 TEST_F(Checker, TheOnlyReplacementIsChosenAndReplaceWorksAtOnce) {
   Put(Doc("NOTE.TXT"), "the dog runs. The cat sleeps.\n\n");
   ASSERT_TRUE(Start({"-I", Doc("NOTE.TXT"), "-P", PrfFor(7), "-G"}));
-  ASSERT_EQ(g_shell.checkState, 0);
-  ASSERT_EQ(g_driver.problem.replacements, "The");
-  EXPECT_EQ(SendDlgItemMessage(g_advice.dialog, 19, LB_GETCURSEL, 0, 0), 0);
-  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(g_advice.dialog, 3)));
-  PostMessage(g_advice.dialog, WM_COMMAND, WPARAM(7), 0);  // Replace/Next
+  ASSERT_EQ(Shell.checkState, 0);
+  ASSERT_EQ(Driver.problem.replacements, "The");
+  EXPECT_EQ(SendDlgItemMessage(Advice.dialog, 19, LB_GETCURSEL, 0, 0), 0);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Advice.dialog, 3)));
+  PostMessage(Advice.dialog, WM_COMMAND, WPARAM(7), 0);  // Replace/Next
   tk_pump();
-  while (g_advice.dialog && g_shell.checkState == 0) {
-    PostMessage(g_advice.dialog, WM_COMMAND, WPARAM(1), 0);
+  while (Advice.dialog && Shell.checkState == 0) {
+    PostMessage(Advice.dialog, WM_COMMAND, WPARAM(1), 0);
     tk_pump();
   }
   ASSERT_EQ(finish_document(), 0);
@@ -50,8 +50,8 @@ TEST_F(Checker, TheOnlyReplacementIsChosenAndReplaceWorksAtOnce) {
 TEST_F(Checker, ACheckWithoutProblemsLeavesTheDialogQuietly) {
   Put(Doc("NOTE.TXT"), "The dog runs home. It is late.\n");
   ASSERT_TRUE(Start({"-I", Doc("NOTE.TXT"), "-P", PrfFor(7), "-G"}));
-  EXPECT_EQ(g_shell.checkState, 1);
-  EXPECT_EQ(g_advice.dialog, 0);
+  EXPECT_EQ(Shell.checkState, 1);
+  EXPECT_EQ(Advice.dialog, 0);
   EXPECT_FALSE(Shown("Can't show advice dialog.")) << boxes.front();
   abandon_document();  // the checked output waits for the save question
 }

@@ -23,10 +23,10 @@ class Checker : public PrivateRoot {
   void SetUp() override {
     // Each test is the checker's first run in its process: the state an
     // earlier test left (a -P switch, an open document) goes.
-    g_prefs = PreferenceState{};
-    g_shell = ShellState{};
-    g_ring = TextRing{};
-    g_doc = DocumentState{};
+    reset_preferences();
+    reset_shell();
+    reset_ring();
+    reset_check_files();
     reset_reader();
     MakeRoot("sntw-", {"SNT", "DOCS"}, false);
     namespace fs = std::filesystem;
@@ -145,7 +145,7 @@ class Checker : public PrivateRoot {
     }
     Tap(key);
   }
-  HWND loading() const { return g_shell.loading; }
+  HWND loading() const { return Shell.loading; }
   static inline Checker* self_ = nullptr;
   UINT timer_ = 0;
   HWND answered_ = 0;

@@ -17,24 +17,24 @@ std::string Title(HWND h) {
 TEST_F(Checker, CloseAfterACheckShowsTheSummaryAndTheWholeStartScreen) {
   Put(Doc("NOTE.TXT"), "the dog runs home. It is late.\n");
   ASSERT_TRUE(Start({"-I", Doc("NOTE.TXT"), "-P", PrfFor(7), "-G"}));
-  while (g_advice.dialog && g_shell.checkState == 0) {
-    PostMessage(g_advice.dialog, WM_COMMAND, WPARAM(1), 0);
+  while (Advice.dialog && Shell.checkState == 0) {
+    PostMessage(Advice.dialog, WM_COMMAND, WPARAM(1), 0);
     tk_pump();
   }
-  ASSERT_EQ(g_shell.checkState, 1);
+  ASSERT_EQ(Shell.checkState, 1);
   answers = {'Y'};
   Command(258);
   EXPECT_TRUE(Shown("Save changes to C:\\DOCS\\NOTE.TXT?"));
-  EXPECT_EQ(g_shell.check, 0);
-  ASSERT_NE(g_shell.summary, 0) << "the Document Summary follows Yes";
-  EXPECT_EQ(Title(g_shell.summary), "Document Summary for NOTE.TXT");
+  EXPECT_EQ(Shell.check, 0);
+  ASSERT_NE(Shell.summary, 0) << "the Document Summary follows Yes";
+  EXPECT_EQ(Title(Shell.summary), "Document Summary for NOTE.TXT");
   tk_pump();
   // The lower box's left edge below the summary window, where neither the
   // check window nor the summary stood: drawn again, not left as the
   // background the task window had while the check window was open.
   RECT summary;
-  GetWindowRect(g_shell.summary, &summary);
-  POINT at = {9 * g_grid.columnWidth, 26 * g_grid.rowHeight - 4};
+  GetWindowRect(Shell.summary, &summary);
+  POINT at = {9 * Grid.columnWidth, 26 * Grid.rowHeight - 4};
   POINT screen = at;
   ClientToScreen(tk_task_window(), &screen);
   ASSERT_GT(screen.y, summary.bottom);

@@ -23,8 +23,8 @@ std::vector<ProblemRecord> g_problems;
 // the replacements in brackets.
 void Keep(const ProblemRecord& p) {
   std::string tokens;
-  for (int i = p.first; p.first >= 0 && i < p.first + p.count && i < g_sentence.count; ++i)
-    tokens += (tokens.empty() ? "" : " ") + std::string(g_sentence.text_of(i));
+  for (int i = p.first; p.first >= 0 && i < p.first + p.count && i < Sentence.count; ++i)
+    tokens += (tokens.empty() ? "" : " ") + std::string(Sentence.text_of(i));
   g_reports.push_back(std::to_string(p.ruleClass) + " " + tokens + " | " + p.advice.substr(0, 32) +
                       (p.replacements.empty() ? "" : " [" + p.replacements + "]"));
   ProblemRecord kept = p;
@@ -37,13 +37,13 @@ class CommonProblems : public SentenceFixture {
  protected:
   void SetUp() override {
     SentenceFixture::SetUp();
-    g_driver.reset();
-    g_driver.reported = Keep;
-    g_totals.reset();
+    reset_driver();
+    Driver.reported = Keep;
+    reset_document_totals();
   }
   void TearDown() override {
-    g_driver.reset();
-    g_checks.reset();
+    reset_driver();
+    reset_checks();
     g_reports.clear();
     g_problems.clear();
     SentenceFixture::TearDown();
@@ -53,11 +53,11 @@ class CommonProblems : public SentenceFixture {
   std::vector<std::string> Mark(const std::string& text) {
     g_reports.clear();
     g_problems.clear();
-    g_totals.reset();
-    g_shell.checkState = -1;
+    reset_document_totals();
+    Shell.checkState = -1;
     Open(text);
-    std::memset(g_prefs.prefs.ruleClasses, 1, sizeof g_prefs.prefs.ruleClasses);
-    std::memset(g_prefs.prefs.dictionaries, 1, sizeof g_prefs.prefs.dictionaries);
+    std::memset(Preferences.prefs.ruleClasses, 1, sizeof Preferences.prefs.ruleClasses);
+    std::memset(Preferences.prefs.dictionaries, 1, sizeof Preferences.prefs.dictionaries);
     EXPECT_EQ(run_check(kCheckMarking), 1);
     return g_reports;
   }
@@ -143,7 +143,7 @@ TEST_F(CommonProblems, PlainSentencesRaiseNoAlarm) {
   for (const char* p : paragraphs) {
     SCOPED_TRACE(p);
     EXPECT_EQ(Mark(std::string(p) + "\n\n"), std::vector<std::string>{});
-    EXPECT_EQ(g_totals.sentences, 6u);
+    EXPECT_EQ(DocumentTotals.sentences, 6u);
   }
   // What the agreement checks and the parser take for what it is: an
   // infinitive, a quantity, a compound, a relative clause, the object of a
@@ -220,7 +220,7 @@ TEST_F(CommonProblems, PassiveSentencesAreCountedAsTheChecksFindThem) {
   for (const Passive& c : cases) {
     SCOPED_TRACE(c.text);
     MarkSentence(c.text);
-    EXPECT_EQ(g_totals.passive, c.passive);
+    EXPECT_EQ(DocumentTotals.passive, c.passive);
   }
 }
 

@@ -12,27 +12,27 @@
 
 namespace {
 
-class Display : public SentenceFixture {
+class DisplayTest : public SentenceFixture {
  protected:
   void SetUp() override {
     SentenceFixture::SetUp();
-    g_display.reset();
+    reset_display();
   }
   // The ring holding text as read cells.
-  static void Ring(const std::string& text) {
-    g_ring.reset();
+  static void FillRing(const std::string& text) {
+    reset_ring();
     for (unsigned char c : text) append_cell(0, c);
   }
   static std::vector<std::string> Lines(int width) {
-    g_display.width = width;
+    Display.width = width;
     layout_context_lines(false, 0);
     std::vector<std::string> out;
-    for (int n = 0; n < int(g_display.lines.size()); ++n) out.push_back(context_line_text(n));
+    for (int n = 0; n < int(Display.lines.size()); ++n) out.push_back(context_line_text(n));
     return out;
   }
 };
 
-TEST_F(Display, TheContextIsBrokenBetweenWordsWithLongWordsCut) {
+TEST_F(DisplayTest, TheContextIsBrokenBetweenWordsWithLongWordsCut) {
   struct Case {
     std::string text;
     int width;
@@ -49,15 +49,15 @@ TEST_F(Display, TheContextIsBrokenBetweenWordsWithLongWordsCut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    Ring(c.text);
+    FillRing(c.text);
     EXPECT_EQ(Lines(c.width), c.lines);
   }
-  Ring("ab");
-  g_ring.cells[std::size_t(ring_index(0))].flags = kHidden;
+  FillRing("ab");
+  Ring.cells[std::size_t(ring_index(0))].flags = kHidden;
   EXPECT_EQ(Lines(10), std::vector<std::string>{"b"});
 }
 
-TEST_F(Display, TagsNameEachBitOrKindAndRowsAlwaysTakeAToken) {
+TEST_F(DisplayTest, TagsNameEachBitOrKindAndRowsAlwaysTakeAToken) {
   Open("Dogs run.\n\n");
   ASSERT_GT(tokenize_sentence(), 0);
   struct Case {
@@ -66,7 +66,7 @@ TEST_F(Display, TagsNameEachBitOrKindAndRowsAlwaysTakeAToken) {
   } cases[] = {{9, "<n,v>"}, {-16, "<art>"}, {-100, ""}, {16384, "<*>"}, {-50, "<>"}, {0, "<?>"}, {-111, "<end-of-paragraph>"},
                {2 | 256, "<plural-n,adj>"}};
   for (const Case& c : cases) {
-    g_sentence.tokens[0].type = std::int16_t(c.type);
+    Sentence.tokens[0].type = std::int16_t(c.type);
     EXPECT_EQ(pos_tags_of_token(0), c.tags) << c.type;
   }
   // A number wider than a row takes a pair of rows of its own, cut.
@@ -83,30 +83,30 @@ TEST_F(Display, TagsNameEachBitOrKindAndRowsAlwaysTakeAToken) {
 
 // A point of the check window is a cell of the context; a double click
 // takes the word, the word moves step over blanks.
-TEST_F(Display, PointsWordsAndSelectionsOfTheContext) {
+TEST_F(DisplayTest, PointsWordsAndSelectionsOfTheContext) {
   Open("x\n\n");
-  Ring("one two three");
-  g_display.width = 60;
-  g_display.fit = 5;
+  FillRing("one two three");
+  Display.width = 60;
+  Display.fit = 5;
   layout_context_lines(false, 0);
-  g_editor.reset();
-  EXPECT_EQ(context_cell_at(5 * g_grid.columnWidth, 1), 4);
-  EXPECT_EQ(context_cell_at(90 * g_grid.columnWidth, 1), 13) << "past the line: its end";
+  reset_editor();
+  EXPECT_EQ(context_cell_at(5 * Grid.columnWidth, 1), 4);
+  EXPECT_EQ(context_cell_at(90 * Grid.columnWidth, 1), 13) << "past the line: its end";
   select_word_at(5);
   EXPECT_EQ(selection_text(), "two");
-  EXPECT_EQ(g_editor.caret, 4);
+  EXPECT_EQ(Editor.caret, 4);
   EXPECT_EQ(word_move(0, +1), 4);
   EXPECT_EQ(word_move(9, -1), 8);
   EXPECT_EQ(word_move(8, -1), 4);
   EXPECT_TRUE(delete_selection());
-  g_display.changed = true;
+  Display.changed = true;
   EXPECT_EQ(Lines(60), std::vector<std::string>{"one  three"});
   // A selection dragged backwards is put in order.
-  context_mouse(kMousePress, 4 * g_grid.columnWidth + g_grid.columnWidth, 1);
-  context_mouse(kMouseMove, 1 * g_grid.columnWidth + g_grid.columnWidth, 1);
-  context_mouse(kMouseRelease, 1 * g_grid.columnWidth + g_grid.columnWidth, 1);
+  context_mouse(kMousePress, 4 * Grid.columnWidth + Grid.columnWidth, 1);
+  context_mouse(kMouseMove, 1 * Grid.columnWidth + Grid.columnWidth, 1);
+  context_mouse(kMouseRelease, 1 * Grid.columnWidth + Grid.columnWidth, 1);
   EXPECT_EQ(selection_text(), "ne ");
-  EXPECT_EQ(g_editor.caret, 1);
+  EXPECT_EQ(Editor.caret, 1);
 }
 
 }  // namespace
@@ -120,11 +120,11 @@ TEST_F(Checker, TheProgressIsDrawnOnlyWhenItsPercentageChanges) {
   for (int k = 0; k < 400; ++k) text += "the the dog runs.. He ran,, far\n\n";
   Put(Doc("MANY.TXT"), text);
   ASSERT_TRUE(Start({"-I", Doc("MANY.TXT"), "-P", PrfFor(7)}));
-  g_display.reset();
+  reset_display();
   Command(770);
-  EXPECT_GT(g_totals.problemsMarked, 1000u);
-  EXPECT_GT(g_display.progressDraws, 1);
-  EXPECT_LE(g_display.progressDraws, 101);
+  EXPECT_GT(DocumentTotals.problemsMarked, 1000u);
+  EXPECT_GT(Display.progressDraws, 1);
+  EXPECT_LE(Display.progressDraws, 101);
   abandon_document();  // the marked output waits for the save question
 }
 
@@ -163,7 +163,7 @@ TEST_F(Checker, TheColourSetUpScreenShowsEachLabelInItsColour) {
   TkWin task = tk_task_window();
   const ColorScheme& c = color_scheme_colors(color_scheme());
   ASSERT_NE(c.headings, c.text);
-  int cw = g_grid.columnWidth, rh = g_grid.rowHeight;
+  int cw = Grid.columnWidth, rh = Grid.rowHeight;
   // Whether some pixel of a row's label strip has the colour.
   auto has = [&](int row, COLORREF colour) {
     HDC dc = GetDC(task);
@@ -183,7 +183,7 @@ TEST_F(Checker, TheColourSetUpScreenShowsEachLabelInItsColour) {
   EXPECT_EQ(pixel(9 * cw, 8 * rh), c.headings) << "the start screen's box, drawn at start-up";
   set_status(17, true);
   tk_pump();
-  EXPECT_EQ(g_shell.statusText, 117);
+  EXPECT_EQ(Shell.statusText, 117);
   EXPECT_EQ(pixel(9 * cw, 8 * rh), c.background) << "no box in mode 17";
   EXPECT_EQ(pixel(15 * cw + 1, 5 * rh + 1), c.text) << "the background's label stands on the text colour";
   EXPECT_TRUE(has(5, c.background));

@@ -15,36 +15,36 @@
 
 namespace {
 
-class Editor : public SentenceFixture {
+class EditorTest : public SentenceFixture {
  protected:
   void SetUp() override {
     SentenceFixture::SetUp();
-    g_display.reset();
-    g_editor.reset();
+    reset_display();
+    reset_editor();
   }
-  static void Ring(const std::string& text) {
-    g_ring.reset();
+  static void FillRing(const std::string& text) {
+    reset_ring();
     for (unsigned char c : text) append_cell(0, c);
-    g_display.changed = true;
+    Display.changed = true;
   }
   static int Key(int key, bool control = false) {
     context_key(key, control);
-    return g_editor.caret;
+    return Editor.caret;
   }
 };
 
 // Up and Down keep the column where the line is long enough, else go to
 // its end; Home and End take the line's ends; the view follows the caret,
 // and a page key moves the view, never the caret.
-TEST_F(Editor, MovementKeysFollowTheLinesAndTheViewFollowsTheCaret) {
+TEST_F(EditorTest, MovementKeysFollowTheLinesAndTheViewFollowsTheCaret) {
   Open("x\n\n");
   // Cells: "alpha beta\n" 0-10, "go\n" 11-13, "gamma delta\n" 14-25.
-  Ring("alpha beta\ngo\ngamma delta\n");
-  g_display.width = 60;
-  g_display.fit = 1;
+  FillRing("alpha beta\ngo\ngamma delta\n");
+  Display.width = 60;
+  Display.fit = 1;
   layout_context_lines(false, 0);
-  ASSERT_EQ(g_display.lines.size(), 3u);
-  g_editor.caret = 6;
+  ASSERT_EQ(Display.lines.size(), 3u);
+  Editor.caret = 6;
   struct Step {
     int key;
     bool control;
@@ -67,26 +67,26 @@ TEST_F(Editor, MovementKeysFollowTheLinesAndTheViewFollowsTheCaret) {
   for (const Step& s : steps) {
     SCOPED_TRACE(testing::Message() << "key " << s.key << " to " << s.caret);
     EXPECT_EQ(Key(s.key, s.control), s.caret);
-    EXPECT_EQ(g_display.top, s.top);
+    EXPECT_EQ(Display.top, s.top);
   }
   // A line broken between words keeps the caret on it at its end.
-  Ring("one two three four");
-  g_display.width = 8;
-  g_display.fit = 5;
+  FillRing("one two three four");
+  Display.width = 8;
+  Display.fit = 5;
   layout_context_lines(false, 0);
-  ASSERT_EQ(g_display.lines.size(), 2u);  // "one two ", "three four"
-  g_editor.caret = 0;
+  ASSERT_EQ(Display.lines.size(), 2u);  // "one two ", "three four"
+  Editor.caret = 0;
   EXPECT_EQ(Key(kKeyEnd), 7) << "before the blank that ends the line";
   EXPECT_EQ(cell_place(7).line, 0);
   EXPECT_EQ(Key(kKeyDown), 15) << "column 7 kept";
   // Movement drops the selection.
   select_word_at(1);
-  ASSERT_TRUE(g_editor.selectionShown);
+  ASSERT_TRUE(Editor.selectionShown);
   Key(kKeyPageDown);
-  EXPECT_FALSE(g_editor.selectionShown);
+  EXPECT_FALSE(Editor.selectionShown);
 }
 
-TEST_F(Editor, TheClipboardWindowBreaksAtLineEndsAndTheFirstBlankPastTheWidth) {
+TEST_F(EditorTest, TheClipboardWindowBreaksAtLineEndsAndTheFirstBlankPastTheWidth) {
   struct Case {
     const char* text;
     int width;
@@ -106,24 +106,24 @@ namespace {
 class CheckWindow : public Checker {
  protected:
   void Click(int id) {
-    ASSERT_NE(g_advice.dialog, 0);
-    PostMessage(g_advice.dialog, WM_COMMAND, WPARAM(id), 0);
+    ASSERT_NE(Advice.dialog, 0);
+    PostMessage(Advice.dialog, WM_COMMAND, WPARAM(id), 0);
     tk_pump();
   }
   // Whether the check window shows the cell of a line inverted: the top
   // row of the line's cell is above every glyph, so it is the background
   // or its inversion.
   static bool Inverted(int line, int column) {
-    tk_update_now(g_shell.check);
-    HDC dc = GetDC(g_shell.check);
+    tk_update_now(Shell.check);
+    HDC dc = GetDC(Shell.check);
     std::string text = context_line_text(line);
-    int x = g_grid.columnWidth + tk_text_width(g_shell.check, text.c_str(), column) + g_grid.columnWidth / 2;  // beside the caret
-    COLORREF c = GetPixel(dc, x, (line - g_display.top) * g_grid.rowHeight);
-    ReleaseDC(g_shell.check, dc);
+    int x = Grid.columnWidth + tk_text_width(Shell.check, text.c_str(), column) + Grid.columnWidth / 2;  // beside the caret
+    COLORREF c = GetPixel(dc, x, (line - Display.top) * Grid.rowHeight);
+    ReleaseDC(Shell.check, dc);
     return c == RGB(0, 0, 0);
   }
   static void Redraw() {
-    tk_invalidate(g_shell.check);
+    tk_invalidate(Shell.check);
     tk_pump();
   }
 };
@@ -134,16 +134,16 @@ class CheckWindow : public Checker {
 TEST_F(CheckWindow, TheProblemIsHighlightedAndTheSelectionInverted) {
   Put(Doc("NOTE.TXT"), "the dog runs. The cat sleeps.\n\n");
   ASSERT_TRUE(Start({"-I", Doc("NOTE.TXT"), "-P", PrfFor(7), "-G"}));
-  ASSERT_EQ(g_shell.checkState, 0);
-  ASSERT_NE(g_shell.check, 0);
+  ASSERT_EQ(Shell.checkState, 0);
+  ASSERT_NE(Shell.check, 0);
   Redraw();
-  EXPECT_EQ(g_editor.caret, 0) << "the caret at the problem";
+  EXPECT_EQ(Editor.caret, 0) << "the caret at the problem";
   EXPECT_TRUE(Inverted(0, 0));
   EXPECT_TRUE(Inverted(0, 2));
   EXPECT_FALSE(Inverted(0, 4)) << "only the problem";
   // A selection over "dog" (a double click) is shown in its place.
-  int cw = g_grid.columnWidth;
-  PostMessage(g_shell.check, WM_LBUTTONDBLCLK, 0, MAKELONG(cw + 5 * cw, 2));
+  int cw = Grid.columnWidth;
+  PostMessage(Shell.check, WM_LBUTTONDBLCLK, 0, MAKELONG(cw + 5 * cw, 2));
   tk_pump();
   EXPECT_EQ(selection_text(), "dog");
   Redraw();
@@ -154,24 +154,24 @@ TEST_F(CheckWindow, TheProblemIsHighlightedAndTheSelectionInverted) {
   // The clipboard window shows the copy.
   Command(516);
   Command(519);
-  ASSERT_NE(g_shell.clipboard, 0);
-  EXPECT_EQ(g_editor.clipboardText, "dog");
+  ASSERT_NE(Shell.clipboard, 0);
+  EXPECT_EQ(Editor.clipboardText, "dog");
   EXPECT_EQ(tk_menu_text(519), "Hide Clipboard");
   Command(519);
-  EXPECT_EQ(g_shell.clipboard, 0);
+  EXPECT_EQ(Shell.clipboard, 0);
   EXPECT_EQ(tk_menu_text(519), "Show Clipboard");
   ASSERT_TRUE(OpenClipboard(0));
   EmptyClipboard();
   CloseClipboard();
   Command(519);
-  EXPECT_EQ(g_shell.clipboard, 0);
+  EXPECT_EQ(Shell.clipboard, 0);
   EXPECT_TRUE(Shown("No data in text format"));
   // Keys through the window: Down and Up, the status strip's typing mode.
-  PostMessage(g_shell.check, WM_KEYDOWN, VK_END, 0);
+  PostMessage(Shell.check, WM_KEYDOWN, VK_END, 0);
   tk_pump();
-  EXPECT_EQ(cell_place(g_editor.caret).line, 0);
-  EXPECT_FALSE(g_editor.selectionShown);
-  while (g_advice.dialog && g_shell.checkState == 0) Click(1);
+  EXPECT_EQ(cell_place(Editor.caret).line, 0);
+  EXPECT_FALSE(Editor.selectionShown);
+  while (Advice.dialog && Shell.checkState == 0) Click(1);
   abandon_document();
 }
 
@@ -180,21 +180,21 @@ TEST_F(CheckWindow, TheProblemIsHighlightedAndTheSelectionInverted) {
 TEST_F(CheckWindow, TheAdviceDialogIsWhollyOnTheScreenBelowTheProblem) {
   Put(Doc("NOTE.TXT"), "The cat sleeps. the dog runs.\n\n");
   ASSERT_TRUE(Start({"-I", Doc("NOTE.TXT"), "-P", PrfFor(7), "-G"}));
-  ASSERT_NE(g_advice.dialog, 0);
+  ASSERT_NE(Advice.dialog, 0);
   ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
   RECT d, check;
-  GetWindowRect(g_advice.dialog, &d);
-  GetWindowRect(g_shell.check, &check);
+  GetWindowRect(Advice.dialog, &d);
+  GetWindowRect(Shell.check, &check);
   EXPECT_GE(d.left, 0);
   EXPECT_LE(d.right, 1024);
   EXPECT_GE(d.top, 0);
   EXPECT_LE(d.bottom, GetSystemMetrics(SM_CYSCREEN));
-  POINT line = {0, (cell_place(g_advice.contextFrom).line - g_display.top + 1) * g_grid.rowHeight};
-  ClientToScreen(g_shell.check, &line);
+  POINT line = {0, (cell_place(Advice.contextFrom).line - Display.top + 1) * Grid.rowHeight};
+  ClientToScreen(Shell.check, &line);
   EXPECT_GE(d.top, line.y) << "below the problem's line";
   // At the check window's right, unless that would put it off the left.
   EXPECT_EQ(d.right, std::max<int>(check.right, d.right - d.left));
-  while (g_advice.dialog && g_shell.checkState == 0) Click(1);
+  while (Advice.dialog && Shell.checkState == 0) Click(1);
   abandon_document();
 }
 
@@ -206,24 +206,24 @@ TEST_F(CheckWindow, AProblemPastTheLinesTheEditorHoldsIsNotDisplayed) {
   for (int k = 0; k < 160; ++k) text += "ab\n";
   Put(Doc("LONG.TXT"), text + "and the the end.\n\n");
   ASSERT_TRUE(Start({"-I", Doc("LONG.TXT"), "-P", PrfFor(7), "-G"}));
-  ASSERT_EQ(g_shell.checkState, 0);
-  while (g_advice.dialog && g_shell.checkState == 0 && !Shown("Too many lines")) Click(1);
+  ASSERT_EQ(Shell.checkState, 0);
+  while (Advice.dialog && Shell.checkState == 0 && !Shown("Too many lines")) Click(1);
   EXPECT_TRUE(Shown("Sorry - Too many lines for the editor.  Error will not be displayed."));
-  EXPECT_TRUE(g_display.tooMany);
-  EXPECT_FALSE(g_advice.highlight);
+  EXPECT_TRUE(Display.tooMany);
+  EXPECT_FALSE(Advice.highlight);
   // The scroll bar moves the view by pages and lines and drops a selection.
-  ASSERT_GT(g_display.fit, 2);
-  int top = g_display.top;
+  ASSERT_GT(Display.fit, 2);
+  int top = Display.top;
   select_word_at(0);
-  PostMessage(g_shell.check, WM_VSCROLL, SB_PAGEDOWN, 0);
+  PostMessage(Shell.check, WM_VSCROLL, SB_PAGEDOWN, 0);
   tk_pump();
-  EXPECT_EQ(g_display.top, top + g_display.fit - 1);
-  EXPECT_FALSE(g_editor.selectionShown);
-  PostMessage(g_shell.check, WM_VSCROLL, SB_LINEUP, 0);
+  EXPECT_EQ(Display.top, top + Display.fit - 1);
+  EXPECT_FALSE(Editor.selectionShown);
+  PostMessage(Shell.check, WM_VSCROLL, SB_LINEUP, 0);
   tk_pump();
-  EXPECT_EQ(g_display.top, top + g_display.fit - 2);
-  while (g_advice.dialog && g_shell.checkState == 0) Click(1);
-  EXPECT_EQ(g_shell.checkState, 1);
+  EXPECT_EQ(Display.top, top + Display.fit - 2);
+  while (Advice.dialog && Shell.checkState == 0) Click(1);
+  EXPECT_EQ(Shell.checkState, 1);
   abandon_document();
 }
 

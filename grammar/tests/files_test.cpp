@@ -33,8 +33,8 @@ TEST_F(Checker, ACheckedDocumentIsSavedThroughTheMenusAndTheOldTextBecomesTheBac
   Put(Doc("REPORT.DOC"), kNativeDoc);
   ::chmod(Doc("REPORT.DOC").c_str(), 0640);
   ASSERT_TRUE(Start({"-I", Doc("REPORT.DOC"), "-P", PrfFor(0), "-G"}));
-  EXPECT_NE(g_shell.check, 0);
-  EXPECT_EQ(g_shell.checkState, 1);
+  EXPECT_NE(Shell.check, 0);
+  EXPECT_EQ(Shell.checkState, 1);
   EXPECT_TRUE(HostExists(Doc("REPORT.$$g"))) << "the output while checking";
   EXPECT_EQ(tk_menu_text(268), "Print Error");
   EXPECT_TRUE(tk_menu_enabled(258));
@@ -43,7 +43,7 @@ TEST_F(Checker, ACheckedDocumentIsSavedThroughTheMenusAndTheOldTextBecomesTheBac
   answers = {'Y'};
   Menu('F', 'C');  // File, Close
   EXPECT_TRUE(Shown("Save changes to C:\\DOCS\\REPORT.DOC?"));
-  EXPECT_EQ(g_shell.check, 0);
+  EXPECT_EQ(Shell.check, 0);
   EXPECT_EQ(Get(Doc("REPORT.DOC")), kNativeDoc);
   EXPECT_EQ(Get(Doc("REPORT.gbk")), kNativeDoc);
   EXPECT_FALSE(HostExists(Doc("REPORT.$$g")));
@@ -54,7 +54,7 @@ TEST_F(Checker, ACheckedDocumentIsSavedThroughTheMenusAndTheOldTextBecomesTheBac
   answers = {'N'};
   Command(769);
   EXPECT_TRUE(Shown("You have already checked the specified document."));
-  EXPECT_EQ(g_shell.check, 0);
+  EXPECT_EQ(Shell.check, 0);
   EXPECT_FALSE(HostExists(Doc("REPORT.$$g")));
   Menu('F', 'X');
   EXPECT_FALSE(tk_running());
@@ -74,7 +74,7 @@ TEST_F(Checker, EachSupportedFormatIsWrittenBackByteForByte) {
     SCOPED_TRACE(c.name);
     Put(Doc(c.name), c.bytes);
     ASSERT_TRUE(Start({"-I", Doc(c.name), "-P", PrfFor(c.record), "-G"}));
-    ASSERT_NE(g_shell.check, 0);
+    ASSERT_NE(Shell.check, 0);
     answers = {'Y'};
     Command(269);  // Exit: save, then end
     EXPECT_FALSE(tk_running());
@@ -91,7 +91,7 @@ TEST_F(Checker, AReadOnlyDocumentIsCheckedWithoutWriting) {
   ::chmod(Doc("LOCKED.DOC").c_str(), 0444);
   ASSERT_TRUE(Start({"-I", Doc("LOCKED.DOC"), "-P", PrfFor(0), "-G"}));
   EXPECT_TRUE(Shown("C:\\DOCS\\LOCKED.DOC is a read-only file.  No changes will be saved."));
-  EXPECT_FALSE(g_shell.writingAllowed);
+  EXPECT_FALSE(Shell.writingAllowed);
   EXPECT_FALSE(HostExists(Doc("LOCKED.$$g")));
   EXPECT_FALSE(tk_menu_enabled(769));
   EXPECT_FALSE(tk_menu_enabled(770));
@@ -111,7 +111,7 @@ TEST_F(Checker, TheOutputIsNeverTheDocumentUnderAnotherSpellingOrALink) {
     ASSERT_TRUE(Start({"-I", Doc("REPORT.DOC"), "-O", output, "-P", PrfFor(0), "-G"}));
     EXPECT_TRUE(Shown("Output file same as input file. Data would be lost!"));
     EXPECT_TRUE(Shown("Change output filename with Save As..."));
-    EXPECT_EQ(g_shell.check, 0);
+    EXPECT_EQ(Shell.check, 0);
     tk_close();
     EXPECT_EQ(Get(Doc("REPORT.DOC")), kNativeDoc);
   }
@@ -185,16 +185,16 @@ TEST_F(Checker, SessionEndAsksAboutTheDocumentAndNoLeavesItUntouched) {
 TEST_F(Checker, CancelOnTheQuitQueryKeepsThePausedCheckAndItsWindow) {
   Put(Doc("REPORT.DOC"), kNativeDoc);
   ASSERT_TRUE(Start({"-I", Doc("REPORT.DOC"), "-P", PrfFor(0), "-G"}));
-  g_shell.checkState = 0;  // as a check paused at a problem
+  Shell.checkState = 0;  // as a check paused at a problem
   answers = {VK_ESCAPE};
   EXPECT_FALSE(SendMessage(tk_task_window(), WM_QUERYENDSESSION, 0, 0));
   EXPECT_TRUE(Shown("Save changes to"));
-  EXPECT_NE(g_shell.check, 0) << "the check window stays";
+  EXPECT_NE(Shell.check, 0) << "the check window stays";
   EXPECT_TRUE(tk_running());
   EXPECT_TRUE(HostExists(Doc("REPORT.$$g")));
 
   // The preferences question's Cancel keeps it too.
-  g_prefs.changed = true;
+  Preferences.changed = true;
   answers = {'N', VK_ESCAPE};
   EXPECT_FALSE(SendMessage(tk_task_window(), WM_QUERYENDSESSION, 0, 0));
   EXPECT_TRUE(Shown("Save changes in preference settings to"));
@@ -213,7 +213,7 @@ TEST_F(Checker, AnOutputThatCannotBeCreatedGivesAMessageAndLeavesTheDocument) {
   ASSERT_TRUE(Start({"-I", Doc("REPORT.DOC"), "-P", PrfFor(0), "-G"}));
   ::chmod(C("DOCS").c_str(), 0755);
   EXPECT_TRUE(Shown("Can't open output file. Disk may be write protected."));
-  EXPECT_EQ(g_shell.check, 0);
+  EXPECT_EQ(Shell.check, 0);
   EXPECT_EQ(HostExists(Doc("REPORT.$$g")), root);
   EXPECT_FALSE(HostExists(Doc("REPORT.gbk")));
   EXPECT_EQ(Get(Doc("REPORT.DOC")), kNativeDoc);

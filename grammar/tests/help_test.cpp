@@ -55,7 +55,7 @@ std::string Title(HWND dlg) {
   return text;
 }
 
-class Help : public Checker {
+class HelpTest : public Checker {
  protected:
   // Reads a crafted help file with the viewer's reader.
   bool Read(const std::string& bytes, HelpIndex& index) {
@@ -79,7 +79,7 @@ class Help : public Checker {
   // Steps run one a tick while the help text dialog is open.
   static inline std::deque<std::function<void(HWND)>> steps;
   static void Step(HWND, UINT, UINT, DWORD) {
-    HWND dlg = g_help.textDialog;
+    HWND dlg = Help.textDialog;
     if (!dlg || steps.empty()) return;
     auto step = steps.front();
     steps.pop_front();
@@ -98,7 +98,7 @@ class Help : public Checker {
   UINT stepTimer_ = 0;
 };
 
-TEST_F(Help, TheReaderTakesTopicsLinesAndTabsAndStopsAtTheEndMarks) {
+TEST_F(HelpTest, TheReaderTakesTopicsLinesAndTabsAndStopsAtTheEndMarks) {
   std::string file = HelpFile({{"#First", "one\n+\n+x\nab\tcd\n\tx\n@\nafter the end\n"},
                                {"other", "a note, no topic\n"},
                                {"^Second\n", "two\n@\n"}});
@@ -114,7 +114,7 @@ TEST_F(Help, TheReaderTakesTopicsLinesAndTabsAndStopsAtTheEndMarks) {
   EXPECT_EQ(Text(HelpFile({{"#T", "abc\tz\n"}}), 0)[0], "abc     z");
 }
 
-TEST_F(Help, LyingCountsLongNamesAndLongLinesGiveASoundResult) {
+TEST_F(HelpTest, LyingCountsLongNamesAndLongLinesGiveASoundResult) {
   HelpIndex index;
   // A stored count of 0 or 1 is no topics at all.
   for (int stored : {0, 1}) {
@@ -149,7 +149,7 @@ TEST_F(Help, LyingCountsLongNamesAndLongLinesGiveASoundResult) {
   EXPECT_EQ(lines[3].size(), size_t(kHelpShownMax)) << "thirty tabs are cut at the longest line shown";
 }
 
-TEST_F(Help, ALookupIsAPrefixMatchBothWaysAndTheFirstInTheIndexWins) {
+TEST_F(HelpTest, ALookupIsAPrefixMatchBothWaysAndTheFirstInTheIndexWins) {
   HelpIndex index;
   ASSERT_TRUE(Read(HelpFile({{"#word processor", "a\n"},
                              {"# Standard Rules", "b\n"},
@@ -164,7 +164,7 @@ TEST_F(Help, ALookupIsAPrefixMatchBothWaysAndTheFirstInTheIndexWins) {
   for (const auto& c : cases) EXPECT_EQ(find_help_topic(index, c.name), c.topic) << c.name;
 }
 
-TEST_F(Help, TheShippedHelpFileFindsEveryTopicByItsName) {
+TEST_F(HelpTest, TheShippedHelpFileFindsEveryTopicByItsName) {
   std::filesystem::copy_file(std::filesystem::path(VLM_PROGRAM_DIR) / "snt.hlp", C("SNT/snt.hlp"));
   DosFILE* f = DosFopen("C:\\SNT\\snt.hlp", "rb");
   ASSERT_TRUE(f);
@@ -187,10 +187,10 @@ TEST_F(Help, TheShippedHelpFileFindsEveryTopicByItsName) {
     }
   // Every class and dictionary name of the shipped rule dictionary finds
   // its own topic, or the one it shares with a shorter name it begins with.
-  g_ruleNames.reset();
+  reset_rule_names();
   ASSERT_TRUE(load_rule_header("C:\\SNT\\snt.dic"));
-  std::vector<std::string> names(g_ruleNames.classes.begin(), g_ruleNames.classes.end());
-  names.insert(names.end(), g_ruleNames.dictionaries.begin(), g_ruleNames.dictionaries.end());
+  std::vector<std::string> names(RuleNames.classes.begin(), RuleNames.classes.end());
+  names.insert(names.end(), RuleNames.dictionaries.begin(), RuleNames.dictionaries.end());
   for (const std::string& name : names) {
     ASSERT_FALSE(name.empty());
     int found = find_help_topic(index, name);
@@ -199,21 +199,21 @@ TEST_F(Help, TheShippedHelpFileFindsEveryTopicByItsName) {
   }
   EXPECT_EQ(index.topics[size_t(find_help_topic(index, "Informal Words"))].name, "Informal");
   close_rule_file();
-  g_ruleNames.reset();
+  reset_rule_names();
   DosFclose(f);
 }
 
-TEST_F(Help, TheTopicListAndATopicsTextWithNextAndPrev) {
+TEST_F(HelpTest, TheTopicListAndATopicsTextWithNextAndPrev) {
   Put(C("SNT/snt.hlp"), HelpFile({{"#Alpha", "first\n@\n"}, {"#Beta", "second\nline\n@\n"}, {"#Gamma", "third\n@\n"}}));
   ASSERT_TRUE(Start({}));
   Command(5376);
-  HWND topics = g_help.topicsDialog;
+  HWND topics = Help.topicsDialog;
   ASSERT_TRUE(topics && IsWindow(topics));
   EXPECT_EQ(Title(topics), "Help Topics");
   EXPECT_EQ(ListLines(topics), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
   // Help again brings the same list forward.
   Command(5376);
-  EXPECT_EQ(g_help.topicsDialog, topics);
+  EXPECT_EQ(Help.topicsDialog, topics);
 
   // The Help button opens the selected topic; Next, Prev, and a Next past
   // the last topic closes the text and keeps the program.
@@ -238,7 +238,7 @@ TEST_F(Help, TheTopicListAndATopicsTextWithNextAndPrev) {
   Press(topics, 1);
   tk_pump();
   EXPECT_EQ(seen, (std::vector<std::string>{"Alpha:first", "Beta:second", "Gamma:third", "Beta"}));
-  EXPECT_EQ(g_help.textDialog, 0) << "a Next past the last topic closes the text";
+  EXPECT_EQ(Help.textDialog, 0) << "a Next past the last topic closes the text";
   EXPECT_TRUE(tk_running());
   EXPECT_TRUE(Shown("Can't show help text dialog."));
 
@@ -251,25 +251,25 @@ TEST_F(Help, TheTopicListAndATopicsTextWithNextAndPrev) {
   EXPECT_TRUE(Shown("Sorry, help not available for Delta"));
 }
 
-TEST_F(Help, AMissingHelpFileIsLookedForAndCancelGivesUp) {
+TEST_F(HelpTest, AMissingHelpFileIsLookedForAndCancelGivesUp) {
   ASSERT_TRUE(Start({}));
   // The first failure asks where the file is; from the second on the
   // message says which file could not be opened.
   open_help();
-  EXPECT_EQ(g_help.topicsDialog, 0);
+  EXPECT_EQ(Help.topicsDialog, 0);
   EXPECT_FALSE(Shown("Can't open"));
   open_help("Alpha");
   EXPECT_TRUE(Shown("Can't open \"C:\\SNT\\snt.hlp\""));
-  EXPECT_EQ(g_help.textDialog, 0);
+  EXPECT_EQ(Help.textDialog, 0);
   EXPECT_TRUE(tk_running());
 
   // A file chosen in the locate dialog becomes the help file.
   Put(C("DOCS/MY.HLP"), HelpFile({{"#Alpha", "found\n@\n"}}));
   files = {"C:\\DOCS\\MY.HLP"};
   open_help();
-  EXPECT_EQ(g_help.path, "C:\\DOCS\\MY.HLP");
-  ASSERT_TRUE(g_help.topicsDialog);
-  EXPECT_EQ(ListLines(g_help.topicsDialog), (std::vector<std::string>{"Alpha"}));
+  EXPECT_EQ(Help.path, "C:\\DOCS\\MY.HLP");
+  ASSERT_TRUE(Help.topicsDialog);
+  EXPECT_EQ(ListLines(Help.topicsDialog), (std::vector<std::string>{"Alpha"}));
 }
 
 }  // namespace

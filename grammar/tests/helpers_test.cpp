@@ -49,19 +49,19 @@ TEST_F(Checker, NumberTextsAndOrderedReaders) {
 TEST_F(Checker, TheGridOfTheScreenArea) {
   TkTextMetrics m{12, 3, 1};
   compute_grid({0, 0, 640, 480}, 26 * 8, m, 9);
-  EXPECT_EQ(g_grid.rowHeight, 19);
-  EXPECT_EQ(g_grid.columnWidth, 8);
-  EXPECT_EQ(g_grid.lineHeight, 16);
-  EXPECT_EQ(g_grid.status.top, 480 - 38);
+  EXPECT_EQ(Grid.rowHeight, 19);
+  EXPECT_EQ(Grid.columnWidth, 8);
+  EXPECT_EQ(Grid.lineHeight, 16);
+  EXPECT_EQ(Grid.status.top, 480 - 38);
   compute_grid({0, 0, 800, 600}, 26 * 8, m, 9);
-  EXPECT_EQ(g_grid.screen.right, 640);
-  EXPECT_EQ(g_grid.screen.bottom, 480);
-  EXPECT_EQ(g_grid.rowHeight, 19);
+  EXPECT_EQ(Grid.screen.right, 640);
+  EXPECT_EQ(Grid.screen.bottom, 480);
+  EXPECT_EQ(Grid.rowHeight, 19);
   // A font that measures nothing on a tiny screen still gives a grid.
   compute_grid({0, 0, 10, 10}, 0, TkTextMetrics{0, 0, 0}, 0);
-  EXPECT_EQ(g_grid.rowHeight, 1);
-  EXPECT_EQ(g_grid.columnWidth, 1);
-  EXPECT_TRUE(g_grid.lowResolution);
+  EXPECT_EQ(Grid.rowHeight, 1);
+  EXPECT_EQ(Grid.columnWidth, 1);
+  EXPECT_TRUE(Grid.lowResolution);
   for (auto [columns, width] : {std::pair{50, 42}, {15, 10}, {200, 100}}) EXPECT_EQ(context_width(columns), width);
 }
 
@@ -93,7 +93,7 @@ TEST_F(Checker, DocumentWindowsAreTitledByWhatTheyShowWithTheNameCut) {
                {11, "Document Summary for ABCDEFGH.DOC"},
                {18, "Count categories for ABCDEFGH.DOC"}};
   for (const Case& c : cases) {
-    g_shell.displayMode = c.mode;
+    Shell.displayMode = c.mode;
     TkWin w = build_window(kDocumentWindow, "ABCDEFGH.DOCUMENT");
     ASSERT_NE(w, 0);
     char title[80];

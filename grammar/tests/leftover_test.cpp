@@ -15,7 +15,7 @@ TEST_F(Checker, AnExitInTheMiddleOfACheckDeletesTheUnfinishedOutput) {
   EXPECT_EXIT(
       {
         Start({"-I", Doc("REPORT.TXT"), "-P", PrfFor(7), "-G"});
-        if (g_shell.checkState != 0 || !HostExists(Doc("REPORT.$$g"))) std::_Exit(3);
+        if (Shell.checkState != 0 || !HostExists(Doc("REPORT.$$g"))) std::_Exit(3);
         std::exit(1);
       },
       ::testing::ExitedWithCode(1), "");
@@ -31,7 +31,7 @@ TEST_F(Checker, AnOutputADeadRunLeftIsReplacedWithoutAQuestion) {
     boxes.clear();
     ASSERT_TRUE(Start({"-I", Doc("REPORT.TXT"), "-P", PrfFor(7), "-G"}));
     EXPECT_FALSE(Shown("already exists"));
-    EXPECT_EQ(g_shell.checkState, 0) << "the check runs";
+    EXPECT_EQ(Shell.checkState, 0) << "the check runs";
     answers = {'Y'};
     Command(258);
     EXPECT_EQ(Get(Doc("REPORT.gbk")), kDoc);
@@ -49,7 +49,7 @@ TEST_F(Checker, AnOutputTheUserNamedIsAskedAboutBeforeItIsReplaced) {
   ASSERT_TRUE(Start({"-I", Doc("REPORT.TXT"), "-O", Doc("OUT.TXT"), "-P", PrfFor(7), "-G"}));
   EXPECT_TRUE(Shown("Output file C:\\DOCS\\OUT.TXT already exists. Overwrite it?"));
   EXPECT_EQ(Get(Doc("OUT.TXT")), "mine");
-  EXPECT_EQ(g_shell.check, 0);
+  EXPECT_EQ(Shell.check, 0);
 }
 
 }  // namespace

@@ -18,9 +18,9 @@ class LongWord : public SentenceFixture {
     Open(text);
     std::ostringstream out;
     for (int n, guard = 0; (n = tokenize_sentence()) != 0 && guard < 100; ++guard) {
-      EXPECT_EQ(g_sentence.tokens[std::size_t(std::abs(n))].type, kEndOfTokens);
-      types.push_back(g_sentence.tokens[0].type);
-      for (int i = 0; i < std::abs(n); ++i) out << g_sentence.text_of(i) << ' ';
+      EXPECT_EQ(Sentence.tokens[std::size_t(std::abs(n))].type, kEndOfTokens);
+      types.push_back(Sentence.tokens[0].type);
+      for (int i = 0; i < std::abs(n); ++i) out << Sentence.text_of(i) << ' ';
       out << "| ";
     }
     return out.str();
@@ -48,9 +48,9 @@ TEST_F(LongWord, ALongWordIsCountedWholeAndItsTypeComesFromWhatTheBufferHolds) {
   Open("Go. " + std::string(20000, 'a') + "ed here.");
   ASSERT_EQ(tokenize_sentence(), 2);
   ASSERT_EQ(tokenize_sentence(), -1);
-  const Token& t = g_sentence.tokens[0];
+  const Token& t = Sentence.tokens[0];
   EXPECT_EQ(t.length, 20002) << "the whole length is kept";
-  EXPECT_EQ(std::strlen(g_sentence.text_of(0)), 512u) << "the text is cut at the buffer's end";
+  EXPECT_EQ(std::strlen(Sentence.text_of(0)), 512u) << "the text is cut at the buffer's end";
   // The cut text ends in "a": the ending rules see what the buffer holds.
   EXPECT_EQ(t.type & ~kFound, kNoun);
 }
@@ -64,10 +64,10 @@ TEST_F(Checker, TheRunsWithoutInteractionReadPastAWordLongerThanTheBuffer) {
     Put(Doc("LONG.TXT"), text);
     ASSERT_TRUE(Start({"-I", Doc("LONG.TXT"), "-P", PrfFor(7)}));
     Command(command);
-    EXPECT_EQ(g_shell.checkState, 1);
+    EXPECT_EQ(Shell.checkState, 1);
     // The long word's sentence ends with it, counted whole.
-    EXPECT_EQ(g_totals.words, 13u);
-    EXPECT_EQ(g_totals.letters, 20038u);
+    EXPECT_EQ(DocumentTotals.words, 13u);
+    EXPECT_EQ(DocumentTotals.letters, 20038u);
     if (command != 772) {
       ASSERT_EQ(finish_document(), 0);
       std::string marked = Get(Doc("LONG.TXT"));

@@ -15,17 +15,17 @@ namespace {
 TEST_F(Checker, AMarkInTheContextShowsTheBracketItsEscapeStandsFor) {
   Put(Doc("NOTE.VLM"), "[doc]\r\n[edoc]\r\nThe dog runs. The cat sleeps in in the sun.\r\n\r\n");
   ASSERT_TRUE(Start({"-I", Doc("NOTE.VLM"), "-P", PrfFor(0), "-G"}));
-  ASSERT_EQ(g_shell.checkState, 0);
-  ASSERT_EQ(g_driver.problem.ruleClass, 20);
-  g_driver.problem.advice = "Caf\xE9 [sic]";
-  PostMessage(g_advice.dialog, WM_COMMAND, WPARAM(4), 0);  // Mark
+  ASSERT_EQ(Shell.checkState, 0);
+  ASSERT_EQ(Driver.problem.ruleClass, 20);
+  Driver.problem.advice = "Caf\xE9 [sic]";
+  PostMessage(Advice.dialog, WM_COMMAND, WPARAM(4), 0);  // Mark
   tk_pump();
   layout_context_lines(false, 0);
   std::string context;
-  for (int n = 0; n < int(g_display.lines.size()); ++n) context += context_line_text(n);
+  for (int n = 0; n < int(Display.lines.size()); ++n) context += context_line_text(n);
   EXPECT_NE(context.find("[#Caf\xE9 [sic]#]in in"), std::string::npos) << context;
-  while (g_advice.dialog && g_shell.checkState == 0) {
-    PostMessage(g_advice.dialog, WM_COMMAND, WPARAM(1), 0);
+  while (Advice.dialog && Shell.checkState == 0) {
+    PostMessage(Advice.dialog, WM_COMMAND, WPARAM(1), 0);
     tk_pump();
   }
   ASSERT_EQ(finish_document(), 0);
@@ -46,7 +46,7 @@ TEST_F(Checker, AMarkingRunClosesItsSummaryFile) {
   Put(prf, bytes);
   ASSERT_TRUE(Start({"-I", Doc("MANY.TXT"), "-P", prf}));
   Command(770);
-  ASSERT_EQ(g_shell.checkState, 1);
+  ASSERT_EQ(Shell.checkState, 1);
   std::string summary = Get(Doc("MANY.sum"));
   EXPECT_GT(summary.size(), 512u);
   EXPECT_NE(summary.find("Summary for C:\\DOCS\\MANY.TXT"), std::string::npos);

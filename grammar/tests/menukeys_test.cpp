@@ -11,15 +11,15 @@ TEST_F(Checker, KeyboardMenusWorkWhileTheStatisticsWindowIsOpen) {
   Put(Doc("GOOD.TXT"), "The dog runs home. It is late.\n");
   ASSERT_TRUE(Start({"-I", Doc("GOOD.TXT"), "-P", PrfFor(7)}));
   Command(772);  // Statistics Only
-  ASSERT_EQ(g_shell.checkState, 1);
+  ASSERT_EQ(Shell.checkState, 1);
   Command(1282);  // Document Statistics, with the focus
-  ASSERT_NE(g_shell.statistics, 0);
-  ASSERT_EQ(tk_focus_window(), g_shell.statistics);
+  ASSERT_NE(Shell.statistics, 0);
+  ASSERT_EQ(tk_focus_window(), Shell.statistics);
   Menu('S', 'S');  // Statistics, Hide Document Statistics
-  EXPECT_EQ(g_shell.statistics, 0);
+  EXPECT_EQ(Shell.statistics, 0);
 
   Command(1282);
-  ASSERT_NE(g_shell.statistics, 0);
+  ASSERT_NE(Shell.statistics, 0);
   // A click in the task window beside the statistics window.
   RECT client = tk_client_rect(tk_task_window());
   POINT at = {client.right - 4, client.bottom - 4};
@@ -32,7 +32,7 @@ TEST_F(Checker, KeyboardMenusWorkWhileTheStatisticsWindowIsOpen) {
   Menu('F', 'B');  // File, About
   EXPECT_TRUE(Shown("Syntelle"));
   Menu('S', 'S');
-  EXPECT_EQ(g_shell.statistics, 0);
+  EXPECT_EQ(Shell.statistics, 0);
 }
 
 }  // namespace

@@ -10,15 +10,15 @@ class Parsing : public SentenceFixture {
  protected:
   // The first sentence of the text, parsed: "word/type" with "'" after a
   // marked token; the parser's result.
-  std::string Parse(const std::string& text, int* result = nullptr) {
+  std::string ParseText(const std::string& text, int* result = nullptr) {
     Open(text);
     EXPECT_GT(tokenize_sentence(), 0);
     int r = parse_sentence();
     if (result) *result = r;
     std::ostringstream out;
-    for (int i = 0; i < g_sentence.count; ++i) {
-      const Token& t = g_sentence.tokens[std::size_t(i)];
-      out << (i ? " " : "") << g_sentence.text_of(i) << "/" << (t.type >= 0 ? t.type & ~kFound : t.type)
+    for (int i = 0; i < Sentence.count; ++i) {
+      const Token& t = Sentence.tokens[std::size_t(i)];
+      out << (i ? " " : "") << Sentence.text_of(i) << "/" << (t.type >= 0 ? t.type & ~kFound : t.type)
           << (t.mark ? "'" : "");
     }
     return out.str();
@@ -42,21 +42,21 @@ TEST_F(Parsing, TypesPhrasesSubjectAndVerb) {
       {"He walked into the house.", "he/1024 walked/16 into/2048' the/-16' house/1' ./-112", 0, 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Parse(c.text), c.parsed) << c.text;
-    EXPECT_EQ(g_parse.subject, c.subject) << c.text;
-    EXPECT_EQ(g_parse.mainVerb, c.verb) << c.text;
+    EXPECT_EQ(ParseText(c.text), c.parsed) << c.text;
+    EXPECT_EQ(Parse.subject, c.subject) << c.text;
+    EXPECT_EQ(Parse.mainVerb, c.verb) << c.text;
   }
   // An unknown word where the verb could be: the result is 0.
   int result = 1;
-  Parse("The cat sat on the mat.", &result);
+  ParseText("The cat sat on the mat.", &result);
   EXPECT_EQ(result, 1);
-  Parse("The cat zindled quickly home.", &result);  // typed past by its ending
+  ParseText("The cat zindled quickly home.", &result);  // typed past by its ending
   EXPECT_EQ(result, 1);
-  Parse("The cats blarg the dog.", &result);
+  ParseText("The cats blarg the dog.", &result);
   EXPECT_EQ(result, 0);
   // Every walk stays within the sentence: one token, and a lone mark.
-  EXPECT_EQ(Parse("Run"), "run/1 /-111");
-  EXPECT_EQ(Parse(")"), ")/-103 /-111");
+  EXPECT_EQ(ParseText("Run"), "run/1 /-111");
+  EXPECT_EQ(ParseText(")"), ")/-103 /-111");
 }
 
 TEST_F(Parsing, ClassTestsOnParsedSentences) {
@@ -104,18 +104,18 @@ TEST_F(Parsing, ClassTestsOnParsedSentences) {
       {"The dog ran.", 2, 'z', 0},
   };
   for (const Case& c : cases) {
-    Parse(c.text);
+    ParseText(c.text);
     EXPECT_EQ(class_test(c.position, c.letter), c.result) << c.text << " " << c.position << " " << c.letter;
   }
   // "r" makes "up" a preposition or adverb and "ran" an adverb; "z" makes
   // the word before a pronoun.
-  Parse("He ran up, then left.");
+  ParseText("He ran up, then left.");
   class_test(2, 'r');
-  EXPECT_EQ(g_sentence.tokens[1].type, kAdverb);
-  EXPECT_EQ(g_sentence.tokens[2].type & ~kFound, kPreposition | kAdverb);
-  Parse("The dog ran.");
+  EXPECT_EQ(Sentence.tokens[1].type, kAdverb);
+  EXPECT_EQ(Sentence.tokens[2].type & ~kFound, kPreposition | kAdverb);
+  ParseText("The dog ran.");
   class_test(2, 'z');
-  EXPECT_EQ(g_sentence.tokens[1].type, kPronoun);
+  EXPECT_EQ(Sentence.tokens[1].type, kPronoun);
 }
 
 TEST_F(Parsing, TheSubjectOfAVerb) {
@@ -133,7 +133,7 @@ TEST_F(Parsing, TheSubjectOfAVerb) {
       {"Some run.", 1, -1, -1},       // a number-neutral quantifier
   };
   for (const Case& c : cases) {
-    Parse(c.text);
+    ParseText(c.text);
     Subject s = find_subject(c.verb);
     EXPECT_EQ(s.position, c.subject) << c.text;
     EXPECT_EQ(s.number, c.number) << c.text;
@@ -151,8 +151,8 @@ std::vector<Found> g_found;
 // Each token's checks; the reports as message ids by their text.
 std::vector<Found> RunChecks() {
   g_found.clear();
-  g_checks.reset();
-  g_checks.report = [](int first, int count, int, std::string_view advice, std::string_view replacement, bool) {
+  reset_checks();
+  Checks.report = [](int first, int count, int, std::string_view advice, std::string_view replacement, bool) {
     // The message whose fixed parts stand in the advice in their order.
     int id = 0;
     for (int m = 6101; m <= 6205 && !id; m = m == 6126 ? 6201 : m + 1) {
@@ -172,7 +172,7 @@ std::vector<Found> RunChecks() {
     g_found.push_back({id, first, count, std::string(replacement)});
     return true;
   };
-  for (int a = 0; a < g_sentence.count; ++a) run_grammar_checks(a, g_sentence.count - a);
+  for (int a = 0; a < Sentence.count; ++a) run_grammar_checks(a, Sentence.count - a);
   return g_found;
 }
 
@@ -213,17 +213,17 @@ TEST_F(Parsing, BuiltInChecks) {
       {"This is the house he lived in.", {}},  // a verb form before the preposition
   };
   for (const Case& c : cases) {
-    Parse(c.text);
+    ParseText(c.text);
     std::vector<int> ids;
     for (const Found& f : RunChecks()) ids.push_back(f.id);
     EXPECT_EQ(ids, c.ids) << c.text;
   }
   // The article is replaced; the split infinitive's range runs from "to".
-  Parse("He ate a apple.");
+  ParseText("He ate a apple.");
   ASSERT_EQ(RunChecks().size(), 1u);
   EXPECT_EQ(g_found[0].replacement, "an");
   EXPECT_EQ(g_found[0].first, 2);
-  Parse("We want to boldly go.");
+  ParseText("We want to boldly go.");
   ASSERT_EQ(RunChecks().size(), 1u);
   EXPECT_EQ(g_found[0].first, 2);
   EXPECT_EQ(g_found[0].count, 3);

@@ -67,7 +67,7 @@ class PreferenceDialogs : public Checker {
 
  private:
   static void Tick(HWND, UINT, UINT, DWORD) {
-    if (steps_.empty() || BoxVisible() || g_help.textDialog) return;
+    if (steps_.empty() || BoxVisible() || Help.textDialog) return;
     struct Find {
       static BOOL Dialog(HWND h, LPARAM lParam) {
         if (!IsWindowVisible(h) || !GetDlgItem(h, control_)) return TRUE;
@@ -89,8 +89,8 @@ class PreferenceDialogs : public Checker {
 
 TEST_F(PreferenceDialogs, OptionsRefuseUnreasonableCharactersAndLengths) {
   ASSERT_TRUE(Start({"-P", PrfFor(0)}));
-  g_prefs.prefs.options[kOptWritingStyle] = 1;
-  g_prefs.prefs.options[kOptMarkingChar] = '#';
+  Preferences.prefs.options[kOptWritingStyle] = 1;
+  Preferences.prefs.options[kOptMarkingChar] = '#';
   std::vector<std::string> said;
   auto set = [](int id, const char* text) { return [=](HWND d) { SetDlgItemText(d, id, text); }; };
   auto ok = [](HWND d) { Click(d, IDOK); };
@@ -114,14 +114,14 @@ TEST_F(PreferenceDialogs, OptionsRefuseUnreasonableCharactersAndLengths) {
   EXPECT_NE(said[3].find("Invalid entry for long sentence length."), std::string::npos) << said[3];
   EXPECT_NE(said[4].find("Invalid entry for long sentence length."), std::string::npos) << said[4];
   EXPECT_NE(said[5].find("Invalid entry for short sentence length."), std::string::npos) << said[5];
-  const std::uint8_t* o = g_prefs.prefs.options;
+  const std::uint8_t* o = Preferences.prefs.options;
   EXPECT_EQ(o[kOptIgnoreBlock], '|');
   EXPECT_EQ(o[kOptMarkingChar], 0);
   EXPECT_EQ(o[kOptLongSentence], 25);
   EXPECT_EQ(o[kOptShortSentence], 9);
   EXPECT_EQ(o[kOptDosNames], 0) << "box 24 is option 15";
   EXPECT_EQ(o[kOptWritingStyle], 0) << "a changed length makes the style Custom";
-  EXPECT_TRUE(g_prefs.changed);
+  EXPECT_TRUE(Preferences.changed);
 
   // With no marking character set before, an empty field says nothing.
   Since();
@@ -131,11 +131,11 @@ TEST_F(PreferenceDialogs, OptionsRefuseUnreasonableCharactersAndLengths) {
 
 TEST_F(PreferenceDialogs, RuleClassesOfEditionANeverShowTheirThreeClasses) {
   ASSERT_TRUE(Start({"-P", PrfFor(0)}));
-  g_prefs.edition = 'A';
-  g_prefs.prefs.options[kOptWritingStyle] = 1;
+  Preferences.edition = 'A';
+  Preferences.prefs.options[kOptWritingStyle] = 1;
   // The names are the rule dictionary's; one without a name shows its number.
-  g_ruleNames.classes[20] = "Doubled Words";
-  g_ruleNames.classes[21].clear();
+  RuleNames.classes[20] = "Doubled Words";
+  RuleNames.classes[21].clear();
   std::vector<std::string> shown;
   Dialog(1027, 104,
          {[&](HWND d) {
@@ -151,10 +151,10 @@ TEST_F(PreferenceDialogs, RuleClassesOfEditionANeverShowTheirThreeClasses) {
           [](HWND d) { Click(d, IDOK); }});
   EXPECT_EQ(shown, (std::vector<std::string>{"Quotes and Brackets", "Capitalization", "Doubled Words", "Class 21",
                                              "Punctuation Spacing", "Commas", "Hyphenation", "Number Style", "Numbers"}));
-  for (int c : {23, 33, 38}) EXPECT_EQ(g_prefs.prefs.ruleClasses[c], 0) << c;
-  EXPECT_EQ(g_prefs.prefs.ruleClasses[20], 0);
-  EXPECT_EQ(g_prefs.prefs.options[kOptWritingStyle], 0);
-  g_ruleNames.reset();
+  for (int c : {23, 33, 38}) EXPECT_EQ(Preferences.prefs.ruleClasses[c], 0) << c;
+  EXPECT_EQ(Preferences.prefs.ruleClasses[20], 0);
+  EXPECT_EQ(Preferences.prefs.options[kOptWritingStyle], 0);
+  reset_rule_names();
 }
 
 TEST_F(PreferenceDialogs, StylesColorsAndHelpOnTheNextItem) {
@@ -162,7 +162,7 @@ TEST_F(PreferenceDialogs, StylesColorsAndHelpOnTheNextItem) {
   ASSERT_TRUE(Start({"-P", PrfFor(0)}));
   // Proposal shows only with edition E; OK applies the style chosen.
   for (char edition : {char(0), 'E'}) {
-    g_prefs.edition = edition;
+    Preferences.edition = edition;
     bool proposal = false;
     Dialog(1026, 10, {[&](HWND d) {
                         proposal = IsWindowVisible(GetDlgItem(d, 10));
@@ -170,9 +170,9 @@ TEST_F(PreferenceDialogs, StylesColorsAndHelpOnTheNextItem) {
                         Click(d, IDOK);
                       }});
     EXPECT_EQ(proposal, edition == 'E');
-    EXPECT_EQ(g_prefs.prefs.options[kOptWritingStyle], 3);
+    EXPECT_EQ(Preferences.prefs.options[kOptWritingStyle], 3);
   }
-  g_prefs.edition = 'A';
+  Preferences.edition = 'A';
   std::string title;
   Dialog(1030, 888, {[&](HWND d) {
                        title = TextOf(d, 888);
@@ -180,12 +180,12 @@ TEST_F(PreferenceDialogs, StylesColorsAndHelpOnTheNextItem) {
                        Click(d, IDOK);
                      }});
   EXPECT_EQ(title, "Screen Colours");
-  EXPECT_EQ(g_prefs.prefs.colorScheme, 7);
+  EXPECT_EQ(Preferences.prefs.colorScheme, 7);
 
   // "?" then a box: help on the box's topic, OK and Cancel back again.
   std::string topic;
   UINT closer = SetTimer(0, 0, 5, [](HWND, UINT, UINT, DWORD) {
-    if (g_help.textDialog) PostMessage(g_help.textDialog, WM_COMMAND, IDCANCEL, 0);
+    if (Help.textDialog) PostMessage(Help.textDialog, WM_COMMAND, IDCANCEL, 0);
   });
   bool greyed = false, back = false;
   Dialog(1025, 14, {[](HWND d) { Click(d, 23); },
@@ -194,7 +194,7 @@ TEST_F(PreferenceDialogs, StylesColorsAndHelpOnTheNextItem) {
                       Click(d, 25);
                     },
                     [&](HWND d) {
-                      topic = g_help.topic;
+                      topic = Help.topic;
                       back = IsWindowEnabled(GetDlgItem(d, IDOK)) && !IsWindowVisible(GetDlgItem(d, 999));
                       Click(d, IDCANCEL);
                     }});
@@ -207,7 +207,7 @@ TEST_F(PreferenceDialogs, StylesColorsAndHelpOnTheNextItem) {
 TEST_F(PreferenceDialogs, TheDocumentPathIsCheckedAndDropsTheSelectedDocument) {
   Put(Doc("R.VLM"), "x");
   ASSERT_TRUE(Start({"-I", Doc("R.VLM"), "-P", PrfFor(0)}));
-  ASSERT_TRUE(g_shell.documentSelected);
+  ASSERT_TRUE(Shell.documentSelected);
   auto path = [](const char* text) {
     return [=](HWND d) {
       SetDlgItemText(d, 8, text);
@@ -226,19 +226,19 @@ TEST_F(PreferenceDialogs, TheDocumentPathIsCheckedAndDropsTheSelectedDocument) {
             Click(d, IDOK);
           }});
   EXPECT_EQ(said, (std::vector<bool>{true, true, true}));
-  EXPECT_STREQ(g_prefs.prefs.documentPath, "C:\\DOCS\\");
-  EXPECT_STREQ(g_prefs.prefs.wp.extension, "TXT");
-  EXPECT_FALSE(g_shell.documentSelected);
+  EXPECT_STREQ(Preferences.prefs.documentPath, "C:\\DOCS\\");
+  EXPECT_STREQ(Preferences.prefs.wp.extension, "TXT");
+  EXPECT_FALSE(Shell.documentSelected);
   EXPECT_EQ(std::string(Get(C("SNT/FORMAT.PRF")).substr(595 + 62, 3)), "TXT") << "the word-processor part is written";
 }
 
 TEST_F(PreferenceDialogs, AWordProcessorNotSupportedKeepsTheDialogAndCancelPutsItBack) {
   std::filesystem::copy_file(std::filesystem::path(VLM_PROGRAM_DIR) / "snt.hlp", C("SNT/snt.hlp"));
   ASSERT_TRUE(Start({"-P", PrfFor(1)}));
-  ASSERT_FALSE(g_prefs.prefs.wp.supported);
-  std::string name = g_prefs.prefs.wp.name, help;
+  ASSERT_FALSE(Preferences.prefs.wp.supported);
+  std::string name = Preferences.prefs.wp.name, help;
   UINT closer = SetTimer(0, 0, 5, [](HWND, UINT, UINT, DWORD) {
-    if (g_help.textDialog) PostMessage(g_help.textDialog, WM_COMMAND, IDCANCEL, 0);
+    if (Help.textDialog) PostMessage(Help.textDialog, WM_COMMAND, IDCANCEL, 0);
   });
   Dialog(1029, 8,
          {[](HWND d) {
@@ -247,14 +247,14 @@ TEST_F(PreferenceDialogs, AWordProcessorNotSupportedKeepsTheDialogAndCancelPutsI
           },
           [](HWND d) { Click(d, 6); },
           [&](HWND d) {
-            help = g_help.topic;
+            help = Help.topic;
             Click(d, IDCANCEL);
           }});
   KillTimer(0, closer);
   EXPECT_TRUE(Shown(name + " is not supported in this release."));
   EXPECT_EQ(help, "set default document path") << "the request names the sub-topic: set default document path b";
-  EXPECT_EQ(std::string(g_prefs.prefs.wp.name), name);
-  EXPECT_NE(std::string(g_prefs.prefs.wp.extension), "ZZZ");
+  EXPECT_EQ(std::string(Preferences.prefs.wp.name), name);
+  EXPECT_NE(std::string(Preferences.prefs.wp.extension), "ZZZ");
 }
 
 TEST_F(PreferenceDialogs, ChoosingTheDocumentAndTheOutput) {
@@ -283,29 +283,29 @@ TEST_F(PreferenceDialogs, ChoosingTheDocumentAndTheOutput) {
   Command(257);
   EXPECT_TRUE(Shown("Could not find C:\\DOCS\\GONE.VLM"));
   EXPECT_TRUE(Shown("LOCKED.VLM is a read-only file."));
-  EXPECT_EQ(g_shell.inputName, "C:\\DOCS\\LOCKED.VLM");
-  EXPECT_FALSE(g_shell.writingAllowed);
+  EXPECT_EQ(Shell.inputName, "C:\\DOCS\\LOCKED.VLM");
+  EXPECT_FALSE(Shell.writingAllowed);
   for (int id : {769, 770, 771, 260}) EXPECT_FALSE(tk_menu_enabled(id)) << id;
 
   files = {"C:\\DOCS\\R.VLM"};
   Command(257);
-  EXPECT_TRUE(g_shell.writingAllowed);
-  EXPECT_EQ(g_shell.displayMode, 6);
+  EXPECT_TRUE(Shell.writingAllowed);
+  EXPECT_EQ(Shell.displayMode, 6);
   // The document by another spelling as the output is backup mode; the
   // document is not touched.
   std::filesystem::create_symlink("R.VLM", Doc("LINK.VLM"));
   for (const char* same : {"C:\\DOCS\\..\\DOCS\\r.vlm", "C:\\DOCS\\LINK.VLM"}) {
-    g_shell.outputName = "C:\\DOCS\\X.VLM";
-    g_shell.outputNamed = true;
+    Shell.outputName = "C:\\DOCS\\X.VLM";
+    Shell.outputNamed = true;
     files = {same};
     Command(260);
-    EXPECT_FALSE(g_shell.outputNamed) << same;
-    EXPECT_TRUE(g_shell.outputName.empty()) << same;
+    EXPECT_FALSE(Shell.outputNamed) << same;
+    EXPECT_TRUE(Shell.outputName.empty()) << same;
   }
   files = {"C:\\DOCS\\OUT.VLM"};
   Command(260);
-  EXPECT_TRUE(g_shell.outputNamed);
-  EXPECT_EQ(g_shell.outputName, "C:\\DOCS\\OUT.VLM");
+  EXPECT_TRUE(Shell.outputNamed);
+  EXPECT_EQ(Shell.outputName, "C:\\DOCS\\OUT.VLM");
   EXPECT_EQ(Get(Doc("R.VLM")), "text");
 }
 
@@ -322,20 +322,20 @@ TEST_F(PreferenceDialogs, LoadingAndSavingPreferenceFiles) {
 
   // Not a .PRF: asked again. An older version keeps the session going
   // with its own preferences.
-  g_prefs.prefs.options[kOptLongSentence] = 21;
+  Preferences.prefs.options[kOptLongSentence] = 21;
   files = {"C:\\DOCS\\MY.TXT", "C:\\DOCS\\OLD.PRF"};
   Command(262);
   EXPECT_TRUE(Shown("Syntelle requires that preferences files have .PRF extensions"));
   EXPECT_TRUE(Shown("Preferences file created by older version"));
   EXPECT_TRUE(tk_running());
-  EXPECT_EQ(g_prefs.prfName, "C:\\SNT\\FORMAT.prf");
-  EXPECT_EQ(g_prefs.prefs.options[kOptLongSentence], 21);
+  EXPECT_EQ(Preferences.prfName, "C:\\SNT\\FORMAT.prf");
+  EXPECT_EQ(Preferences.prefs.options[kOptLongSentence], 21);
 
   files = {"C:\\DOCS\\MINE.PRF"};
   Command(262);
-  EXPECT_EQ(g_prefs.prfName, "C:\\DOCS\\MINE.PRF");
-  EXPECT_STREQ(g_prefs.prefs.idMessage, "Mine");
-  EXPECT_FALSE(g_prefs.changed);
+  EXPECT_EQ(Preferences.prfName, "C:\\DOCS\\MINE.PRF");
+  EXPECT_STREQ(Preferences.prefs.idMessage, "Mine");
+  EXPECT_FALSE(Preferences.changed);
 
   // Saving under the current file by another name of it writes in place.
   std::filesystem::create_symlink("MINE.PRF", Doc("ALIAS.PRF"));
@@ -344,14 +344,14 @@ TEST_F(PreferenceDialogs, LoadingAndSavingPreferenceFiles) {
   Command(263);
   std::string saved = Get(Doc("MINE.PRF"));
   ASSERT_EQ(saved.size(), 947u) << "never copied onto itself";
-  EXPECT_EQ(g_prefs.prfName, "C:\\DOCS\\MINE.PRF");
+  EXPECT_EQ(Preferences.prfName, "C:\\DOCS\\MINE.PRF");
   EXPECT_EQ(saved.substr(42, 11), std::string("Mine again\0", 11));
 
   // A new name takes a copy that becomes the current file.
   files = {"C:\\DOCS\\COPY.PRF"};
   inputs = {"The copy"};
   Command(263);
-  EXPECT_EQ(g_prefs.prfName, "C:\\DOCS\\COPY.PRF");
+  EXPECT_EQ(Preferences.prfName, "C:\\DOCS\\COPY.PRF");
   EXPECT_EQ(Get(Doc("COPY.PRF")).substr(42, 9), std::string("The copy\0", 9));
   EXPECT_EQ(Get(Doc("MINE.PRF")), saved);
 
@@ -361,7 +361,7 @@ TEST_F(PreferenceDialogs, LoadingAndSavingPreferenceFiles) {
   Command(263);
   EXPECT_TRUE(Shown("Can't find input preferences file."));
   EXPECT_TRUE(tk_running());
-  EXPECT_EQ(g_prefs.prfName, "C:\\DOCS\\COPY.PRF");
+  EXPECT_EQ(Preferences.prfName, "C:\\DOCS\\COPY.PRF");
 }
 
 }  // namespace

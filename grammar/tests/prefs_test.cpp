@@ -46,8 +46,8 @@ TEST_F(Checker, TheShippedPreferenceFileHoldsEachFieldAtItsOffset) {
 
   // The checker reads the same values.
   ASSERT_TRUE(Start({}));
-  const Preferences& p = g_prefs.prefs;
-  EXPECT_EQ(g_prefs.prfName, "C:\\SNT\\snt.prf");
+  const PreferenceFile& p = Preferences.prefs;
+  EXPECT_EQ(Preferences.prfName, "C:\\SNT\\snt.prf");
   EXPECT_STREQ(p.idMessage, "Syntelle standard preferences");
   EXPECT_EQ(p.wp.format(), 45);
   EXPECT_EQ(p.options[kOptMarkingChar], '#');
@@ -63,11 +63,11 @@ TEST_F(Checker, WritingChangesOnlyTheFieldsTheCheckerOwns) {
   b[41] = 'A';
   Put(C("SNT/COUNT.PRF"), b);
   ASSERT_TRUE(Start({"-P", C("SNT/COUNT.PRF")}));
-  std::snprintf(g_prefs.prefs.idMessage, 32, "%s", "mine");
-  g_prefs.prefs.options[kOptLongSentence] = 44;
-  g_prefs.changed = true;
+  std::snprintf(Preferences.prefs.idMessage, 32, "%s", "mine");
+  Preferences.prefs.options[kOptLongSentence] = 44;
+  Preferences.changed = true;
   ASSERT_TRUE(write_preference_file());
-  EXPECT_FALSE(g_prefs.changed);
+  EXPECT_FALSE(Preferences.changed);
   std::string after = Get(C("SNT/COUNT.PRF"));
   ASSERT_EQ(after.size(), 947u);
   EXPECT_EQ(after.substr(0, 42), b.substr(0, 42));
@@ -80,9 +80,9 @@ TEST_F(Checker, WritingChangesOnlyTheFieldsTheCheckerOwns) {
 
   // A file that cannot be written keeps the changes for another try.
   ::chmod(C("SNT/COUNT.PRF").c_str(), 0444);
-  g_prefs.changed = true;
+  Preferences.changed = true;
   EXPECT_FALSE(write_preference_file());
-  EXPECT_TRUE(g_prefs.changed);
+  EXPECT_TRUE(Preferences.changed);
 }
 
 TEST_F(Checker, AShortFileLoadsWithItsStringsEndedAndItsLengthsInRange) {
@@ -91,7 +91,7 @@ TEST_F(Checker, AShortFileLoadsWithItsStringsEndedAndItsLengthsInRange) {
   b[278 + kOptLongSentence] = char(255);
   Put(C("SNT/SHORT.PRF"), b);
   ASSERT_TRUE(Start({"-P", C("SNT/SHORT.PRF")}));
-  const Preferences& p = g_prefs.prefs;
+  const PreferenceFile& p = Preferences.prefs;
   EXPECT_EQ(strnlen(p.idMessage, 32), 31u);
   EXPECT_EQ(strnlen(p.spellingDir, 32), 31u);
   EXPECT_STREQ(p.documentPath, "C:\\SNT\\") << "a path that cannot be made current is replaced";
@@ -123,42 +123,42 @@ TEST_F(Checker, ThePreferenceFileAndTheCheckersDirectory) {
   for (const Case& c : cases) {
     setenv("SNTWTRB", c.sntwtrb, 1);
     DosEnvironmentReload();
-    g_prefs.reset();
+    reset_preferences();
     ASSERT_TRUE(read_switches_and_paths(0, nullptr));
-    EXPECT_EQ(g_prefs.dictionaryName, c.dictionary);
-    EXPECT_EQ(g_prefs.dataName.substr(g_prefs.dataName.size() - 7), "snt.Wps");
+    EXPECT_EQ(Preferences.dictionaryName, c.dictionary);
+    EXPECT_EQ(Preferences.dataName.substr(Preferences.dataName.size() - 7), "snt.Wps");
   }
   // A directory that would make the checker's names too long is refused.
   setenv("SNTWTRB", ("C:\\" + std::string(73, 'D')).c_str(), 1);
   DosEnvironmentReload();
-  g_prefs.reset();
+  reset_preferences();
   EXPECT_FALSE(read_switches_and_paths(0, nullptr));
   EXPECT_TRUE(Shown("longer than 79 characters"));
   setenv("SNTWTRB", "C:\\SNT", 1);
   DosEnvironmentReload();
 
   // -P names any extension: the .prf of that name is loaded.
-  g_prefs.reset();
+  reset_preferences();
   std::string args[] = {"-P", "C:\\SNT\\MINE.TXT"};
   ASSERT_TRUE(read_switches_and_paths(2, args));
   ASSERT_TRUE(load_preferences());
-  EXPECT_EQ(g_prefs.prfName, "C:\\SNT\\MINE.prf");
+  EXPECT_EQ(Preferences.prfName, "C:\\SNT\\MINE.prf");
 }
 
 TEST_F(Checker, WordProcessorRecordsLoadByNumberAndARecordBeyondTheListIsRefused) {
   ASSERT_TRUE(read_switches_and_paths(0, nullptr));
-  EXPECT_EQ(count_word_processor_records(g_prefs.dataName), 8);
+  EXPECT_EQ(count_word_processor_records(Preferences.dataName), 8);
   ASSERT_TRUE(load_word_processor(6));
-  EXPECT_STREQ(g_prefs.prefs.wp.name, "Rich Text Format");
-  EXPECT_EQ(g_prefs.prefs.wp.format(), 170);
-  EXPECT_EQ(g_prefs.prefs.classes['{'], 38);
+  EXPECT_STREQ(Preferences.prefs.wp.name, "Rich Text Format");
+  EXPECT_EQ(Preferences.prefs.wp.format(), 170);
+  EXPECT_EQ(Preferences.prefs.classes['{'], 38);
   EXPECT_FALSE(load_word_processor(8));
   EXPECT_TRUE(Shown("Unable to find Word Processor data. Please exit Syntelle and try again."));
-  EXPECT_STREQ(g_prefs.prefs.wp.name, "Rich Text Format") << "nothing read";
+  EXPECT_STREQ(Preferences.prefs.wp.name, "Rich Text Format") << "nothing read";
   // A cut file holds only its whole records.
   std::string wps = Get(C("SNT/snt.Wps"));
   Put(C("SNT/snt.Wps"), wps.substr(0, 352 * 2 + 100));
-  EXPECT_EQ(count_word_processor_records(g_prefs.dataName), 2);
+  EXPECT_EQ(count_word_processor_records(Preferences.dataName), 2);
   EXPECT_FALSE(load_word_processor(2));
   std::filesystem::remove(C("SNT/snt.Wps"));
   EXPECT_FALSE(load_word_processor(0));
@@ -166,7 +166,7 @@ TEST_F(Checker, WordProcessorRecordsLoadByNumberAndARecordBeyondTheListIsRefused
 
   // The word-processor part of the preference file is rewritten in place.
   Put(C("SNT/snt.Wps"), wps);
-  g_prefs.prfName = "C:\\SNT\\SNT.PRF";
+  Preferences.prfName = "C:\\SNT\\SNT.PRF";
   ASSERT_TRUE(load_word_processor(7));
   ASSERT_TRUE(write_word_processor_data());
   std::string b = Get(C("SNT/SNT.PRF"));
@@ -184,25 +184,25 @@ TEST_F(Checker, WritingStylesTurnOffTheirClassesAndKeepTheSpellingClass) {
   auto off = [] {
     std::vector<int> classes;
     for (int i = 10; i <= 60; ++i)
-      if (!g_prefs.prefs.ruleClasses[i]) classes.push_back(i);
+      if (!Preferences.prefs.ruleClasses[i]) classes.push_back(i);
     return classes;
   };
-  g_prefs.prefs.ruleClasses[59] = 0;
+  Preferences.prefs.ruleClasses[59] = 0;
   apply_writing_style(4);
   EXPECT_EQ(off(), (std::vector<int>{18, 24, 25, 26, 27, 31, 32, 36, 38, 40, 43, 44, 54, 58, 59}));
-  EXPECT_EQ(g_prefs.prefs.dictionaries[3], 0);
-  EXPECT_EQ(g_prefs.prefs.options[kOptDosNames], 0);
-  EXPECT_EQ(g_prefs.prefs.options[kOptLongSentence], 30);
+  EXPECT_EQ(Preferences.prefs.dictionaries[3], 0);
+  EXPECT_EQ(Preferences.prefs.options[kOptDosNames], 0);
+  EXPECT_EQ(Preferences.prefs.options[kOptLongSentence], 30);
   EXPECT_STREQ(writing_style_name(), "Fiction");
-  EXPECT_TRUE(g_prefs.styleChanged);
+  EXPECT_TRUE(Preferences.styleChanged);
 
-  g_prefs.edition = 'A';
-  g_prefs.prefs.ruleClasses[59] = 1;
+  Preferences.edition = 'A';
+  Preferences.prefs.ruleClasses[59] = 1;
   apply_writing_style(2);
   EXPECT_EQ(off(), (std::vector<int>{32}));
-  EXPECT_EQ(g_prefs.prefs.options[kOptLongSentence], 33);
-  EXPECT_EQ(g_prefs.prefs.options[kOptShortSentence], 12);
+  EXPECT_EQ(Preferences.prefs.options[kOptLongSentence], 33);
+  EXPECT_EQ(Preferences.prefs.options[kOptShortSentence], 12);
   apply_writing_style(3);
   EXPECT_EQ(off(), (std::vector<int>{26, 32}));
-  EXPECT_EQ(g_prefs.prefs.options[kOptLongSentence], 35);
+  EXPECT_EQ(Preferences.prefs.options[kOptLongSentence], 35);
 }

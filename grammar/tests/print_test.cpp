@@ -42,11 +42,11 @@ class Print : public Checker {
     Put(C("WINDOWS/WIN.INI"), winIni);
   }
   void Click(int id) {
-    PostMessage(g_advice.dialog, WM_COMMAND, WPARAM(id), 0);
+    PostMessage(Advice.dialog, WM_COMMAND, WPARAM(id), 0);
     tk_pump();
   }
   void Finish() {
-    while (g_advice.dialog && g_shell.checkState == 0) Click(1);
+    while (Advice.dialog && Shell.checkState == 0) Click(1);
     abandon_document();
   }
 };
@@ -55,19 +55,19 @@ TEST_F(Print, TheCheckScreenAndThePartsOfSpeechArePrinted) {
   Printer("[windows]\r\ndevice=PDF Writer,VLMPDF,C:\\OUT.PDF\r\n");
   Put(Doc("NOTE.TXT"), "the dog runs. The cat sleeps.\n\n");
   ASSERT_TRUE(Start({"-I", Doc("NOTE.TXT"), "-P", PrfFor(7), "-G"}));
-  ASSERT_EQ(g_shell.checkState, 0);
+  ASSERT_EQ(Shell.checkState, 0);
   refresh_menus();
   EXPECT_EQ(tk_menu_text(268), "Print Error");
   EXPECT_TRUE(tk_menu_enabled(268));
   Command(777);
-  ASSERT_NE(g_shell.parts, 0);
-  int top = g_display.top;
-  int columnWidth = g_grid.columnWidth;
+  ASSERT_NE(Shell.parts, 0);
+  int top = Display.top;
+  int columnWidth = Grid.columnWidth;
   FixTimeForTesting(1'800'000'000);
   Command(268);
   EXPECT_FALSE(Shown("Unable to print"));
-  EXPECT_EQ(g_grid.columnWidth, columnWidth) << "the screen's grid comes back";
-  EXPECT_EQ(g_display.top, top);
+  EXPECT_EQ(Grid.columnWidth, columnWidth) << "the screen's grid comes back";
+  EXPECT_EQ(Display.top, top);
   std::string text = PdfText(C("OUT.PDF"));
   ASSERT_FALSE(text.empty());
   struct Part {
@@ -94,10 +94,10 @@ TEST_F(Print, TheStatisticsShownArePrinted) {
   Put(Doc("NOTE.TXT"), "The dog runs. The cat sleeps in the sun.\n\n");
   ASSERT_TRUE(Start({"-I", Doc("NOTE.TXT"), "-P", PrfFor(7)}));
   Command(772);
-  ASSERT_EQ(g_shell.checkState, 1);
-  if (!g_shell.statistics) Command(1282);
-  ASSERT_NE(g_shell.statistics, 0);
-  ASSERT_EQ(g_shell.displayMode, 8);
+  ASSERT_EQ(Shell.checkState, 1);
+  if (!Shell.statistics) Command(1282);
+  ASSERT_NE(Shell.statistics, 0);
+  ASSERT_EQ(Shell.displayMode, 8);
   refresh_menus();
   EXPECT_EQ(tk_menu_text(268), "Print Statistics");
   Command(268);
@@ -113,8 +113,8 @@ TEST_F(Print, WithoutAPrinterPrintSaysSoAndTheCheckGoesOn) {
   ASSERT_TRUE(Start({"-I", Doc("NOTE.TXT"), "-P", PrfFor(7), "-G"}));
   Command(268);
   EXPECT_TRUE(Shown("Unable to print"));
-  EXPECT_EQ(g_shell.checkState, 0);
-  EXPECT_NE(g_shell.check, 0);
+  EXPECT_EQ(Shell.checkState, 0);
+  EXPECT_NE(Shell.check, 0);
   Finish();
 }
 

@@ -55,12 +55,12 @@ TEST_F(Prose, MarkingPutsEveryProblemIntoTheWrittenDocument) {
     ASSERT_EQ(original.find(c.opening), std::string::npos);
     ASSERT_TRUE(Start({"-I", Doc(c.name), "-P", Prf(c.record, kOptIncludeAdvice)}));
     Command(771);
-    ASSERT_EQ(g_shell.checkState, 1);
+    ASSERT_EQ(Shell.checkState, 1);
     ASSERT_EQ(finish_document(), 0);
     std::string marked = Get(Doc(c.name));
-    EXPECT_GT(g_totals.problemsMarked, 5000u);
-    EXPECT_EQ(g_totals.problemsMarked, g_totals.problemsDetected);
-    EXPECT_EQ(Count(marked, c.opening), long(g_totals.problemsMarked));
+    EXPECT_GT(DocumentTotals.problemsMarked, 5000u);
+    EXPECT_EQ(DocumentTotals.problemsMarked, DocumentTotals.problemsDetected);
+    EXPECT_EQ(Count(marked, c.opening), long(DocumentTotals.problemsMarked));
     EXPECT_EQ(WithoutAdvice(marked), original) << "the text around the marks is as it was";
     tk_close();
   }
@@ -90,8 +90,8 @@ TEST_F(Prose, StatisticsOnlyAgreesWithGnuStyle) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(Start({"-I", Doc(name), "-P", Prf(std::string(name) == "PLAIN.TXT" ? kPlain : 0, kOptStatisticsSummary)}));
     Command(772);
-    ASSERT_EQ(g_shell.checkState, 1);
-    const DocumentTotals& t = g_totals;
+    ASSERT_EQ(Shell.checkState, 1);
+    const DocumentTotalsState& t = DocumentTotals;
     std::string summary = Get(Doc(std::string(name).substr(0, 5) + ".sum"));
     EXPECT_NE(summary.find("Number of words:      " + std::to_string(t.words)), std::string::npos);
     EXPECT_NE(summary.find("Number of sentences:  " + std::to_string(t.sentences)), std::string::npos);

@@ -16,9 +16,9 @@ class DocumentReader : public Checker {
     ASSERT_TRUE(load_word_processor(record));
     if (tweak) tweak();
     set_ignore_block_class();
-    g_shell.inputName = "C:\\DOCS\\IN.DOC";
-    g_shell.outputName = "C:\\DOCS\\OUT.DOC";
-    g_shell.outputNamed = true;
+    Shell.inputName = "C:\\DOCS\\IN.DOC";
+    Shell.outputName = "C:\\DOCS\\OUT.DOC";
+    Shell.outputNamed = true;
     ASSERT_EQ(open_document(true), 0);
     seen.clear();
     for (int c; (c = next_checked_char()) >= 0;) seen += char(c);
@@ -64,7 +64,7 @@ TEST_F(DocumentReader, ADocumentWithoutTheNativeSectionsEndIsRefusedUntouched) {
   Put(Doc("IN.DOC"), "just text");
   ASSERT_TRUE(read_switches_and_paths(0, nullptr));
   ASSERT_TRUE(load_word_processor(kNative));
-  g_shell.inputName = "C:\\DOCS\\IN.DOC";
+  Shell.inputName = "C:\\DOCS\\IN.DOC";
   EXPECT_EQ(open_document(true), -3);
   EXPECT_TRUE(Shown("Required VLM document formatting not found."));
   EXPECT_EQ(Get(Doc("IN.DOC")), "just text");
@@ -96,24 +96,24 @@ TEST_F(DocumentReader, PlainTextIgnoreBlocksTheEndOfTextAndCountedCodes) {
   EXPECT_EQ(seen, "Hello world.\r\nNext line\r\n");
 
   // The ignore block is kept in the output; the checker sees one separator.
-  ReadBack(kPlain, "keep |private notes| this", [] { g_prefs.prefs.options[kOptIgnoreBlock] = '|'; });
+  ReadBack(kPlain, "keep |private notes| this", [] { Preferences.prefs.options[kOptIgnoreBlock] = '|'; });
   EXPECT_EQ(seen, "keep   this");
 
   // A class-12 byte ends the text; what follows is copied at the finish.
-  ReadBack(kPlain, "abc\x03" "def", [] { g_prefs.prefs.classes[3] = 12; });
+  ReadBack(kPlain, "abc\x03" "def", [] { Preferences.prefs.classes[3] = 12; });
   EXPECT_EQ(seen, "abc");
 
   // A byte of the ^Z class ends the text and is written back as itself.
   ReadBack(kPlain, "abc~def", [] {
-    g_prefs.prefs.classes['~'] = 26;
-    g_prefs.prefs.wp.ctrlZEnds = 1;
+    Preferences.prefs.classes['~'] = 26;
+    Preferences.prefs.wp.ctrlZEnds = 1;
   });
   EXPECT_EQ(seen, "abc");
 
   // A count below 2 hides nothing more.
-  ReadBack(kPlain, "ab\x05\x01" "cd", [] { g_prefs.prefs.classes[5] = 30; });
+  ReadBack(kPlain, "ab\x05\x01" "cd", [] { Preferences.prefs.classes[5] = 30; });
   EXPECT_EQ(seen, "abcd");
-  ReadBack(kPlain, "ab\x05\x04xyzcd", [] { g_prefs.prefs.classes[5] = 30; });
+  ReadBack(kPlain, "ab\x05\x04xyzcd", [] { Preferences.prefs.classes[5] = 30; });
   EXPECT_EQ(seen, "abzcd");
 }
 
@@ -121,7 +121,7 @@ TEST_F(DocumentReader, AFormatThatNeedsAConverterIsRefusedUntouched) {
   Put(Doc("IN.DOC"), "converted text");
   ASSERT_TRUE(read_switches_and_paths(0, nullptr));
   ASSERT_TRUE(load_word_processor(5));  // format 320
-  g_shell.inputName = "C:\\DOCS\\IN.DOC";
+  Shell.inputName = "C:\\DOCS\\IN.DOC";
   EXPECT_EQ(open_document(true), -2);
   EXPECT_TRUE(Shown("Problem with conversion program."));
   EXPECT_FALSE(HostExists(Doc("IN.$$g")));
@@ -132,8 +132,8 @@ namespace {
 
 int g_wordFormat;
 void AsWordFormat() {
-  g_prefs.prefs.wp.formatNumber[0] = std::uint8_t(g_wordFormat & 0xFF);
-  g_prefs.prefs.wp.formatNumber[1] = std::uint8_t(g_wordFormat >> 8);
+  Preferences.prefs.wp.formatNumber[0] = std::uint8_t(g_wordFormat & 0xFF);
+  Preferences.prefs.wp.formatNumber[1] = std::uint8_t(g_wordFormat >> 8);
 }
 
 std::string Word353(const std::string& text) {
@@ -154,8 +154,8 @@ TEST_F(DocumentReader, TheWordFamilyIsReadFromItsTextStartToItsEndWithoutWriting
     EXPECT_TRUE(load_word_processor(7));
     g_wordFormat = format;
     AsWordFormat();
-    g_shell.inputName = "C:\\DOCS\\IN.DOC";
-    g_shell.outputNamed = false;
+    Shell.inputName = "C:\\DOCS\\IN.DOC";
+    Shell.outputNamed = false;
     return open_document(write);
   };
   ASSERT_EQ(open(353, Word353("Hello there."), false), 0);

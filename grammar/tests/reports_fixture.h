@@ -13,18 +13,18 @@
 class Reports : public SentenceFixture {
  protected:
   void TearDown() override {
-    g_driver.reset();
-    g_checks.reset();
+    reset_driver();
+    reset_checks();
     SentenceFixture::TearDown();
   }
   void Begin(const std::string& text) {
     seen_.clear();
-    g_driver.reset();
-    g_driver.reported = Keep;
-    g_totals.reset();
-    g_shell.checkState = -1;
+    reset_driver();
+    Driver.reported = Keep;
+    reset_document_totals();
+    Shell.checkState = -1;
     Open(text);
-    std::memset(g_prefs.prefs.ruleClasses, 1, sizeof g_prefs.prefs.ruleClasses);
+    std::memset(Preferences.prefs.ruleClasses, 1, sizeof Preferences.prefs.ruleClasses);
   }
   std::vector<std::string> Mark(const std::string& text) {
     Begin(text);

@@ -4,7 +4,7 @@
 
 namespace {
 
-class Ring : public Checker {
+class RingTest : public Checker {
  protected:
   // Opens bytes as a document of the record into OUT.DOC and reads it all.
   void Open(int record, const std::string& bytes, void (*tweak)() = nullptr) {
@@ -13,15 +13,15 @@ class Ring : public Checker {
     ASSERT_TRUE(load_preferences());
     ASSERT_TRUE(load_word_processor(record));
     if (tweak) tweak();
-    g_shell.inputName = "C:\\DOCS\\IN.DOC";
-    g_shell.outputName = "C:\\DOCS\\OUT.DOC";
-    g_shell.outputNamed = true;
+    Shell.inputName = "C:\\DOCS\\IN.DOC";
+    Shell.outputName = "C:\\DOCS\\OUT.DOC";
+    Shell.outputNamed = true;
     ASSERT_EQ(open_document(true), 0);
   }
   // Reads up to and including the first character c; its ring position.
   int ReadTo(char c) {
     for (int ch; (ch = next_checked_char()) >= 0;)
-      if (ch == c) return g_ring.count - 1;
+      if (ch == c) return Ring.count - 1;
     return -1;
   }
   std::string Finish() {
@@ -35,7 +35,7 @@ const std::string kHeader = "[doc]\r\n[edoc]";
 
 }  // namespace
 
-TEST_F(Ring, AdviceIsWrittenInTheEscapesOfTheFormat) {
+TEST_F(RingTest, AdviceIsWrittenInTheEscapesOfTheFormat) {
   Open(0, kHeader + "\r\nThe man go home.");
   int at = ReadTo('g');
   ASSERT_GE(at, 0);
@@ -49,17 +49,17 @@ TEST_F(Ring, AdviceIsWrittenInTheEscapesOfTheFormat) {
 
   // Without advice only the marking character goes in.
   Open(7, "one two");
-  g_prefs.prefs.options[kOptIncludeAdvice] = 0;
+  Preferences.prefs.options[kOptIncludeAdvice] = 0;
   at = ReadTo('t');
   mark_problem(at, "ignored");
   EXPECT_EQ(Finish(), "one #two");
 }
 
-TEST_F(Ring, AMarkOnACodeMovesToThePrintableCharacterBeforeIt) {
+TEST_F(RingTest, AMarkOnACodeMovesToThePrintableCharacterBeforeIt) {
   // The last cell read is the code's closing byte, hidden: a mark there
   // would break the code.
   Open(0, kHeader + "\r\nword<:F note>");
-  g_prefs.prefs.options[kOptIncludeAdvice] = 0;
+  Preferences.prefs.options[kOptIncludeAdvice] = 0;
   EXPECT_EQ(next_checked_char(), '\n');
   EXPECT_EQ(ReadTo('\xFF'), -1);
   mark_problem(-1, "");
@@ -67,31 +67,31 @@ TEST_F(Ring, AMarkOnACodeMovesToThePrintableCharacterBeforeIt) {
 
   // A control byte of plain text: the printable character before it.
   Open(7, "a \x01" "b");
-  g_prefs.prefs.options[kOptIncludeAdvice] = 0;
+  Preferences.prefs.options[kOptIncludeAdvice] = 0;
   EXPECT_EQ(ReadTo('b'), 3);
   mark_problem(2, "");
   EXPECT_EQ(Finish(), "a# \x01" "b");
 }
 
-TEST_F(Ring, TheRevisionProtocolFramesDeletedAndInsertedRuns) {
+TEST_F(RingTest, TheRevisionProtocolFramesDeletedAndInsertedRuns) {
   Open(7, "cat sat \xFE!");
-  g_prefs.prefs.wp.revisionProtocol = 1;
+  Preferences.prefs.wp.revisionProtocol = 1;
   ReadTo('!');
   // "cat" deleted, one letter typed after "sat ".
-  for (int k = 0; k < 3; ++k) g_ring.cells[size_t(ring_index(k))].flags = kDeleted;
+  for (int k = 0; k < 3; ++k) Ring.cells[size_t(ring_index(k))].flags = kDeleted;
   insert_cell('x', 8, false);
   std::string out = Finish();
   EXPECT_EQ(out, std::string("\xFE\xFD\xFE sat \xFE\x01\xFEx\xFE\x00\xFE!", 16));
 }
 
-TEST_F(Ring, AFullRingWritesOutOnlyCellsBeforeTheInsertion) {
+TEST_F(RingTest, AFullRingWritesOutOnlyCellsBeforeTheInsertion) {
   std::string text(3000, 'a');
   text[1600] = 'b';
   Open(7, text);
-  while (g_ring.count < kRingSize) ASSERT_GE(next_checked_char(), 0);
+  while (Ring.count < kRingSize) ASSERT_GE(next_checked_char(), 0);
   // At the start of the ring nothing can go out: the mark is dropped.
   EXPECT_FALSE(insert_cell('#', 0, false));
-  EXPECT_EQ(g_ring.count, kRingSize);
+  EXPECT_EQ(Ring.count, kRingSize);
   // Further in, the cells before it go out and the order holds.
   EXPECT_TRUE(insert_cell('#', 100, false));
   std::string expected = text;
@@ -99,18 +99,18 @@ TEST_F(Ring, AFullRingWritesOutOnlyCellsBeforeTheInsertion) {
   EXPECT_EQ(Finish(), expected);
 }
 
-TEST_F(Ring, TheReadingPercentageHoldsForLargeAndEmptyDocuments) {
-  g_ring.inputSize = 10'000'000'000;
-  g_ring.inputPosition = 5'000'000'000;
+TEST_F(RingTest, TheReadingPercentageHoldsForLargeAndEmptyDocuments) {
+  Ring.inputSize = 10'000'000'000;
+  Ring.inputPosition = 5'000'000'000;
   EXPECT_EQ(percent_read(), 50);
-  g_ring.inputSize = 0;
-  g_ring.inputPosition = 7;
+  Ring.inputSize = 0;
+  Ring.inputPosition = 7;
   EXPECT_EQ(percent_read(), 100);
-  g_ring.inputPosition = 0;
+  Ring.inputPosition = 0;
   EXPECT_EQ(percent_read(), 0);
 }
 
-TEST_F(Ring, RemovingAdviceGivesBackTheTextAsItWasBeforeTheMarks) {
+TEST_F(RingTest, RemovingAdviceGivesBackTheTextAsItWasBeforeTheMarks) {
   struct Case {
     int record;
     std::string original, advice;
@@ -137,36 +137,36 @@ TEST_F(Ring, RemovingAdviceGivesBackTheTextAsItWasBeforeTheMarks) {
   EXPECT_EQ(Finish(), text);
 }
 
-TEST_F(Ring, RemoveAdviceFromTheMenuRewritesTheDocumentWithItsBackup) {
+TEST_F(RingTest, RemoveAdviceFromTheMenuRewritesTheDocumentWithItsBackup) {
   Put(Doc("MARKED.TXT"), "Text [#advice#]here.");
   ASSERT_TRUE(Start({"-I", Doc("MARKED.TXT"), "-P", PrfFor(7)}));
   Menu('C', 'R');
   EXPECT_EQ(Get(Doc("MARKED.TXT")), "Text here.");
   EXPECT_EQ(Get(Doc("MARKED.gbk")), "Text [#advice#]here.");
-  EXPECT_FALSE(g_shell.documentSelected);
-  EXPECT_EQ(g_shell.checkState, -1);
+  EXPECT_FALSE(Shell.documentSelected);
+  EXPECT_EQ(Shell.checkState, -1);
 }
 
-TEST_F(Ring, TheContextStartsAtCellZeroWithoutLeadingCodesAndParksTheLastWord) {
+TEST_F(RingTest, TheContextStartsAtCellZeroWithoutLeadingCodesAndParksTheLastWord) {
   Open(7, "\x01\x02one two x");
   read_through_document();
   EXPECT_TRUE(prepare_context(16)) << "the leading codes went out";
-  EXPECT_EQ(g_ring.start, 0);
+  EXPECT_EQ(Ring.start, 0);
   auto text = [] {
     std::string t;
-    for (int k = 0; k < g_ring.count; ++k) t += char(g_ring.cells[size_t(k)].ch);
+    for (int k = 0; k < Ring.count; ++k) t += char(Ring.cells[size_t(k)].ch);
     return t;
   };
   EXPECT_EQ(text(), "one two ");
-  EXPECT_EQ(g_ring.parking, kRingSize - 1);
+  EXPECT_EQ(Ring.parking, kRingSize - 1);
   give_back_parked();
   EXPECT_EQ(text(), "one two x");
   EXPECT_EQ(Finish(), "\x01\x02one two x");
 }
 
-TEST_F(Ring, AnErrorReportGivesTheContextTheClassAndTheAdviceWithinSeventyColumns) {
+TEST_F(RingTest, AnErrorReportGivesTheContextTheClassAndTheAdviceWithinSeventyColumns) {
   Open(7, "one two three four five six seven eight \x01nine ten");
-  g_prefs.prefs.options[kOptErrorsToSummary] = 1;
+  Preferences.prefs.options[kOptErrorsToSummary] = 1;
   ASSERT_TRUE(open_summary_outputs());
   for (int i = 0; i < 3; ++i) ReadTo('n');  // the first "n" of "nine"
   std::string advice;
@@ -195,18 +195,18 @@ namespace {
 int g_format;
 // The plain-text record as a format whose text a ^Z ends.
 void EndedByCtrlZ() {
-  g_prefs.prefs.wp.formatNumber[0] = std::uint8_t(g_format);
-  g_prefs.prefs.wp.ctrlZEnds = 1;
-  g_prefs.prefs.classes[26] = 26;
+  Preferences.prefs.wp.formatNumber[0] = std::uint8_t(g_format);
+  Preferences.prefs.wp.ctrlZEnds = 1;
+  Preferences.prefs.classes[26] = 26;
 }
 void WithHeaderCode() {
-  g_prefs.prefs.wp.formatNumber[0] = std::uint8_t(g_format);
-  g_prefs.prefs.classes[0x1D] = 36;
+  Preferences.prefs.wp.formatNumber[0] = std::uint8_t(g_format);
+  Preferences.prefs.classes[0x1D] = 36;
 }
 
 }  // namespace
 
-TEST_F(Ring, TheTailOfFormatsEndedByCtrlZIsPaddedAndTheLengthFieldRewritten) {
+TEST_F(RingTest, TheTailOfFormatsEndedByCtrlZIsPaddedAndTheLengthFieldRewritten) {
   g_format = 35;  // the ^Z and the rest as they are
   Open(7, "text\x1A\x1A\x1Arest", EndedByCtrlZ);
   EXPECT_EQ(Finish(), "text\x1A\x1A\x1Arest");

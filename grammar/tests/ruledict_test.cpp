@@ -86,43 +86,43 @@ class Dictionary : public Checker {
  protected:
   void SetUp() override {
     Checker::SetUp();
-    g_dict.reset();
-    g_dict.hooks = {};
-    g_dict.hooks.report = Record;
-    g_dict.hooks.notify = Note;
+    reset_rule_dictionary();
+    RuleDictionary.hooks = {};
+    RuleDictionary.hooks.report = Record;
+    RuleDictionary.hooks.notify = Note;
     g_reports.clear();
     g_notes.clear();
     g_reportGoesOn = true;
-    std::memset(g_prefs.prefs.ruleClasses, 1, sizeof g_prefs.prefs.ruleClasses);
-    std::memset(g_prefs.prefs.dictionaries, 1, sizeof g_prefs.prefs.dictionaries);
+    std::memset(Preferences.prefs.ruleClasses, 1, sizeof Preferences.prefs.ruleClasses);
+    std::memset(Preferences.prefs.dictionaries, 1, sizeof Preferences.prefs.dictionaries);
   }
   void TearDown() override {
-    g_dict.reset();
-    g_dict.hooks = {};
+    reset_rule_dictionary();
+    RuleDictionary.hooks = {};
     Checker::TearDown();
   }
   // Loads bytes as C:\SNT\T.DIC; 0, or the failure's message id.
   int Load(const std::string& bytes) {
     Put(C("SNT/T.DIC"), bytes);
-    return load_rule_header("C:\\SNT\\T.DIC") && load_word_list() ? 0 : g_dict.failure;
+    return load_rule_header("C:\\SNT\\T.DIC") && load_word_list() ? 0 : RuleDictionary.failure;
   }
   // The sentence of these words, typed by the word list.
-  static void Sentence(std::initializer_list<const char*> words) {
-    g_sentence.reset();
+  static void SetSentence(std::initializer_list<const char*> words) {
+    reset_sentence();
     for (const char* w : words) {
-      Token& t = g_sentence.tokens[std::size_t(g_sentence.count++)];
-      t.text = std::uint16_t(g_sentence.used);
-      std::strcpy(g_sentence.text.data() + g_sentence.used, w);
-      g_sentence.used += int(std::strlen(w)) + 1;
+      Token& t = Sentence.tokens[std::size_t(Sentence.count++)];
+      t.text = std::uint16_t(Sentence.used);
+      std::strcpy(Sentence.text.data() + Sentence.used, w);
+      Sentence.used += int(std::strlen(w)) + 1;
       t.entry = find_word(w);
       t.type = std::int16_t(t.entry ? entry_type(t.entry) : w[0] == '.' ? kEndPunct : 0);
     }
-    g_sentence.tokens[std::size_t(g_sentence.count)].type = kEndOfTokens;
+    Sentence.tokens[std::size_t(Sentence.count)].type = kEndOfTokens;
   }
   // Rules matched at every token, as the sentence driver runs them.
   static std::vector<bool> MatchAll() {
     std::vector<bool> goOn;
-    for (int i = 0; i < g_sentence.count; ++i) goOn.push_back(match_rules_at(i, g_sentence.count - i));
+    for (int i = 0; i < Sentence.count; ++i) goOn.push_back(match_rules_at(i, Sentence.count - i));
     return goOn;
   }
 };
@@ -143,13 +143,13 @@ std::vector<std::pair<std::string, int>> WordsOf(const std::string& path) {
 }  // namespace
 
 TEST_F(Dictionary, TheBuiltFileHoldsEverySourceWordAndTheFunctionWords) {
-  ASSERT_TRUE(load_rule_header("C:\\SNT\\snt.dic") && load_word_list()) << g_dict.failure;
+  ASSERT_TRUE(load_rule_header("C:\\SNT\\snt.dic") && load_word_list()) << RuleDictionary.failure;
   EXPECT_TRUE(g_notes.empty());
-  EXPECT_EQ(g_dict.edition, 'E');
-  EXPECT_LE(g_dict.wordListSize, dic::kWordListMax);
-  EXPECT_EQ(g_dict.dictionaryNames[1], "Standard Rules");
-  EXPECT_EQ(g_dict.dictionaryNames[4], "Commonly Confused Words");
-  for (const auto& c : g_dict.classes) EXPECT_FALSE(c.name.empty());
+  EXPECT_EQ(RuleDictionary.edition, 'E');
+  EXPECT_LE(RuleDictionary.wordListSize, dic::kWordListMax);
+  EXPECT_EQ(RuleDictionary.dictionaryNames[1], "Standard Rules");
+  EXPECT_EQ(RuleDictionary.dictionaryNames[4], "Commonly Confused Words");
+  for (const auto& c : RuleDictionary.classes) EXPECT_FALSE(c.name.empty());
   std::map<std::string, int> source;
   for (const char* f : {"words.txt", "function-words.txt"})
     for (const auto& [w, t] : WordsOf(std::string(VLM_SOURCE_DIR) + "/resources/grammar/" + f)) source[w] = t;
@@ -169,7 +169,7 @@ TEST_F(Dictionary, TheBuiltFileHoldsEverySourceWordAndTheFunctionWords) {
                {"always", kAdverb}, {"had", kPast | kPastParticiple}, {"to", kPreposition}};
   for (Typed k : kinds) EXPECT_EQ(entry_type(find_word(k.word)), k.type) << k.word;
   // Rules load in chains under their first words: "could of" is found.
-  Sentence({"could", "of", "."});
+  SetSentence({"could", "of", "."});
   MatchAll();
   ASSERT_EQ(g_reports.size(), 1u);
   EXPECT_EQ(g_reports[0].cls, 37);
@@ -218,7 +218,7 @@ TEST_F(Dictionary, DamagedFilesAreRefusedWithTheirMessage) {
   };
   for (const Case& c : cases) EXPECT_EQ(Load(c.bytes), c.failure) << c.what;
   EXPECT_FALSE(load_rule_header("C:\\SNT\\NONE.DIC"));
-  EXPECT_EQ(g_dict.failure, 5801);
+  EXPECT_EQ(RuleDictionary.failure, 5801);
 }
 
 TEST_F(Dictionary, RulesThatCannotBeUsedAreSkippedWithAMessage) {
@@ -230,9 +230,9 @@ TEST_F(Dictionary, RulesThatCannotBeUsedAreSkippedWithAMessage) {
             Record("the @#ab", 20, "mixed")}};
   ASSERT_EQ(Load(d.bytes()), 0);
   EXPECT_EQ(g_notes, (std::vector<int>{6018, 6019, 6011, 6012, 6013, 6014}));
-  EXPECT_EQ(g_dict.rules.size(), 4u);
+  EXPECT_EQ(RuleDictionary.rules.size(), 4u);
   // The sixteen-word phrase is not cut to fifteen: only "the cat" reports.
-  Sentence({"the", "cat", "cat", "cat", "cat", "cat", "cat", "cat", "cat", "cat", "cat", "cat", "cat", "cat", "cat", "cat"});
+  SetSentence({"the", "cat", "cat", "cat", "cat", "cat", "cat", "cat", "cat", "cat", "cat", "cat", "cat", "cat", "cat", "cat"});
   MatchAll();
   ASSERT_EQ(g_reports.size(), 1u);
   EXPECT_EQ(g_reports[0].advice, "short");
@@ -269,7 +269,7 @@ TEST_F(Dictionary, WildFirstWordsAreFoundWhateverTheirOrder) {
   } cases[] = {{"rat", "ra"}, {"reading", "re"}, {"rex", "re"}, {"rzzz", "rz"}, {"rbc", nullptr}};
   for (C c : cases) {
     g_reports.clear();
-    Sentence({c.word});
+    SetSentence({c.word});
     MatchAll();
     if (!c.advice) {
       EXPECT_TRUE(g_reports.empty()) << c.word;
@@ -287,7 +287,7 @@ TEST_F(Dictionary, ChainsCountStopSkipLookBackAndForceTypes) {
             Record("run @$N", 24, "forced"), Record("the @|s", 25, "plural"), Record("the @#q", 26, "class test"),
             Record("the dog @$1", 27, "one")}};
   ASSERT_EQ(Load(d.bytes()), 0);
-  EXPECT_LT(g_dict.rules[2].count, 0);  // a skip makes the count negative
+  EXPECT_LT(RuleDictionary.rules[2].count, 0);  // a skip makes the count negative
   struct Case {
     std::initializer_list<const char*> sentence;
     std::vector<int> classes;  // reported, in order
@@ -302,22 +302,22 @@ TEST_F(Dictionary, ChainsCountStopSkipLookBackAndForceTypes) {
   };
   for (const Case& c : cases) {
     g_reports.clear();
-    Sentence(c.sentence);
+    SetSentence(c.sentence);
     MatchAll();
     std::vector<int> got;
     for (const Report& r : g_reports) got.push_back(r.cls);
     EXPECT_EQ(got, c.classes) << *c.sentence.begin() << " " << *(c.sentence.begin() + 1);
   }
   // The count class lets the token's checks run; the stop class ends them.
-  Sentence({"big", "cat", "."});
+  SetSentence({"big", "cat", "."});
   EXPECT_TRUE(match_rules_at(0, 3));
-  Sentence({"big", "dog", "."});
+  SetSentence({"big", "dog", "."});
   EXPECT_FALSE(match_rules_at(0, 3));
-  EXPECT_EQ(g_dict.categories[5], 2);
-  EXPECT_EQ(g_dict.categories[0], 3);  // "big dog" stood twice in the cases
+  EXPECT_EQ(RuleDictionary.categories[5], 2);
+  EXPECT_EQ(RuleDictionary.categories[0], 3);  // "big dog" stood twice in the cases
   // The skipped tokens are in the range; the advice and replacements split.
   g_reports.clear();
-  Sentence({"cat", "big", "big", "dog", "."});
+  SetSentence({"cat", "big", "big", "dog", "."});
   MatchAll();
   ASSERT_EQ(g_reports.size(), 1u);
   EXPECT_EQ(g_reports[0].first, 0);
@@ -327,28 +327,28 @@ TEST_F(Dictionary, ChainsCountStopSkipLookBackAndForceTypes) {
   // A report that stops matching ends the chain at the first rule.
   g_reportGoesOn = false;
   g_reports.clear();
-  Sentence({"cat", "run", "."});
+  SetSentence({"cat", "run", "."});
   EXPECT_FALSE(match_rules_at(0, 3));
   EXPECT_EQ(g_reports.size(), 1u);
   g_reportGoesOn = true;
   // A class switched off, or its dictionary, reports nothing.
-  g_prefs.prefs.ruleClasses[21] = g_prefs.prefs.ruleClasses[22] = 0;
+  Preferences.prefs.ruleClasses[21] = Preferences.prefs.ruleClasses[22] = 0;
   g_reports.clear();
   EXPECT_TRUE(match_rules_at(0, 3));
   EXPECT_TRUE(g_reports.empty());
   // Forcing types: "run" becomes a noun, nothing is reported.
-  Sentence({"run", "cat"});
+  SetSentence({"run", "cat"});
   EXPECT_TRUE(match_rules_at(0, 2));
-  EXPECT_EQ(g_sentence.tokens[0].type, kNoun);
+  EXPECT_EQ(Sentence.tokens[0].type, kNoun);
   // The class test comes through its hook and consumes what it answers.
-  g_dict.hooks.classTest = [](int token, char letter) { return letter == 'q' && token == 1 ? 1 : -1; };
+  RuleDictionary.hooks.classTest = [](int token, char letter) { return letter == 'q' && token == 1 ? 1 : -1; };
   g_reports.clear();
-  Sentence({"the", "cat", "."});
+  SetSentence({"the", "cat", "."});
   MatchAll();
   ASSERT_EQ(g_reports.size(), 1u);
   EXPECT_EQ(g_reports[0].cls, 26);
   // Without advice the text is "None.".
-  g_dict.showAdvice = false;
+  RuleDictionary.showAdvice = false;
   g_reports.clear();
   MatchAll();
   ASSERT_EQ(g_reports.size(), 1u);
@@ -358,7 +358,7 @@ TEST_F(Dictionary, ChainsCountStopSkipLookBackAndForceTypes) {
 TEST_F(Dictionary, IgnoredPhrases) {
   RawDic d{{{"cat", 1}, {"the", 3}}, {}};
   ASSERT_EQ(Load(d.bytes()), 0);
-  Sentence({"the", "cat", "sat"});
+  SetSentence({"the", "cat", "sat"});
   EXPECT_FALSE(phrase_ignored(0, 2));
   EXPECT_TRUE(learn_ignored_phrase(0, 2));
   EXPECT_TRUE(phrase_ignored(0, 2));

@@ -13,29 +13,29 @@ class SentenceFixture : public Checker {
  protected:
   void SetUp() override {
     Checker::SetUp();
-    g_dict.reset();
-    g_dict.hooks = {};
+    reset_rule_dictionary();
+    RuleDictionary.hooks = {};
     ASSERT_TRUE(load_rule_header("C:\\SNT\\snt.dic") && load_word_list());
     load_function_words();
   }
   void TearDown() override {
-    if (g_doc.open) abandon_document();
-    g_dict.reset();
+    if (CheckFiles.open) abandon_document();
+    reset_rule_dictionary();
     Checker::TearDown();
   }
   // The document opened for reading (plain text), the options as built in
   // and then as tweak sets them.
   void Open(const std::string& text, void (*tweak)() = nullptr) {
-    if (g_doc.open) abandon_document();
+    if (CheckFiles.open) abandon_document();
     Put(Doc("IN.TXT"), text);
     EXPECT_TRUE(read_switches_and_paths(0, nullptr));
     EXPECT_TRUE(load_word_processor(kPlainText));
-    for (std::size_t i = 0; i < kOptionTable.size(); ++i) g_prefs.prefs.options[i] = kOptionTable[i].builtIn;
+    for (std::size_t i = 0; i < kOptionTable.size(); ++i) Preferences.prefs.options[i] = kOptionTable[i].builtIn;
     if (tweak) tweak();
     set_ignore_block_class();
-    g_ring.reset();
+    reset_ring();
     reset_reader();
-    g_shell.inputName = "C:\\DOCS\\IN.TXT";
+    Shell.inputName = "C:\\DOCS\\IN.TXT";
     EXPECT_EQ(open_document(false), 0);
     reset_scan_state();
   }

@@ -33,8 +33,8 @@ TEST_F(Checker, StartsWithItsTaskWindowMenusAndTheStartScreenStates) {
   char title[32];
   GetWindowText(task, title, sizeof title);
   EXPECT_STREQ(title, "Syntelle");
-  EXPECT_EQ(g_shell.displayMode, 1);
-  EXPECT_EQ(g_prefs.checkerDir, "C:\\SNT\\");
+  EXPECT_EQ(Shell.displayMode, 1);
+  EXPECT_EQ(Preferences.checkerDir, "C:\\SNT\\");
   ExpectMenus({{258, "&Close", false},
                {268, "Print", false},
                {260, "Save &As...", true},
@@ -64,7 +64,7 @@ TEST_F(Checker, StartsWithItsTaskWindowMenusAndTheStartScreenStates) {
 
   // A highlighted item shows its hint in the status strip; Exit ends.
   SendMessage(task, WM_MENUSELECT, 769, MAKELPARAM(0, 0));
-  EXPECT_EQ(g_shell.statusText, 4769);
+  EXPECT_EQ(Shell.statusText, 4769);
   Menu('F', 'X');
   EXPECT_FALSE(tk_running());
 }
@@ -93,16 +93,16 @@ TEST_F(Checker, TheCommandLineSelectsTheDocumentAndItsSwitches) {
   };
   ASSERT_EQ(DosChangeDirectory("C:\\DOCS"), DOS_OK);
   for (const Case& c : cases) {
-    g_shell.reset();
-    g_prefs.reset();
+    reset_shell();
+    reset_preferences();
     boxes.clear();
     std::string tail;
     for (const std::string& a : c.args) tail += (a[0] == '-' ? "/" + a.substr(1) : a) + " ";
     ASSERT_TRUE(parse_command_line(tail)) << tail;
-    EXPECT_EQ(g_shell.startCheck, c.start) << tail;
-    EXPECT_EQ(g_shell.documentSelected, c.input != nullptr) << tail;
+    EXPECT_EQ(Shell.startCheck, c.start) << tail;
+    EXPECT_EQ(Shell.documentSelected, c.input != nullptr) << tail;
     if (c.input) {
-      EXPECT_EQ(g_shell.inputName, c.input) << tail;
+      EXPECT_EQ(Shell.inputName, c.input) << tail;
     }
     if (c.box) {
       EXPECT_TRUE(Shown(c.box)) << tail << ": " << (boxes.empty() ? "" : boxes.front());
@@ -122,14 +122,14 @@ TEST_F(Checker, TheAboutBoxAndTheMarkingAndStatisticsRunsFromTheMenus) {
 
   // Statistics only writes nothing and leaves the check at its end.
   Menu('C', 'S');
-  EXPECT_EQ(g_shell.checkState, 1);
-  EXPECT_EQ(g_shell.progress, 0) << "the progress window is closed again";
+  EXPECT_EQ(Shell.checkState, 1);
+  EXPECT_EQ(Shell.progress, 0) << "the progress window is closed again";
   EXPECT_FALSE(HostExists(Doc("GOOD.$$g")));
   EXPECT_TRUE(tk_menu_enabled(1280));
 
   // Marking with advice sets the option and writes through the output.
   Menu('C', 'A');
-  EXPECT_EQ(g_prefs.prefs.options[kOptIncludeAdvice], 1);
+  EXPECT_EQ(Preferences.prefs.options[kOptIncludeAdvice], 1);
   EXPECT_TRUE(HostExists(Doc("GOOD.$$g")));
   answers = {'Y'};
   Menu('F', 'X');
@@ -144,7 +144,7 @@ TEST_F(Checker, APreferenceFileAsTheFirstWordIsLoadedAtStartUp) {
   b.replace(42, 8, std::string("Mine\0\0\0\0", 8));
   Put(C("SNT/MINE.PRF"), b);
   ASSERT_TRUE(Start({C("SNT/MINE.PRF")}));
-  EXPECT_STREQ(g_prefs.prefs.idMessage, "Mine");
-  EXPECT_EQ(g_prefs.prfName, "C:\\SNT\\MINE.PRF");
-  EXPECT_FALSE(g_shell.documentSelected) << "a .PRF argument is not the document";
+  EXPECT_STREQ(Preferences.prefs.idMessage, "Mine");
+  EXPECT_EQ(Preferences.prfName, "C:\\SNT\\MINE.PRF");
+  EXPECT_FALSE(Shell.documentSelected) << "a .PRF argument is not the document";
 }

@@ -12,17 +12,17 @@ TEST_F(Checker, TheStatusStripLeavesTheStartScreenInView) {
   Put(Doc("REPORT.TXT"), "Text.\n");
   ASSERT_TRUE(Start({"-I", Doc("REPORT.TXT"), "-P", PrfFor(7)}));
   RECT client = tk_client_rect(tk_task_window());
-  ASSERT_GT(client.bottom, 27 * g_grid.rowHeight) << "a task window taller than the start screen";
-  EXPECT_EQ(g_grid.status.bottom, client.bottom);
+  ASSERT_GT(client.bottom, 27 * Grid.rowHeight) << "a task window taller than the start screen";
+  EXPECT_EQ(Grid.status.bottom, client.bottom);
   for (const PageText& t : start_screen_page().texts)
-    EXPECT_LE(t.row * g_grid.rowHeight + g_grid.lineHeight, g_grid.status.top) << t.text;
+    EXPECT_LE(t.row * Grid.rowHeight + Grid.lineHeight, Grid.status.top) << t.text;
   // The boxes and their shadow end above it too.
-  EXPECT_GT(g_grid.status.top, 26 * g_grid.rowHeight + g_grid.rowHeight / 3);
+  EXPECT_GT(Grid.status.top, 26 * Grid.rowHeight + Grid.rowHeight / 3);
   // The strip's grey is drawn there, and the "Backup File" line is not grey.
   tk_pump();
   HDC dc = GetDC(tk_task_window());
-  COLORREF strip = GetPixel(dc, 2, g_grid.status.top + 4);
-  COLORREF backup = GetPixel(dc, 2, 23 * g_grid.rowHeight + 4);
+  COLORREF strip = GetPixel(dc, 2, Grid.status.top + 4);
+  COLORREF backup = GetPixel(dc, 2, 23 * Grid.rowHeight + 4);
   ReleaseDC(tk_task_window(), dc);
   EXPECT_EQ(strip, RGB(192, 192, 192));
   EXPECT_NE(backup, RGB(192, 192, 192));

@@ -10,8 +10,8 @@
 
 namespace {
 
-DocumentTotals Totals(std::uint32_t words, std::uint32_t sentences, std::uint32_t syllables, std::uint32_t complex) {
-  DocumentTotals t;
+DocumentTotalsState Totals(std::uint32_t words, std::uint32_t sentences, std::uint32_t syllables, std::uint32_t complex) {
+  DocumentTotalsState t;
   t.words = words;
   t.sentences = sentences;
   t.syllables = syllables;
@@ -42,36 +42,36 @@ void ChooseSecondStandard(HWND, UINT, UINT, DWORD) {
   PostMessage(d, WM_COMMAND, IDOK, 0);
 }
 
-class Statistics : public Checker {
+class StatisticsTest : public Checker {
  protected:
   void SetUp() override {
     Checker::SetUp();
     ASSERT_TRUE(Start({"-P", PrfFor(0)}));
-    g_totals.reset();
-    g_stats.reset();
+    reset_document_totals();
+    reset_statistics();
   }
   void TearDown() override {
-    g_totals.reset();
-    g_ruleNames.reset();
+    reset_document_totals();
+    reset_rule_names();
     Checker::TearDown();
   }
   // The document a check read: 100 words in 5 sentences and 2 paragraphs.
   void HundredWords() {
-    g_totals = Totals(100, 5, 150, 10);
-    g_totals.letters = 450;
-    g_totals.prepositions = 12;
-    g_totals.paragraphs = 2;
-    g_totals.passive = 1;
-    g_totals.shortSentences = 1;
-    g_totals.problemsDetected = 7;
-    g_totals.problemsMarked = 3;
-    g_shell.inputName = "C:\\DOCS\\REPORT.VLM";
+    DocumentTotals = Totals(100, 5, 150, 10);
+    DocumentTotals.letters = 450;
+    DocumentTotals.prepositions = 12;
+    DocumentTotals.paragraphs = 2;
+    DocumentTotals.passive = 1;
+    DocumentTotals.shortSentences = 1;
+    DocumentTotals.problemsDetected = 7;
+    DocumentTotals.problemsMarked = 3;
+    Shell.inputName = "C:\\DOCS\\REPORT.VLM";
   }
 };
 
-TEST_F(Statistics, TheReadabilityFormulasInFixedPoint) {
+TEST_F(StatisticsTest, TheReadabilityFormulasInFixedPoint) {
   struct {
-    DocumentTotals t;
+    DocumentTotalsState t;
     int ease, grade, fog;
   } cases[] = {
       {Totals(0, 0, 0, 0), 0, 1, 0},       // an empty document
@@ -96,11 +96,11 @@ TEST_F(Statistics, TheReadabilityFormulasInFixedPoint) {
   }
 }
 
-TEST_F(Statistics, ADocumentOfTwoHundredThousandWordsKeepsEveryTotal) {
-  g_totals = Totals(200'000, 10'000, 300'000, 20'000);
-  g_totals.letters = 1'000'000;
-  g_totals.prepositions = 24'000;
-  g_totals.paragraphs = 2'000;
+TEST_F(StatisticsTest, ADocumentOfTwoHundredThousandWordsKeepsEveryTotal) {
+  DocumentTotals = Totals(200'000, 10'000, 300'000, 20'000);
+  DocumentTotals.letters = 1'000'000;
+  DocumentTotals.prepositions = 24'000;
+  DocumentTotals.paragraphs = 2'000;
   ComparisonStandard m = measure_document("REPORT.VLM");
   EXPECT_STREQ(m.label, "REPORT.VLM");
   struct {
@@ -115,11 +115,11 @@ TEST_F(Statistics, ADocumentOfTwoHundredThousandWordsKeepsEveryTotal) {
   EXPECT_NE(summary_text().find("  Average length:       5.00 letters\n"), std::string::npos);
 
   // Without paragraph information there are no sentences per paragraph.
-  g_prefs.prefs.wp.paragraphCounts = 0;
+  Preferences.prefs.wp.paragraphCounts = 0;
   EXPECT_EQ(measure_document("x").value(kSentencesPerParagraph), 0);
 }
 
-TEST_F(Statistics, InterpretationsPassiveLimitsAndBars) {
+TEST_F(StatisticsTest, InterpretationsPassiveLimitsAndBars) {
   struct {
     int base, a, b, value, text;
   } cases[] = {{271, 6, 10, 5, 271},   {271, 6, 10, 6, 272},   {271, 6, 10, 10, 272}, {271, 6, 10, 11, 273},
@@ -144,16 +144,16 @@ TEST_F(Statistics, InterpretationsPassiveLimitsAndBars) {
   for (const auto& b : bars) EXPECT_EQ(bar_length(b.value, b.tenths, b.scale, b.width), b.length) << b.value;
 }
 
-TEST_F(Statistics, TheComparisonStandardsInThePreferenceFile) {
+TEST_F(StatisticsTest, TheComparisonStandardsInThePreferenceFile) {
   const std::string prf = C("SNT/FORMAT.PRF");
   // An edition that replaces none of the built-in standards (the shipped
   // rule dictionary's "E" replaces the second).
-  const char shipped = g_prefs.edition;
-  g_prefs.edition = 'B';
+  const char shipped = Preferences.edition;
+  Preferences.edition = 'B';
   read_comparison_standards();
-  EXPECT_STREQ(g_stats.standards[0].label, "Public Address") << "byte 395 is 0: the built-in standards";
-  EXPECT_EQ(g_stats.standards[1].value(kWordsPerSentence), 13);
-  EXPECT_EQ(g_stats.standards[1].tenths(kWordsPerSentence), 5);
+  EXPECT_STREQ(Statistics.standards[0].label, "Public Address") << "byte 395 is 0: the built-in standards";
+  EXPECT_EQ(Statistics.standards[1].value(kWordsPerSentence), 13);
+  EXPECT_EQ(Statistics.standards[1].tenths(kWordsPerSentence), 5);
   EXPECT_EQ(built_in_standards('A')[0].value(kReadingEase), 69);
   EXPECT_EQ(built_in_standards('E')[1].value(kGradeLevel), 7);
   EXPECT_EQ(built_in_standards('E')[0].value(kReadingEase), 64);
@@ -168,11 +168,11 @@ TEST_F(Statistics, TheComparisonStandardsInThePreferenceFile) {
   std::string after = Get(prf);
   EXPECT_EQ(after.substr(0, 395), before.substr(0, 395));
   EXPECT_EQ(after.substr(545), before.substr(545)) << "only the three records change";
-  g_stats.reset();
+  reset_statistics();
   read_comparison_standards();
-  EXPECT_STREQ(g_stats.standards[1].label, "My very own report of th");
-  EXPECT_EQ(g_stats.standards[1].value(kReadingEase), 60);
-  EXPECT_STREQ(g_stats.standards[0].label, "Public Address");
+  EXPECT_STREQ(Statistics.standards[1].label, "My very own report of th");
+  EXPECT_EQ(Statistics.standards[1].value(kReadingEase), 60);
+  EXPECT_STREQ(Statistics.standards[0].label, "Public Address");
 
   // Restore writes a 0 at 395; the built-in ones come at the next start.
   answers = {'Y'};
@@ -181,21 +181,21 @@ TEST_F(Statistics, TheComparisonStandardsInThePreferenceFile) {
   EXPECT_TRUE(Shown("will not take effect"));
   EXPECT_EQ(Get(prf)[395], '\0');
   read_comparison_standards();
-  EXPECT_STREQ(g_stats.standards[1].label, "Short Story");
+  EXPECT_STREQ(Statistics.standards[1].label, "Short Story");
 
   // A short file reads as bytes of 255: each label still ends in its field.
   std::string cut = before.substr(0, 400);
   cut[395] = 'Z';
   Put(prf, cut);
   read_comparison_standards();
-  for (const ComparisonStandard& s : g_stats.standards) EXPECT_LE(std::strlen(s.label), 25u);
-  g_prefs.edition = shipped;
+  for (const ComparisonStandard& s : Statistics.standards) EXPECT_LE(std::strlen(s.label), 25u);
+  Preferences.edition = shipped;
 }
 
-TEST_F(Statistics, TheSummaryTextAndTheFileItGoesTo) {
+TEST_F(StatisticsTest, TheSummaryTextAndTheFileItGoesTo) {
   HundredWords();
-  g_prefs.prefs.options[kOptShortSentence] = 14;
-  g_prefs.prefs.options[kOptLongSentence] = 30;
+  Preferences.prefs.options[kOptShortSentence] = 14;
+  Preferences.prefs.options[kOptLongSentence] = 30;
   const std::string expected =
       "\n=================== 1.0. ===================\n\n"
       "Summary for C:\\DOCS\\REPORT.VLM\n\n"
@@ -220,7 +220,7 @@ TEST_F(Statistics, TheSummaryTextAndTheFileItGoesTo) {
   // about, No asks for another name.
   Put(Doc("REPORT.VLM"), "text");
   Put(Doc("OLD.SUM"), "old");
-  g_doc.inputName = "C:\\DOCS\\REPORT.VLM";
+  CheckFiles.inputName = "C:\\DOCS\\REPORT.VLM";
   inputs = {"c:\\docs\\..\\DOCS\\report.vlm", "C:\\DOCS\\OLD.SUM", "C:\\DOCS\\NEW.SUM"};
   answers = {VK_RETURN, 'N'};
   write_summary_file();
@@ -234,19 +234,19 @@ TEST_F(Statistics, TheSummaryTextAndTheFileItGoesTo) {
 
   // With the summary named in the options there is nothing to ask.
   boxes.clear();
-  g_prefs.prefs.options[kOptStatisticsSummary] = 1;
+  Preferences.prefs.options[kOptStatisticsSummary] = 1;
   write_summary_file();
   EXPECT_TRUE(Shown("You've already specified"));
 
   // Without paragraph information the paragraph rows say so.
-  g_prefs.prefs.wp.paragraphCounts = 0;
+  Preferences.prefs.wp.paragraphCounts = 0;
   EXPECT_NE(summary_text().find("Paragraph Statistics\n\nNot available for this word processor.\n\n"), std::string::npos);
   EXPECT_TRUE(PageHas(statistics_page(), "Not available for this word processor."));
 }
 
-TEST_F(Statistics, ThePagesShowTheTotals) {
+TEST_F(StatisticsTest, ThePagesShowTheTotals) {
   HundredWords();
-  g_prefs.prefs.options[kOptWritingStyle] = 6;
+  Preferences.prefs.options[kOptWritingStyle] = 6;
   StatsPage s = statistics_page();
   for (const char* text : {"Statistics for: REPORT.VLM", "Problems marked/detected: 3/7", "READABILITY STATISTICS",
                            "Gunning's Fog Index:", "2.5 sentences", "20.0 words", "4.50 letters", "1.50"})
@@ -257,11 +257,11 @@ TEST_F(Statistics, ThePagesShowTheTotals) {
   EXPECT_TRUE(PageHas(summary, load_message(282).substr(0, 20))) << "20% passive is above Proposal's limit of 10";
 
   // Edition A leaves out the grade and the fog.
-  g_prefs.edition = 'A';
+  Preferences.edition = 'A';
   EXPECT_FALSE(PageHas(statistics_page(), "Gunning's Fog Index:"));
   EXPECT_FALSE(PageHas(summary_page(), "Flesch-Kincaid"));
   EXPECT_FALSE(PageHas(chart_page(0), "FLESCH-KINCAID GRADE LEVEL"));
-  g_prefs.edition = 0;
+  Preferences.edition = 0;
 
   // A chart page: four bars a measure, the document's first.
   read_comparison_standards();
@@ -274,8 +274,8 @@ TEST_F(Statistics, ThePagesShowTheTotals) {
   EXPECT_TRUE(PageHas(chart, "< Previous >"));
   EXPECT_FALSE(PageHas(chart, "< Next >")) << "the last page";
 
-  g_ruleNames.classes[3] = "Overused Intensifiers";
-  g_totals.categories[3] = 42;
+  RuleNames.classes[3] = "Overused Intensifiers";
+  DocumentTotals.categories[3] = 42;
   EXPECT_TRUE(PageHas(count_categories_page(), "   42 - Overused Intensifiers"));
 
   StatsPage problem = problem_page("Doubled Words", "the the cat", "Drop one `the`, keep the other.", {"the", "a"});
@@ -286,39 +286,39 @@ TEST_F(Statistics, ThePagesShowTheTotals) {
   EXPECT_TRUE(PageHas(problem, "a"));
 }
 
-TEST_F(Statistics, TheWindowsOfTheStatisticsMenuPaintAndTurnTheirPages) {
+TEST_F(StatisticsTest, TheWindowsOfTheStatisticsMenuPaintAndTurnTheirPages) {
   HundredWords();
-  g_shell.checkState = 1;
+  Shell.checkState = 1;
   Command(1282);
-  ASSERT_TRUE(g_shell.statistics);
+  ASSERT_TRUE(Shell.statistics);
   EXPECT_EQ(tk_menu_text(1282), "Hide Document &Statistics");
   const std::string a = C("A.PNG"), b = C("B.PNG");
-  ASSERT_TRUE(SaveWindowPng(g_shell.statistics, a.c_str()));
-  g_totals.words = 5000;
-  tk_invalidate(g_shell.statistics);
+  ASSERT_TRUE(SaveWindowPng(Shell.statistics, a.c_str()));
+  DocumentTotals.words = 5000;
+  tk_invalidate(Shell.statistics);
   tk_pump();
-  ASSERT_TRUE(SaveWindowPng(g_shell.statistics, b.c_str()));
+  ASSERT_TRUE(SaveWindowPng(Shell.statistics, b.c_str()));
   EXPECT_NE(Get(a), Get(b)) << "the page is drawn from the totals";
   Command(1282);
-  EXPECT_EQ(g_shell.statistics, 0);
+  EXPECT_EQ(Shell.statistics, 0);
 
   // The chart window's Next, clicked, and the keys turn its pages.
   Command(1283);
-  ASSERT_TRUE(g_shell.chart);
-  EXPECT_EQ(g_stats.chartPage, 0);
-  int x = (40 + 2) * g_grid.columnWidth, y = 17 * (g_grid.lineHeight + 2) + 2;
-  PostMessage(g_shell.chart, WM_LBUTTONDOWN, 0, MAKELPARAM(x, y));
+  ASSERT_TRUE(Shell.chart);
+  EXPECT_EQ(Statistics.chartPage, 0);
+  int x = (40 + 2) * Grid.columnWidth, y = 17 * (Grid.lineHeight + 2) + 2;
+  PostMessage(Shell.chart, WM_LBUTTONDOWN, 0, MAKELPARAM(x, y));
   tk_pump();
-  EXPECT_EQ(g_stats.chartPage, 1);
-  SetFocus(g_shell.chart);
+  EXPECT_EQ(Statistics.chartPage, 1);
+  SetFocus(Shell.chart);
   Tap(VK_NEXT);
   tk_pump();
-  EXPECT_EQ(g_stats.chartPage, 2);
+  EXPECT_EQ(Statistics.chartPage, 2);
   Tap(VK_NEXT);
   tk_pump();
-  EXPECT_EQ(g_stats.chartPage, 2) << "no page after the last";
+  EXPECT_EQ(Statistics.chartPage, 2) << "no page after the last";
   Command(1284);
-  EXPECT_TRUE(g_shell.categories);
+  EXPECT_TRUE(Shell.categories);
 }
 
 }  // namespace
@@ -334,7 +334,7 @@ TEST_F(Checker, StatisticsOnlyWritesTheSummaryFileAndShowsTheSummary) {
   ASSERT_TRUE(Start({"-I", Doc("GOOD.VLM"), "-P", prf}));
   Command(772);
   EXPECT_NE(Get(Doc("GOOD.sum")).find("Summary for C:\\DOCS\\GOOD.VLM"), std::string::npos);
-  EXPECT_TRUE(g_shell.summary) << "the Document Summary follows the run";
+  EXPECT_TRUE(Shell.summary) << "the Document Summary follows the run";
   EXPECT_EQ(tk_menu_text(1281), "Hide &Document Summary");
 }
 

@@ -23,7 +23,7 @@ TEST_F(TextEnd, TheLastParagraphsBalanceIsCheckedWhateverEndsTheFile) {
     for (const char* end : {"", "\n", "\r\n", "\n\n\n"}) {
       SCOPED_TRACE(testing::PrintToString(end));
       EXPECT_EQ(Mark(c.text + std::string(end)), closed);
-      EXPECT_EQ(g_totals.paragraphs, 1u);
+      EXPECT_EQ(DocumentTotals.paragraphs, 1u);
     }
     // A paragraph after it: found at its end, before the next one.
     EXPECT_EQ(Mark(std::string(c.text) + "\n\nThe dog runs. The cat sleeps.\n"), closed);
@@ -35,7 +35,7 @@ TEST_F(TextEnd, TheLastParagraphsBalanceIsCheckedWhateverEndsTheFile) {
 TEST_F(TextEnd, AnInteractiveRunStopsAtTheEndsImbalanceOnce) {
   Begin("The dog runs (far. The cat sleeps.\n");
   EXPECT_EQ(run_check(kCheckInteractive), 0);
-  EXPECT_TRUE(g_driver.pending);
+  EXPECT_TRUE(Driver.pending);
   EXPECT_EQ(run_check(kCheckInteractive), 1);
   EXPECT_EQ(Seen(), std::vector<std::string>{"-2 Unbalanced `()'s` detected."});
 }

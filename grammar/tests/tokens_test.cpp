@@ -18,10 +18,10 @@ class Tokeniser : public SentenceFixture {
     for (int n, guard = 0; (n = tokenize_sentence()) != 0 && guard < 1000; ++guard) {
       if (out.tellp() > 0) out << " | ";
       if (n < 0) out << "(" << n << ") ";
-      EXPECT_EQ(g_sentence.tokens[std::size_t(std::abs(n))].type, kEndOfTokens);
+      EXPECT_EQ(Sentence.tokens[std::size_t(std::abs(n))].type, kEndOfTokens);
       for (int i = 0; i < std::abs(n); ++i) {
-        const Token& t = g_sentence.tokens[std::size_t(i)];
-        out << (i ? " " : "") << g_sentence.text_of(i) << "/" << (t.type >= 0 ? t.type & ~kFound : t.type);
+        const Token& t = Sentence.tokens[std::size_t(i)];
+        out << (i ? " " : "") << Sentence.text_of(i) << "/" << (t.type >= 0 ? t.type & ~kFound : t.type);
       }
     }
     return out.str();
@@ -30,7 +30,7 @@ class Tokeniser : public SentenceFixture {
   Token First(const std::string& text, int index = 0) {
     Open(text);
     tokenize_sentence();
-    return g_sentence.tokens[std::size_t(index)];
+    return Sentence.tokens[std::size_t(index)];
   }
 };
 
@@ -62,7 +62,7 @@ TEST_F(Tokeniser, SentencesAndTheirTokens) {
   };
   for (const Case& c : cases) EXPECT_EQ(Sentences(c.text), c.sentences) << c.text;
   // Without the file-name setting the extension is a word of its own.
-  EXPECT_EQ(Sentences("Open readme.txt now.", [] { g_prefs.prefs.options[kOptDosNames] = 0; }),
+  EXPECT_EQ(Sentences("Open readme.txt now.", [] { Preferences.prefs.options[kOptDosNames] = 0; }),
             "open/265 readme/0 ./-112 | txt/0 now/512 ./-112");
 }
 
@@ -125,9 +125,9 @@ TEST_F(Tokeniser, CaseFormsSyllablesAndGuesses) {
   };
   for (Guess g : guesses) {
     const std::uint8_t* entry = nullptr;
-    g_scan.reset();
-    g_scan.caseForm = kLower;
-    g_scan.follow = ' ';
+    reset_scan_state();
+    Scan.caseForm = kLower;
+    Scan.follow = ' ';
     EXPECT_EQ(type_word(g.word, int(std::strlen(g.word)), entry), g.type) << g.word;
   }
   EXPECT_EQ(s_form_type(0), kPlural | kVerb);

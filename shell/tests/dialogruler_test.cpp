@@ -107,7 +107,7 @@ class DialogRulerTest : public EngineRoot {
     ResetIntlSettings();
     ReadIntlSettings();
     Startup.Instance = ProgramInstance();
-    AppInstance = ProgramInstance();
+    App.AppInstance = ProgramInstance();
     AddSymbolFace();
     LOGFONT face{};
     face.lfCharSet = 38;

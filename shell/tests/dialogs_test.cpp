@@ -155,7 +155,7 @@ class DialogFramework : public EngineRoot {
     ResetIntlSettings();
     ReadIntlSettings();
     Startup.Instance = ProgramInstance();
-    AppInstance = ProgramInstance();
+    App.AppInstance = ProgramInstance();
     ASSERT_EQ(CLICKERINIT(ProgramInstance()), 1);
     WNDCLASS wc{};
     wc.lpfnWndProc = OwnerProc;
@@ -170,8 +170,8 @@ class DialogFramework : public EngineRoot {
     g_endOnPress = 0;
     AddControlRoutes(kRoutes);
     beeps = MessageBeepCount();
-    MessageCount = 0;
-    LastMessage = {};
+    DefaultBox.MessageCount = 0;
+    DefaultBox.LastMessage = {};
     FixTickCountForTesting(now);
   }
   void TearDown() override {
@@ -230,7 +230,7 @@ TEST_F(DialogFramework, FieldsAreCheckedOnTabEnterAndClicksAndControlsReachTheir
         EXPECT_EQ(GetFocus(), Item(d, kCount));
         EXPECT_EQ(Selection(d, kCount), MAKELONG(0, 1));
         EXPECT_EQ(DialogContextId(), kCtxPageLayout);
-        EXPECT_EQ(ModalLevel, 1);
+        EXPECT_EQ(App.ModalLevel, 1);
         EXPECT_GT(g_seen.paints, 0);
         EXPECT_EQ(PixelAt(d, CentreOf(d, kExample)), kExampleColour);
         std::filesystem::path png = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "png";
@@ -319,7 +319,7 @@ TEST_F(DialogFramework, FieldsAreCheckedOnTabEnterAndClicksAndControlsReachTheir
   EXPECT_EQ(result, 0);
   EXPECT_EQ(g_script.next, g_script.steps.size());
   EXPECT_EQ(DialogContext, nullptr);
-  EXPECT_EQ(ModalLevel, 0);
+  EXPECT_EQ(App.ModalLevel, 0);
 }
 
 TEST_F(DialogFramework, AHeldRulerArrowRepeatsEvery35MsThreeTimesThenEvery15) {
@@ -576,7 +576,7 @@ TEST_F(DialogFramework, TheDialogStepDropsWhatAFailedDialogPushedAndRestoresTheO
   int innerLevel = 0;
   g_innerInit = [&](HWND inner) {
     innerContext = DialogContextId();
-    innerLevel = ModalLevel;
+    innerLevel = App.ModalLevel;
     EndDialog(inner, 1);
   };
   g_quickInit = [&](HWND h) {
@@ -591,7 +591,7 @@ TEST_F(DialogFramework, TheDialogStepDropsWhatAFailedDialogPushedAndRestoresTheO
   EXPECT_EQ(innerLevel, 2);
   EXPECT_EQ(outerAfterInner, 104);
   EXPECT_EQ(DialogContext, nullptr);
-  EXPECT_EQ(ModalLevel, 0);
+  EXPECT_EQ(App.ModalLevel, 0);
   char text[16];
   ASSERT_TRUE(PopArgString(text, sizeof text));
   EXPECT_STREQ(text, "kept");
@@ -613,12 +613,12 @@ TEST_F(DialogFramework, TheDialogStepDropsWhatAFailedDialogPushedAndRestoresTheO
   // A dialog that cannot be made: message 739 with its help context.
   const CommandEntry missing{104, 9999, CommandKind::DialogAndHandler, QuickProc, nullptr};
   EXPECT_EQ(RunCommandDialog(missing, owner), -1);
-  EXPECT_EQ(MessageCount, 1);
-  EXPECT_NE(std::string(LastMessage.text).find("Out of system memory"), std::string::npos);
-  EXPECT_EQ(LastMessage.helpContext, 1005);
-  EXPECT_STREQ(LastMessage.caption, "Velmora");
-  EXPECT_EQ(LastMessage.style, kMbIconStop);
-  EXPECT_EQ(ModalLevel, 0);
+  EXPECT_EQ(DefaultBox.MessageCount, 1);
+  EXPECT_NE(std::string(DefaultBox.LastMessage.text).find("Out of system memory"), std::string::npos);
+  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1005);
+  EXPECT_STREQ(DefaultBox.LastMessage.caption, "Velmora");
+  EXPECT_EQ(DefaultBox.LastMessage.style, kMbIconStop);
+  EXPECT_EQ(App.ModalLevel, 0);
   g_quickInit = nullptr;
   g_innerInit = nullptr;
 }
@@ -702,7 +702,7 @@ TEST_F(DialogFramework, ModalDialogsQuietTheReflowTimerAndAModelessDialogKeepsIt
   DLGPROC instance = MakeProcInstance(QuickProc, Startup.Instance);
   HWND modeless = CreateModelessDialog(Startup.Instance, MAKEINTRESOURCE(kQuickTemplate), owner, instance);
   ASSERT_TRUE(modeless);
-  EXPECT_EQ(ModalLevel, 1);
+  EXPECT_EQ(App.ModalLevel, 1);
   EXPECT_EQ(DialogContextId(), 123);
   g_quickInit = [&](HWND h) {
     EXPECT_EQ(DialogContextId(), 104);
@@ -710,12 +710,12 @@ TEST_F(DialogFramework, ModalDialogsQuietTheReflowTimerAndAModelessDialogKeepsIt
   };
   EXPECT_EQ(RunCommandDialog(row, owner), 0);
   EXPECT_EQ(DialogContextId(), 123);
-  EXPECT_EQ(ModalLevel, 1);
+  EXPECT_EQ(App.ModalLevel, 1);
   HWND kept = modeless;
   EndModelessDialog(instance, &modeless);
   DestroyWindow(kept);
   EXPECT_EQ(modeless, 0);
-  EXPECT_EQ(ModalLevel, 0);
+  EXPECT_EQ(App.ModalLevel, 0);
   EXPECT_EQ(Dialogs.ModelessDialog, 0);
   g_quickInit = nullptr;
 }

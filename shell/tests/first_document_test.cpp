@@ -27,14 +27,14 @@ TEST_F(Program, TheTitleNamesTheDocumentOfTheCommandLine) {
   EXPECT_EQ(Title(), "Velmora - (Untitled)");
   EndProgram();
   // A missing one created on Yes is named; on No it is not there.
-  MessageAnswer = kIdNo;
+  DefaultBox.MessageAnswer = kIdNo;
   ASSERT_TRUE(Start("C:\\DOCS\\LETTER"));
   EXPECT_EQ(Title(), "Velmora - (Untitled)");
   EndProgram();
-  MessageAnswer = kIdYes;
+  DefaultBox.MessageAnswer = kIdYes;
   ASSERT_TRUE(Start("C:\\DOCS\\LETTER"));
   EXPECT_EQ(Title(), "Velmora - LETTER.VLM");
-  MessageAnswer = kIdOk;
+  DefaultBox.MessageAnswer = kIdOk;
 }
 
 // A document that cannot be opened is told once, and an untitled document

@@ -47,7 +47,7 @@ TEST_F(ProgramFrames, AMetafileThatSetsItsOwnViewportFillsItsFrame) {
   Pump();
   UpdateWindow(view);
   ASSERT_EQ(::Shown.ShownPage, Rec<FrameRecord>(picture)->page);
-  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
   // The square picture fitted into the frame: its middle part is red.
   auto [l, t, r, b] = Rect(picture);
   int side = std::min(r - l, b - t);

@@ -164,17 +164,17 @@ TEST_F(Program, TheHourglassNestsAndComesBackOnlyAfterTheLastWait) {
 
 TEST_F(Program, HelpContextsArePushedSixDeepAndAnEmptyPopDoesNothing) {
   ASSERT_TRUE(Start(""));
-  CurrentHelpContext = 100;
+  App.CurrentHelpContext = 100;
   SendMessage(Frame.Window, AM_HELP_CONTEXT, 0, 0);
-  EXPECT_EQ(CurrentHelpContext, 100);
+  EXPECT_EQ(App.CurrentHelpContext, 100);
   for (WORD c = 1; c <= 8; ++c) SendMessage(Frame.Window, AM_HELP_CONTEXT, c, 1);
   // The pushes beyond six were ignored: 6 is current, five saved above 100.
-  EXPECT_EQ(CurrentHelpContext, 6);
+  EXPECT_EQ(App.CurrentHelpContext, 6);
   for (WORD want : {5, 4, 3, 2, 1, 100, 100}) {
     SendMessage(Frame.Window, AM_HELP_CONTEXT, 0, 0);
-    EXPECT_EQ(CurrentHelpContext, want);
+    EXPECT_EQ(App.CurrentHelpContext, want);
   }
-  CurrentHelpContext = 0;
+  App.CurrentHelpContext = 0;
 }
 
 TEST_F(Program, TheDrawingLibrarysFontIsSelectedIntoItsDcAndNothingWithoutAFormat) {

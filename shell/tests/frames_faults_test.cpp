@@ -79,13 +79,13 @@ TEST_F(FrameFaults, AShiftClickThatLetsTheLastFrameGoGivesTheMainTextItsCaretBac
   ASSERT_TRUE(View.KeyboardFrameSelection);
   PushArgString("");
   PushArgInt(0);
-  MessageAnswer = kIdNo;
+  DefaultBox.MessageAnswer = kIdNo;
   ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdNew, 0, 1), 1);
   Pump();
   ASSERT_EQ(Document.PageFrames, 0);
   EXPECT_EQ(FrameSelection.SavedCaret.paragraph, kNoRecord);
   EXPECT_FALSE(View.KeyboardFrameSelection);
-  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
 }
 
 TEST_F(FrameFaults, AddAFrameWhileAHeaderIsEditedLetsTheHeaderGo) {
@@ -123,7 +123,7 @@ TEST_F(FrameFaults, AddAFrameWhileAHeaderIsEditedLetsTheHeaderGo) {
   EXPECT_NEAR(Rect(frame)[0], 6000, 30);
   EXPECT_EQ(PageFrame.SelectedFrameCount, 1);
   EXPECT_FALSE(Rec<FrameRecord>(header)->flags & kFrameSelected);
-  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
 }
 
 // Frames a, b (, c) made one group and, in front of them, a frame of its
@@ -184,7 +184,7 @@ TEST_P(FrameGroupUndo, PutsADeletedFrameBackIntoTheGroupItWasIn) {
   DragOnPage(first[0], first[1], first[0] + 720, first[1] + 360);
   EXPECT_NEAR(Rect(group[0])[2] - first[2], c.groupAfter ? 720 : 0, 60) << "its right edge";
   EXPECT_EQ(Rect(group[1]) != second, c.groupAfter) << "the second frame";
-  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameGroupUndo,

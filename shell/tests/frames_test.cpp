@@ -131,7 +131,7 @@ TEST_F(ProgramFrames, TextTypedIntoAFrameMovesWithIt) {
   // A double-click inside: its text is edited, the caret in it.
   Click(5000, 4000);
   Click(5000, 4000, 10);
-  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
   ASSERT_TRUE(Rec<FrameRecord>(frame)->flags & kFrameTextEdited);
   EXPECT_EQ(DocumentText.CurrentStream, &Rec<FrameRecord>(frame)->text);
   InputText("Boxed words");
@@ -246,7 +246,7 @@ TEST_F(ProgramFrames, AltBackspaceTakesBackDeletingResizingMovingAndAddingAFrame
   undo();
   EXPECT_EQ(Document.PageFrames, 0);
   EXPECT_FALSE(border(resized));
-  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
 }
 
 TEST_F(ProgramFrames, WithoutAMouseSpaceAndTheArrowsDrawAFrameAndMoveIt) {
@@ -339,7 +339,7 @@ TEST_F(ProgramFrames, WithoutAMouseSpaceAndTheArrowsDrawAFrameAndMoveIt) {
   Pump();
   EXPECT_EQ(TextOf(Rec<FrameRecord>(boxed)->text).substr(0, 2), "hi");
   EXPECT_EQ(TextOf(DocumentText.MainTextHead), "Frames stand beside this text.");
-  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
 }
 
 TEST_F(ProgramFrames, AFrameDraggedBelowTheWindowScrollsTheViewAndGoesWithIt) {
@@ -371,7 +371,7 @@ TEST_F(ProgramFrames, AFrameDraggedBelowTheWindowScrollsTheViewAndGoesWithIt) {
   std::array<int, 4> after = Rect(frame);
   EXPECT_GT(after[1] - before[1], windowBottom - 4000) << "the frame went on with the view";
   EXPECT_EQ(after[3] - after[1], before[3] - before[1]);
-  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
 }
 
 TEST_F(ProgramFrames, FramesFromCoordinatesAreRestackedGroupedAndDraggedTogether) {
@@ -423,7 +423,7 @@ TEST_F(ProgramFrames, FramesFromCoordinatesAreRestackedGroupedAndDraggedTogether
   EXPECT_EQ(Rect(b), rb);
   UpdateWindow(view);
   EXPECT_TRUE(border(rb));
-  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
 }
 
 // A frame anchored in the text stands at its anchor's line and goes with
@@ -539,7 +539,7 @@ TEST_F(ProgramFrames, APictureIsOpenedInPlaceByADoubleClickAndSavedWithTheDocume
   Pump();
   ASSERT_EQ(::Shown.ShownPage, Rec<FrameRecord>(picture)->page);
   UpdateWindow(view);
-  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
   auto [l, t, r, b] = Rect(picture);
   int mx = (l + r) / 2, my = (t + b) / 2;
   // A double-click: the first click selects it, the second opens it.
@@ -556,7 +556,7 @@ TEST_F(ProgramFrames, APictureIsOpenedInPlaceByADoubleClickAndSavedWithTheDocume
   EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 103, 0), 1);
   EXPECT_TRUE(::Shown.ViewMode & kViewModePictureEdit);
   EXPECT_TRUE(Rec<FrameRecord>(picture)->pictureState & kPictureOpen);
-  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
   // Its data, copied from the side file when it was first shown, is the
   // document's own: a side file of the save's own number; the number it
   // no longer uses is released and its file deleted.
@@ -572,7 +572,7 @@ TEST_F(ProgramFrames, APictureIsOpenedInPlaceByADoubleClickAndSavedWithTheDocume
   EXPECT_FALSE(Rec<FrameRecord>(picture)->pictureState & kPictureOpen);
   EXPECT_FALSE(Rec<FrameRecord>(picture)->flags & kFrameSelected);
   EXPECT_FALSE(Shown("Save changes")) << "an unchanged picture asks nothing";
-  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
 
   // File, Save As: the picture goes into a side file of the new name; the
   // old document's side file stays.
@@ -603,7 +603,7 @@ TEST_F(ProgramFrames, APictureIsOpenedInPlaceByADoubleClickAndSavedWithTheDocume
   GetFrameString(*Rec<FrameRecord>(again), kSourceFile, source, sizeof source);
   EXPECT_STREQ(source, "C:\\DOCS\\COPY.G00");
   UpdateWindow(view);
-  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
   EXPECT_FALSE(PictureFailed(again));
   EXPECT_TRUE(SaveWindowPng(Frame.Window, PngPath("frames_picture_reopened").c_str()));
 }
@@ -667,7 +667,7 @@ TEST_F(ProgramFrames, SnapshotsKeptAsSideFilesGoWithTheDocumentAndShowItsPicture
   InvalidateRect(view, nullptr, TRUE);
   Pump();
   UpdateWindow(view);
-  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
   std::vector<COLORREF> reopened = ViewPixels(view);
   ASSERT_EQ(reopened.size(), shown.size());
   std::size_t differing = 0;
@@ -706,7 +706,7 @@ TEST_F(ProgramFrames, ThePictureTypeMenuOpensTheSelectedPictureOfItsType) {
   EXPECT_TRUE(::Shown.ViewMode & kViewModePictureEdit);
   EXPECT_TRUE(Rec<FrameRecord>(picture)->pictureState & kPictureOpen);
   EXPECT_FALSE(CommandEnabled(426)) << "an open picture is not opened again";
-  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
   // The library asks for its picture to go (a cut while editing): the
   // frame is an empty frame again, its document's side file untouched.
   PostMessage(Frame.Window, AM_REMOVE_PICTURE, 0, 0);
@@ -831,7 +831,7 @@ TEST_F(ProgramFrames, APictureThatNamesNoLibraryGetsOneForItsTypesEntry) {
   char name[kFrameStringBytes];
   GetFrameString(*Rec<FrameRecord>(picture), kLibraryName, name, sizeof name);
   EXPECT_STRCASEEQ(name, "VLMWMF.DLL");
-  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(Help, F1InADialogAsksForTheDialogsCommand) {
   Pump();
   EXPECT_TRUE(dialogSteps.empty());
   EXPECT_EQ(HelpViewer.Starts, starts + 1);
-  EXPECT_EQ(ModalLevel, 0);
+  EXPECT_EQ(App.ModalLevel, 0);
 }
 
 TEST_F(Help, F1InAMessageBoxAsksForTheBoxsContext) {
@@ -82,7 +82,7 @@ TEST_F(Help, F1InAMessageBoxAsksForTheBoxsContext) {
   Pump();
   EXPECT_TRUE(dialogSteps.empty());
   EXPECT_EQ(HelpViewer.Context, 1005);
-  EXPECT_EQ(ModalLevel, 0);
+  EXPECT_EQ(App.ModalLevel, 0);
 }
 
 // A menu waiting for input is answered like a dialog: each step runs once
@@ -114,7 +114,7 @@ TEST_F(Help, F1InAMenuAsksForTheItemOrTheHighlightedSubPopup) {
   Pump();
   EXPECT_TRUE(menuSteps.empty());
   EXPECT_EQ(HelpViewer.Context, kCmdStartupDefaults);
-  EXPECT_EQ(ModalLevel, 0);
+  EXPECT_EQ(App.ModalLevel, 0);
   // Edit, down to the Footnotes popup, highlighted but not open.
   menuSteps = {[] {
                  for (int i = 0; i < 10; ++i) Key(VK_DOWN);
@@ -126,7 +126,7 @@ TEST_F(Help, F1InAMenuAsksForTheItemOrTheHighlightedSubPopup) {
   Pump();
   EXPECT_TRUE(menuSteps.empty());
   EXPECT_EQ(HelpViewer.Context, 160);
-  EXPECT_EQ(ModalLevel, 0);
+  EXPECT_EQ(App.ModalLevel, 0);
   SetWindowProc(Frame.Window, menuChained);
 }
 
@@ -158,7 +158,7 @@ TEST_F(Help, ShiftF1ThenACommandAsksForItsHelpAndDoesNotRunIt) {
   InputKey(VK_SHIFT, FALSE);
   Pump();
   ASSERT_TRUE(::Shown.ViewMode & kViewModeHelp);
-  EXPECT_EQ(ModalLevel, 1);
+  EXPECT_EQ(App.ModalLevel, 1);
   // Typed characters are ignored in help mode; F1 asks for 551 and ends it.
   int dispatched = Frame.CommandsDispatched;
   SendMessage(Frame.Window, WM_COMMAND, kCmdPageLayout, 0);
@@ -166,7 +166,7 @@ TEST_F(Help, ShiftF1ThenACommandAsksForItsHelpAndDoesNotRunIt) {
   EXPECT_EQ(Frame.CommandsDispatched, dispatched) << "no dialog, no handler";
   EXPECT_EQ(HelpViewer.Context, kCmdPageLayout);
   EXPECT_FALSE(::Shown.ViewMode & kViewModeHelp);
-  EXPECT_EQ(ModalLevel, 0);
+  EXPECT_EQ(App.ModalLevel, 0);
   // Escape leaves help mode without asking anything.
   SetFocus(Frame.Window);
   InputKey(VK_SHIFT, TRUE);
@@ -179,7 +179,7 @@ TEST_F(Help, ShiftF1ThenACommandAsksForItsHelpAndDoesNotRunIt) {
   Pump();
   EXPECT_FALSE(::Shown.ViewMode & kViewModeHelp);
   EXPECT_EQ(HelpViewer.Requests, requests);
-  EXPECT_EQ(ModalLevel, 0);
+  EXPECT_EQ(App.ModalLevel, 0);
 }
 
 TEST_F(Help, AClickOnAPaneInHelpModeAsksForThePanesHelpAndDoesNothingElse) {
@@ -222,7 +222,7 @@ TEST_F(Help, AClickOnAPaneInHelpModeAsksForThePanesHelpAndDoesNothingElse) {
     EXPECT_FALSE(::Shown.ViewMode & kViewModeHelp);
     EXPECT_EQ(::Shown.ShownPage, page) << "the pane did not act";
     EXPECT_FALSE(RulerState.EditActive);
-    EXPECT_EQ(ModalLevel, 0);
+    EXPECT_EQ(App.ModalLevel, 0);
   }
   // The styles box's Close in help mode: its help, and the box stays.
   HWND box = PaneWindow(kChildStylesBox);
@@ -248,7 +248,7 @@ TEST_F(Help, AHelpProgramThatDoesNotStartGetsNothingAndNothingElseDoes) {
   Pump();
   EXPECT_FALSE(HelpViewer.Window);
   EXPECT_EQ(HelpLink.RequestsPosted, 0);
-  EXPECT_EQ(MessageCount, 0);
+  EXPECT_EQ(DefaultBox.MessageCount, 0);
 }
 
 // The hook alone, on windows of its own.

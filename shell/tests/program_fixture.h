@@ -33,9 +33,7 @@ class Program : public EngineRoot {
     // A printer to format for, so that opening a document asks nothing.
     std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string())
         << "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n";
-    MessageCount = 0;
-    LastMessage = {};
-    MessageAnswer = kIdOk;
+    ResetDefaultBox();
     boxes.clear();
     dialogSteps.clear();
     savedBox = ShowMessageBox;
@@ -177,7 +175,7 @@ class Program : public EngineRoot {
   }
   static int KeepBox(HWND, LPCSTR text, LPCSTR, WORD) {
     boxes.push_back(text);
-    return MessageAnswer;
+    return DefaultBox.MessageAnswer;
   }
   static inline std::vector<std::string> boxes;
   MessageBoxProc savedBox = nullptr;

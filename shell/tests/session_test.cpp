@@ -195,9 +195,9 @@ TEST_F(Program, ADocumentOnANetworkDriveIsLockedWhileOpenAndAnotherProcessOpensI
 
   // Back on the network drive it is locked again, and the close frees it.
   lstrcpyn(DocumentFile.SaveTargetName, doc.c_str(), sizeof DocumentFile.SaveTargetName);
-  MessageAnswer = kIdYes;  // it exists: overwrite
+  DefaultBox.MessageAnswer = kIdYes;  // it exists: overwrite
   EXPECT_TRUE(SaveDocument(true, false));
-  MessageAnswer = kIdOk;
+  DefaultBox.MessageAnswer = kIdOk;
   EXPECT_TRUE(locked(file));
   CloseFrameWindow();
   EXPECT_TRUE(Pump());

@@ -214,7 +214,7 @@ TEST_F(ShownScreen, ANewDocumentAfterASelectionShowsOnlyItsOwnHighlight) {
   // File > New while the selection shows, its changes not kept.
   PushArgString("");
   PushArgInt(0);
-  MessageAnswer = kIdNo;
+  DefaultBox.MessageAnswer = kIdNo;
   ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdNewDocument, 0, 1), 1);
   Pump();
   TypeLines(3);

@@ -170,7 +170,7 @@ TEST_F(Program, ABareNameMissingHereIsTakenFromTheDocumentDirectoryAndNoOtherIs)
 
 TEST_F(Program, AMissingDocumentIsCreatedOnYesAndNothingIsWrittenOrPrintedOnNo) {
   std::filesystem::create_directories(dir / "root" / "DOCS");
-  MessageAnswer = kIdNo;
+  DefaultBox.MessageAnswer = kIdNo;
   ASSERT_TRUE(Start("/p C:\\DOCS\\MISSING"));
   EXPECT_TRUE(Shown("C:\\DOCS\\MISSING.VLM does not exist.  Do you want to create it?"));
   EXPECT_FALSE(Startup.NamedDocumentOpened);
@@ -181,13 +181,13 @@ TEST_F(Program, AMissingDocumentIsCreatedOnYesAndNothingIsWrittenOrPrintedOnNo) 
   EXPECT_NE(Frame.LastCommand, kCmdPrintDocument);
   ShutDown();
 
-  MessageAnswer = kIdYes;
+  DefaultBox.MessageAnswer = kIdYes;
   boxes.clear();
   ASSERT_TRUE(Start("C:\\DOCS\\LETTER"));
   EXPECT_TRUE(Shown("C:\\DOCS\\LETTER.VLM does not exist."));
   EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\LETTER.VLM");
   EXPECT_TRUE(std::filesystem::exists(dir / "root" / "DOCS" / "LETTER.VLM"));
-  MessageAnswer = kIdOk;
+  DefaultBox.MessageAnswer = kIdOk;
 }
 
 TEST_F(Program, WithoutTheSwapStoreLibraryStartUpFailsWithoutAWindow) {
@@ -225,7 +225,7 @@ TEST_F(Program, TheUntitledDocumentTakesTheTemplatesStylesButNotItsText) {
     return head == kNoRecord || (NextParagraph(head) == kNoRecord && TextOf(head).empty());
   };
   ASSERT_TRUE(Start(""));
-  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
   EXPECT_STREQ(Document.StyleSheetName, "default.sty");
   EXPECT_TRUE(onlyEmptyText());
   EXPECT_EQ(DocumentText.DocumentModified, 0);
@@ -233,10 +233,10 @@ TEST_F(Program, TheUntitledDocumentTakesTheTemplatesStylesButNotItsText) {
   Pump();
   ShutDown();
 
-  MessageAnswer = kIdYes;
+  DefaultBox.MessageAnswer = kIdYes;
   ASSERT_TRUE(Start("C:\\DOCS\\LETTER"));
   EXPECT_TRUE(onlyEmptyText());
-  MessageAnswer = kIdOk;
+  DefaultBox.MessageAnswer = kIdOk;
 }
 
 // The logo in the frame's client area: the block grey (lighter on large

@@ -245,21 +245,25 @@ bool Build(const Sources& s, std::vector<std::uint8_t>& b) {
   return true;
 }
 
-std::vector<std::string> g_notes;
+// What the checker's loader says while it reads the file back.
+struct LoaderNoteState {
+  std::vector<std::string> texts;
+};
+LoaderNoteState LoaderNotes;
 
-void Note(int id, std::string_view detail) { g_notes.push_back(std::to_string(id) + " " + std::string(detail)); }
+void Note(int id, std::string_view detail) { LoaderNotes.texts.push_back(std::to_string(id) + " " + std::string(detail)); }
 
 bool ReadBack(const Sources& s, const std::string& out) {
   std::string dos;
   if (HostToDos(out, dos) != DOS_OK) return Fail("cannot name " + out);
-  g_dict.hooks = {};
-  g_dict.hooks.notify = Note;
+  RuleDictionary.hooks = {};
+  RuleDictionary.hooks.notify = Note;
   bool loaded = load_rule_header(dos) && load_word_list();
-  for (const std::string& n : g_notes) Fail(out + ": the checker says " + n);
-  if (!loaded) return Fail(out + ": the checker refuses it (" + std::to_string(g_dict.failure) + ")");
+  for (const std::string& n : LoaderNotes.texts) Fail(out + ": the checker says " + n);
+  if (!loaded) return Fail(out + ": the checker refuses it (" + std::to_string(RuleDictionary.failure) + ")");
   for (const auto& [word, type] : s.words)
     if (!find_word(word) || entry_type(find_word(word)) != type) return Fail(out + ": \"" + word + "\" reads back otherwise");
-  if (g_dict.rules.size() != s.rules.size() || !g_notes.empty()) return Fail(out + ": not every rule loads");
+  if (RuleDictionary.rules.size() != s.rules.size() || !LoaderNotes.texts.empty()) return Fail(out + ": not every rule loads");
   close_rule_file();
   return true;
 }

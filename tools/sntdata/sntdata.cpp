@@ -179,12 +179,12 @@ bool Wps(const std::string& source, const std::string& out) {
   bytes.insert(bytes.end(), size_t(kWordProcessorDataRecord), 0);  // the empty name that ends the list
   if (!WriteFile(out, bytes)) return false;
   // Every record loads with the checker's loader.
-  g_prefs.dataName = DosName(out);
-  int count = count_word_processor_records(g_prefs.dataName);
+  Preferences.dataName = DosName(out);
+  int count = count_word_processor_records(Preferences.dataName);
   if (count != int(sections.size()) - 1) return Fail(out + ": the checker finds " + std::to_string(count) + " records");
   for (int n = 0; n < count; ++n) {
     if (!load_word_processor(n)) return Fail(out + ": record " + std::to_string(n) + " does not load");
-    if (g_prefs.prefs.wp.name != Text(sections[size_t(n) + 1], "name")) return Fail(out + ": record " + std::to_string(n) + " reads back otherwise");
+    if (Preferences.prefs.wp.name != Text(sections[size_t(n) + 1], "name")) return Fail(out + ": record " + std::to_string(n) + " reads back otherwise");
   }
   return true;
 }
@@ -227,7 +227,7 @@ bool Prf(const std::string& source, const std::string& wps, const std::string& o
   if (!WriteFile(out, b)) return false;
   // The file reads back with the checker's reader, field by field.
   DosFILE* in = DosFopen(DosName(out), "rb");
-  Preferences p{};
+  PreferenceFile p{};
   int refused = in ? read_preference_file(in, p) : -1;
   if (in) DosFclose(in);
   if (refused) return Fail(out + ": the checker refuses it (" + std::to_string(refused) + ")");

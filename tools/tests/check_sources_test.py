@@ -306,6 +306,37 @@ class CheckSourcesTest(unittest.TestCase):
         self.assertIn("core/include/core/orphan.h is listed under core/side, which is no unit of core", out)
         self.assertIn("core/include/core/shared.h:1", found)
 
+    def test_a_g_global_in_the_records_folders_but_not_in_their_tests(self):
+        top = self.make_tree()
+        layers = os.path.join(top, "docs/layers.md")
+        with open(layers) as f:
+            text = f.read()
+        with open(layers, "w") as f:
+            f.write(text.replace("| `tests` |", "| `grammar` | the checker | `low` |\n| `tests` |"))
+        files = {
+            "grammar/checker.cpp": (
+                "// The checker's state.\n"                   # 1
+                "struct ShellState { int g_count; };\n"       # 2
+                "ShellState g_shell;\n"                       # 3
+                "ShellState Shell;\n"                         # 4
+                "// g_shell was here\n"                       # 5
+                'const char* kName = "g_shell";\n'            # 6
+                "int Count() { return Shell.g_count + g_shell.g_count; }\n"),  # 7
+            "grammar/tests/checker_test.cpp": "// Its test.\nint g_seen;\n",
+            "grammar/fuzz/checker_fuzz.cpp": "// Its fuzz target.\nint g_input;\n",
+            "low/low_g.cpp": "// Outside the records' folders.\nint g_low;\n",
+        }
+        for f, body in files.items():
+            os.makedirs(os.path.join(top, os.path.dirname(f)), exist_ok=True)
+            with open(os.path.join(top, f), "w") as out:
+                out.write(body)
+        rc, out = self.run_check(top)
+        self.assertEqual(rc, 1)
+        found = {w: what for w, what in self.breaches(out).items() if "g_" in what}
+        self.assertEqual(sorted(found), ["grammar/checker.cpp:2", "grammar/checker.cpp:3",
+                                         "grammar/checker.cpp:7"], out)
+        self.assertIn("g_shell: state of these folders is a record", found["grammar/checker.cpp:3"])
+
     def test_no_rules_is_an_error_of_its_own(self):
         top = self.make_tree()
         os.remove(os.path.join(top, "docs/layers.md"))

@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   std::uint8_t choice = data[0] % 5;
-  MessageCount = 0;
+  DefaultBox.MessageCount = 0;
   if (choice == 4) {
     Write(g_program / kRegistryCacheName, data + 1, size - 1);
     BuildObjectRegistry();

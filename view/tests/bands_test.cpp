@@ -103,10 +103,10 @@ TEST_F(BandsTest, ASecondPageHeaderOnTheFirstPageSaysSoAndItsEditedTextShowsOnPa
   ASSERT_GE(FormatToPage(1, false, true), 0);
   ASSERT_GE(FormatPageFrames(), 0);
   Open();
-  int count = MessageCount;
+  int count = DefaultBox.MessageCount;
   ClickAt(3000, 700);
-  EXPECT_EQ(MessageCount, count + 1);
-  EXPECT_STREQ(LastMessage.text, "Header/Footer is a 2nd page Header/Footer. Please go to page 2 to edit it.");
+  EXPECT_EQ(DefaultBox.MessageCount, count + 1);
+  EXPECT_STREQ(DefaultBox.LastMessage.text, "Header/Footer is a 2nd page Header/Footer. Please go to page 2 to edit it.");
   EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead) << "the click went to the main text";
   EXPECT_FALSE(Header()->flags & kFrameSelected);
   // Its text edited while page 1 is shown: page 2 shows it.

@@ -161,7 +161,7 @@ TEST_F(EpsPrinting, AnEmptyBoundingBoxIsRefusedWithAMessageAndSendsNothing) {
     std::string ps;
     EXPECT_FALSE(PrintPage(&ps));
     EXPECT_EQ(MessagesSince(), 1);
-    EXPECT_NE(std::string(LastMessage.text).find("has an empty bounding box"), std::string::npos) << LastMessage.text;
+    EXPECT_NE(std::string(DefaultBox.LastMessage.text).find("has an empty bounding box"), std::string::npos) << DefaultBox.LastMessage.text;
     EXPECT_EQ(ps.find("VLMSAVE"), std::string::npos);
   }
 }

@@ -27,7 +27,7 @@ TEST_F(FramePaintTest, PicturesOfEachLibraryPaintAsTheLibraryDrawsThemFirstAndFr
                                   kinds[i].bytes, kinds[i].type));
   ScreenImage first(kClientWidth, kClientHeight);
   Paint(first);
-  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(kinds[i].library);
     ScreenImage direct(kClientWidth, kClientHeight);
@@ -51,7 +51,7 @@ TEST_F(FramePaintTest, PicturesOfEachLibraryPaintAsTheLibraryDrawsThemFirstAndFr
   ScreenImage third(kClientWidth, kClientHeight);
   Paint(third);
   for (HLOCAL f : frames) EXPECT_EQ(Compare(third, first, f).differing, 0);
-  EXPECT_EQ(MessageCount, 0);
+  EXPECT_EQ(DefaultBox.MessageCount, 0);
 }
 
 TEST_F(FramePaintTest, FreeingAFrameTakesItsOwnFilesAndLetsGoOfItsLibrary) {
@@ -117,12 +117,12 @@ TEST_F(FramePaintTest, PicturesThatCannotBeShownAreEmptyFramesToldOnce) {
     std::vector<BYTE> lies = Bytes().B('H').B('V').W(60000).W(60000).W(2).B(1).B(24).Zeros(8).b;
     HLOCAL frame = PictureFrame(1800, 3000, 4600, 5400, c.file, lies, c.type);
     if (!c.writeFile) fs::remove(dir / "root" / "PICS" / c.file);
-    MessageCount = 0;
+    DefaultBox.MessageCount = 0;
     ScreenImage once(kClientWidth, kClientHeight), twice(kClientWidth, kClientHeight), bare(kClientWidth, kClientHeight);
     Paint(once);
     Paint(twice);
-    EXPECT_EQ(MessageCount, 1);
-    EXPECT_EQ(LastMessage.helpContext, c.help) << LastMessage.text;
+    EXPECT_EQ(DefaultBox.MessageCount, 1);
+    EXPECT_EQ(DefaultBox.LastMessage.helpContext, c.help) << DefaultBox.LastMessage.text;
     PaintBare(bare);
     EXPECT_EQ(Compare(twice, bare, frame).differing, 0) << "an empty frame";
     // The document keeps the frame; an incompatible picture is taken out.
@@ -148,11 +148,11 @@ TEST_F(FramePaintTest, FailingActivationIsReportedByItsCodeAndTheLibraryLetGo) {
     setenv("VLMTFAIL_CODE", std::to_string(c.code).c_str(), 1);
     fs::remove(log);
     HLOCAL frame = PictureFrame(1800, 3000, 4600, 5400, "PIC.BAD", {1, 2, 3}, ".BAD");
-    MessageCount = 0;
+    DefaultBox.MessageCount = 0;
     ScreenImage image(kClientWidth, kClientHeight);
     Paint(image);
-    EXPECT_EQ(MessageCount, 1);
-    EXPECT_EQ(LastMessage.helpContext, c.help);
+    EXPECT_EQ(DefaultBox.MessageCount, 1);
+    EXPECT_EQ(DefaultBox.LastMessage.helpContext, c.help);
     // Loaded, initialised, activated (the empty handle first), freed with
     // its exit; never painted.
     std::ifstream in(log);
@@ -334,7 +334,7 @@ TEST_F(FramePaintTest, TheSampleDocumentsPictureShowsAsItsLibraryDrawsIt) {
   ScreenImage shown(kClientWidth, kClientHeight), bare(kClientWidth, kClientHeight),
       direct(kClientWidth, kClientHeight);
   Paint(shown);
-  EXPECT_EQ(MessageCount, 0) << LastMessage.text;
+  EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
   // A white transparent frame: the library's painting on white, ANDed
   // onto the page under the frame (its text shows through).
   PaintBare(bare);

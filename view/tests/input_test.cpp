@@ -304,12 +304,12 @@ TEST_F(InputTest, TheKeyFilterLeavesTypingKeysToWmCharAndRoutesTheRest) {
   View.KeyboardFrameSelection = false;
   // While the text fits on no page every key says so and moves nothing.
   Pagination.TextWontFit = true;
-  int shown = MessageCount;
+  int shown = DefaultBox.MessageCount;
   heard.navigated = 0;
   HandleLayoutKeyDown(VK_NEXT, 0, false);
   HandleLayoutKeyDown(VK_DOWN, 0, false);
-  EXPECT_EQ(MessageCount, shown + 2);
-  EXPECT_STREQ(LastMessage.text, "Cannot place your text on any succeeding page with the present settings.");
+  EXPECT_EQ(DefaultBox.MessageCount, shown + 2);
+  EXPECT_STREQ(DefaultBox.LastMessage.text, "Cannot place your text on any succeeding page with the present settings.");
   EXPECT_EQ(heard.navigated, 0);
   Pagination.TextWontFit = false;
   // The mouse's left button held: nothing, when asked to look.

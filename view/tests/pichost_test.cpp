@@ -189,7 +189,7 @@ TEST_F(PictureHostTest, AHostileSnapshotSideFileIsRefusedAndLeftAlone) {
   // Painted afresh instead, from the library.
   Paint(image);
   EXPECT_NE(Rec<FrameRecord>(frame)->snapshot, 0);
-  EXPECT_EQ(MessageCount, 0);
+  EXPECT_EQ(DefaultBox.MessageCount, 0);
   // Dropping a snapshot that names a side file only forgets the name.
   ASSERT_TRUE(SetFrameString(*Rec<FrameRecord>(frame), kSnapshotFile, "C:\\DOCS\\REPORT.G01"));
   DropPictureSnapshot(frame);
@@ -272,9 +272,9 @@ TEST_F(PictureHostTest, FourLibrariesAtOnceAndTheFifthWaitsQuietly) {
   EXPECT_EQ(ActivatePicture(again, kSourceStream), 1);
   // A library that is not loaded finds no slot: not even tried, no message.
   HLOCAL fifth = PictureFrame(1800, 9000, 4600, 11400, "P5.NON", Checks(), ".NON");
-  MessageCount = 0;
+  DefaultBox.MessageCount = 0;
   EXPECT_EQ(ActivatePicture(fifth, kSourceStream), 0);
-  EXPECT_EQ(MessageCount, 0);
+  EXPECT_EQ(DefaultBox.MessageCount, 0);
   EXPECT_FALSE(PictureFailed(fifth));
   // Releasing one picture of the bitmap library keeps it for the other.
   ReleasePicture(frames[0]);
@@ -283,8 +283,8 @@ TEST_F(PictureHostTest, FourLibrariesAtOnceAndTheFifthWaitsQuietly) {
   EXPECT_EQ(FindLibrarySlot("VLMPAINT.DLL"), nullptr);
   // Now it is tried (and this one is missing: told once).
   EXPECT_EQ(ActivatePicture(fifth, kSourceStream), 0);
-  EXPECT_EQ(MessageCount, 1);
-  EXPECT_EQ(LastMessage.helpContext, 1105);
+  EXPECT_EQ(DefaultBox.MessageCount, 1);
+  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1105);
   for (HLOCAL f : frames) ReleasePicture(f);
   for (const PictureLibrarySlot& slot : PictureHost.libraries) EXPECT_EQ(slot.module, 0);
 }
@@ -358,9 +358,9 @@ TEST_F(PictureHostTest, APictureFilePutIntoATextFrameShowsAndAFailedOneLeavesItE
   EXPECT_GT(c.ink, 200);
   // A file the library cannot take: told once, an empty text frame again.
   WriteBytes(dir / "root" / "PICS" / "BAD.BMP", {'H', 'V', 0xFF, 0xFF, 0xFF, 0xFF});
-  MessageCount = 0;
+  DefaultBox.MessageCount = 0;
   EXPECT_EQ(InsertPictureFile(frame, "C:\\PICS\\BAD.BMP", ".BMP", false), -2);
-  EXPECT_EQ(MessageCount, 1);
+  EXPECT_EQ(DefaultBox.MessageCount, 1);
   EXPECT_EQ(Rec<FrameRecord>(frame)->flags & (kFramePicture | kFrameText), kFrameText);
   EXPECT_EQ(Rec<FrameRecord>(frame)->pictureData, 0);
   for (const PictureLibrarySlot& slot : PictureHost.libraries) EXPECT_EQ(slot.module, 0);
@@ -387,9 +387,9 @@ TEST_F(PictureHostTest, EditingInPlaceOpensAndClosesThePictureAndKeepsItsLibrary
   // The layout window's mouse messages reach the open picture.
   PassPictureMessage(0, 0, 0x0200, 0, MAKELONG(100, 100));
   // Closed without a change: nothing asked, the link kept, slot free.
-  MessageCount = 0;
+  DefaultBox.MessageCount = 0;
   EXPECT_EQ(EndPictureEdit(frame, 0, 0, image.dc), 1);
-  EXPECT_EQ(MessageCount, 0);
+  EXPECT_EQ(DefaultBox.MessageCount, 0);
   EXPECT_FALSE(Rec<FrameRecord>(frame)->pictureState & kPictureOpen);
   EXPECT_EQ(FindLibrarySlot("VLMPAINT.DLL")->inUse, 0);
   EXPECT_NE(Rec<FrameRecord>(frame)->snapshot, 0) << "a fresh snapshot";

@@ -119,7 +119,7 @@ class FramePaintTest : public ViewPageTest {
     Layout({{1440, 10800}});
     Text({"Short."});
     ASSERT_GE(FormatToPage(1, false, false), 0);
-    MessageCount = 0;
+    DefaultBox.MessageCount = 0;
   }
   void TearDown() override {
     while (Document.PageFrames) {

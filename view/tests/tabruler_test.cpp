@@ -304,12 +304,12 @@ TEST_F(TabRulerTest, TheTwoHundredAndFiftySixthStopOfAColumnIsRefusedWithABeep) 
   Open();
   ASSERT_TRUE(StartRulerEdit());
   RulerState.CursorX = 1440 + 8500;
-  int beeps = MessageBeepCount(), messages = MessageCount;
+  int beeps = MessageBeepCount(), messages = DefaultBox.MessageCount;
   EXPECT_FALSE(AddTabAtCursor(kTabTypeLeft));
   EXPECT_EQ(MessageBeepCount(), beeps + 1);
   // Told why, once.
-  EXPECT_EQ(MessageCount, messages + 1);
-  EXPECT_STREQ(LastMessage.text, "A column holds at most 255 tabs.");
+  EXPECT_EQ(DefaultBox.MessageCount, messages + 1);
+  EXPECT_STREQ(DefaultBox.LastMessage.text, "A column holds at most 255 tabs.");
   // One fewer: the stop is taken.
   ColumnEntry& c = NearPtrAs<ColumnEntry>(Rec<PageDescription>(RulerState.Working)->columns)[0];
   c.tabCount = kMaxColumnTabs - 1;

@@ -34,18 +34,27 @@ struct ShownMessage {
   WORD style;
   WORD helpContext;
 };
-// What the default box was last given, and how many it was given.
-extern ShownMessage LastMessage;
-extern int MessageCount;
-// What the default box answers (OK, or Yes and No for questions).
-extern int MessageAnswer;
+// What the default box was last given, how many it was given, and what it
+// answers (OK, or Yes and No for questions).
+struct DefaultBoxState {
+  ShownMessage LastMessage{};
+  int MessageCount = 0;
+  int MessageAnswer = kIdOk;
+};
+extern DefaultBoxState DefaultBox;
+void ResetDefaultBox();
 
 // The frame window (owner of the program's boxes), the instance whose
-// string table is read, the current help context and the modal level.
-extern HWND FrameWindow;
-extern HINSTANCE AppInstance;
-extern WORD CurrentHelpContext;
-extern int ModalLevel;
+// string table is read, the current help context and the modal level: the
+// session's, set by start-up.
+struct AppState {
+  HWND FrameWindow = 0;
+  HINSTANCE AppInstance = 0;
+  WORD CurrentHelpContext = 0;
+  int ModalLevel = 0;
+};
+extern AppState App;
+void ResetApp();
 
 // Loads the fixed strings and the private copy of message 739, so that the
 // out-of-memory message shows even when nothing can be loaded any more.
