@@ -58,8 +58,8 @@ LRESULT PaintAboutStatic(HWND, HWND control, UINT, WPARAM, LPARAM) {
 }
 
 constexpr ControlRoute kAboutRoutes[] = {
-    {552, kIdAboutPicture, kIdAboutPicture, RouteKind::Paint, PaintAboutStatic},
-    {552, kIdAboutIcon, kIdAboutIcon, RouteKind::Paint, PaintAboutStatic},
+    {kCmdAbout, kIdAboutPicture, kIdAboutPicture, RouteKind::Paint, PaintAboutStatic},
+    {kCmdAbout, kIdAboutIcon, kIdAboutIcon, RouteKind::Paint, PaintAboutStatic},
 };
 
 // The EMS line from the kernel's report (none here: the platform has no
@@ -87,7 +87,7 @@ BOOL ABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       for (int id : {kIdAboutCorner, kIdAboutPicture, kIdAboutIcon, kIdAboutRelease, int(IDOK)})
         if (HWND c = GetDlgItem(dialog, id)) SubclassControl(c);
       EnableWindow(GetDlgItem(dialog, kIdAboutPicture), FALSE);
-      RemoveControlRoutes(552);
+      RemoveControlRoutes(kCmdAbout);
       AddControlRoutes(kAboutRoutes);
       ShowEms(dialog);
       // Protected mode: the free space is the platform's own figure.
@@ -101,7 +101,7 @@ BOOL ABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     }
     case WM_COMMAND:
       if (wParam == IDOK || wParam == IDCANCEL) {
-        RemoveControlRoutes(552);
+        RemoveControlRoutes(kCmdAbout);
         EndDialog(dialog, wParam == IDOK ? 1 : 0);
         return TRUE;
       }

@@ -112,7 +112,8 @@ void Apply(CommandState* query, Rule usable) {
 }
 
 bool IsTextItem(WORD id) {
-  return id == 251 || (id >= 253 && id <= 257) || (id >= 259 && id <= 262) || (id >= 270 && id <= 283);
+  return id == kCmdFont || (id >= kCmdNormalText && id <= kCmdWordUnderline) ||
+         (id >= kCmdAlignLeft && id <= kCmdJustify) || (id >= kCmdDoubleUnderline && id <= kCmdOverstrike);
 }
 
 }  // namespace
@@ -125,13 +126,13 @@ void FillCommandState(CommandState* query, std::initializer_list<WORD> ids) {
 void FileCommandState(CommandState* query) {
   Apply(query, [](WORD id, const Facts& f) -> int {
     switch (id) {
-      case 103: return !(DocumentFile.DocumentFlags & kDocumentProtected);
-      case 105: return DocumentText.DocumentModified != 0;
-      case 107: return !f.frameSelected && !(f.frames > 1) && !(f.frames == 1 && HoldsPicture(f));
-      case 110: return !f.dialog && !f.modeless && f.layout;
-      case 115: return HasDdeLink();
-      case 133: return f.frames == 1 && IsEmptyTextFrame(f.frame);
-      case 134: return !(f.frames > 1) && !(f.frames == 1 && HoldsPicture(f));
+      case kCmdSave: return !(DocumentFile.DocumentFlags & kDocumentProtected);
+      case kCmdRevert: return DocumentText.DocumentModified != 0;
+      case kCmdImport: return !f.frameSelected && !(f.frames > 1) && !(f.frames == 1 && HoldsPicture(f));
+      case kCmdMerge: return !f.dialog && !f.modeless && f.layout;
+      case kCmdLinks: return HasDdeLink();
+      case kCmdImportGraphics: return f.frames == 1 && IsEmptyTextFrame(f.frame);
+      case kCmdExport: return !(f.frames > 1) && !(f.frames == 1 && HoldsPicture(f));
       default: return -1;
     }
   });
@@ -140,30 +141,30 @@ void FileCommandState(CommandState* query) {
 void EditCommandState(CommandState* query) {
   Apply(query, [](WORD id, const Facts& f) -> int {
     switch (id) {
-      case 151:
+      case kCmdUndo:
         return EditSettings.UndoDepth > 0 && (UndoHoldsRecord() || (Shown.ViewMode & kViewModeFramePlacement));
-      case 153:
-      case 154:
+      case kCmdCut:
+      case kCmdCopy:
         if (f.selection || f.rulerEdit || (Shown.ViewMode & kViewModePictureEdit)) return 1;
         if (!f.layout || f.frames == 0) return 0;
         return f.frames > 1 || !(f.frameFlags & kFrameTextEdited);
-      case 155:
+      case kCmdPaste:
         if (!f.frameSelected && (Clipboard(Startup.TextFormat) || Clipboard(CF_TEXT) || Clipboard(Startup.TabRulerFormat)))
           return 1;
         if (!f.layout) return 0;
         if (Clipboard(Startup.FrameFormat)) return 1;
         if (Clipboard(CF_METAFILEPICT) || Clipboard(CF_BITMAP)) return f.frames == 1 && IsEmptyTextFrame(f.frame);
         return 0;
-      case 158: return !f.frameSelected && !f.dialog;
-      case 171: return !f.frameSelected && (f.mainText || f.footnotes);
-      case 177: return f.footnotes || (!f.frameSelected && f.mainText);
-      case 178: return !f.frameSelected && f.layout && !f.modeless;
-      case 185:
-      case 186:
+      case kCmdInsertVariable: return !f.frameSelected && !f.dialog;
+      case kCmdFootnoteOptions: return !f.frameSelected && (f.mainText || f.footnotes);
+      case kCmdInsertFootnote: return f.footnotes || (!f.frameSelected && f.mainText);
+      case kCmdInsertNote: return !f.frameSelected && f.layout && !f.modeless;
+      case kCmdInsertPageBreak:
+      case kCmdRemovePageBreak:
         if (f.frameSelected || !f.mainText || Selection.CaretParagraph == kNoRecord) return 0;
-        return id == 185 || CanRemovePageBreak();
-      case 356: return !f.frameSelected;
-      case 451: return !f.dialog && !f.frameSelected && !f.rulerEdit;
+        return id == kCmdInsertPageBreak || CanRemovePageBreak();
+      case kCmdPageNumbering: return !f.frameSelected;
+      case kCmdFindReplace: return !f.dialog && !f.frameSelected && !f.rulerEdit;
       default: return -1;
     }
   });
@@ -171,9 +172,9 @@ void EditCommandState(CommandState* query) {
 
 void ViewCommandState(CommandState* query) {
   Apply(query, [](WORD id, const Facts& f) -> int {
-    if (id >= 201 && id <= 204) return !f.draft;
-    if (id == 212) return !f.draft && !f.modeless;
-    if (id == 211) return !f.frameSelected;
+    if (id >= kCmdFullPage && id <= kCmdEnlargedView) return !f.draft;
+    if (id == kCmdFacingPages) return !f.draft && !f.modeless;
+    if (id == kCmdDraftMode) return !f.frameSelected;
     return -1;
   });
 }
@@ -185,17 +186,17 @@ void TextCommandState(CommandState* query) {
 void FormatCommandState(CommandState* query) {
   Apply(query, [](WORD id, const Facts& f) -> int {
     switch (id) {
-      case 301:
-      case 302:
-      case 306: return !f.frameSelected;
-      case 304: return !(f.draft && !f.mainText);
-      case 352: return f.layout;
-      case 361: return f.layout && !f.frameSelected;
-      case 362:
+      case kCmdCreateStyle:
+      case kCmdModifyStyles:
+      case kCmdSelectStyle: return !f.frameSelected;
+      case kCmdSwitchTemplate: return !(f.draft && !f.mainText);
+      case kCmdPageLayout: return f.layout;
+      case kCmdInsertTabRuler: return f.layout && !f.frameSelected;
+      case kCmdRemoveTabRuler:
         return f.layout && !f.frameSelected &&
                (RulerState.Source != kNoRecord ||
                 (Selection.CaretParagraph != kNoRecord && FindRulerCode(Selection.CaretParagraph) != kNoOffset));
-      case 363:
+      case kCmdResetTabRuler:
         return f.layout && !f.frameSelected && RulerState.Source != kNoRecord &&
                RulerState.Source == Selection.CaretParagraph;
       default: return -1;
@@ -246,8 +247,9 @@ FrameSurvey SurveyFrames() {
 
 bool HeaderOrFooterSelected() { return PageFrame.SelectedFrameCount & kHeaderFooterSelected; }
 
-// The selected frame of 402, 403, 407 and 408: 0 frames, or exactly one
-// on the shown page in the layout in force.
+// The selected frame of Frame Layout, Graphics Scaling, Bring to Front and
+// Send to Back: 0 frames, or exactly one on the shown page in the layout in
+// force.
 bool OneFrameOrNoneOnShownPage(const FrameSurvey& s) { return s.count == 0 || (s.count == 1 && !s.elsewhere); }
 
 }  // namespace
@@ -263,19 +265,19 @@ GroupFramesState GetGroupFramesState() {
 void FrameCommandState(CommandState* query) {
   Apply(query, [](WORD id, const Facts& f) -> int {
     switch (id) {
-      case 409:
-      case 413: return f.layout;
-      case 404: return !f.rulerEdit && GetGroupFramesState().enabled;
-      case 402:
-      case 403:
-      case 407:
-      case 408: {
+      case kCmdAddFrame:
+      case kCmdCreateFrame: return f.layout;
+      case kCmdGroupFrames: return !f.rulerEdit && GetGroupFramesState().enabled;
+      case kCmdFrameLayout:
+      case kCmdGraphicsScaling:
+      case kCmdBringToFront:
+      case kCmdSendToBack: {
         if (!f.layout || HeaderOrFooterSelected()) return 0;
         const FrameSurvey s = SurveyFrames();
         if (!OneFrameOrNoneOnShownPage(s)) return 0;
-        if (id == 402) return 1;
+        if (id == kCmdFrameLayout) return 1;
         if (!f.frame) return 0;
-        if (id == 403) return HoldsPicture(f) && HasPictureCapability(f.frame, 0);
+        if (id == kCmdGraphicsScaling) return HoldsPicture(f) && HasPictureCapability(f.frame, 0);
         if ((f.frameFlags & (kFrameRepeating | kFrameTextEdited))) return 0;
         return s.framesOnPage > 1;
       }
@@ -286,15 +288,16 @@ void FrameCommandState(CommandState* query) {
 
 void SpellCommandState(CommandState* query) {
   Apply(query, [](WORD id, const Facts& f) -> int {
-    if (id == 453 || id == 455 || id == 496) return !f.dialog && !f.frameSelected && !f.rulerEdit;
+    if (id == kCmdSpelling || id == kCmdThesaurus || id == kCmdGrammar)
+      return !f.dialog && !f.frameSelected && !f.rulerEdit;
     return -1;
   });
 }
 
 void OptionsCommandState(CommandState* query) {
   Apply(query, [](WORD id, const Facts& f) -> int {
-    if (id == 207) return f.layout;
-    if (id == 508) return Startup.PrevInstance == 0;
+    if (id == kCmdShowTabRuler) return f.layout;
+    if (id == kCmdMailOptions) return Startup.PrevInstance == 0;
     return -1;
   });
 }

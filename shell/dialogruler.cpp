@@ -27,8 +27,6 @@ DialogRulerRecord DialogRuler;
 
 namespace {
 
-constexpr WORD kCtxPageLayout = 352;
-constexpr WORD kCtxFrameLayout = 402;
 constexpr WORD kPageExample = 7145;
 constexpr WORD kFrameExample = 7146;
 constexpr BYTE kGlyphLeftBound = 'b';
@@ -330,7 +328,7 @@ void ApplyRulerBoundsToFields(HWND dialog, PageDescription* d) {
 }
 
 void RefreshExample(HWND dialog) {
-  WORD id = DialogContextId() == kCtxFrameLayout ? kFrameExample : kPageExample;
+  WORD id = DialogContextId() == kCmdFrameLayout ? kFrameExample : kPageExample;
   if (HWND example = GetDlgItem(dialog, id)) InvalidateRect(example, nullptr, TRUE);
 }
 
@@ -362,10 +360,10 @@ LRESULT RulerScrollRoute(HWND dialog, HWND control, UINT, WPARAM repeat, LPARAM)
   return 0;
 }
 constexpr ControlRoute kScrollRoutes[] = {
-    {kCtxPageLayout, kRulerScrollLeft, kRulerScrollLeft, RouteKind::RulerScroll, RulerScrollRoute},
-    {kCtxPageLayout, kRulerScrollRight, kRulerScrollRight, RouteKind::RulerScroll, RulerScrollRoute},
-    {kCtxFrameLayout, kRulerScrollLeft, kRulerScrollLeft, RouteKind::RulerScroll, RulerScrollRoute},
-    {kCtxFrameLayout, kRulerScrollRight, kRulerScrollRight, RouteKind::RulerScroll, RulerScrollRoute},
+    {kCmdPageLayout, kRulerScrollLeft, kRulerScrollLeft, RouteKind::RulerScroll, RulerScrollRoute},
+    {kCmdPageLayout, kRulerScrollRight, kRulerScrollRight, RouteKind::RulerScroll, RulerScrollRoute},
+    {kCmdFrameLayout, kRulerScrollLeft, kRulerScrollLeft, RouteKind::RulerScroll, RulerScrollRoute},
+    {kCmdFrameLayout, kRulerScrollRight, kRulerScrollRight, RouteKind::RulerScroll, RulerScrollRoute},
 };
 
 LRESULT DialogRulerMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr WORD kCtxDraftOptions = 504;
 constexpr WORD kDraftOptionBits = kDraftTabsAndReturns | kDraftFirstLineIndent | kDraftSpaceBetweenParagraphs;
 constexpr WORD kAttributeNames[kDraftColourCount] = {276, 277, 278, 279, 280, 281, 282, 283, 284,
                                                     285, 286, 287, 288, 289, 290, 292, 293};
@@ -98,8 +97,8 @@ LRESULT DraftOptionsButton(HWND dialog, HWND control, UINT message, WPARAM wPara
 }
 
 constexpr ControlRoute kDraftOptionsRoutes[] = {
-    {kCtxDraftOptions, 0, 0xFFFF, RouteKind::Paint, PaintDraftOptionsStatic},
-    {kCtxDraftOptions, 0, 0xFFFF, RouteKind::TakeOver, DraftOptionsButton},
+    {kCmdDraftOptions, 0, 0xFFFF, RouteKind::Paint, PaintDraftOptionsStatic},
+    {kCmdDraftOptions, 0, 0xFFFF, RouteKind::TakeOver, DraftOptionsButton},
 };
 
 void CheckOption(HWND dialog, int id, WORD bit) {
@@ -108,7 +107,7 @@ void CheckOption(HWND dialog, int id, WORD bit) {
 WORD OptionOf(HWND dialog, int id, WORD bit) { return IsDlgButtonChecked(dialog, id) ? bit : 0; }
 
 void EndDraftOptions(HWND dialog, int result) {
-  RemoveControlRoutes(kCtxDraftOptions);
+  RemoveControlRoutes(kCmdDraftOptions);
   EndDialog(dialog, result);
 }
 
@@ -132,7 +131,7 @@ BOOL DRAFTCOLORPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       COLORREF first = GetDraftAttributeColor(0x01);
       for (int cell = 0; cell < kTextColourCount; ++cell)
         if (DraftPaletteColour(cell) == first) Box.Cell = cell;
-      RemoveControlRoutes(kCtxDraftOptions);
+      RemoveControlRoutes(kCmdDraftOptions);
       AddControlRoutes(kDraftOptionsRoutes);
       SubclassDialogControls(dialog);
       return TRUE;

@@ -169,19 +169,59 @@ void ReleaseMemory() {
   MakeFontListDiscardable();
 }
 
-LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  // A picture edited in place sees every message of the frame first.
-  if ((::Shown.ViewMode & kViewModePictureEdit) && View.LayoutWindow)
-    PassPictureMessage(hwnd, View.LayoutWindow, WORD(message), WORD(wParam), lParam);
-  // Help mode and F1 first: in help mode a command asks for its help
-  // instead of running.
-  LRESULT helpResult = 0;
-  if (FrameAtWork() && HelpFrameMessage(hwnd, message, wParam, lParam, &helpResult)) return helpResult;
+namespace {
+
+// The groups of the frame window's messages, each handled by a function
+// of its own.
+enum class FrameMessageKind { Other, Command, Window, Focus, Input, DeferredWork, SystemChange, Program, Ending };
+
+FrameMessageKind KindOfMessage(UINT message) {
   switch (message) {
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+    case WM_INITMENUPOPUP:
+      return FrameMessageKind::Command;
+    case WM_SIZE:
+    case WM_SETCURSOR:
+    case WM_PAINT:
+    case WM_GETMINMAXINFO:
+      return FrameMessageKind::Window;
+    case WM_ACTIVATEAPP:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      return FrameMessageKind::Focus;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      return FrameMessageKind::Input;
+    case AM_TYPING_FLUSH:
+    case AM_REFLOW_STEP:
+    case AM_LOAD_NEXT:
+      return FrameMessageKind::DeferredWork;
+    case WM_WININICHANGE:
+    case WM_SPOOLERSTATUS:
+    case WM_SYSCOLORCHANGE:
+      return FrameMessageKind::SystemChange;
     case AM_REMOVE_PICTURE:
-      // Only the picture open in place goes, whichever frame is selected.
-      if (RemoveSelectedPicture() && (::Shown.ViewMode & kViewModePictureEdit)) SetDisplayMode(kViewModeLayout);
-      return 0;
+    case AM_HELP_STATE:
+    case AM_HELP_CONTEXT:
+    case AM_SELECT_FONT:
+      return FrameMessageKind::Program;
+    case WM_CLOSE:
+    case WM_QUERYENDSESSION:
+    case WM_ENDSESSION:
+    case WM_DESTROY:
+      return FrameMessageKind::Ending;
+    default: return FrameMessageKind::Other;
+  }
+}
+
+// WM_COMMAND, the system menu and the menus greyed as they open.
+LRESULT CommandMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case WM_COMMAND:
       if (!FrameAtWork()) return 0;
       // While a job prints nothing may change or close the document whose
@@ -198,6 +238,14 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_INITMENUPOPUP:
       if (!HIWORD(LPARAM_LONG(lParam))) InitPopupMenu(HMENU(wParam), LOWORD(LPARAM_LONG(lParam)));
       return 0;
+    default: break;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// The window itself: its size, its cursor, the ruler corner it paints.
+LRESULT WindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case WM_SIZE:
       if (Startup.StartingUp || wParam == SIZE_MINIMIZED) return 0;
       if (Frame.Sizing) {
@@ -206,6 +254,35 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       LayoutPanes();
       return 0;
+    case WM_SETCURSOR:
+      if (Frame.WaitLevel > 0) {
+        SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_WAIT)));
+        return 1;
+      }
+      break;
+    case WM_PAINT:
+      if (!RulerCornerShown()) break;
+      {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        PaintRulerCorner(dc);
+        EndPaint(hwnd, &ps);
+      }
+      return 0;
+    case WM_GETMINMAXINFO:
+      if (PaneLayout.PageNumber.width) {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize.x = MinimumTrackWidth();
+      }
+      return 0;
+    default: break;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// The program and the window gaining and losing the user.
+LRESULT FocusMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case WM_ACTIVATEAPP:
       if (!FrameAtWork()) return 0;
       if (!wParam)
@@ -226,12 +303,14 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (View.CaretExists) DestroyTextCaret();
       DraftFocusLost();
       return 0;
-    case WM_SETCURSOR:
-      if (Frame.WaitLevel > 0) {
-        SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_WAIT)));
-        return 1;
-      }
-      break;
+    default: break;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// Keys, typed characters and the scroll bars, handed to the view.
+LRESULT InputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case WM_KEYDOWN:
       // The layout view's key filter takes the keys it moves by; a key
       // that types comes back as WM_CHAR.
@@ -245,12 +324,6 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CHAR:
       if (FrameEditable()) RouteTypedCharacter(wParam, lParam);
       return 0;
-    case AM_TYPING_FLUSH:
-      if (FrameEditable()) ApplyTypingQueue();
-      return 0;
-    case AM_REFLOW_STEP:
-      if (FrameEditable()) ReflowStep();
-      return 0;
     case WM_SYSKEYDOWN:
       // Alt+Shift+Up or Down moves the caret's paragraph past its
       // neighbour; then the default procedure as for every system key.
@@ -258,6 +331,39 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
           MoveParagraphUpDown(WORD(wParam)) && View.LayoutWindow)
         ReformatAndRepaint();
       break;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      if (FrameAtWork()) {
+        // An arrow held long scrolls faster.
+        View.LineScrollMultiplier = TakeScrollStep();
+        if (HWND view = ShownView()) SendMessage(view, message, wParam, lParam);
+      }
+      return 0;
+    default: break;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// The work left for between messages: typing, reflow, the body's load.
+LRESULT DeferredWorkMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case AM_TYPING_FLUSH:
+      if (FrameEditable()) ApplyTypingQueue();
+      return 0;
+    case AM_REFLOW_STEP:
+      if (FrameEditable()) ReflowStep();
+      return 0;
+    case AM_LOAD_NEXT:
+      if (FrameAtWork()) ContinueBackgroundLoad();
+      return 1;
+    default: break;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// Settings the system or another program changed.
+LRESULT SystemChangeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case WM_WININICHANGE:
       // Another program may have changed the separators and the date form.
       if (!Startup.StartingUp) ReadIntlSettings();
@@ -271,28 +377,17 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       Startup.WindowTextColour = GetSysColor(COLOR_WINDOWTEXT);
       ResetFontState();
       return 0;
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-      if (FrameAtWork()) {
-        // An arrow held long scrolls faster.
-        View.LineScrollMultiplier = TakeScrollStep();
-        if (HWND view = ShownView()) SendMessage(view, message, wParam, lParam);
-      }
-      return 0;
-    case WM_PAINT:
-      if (!RulerCornerShown()) break;
-      {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        PaintRulerCorner(dc);
-        EndPaint(hwnd, &ps);
-      }
-      return 0;
-    case WM_GETMINMAXINFO:
-      if (PaneLayout.PageNumber.width) {
-        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-        info->ptMinTrackSize.x = MinimumTrackWidth();
-      }
+    default: break;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// The program's own messages from the picture host, the help and the drawing library.
+LRESULT ProgramMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case AM_REMOVE_PICTURE:
+      // Only the picture open in place goes, whichever frame is selected.
+      if (RemoveSelectedPicture() && (::Shown.ViewMode & kViewModePictureEdit)) SetDisplayMode(kViewModeLayout);
       return 0;
     case AM_HELP_STATE:
       return Shown.ViewMode;
@@ -301,9 +396,14 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case AM_SELECT_FONT:
       return SelectFontForLibrary(wParam, lParam);
-    case AM_LOAD_NEXT:
-      if (FrameAtWork()) ContinueBackgroundLoad();
-      return 1;
+    default: break;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// The close, the session's end and the window's destruction.
+LRESULT EndingMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case WM_CLOSE:
       if (PrintJobRunning()) return 0;
       // A changed document is saved, or let go, first; Cancel keeps it.
@@ -354,6 +454,30 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       PostQuitMessage(Frame.ExitStatus);
       return 0;
     default: break;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  // A picture edited in place sees every message of the frame first.
+  if ((::Shown.ViewMode & kViewModePictureEdit) && View.LayoutWindow)
+    PassPictureMessage(hwnd, View.LayoutWindow, WORD(message), WORD(wParam), lParam);
+  // Help mode and F1 first: in help mode a command asks for its help
+  // instead of running.
+  LRESULT helpResult = 0;
+  if (FrameAtWork() && HelpFrameMessage(hwnd, message, wParam, lParam, &helpResult)) return helpResult;
+  switch (KindOfMessage(message)) {
+    case FrameMessageKind::Command: return CommandMessage(hwnd, message, wParam, lParam);
+    case FrameMessageKind::Window: return WindowMessage(hwnd, message, wParam, lParam);
+    case FrameMessageKind::Focus: return FocusMessage(hwnd, message, wParam, lParam);
+    case FrameMessageKind::Input: return InputMessage(hwnd, message, wParam, lParam);
+    case FrameMessageKind::DeferredWork: return DeferredWorkMessage(hwnd, message, wParam, lParam);
+    case FrameMessageKind::SystemChange: return SystemChangeMessage(hwnd, message, wParam, lParam);
+    case FrameMessageKind::Program: return ProgramMessage(hwnd, message, wParam, lParam);
+    case FrameMessageKind::Ending: return EndingMessage(hwnd, message, wParam, lParam);
+    case FrameMessageKind::Other: break;
   }
   return DefWindowProc(hwnd, message, wParam, lParam);
 }

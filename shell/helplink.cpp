@@ -278,7 +278,7 @@ bool HelpFrameMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
       return true;
     case WM_KEYDOWN:
       if (HelpModeOn()) {
-        if (wParam == VK_F1) RequestHelp(kCmdHelpIndexId, true, kHelpShowContext);
+        if (wParam == VK_F1) RequestHelp(kCmdHelpIndex, true, kHelpShowContext);
         return true;
       }
       if (wParam == VK_F1 && CanShowHelp()) {

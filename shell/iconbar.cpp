@@ -183,16 +183,16 @@ BYTE IconGlyph(const IconSlot& slot) {
     case kZoomFullPage:
       if (View.ZoomCommand == kZoomFullPage) return 93;
       break;
-    case 207:
+    case kCmdShowTabRuler:
       if (StatusPanes.TabRulerShown) return 152;
       break;
     case kCmdLayoutMode:
       if (LayoutViewShown()) return 87;
       break;
-    case 215:
+    case kCmdShowPictures:
       if (Shown.DisplayOptions & kDisplayPictures) return 176;
       break;
-    case 216:
+    case kCmdShowMarks:
       if (Shown.DisplayOptions & kDisplayMarks) return 178;
       break;
     default: break;
@@ -378,7 +378,6 @@ void DrawIconItem(const DRAWITEMSTRUCT* item) {
   if (item->itemState & ODS_FOCUS) DrawFocusRect(item->hDC, &item->rcItem);
 }
 
-constexpr WORD kCtxIcons = 209;
 
 // The slot buttons' own procedure: a slot that gets the focus, by a click
 // or by Tab, becomes the selected one.
@@ -391,7 +390,7 @@ LRESULT IconSlotButton(HWND dialog, HWND button, UINT message, WPARAM wParam, LP
   return result;
 }
 constexpr ControlRoute kSlotRoutes[] = {
-    {kCtxIcons, WORD(kIdIconSlotFirst), WORD(kIdIconSlotFirst + kIconSlotCount - 1), RouteKind::TakeOver,
+    {kCmdIcons, WORD(kIdIconSlotFirst), WORD(kIdIconSlotFirst + kIconSlotCount - 1), RouteKind::TakeOver,
      IconSlotButton},
 };
 
@@ -420,8 +419,8 @@ BOOL CHANGESIDEBAR(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       for (int slot = 0; slot < kIconSlotCount; ++slot)
         IconsDialog.Working[slot] = DefinitionOf(Startup.IconSlots[slot].command);
-      const ControlRoute* have = FindControlRoute(kCtxIcons, WORD(kIdIconSlotFirst), RouteKind::TakeOver);
-      if (!have || have->context != kCtxIcons) AddControlRoutes(kSlotRoutes);
+      const ControlRoute* have = FindControlRoute(kCmdIcons, WORD(kIdIconSlotFirst), RouteKind::TakeOver);
+      if (!have || have->context != kCmdIcons) AddControlRoutes(kSlotRoutes);
       for (int slot = 0; slot < kIconSlotCount; ++slot)
         if (HWND button = GetDlgItem(dialog, kIdIconSlotFirst + slot)) SubclassControl(button);
       for (const IconDefinition& d : IconsDialog.Definitions) {

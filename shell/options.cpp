@@ -50,9 +50,6 @@
 namespace {
 
 constexpr WORD kDisplayVerticalRulerShown = 0x0200;
-constexpr WORD kCmdSetDocumentPath = 174;
-constexpr WORD kCmdSetTemplatePath = 175;
-constexpr WORD kCmdSetBackupPath = 176;
 constexpr int kPathFieldMax = 78;
 constexpr UINT kTemplateFiles = DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM;
 
@@ -645,11 +642,11 @@ LONG CmdSpeedOptions(HINSTANCE, HWND, WORD, LPARAM, LONG) {
 LONG CmdUndoLevels(HINSTANCE, HWND, WORD id, LPARAM, LONG) {
   int levels;
   switch (id) {
-    case 507: levels = 0; break;
-    case 509: levels = 1; break;
-    case 510: levels = 2; break;
-    case 511: levels = 3; break;
-    case 512: levels = 4; break;
+    case kCmdUndoOff: levels = 0; break;
+    case kCmdUndoOneLevel: levels = 1; break;
+    case kCmdUndoTwoLevels: levels = 2; break;
+    case kCmdUndoThreeLevels: levels = 3; break;
+    case kCmdUndoFourLevels: levels = 4; break;
     default: return 0;
   }
   WORD options = WORD((Settings.DefOptions1 & ~kUndoLevelBits) | (1u << levels));

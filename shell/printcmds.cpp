@@ -52,7 +52,6 @@ constexpr int kIdDocumentName = 40;
 constexpr int kIdConfigure = 2500;
 constexpr int kIdPrinterList = 2010;
 constexpr WORD kTemplatePrintOptions = 1083, kTemplateCancel = 1014, kTemplateWrongPaper = 1041;
-constexpr WORD kCmdSetPrintOptions = 126;
 constexpr int kBinNameBytes = kBinNameSize;
 constexpr int kPrinterNameField = 79;
 

@@ -12,6 +12,7 @@
 #include "engine/pools.h"
 #include "engine/streams.h"
 #include "platform/menu.h"
+#include "view/commandids.h"
 
 SelectionFormatState SelectionFormat;
 
@@ -112,27 +113,33 @@ void GetSelectionFormat() {
 }
 
 void SetTextPopupChecks(HMENU popup) {
-  static constexpr std::array<std::pair<WORD, WORD>, 15> kByAttribute = {{{251, 0x0001},
-                                                                          {254, 0x0004},
-                                                                          {255, 0x0008},
-                                                                          {256, 0x0010},
-                                                                          {257, 0x0020},
-                                                                          {271, 0x0040},
-                                                                          {272, 0x0080},
-                                                                          {270, 0x0100},
-                                                                          {282, 0x0200},
-                                                                          {283, 0x0400},
-                                                                          {278, 0x0800},
-                                                                          {279, 0x1000},
-                                                                          {280, 0x2000},
-                                                                          {281, 0x4000},
-                                                                          {253, 0}}};
+  static constexpr std::array<std::pair<WORD, WORD>, 15> kByAttribute = {{
+      {kCmdFont, 0x0001},
+      {kCmdBold, 0x0004},
+      {kCmdItalic, 0x0008},
+      {kCmdUnderline, 0x0010},
+      {kCmdWordUnderline, 0x0020},
+      {kCmdSuperscript, 0x0040},
+      {kCmdSubscript, 0x0080},
+      {kCmdDoubleUnderline, 0x0100},
+      {kCmdStrikethrough, 0x0200},
+      {kCmdOverstrike, 0x0400},
+      {kCmdUppercase, 0x0800},
+      {kCmdLowercase, 0x1000},
+      {kCmdInitialCaps, 0x2000},
+      {kCmdSmallCaps, 0x4000},
+      {kCmdNormalText, 0}}};
   static constexpr std::array<std::pair<WORD, BYTE>, 4> kByAlignment = {
-      {{259, kParaAlignLeft}, {261, kParaAlignRight}, {260, kParaAlignCenter}, {262, kParaAlignJustified}}};
+      {{kCmdAlignLeft, kParaAlignLeft},
+       {kCmdAlignRight, kParaAlignRight},
+       {kCmdAlignCenter, kParaAlignCenter},
+       {kCmdJustify, kParaAlignJustified}}};
   // The sub-popups by an item of theirs (their places follow the menu's
   // separators).
-  const UINT kAlignmentPopup = SubPopupHolding(popup, 259), kSpacingPopup = SubPopupHolding(popup, 273),
-             kCapitalsPopup = SubPopupHolding(popup, 278), kEffectsPopup = SubPopupHolding(popup, 271);
+  const UINT kAlignmentPopup = SubPopupHolding(popup, kCmdAlignLeft);
+  const UINT kSpacingPopup = SubPopupHolding(popup, kCmdSingleSpacing);
+  const UINT kCapitalsPopup = SubPopupHolding(popup, kCmdUppercase);
+  const UINT kEffectsPopup = SubPopupHolding(popup, kCmdSuperscript);
   auto check = [popup](UINT item, bool on, UINT by = MF_BYCOMMAND) {
     CheckMenuItem(popup, item, by | (on ? MF_CHECKED : MF_UNCHECKED));
   };
@@ -147,9 +154,9 @@ void SetTextPopupChecks(HMENU popup) {
   check(kEffectsPopup, f.CommonAttributes & 0x07C0, MF_BYPOSITION);
   bool spaced = f.CommonAttributes & kMaskSpacing;
   short spacing = CodeScan.ScanSpacing;
-  check(273, spaced && (spacing == -1 || spacing == -4));
-  check(274, spaced && spacing == -2);
-  check(275, spaced && spacing == -3);
-  check(276, spaced && spacing != -1 && spacing != -4 && spacing != -2 && spacing != -3);
+  check(kCmdSingleSpacing, spaced && (spacing == -1 || spacing == -4));
+  check(kCmdOneAndHalfSpacing, spaced && spacing == -2);
+  check(kCmdDoubleSpacing, spaced && spacing == -3);
+  check(kCmdCustomSpacing, spaced && spacing != -1 && spacing != -4 && spacing != -2 && spacing != -3);
   check(kSpacingPopup, spaced, MF_BYPOSITION);
 }

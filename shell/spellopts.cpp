@@ -36,8 +36,6 @@ void ResetSpellOptions() { SpellOptions = SpellOptionsState{}; }
 
 namespace {
 
-constexpr WORD kCmdSpellCheck = 475;
-constexpr WORD kCmdEditDictionary = 454;
 constexpr WORD kStrFirstLanguageName = 186;
 constexpr WORD kStrFirstLanguageCode = 206;
 constexpr WORD kStrLexiconPattern = 226;
@@ -268,7 +266,7 @@ BOOL CHGLANGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LONG CmdSpelling(HINSTANCE, HWND, WORD, LPARAM, LONG dialogResult) {
-  if (dialogResult == 1) PostMessage(Frame.Window, WM_COMMAND, kCmdSpellCheck, 0);
+  if (dialogResult == 1) PostMessage(Frame.Window, WM_COMMAND, kCmdSpellingDialog, 0);
   if (dialogResult == 2) PostMessage(Frame.Window, WM_COMMAND, kCmdEditDictionary, 0);
   return dialogResult;
 }

@@ -74,7 +74,6 @@ void ResetStartup() { Startup = StartupState{}; }
 namespace {
 
 constexpr int kEmailPopup = 7;
-constexpr WORD kCmdThesaurus = 455;
 constexpr WORD kDefaultWindowLeft = 2;
 constexpr WORD kDefOptionsMaximised = 0x08;
 

@@ -41,7 +41,6 @@ void ResetStylesBox() { StylesBox = StylesBoxState{}; }
 namespace {
 
 constexpr WORD kStrStyles = 239;
-constexpr WORD kCmdModifyStyles = 302;
 constexpr WORD kStylesBoxHelpContext = 4;
 constexpr BYTE kMark = 0xB7;
 constexpr int kEntryBytes = 24;

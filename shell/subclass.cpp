@@ -14,14 +14,6 @@
 namespace {
 
 constexpr WORD kNoteEditId = 20;
-constexpr WORD kCtxFindReplace = 451;
-constexpr WORD kCtxStyles = 303;
-constexpr WORD kCtxIcons = 209;
-constexpr WORD kCtxDraftOptions = 504;
-constexpr WORD kCtxAbout = 552;
-constexpr WORD kCtxFacingPages = 214;
-constexpr WORD kCtxPageLayout = 352;
-constexpr WORD kCtxFrameLayout = 402;
 constexpr WORD kFirstColourBar = 25590;
 constexpr WORD kLastColourBar = 25594;
 constexpr WORD kStyleList1 = 25350;
@@ -73,7 +65,7 @@ const ControlRoute* OwnRoute(WORD id, RouteKind kind) {
 
 bool IsRulerArrow(WORD id) {
   WORD context = DialogContextId();
-  return (context == kCtxPageLayout || context == kCtxFrameLayout) && (id == kRulerLeft || id == kRulerRight);
+  return (context == kCmdPageLayout || context == kCmdFrameLayout) && (id == kRulerLeft || id == kRulerRight);
 }
 
 bool PointerOver(HWND hwnd) {
@@ -111,7 +103,7 @@ LRESULT EDITPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const ControlRoute* note = FindControlRoute(0, kNoteEditId, RouteKind::TakeOver);
     if (note && note->context == 0) return CallRoute(note, hwnd, message, wParam, lParam);
   }
-  if (context == kCtxFindReplace && (message == WM_KEYDOWN || message == WM_CHAR))
+  if (context == kCmdFindReplace && (message == WM_KEYDOWN || message == WM_CHAR))
     if (const ControlRoute* r = OwnRoute(id, RouteKind::EditKeys)) return CallRoute(r, hwnd, message, wParam, lParam);
   HWND dialog = GetParent(hwnd);
   switch (message) {
@@ -156,7 +148,7 @@ LRESULT EDITPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT LISTPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   WORD id = IdOf(hwnd);
-  if (message == WM_KEYDOWN && DialogContextId() == kCtxStyles && (id == kStyleList1 || id == kStyleList2) &&
+  if (message == WM_KEYDOWN && DialogContextId() == kCmdChangeTemplate && (id == kStyleList1 || id == kStyleList2) &&
       wParam >= VK_F2 && wParam <= VK_F16 && wParam != VK_F10) {
     if (const ControlRoute* r = OwnRoute(id, RouteKind::FunctionKey)) return CallRoute(r, hwnd, message, wParam, lParam);
   }
@@ -167,25 +159,25 @@ LRESULT LISTPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT BUTTONPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   WORD id = IdOf(hwnd);
   WORD context = DialogContextId();
-  if (context == kCtxIcons || context == kCtxDraftOptions)
+  if (context == kCmdIcons || context == kCmdDraftOptions)
     if (const ControlRoute* r = OwnRoute(id, RouteKind::TakeOver)) return CallRoute(r, hwnd, message, wParam, lParam);
   HWND dialog = GetParent(hwnd);
   bool colourBar = id >= kFirstColourBar && id <= kLastColourBar;
   switch (message) {
     case WM_GETDLGCODE:
-      if (colourBar || (context == kCtxAbout && id == IDOK)) return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      if (colourBar || (context == kCmdAbout && id == IDOK)) return DLGC_WANTARROWS | DLGC_WANTCHARS;
       break;
     case WM_KEYDOWN:
       if (colourBar && (wParam == VK_LEFT || wParam == VK_RIGHT)) {
         if (const ControlRoute* r = OwnRoute(id, RouteKind::ColourBar)) CallRoute(r, hwnd, message, wParam, lParam);
-      } else if (context == kCtxFacingPages && (id == IDCANCEL || id == kFacingNext || id == kFacingPrevious) &&
+      } else if (context == kCmdFacingPagesDialog && (id == IDCANCEL || id == kFacingNext || id == kFacingPrevious) &&
                  (wParam == VK_NEXT || wParam == VK_PRIOR)) {
         PostMessage(dialog, WM_COMMAND, wParam == VK_NEXT ? kFacingNext : kFacingPrevious, 0);
         return 0;
       }
       break;
     case WM_CHAR:
-      if (context == kCtxAbout && id == IDOK && (wParam == 'R' || wParam == 'r'))
+      if (context == kCmdAbout && id == IDOK && (wParam == 'R' || wParam == 'r'))
         ShowControlGroup(dialog, kAboutRelease, kGroupShow | kGroupSingle);
       break;
     case WM_LBUTTONDOWN:

@@ -148,7 +148,9 @@ void MoveDraftCaretLeft(int count, bool extend) {
   for (int i = 0; i < count; ++i) moved |= StepLeft();
   if (!moved) return;
   BringCaretIntoView(0);
-  if (extend) ExtendDraftSelection(old.paragraph, old.offset, Selection.CaretParagraph, Selection.CaretOffset, 1, 0);
+  if (extend)
+    ExtendDraftSelection(old.paragraph, old.offset, Selection.CaretParagraph, Selection.CaretOffset, kDraftBackward,
+                         kDraftMoveStep);
 }
 
 void MoveDraftCaretRight(int count, bool extend) {
@@ -157,27 +159,39 @@ void MoveDraftCaretRight(int count, bool extend) {
   for (int i = 0; i < count; ++i) moved |= StepRight();
   if (!moved) return;
   BringCaretIntoView(Draft.RowCount - 1);
-  if (extend) ExtendDraftSelection(old.paragraph, old.offset, Selection.CaretParagraph, Selection.CaretOffset, 2, 0);
+  if (extend)
+    ExtendDraftSelection(old.paragraph, old.offset, Selection.CaretParagraph, Selection.CaretOffset, kDraftForward,
+                         kDraftMoveStep);
 }
 
-int HandleDraftKeyDown(WORD key, int repeat, bool checkMouse) {
-  bool ctrl = KeyHeld(VK_CONTROL), shift = KeyHeld(VK_SHIFT), alt = KeyHeld(VK_MENU);
-  bool handled = IsMovementKey(key) || key == VK_DELETE || (key >= VK_F1 && key < VK_F1 + 16) || key == '6' ||
-                 key == VK_OEM_MINUS;
-  if (!handled) return 0;
-  if ((key == VK_OEM_PERIOD || key == VK_OEM_COMMA) && (!ctrl || alt)) return 0;
-  if (checkMouse && KeyHeld(VK_LBUTTON)) return 0;
-  FlushTypingQueue();
-  if (key >= VK_F1 && key < VK_F1 + 16) {
-    if (LayoutInput.applyStyleKey) LayoutInput.applyStyleKey(key - VK_F1 + 1);
-    return 0;
-  }
-  if (key == '6' || key == VK_OEM_MINUS) {
-    if (ctrl && Draft.Window) PostMessage(GetParent(Draft.Window), WM_CHAR, '-', MAKELONG(std::max(repeat, 1), 0));
-    return 0;
-  }
+namespace {
+
+// The keys the draft view takes, by what they do.
+enum class DraftKeyGroup { None, Movement, Delete, StyleKey, Hyphen };
+
+DraftKeyGroup GroupOfKey(WORD key) {
+  if (IsMovementKey(key)) return DraftKeyGroup::Movement;
+  if (key == VK_DELETE) return DraftKeyGroup::Delete;
+  if (key >= VK_F1 && key < VK_F1 + 16) return DraftKeyGroup::StyleKey;
+  if (key == '6' || key == VK_OEM_MINUS) return DraftKeyGroup::Hyphen;
+  return DraftKeyGroup::None;
+}
+
+// F1 to F16: the style of that key.
+void StyleKey(WORD key) {
+  if (LayoutInput.applyStyleKey) LayoutInput.applyStyleKey(key - VK_F1 + 1);
+}
+
+// Ctrl+6 and Ctrl+-: the hyphen typed as the frame's character.
+void HyphenKey(bool ctrl, int repeat) {
+  if (ctrl && Draft.Window) PostMessage(GetParent(Draft.Window), WM_CHAR, '-', MAKELONG(std::max(repeat, 1), 0));
+}
+
+// Whether the rows are built and the caret is in the text for the keys
+// to move.
+bool CaretReadyForKeys() {
   DraftLineRow* rows = DraftRows();
-  if (!rows || !(rows[0].flags & kRowValid)) return 0;
+  if (!rows || !(rows[0].flags & kRowValid)) return false;
   // A document just opened has no caret yet: the keys start from its
   // first caret stop.
   if (Selection.CaretParagraph == kNoRecord && DocumentText.CurrentStream &&
@@ -186,43 +200,43 @@ int HandleDraftKeyDown(WORD key, int repeat, bool checkMouse) {
     CaretTo({head, ParagraphStartOffset(head)});
     Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = CaretPosition();
   }
-  if (Selection.CaretParagraph == kNoRecord) return 0;
-  int count = std::clamp(repeat, 1, kMaxDraftSteps);
-  if (key != VK_UP && key != VK_DOWN) Draft.RememberedX = 0;
-  Draft.MovedByUser = true;
-  if (key == VK_DELETE) {
-    bool selection = !(Selection.SelectionStart.paragraph == Selection.SelectionEnd.paragraph &&
-                       Selection.SelectionStart.offset == Selection.SelectionEnd.offset);
-    if (ctrl) {
-      if (selection) CaretTo(Selection.SelectionEnd);
-      TextPosition old = CaretPosition();
-      if (NextWord()) {
-        PlaceDraftCaret(false);
-        ExtendDraftSelection(old.paragraph, old.offset, Selection.CaretParagraph, Selection.CaretOffset, 2, 0);
-        selection = true;
-      }
+  if (Selection.CaretParagraph == kNoRecord) return false;
+  return true;
+}
+
+// Delete: the selection or the character after the caret; Ctrl+Delete
+// the rest of the word with it.
+void DeleteKey(bool ctrl) {
+  bool selection = !(Selection.SelectionStart.paragraph == Selection.SelectionEnd.paragraph &&
+                     Selection.SelectionStart.offset == Selection.SelectionEnd.offset);
+  if (ctrl) {
+    if (selection) CaretTo(Selection.SelectionEnd);
+    TextPosition old = CaretPosition();
+    if (NextWord()) {
+      PlaceDraftCaret(false);
+      ExtendDraftSelection(old.paragraph, old.offset, Selection.CaretParagraph, Selection.CaretOffset, kDraftForward,
+                           kDraftMoveStep);
+      selection = true;
     }
-    if (selection) Undo.UndoNewLevel = true;
-    DeleteForward(1);
-    if (selection) Undo.UndoNewLevel = true;
-    PlaceDraftCaret(false);
-    ShowDraftCaret();
-    return 0;
   }
-  HideDraftCaret();
-  bool hadSelection = !(Selection.SelectionStart.paragraph == Selection.SelectionEnd.paragraph &&
-                        Selection.SelectionStart.offset == Selection.SelectionEnd.offset);
-  if (hadSelection && !shift) {
-    ClearDraftSelection();
-  } else if (hadSelection) {
-    CaretTo(Selection.SelectionMovingEnd);
-    if (!PlaceDraftCaret(false)) SyncDraftCaretRow(true);
-  }
-  if (key != VK_PRIOR && key != VK_NEXT) Undo.UndoNewLevel = true;
-  TextPosition old = CaretPosition();
+  if (selection) Undo.UndoNewLevel = true;
+  DeleteForward(1);
+  if (selection) Undo.UndoNewLevel = true;
+  PlaceDraftCaret(false);
+  ShowDraftCaret();
+}
+
+// What a movement key did: the way and the kind of the move a Shift
+// selection extends by, and the key's result (1: Down moved).
+struct KeyMove {
+  DraftDirection direction = kDraftForward;
+  DraftMoveKind kind = kDraftMoveStep;
   int result = 0;
-  BYTE direction = 2;
-  int kind = 0;
+};
+
+// Left and Right: by characters; with Ctrl by words.
+KeyMove MoveSideways(WORD key, bool ctrl, int count) {
+  KeyMove move;
   switch (key) {
     case VK_LEFT:
       if (ctrl) {
@@ -232,7 +246,7 @@ int HandleDraftKeyDown(WORD key, int repeat, bool checkMouse) {
       } else {
         MoveDraftCaretLeft(count, false);
       }
-      direction = 1;
+      move.direction = kDraftBackward;
       break;
     case VK_RIGHT:
       if (ctrl) {
@@ -243,6 +257,17 @@ int HandleDraftKeyDown(WORD key, int repeat, bool checkMouse) {
         MoveDraftCaretRight(count, false);
       }
       break;
+    default:
+      break;
+  }
+  return move;
+}
+
+// Up and Down: by rows at the remembered column; with Ctrl to the
+// paragraph's start or end, then the previous or next paragraph's.
+KeyMove MoveUpOrDown(WORD key, bool ctrl, bool shift, int count) {
+  KeyMove move;
+  switch (key) {
     case VK_UP:
       if (ctrl) {
         WORD first = ParagraphStartOffset(Selection.CaretParagraph);
@@ -255,7 +280,7 @@ int HandleDraftKeyDown(WORD key, int repeat, bool checkMouse) {
       } else if (!MoveRows(-count) && shift) {
         DraftMoveToPoint(Draft.LeftMargin, Draft.CaretY, true);
       }
-      direction = 1;
+      move.direction = kDraftBackward;
       break;
     case VK_DOWN:
       if (ctrl) {
@@ -266,23 +291,33 @@ int HandleDraftKeyDown(WORD key, int repeat, bool checkMouse) {
           CaretTo({p, LastOffset(p)});
         }
         BringCaretIntoView(Draft.RowCount - 1);
-        result = 1;
+        move.result = 1;
       } else {
-        result = MoveRows(count) ? 1 : 0;
-        if (!result && shift) DraftMoveToPoint(Draft.ClientWidth, Draft.CaretY, true);
+        move.result = MoveRows(count) ? 1 : 0;
+        if (!move.result && shift) DraftMoveToPoint(Draft.ClientWidth, Draft.CaretY, true);
       }
       break;
+    default:
+      break;
+  }
+  return move;
+}
+
+// Home and End: the row's start or end; with Ctrl the stream's.
+KeyMove MoveToEdge(WORD key, bool ctrl) {
+  KeyMove move;
+  switch (key) {
     case VK_HOME:
       if (ctrl) {
         RecordHandle head = *DocumentText.CurrentStream;
         RebuildDraftLines(head, 0, 0, true);
         CaretTo({head, ParagraphStartOffset(head)});
         PlaceDraftCaret(false);
-        kind = 5;
+        move.kind = kDraftMoveToStart;
       } else {
         DraftMoveToPoint(Draft.LeftMargin, Draft.CaretY, true);
       }
-      direction = 1;
+      move.direction = kDraftBackward;
       break;
     case VK_END:
       if (ctrl) {
@@ -293,38 +328,118 @@ int HandleDraftKeyDown(WORD key, int repeat, bool checkMouse) {
           RebuildDraftLines(p, Selection.CaretOffset, std::max(Draft.RowCount - 3, 0), true);
           PlaceDraftCaret(false);
         }
-        kind = 6;
+        move.kind = kDraftMoveToEnd;
       } else {
         DraftMoveToPoint(Draft.ClientWidth, Draft.CaretY, true);
       }
       break;
+    default:
+      break;
+  }
+  return move;
+}
+
+// Page Up and Page Down: the rows a page on, the caret at its place on
+// the screen.
+KeyMove MoveByPage(WORD key) {
+  KeyMove move;
+  switch (key) {
     case VK_PRIOR:
       PageBy(-1);
-      direction = 1;
-      kind = 3;
+      move.direction = kDraftBackward;
+      move.kind = kDraftMovePageUp;
       break;
     case VK_NEXT:
       PageBy(1);
-      kind = 4;
+      move.kind = kDraftMovePageDown;
       break;
+    default:
+      break;
+  }
+  return move;
+}
+
+// Ctrl+. and Ctrl+,: the next or the previous sentence.
+KeyMove MoveBySentence(WORD key) {
+  KeyMove move;
+  switch (key) {
     case VK_OEM_PERIOD:
       if (NextSentence(true)) BringCaretIntoView(Draft.RowCount - 1);
       break;
     case VK_OEM_COMMA:
       if (PrevSentence()) BringCaretIntoView(0);
-      direction = 1;
+      move.direction = kDraftBackward;
       break;
     default:
       break;
   }
+  return move;
+}
+
+KeyMove MoveCaretByKey(WORD key, bool ctrl, bool shift, int count) {
+  switch (key) {
+    case VK_LEFT:
+    case VK_RIGHT: return MoveSideways(key, ctrl, count);
+    case VK_UP:
+    case VK_DOWN: return MoveUpOrDown(key, ctrl, shift, count);
+    case VK_HOME:
+    case VK_END: return MoveToEdge(key, ctrl);
+    case VK_PRIOR:
+    case VK_NEXT: return MoveByPage(key);
+    case VK_OEM_PERIOD:
+    case VK_OEM_COMMA: return MoveBySentence(key);
+    default: return {};
+  }
+}
+
+// A movement key: the selection left (Shift: from its moving end), the
+// caret moved, the selection extended to it with Shift.
+int MovementKey(WORD key, bool ctrl, bool shift, int count) {
+  HideDraftCaret();
+  bool hadSelection = !(Selection.SelectionStart.paragraph == Selection.SelectionEnd.paragraph &&
+                        Selection.SelectionStart.offset == Selection.SelectionEnd.offset);
+  if (hadSelection && !shift) {
+    ClearDraftSelection();
+  } else if (hadSelection) {
+    CaretTo(Selection.SelectionMovingEnd);
+    if (!PlaceDraftCaret(false)) SyncDraftCaretRow(true);
+  }
+  if (key != VK_PRIOR && key != VK_NEXT) Undo.UndoNewLevel = true;
+  TextPosition old = CaretPosition();
+  KeyMove move = MoveCaretByKey(key, ctrl, shift, count);
   TextPosition now = CaretPosition();
   if (shift && (now.paragraph != old.paragraph || now.offset != old.offset))
-    ExtendDraftSelection(old.paragraph, old.offset, now.paragraph, now.offset, direction, kind);
+    ExtendDraftSelection(old.paragraph, old.offset, now.paragraph, now.offset, move.direction, move.kind);
   else if (!shift)
     Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = now;
   PlaceDraftCaret(false);
   ShowDraftCaret();
-  return result;
+  return move.result;
+}
+
+}  // namespace
+
+int HandleDraftKeyDown(WORD key, int repeat, bool checkMouse) {
+  bool ctrl = KeyHeld(VK_CONTROL), shift = KeyHeld(VK_SHIFT), alt = KeyHeld(VK_MENU);
+  DraftKeyGroup group = GroupOfKey(key);
+  if (group == DraftKeyGroup::None) return 0;
+  if ((key == VK_OEM_PERIOD || key == VK_OEM_COMMA) && (!ctrl || alt)) return 0;
+  if (checkMouse && KeyHeld(VK_LBUTTON)) return 0;
+  FlushTypingQueue();
+  switch (group) {
+    case DraftKeyGroup::StyleKey: StyleKey(key); return 0;
+    case DraftKeyGroup::Hyphen: HyphenKey(ctrl, repeat); return 0;
+    default: break;
+  }
+  if (!CaretReadyForKeys()) return 0;
+  int count = std::clamp(repeat, 1, kMaxDraftSteps);
+  if (key != VK_UP && key != VK_DOWN) Draft.RememberedX = 0;
+  Draft.MovedByUser = true;
+  if (group == DraftKeyGroup::Delete) {
+    DeleteKey(ctrl);
+    return 0;
+  }
+  return MovementKey(key, ctrl, shift, count);
 }
 
 void DraftVerticalScroll(WORD code, int position) {
@@ -428,7 +543,7 @@ void ButtonDown(WPARAM keys, int x, int y) {
   if (shift && Anchor.paragraph != kNoRecord) {
     TextPosition caret = CaretPosition();
     Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = Anchor;
-    ExtendDraftSelection(Anchor.paragraph, Anchor.offset, caret.paragraph, caret.offset, 2, 0);
+    ExtendDraftSelection(Anchor.paragraph, Anchor.offset, caret.paragraph, caret.offset, kDraftForward, kDraftMoveStep);
   }
 }
 
@@ -440,32 +555,35 @@ void DragStep(WPARAM wParam, LPARAM lParam, int x, int y) {
   int bottom = rows[lastSlot].y + Draft.TextHeight;
   int previous = Draft.AutoScroll;
   if (y < rows[0].y) {
-    if (previous != 2) {
-      Draft.Direction = 1;
+    if (previous != kDraftAutoScrollDown) {
+      Draft.Direction = kDraftBackward;
       Draft.DragY = rows[0].y;
       scrolled = ScrollDraftRows(-1);
     }
-    Draft.AutoScroll = 1;
+    Draft.AutoScroll = kDraftAutoScrollUp;
   } else if (y > bottom) {
-    if (previous != 1 && (rows[lastSlot].flags & kRowValid)) {
-      Draft.Direction = 2;
+    if (previous != kDraftAutoScrollUp && (rows[lastSlot].flags & kRowValid)) {
+      Draft.Direction = kDraftForward;
       Draft.DragY = rows[lastSlot].y + Draft.RowHeight;
       scrolled = ScrollDraftRows(1);
     }
-    Draft.AutoScroll = 2;
+    Draft.AutoScroll = kDraftAutoScrollDown;
   } else {
-    Draft.AutoScroll = 0;
+    Draft.AutoScroll = kDraftNoAutoScroll;
   }
   RecordHandle p;
   WORD o;
   if (!DraftPositionAtPoint(&p, &o, y, x)) return;
-  if (Draft.AutoScroll == 0 || previous != Draft.AutoScroll) {
-    Draft.Direction = Draft.DragY < y ? 2 : 1;
+  if (Draft.AutoScroll == kDraftNoAutoScroll || previous != Draft.AutoScroll) {
+    Draft.Direction = Draft.DragY < y ? kDraftForward : kDraftBackward;
     Draft.DragY = y;
   }
   TextPosition moving = Selection.SelectionMovingEnd;
   if (p != moving.paragraph || o != moving.offset) {
-    ExtendDraftSelection(moving.paragraph, moving.offset, p, o, Draft.Direction, scrolled < 0 ? 1 : scrolled > 0 ? 2 : 0);
+    ExtendDraftSelection(moving.paragraph, moving.offset, p, o, Draft.Direction,
+                         scrolled < 0   ? kDraftMoveScrolledUp
+                         : scrolled > 0 ? kDraftMoveScrolledDown
+                                        : kDraftMoveStep);
     PlaceDraftCaret(false);
   }
   if (scrolled != 0) {
@@ -590,7 +708,7 @@ LRESULT HandleDraftMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         return 0;
       }
       Draft.Dragging = false;
-      Draft.AutoScroll = 0;
+      Draft.AutoScroll = kDraftNoAutoScroll;
       PlaceDraftCaret(false);
       ShowDraftCaret();
       ReleaseCapture();

@@ -13,6 +13,7 @@
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
+#include "view/commandids.h"
 #include "view/framepaint.h"
 #include "view/mapping.h"
 #include "view/modes.h"
@@ -23,7 +24,7 @@ namespace {
 FrameRecord& F(HLOCAL frame) { return *Rec<FrameRecord>(frame); }
 
 const ObjectRegistryRecord* EntryOf(WORD id) {
-  if (id < kFirstPictureCommand || id > kLastPictureCommand) return nullptr;
+  if (id < kCmdFirstPicture || id > kCmdLastPicture) return nullptr;
   if (!PictureRegistry.built) BuildObjectRegistry();
   for (const ObjectRegistryRecord& r : PictureRegistry.records)
     if (r.kind == 'I' && r.commandId == id) return &r;
@@ -61,7 +62,7 @@ int AddPictureMenuItems(HMENU menu) {
   if (!PictureRegistry.built) BuildObjectRegistry();
   int added = 0;
   for (const ObjectRegistryRecord& r : PictureRegistry.records)
-    if (r.kind == 'I' && r.commandId >= kFirstPictureCommand && r.commandId <= kLastPictureCommand &&
+    if (r.kind == 'I' && r.commandId >= kCmdFirstPicture && r.commandId <= kCmdLastPicture &&
         InsertMenu(menu, kCmdPicturePlaceholder, MF_BYCOMMAND | MF_STRING, r.commandId, r.menuText))
       ++added;
   DeleteMenu(menu, kCmdPicturePlaceholder, MF_BYCOMMAND);

@@ -18,6 +18,7 @@
 #include "platform/profile.h"
 #include "services/launcher.h"
 #include "services/swapstore.h"
+#include "view/commandids.h"
 #include "view/pichost.h"
 
 PictureRegistryState PictureRegistry;
@@ -89,7 +90,7 @@ std::string CachePath() {
 // A record read from the cache that a build could have made.
 bool RecordSound(const ObjectRegistryRecord& r) {
   if (r.kind != 'I' && r.kind != 'F') return false;
-  if (r.commandId != 0 && (r.commandId < kFirstPictureCommand || r.commandId > kLastPictureCommand)) return false;
+  if (r.commandId != 0 && (r.commandId < kCmdFirstPicture || r.commandId > kCmdLastPicture)) return false;
   if (!Terminated(r.menuText, sizeof r.menuText) || !Terminated(r.library, sizeof r.library) ||
       !Terminated(r.type, sizeof r.type))
     return false;
@@ -251,8 +252,8 @@ int BuildObjectRegistry() {
     if (f[3].size() > 12 || f[2].size() > 4 || !IsBareFileName(f[3])) continue;
     if (!AddRegistryRecord('F', f[3].c_str(), f[2].c_str(), nullptr)) break;
   }
-  WORD id = kFirstPictureCommand;
-  for (int n = 1; id <= kLastPictureCommand; ++n) {
+  WORD id = kCmdFirstPicture;
+  for (int n = 1; id <= kCmdLastPicture; ++n) {
     char key[24];
     std::snprintf(key, sizeof key, "raz%d", n);
     if (!ProfileKeyExists(kProgramSection, key)) break;

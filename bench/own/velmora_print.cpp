@@ -41,7 +41,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kProseBytes = 1300 * 1024;
-constexpr WORD kCmdOpen = 102;
 
 struct Run {
   double ms = -1;

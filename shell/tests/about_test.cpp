@@ -88,7 +88,7 @@ TEST_F(About, TheBoxShowsTheMemoryAndItsPictureOnlyAfterTheGesture) {
     SaveWindowPng(d, (png / "about_box.png").string().c_str());
     SendMessage(d, WM_COMMAND, IDOK, 0);
   });
-  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 552, 0), 0);
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdAbout, 0), 0);
   EXPECT_TRUE(dialogSteps.empty());
   EXPECT_EQ(before, 0);
   EXPECT_GT(after, 500);

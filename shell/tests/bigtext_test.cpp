@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr WORD kCmdSave = 103;
 
 class BigText : public TextFileProgram {};
 

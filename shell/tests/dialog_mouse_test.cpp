@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr WORD kCmdOpen = 102;
-constexpr WORD kCmdSaveAs = 104;
-constexpr WORD kCmdStartupDefaults = 501;
-constexpr WORD kCmdLayoutModeOptions = 503;
 
 class DialogMouse : public Program {
  protected:
@@ -51,9 +47,9 @@ TEST_F(DialogMouse, AClickInsideAGroupBoxReachesTheControlThere) {
     int id;
     int otherOfItsGroup;  // a radio the click turns off, 0 for a check box
   } cases[] = {
-      {kCmdLayoutModeOptions, 25553, 0},  // Marks
-      {kCmdLayoutModeOptions, 25554, 0},  // Vertical Ruler
-      {kCmdLayoutModeOptions, 25560, 0},  // Status Bar
+      {kCmdLayoutOptions, 25553, 0},  // Marks
+      {kCmdLayoutOptions, 25554, 0},  // Vertical Ruler
+      {kCmdLayoutOptions, 25560, 0},  // Status Bar
       {kCmdStartupDefaults, 25451, 25450},  // Draft, Layout
   };
   for (const Case& c : cases) {

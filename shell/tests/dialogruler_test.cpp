@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr WORD kCtxPageLayout = 352;
 constexpr WORD kRulerTemplate = 9003;
 constexpr WORD kPageWidth = 12240;
 
@@ -72,7 +71,7 @@ BOOL RulerDialogProc(HWND h, UINT message, WPARAM wParam, LPARAM) {
   }
 }
 
-const CommandEntry kRulerRow{kCtxPageLayout, kRulerTemplate, CommandKind::Dialog, RulerDialogProc, nullptr};
+const CommandEntry kRulerRow{kCmdPageLayout, kRulerTemplate, CommandKind::Dialog, RulerDialogProc, nullptr};
 
 struct Stop {
   WORD type, position;

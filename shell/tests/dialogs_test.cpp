@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr WORD kCtxPageLayout = 352;
 constexpr WORD kTestTemplate = 9001;
 constexpr WORD kQuickTemplate = 9002;
 constexpr int kCount = 100, kLength = 101, kUnitButton = 102, kSpin = 103, kColourBar = 25591,
@@ -137,12 +136,12 @@ LRESULT PaintExample(HWND, HWND control, UINT, WPARAM, LPARAM) {
   return 0;
 }
 constexpr ControlRoute kRoutes[] = {
-    {kCtxPageLayout, kColourBar, kColourBar, RouteKind::ColourBar, StepBar},
-    {kCtxPageLayout, kRulerArrow, kRulerArrow, RouteKind::RulerScroll, ScrollRuler},
-    {kCtxPageLayout, kExample, kExample, RouteKind::Paint, PaintExample},
+    {kCmdPageLayout, kColourBar, kColourBar, RouteKind::ColourBar, StepBar},
+    {kCmdPageLayout, kRulerArrow, kRulerArrow, RouteKind::RulerScroll, ScrollRuler},
+    {kCmdPageLayout, kExample, kExample, RouteKind::Paint, PaintExample},
 };
 
-const CommandEntry kTestRow{kCtxPageLayout, kTestTemplate, CommandKind::Dialog, FrameworkProc, nullptr};
+const CommandEntry kTestRow{kCmdPageLayout, kTestTemplate, CommandKind::Dialog, FrameworkProc, nullptr};
 
 using testsupport::PixelAt;
 
@@ -229,7 +228,7 @@ TEST_F(DialogFramework, FieldsAreCheckedOnTabEnterAndClicksAndControlsReachTheir
         // example pane was painted by the dialog's painter.
         EXPECT_EQ(GetFocus(), Item(d, kCount));
         EXPECT_EQ(Selection(d, kCount), MAKELONG(0, 1));
-        EXPECT_EQ(DialogContextId(), kCtxPageLayout);
+        EXPECT_EQ(DialogContextId(), kCmdPageLayout);
         EXPECT_EQ(App.ModalLevel, 1);
         EXPECT_GT(g_seen.paints, 0);
         EXPECT_EQ(PixelAt(d, CentreOf(d, kExample)), kExampleColour);
@@ -570,7 +569,7 @@ BOOL InnerProc(HWND h, UINT message, WPARAM, LPARAM) {
 }
 
 TEST_F(DialogFramework, TheDialogStepDropsWhatAFailedDialogPushedAndRestoresTheOuterContext) {
-  const CommandEntry outer{104, kQuickTemplate, CommandKind::DialogAndHandler, QuickProc, nullptr};
+  const CommandEntry outer{kCmdSaveAs, kQuickTemplate, CommandKind::DialogAndHandler, QuickProc, nullptr};
   ASSERT_TRUE(PushArgString("kept"));
   WORD innerContext = 0, outerAfterInner = 0;
   int innerLevel = 0;
@@ -587,9 +586,9 @@ TEST_F(DialogFramework, TheDialogStepDropsWhatAFailedDialogPushedAndRestoresTheO
     EndDialog(h, 0);
   };
   EXPECT_EQ(RunCommandDialog(outer, owner), 0);
-  EXPECT_EQ(innerContext, 123);
+  EXPECT_EQ(innerContext, kCmdTextFileOptions);
   EXPECT_EQ(innerLevel, 2);
-  EXPECT_EQ(outerAfterInner, 104);
+  EXPECT_EQ(outerAfterInner, kCmdSaveAs);
   EXPECT_EQ(DialogContext, nullptr);
   EXPECT_EQ(App.ModalLevel, 0);
   char text[16];
@@ -611,7 +610,7 @@ TEST_F(DialogFramework, TheDialogStepDropsWhatAFailedDialogPushedAndRestoresTheO
   EXPECT_STREQ(text, "NAME.VLM");
 
   // A dialog that cannot be made: message 739 with its help context.
-  const CommandEntry missing{104, 9999, CommandKind::DialogAndHandler, QuickProc, nullptr};
+  const CommandEntry missing{kCmdSaveAs, 9999, CommandKind::DialogAndHandler, QuickProc, nullptr};
   EXPECT_EQ(RunCommandDialog(missing, owner), -1);
   EXPECT_EQ(DefaultBox.MessageCount, 1);
   EXPECT_NE(std::string(DefaultBox.LastMessage.text).find("Out of system memory"), std::string::npos);
@@ -650,7 +649,7 @@ TEST_F(DialogFramework, ADialogOverTheIconBarMovesBesideItAsFarAsTheScreenAllows
     seen.push_back(after);
     EndDialog(h, 1);
   };
-  const CommandEntry row{104, kQuickTemplate, CommandKind::DialogAndHandler, QuickProc, nullptr};
+  const CommandEntry row{kCmdSaveAs, kQuickTemplate, CommandKind::DialogAndHandler, QuickProc, nullptr};
   EXPECT_EQ(RunCommandDialog(row, owner), 1);
   g_quickInit = nullptr;
   DestroyWindow(bar);
@@ -689,7 +688,7 @@ TEST_F(DialogFramework, ModalDialogsQuietTheReflowTimerAndAModelessDialogKeepsIt
     quietInside = !g_timer.running;
     EndDialog(h, 1);
   };
-  const CommandEntry row{104, kQuickTemplate, CommandKind::DialogAndHandler, QuickProc, nullptr};
+  const CommandEntry row{kCmdSaveAs, kQuickTemplate, CommandKind::DialogAndHandler, QuickProc, nullptr};
   EXPECT_EQ(RunCommandDialog(row, owner), 1);
   EXPECT_TRUE(quietInside);
   EXPECT_EQ(g_timer.stops, 1);
@@ -703,13 +702,13 @@ TEST_F(DialogFramework, ModalDialogsQuietTheReflowTimerAndAModelessDialogKeepsIt
   HWND modeless = CreateModelessDialog(Startup.Instance, MAKEINTRESOURCE(kQuickTemplate), owner, instance);
   ASSERT_TRUE(modeless);
   EXPECT_EQ(App.ModalLevel, 1);
-  EXPECT_EQ(DialogContextId(), 123);
+  EXPECT_EQ(DialogContextId(), kCmdTextFileOptions);
   g_quickInit = [&](HWND h) {
-    EXPECT_EQ(DialogContextId(), 104);
+    EXPECT_EQ(DialogContextId(), kCmdSaveAs);
     EndDialog(h, 0);
   };
   EXPECT_EQ(RunCommandDialog(row, owner), 0);
-  EXPECT_EQ(DialogContextId(), 123);
+  EXPECT_EQ(DialogContextId(), kCmdTextFileOptions);
   EXPECT_EQ(App.ModalLevel, 1);
   HWND kept = modeless;
   EndModelessDialog(instance, &modeless);
@@ -726,7 +725,8 @@ namespace {
 
 TEST_F(DialogFramework, ButtonsAndPicturesFollowTheDialogContext) {
   // Facing Pages: Page Down and Page Up on its buttons turn the pages.
-  static const CommandEntry facing{214, kTestTemplate, CommandKind::TemplateOnly, FrameworkProc, nullptr};
+  static const CommandEntry facing{kCmdFacingPagesDialog, kTestTemplate, CommandKind::TemplateOnly, FrameworkProc,
+                                   nullptr};
   g_script.steps = {
       [&](HWND d) {
         SetFocus(Item(d, IDCANCEL));
@@ -740,7 +740,7 @@ TEST_F(DialogFramework, ButtonsAndPicturesFollowTheDialogContext) {
 
   // The About box: 'R' on OK shows the release; a click on the picture with
   // Ctrl, Shift and Alt held enables the credits.
-  static const CommandEntry about{552, kTestTemplate, CommandKind::Dialog, FrameworkProc, nullptr};
+  static const CommandEntry about{kCmdAbout, kTestTemplate, CommandKind::Dialog, FrameworkProc, nullptr};
   g_script = {};
   g_script.steps = {
       [&](HWND d) {

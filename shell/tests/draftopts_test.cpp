@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr WORD kCmdDraftOptions = 504;
 
 class DraftOptions : public Program {
  protected:

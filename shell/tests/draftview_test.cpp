@@ -376,7 +376,7 @@ TEST_F(DraftProgram, SwitchingStopsTheReflowTimerAndTheCaretFollowsTheFocus) {
   EXPECT_GT(at.x, Draft.LeftMargin);
   DestroyWindow(other);
   dialogSteps.push_back([](HWND d) { SendMessage(d, WM_COMMAND, IDCANCEL, 0); });
-  SendMessage(Frame.Window, WM_COMMAND, 504, 0);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdDraftOptions, 0);
   Pump();
   EXPECT_TRUE(dialogSteps.empty());
   EXPECT_FALSE(Frame.ReflowTimerRunning);
@@ -466,7 +466,7 @@ TEST_F(DraftProgram, CtrlRightButtonMovesOrCopiesTheSelection) {
   EXPECT_TRUE(Selection.SelectionStart.paragraph == Selection.SelectionEnd.paragraph &&
               Selection.SelectionStart.offset == Selection.SelectionEnd.offset);
   EXPECT_GE(FindDraftLine(Selection.CaretParagraph, Selection.CaretOffset), 0);
-  SendMessage(Frame.Window, WM_COMMAND, 151, 0);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdUndo, 0);
   Pump();
   EXPECT_EQ(texts(), Texts({"one two three"}));
   // Before the selection.

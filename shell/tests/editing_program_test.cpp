@@ -256,7 +256,7 @@ TEST_F(EditingProgram, CtrlRightButtonMovesOrCopiesTheSelection) {
   EXPECT_EQ(MainTextTexts(), Doc({"two threeone "}));
   EXPECT_TRUE(SelectionIsEmpty());
   ExpectFreshComposition("after the move");
-  SendMessage(Frame.Window, WM_COMMAND, 151, 0);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdUndo, 0);
   Settle();
   EXPECT_EQ(MainTextTexts(), Doc({"one two three"}));
   ExpectFreshComposition("after the undo");

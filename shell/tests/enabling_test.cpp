@@ -1,6 +1,7 @@
 // Command enabling over the menu bar: what can run is enabled, every
 // command whose handler or dialog is still to come is greyed, and nothing
 // is enabled once the frame window is closing.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -51,8 +52,9 @@ TEST_F(Program, MenuItemsAreGreyedUnlessTheirCommandCanRun) {
   // dialog alone) and the undo levels run; rows whose handler, or whose
   // dialog (Footnote Options'), is not there are greyed; a dialog-only row without
   // its procedure and the print command alike.
-  for (Case c : {Case{kCmdExit, true}, Case{kCmdSave, true}, Case{102, true}, Case{101, true}, Case{171, false},
-                 Case{170, true}, Case{254, false}, Case{507, true}}) {
+  for (Case c : {Case{kCmdExit, true}, Case{kCmdSave, true}, Case{kCmdOpen, true}, Case{kCmdNew, true},
+                 Case{kCmdFootnoteOptions, false}, Case{kCmdDefaultPaths, true}, Case{kCmdBold, false},
+                 Case{kCmdUndoOff, true}}) {
     SCOPED_TRACE(c.id);
     ASSERT_TRUE(greyed.count(c.id));
     EXPECT_EQ(!greyed[c.id], c.enabled);
@@ -62,9 +64,9 @@ TEST_F(Program, MenuItemsAreGreyedUnlessTheirCommandCanRun) {
   // Commands without a menu item follow the same rule; template rows and
   // ids outside the table never run.
   EXPECT_TRUE(CommandEnabled(kCmdPrintDocument));
-  EXPECT_FALSE(CommandEnabled(485));
-  EXPECT_FALSE(CommandEnabled(123));
-  EXPECT_FALSE(CommandEnabled(430));
+  EXPECT_FALSE(CommandEnabled(kCmdFindReplaceAttributes));
+  EXPECT_FALSE(CommandEnabled(kCmdTextFileOptions));
+  EXPECT_FALSE(CommandEnabled(kCmdPictureType5));
   EXPECT_FALSE(CommandEnabled(9999));
   CloseFrameWindow();
   EXPECT_FALSE(CommandEnabled(kCmdExit));
@@ -78,11 +80,12 @@ TEST_F(Program, TheUndoLevelOfTheFirstBitSetIsChecked) {
     WORD defOptions1;
     UINT checked;
   };
-  for (Case c : {Case{0x06, 509}, Case{0x04, 510}, Case{0x11, 507}, Case{0x10, 512}, Case{0x100, 0}}) {
+  for (Case c : {Case{0x06, kCmdUndoOneLevel}, Case{0x04, kCmdUndoTwoLevels}, Case{0x11, kCmdUndoOff},
+                 Case{0x10, kCmdUndoFourLevels}, Case{0x100, 0}}) {
     SCOPED_TRACE(c.defOptions1);
     Settings.DefOptions1 = c.defOptions1;
     SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(options), MAKELPARAM(7, 0));
-    for (UINT id : {507u, 509u, 510u, 511u, 512u})
+    for (UINT id : {kCmdUndoOff, kCmdUndoOneLevel, kCmdUndoTwoLevels, kCmdUndoThreeLevels, kCmdUndoFourLevels})
       EXPECT_EQ((GetMenuState(bar, id, MF_BYCOMMAND) & MF_CHECKED) != 0, id == c.checked) << id;
   }
 }
@@ -100,9 +103,23 @@ TEST(CommandTable, EveryRowIsFoundByItsIdAndTheFirstRowWins) {
     else EXPECT_NE(found, &row) << row.id;
     EXPECT_EQ(row.dialogTemplate != 0, row.kind != CommandKind::Handler) << row.id;
   }
-  EXPECT_EQ(FindCommand(123)->dialogTemplate, 1125);
+  EXPECT_EQ(FindCommand(kCmdTextFileOptions)->dialogTemplate, 1125);
   EXPECT_EQ(FindCommand(0), nullptr);
-  EXPECT_EQ(FindCommand(113), nullptr);
+  EXPECT_EQ(FindCommand(kCmdExit), nullptr);
+}
+
+// The list of commands still to come is the table's rows that lack their
+// handler or dialog procedure, no more and in table order: a row that gets
+// what it lacks leaves the list, a row added without leaves a trace there.
+TEST(CommandTable, TheCommandsToComeAreTheRowsWithoutTheirHandler) {
+  std::vector<WORD> incomplete;
+  std::span<const CommandEntry> table = CommandTable();
+  for (const CommandEntry& row : table.first(table.size() - 1)) {
+    if (row.kind == CommandKind::TemplateOnly || CommandRowComplete(row)) continue;
+    if (std::find(incomplete.begin(), incomplete.end(), row.id) == incomplete.end()) incomplete.push_back(row.id);
+  }
+  std::span<const WORD> toCome = CommandsToCome();
+  EXPECT_EQ(std::vector<WORD>(toCome.begin(), toCome.end()), incomplete);
 }
 
 // The View popup as it opens: the Working level in its text, Ctrl+V on the item it leads to, Ctrl+M on the other mode, the view
@@ -121,26 +138,27 @@ TEST_F(Program, TheViewPopupShowsTheLevelTheHintsAndTheChecksOfTheState) {
     WORD zoom, previous, level;
     const char *fullPage, *working, *standard;
   } cases[] = {
-      {203, 203, 91, "&Full Page\tCtrl+V", "&Working  (  91%)\t", "&Standard (100%)\t"},
-      {201, 202, 150, "&Full Page\t", "&Working  (150%)\tCtrl+V", "&Standard (100%)\t"},
-      {201, 203, 25, "&Full Page\t", "&Working  (  25%)\t", "&Standard (100%)\tCtrl+V"},
-      {202, 202, 400, "&Full Page\tCtrl+V", "&Working  (400%)\t", "&Standard (100%)\t"},
+      {kCmdStandardView, kCmdStandardView, 91, "&Full Page\tCtrl+V", "&Working  (  91%)\t", "&Standard (100%)\t"},
+      {kCmdFullPage, kCmdWorkingView, 150, "&Full Page\t", "&Working  (150%)\tCtrl+V", "&Standard (100%)\t"},
+      {kCmdFullPage, kCmdStandardView, 25, "&Full Page\t", "&Working  (  25%)\t", "&Standard (100%)\tCtrl+V"},
+      {kCmdWorkingView, kCmdWorkingView, 400, "&Full Page\tCtrl+V", "&Working  (400%)\t", "&Standard (100%)\t"},
   };
   for (const Case& c : cases) {
     View.ZoomCommand = c.zoom;
     View.PreviousZoomCommand = c.previous;
     View.WorkingLevel = c.level;
     SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(view), MAKELPARAM(2, 0));
-    EXPECT_EQ(text(view, 201), c.fullPage) << c.zoom << "/" << c.level;
-    EXPECT_EQ(text(view, 202), c.working) << c.zoom << "/" << c.level;
-    EXPECT_EQ(text(view, 203), c.standard) << c.zoom << "/" << c.level;
-    for (UINT id : {201u, 202u, 203u, 204u}) EXPECT_EQ(checked(view, id), id == c.zoom) << id;
-    EXPECT_TRUE(checked(view, 210));
-    EXPECT_FALSE(checked(view, 211));
-    EXPECT_EQ(text(view, 211), "&Draft Mode\tCtrl+M");
+    EXPECT_EQ(text(view, kCmdFullPage), c.fullPage) << c.zoom << "/" << c.level;
+    EXPECT_EQ(text(view, kCmdWorkingView), c.working) << c.zoom << "/" << c.level;
+    EXPECT_EQ(text(view, kCmdStandardView), c.standard) << c.zoom << "/" << c.level;
+    for (UINT id : {kCmdFullPage, kCmdWorkingView, kCmdStandardView, kCmdEnlargedView})
+      EXPECT_EQ(checked(view, id), id == c.zoom) << id;
+    EXPECT_TRUE(checked(view, kCmdLayoutMode));
+    EXPECT_FALSE(checked(view, kCmdDraftMode));
+    EXPECT_EQ(text(view, kCmdDraftMode), "&Draft Mode\tCtrl+M");
   }
   SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(edit), MAKELPARAM(1, 0));
-  EXPECT_EQ(text(edit, 177), "&Insert Footnote");
+  EXPECT_EQ(text(edit, kCmdInsertFootnote), "&Insert Footnote");
 }
 
 // What the dispatcher does before a command: frame placement left first
@@ -151,26 +169,26 @@ TEST_F(Program, TheDispatcherPreparesCommandsAsTheStateAsks) {
   ASSERT_TRUE(Start(Sample("full.vlm")));
   EXPECT_FALSE(Pump());
   ::Shown.ViewMode = kViewModeLayout | kViewModeFramePlacement;
-  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 413, CommandFromMenu()), 0);
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdCreateFrame, CommandFromMenu()), 0);
   EXPECT_TRUE(::Shown.ViewMode & kViewModeFramePlacement) << "a click of frame placement keeps the mode";
-  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 409, CommandFromMenu()), 1);
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdAddFrame, CommandFromMenu()), 1);
   EXPECT_FALSE(::Shown.ViewMode & kViewModeFramePlacement);
   EXPECT_TRUE(::Shown.ViewMode & kViewModeLayout);
 
-  for (WORD slow : {302, 352}) {
+  for (WORD slow : {kCmdModifyStyles, kCmdPageLayout}) {
     SendMessage(Frame.Window, WM_COMMAND, slow, CommandFromMenu());
     EXPECT_EQ(Frame.WaitLevel, 0) << slow;
   }
 
   Selection.SelectionStart = {DocumentText.MainTextHead, 0};
   Selection.SelectionEnd = {DocumentText.MainTextHead, 3};
-  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 453, CommandFromMenu()), 1);
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdSpelling, CommandFromMenu()), 1);
   EXPECT_FALSE(Pump());
-  EXPECT_EQ(Frame.LastCommand, 475);
+  EXPECT_EQ(Frame.LastCommand, kCmdSpellingDialog);
   Selection.SelectionEnd = Selection.SelectionStart;
-  SendMessage(Frame.Window, WM_COMMAND, 453, CommandFromMenu());
+  SendMessage(Frame.Window, WM_COMMAND, kCmdSpelling, CommandFromMenu());
   EXPECT_FALSE(Pump());
-  EXPECT_EQ(Frame.LastCommand, 453);
+  EXPECT_EQ(Frame.LastCommand, kCmdSpelling);
 
   // An open ruler edit stays through a zoom and ends before any other
   // command.
@@ -178,13 +196,13 @@ TEST_F(Program, TheDispatcherPreparesCommandsAsTheStateAsks) {
   ASSERT_TRUE(StartRulerEdit());
   SendMessage(Frame.Window, WM_COMMAND, kZoomStandard, CommandFromMenu());
   EXPECT_TRUE(RulerState.EditActive) << "a zoom keeps the edit";
-  SendMessage(Frame.Window, WM_COMMAND, 211, CommandFromMenu());
+  SendMessage(Frame.Window, WM_COMMAND, kCmdDraftMode, CommandFromMenu());
   EXPECT_FALSE(RulerState.EditActive) << "another command ends it first";
-  SendMessage(Frame.Window, WM_COMMAND, 210, CommandFromMenu());
+  SendMessage(Frame.Window, WM_COMMAND, kCmdLayoutMode, CommandFromMenu());
 
   // Alignment with a frame, not its text, selected is taken and ignored.
   PageFrame.SelectedFrameCount = 1;
-  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 260, CommandFromMenu()), 1);
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdAlignCenter, CommandFromMenu()), 1);
   PageFrame.SelectedFrameCount = 0;
 }
 
@@ -218,8 +236,8 @@ TEST_F(Program, AnOpenNoteStoresItsTextBeforeTheFileCommandsAndExit) {
     int asked;
     bool modified;
   };
-  for (Case c : {Case{note, 454, 1, 1, true}, Case{note, 454, 0, 1, false}, Case{note, kZoomStandard, 1, 0, false},
-                 Case{0, 454, 1, 0, false}}) {
+  for (Case c : {Case{note, kCmdEditDictionary, 1, 1, true}, Case{note, kCmdEditDictionary, 0, 1, false},
+                 Case{note, kZoomStandard, 1, 0, false}, Case{0, kCmdEditDictionary, 1, 0, false}}) {
     SCOPED_TRACE(c.command);
     Frame.NoteWindow = c.window;
     noteAsked = 0;
@@ -254,41 +272,97 @@ TEST_F(Program, ThePopupsRulesFollowTheStateOfTheProgram) {
   RecordHandle* stream = DocumentText.CurrentStream;
   ASSERT_EQ(stream, &DocumentText.MainTextHead);
   const std::vector<Case> cases = {
-      {"as started", [] {}, [] {},
-       {{105, false}, {103, true}, {151, false}, {153, false}, {154, false}, {115, false}, {201, true},
-        {212, true}, {352, true}, {361, true}, {185, false}, {451, true}, {453, true}, {508, true},
-        {254, true}, {409, true}, {133, false}}},
-      {"changed", [] { DocumentText.DocumentModified = 1; }, [] { DocumentText.DocumentModified = 0; },
-       {{105, true}}},
-      {"protected", [] { DocumentFile.DocumentFlags |= kDocumentProtected; },
-       [] { DocumentFile.DocumentFlags &= BYTE(~kDocumentProtected); }, {{103, false}, {104, true}}},
-      {"draft mode", [] { ::Shown.ViewMode = kViewModeDraft; }, [mode] { ::Shown.ViewMode = mode; },
-       {{201, false}, {204, false}, {212, false}, {352, false}, {361, false}, {207, false}, {409, false},
-        {110, false}, {210, true}}},
+      {"as started",
+       [] {},
+       [] {},
+       {{kCmdRevert, false},
+        {kCmdSave, true},
+        {kCmdUndo, false},
+        {kCmdCut, false},
+        {kCmdCopy, false},
+        {kCmdLinks, false},
+        {kCmdFullPage, true},
+        {kCmdFacingPages, true},
+        {kCmdPageLayout, true},
+        {kCmdInsertTabRuler, true},
+        {kCmdInsertPageBreak, false},
+        {kCmdFindReplace, true},
+        {kCmdSpelling, true},
+        {kCmdMailOptions, true},
+        {kCmdBold, true},
+        {kCmdAddFrame, true},
+        {kCmdImportGraphics, false}}},
+      {"changed",
+       [] { DocumentText.DocumentModified = 1; },
+       [] { DocumentText.DocumentModified = 0; },
+       {{kCmdRevert, true}}},
+      {"protected",
+       [] { DocumentFile.DocumentFlags |= kDocumentProtected; },
+       [] { DocumentFile.DocumentFlags &= BYTE(~kDocumentProtected); },
+       {{kCmdSave, false}, {kCmdSaveAs, true}}},
+      {"draft mode",
+       [] { ::Shown.ViewMode = kViewModeDraft; },
+       [mode] { ::Shown.ViewMode = mode; },
+       {{kCmdFullPage, false},
+        {kCmdEnlargedView, false},
+        {kCmdFacingPages, false},
+        {kCmdPageLayout, false},
+        {kCmdInsertTabRuler, false},
+        {kCmdShowTabRuler, false},
+        {kCmdAddFrame, false},
+        {kCmdMerge, false},
+        {kCmdLayoutMode, true}}},
       {"text selected",
        [] {
          Selection.SelectionStart = {DocumentText.MainTextHead, 0};
          Selection.SelectionEnd = {DocumentText.MainTextHead, 1};
        },
-       [] { Selection.SelectionEnd = Selection.SelectionStart; }, {{153, true}, {154, true}}},
-      {"a frame selected", [] { PageFrame.SelectedFrameCount = 1; }, [] { PageFrame.SelectedFrameCount = 0; },
-       {{254, false}, {211, false}, {158, false}, {185, false}, {451, false}, {453, false}, {302, false},
-        {356, false}, {107, false}}},
-      {"a dialog of the table up", [] { DialogContext = context; }, [] { DialogContext = nullptr; },
-       {{451, false}, {453, false}, {496, false}, {158, false}, {110, false}}},
-      {"a modeless dialog open", [] { Dialogs.ModelessDialog = Frame.Window; }, [] { Dialogs.ModelessDialog = 0; },
-       {{212, false}, {178, false}, {110, false}, {201, true}}},
-      {"a ruler edit open", [] { RulerState.EditActive = true; }, [] { RulerState.EditActive = false; },
-       {{153, true}, {451, false}, {453, false}}},
+       [] { Selection.SelectionEnd = Selection.SelectionStart; },
+       {{kCmdCut, true}, {kCmdCopy, true}}},
+      {"a frame selected",
+       [] { PageFrame.SelectedFrameCount = 1; },
+       [] { PageFrame.SelectedFrameCount = 0; },
+       {{kCmdBold, false},
+        {kCmdDraftMode, false},
+        {kCmdInsertVariable, false},
+        {kCmdInsertPageBreak, false},
+        {kCmdFindReplace, false},
+        {kCmdSpelling, false},
+        {kCmdModifyStyles, false},
+        {kCmdPageNumbering, false},
+        {kCmdImport, false}}},
+      {"a dialog of the table up",
+       [] { DialogContext = context; },
+       [] { DialogContext = nullptr; },
+       {{kCmdFindReplace, false},
+        {kCmdSpelling, false},
+        {kCmdGrammar, false},
+        {kCmdInsertVariable, false},
+        {kCmdMerge, false}}},
+      {"a modeless dialog open",
+       [] { Dialogs.ModelessDialog = Frame.Window; },
+       [] { Dialogs.ModelessDialog = 0; },
+       {{kCmdFacingPages, false}, {kCmdInsertNote, false}, {kCmdMerge, false}, {kCmdFullPage, true}}},
+      {"a ruler edit open",
+       [] { RulerState.EditActive = true; },
+       [] { RulerState.EditActive = false; },
+       {{kCmdCut, true}, {kCmdFindReplace, false}, {kCmdSpelling, false}}},
       {"the footnote area edited",
        [] { FlowRects.CurrentTfpList = &FlowRects.FootnoteTfpList; },
-       [tfp] { FlowRects.CurrentTfpList = tfp; }, {{177, true}, {171, true}}},
+       [tfp] { FlowRects.CurrentTfpList = tfp; },
+       {{kCmdInsertFootnote, true}, {kCmdFootnoteOptions, true}}},
       {"a story other than the main text",
        [] { DocumentText.CurrentStream = nullptr; },
        [stream] { DocumentText.CurrentStream = stream; },
-       {{185, false}, {186, false}, {177, false}, {171, false}}},
-      {"a second instance", [] { Startup.PrevInstance = 1; }, [] { Startup.PrevInstance = 0; }, {{508, false}}},
-      {"undo off", [] { EditSettings.UndoDepth = 0; }, [] { EditSettings.UndoDepth = 1; }, {{151, false}}},
+       {{kCmdInsertPageBreak, false},
+        {kCmdRemovePageBreak, false},
+        {kCmdInsertFootnote, false},
+        {kCmdFootnoteOptions, false}}},
+      {"a second instance",
+       [] { Startup.PrevInstance = 1; },
+       [] { Startup.PrevInstance = 0; },
+       {{kCmdMailOptions, false}}},
+      {"undo off", [] { EditSettings.UndoDepth = 0; }, [] { EditSettings.UndoDepth = 1; }, {{kCmdUndo, false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
@@ -300,28 +374,28 @@ TEST_F(Program, ThePopupsRulesFollowTheStateOfTheProgram) {
   ASSERT_EQ(DocumentText.MainTextHead, kNoRecord);
   DocumentText.MainTextHead = MakeParagraph("text");
   Selection.CaretParagraph = DocumentText.MainTextHead;
-  EXPECT_TRUE(CommandStateAllows(185));
+  EXPECT_TRUE(CommandStateAllows(kCmdInsertPageBreak));
   // Remove Tab Ruler wants a ruler code in the caret's paragraph.
   RulerState.Source = kNoRecord;
-  EXPECT_FALSE(CommandStateAllows(362));
+  EXPECT_FALSE(CommandStateAllows(kCmdRemoveTabRuler));
   // Undo follows the levels: an edit recorded makes it usable.
   BeginUndoOperation();
   ASSERT_TRUE(InsertText(DocumentText.MainTextHead, 0, reinterpret_cast<const BYTE*>("x"), 1, 2, false, false, true));
-  EXPECT_TRUE(CommandStateAllows(151));
+  EXPECT_TRUE(CommandStateAllows(kCmdUndo));
   // The menu greys by the same rules: Revert only for a changed document.
   HMENU bar = GetMenu(Frame.Window);
   auto greyed = [&](UINT id) { return (GetMenuState(bar, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
   DocumentText.DocumentModified = 0;
   SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(GetSubMenu(bar, 0)), MAKELPARAM(0, 0));
-  EXPECT_TRUE(greyed(105));
+  EXPECT_TRUE(greyed(kCmdRevert));
   DocumentText.DocumentModified = 1;
   SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(GetSubMenu(bar, 0)), MAKELPARAM(0, 0));
-  EXPECT_FALSE(greyed(105));
+  EXPECT_FALSE(greyed(kCmdRevert));
   // In help mode every item stays enabled, whatever the rules say.
   ::Shown.ViewMode |= kViewModeHelp;
   DocumentText.DocumentModified = 0;
   SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(GetSubMenu(bar, 0)), MAKELPARAM(0, 0));
-  EXPECT_FALSE(greyed(105));
+  EXPECT_FALSE(greyed(kCmdRevert));
   ::Shown.ViewMode &= WORD(~kViewModeHelp);
 }
 
@@ -345,25 +419,25 @@ TEST_F(Program, TheTextPopupChecksWhatTheSelectionHasInCommon) {
   };
   Selection.SelectionStart = {p, 3};
   Selection.SelectionEnd = {p, 7};
-  EXPECT_TRUE(checked(254)) << "the bold word";
+  EXPECT_TRUE(checked(kCmdBold)) << "the bold word";
   EXPECT_EQ(SelectionFormat.CommonAttributes & 0x0004, 0x0004);
-  EXPECT_FALSE(checked(255)) << "not italic";
-  EXPECT_TRUE(checked(260)) << "centred";
+  EXPECT_FALSE(checked(kCmdItalic)) << "not italic";
+  EXPECT_TRUE(checked(kCmdAlignCenter)) << "centred";
   EXPECT_TRUE(checked(8, MF_BYPOSITION)) << "the Alignment popup";
   EXPECT_FALSE(checked(9, MF_BYPOSITION)) << "the Spacing popup";
   // Backwards makes no difference.
   Selection.SelectionStart = {p, 7};
   Selection.SelectionEnd = {p, 3};
-  EXPECT_TRUE(checked(254));
+  EXPECT_TRUE(checked(kCmdBold));
   Selection.SelectionStart = {p, 0};
   Selection.SelectionEnd = {p, 10};
-  EXPECT_FALSE(checked(254)) << "x and y are not bold";
-  EXPECT_TRUE(checked(260));
+  EXPECT_FALSE(checked(kCmdBold)) << "x and y are not bold";
+  EXPECT_TRUE(checked(kCmdAlignCenter));
   PageFrame.SelectedFrameCount = 1;
   Selection.SelectionStart = {p, 3};
   Selection.SelectionEnd = {p, 7};
-  EXPECT_FALSE(checked(254)) << "a frame selected checks nothing";
-  EXPECT_FALSE(checked(260));
+  EXPECT_FALSE(checked(kCmdBold)) << "a frame selected checks nothing";
+  EXPECT_FALSE(checked(kCmdAlignCenter));
   PageFrame.SelectedFrameCount = 0;
   Selection.SelectionEnd = Selection.SelectionStart;
 }

@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr WORD kCmdOpen = 102;
 constexpr LONG kShowOnly = 2, kHideOnly = 3;
 
 std::string PngPath(const std::string& name) {

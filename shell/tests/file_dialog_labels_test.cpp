@@ -14,8 +14,6 @@
 #include "testsupport/window_pixels.h"
 
 namespace {
-constexpr WORD kCmdOpen = 102;
-constexpr WORD kCmdDefaultPaths = 170;
 }  // namespace
 
 // Open, Save As and Default Paths as the program shows them: no control

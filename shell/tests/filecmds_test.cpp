@@ -28,9 +28,6 @@
 
 namespace {
 
-constexpr WORD kCmdNew = 101;
-constexpr WORD kCmdOpen = 102;
-constexpr WORD kCmdRevert = 105;
 
 class FileCommands : public Program {
  protected:

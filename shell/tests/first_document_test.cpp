@@ -14,7 +14,6 @@
 using namespace firststart;
 
 namespace {
-constexpr WORD kCmdRevert = 105;
 }  // namespace
 
 // The document named on the command line is named in the frame window's

@@ -154,7 +154,7 @@ TEST_P(FrameIntoWhiteSpace, LeavesThePageAsComposingItAfreshDoes) {
     ClientToScreen(view, &corner);
     if (WindowFromPoint(corner) != view) GTEST_SKIP() << "another window stands over the frame's corner";
   }
-  Command(409);
+  Command(kCmdAddFrame);
   DragOnPage(l, t, r, b);
   ASSERT_NE(Document.PageFrames, 0) << "no frame made";
   ASSERT_EQ(::Shown.ShownPage, page);

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr WORD kCmdNew = 101;
-constexpr WORD kCmdGoTo = 452;
-constexpr WORD kCmdGoToNext = 458;
 constexpr DWORD kGroupBits = kFrameGroupMember | kFrameGroupFirst | kFrameGroupLast;
 
 class FrameFaults : public ProgramFrames {
@@ -109,7 +106,7 @@ TEST_F(FrameFaults, AddAFrameWhileAHeaderIsEditedLetsTheHeaderGo) {
   ASSERT_EQ(PageFrame.SelectedFrameCount, kHeaderFooterSelected);
   ASSERT_EQ(DocumentText.CurrentStream, &Rec<FrameRecord>(header)->text);
   // Add a Frame: the header is let go and the main text has its caret.
-  ASSERT_EQ(Command(409), 1);
+  ASSERT_EQ(Command(kCmdAddFrame), 1);
   ASSERT_TRUE(::Shown.ViewMode & kViewModeFramePlacement);
   EXPECT_FALSE(Rec<FrameRecord>(header)->flags & (kFrameSelected | kFrameTextEdited));
   EXPECT_EQ(PageFrame.SelectedFrameCount, 0);
@@ -153,7 +150,7 @@ TEST_P(FrameGroupUndo, PutsADeletedFrameBackIntoTheGroupItWasIn) {
   Click(1800, 1800);
   for (HLOCAL h : group) ShiftClick((Rect(h)[0] + Rect(h)[2]) / 2, 3800);
   ASSERT_EQ(PageFrame.SelectedFrameCount, c.members);
-  ASSERT_EQ(Command(404), 1);
+  ASSERT_EQ(Command(kCmdGroupFrames), 1);
   std::vector<DWORD> bits;
   for (HLOCAL h : group) bits.push_back(GroupBits(h));
   ASSERT_EQ(bits.front(), kFrameGroupMember | kFrameGroupFirst);

@@ -119,7 +119,7 @@ class ProgramFrames : public Program {
   // down) queued as command 413 takes them (y up).
   HLOCAL AddFrameAt(int l, int t, int r, int b) {
     for (int v : {l, -t, r, -b}) PushArgInt(std::int16_t(v));
-    if (SendMessage(Frame.Window, WM_COMMAND, 413, 0) != 1) return 0;
+    if (SendMessage(Frame.Window, WM_COMMAND, kCmdCreateFrame, 0) != 1) return 0;
     Pump();
     HLOCAL last = 0;
     for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next) last = h;

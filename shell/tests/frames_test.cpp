@@ -49,7 +49,7 @@ TEST_F(ProgramFrames, AFrameIsDrawnWithTheMouseThenMovedResizedAndLetGo) {
   StartWithText();
   ASSERT_EQ(Document.PageFrames, 0);
   // Add a Frame: the pointer draws the frame's rectangle on the page.
-  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdAddFrame, 0);
   Pump();
   ASSERT_TRUE(::Shown.ViewMode & kViewModeFramePlacement);
   DragOnPage(4000, 4000, 7000, 6000);
@@ -122,7 +122,7 @@ TEST_F(ProgramFrames, AFrameIsDrawnWithTheMouseThenMovedResizedAndLetGo) {
 TEST_F(ProgramFrames, TextTypedIntoAFrameMovesWithIt) {
   // New frames with a border, the text not wrapped around them.
   StartWithText("[Velmora]\nFrDefs=1 1 1 1 0 16777215 65536 144 144 144 144\n");
-  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdAddFrame, 0);
   Pump();
   DragOnPage(3000, 3000, 7000, 5000);
   HLOCAL frame = Document.PageFrames;
@@ -165,7 +165,7 @@ TEST_F(ProgramFrames, TextTypedIntoAFrameMovesWithIt) {
 
 TEST_F(ProgramFrames, TheDeleteKeyDeletesTheSelectedFrameAndNotTheText) {
   StartWithText();
-  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdAddFrame, 0);
   Pump();
   DragOnPage(3000, 3000, 6000, 5000);
   HLOCAL frame = Document.PageFrames;
@@ -201,7 +201,7 @@ TEST_F(ProgramFrames, AltBackspaceTakesBackDeletingResizingMovingAndAddingAFrame
     const PageDescription* d = Rec<PageDescription>(Rec<FrameRecord>(h)->description);
     return std::array<int, 2>{d->width, d->height};
   };
-  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdAddFrame, 0);
   Pump();
   DragOnPage(3000, 3000, 6000, 5000);
   HLOCAL frame = Document.PageFrames;
@@ -282,7 +282,7 @@ TEST_F(ProgramFrames, WithoutAMouseSpaceAndTheArrowsDrawAFrameAndMoveIt) {
     Pump();
   };
   // Add a Frame: the pointer stands in the middle of the view.
-  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdAddFrame, 0);
   Pump();
   RECT client{};
   GetClientRect(view, &client);
@@ -344,7 +344,7 @@ TEST_F(ProgramFrames, WithoutAMouseSpaceAndTheArrowsDrawAFrameAndMoveIt) {
 
 TEST_F(ProgramFrames, AFrameDraggedBelowTheWindowScrollsTheViewAndGoesWithIt) {
   StartWithText();
-  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdAddFrame, 0);
   Pump();
   DragOnPage(3000, 3000, 6000, 5000);
   HLOCAL frame = Document.PageFrames;
@@ -391,9 +391,9 @@ TEST_F(ProgramFrames, FramesFromCoordinatesAreRestackedGroupedAndDraggedTogether
   ASSERT_EQ(FindSelectedFrame(nullptr), a);
   ASSERT_EQ(PageFrame.SelectedFrameCount, 1);
   // Bring to Front, Send to Back.
-  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 407, 0), 1);
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdBringToFront, 0), 1);
   EXPECT_EQ(PageFrameOrder(), (std::vector<HLOCAL>{b, a}));
-  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 408, 0), 1);
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdSendToBack, 0), 1);
   EXPECT_EQ(PageFrameOrder(), (std::vector<HLOCAL>{a, b}));
   // Shift+click adds b; Group Frames makes the two one group.
   MouseTo(6500, 5500);
@@ -403,7 +403,7 @@ TEST_F(ProgramFrames, FramesFromCoordinatesAreRestackedGroupedAndDraggedTogether
   InputKey(VK_SHIFT, FALSE);
   Pump();
   ASSERT_EQ(PageFrame.SelectedFrameCount, 2);
-  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 404, 0), 1);
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdGroupFrames, 0), 1);
   EXPECT_TRUE(Rec<FrameRecord>(a)->flags & kFrameGroupFirst);
   EXPECT_TRUE(Rec<FrameRecord>(b)->flags & kFrameGroupLast);
   // Let go, then a's corner dragged: the group goes as a whole.
@@ -493,7 +493,7 @@ TEST_F(ProgramFrames, AnAnchoredFrameStandsAtItsAnchorAndFollowsTheText) {
     EXPECT_TRUE(textFollows());
     // Undone, or deleted where the lines are more than undo keeps.
     if (c.lines <= 3) {
-      for (int i = 0; i < c.lines; ++i) SendMessage(Frame.Window, WM_COMMAND, 151, 0);
+      for (int i = 0; i < c.lines; ++i) SendMessage(Frame.Window, WM_COMMAND, kCmdUndo, 0);
       Pump();
     } else {
       InputKey(VK_CONTROL, TRUE);
@@ -511,7 +511,7 @@ TEST_F(ProgramFrames, AnAnchoredFrameStandsAtItsAnchorAndFollowsTheText) {
 
 TEST_F(ProgramFrames, APressOffThePageEndsFramePlacementWithoutAFrame) {
   StartWithText();
-  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdAddFrame, 0);
   Pump();
   ASSERT_TRUE(::Shown.ViewMode & kViewModeFramePlacement);
   // Left of the paper, in the workspace.
@@ -519,7 +519,7 @@ TEST_F(ProgramFrames, APressOffThePageEndsFramePlacementWithoutAFrame) {
   EXPECT_EQ(Document.PageFrames, 0);
   EXPECT_FALSE(::Shown.ViewMode & kViewModeFramePlacement);
   // A press and release at one point makes no frame either.
-  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdAddFrame, 0);
   Pump();
   Click(3000, 3000);
   EXPECT_EQ(Document.PageFrames, 0);
@@ -553,7 +553,7 @@ TEST_F(ProgramFrames, APictureIsOpenedInPlaceByADoubleClickAndSavedWithTheDocume
   EXPECT_TRUE(SaveWindowPng(Frame.Window, PngPath("frames_picture_open").c_str()));
   // File, Save while it is open: closed for the write (its library brings
   // its data up to date), open again after it.
-  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 103, 0), 1);
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdSave, 0), 1);
   EXPECT_TRUE(::Shown.ViewMode & kViewModePictureEdit);
   EXPECT_TRUE(Rec<FrameRecord>(picture)->pictureState & kPictureOpen);
   EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
@@ -582,7 +582,7 @@ TEST_F(ProgramFrames, APictureIsOpenedInPlaceByADoubleClickAndSavedWithTheDocume
     SetDlgItemText(dialog, kIdSaveName, "C:\\DOCS\\COPY.VLM");
     SendMessage(dialog, WM_COMMAND, IDOK, 0);
   });
-  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 104, 0), 1);
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdSaveAs, 0), 1);
   EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\COPY.VLM");
   EXPECT_TRUE(fs::exists(docs / "full.G00"));
   ASSERT_TRUE(fs::exists(docs / "COPY.G00"));
@@ -595,7 +595,7 @@ TEST_F(ProgramFrames, APictureIsOpenedInPlaceByADoubleClickAndSavedWithTheDocume
     SetDlgItemText(dialog, kIdOpenName, "C:\\DOCS\\COPY.VLM");
     SendMessage(dialog, WM_COMMAND, IDOK, 0);
   });
-  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 102, 0), 1);
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdOpen, 0), 1);
   Pump();
   HLOCAL again = PictureFrame();
   ASSERT_NE(again, 0);
@@ -645,7 +645,7 @@ TEST_F(ProgramFrames, SnapshotsKeptAsSideFilesGoWithTheDocumentAndShowItsPicture
     SetDlgItemText(dialog, kIdSaveName, "C:\\DOCS\\COPY.VLM");
     SendMessage(dialog, WM_COMMAND, IDOK, 0);
   });
-  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 104, 0), 1);
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdSaveAs, 0), 1);
   EXPECT_TRUE(fs::exists(docs / "COPY.G00")) << "the picture's data";
   ASSERT_TRUE(fs::exists(docs / "COPY.G01")) << "its snapshot";
   GetFrameString(*Rec<FrameRecord>(picture), kSnapshotFile, snapshot, sizeof snapshot);
@@ -657,7 +657,7 @@ TEST_F(ProgramFrames, SnapshotsKeptAsSideFilesGoWithTheDocumentAndShowItsPicture
     SetDlgItemText(dialog, kIdOpenName, "C:\\DOCS\\COPY.VLM");
     SendMessage(dialog, WM_COMMAND, IDOK, 0);
   });
-  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 102, 0), 1);
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdOpen, 0), 1);
   Pump();
   HLOCAL again = PictureFrame();
   ASSERT_NE(again, 0);
@@ -675,7 +675,7 @@ TEST_F(ProgramFrames, SnapshotsKeptAsSideFilesGoWithTheDocumentAndShowItsPicture
   // The caret may stand elsewhere; the picture is the same.
   EXPECT_LT(differing, 40u);
   // A save under the same name keeps both side files.
-  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 103, 0), 1);
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdSave, 0), 1);
   EXPECT_TRUE(fs::exists(docs / "COPY.G00"));
   EXPECT_TRUE(fs::exists(docs / "COPY.G01"));
 }
@@ -686,7 +686,7 @@ TEST_F(ProgramFrames, ThePictureTypeMenuOpensTheSelectedPictureOfItsType) {
   char text[64] = "";
   EXPECT_EQ(GetMenuString(menu, kCmdPicturePlaceholder, text, sizeof text, MF_BYCOMMAND), 0)
       << "the placeholder is gone";
-  ASSERT_GT(GetMenuString(menu, 426, text, sizeof text, MF_BYCOMMAND), 0);
+  ASSERT_GT(GetMenuString(menu, kCmdPictureType1, text, sizeof text, MF_BYCOMMAND), 0);
   EXPECT_STREQ(text, "&Metafile");
   HLOCAL picture = PictureFrame();
   ASSERT_NE(picture, 0);
@@ -694,18 +694,18 @@ TEST_F(ProgramFrames, ThePictureTypeMenuOpensTheSelectedPictureOfItsType) {
   InvalidateRect(view, nullptr, TRUE);
   Pump();
   // Nothing selected: the entry does nothing.
-  EXPECT_FALSE(CommandEnabled(426));
-  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 426, 0), 0);
+  EXPECT_FALSE(CommandEnabled(kCmdPictureType1));
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdPictureType1, 0), 0);
   EXPECT_FALSE(::Shown.ViewMode & kViewModePictureEdit);
   // The picture clicked, then the entry: it is opened in place.
   auto [l, t, r, b] = Rect(picture);
   Click((l + r) / 2, (t + b) / 2);
   ASSERT_TRUE(Rec<FrameRecord>(picture)->flags & kFrameSelected);
-  EXPECT_TRUE(CommandEnabled(426));
-  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 426, 0), 1);
+  EXPECT_TRUE(CommandEnabled(kCmdPictureType1));
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdPictureType1, 0), 1);
   EXPECT_TRUE(::Shown.ViewMode & kViewModePictureEdit);
   EXPECT_TRUE(Rec<FrameRecord>(picture)->pictureState & kPictureOpen);
-  EXPECT_FALSE(CommandEnabled(426)) << "an open picture is not opened again";
+  EXPECT_FALSE(CommandEnabled(kCmdPictureType1)) << "an open picture is not opened again";
   EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
   // The library asks for its picture to go (a cut while editing): the
   // frame is an empty frame again, its document's side file untouched.
@@ -739,7 +739,7 @@ TEST_F(ProgramFrames, ARemovalAskedWhenNoPictureIsOpenRemovesNothing) {
 TEST_F(ProgramFrames, TheFramePopupFollowsTheFramesOfTheShownPage) {
   StartWithText();
   for (std::array<int, 4> r : {std::array<int, 4>{4000, 4000, 6000, 5500}, std::array<int, 4>{6500, 6500, 8500, 8000}}) {
-    SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+    SendMessage(Frame.Window, WM_COMMAND, kCmdAddFrame, 0);
     Pump();
     DragOnPage(r[0], r[1], r[2], r[3]);
   }
@@ -755,7 +755,7 @@ TEST_F(ProgramFrames, TheFramePopupFollowsTheFramesOfTheShownPage) {
   struct Case {
     const char* state;
     std::function<void()> set, undo;
-    std::array<bool, 5> usable;  // 402, 403, 407, 408, 404
+    std::array<bool, 5> usable;  // Frame Layout, Graphics Scaling, Bring to Front, Send to Back, Group Frames
   };
   const std::vector<Case> cases = {
       {"none selected", [&] { select({}); }, [] {}, {true, false, false, false, false}},
@@ -776,7 +776,7 @@ TEST_F(ProgramFrames, TheFramePopupFollowsTheFramesOfTheShownPage) {
       {"a ruler edit open", [&] { select({a, b}); RulerState.EditActive = true; },
        [] { RulerState.EditActive = false; }, {false, false, false, false, false}},
   };
-  const WORD ids[] = {402, 403, 407, 408, 404};
+  const WORD ids[] = {kCmdFrameLayout, kCmdGraphicsScaling, kCmdBringToFront, kCmdSendToBack, kCmdGroupFrames};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
     c.set();
@@ -788,11 +788,11 @@ TEST_F(ProgramFrames, TheFramePopupFollowsTheFramesOfTheShownPage) {
   HMENU bar = GetMenu(Frame.Window);
   auto state = [&] {
     SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(GetSubMenu(bar, 5)), MAKELPARAM(5, 0));
-    return GetMenuState(bar, 404, MF_BYCOMMAND);
+    return GetMenuState(bar, kCmdGroupFrames, MF_BYCOMMAND);
   };
   select({a, b});
   EXPECT_EQ(state() & (MF_GRAYED | MF_CHECKED), 0u);
-  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 404, 0), 1);
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdGroupFrames, 0), 1);
   select({a, b});
   EXPECT_TRUE(GetGroupFramesState().checked);
   EXPECT_EQ(state() & (MF_GRAYED | MF_CHECKED), UINT(MF_CHECKED));
@@ -807,13 +807,13 @@ TEST_F(ProgramFrames, GraphicsScalingIsForAPictureItsLibraryScales) {
   ASSERT_NE(picture, 0);
   ShowCaretPage(Rec<FrameRecord>(picture)->page);
   Pump();
-  EXPECT_FALSE(CommandEnabled(403)) << "nothing selected";
+  EXPECT_FALSE(CommandEnabled(kCmdGraphicsScaling)) << "nothing selected";
   auto [l, t, r, b] = Rect(picture);
   Click((l + r) / 2, (t + b) / 2);
   ASSERT_TRUE(Rec<FrameRecord>(picture)->flags & kFrameSelected);
   EXPECT_TRUE(HasPictureCapability(picture, 0));
-  EXPECT_TRUE(CommandStateAllows(403));
-  EXPECT_TRUE(CommandStateAllows(402));
+  EXPECT_TRUE(CommandStateAllows(kCmdGraphicsScaling));
+  EXPECT_TRUE(CommandStateAllows(kCmdFrameLayout));
 }
 
 
@@ -827,7 +827,7 @@ TEST_F(ProgramFrames, APictureThatNamesNoLibraryGetsOneForItsTypesEntry) {
   Click((l + r) / 2, (t + b) / 2);
   ASSERT_TRUE(Rec<FrameRecord>(picture)->flags & kFrameSelected);
   ASSERT_TRUE(SetFrameString(*Rec<FrameRecord>(picture), kLibraryName, ""));
-  EXPECT_TRUE(CommandEnabled(426));
+  EXPECT_TRUE(CommandEnabled(kCmdPictureType1));
   char name[kFrameStringBytes];
   GetFrameString(*Rec<FrameRecord>(picture), kLibraryName, name, sizeof name);
   EXPECT_STRCASEEQ(name, "VLMWMF.DLL");

@@ -29,9 +29,6 @@
 
 namespace {
 
-constexpr WORD kCmdGoTo = 452;
-constexpr WORD kCmdGoToNext = 458;
-constexpr WORD kCmdOpen = 102;
 
 class GoTo : public Program {
  protected:
@@ -198,7 +195,7 @@ TEST_F(GoTo, FramesOfThePageAreSelectedInTurnUntilTheyAreOneGroup) {
   // Two frames drawn on page 1 (left, top, right, bottom, y up).
   for (short left : {short(1800), short(5000)}) {
     for (short v : {left, short(-3000), short(left + 2000), short(-5000)}) PushArgInt(v);
-    ASSERT_EQ(Command(413), 1);
+    ASSERT_EQ(Command(kCmdCreateFrame), 1);
   }
   ASSERT_NE(Document.PageFrames, 0);
   HLOCAL a = Document.PageFrames, b = Rec<FrameRecord>(a)->next;
@@ -217,7 +214,7 @@ TEST_F(GoTo, FramesOfThePageAreSelectedInTurnUntilTheyAreOneGroup) {
   EXPECT_FALSE(selected(second));
   // Both selected and made one group: the page has no other frame.
   SelectFrame(second);
-  ASSERT_EQ(Command(404), 1);
+  ASSERT_EQ(Command(kCmdGroupFrames), 1);
   EXPECT_FALSE(GoToKindReachable(kGoToFrame));
   EXPECT_EQ(Command(kCmdGoToNext), -3);
   EXPECT_TRUE(selected(first) && selected(second)) << "nothing moves";
@@ -226,7 +223,7 @@ TEST_F(GoTo, FramesOfThePageAreSelectedInTurnUntilTheyAreOneGroup) {
 // A frame drawn on page 1 whose text holds a merge variable at offset 6.
 HLOCAL FrameWithMergeVariable(LONG (*command)(WORD)) {
   for (short v : {short(1800), short(-3000), short(5000), short(-5000)}) PushArgInt(v);
-  if (command(413) != 1) return 0;
+  if (command(kCmdCreateFrame) != 1) return 0;
   HLOCAL frame = Document.PageFrames;
   const std::string text = std::string("City: ") + char(kBracketOpen) + "MCity" + char(kBracketClose);
   RecordHandle h = MakeParagraph(text);

@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr WORD kCmdStartupDefaults = 501;
-constexpr WORD kCmdPageLayout = 352;
 
 class Help : public Program {
  protected:
@@ -147,7 +145,7 @@ TEST_F(Help, F1StartsTheHelpProgramOnceAndAsksForTheIndex) {
   EXPECT_EQ(HelpViewer.Starts, starts);
   // Help > Indexed Help asks the same.
   SetFocus(Frame.Window);
-  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdHelpIndexId, 0), 1);
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdHelpIndex, 0), 1);
   Pump();
   EXPECT_EQ(HelpViewer.Requests, 3);
 }
@@ -188,7 +186,7 @@ TEST_F(Help, AClickOnAPaneInHelpModeAsksForThePanesHelpAndDoesNothingElse) {
   // The status line through Layout Mode Options' handler.
   PushArgInt(std::int16_t(::Shown.DisplayOptions | kDisplayStatusBarShown));
   PushArgInt(std::int16_t(View.WorkingLevel));
-  ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, 503, 0, 1), 1);
+  ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdLayoutOptions, 0, 1), 1);
   Pump();
   struct Case {
     WORD pane;

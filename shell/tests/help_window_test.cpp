@@ -122,12 +122,12 @@ TEST_F(HelpWindow, TheIndexScrollsAndATopicChosenInItIsShown) {
 
   // A topic the program asks for is shown and its line selected.
   SetFocus(Frame.Window);
-  PostHelpRequest(kHelpShowContext, 503);
+  PostHelpRequest(kHelpShowContext, kCmdLayoutOptions);
   Pump();
-  EXPECT_EQ(HelpViewer.Context, 503);
+  EXPECT_EQ(HelpViewer.Context, kCmdLayoutOptions);
   char selected[64] = "";
   SendMessage(list, LB_GETTEXT, WPARAM(SendMessage(list, LB_GETCURSEL, 0, 0)), reinterpret_cast<LPARAM>(selected));
-  EXPECT_STREQ(selected, HelpTopicTitle(503));
+  EXPECT_STREQ(selected, HelpTopicTitle(kCmdLayoutOptions));
 }
 
 TEST_F(HelpWindow, HelpAskedForInHelpModeComesUpInFrontOfTheMainWindow) {
@@ -154,7 +154,7 @@ TEST_F(HelpWindow, HelpAskedForInHelpModeComesUpInFrontOfTheMainWindow) {
          GetClientRect(PaneWindow(kChildStyleName), &r);
          ClickAt(ScreenOf(PaneWindow(kChildStyleName), {r.right / 2, r.bottom / 2}));
        }},
-      {"a command", [this] { Command(503); }},
+      {"a command", [this] { Command(kCmdLayoutOptions); }},
   };
   for (int round = 0; round < 2; ++round) {
     // First with the help program to start, then with it running behind.

@@ -32,9 +32,9 @@ TEST(IconDefinitions, AreReadWithinTheTextAndTheirFieldsWhateverTheCountSays) {
   // The count is a limit, not a promise; Ctrl+Z ends the text.
   auto d = ParseIconDefinitions("9 icons\r\n0 32 258 // blank\r\n102 165 521\n  103\t166 522 // save\r\n\x1A" "104 1 1\r\n");
   ASSERT_EQ(d.size(), 3u);
-  EXPECT_EQ(d[1].command, 102);
+  EXPECT_EQ(d[1].command, kCmdOpen);
   EXPECT_EQ(d[1].glyph, 165);
-  EXPECT_EQ(d[2].command, 103);
+  EXPECT_EQ(d[2].command, kCmdSave);
   EXPECT_EQ(ParseIconDefinitions("2\r\n1 2 3\r\n4 5 6\r\n7 8 9\r\n").size(), 2u);
   // A glyph beyond a byte or a command beyond a word ends the list there.
   EXPECT_EQ(ParseIconDefinitions("3\r\n1 2 3\r\n4 300 6\r\n7 8 9\r\n").size(), 1u);
@@ -72,13 +72,13 @@ TEST_F(IconBarProgram, TheProfilesSlotsNameDefinitionsByIndexOrCommand) {
   // side3 by command, side4 by index, side5 no such definition, side6
   // blank, side7 negative.
   StartWith("side3=102\nside4=3\nside5=999\nside6=0\nside7=-5\n");
-  EXPECT_EQ(Startup.IconSlots[0].command, 201);
+  EXPECT_EQ(Startup.IconSlots[0].command, kCmdFullPage);
   EXPECT_EQ(Startup.IconSlots[0].glyph, 94);
-  EXPECT_EQ(Startup.IconSlots[2].command, 102);
+  EXPECT_EQ(Startup.IconSlots[2].command, kCmdOpen);
   EXPECT_EQ(Startup.IconSlots[2].glyph, 165);
-  EXPECT_EQ(Startup.IconSlots[3].command, 102);
+  EXPECT_EQ(Startup.IconSlots[3].command, kCmdOpen);
   for (int slot : {4, 5, 6}) EXPECT_EQ(Startup.IconSlots[slot].command, 0) << slot;
-  EXPECT_EQ(Startup.IconSlots[7].command, 154);  // the default: row 8, Copy
+  EXPECT_EQ(Startup.IconSlots[7].command, kCmdCopy);  // the default: row 8, Copy
 }
 
 TEST_F(IconBarProgram, APressRunsItsCommandOnlyWhenReleasedOnTheButton) {
@@ -117,7 +117,7 @@ TEST_F(IconBarProgram, APressRunsItsCommandOnlyWhenReleasedOnTheButton) {
 TEST_F(IconBarProgram, ADisabledButtonDoesNotPress) {
   StartWith("side2=451\n");
   // Find & Replace has no handler yet: greyed, so its button is dead.
-  ASSERT_EQ(Startup.IconSlots[1].command, 451);
+  ASSERT_EQ(Startup.IconSlots[1].command, kCmdFindReplace);
   ASSERT_FALSE(IsIconEnabled(1));
   int dispatched = Frame.CommandsDispatched;
   Move(OnSlot(1));
@@ -164,7 +164,7 @@ void ClickControl(HWND dialog, int id, int dy = -1) {
 
 TEST_F(IconBarProgram, TheIconsDialogPutsTheBlankIconOnASlotAndWritesTheProfile) {
   StartWith("");
-  ASSERT_EQ(Startup.IconSlots[4].command, 111);
+  ASSERT_EQ(Startup.IconSlots[4].command, kCmdPrint);
   // Slot 5's button, then the list's first icon (Blank), then OK.
   dialogSteps.push_back([](HWND dialog) { ClickControl(dialog, kIdIconSlotFirst + 4); });
   dialogSteps.push_back([](HWND dialog) {
@@ -177,24 +177,24 @@ TEST_F(IconBarProgram, TheIconsDialogPutsTheBlankIconOnASlotAndWritesTheProfile)
     EXPECT_EQ(IconsDialog.Working[4], 0);
     ClickControl(dialog, IDOK);
   });
-  SendMessage(Frame.Window, WM_COMMAND, 209, 0);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdIcons, 0);
   Pump();
   EXPECT_TRUE(dialogSteps.empty());
   EXPECT_EQ(Startup.IconSlots[4].command, 0);
   // Every slot written as a command id, the blank one as 0.
   EXPECT_EQ(GetProfileInt("Velmora", "side5", -1), 0);
-  EXPECT_EQ(GetProfileInt("Velmora", "side1", -1), 201);
-  EXPECT_EQ(GetProfileInt("Velmora", "side4", -1), 103);
+  EXPECT_EQ(GetProfileInt("Velmora", "side1", -1), kCmdFullPage);
+  EXPECT_EQ(GetProfileInt("Velmora", "side4", -1), kCmdSave);
 }
 
 TEST_F(IconBarProgram, TheIconsDialogCancelledWritesNothing) {
   StartWith("");
   dialogSteps.push_back([](HWND dialog) { ClickControl(dialog, kIdIconSlotFirst + 2); });
   // The next step: none, so the dialog is cancelled.
-  SendMessage(Frame.Window, WM_COMMAND, 209, 0);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdIcons, 0);
   Pump();
   EXPECT_EQ(GetProfileInt("Velmora", "side3", -1), -1);
-  EXPECT_EQ(Startup.IconSlots[2].command, 102);
+  EXPECT_EQ(Startup.IconSlots[2].command, kCmdOpen);
 }
 
 TEST_F(IconBarProgram, TabMovesTheSelectedSlotAndTheListFollows) {
@@ -216,7 +216,7 @@ TEST_F(IconBarProgram, TabMovesTheSelectedSlotAndTheListFollows) {
     EXPECT_EQ(SendDlgItemMessage(dialog, kIdIconsAvailable, LB_GETCURSEL, 0, 0), IconsDialog.Working[7]);
     ClickControl(dialog, IDCANCEL);
   });
-  SendMessage(Frame.Window, WM_COMMAND, 209, 0);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdIcons, 0);
   Pump();
   EXPECT_TRUE(dialogSteps.empty());
   EXPECT_EQ(GetProfileInt("Velmora", "side2", -1), -1);

@@ -37,13 +37,6 @@
 
 namespace {
 
-constexpr WORD kCmdNew = 101;
-constexpr WORD kCmdStartupDefaults = 501;
-constexpr WORD kCmdDefaultPaths = 170;
-constexpr WORD kCmdDefaultTemplate = 502;
-constexpr WORD kCmdLayoutOptions = 503;
-constexpr WORD kCmdBackupOptions = 505;
-constexpr WORD kCmdSpeedOptions = 506;
 
 class Options : public Program {
  protected:
@@ -260,7 +253,7 @@ TEST_F(Options, LayoutModeOptionsChangeTheViewAndAreKept) {
   EXPECT_EQ(Command(kCmdLayoutOptions), 0);
   EXPECT_EQ(Key("viewlevel"), "150");
   // The icon command flips the pictures back.
-  EXPECT_EQ(Command(215), 1);
+  EXPECT_EQ(Command(kCmdShowPictures), 1);
   EXPECT_TRUE(::Shown.DisplayOptions & kDisplayPictures);
   Restart();
   EXPECT_EQ(::Shown.DisplayOptions, WORD(now | kDisplayPictures));
@@ -318,7 +311,6 @@ TEST_F(Options, TheStatusLineAndTheVerticalRulerComeAndGoWithTheirDisplayBits) {
 }
 
 TEST_F(Options, SpellingOptionsAndTheLanguagesFoundBesideTheLexiconsAreKept) {
-  constexpr WORD kCmdSpelling = 453;
   // Lexicons of three languages, one of no known language and a stranger.
   for (const char* name : {"VEAMAA51.LEX", "VEFRAA51.LEX", "VEGEAA51.LEX", "VEZZAA51.LEX", "REPORT.GIF"})
     Write((dir / "root" / "LEX" / name).string(), "lexicon");
@@ -345,7 +337,7 @@ TEST_F(Options, SpellingOptionsAndTheLanguagesFoundBesideTheLexiconsAreKept) {
   });
   EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdSpelling, 0), 1);
   EXPECT_TRUE(dialogSteps.empty());
-  EXPECT_EQ(PostedCommand(), 475u) << "Check Spelling starts the check";
+  EXPECT_EQ(PostedCommand(), kCmdSpellingDialog) << "Check Spelling starts the check";
   EXPECT_EQ(SpellOptions.Proofing, kProofFromStart | kProofNoAssociatedText);
   EXPECT_EQ(Key("dictionary"), "c:\\lex");
   EXPECT_EQ(Key("dictlang"), "3");
@@ -372,7 +364,7 @@ TEST_F(Options, SpellingOptionsAndTheLanguagesFoundBesideTheLexiconsAreKept) {
   });
   EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdSpelling, 0), 2);
   EXPECT_TRUE(Shown("c:\\nowhere is not a valid directory.") || Shown("C:\\NOWHERE is not a valid directory."));
-  EXPECT_EQ(PostedCommand(), 454u);
+  EXPECT_EQ(PostedCommand(), kCmdEditDictionary);
   EXPECT_EQ(Key("dictionary"), "c:\\lex");
   // The default language is the next document's.
   Restart();
@@ -398,7 +390,7 @@ TEST_F(Options, SpeedBackupAndUndoLevelsAreKept) {
   EXPECT_EQ(Key("AutoSave"), "3");
   EXPECT_NE(AutoSave.Timer, 0u);
   EXPECT_EQ(AutoSave.Interval, 3);
-  EXPECT_EQ(Command(511), 1);
+  EXPECT_EQ(Command(kCmdUndoThreeLevels), 1);
   EXPECT_EQ(EditSettings.UndoDepth, 3);
   WORD expected = WORD((Settings.DefOptions1 & ~kUndoLevelBits) | 0x08);
   EXPECT_EQ(Key("DefOptions1"), std::to_string(expected));

@@ -321,7 +321,7 @@ TEST_F(HostedPanes, TheRulerOfAnEditedTextFrameShowsAndTakesTheFramesOwnStops) {
     layoutStops.push_back({NearPtrAs<TabStop>(FirstColumn().tabs)[k].type, NearPtrAs<TabStop>(FirstColumn().tabs)[k].position});
   // A frame drawn with Add a Frame, its text entered by a double-click.
   pointerTick = GetTickCount() + 10000;
-  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdAddFrame, 0);
   Pump();
   MouseTo(3000, 3000, 500);
   Button(true);

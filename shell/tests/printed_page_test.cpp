@@ -92,13 +92,13 @@ class PrintedPage : public Program {
     PushArgString(dosName.c_str());
     PushArgInt(std::int16_t(kOpenDocument | kOpenAsText));
     PushArgInt(std::int16_t(kTextPcSet | kTextParagraphMode));
-    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, 102, 0, 1), 1);
+    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdOpen, 0, 1), 1);
     Pump();
   }
   // File > Print, OK on the dialog as it comes.
   void PrintFromTheMenu() {
     dialogSteps.push_back([](HWND dialog) { SendMessage(dialog, WM_COMMAND, IDOK, 0); });
-    ASSERT_EQ(Command(111), 1);
+    ASSERT_EQ(Command(kCmdPrint), 1);
   }
   // Every word of the PDF with its box.
   std::vector<PrintedWord> Words(const std::string& rel) {

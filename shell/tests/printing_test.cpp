@@ -558,7 +558,7 @@ TEST_F(Printing, TheLicenceProseOpenedAsTextPrintsEveryWordInOrder) {
     PushArgString("C:\\DOCS\\PROSE.TXT");
     PushArgInt(std::int16_t(kOpenDocument | kOpenAsText));
     PushArgInt(std::int16_t(kTextPcSet | kTextParagraphMode));
-    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, 102, 0, 1), 1);
+    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdOpen, 0, 1), 1);
     Pump();
     std::vector<std::string> words = DocumentWords();
     ASSERT_GT(words.size(), 150000u);
@@ -611,7 +611,7 @@ TEST_F(Printing, PrinterSetupListsEveryPrinterAndSelectsTheDocumentsExactly) {
   });
   // OK on the printer already chosen, without Setup: nothing to apply.
   DocumentText.DocumentModified = 0;
-  EXPECT_EQ(Command(112), 0);
+  EXPECT_EQ(Command(kCmdPrinterSetup), 0);
   EXPECT_EQ(selected, "PS");
   ASSERT_EQ(listed.size(), 33u);
   EXPECT_EQ(listed[0], "PS Draft");
@@ -625,7 +625,7 @@ TEST_F(Printing, PrinterSetupListsEveryPrinterAndSelectsTheDocumentsExactly) {
     SendMessage(list, LB_SETCURSEL, 0, 0);
     SendMessage(dialog, WM_COMMAND, IDOK, 0);
   });
-  EXPECT_EQ(Command(112), 1);
+  EXPECT_EQ(Command(kCmdPrinterSetup), 1);
   EXPECT_STREQ(Document.PrinterName, "PS Draft");
   EXPECT_STREQ(FormatDevice.printerName, "PS Draft");
   EXPECT_EQ(DocumentText.DocumentModified, 1);
@@ -654,7 +654,7 @@ TEST_F(Printing, ThePrintDialogPrintsTheCopiesAndRangeItWasGiven) {
     SetDlgItemText(dialog, 2590, "3");
     SendMessage(dialog, WM_COMMAND, IDOK, 0);
   });
-  EXPECT_EQ(Command(111), 1);
+  EXPECT_EQ(Command(kCmdPrint), 1);
   EXPECT_TRUE(stayed);
   EXPECT_TRUE(focusOnTo);
   EXPECT_NE(cancelDialog, 0);
@@ -693,7 +693,7 @@ TEST_F(Printing, PrintOptionsMapEachListedBinToItsNumber) {
   });
   EXPECT_EQ(RunModalDialog(Startup.Instance, MAKEINTRESOURCE(1083), Frame.Window, &PRINTOPTPROC), 1);
   EXPECT_EQ(names, (std::vector<std::string>{"Upper Tray", "Lower Tray", "Manual Feed"}));
-  EXPECT_EQ(Command(126), 1);
+  EXPECT_EQ(Command(kCmdSetPrintOptions), 1);
   EXPECT_EQ(PrintSettings.firstPageBin, 4);
   EXPECT_EQ(PrintSettings.otherPagesBin, 2);
   EXPECT_EQ(PrintSettings.options, kPrintAllPages | kPrintReverse);
@@ -701,13 +701,13 @@ TEST_F(Printing, PrintOptionsMapEachListedBinToItsNumber) {
   // Both on the printer's own bin: the printer is left alone.
   dialogSteps.push_back([&](HWND dialog) { SendMessage(dialog, WM_COMMAND, IDOK, 0); });
   EXPECT_EQ(RunModalDialog(Startup.Instance, MAKEINTRESOURCE(1083), Frame.Window, &PRINTOPTPROC), 1);
-  EXPECT_EQ(Command(126), 1);
+  EXPECT_EQ(Command(kCmdSetPrintOptions), 1);
   EXPECT_EQ(PrintSettings.firstPageBin, kBinUnchanged);
   EXPECT_EQ(PrintSettings.otherPagesBin, kBinUnchanged);
   // A queue that runs short: 0 would be a real bin.
   ClearArgQueue();
   PrintSettings.firstPageBin = 4;
-  EXPECT_EQ(Command(126), -2);
+  EXPECT_EQ(Command(kCmdSetPrintOptions), -2);
   EXPECT_EQ(PrintSettings.firstPageBin, kBinUnchanged);
   EXPECT_EQ(PrintSettings.otherPagesBin, kBinUnchanged);
 }
@@ -944,7 +944,7 @@ TEST_F(Printing, ContinueOnTheWrongPaperPrintsOnThePrintersPaper) {
     InputMouseButton(0, TRUE);
     InputMouseButton(0, FALSE);
   });
-  EXPECT_EQ(Command(111), 1);
+  EXPECT_EQ(Command(kCmdPrint), 1);
   EXPECT_EQ(asked, 1);
   ExpectPrintedInOrder(words, "OUT/CONT.PDF");
 }
@@ -1037,7 +1037,7 @@ TEST_F(Printing, APictureEditedInPlaceIsLeftForTheJobAndEnteredAgain) {
   // Printer Setup: the snapshot goes, the editing comes back.
   Rec<FrameRecord>(picture)->snapshot = CreateBitmap(4, 4, 1, 1, nullptr);
   PushArgString("Printer One");
-  EXPECT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, 112, 0, 1), 1);
+  EXPECT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdPrinterSetup, 0, 1), 1);
   Pump();
   EXPECT_EQ(Rec<FrameRecord>(picture)->snapshot, 0);
   EXPECT_TRUE(::Shown.ViewMode & kViewModePictureEdit);

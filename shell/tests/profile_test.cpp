@@ -5,6 +5,7 @@
 
 #include "engine_fixture.h"
 #include "shell/startup.h"
+#include "view/commandids.h"
 
 class Profile : public EngineRoot {
  protected:
@@ -71,16 +72,16 @@ TEST_F(Profile, IconSlotsAreIndexesCommandsOrEmpty) {
   Read("side1=-3\nside2=1\nside3=103\nside4=999\nside5=3\n");
   EXPECT_EQ(Settings.IconSlotValues[0], -3);
   EXPECT_EQ(Settings.IconSlotValues[5], 6);  // the default is the slot's number
-  const IconDefinition definitions[] = {{101, 1}, {102, 2}, {103, 3}};
+  const IconDefinition definitions[] = {{kCmdNew, 1}, {kCmdOpen, 2}, {kCmdSave, 3}};
   struct Case {
     int slot;
     WORD command, glyph;
   } cases[] = {
-      {0, 0, 0},      // negative: empty, never an index before the table
-      {1, 102, 2},    // an index
-      {2, 103, 3},    // a command with its definition's glyph
-      {3, 0, 0},      // a command without a definition
-      {4, 0, 0},      // the number of definitions is a command id already
+      {0, 0, 0},         // negative: empty, never an index before the table
+      {1, kCmdOpen, 2},  // an index
+      {2, kCmdSave, 3},  // a command with its definition's glyph
+      {3, 0, 0},         // a command without a definition
+      {4, 0, 0},         // the number of definitions is a command id already
   };
   for (const Case& c : cases) {
     IconSlot s = ResolveIconSlot(Settings.IconSlotValues[c.slot], definitions);

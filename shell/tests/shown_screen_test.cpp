@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr WORD kCmdNewDocument = 101;
 
 using testsupport::ClientPixels;
 using testsupport::ShownClientPixels;
@@ -142,7 +141,7 @@ TEST_F(ShownScreen, HeldShiftRightAndShiftEndInTheCaretsOffBlinkShowTheirHighlig
 
 TEST_F(ShownScreen, TheRubberBandAndADraggedFramesOutlineFollowThePointer) {
   StartWithText();
-  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdAddFrame, 0);
   Pump();
   MouseTo(3000, 3000);
   Button(true);
@@ -215,7 +214,7 @@ TEST_F(ShownScreen, ANewDocumentAfterASelectionShowsOnlyItsOwnHighlight) {
   PushArgString("");
   PushArgInt(0);
   DefaultBox.MessageAnswer = kIdNo;
-  ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdNewDocument, 0, 1), 1);
+  ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdNew, 0, 1), 1);
   Pump();
   TypeLines(3);
   POINT c = LinePoint(1, 5);

@@ -85,7 +85,7 @@ TEST_F(Program, TheCloseBoxOfAnUntitledDocumentEndsWithStatusZero) {
   EXPECT_EQ(exitCode, 0);
   // Nothing reaches the dispatcher once the window is gone.
   int dispatched = Frame.CommandsDispatched;
-  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 102, 0), 0);
+  EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdOpen, 0), 0);
   EXPECT_EQ(Frame.CommandsDispatched, dispatched);
 }
 
@@ -276,8 +276,10 @@ TEST_F(Program, TheLogoShowsItsLettersAndSwooshOnTheGreyBlock) {
 // default slots 1..12 are the definitions 1..12.
 TEST_F(Program, TheDefaultIconSlotsAreTheFirstTwelveDefinitions) {
   ASSERT_TRUE(Start(""));
-  const std::pair<WORD, WORD> expected[] = {{201, 94},  {210, 88},  {102, 165}, {103, 166}, {111, 91},  {151, 90},
-                                            {153, 167}, {154, 168}, {155, 169}, {453, 153}, {409, 92}, {133, 183}};
+  const std::pair<WORD, WORD> expected[] = {{kCmdFullPage, 94},  {kCmdLayoutMode, 88}, {kCmdOpen, 165},
+                                            {kCmdSave, 166},     {kCmdPrint, 91},      {kCmdUndo, 90},
+                                            {kCmdCut, 167},      {kCmdCopy, 168},      {kCmdPaste, 169},
+                                            {kCmdSpelling, 153}, {kCmdAddFrame, 92},   {kCmdImportGraphics, 183}};
   for (int slot = 0; slot < kIconSlotCount; ++slot) {
     EXPECT_EQ(Startup.IconSlots[slot].command, expected[slot].first) << slot;
     EXPECT_EQ(Startup.IconSlots[slot].glyph, expected[slot].second) << slot;

@@ -285,7 +285,7 @@ TEST_F(StylesBoxProgram, ADoubleClickOnAnEntryAsksForModifyStyles) {
   ClickEntry(index);
   // Posted to the frame window, which ends it as its row stands.
   Pump();
-  EXPECT_EQ(Frame.LastCommand, 302);
+  EXPECT_EQ(Frame.LastCommand, kCmdModifyStyles);
   EXPECT_EQ(NameOf(ParagraphStyle(Selection.CaretParagraph)), "Heading");
   EXPECT_EQ(Frame.CommandDepth, 0);
 }

@@ -47,5 +47,4 @@ class TextFileProgram : public Program {
     GetWindowText(Frame.Window, t, sizeof t);
     return t;
   }
-  static constexpr WORD kCmdOpen = 102;
 };

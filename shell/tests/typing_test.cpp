@@ -81,7 +81,7 @@ TEST_F(Typing, KeysTypedInTheProgramBecomeTheDocumentsText) {
   EXPECT_EQ(TextOf(DocumentText.MainTextHead).substr(0, 11), "hello world");
   EXPECT_EQ(TextOf(second).substr(0, 4), "next");
   // A command finds the typing applied: nothing is left queued.
-  SendMessage(Frame.Window, WM_COMMAND, 202, 0);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdWorkingView, 0);
   EXPECT_FALSE(::Typing.TypingPending);
   DocumentText.DocumentModified = 0;
 }
@@ -142,7 +142,7 @@ TEST_F(Typing, TextTypedInAFrameShowsAtOnceAndItsUndoEditsTheFrameAgain) {
   SetFocus(Frame.Window);
   Type("main words");
   // Add a Frame, drawn with the mouse; a double-click enters its text.
-  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdAddFrame, 0);
   Pump();
   MouseTo(3000, 3000);
   InputMouseButton(0, TRUE);
@@ -198,7 +198,7 @@ TEST_F(Typing, MainTextTypingUndoneFromInsideAFrameIsUndoneInTheMainText) {
   ASSERT_TRUE(Start(""));
   Pump();
   SetFocus(Frame.Window);
-  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdAddFrame, 0);
   Pump();
   MouseTo(3000, 3000);
   InputMouseButton(0, TRUE);

@@ -115,4 +115,22 @@ TEST_F(RescompTest, GoodScriptWritesSourceAndDependencies) {
   for (const char* f : {"main.rc", "ids.h", "pic.bmp"}) EXPECT_NE(deps.find(Path(f)), std::string::npos) << f;
 }
 
+TEST_F(RescompTest, HeaderConstantsOfOneLineAreNames) {
+  // "constexpr type name = expression;" names the expression; a value that
+  // is no expression of the script's, or a constant in a class, stays C++.
+  Write("ids.h",
+        "#pragma once\nconstexpr unsigned short kFirst = 7;  // the first\n"
+        "  constexpr WORD kSecond = (kFirst + 1) | 0x10;\nconstexpr double kHalf = 0.5;\n"
+        "struct S {\n  static constexpr int kInside = 1;\n};\n");
+  Write("main.rc",
+        "#include \"ids.h\"\n#ifdef kHalf\nBROKEN\n#endif\n#ifdef kInside\nBROKEN\n#endif\n"
+        "STRINGTABLE { kFirst, \"a\"  kSecond, \"b\" }\n");
+  ASSERT_EQ(Run("main.rc"), 0) << stderr_;
+  // The two names are 7 and 0x18: a third string of either number is a
+  // duplicate.
+  Write("again.rc", "#include \"ids.h\"\nSTRINGTABLE { kFirst, \"a\"\n 0x18, \"b\"\n kSecond, \"c\" }\n");
+  EXPECT_NE(Run("again.rc"), 0);
+  EXPECT_EQ(stderr_, Path("again.rc") + ":4: duplicate string 24\n");
+}
+
 }  // namespace

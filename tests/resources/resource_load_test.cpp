@@ -39,6 +39,9 @@ TEST(ResourceStrings, TextsComeBackAsCp1252WithEscapesResolved) {
   EXPECT_EQ(Load(IDS_LATIN), "Caf\xE9 \x96 5 \x80");
   EXPECT_EQ(Load(44), "forty-four");
   EXPECT_EQ(Load(0), "zero");
+  // Named by constants the C++ code shares.
+  EXPECT_EQ(Load(kIdsConstant), "constant");
+  EXPECT_EQ(Load(kIdsConstantNext), "next");
 }
 
 TEST(ResourceStrings, CutToTheBufferAndMissingGiveZero) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -163,7 +164,9 @@ class Lexer {
         continue;
       }
       if (lineStart && header_) {
-        // A header is read for its directives only; its C++ is skipped.
+        // A header is read for its directives and its named constants
+        // only; the rest of its C++ is skipped.
+        TakeHeaderConstant(out);
         SkipHeaderLine();
         continue;
       }
@@ -213,6 +216,28 @@ class Lexer {
     }
     if (pos_ >= src_.size()) FailAt(start, "unterminated comment");
     pos_ += 2;
+  }
+
+  // "constexpr WORD kName = expression;" on one line of a header reads as
+  // "#define kName expression", so that the program's constants can be
+  // the script's names. A line whose value is more than names, numbers and
+  // the operators of an expression is left to C++.
+  void TakeHeaderConstant(std::vector<Token>& out) {
+    static const std::regex kConstant(
+        R"(^[ \t]*constexpr[ \t]+(?:[A-Za-z_][A-Za-z0-9_:]*[ \t]+)+([A-Za-z_][A-Za-z0-9_]*)[ \t]*=[ \t]*)"
+        R"(([A-Za-z0-9_ \t()+\-|&~]*[A-Za-z0-9_)])[ \t]*;)");
+    std::size_t end = src_.find('\n', pos_);
+    std::string line = src_.substr(pos_, end == std::string::npos ? std::string::npos : end - pos_);
+    std::smatch m;
+    if (!std::regex_search(line, m, kConstant)) return;
+    std::string definition = "#define " + m[1].str() + " " + m[2].str() + "\n";
+    std::vector<Token> tokens;
+    Lexer(definition, file_, false).Run(tokens);
+    for (Token& t : tokens) {
+      t.loc.line = line_;
+      out.push_back(std::move(t));
+    }
+    pos_ += static_cast<std::size_t>(m.length(0));
   }
 
   void SkipHeaderLine() {

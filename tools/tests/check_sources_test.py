@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # tools/check-sources on a small tree made for it: an upward include in each
 # form, an allowed one of each form, a breach between the units of a
-# folder, and a write to a record of each kind; with the include paths of a
-# build's compile_commands.json and with those derived from the CMakeLists.
+# folder, a write to a record of each kind, and command rows by number;
+# with the include paths of a build's compile_commands.json and with those
+# derived from the CMakeLists.
 import json
 import os
 import re
@@ -336,6 +337,43 @@ class CheckSourcesTest(unittest.TestCase):
         self.assertEqual(sorted(found), ["grammar/checker.cpp:2", "grammar/checker.cpp:3",
                                          "grammar/checker.cpp:7"], out)
         self.assertIn("g_shell: state of these folders is a record", found["grammar/checker.cpp:3"])
+
+    def test_a_command_row_written_as_a_number(self):
+        top = self.make_tree()
+        layers = os.path.join(top, "docs/layers.md")
+        with open(layers) as f:
+            text = f.read()
+        with open(layers, "w") as f:
+            f.write(text.replace("| `tests` |", "| `shell` | the commands | `low` |\n| `tests` |"))
+        table = (
+            "// The command table.\n"                                # 1
+            "constexpr std::array kCommands = {\n"                  # 2
+            "    // H(163), in a comment, is no row.\n"             # 3
+            "    H(kCmdNew),\n"                                      # 4
+            "    H(163, &CmdToggleInsertMode),\n"                    # 5
+            "    DH(kCmdOpen, 1031, &CmdOpen, &GETFILENAME),\n"      # 6
+            "    T(\n"                                               # 7
+            "        482, 1093),\n"                                  # 8
+            "    T(kCmdEndOfTable, 1108),\n"                         # 9
+            "};\n"                                                   # 10
+            "constexpr std::array kCommandsToCome = {\n"            # 11
+            "    kCmdCut,\n"                                         # 12
+            "    WORD(154),\n"                                       # 13
+            "};\n")
+        os.makedirs(os.path.join(top, "shell"))
+        with open(os.path.join(top, "shell/commands.cpp"), "w") as f:
+            f.write(table)
+        rc, out = self.run_check(top)
+        self.assertEqual(rc, 1, out)
+        found = {k: v for k, v in self.breaches(out).items() if k.startswith("shell/")}
+        self.assertEqual(sorted(found), ["shell/commands.cpp:13", "shell/commands.cpp:5",
+                                         "shell/commands.cpp:7"], out)
+        self.assertIn("names its command as 163", found["shell/commands.cpp:5"])
+        self.assertIn("names its command as 154", found["shell/commands.cpp:13"])
+        with open(os.path.join(top, "shell/commands.cpp"), "w") as f:
+            f.write(table.replace("kCommandsToCome", "kLater"))
+        rc, out = self.run_check(top)
+        self.assertIn("no array kCommandsToCome", self.breaches(out).get("shell/commands.cpp:1", ""), out)
 
     def test_no_rules_is_an_error_of_its_own(self):
         top = self.make_tree()

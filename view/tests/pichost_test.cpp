@@ -41,12 +41,12 @@ TEST_F(PictureHostTest, RegistryTakesLibrariesFiltersAndMenuEntriesFromWinIni) {
   EXPECT_EQ(bmp->formats[0], 2);
   EXPECT_EQ(bmp->formats[1], 0);
   // The first menu key names no record: it takes no id.
-  EXPECT_EQ(bmp->commandId, 426);
+  EXPECT_EQ(bmp->commandId, kCmdPictureType1);
   EXPECT_STREQ(bmp->menuText, "&Bitmap");
   EXPECT_TRUE(bmp->capabilities & kCapScaling) << "from the library's LibInit";
   const ObjectRegistryRecord* wmf = Type(".WMF");
   ASSERT_NE(wmf, nullptr);
-  EXPECT_EQ(wmf->commandId, 427);
+  EXPECT_EQ(wmf->commandId, kCmdPictureType2);
   EXPECT_EQ(wmf->formats[0], 3);
   EXPECT_EQ(wmf->formats[1], 1);
   // A name that does not fit is not cut into another name.
@@ -71,7 +71,7 @@ TEST_F(PictureHostTest, MenuIdsStopAtTheLastPictureCommand) {
   const auto& records = PictureRegistry.records;
   ASSERT_EQ(records.size(), 30u);
   for (int i = 0; i < 30; ++i) {
-    EXPECT_EQ(records[i].commandId, i < 24 ? 426 + i : 0) << i;
+    EXPECT_EQ(records[i].commandId, i < 24 ? kCmdFirstPicture + i : 0) << i;
     // An entry whose library does not load leaves its type without one;
     // beyond the last id nothing is loaded at all.
     EXPECT_EQ(records[i].library[0] == 0, i < 24) << i;

@@ -3,7 +3,6 @@
 
 #include "platform/types.h"
 
-constexpr WORD kCmdFileManager = 108;
 constexpr WORD kMsgNoFileManager = 534;
 constexpr WORD kStrFileManagerClass = 311;
 constexpr WORD kStrFileManagerProgram = 312;

@@ -5,6 +5,7 @@
 
 #include "platform/dialog.h"
 #include "platform/types.h"
+#include "view/commandids.h"
 
 using CommandHandler = LONG (*)(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LONG dialogResult);
 
@@ -21,13 +22,6 @@ struct CommandEntry {
   CommandHandler handler;
 };
 
-constexpr WORD kCmdPrintDocument = 117;
-constexpr WORD kCmdExit = 113;
-constexpr WORD kCmdSave = 103;
-constexpr WORD kCmdSaveAs = 104;
-constexpr WORD kCmdPaste = 155;
-constexpr WORD kCmdFirstPicture = 426;
-constexpr WORD kCmdLastPicture = 449;
 constexpr WORD kMenuFrame = 1082;
 constexpr WORD kAcceleratorsFrame = 1004;
 
@@ -35,6 +29,11 @@ constexpr WORD kAcceleratorsFrame = 1004;
 std::span<const CommandEntry> CommandTable();
 // The first row of the id; null when it has none.
 const CommandEntry* FindCommand(WORD id);
+// The ids whose rows still lack their handler or dialog procedure, in
+// table order.
+std::span<const WORD> CommandsToCome();
+// Whether a row has every part its kind is made of (a template row never).
+bool CommandRowComplete(const CommandEntry& row);
 
 // The row whose dialog is up (null: none).
 extern const CommandEntry* DialogContext;

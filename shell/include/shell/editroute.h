@@ -14,10 +14,8 @@ bool RouteLayoutKey(WPARAM key, LPARAM lParam);
 void RouteTypedCharacter(WPARAM character, LPARAM lParam);
 // Before a command: typing and reflow done, the page complete.
 void FinishPendingEdits();
-// Edit > Undo (Alt+Backspace): the newest operation undone, or the undo
-// undone again; after the oldest every operation is done again.
-constexpr WORD kCmdToggleInsertMode = 163;
 // Insert: typing inserts or types over, shown on the status line.
 LONG CmdToggleInsertMode(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LONG dialogResult);
-constexpr WORD kCmdUndo = 151;
+// Edit > Undo (Alt+Backspace): the newest operation undone, or the undo
+// undone again; after the oldest every operation is done again.
 LONG CmdUndo(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LONG dialogResult);

@@ -5,7 +5,6 @@
 #include "platform/types.h"
 #include "platform/window.h"
 
-constexpr WORD kCmdFacingPages = 212;
 constexpr WORD kDlgFacingPages = 1140;
 constexpr WORD kIdFacingNext = 25575;
 constexpr WORD kIdFacingPrevious = 25576;

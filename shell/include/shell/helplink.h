@@ -13,7 +13,6 @@ constexpr WORD kHelpIndex = 4;
 constexpr WORD kStrHelpClass = 111;
 constexpr WORD kStrHelpProgram = 112;
 constexpr WORD kHelpCursor = 1002;
-constexpr WORD kCmdHelpIndexId = 551;
 // A click on the page in help mode asks for the page's topic.
 constexpr WORD kPageHelpContext = 1;
 

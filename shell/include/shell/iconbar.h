@@ -10,8 +10,6 @@
 #include "platform/window.h"
 #include "shell/startup.h"
 
-constexpr WORD kCmdShowIconBar = 208;
-
 struct IconBarState {
   // The slot the pressed button is (-1: none) and whether the pointer is
   // on it, drawn inverted.

@@ -13,8 +13,6 @@ constexpr int kPopupView = 2;
 constexpr int kPopupText = 3;
 constexpr int kPopupFrame = 5;
 
-constexpr WORD kCmdInsertFootnote = 177;
-constexpr WORD kCmdGroupFrames = 404;
 constexpr WORD kStrReturnToText = 241;
 constexpr WORD kStrInsertFootnote = 825;
 

@@ -4,9 +4,6 @@
 
 #include "platform/types.h"
 
-constexpr WORD kCmdShowTabRuler = 207;
-constexpr WORD kCmdGoTo = 452;
-
 // The low word of the dialog result 2 shows only, 3 hides only, any other
 // toggles (as does a high word not 0); returns the dialog result.
 LONG CmdShowTabRuler(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LONG dialogResult);

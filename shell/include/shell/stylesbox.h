@@ -7,9 +7,6 @@
 #include "platform/types.h"
 #include "platform/window.h"
 
-constexpr WORD kCmdSelectStyle = 306;
-constexpr WORD kCmdShowStylesBox = 307;
-
 struct StylesBoxState {
   bool Shown = false;
   // Shown only so that a style is picked: the next application, or

@@ -20,6 +20,23 @@ constexpr int kDraftColourEntries = 17;
 constexpr int kDraftMaxRuns = 128;
 constexpr BYTE kDraftPilcrow = 182;
 
+// The way the selection's moving end went, kept in DraftState::Direction.
+enum DraftDirection : BYTE { kDraftBackward = 1, kDraftForward = 2 };
+// What took the selection's moving end there: a step of a key or the
+// mouse, a drag that scrolled the rows up or down, a page key, or a jump
+// to the stream's start or end.
+enum DraftMoveKind : int {
+  kDraftMoveStep = 0,
+  kDraftMoveScrolledUp = 1,
+  kDraftMoveScrolledDown = 2,
+  kDraftMovePageUp = 3,
+  kDraftMovePageDown = 4,
+  kDraftMoveToStart = 5,
+  kDraftMoveToEnd = 6,
+};
+// A drag held above the rows scrolls them up, below them down.
+enum DraftAutoScroll : int { kDraftNoAutoScroll = 0, kDraftAutoScrollUp = 1, kDraftAutoScrollDown = 2 };
+
 // DraftLineRow flags.
 constexpr BYTE kRowValid = 0x01;
 constexpr BYTE kRowStale = 0x02;
@@ -59,9 +76,9 @@ struct DraftState {
   HLOCAL LineBuffer = 0;
   // Caret and selection.
   int CaretRow = 0, CaretX = 0, CaretY = 0, RememberedX = 0;
-  BYTE Direction = 2;
+  BYTE Direction = kDraftForward;
   bool Dragging = false;
-  int AutoScroll = 0, DragY = 0;
+  int AutoScroll = kDraftNoAutoScroll, DragY = 0;
   BYTE CaretState = 0;
   // The caret was taken off (or asked back) while the kept context drew:
   // it is shown when the context is released.

@@ -17,9 +17,6 @@ constexpr UINT AM_AUTOSCROLL = 0x0466;
 constexpr UINT kTypingPauseTimer = 1;
 constexpr UINT kAutoScrollTimer = 2;
 constexpr UINT kAutoScrollInterval = 50;
-// The command the release of a frame-placement drag sends the frame
-// window, with the four edges on the argument queue.
-constexpr WORD kCmdCreateFrame = 413;
 // Cursor resources: frame placement, help.
 constexpr WORD kCursorFramePlacement = 1001;
 constexpr WORD kCursorHelp = 1002;

@@ -29,8 +29,6 @@ struct ObjectRegistryRecord {
 } __attribute__((packed));
 static_assert(sizeof(ObjectRegistryRecord) == 71);
 
-constexpr WORD kFirstPictureCommand = 426;
-constexpr WORD kLastPictureCommand = 449;
 constexpr char kRegistryCacheName[] = "VLMVISD.ini";
 constexpr char kRegistrySection[] = "VLMVISD";
 // More records than any WIN.INI of ours lists: a larger cache is damaged.

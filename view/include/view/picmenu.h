@@ -6,9 +6,6 @@
 #include "platform/menu.h"
 #include "platform/types.h"
 
-// The menu item the entries go in front of; it is taken out after them.
-constexpr WORD kCmdPicturePlaceholder = 425;
-
 // Every registry record with a command id, in registry order, in front of
 // the placeholder; then the placeholder removed. 0 when there is no
 // registry (the placeholder is still removed).

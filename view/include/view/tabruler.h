@@ -116,9 +116,6 @@ void TrackRulerCursor(int clientX);
 // page layout's, into the caret paragraph; Remove (362) takes the
 // governing code away; Reset to Page Layout (363) ends an earlier inline
 // ruler at the caret paragraph with an empty code, or removes this one's.
-constexpr WORD kCmdInsertTabRuler = 361;
-constexpr WORD kCmdRemoveTabRuler = 362;
-constexpr WORD kCmdResetTabRuler = 363;
 int CmdTabRuler(WORD command);
 
 // The geometry the ruler shows now (the working copy while editing).

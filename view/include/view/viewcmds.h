@@ -5,10 +5,6 @@
 
 #include "platform/types.h"
 
-constexpr WORD kCmdLayoutMode = 210;
-constexpr WORD kCmdDraftMode = 211;
-constexpr WORD kCmdAddFrame = 409;
-
 // 201: Full Page; from the accelerator (lParam's high word set) while Full
 // Page is in force, back to the zoom before it.
 LONG CmdFullPage(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LONG dialogResult);

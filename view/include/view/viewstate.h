@@ -8,15 +8,16 @@
 #include "engine/records.h"
 #include "engine/streams.h"
 #include "platform/types.h"
+#include "view/commandids.h"
 
 // The status bar's display option.
 constexpr WORD kDisplayStatusBarShown = 0x0400;
 
-// The zoom commands.
-constexpr WORD kZoomFullPage = 201;
-constexpr WORD kZoomWorking = 202;
-constexpr WORD kZoomStandard = 203;
-constexpr WORD kZoomEnlarged = 204;
+// A zoom is the command that sets it.
+constexpr WORD kZoomFullPage = kCmdFullPage;
+constexpr WORD kZoomWorking = kCmdWorkingView;
+constexpr WORD kZoomStandard = kCmdStandardView;
+constexpr WORD kZoomEnlarged = kCmdEnlargedView;
 
 constexpr WORD kStandardScale = 1440;
 constexpr WORD kEnlargedScale = 720;
