@@ -16,6 +16,7 @@
 #include "engine/changes.h"
 #include "engine/closing.h"
 #include "engine/document.h"
+#include "engine/install.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
@@ -47,6 +48,7 @@ bool StartEngine() {
   DosDrivesInit();
   SetProgramDirectory(VLM_PROGRAM_DIR);
   if (!LoadHookLibrary(0x4321)) return false;
+  InstallEngineHooks();
   InitRecordPools();
   started = CreateDefaultRecords(true);
   return started;

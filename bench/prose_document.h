@@ -17,6 +17,7 @@
 #include "engine/charfont.h"
 #include "engine/closing.h"
 #include "engine/document.h"
+#include "engine/install.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
@@ -51,6 +52,7 @@ struct ProseDocument {
     DosDrivesInit();
     SetProgramDirectory(VLM_PROGRAM_DIR);
     if (!LoadHookLibrary(0x4321)) return false;
+    InstallEngineHooks();
     InitRecordPools();
     Document.DocumentOptions = kerning ? kDocKerning : 0;
     OpenFormatDevice(0);

@@ -17,6 +17,7 @@
 #include "engine/streams.h"
 #include "engine/textdrop.h"
 #include "engine/undolevels.h"
+#include "engine/undoreplay.h"
 #include "platform/queue.h"
 #include "platform/user.h"
 #include "platform/window.h"

@@ -16,6 +16,7 @@
 #include "docfile/docfile.h"
 #include "engine/errors.h"
 #include "engine/formatdev.h"
+#include "engine/install.h"
 #include "engine/pools.h"
 #include "docfile/save.h"
 #include "engine/streams.h"
@@ -271,6 +272,14 @@ bool SetUpFrameWindow() {
 
 bool StartInstance(int showCommand) {
   if (!LoadHookLibrary(Startup.Instance)) return false;
+  InstallEngineHooks();
+#ifndef NDEBUG
+  // A slot left empty is a fault of the build, found before anything runs.
+  if (const char* slot = EmptyEngineHook()) {
+    std::fprintf(stderr, "velmora: the engine's hook %s is empty\n", slot);
+    return false;
+  }
+#endif
   LoadFixedStrings();
   ReadProfileSettings();
   ReadIntlSettings();

@@ -15,6 +15,7 @@
 #include "docfile/bodytext.h"
 #include "docfile/docfile.h"
 #include "engine/document.h"
+#include "engine/install.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
@@ -28,6 +29,7 @@ int main() {
     std::fprintf(stderr, "docfile_open: no swap store\n");
     return 1;
   }
+  InstallEngineHooks();
   InitRecordPools();
   std::string host = (dir / "root" / "BIG.VLM").string(), dos;
   WriteBigDocument(host, 4u << 20);

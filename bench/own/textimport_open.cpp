@@ -15,6 +15,7 @@
 #include "docfile/docfile.h"
 #include "docfile/textimport.h"
 #include "engine/document.h"
+#include "engine/install.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
 #include "platform/dospath.h"
@@ -28,6 +29,7 @@ int main() {
     std::fprintf(stderr, "textimport_open: no swap store\n");
     return 1;
   }
+  InstallEngineHooks();
   InitRecordPools();
   // Lines of prose as a text file has them: wrapped, CR LF, blank lines
   // between the paragraphs.

@@ -18,6 +18,7 @@
 #include "engine/colbalance.h"
 #include "engine/ddelinks.h"
 #include "engine/document.h"
+#include "engine/install.h"
 #include "engine/linerec.h"
 #include "engine/pageflow.h"
 #include "engine/pageframes.h"
@@ -58,6 +59,7 @@ void Setup() {
   DosDrivesInit();
   SetProgramDirectory(VLM_PROGRAM_DIR);
   if (!LoadHookLibrary(0x4321)) std::abort();
+  InstallEngineHooks();
   InitRecordPools();
   ResetFormatDeviceHost();
   HostToDos((g_dir / "root" / "INPUT.VLM").string(), g_dosName);

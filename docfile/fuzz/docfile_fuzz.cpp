@@ -17,6 +17,7 @@
 #include "platform/strings.h"
 #include "engine/ddelinks.h"
 #include "engine/document.h"
+#include "engine/install.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
@@ -53,6 +54,7 @@ void Setup() {
   DosDrivesInit();
   SetProgramDirectory(VLM_PROGRAM_DIR);
   if (!LoadHookLibrary(0x4321)) std::abort();
+  InstallEngineHooks();
   InitRecordPools();
   HostToDos((g_dir / "root" / "INPUT.VLM").string(), g_dosName);
   g_outName = g_dosName.substr(0, g_dosName.size() - 9) + "OUT.VLM";

@@ -9,6 +9,7 @@
 #include "docfile_fixture.h"
 #include "engine/typing.h"
 #include "engine/undolevels.h"
+#include "engine/undoreplay.h"
 #include "engine/wordmoves.h"
 #include "testsupport/document_text.h"
 

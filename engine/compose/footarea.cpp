@@ -61,22 +61,6 @@ int SpaceOf(const LineRecord* line, bool separatorMadeNow) {
 
 }  // namespace
 
-bool DocumentHasFootnotes() { return Document.FootnoteList != 0; }
-
-RecordHandle* FootnoteStream(WORD number) {
-  WORD n = 1;
-  for (HLOCAL f = Document.FootnoteList; f; f = Rec<FootnoteEntry>(f)->next, ++n)
-    if (n == number) return &Rec<FootnoteEntry>(f)->text;
-  return nullptr;
-}
-
-WORD FootnoteOfStream(const RecordHandle* stream) {
-  WORD n = 1;
-  for (HLOCAL f = Document.FootnoteList; stream && f; f = Rec<FootnoteEntry>(f)->next, ++n)
-    if (stream == &Rec<FootnoteEntry>(f)->text) return n;
-  return 0;
-}
-
 bool LineNeedsFootnotes(const LineRecord* line) {
   if (Document.FootnoteOptions & kFootnotesAtEnd) return false;
   if (!line->footnoteRefs) return false;
@@ -104,6 +88,38 @@ int AddFootnoteSeparator(HLOCAL areaH, WORD ceiling) {
   UnlockLine(h, true);
   area->top = short(area->top - kFootnoteSeparatorHeight);
   return 0;
+}
+
+int FormatFootnoteLine(RecordHandle previous, RecordHandle handle, WORD number, HLOCAL tfp) {
+  RecordHandle* stream = FootnoteStream(number);
+  LineRecord* line = LockLine(handle);
+  if (!stream || !line || !tfp) {
+    if (line) UnlockLine(handle, false);
+    return 0;
+  }
+  // The saved last footnote line of the previous page is no line of this
+  // area: the footnote starts afresh, unless that line is of this very
+  // footnote, whose text then goes on after it.
+  if (previous != kNoRecord && previous == Pagination.CurrentPageStart.footnoteLine) {
+    const LineRecord* saved = LockLine(previous);
+    bool continues = saved && saved->paragraph != kNoRecord && saved->footnoteNumber == number;
+    if (saved) UnlockLine(previous, false);
+    if (!continues) previous = kNoRecord;
+  }
+  RecordHandle* savedStream = DocumentText.CurrentStream;
+  HLOCAL* savedList = FlowRects.CurrentTfpList;
+  DocumentText.CurrentStream = stream;
+  FlowRects.CurrentTfpList = &FlowRects.FootnoteTfpList;
+  const Tfp* area = CheckedTfp(tfp);
+  int made = FormatNextLine(previous, line, WORD(std::max(0, area->right - area->left)));
+  DocumentText.CurrentStream = savedStream;
+  FlowRects.CurrentTfpList = savedList;
+  if (made) {
+    line->footnoteNumber = number;
+    line->flagsC |= kLineFootnoteArea;
+  }
+  UnlockLine(handle, made != 0);
+  return made;
 }
 
 int AddFootnoteLines(WORD ceiling, RecordHandle previous, bool invalidate) {
@@ -362,14 +378,6 @@ void TrimFootnotesToPage() {
     if (r->bottom == oldTop) r->bottom = std::min(area->top, r->initialBottom);
   }
   PositionFootnoteLines();
-}
-
-WORD FootnoteOfParagraph(RecordHandle paragraph) {
-  WORD n = 1;
-  for (HLOCAL f = Document.FootnoteList; f; f = Rec<FootnoteEntry>(f)->next, ++n)
-    for (RecordHandle p = Rec<FootnoteEntry>(f)->text; p != kNoRecord; p = NextParagraph(p))
-      if (p == paragraph) return n;
-  return 0;
 }
 
 RecordHandle FindFootnoteReferenceLine(WORD number, HLOCAL* rect) {

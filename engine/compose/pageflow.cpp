@@ -44,6 +44,11 @@ bool ContinuesColumn(const Tfp* rect) {
   return rect->previous && TfpOf(rect->previous)->column == rect->column;
 }
 
+bool FlowRectTakesNotationTab() {
+  const Tfp* rect = Flow.CurrentFlowRect ? TfpOf(Flow.CurrentFlowRect) : nullptr;
+  return rect && rect->magic == kTfpMagic && !(rect->flags2 & kTfpNoNotationTab);
+}
+
 RecordHandle LastLineBeforeRect(HLOCAL rect) {
   for (HLOCAL h = CheckedTfp(rect)->previous; h; h = TfpOf(h)->previous)
     if (CheckedTfp(h)->lastLine != kNoRecord) return TfpOf(h)->lastLine;

@@ -70,14 +70,10 @@
 #include "engine/charfont.h"
 #include "engine/codes.h"
 #include "engine/fontcache.h"
-#include "engine/footarea.h"
 #include "engine/linerec.h"
-#include "engine/pageflow.h"
-#include "engine/paginate.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
-#include "engine/tfp.h"
 #include "platform/profile.h"
 #include "platform/strings.h"
 #include "engine/dcwrap.h"
@@ -85,6 +81,7 @@
 
 HyphenateProc HyphenateOverflowWord = nullptr;
 ParagraphNumberProc ParagraphNumberOf = nullptr;
+FormatComposerHooks FormatComposer;
 LineFormatState LineFormat{};
 
 void ResetLineFormat() { LineFormat = LineFormatState{}; }
@@ -579,7 +576,8 @@ bool TryHyphenation(Layout& layout, Cursor& cursor, WORD wordEnd, const Snapshot
 // count.
 WORD ShownFootnoteNumber(WORD n) {
   WORD shown = WORD(n - 1 + Document.FootnoteStartNumber);
-  if (Document.FootnoteOptions & kFootnotesRestartEachPage) shown = WORD(shown - Pagination.FootnotesOnEarlierPages);
+  if (Document.FootnoteOptions & kFootnotesRestartEachPage)
+    shown = WORD(shown - FormatComposer.footnotesOnEarlierPages());
   return shown;
 }
 
@@ -790,13 +788,6 @@ int AdvancePastNotation(HLOCAL style, Cursor& cursor, RecordHandle paragraph, in
   return s->notationSpacing ? kNotationSpaceFor : kNotationTabAfter;
 }
 
-// Whether the notation's tab is handled: not without a rectangle, nor in
-// one that asks for the notation without it.
-bool NotationTabApplies() {
-  const Tfp* rect = Flow.CurrentFlowRect ? TfpOf(Flow.CurrentFlowRect) : nullptr;
-  return rect && rect->magic == kTfpMagic && !(rect->flags2 & kTfpNoNotationTab);
-}
-
 // Everything one FormatLine call works on: the line and its paragraph's
 // text, the cursor and the open segment, the last break chance, and how
 // the line ended.
@@ -868,7 +859,8 @@ bool StartLine(LineBuild& build, int width, const RunState& startState) {
   cursor.footnoteBase = line->footnoteNumber;
   // A tab after the notation: the text goes on at the next stop; with no
   // stop within the line, the line holds the notation alone.
-  if (notationCode == kNotationTabAfter && NotationTabApplies() && !HandleTab(layout, cursor, build.firstLine)) {
+  if (notationCode == kNotationTabAfter && FormatComposer.notationTabApplies() &&
+      !HandleTab(layout, cursor, build.firstLine)) {
     // A tab of the text standing there goes with the notation.
     build.notationOnly = true;
     if (cursor.pos < src.length - 1 && src.text[cursor.pos] == kTab) ++cursor.pos;
@@ -1254,38 +1246,6 @@ int FormatNextLine(RecordHandle previous, LineRecord* line, WORD frameWidth) {
   // rules carry whole into a new column.
   if (line->flagsC & kLineKeepWithNext) line->flagsC |= kLineKeepChain;
   return 1;
-}
-
-int FormatFootnoteLine(RecordHandle previous, RecordHandle handle, WORD number, HLOCAL tfp) {
-  RecordHandle* stream = FootnoteStream(number);
-  LineRecord* line = LockLine(handle);
-  if (!stream || !line || !tfp) {
-    if (line) UnlockLine(handle, false);
-    return 0;
-  }
-  // The saved last footnote line of the previous page is no line of this
-  // area: the footnote starts afresh, unless that line is of this very
-  // footnote, whose text then goes on after it.
-  if (previous != kNoRecord && previous == Pagination.CurrentPageStart.footnoteLine) {
-    const LineRecord* saved = LockLine(previous);
-    bool continues = saved && saved->paragraph != kNoRecord && saved->footnoteNumber == number;
-    if (saved) UnlockLine(previous, false);
-    if (!continues) previous = kNoRecord;
-  }
-  RecordHandle* savedStream = DocumentText.CurrentStream;
-  HLOCAL* savedList = FlowRects.CurrentTfpList;
-  DocumentText.CurrentStream = stream;
-  FlowRects.CurrentTfpList = &FlowRects.FootnoteTfpList;
-  const Tfp* area = CheckedTfp(tfp);
-  int made = FormatNextLine(previous, line, WORD(std::max(0, area->right - area->left)));
-  DocumentText.CurrentStream = savedStream;
-  FlowRects.CurrentTfpList = savedList;
-  if (made) {
-    line->footnoteNumber = number;
-    line->flagsC |= kLineFootnoteArea;
-  }
-  UnlockLine(handle, made != 0);
-  return made;
 }
 
 void AlignSegment(const LineRecord* line, const TabSegment* s, int* left, int* rightGap, int* spare) {

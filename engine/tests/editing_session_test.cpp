@@ -13,6 +13,7 @@
 #include "engine/reflow.h"
 #include "engine/typing.h"
 #include "engine/undolevels.h"
+#include "engine/undoreplay.h"
 #include "engine/wordmoves.h"
 #include "pageflow_fixture.h"
 #include "testsupport/undo_model.h"

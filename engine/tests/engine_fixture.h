@@ -48,17 +48,19 @@ class EngineRoot : public ::testing::Test {
 };
 
 #include "engine/closing.h"
+#include "engine/install.h"
 #include "engine/pools.h"
 #include "platform/memory.h"
 #include "services/messages.h"
 
-// The swap store bound and the record pools set up, as start-up leaves
-// them; messages are kept, not shown.
+// The swap store bound, the engine's hooks installed and the record pools
+// set up, as start-up leaves them; messages are kept, not shown.
 class EngineTest : public EngineRoot {
  protected:
   void SetUp() override {
     EngineRoot::SetUp();
     ASSERT_TRUE(LoadHookLibrary(0x4321));
+    InstallEngineHooks();
     InitRecordPools();
     DefaultBox.MessageCount = 0;
     DefaultBox.LastMessage = {};

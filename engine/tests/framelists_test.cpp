@@ -8,6 +8,7 @@
 #include "engine/document.h"
 #include "engine/pageframes.h"
 #include "engine/undolevels.h"
+#include "engine/undoreplay.h"
 #include "pageflow_fixture.h"
 
 namespace {

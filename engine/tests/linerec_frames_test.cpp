@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/footarea.h"
 #include "engine/linerec_frames.h"
 #include "pageflow_fixture.h"
 

@@ -11,6 +11,7 @@
 #include "engine/document.h"
 #include "engine/textdrop.h"
 #include "engine/undolevels.h"
+#include "engine/undoreplay.h"
 #include "engine_fixture.h"
 #include "platform/strings.h"
 

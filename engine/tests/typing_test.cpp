@@ -8,6 +8,7 @@
 #include "engine/codes.h"
 #include "engine/reflow.h"
 #include "engine/undolevels.h"
+#include "engine/undoreplay.h"
 #include "engine_fixture.h"
 
 namespace {

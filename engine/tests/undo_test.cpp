@@ -7,6 +7,7 @@
 #include "engine/tfp.h"
 #include "engine/typing.h"
 #include "engine/undolevels.h"
+#include "engine/undoreplay.h"
 #include "engine/wordmoves.h"
 #include "engine_fixture.h"
 

@@ -6,7 +6,6 @@
 
 #include "engine/codes.h"
 #include "engine/document.h"
-#include "engine/paginate.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "platform/atoms.h"
@@ -160,7 +159,7 @@ WORD NoteTextChange(RecordHandle p, WORD from, WORD to, bool inserted, WORD kind
   } else {
     // The draft view marks no pages stale: the page table no longer
     // matches the text.
-    Pagination.PageTableValid = false;
+    TextComposer.pageTableOutdated();
     if (ViewHooks.noteDraftTextChange) ViewHooks.noteDraftTextChange(p, inserted, kind);
   }
   return 0;

@@ -11,7 +11,6 @@
 #include "engine/pools.h"
 #include "engine/streams.h"
 #include "services/swapstore.h"
-#include "engine/tfp.h"
 #include "platform/profile.h"
 #include "platform/strings.h"
 #include "platform/timever.h"
@@ -247,6 +246,7 @@ void FreePageDescription(HLOCAL description) {
 
 void (*FreeFrameFilesHook)(const FrameRecord& frame) = nullptr;
 void (*FreeFramePictureHook)(HLOCAL frame) = nullptr;
+TextComposerHooks TextComposer;
 
 HLOCAL FreeFrame(HLOCAL frame) {
   if (!frame) return 0;
@@ -264,7 +264,7 @@ HLOCAL FreeFrame(HLOCAL frame) {
   if (f.strings != kNoRecord) FreeParagraph(f.strings);
   if (f.pictureData) GlobalFree(f.pictureData);
   // The rectangles are a chain and each holds its placed lines.
-  if (f.textAreas) FreeFlowRects(&f.textAreas);
+  if (f.textAreas) TextComposer.freeFlowRects(&f.textAreas);
   LocalFree(frame);
   return next;
 }
@@ -390,6 +390,30 @@ void RemoveFootnote(HLOCAL footnote) {
   if (!UnlinkListEntry<FootnoteEntry>(&Document.FootnoteList, footnote)) return;
   DestroyParagraphChain(Rec<FootnoteEntry>(footnote)->text, true);
   LocalFree(footnote);
+}
+
+bool DocumentHasFootnotes() { return Document.FootnoteList != 0; }
+
+RecordHandle* FootnoteStream(WORD number) {
+  WORD n = 1;
+  for (HLOCAL f = Document.FootnoteList; f; f = Rec<FootnoteEntry>(f)->next, ++n)
+    if (n == number) return &Rec<FootnoteEntry>(f)->text;
+  return nullptr;
+}
+
+WORD FootnoteOfStream(const RecordHandle* stream) {
+  WORD n = 1;
+  for (HLOCAL f = Document.FootnoteList; stream && f; f = Rec<FootnoteEntry>(f)->next, ++n)
+    if (stream == &Rec<FootnoteEntry>(f)->text) return n;
+  return 0;
+}
+
+WORD FootnoteOfParagraph(RecordHandle paragraph) {
+  WORD n = 1;
+  for (HLOCAL f = Document.FootnoteList; f; f = Rec<FootnoteEntry>(f)->next, ++n)
+    for (RecordHandle p = Rec<FootnoteEntry>(f)->text; p != kNoRecord; p = NextParagraph(p))
+      if (p == paragraph) return n;
+  return 0;
 }
 
 HLOCAL AppendNote(RecordHandle textHead, DWORD date) {

@@ -7,8 +7,6 @@
 #include "engine/codes.h"
 #include "engine/ddelinks.h"
 #include "engine/document.h"
-#include "engine/framelists.h"
-#include "engine/pageframes.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
@@ -245,7 +243,7 @@ BOOL DeleteObjectCode(RecordHandle p, WORD offset, BYTE letter, bool notify, boo
       // one freed with the document's frames is gone already.
       if (ref && UnlinkFloatingFrame(ref)) {
         // Nothing may count or name a selected frame that goes.
-        if (Rec<FrameRecord>(ref)->flags & kFrameSelected) DeselectFrame(ref);
+        if (Rec<FrameRecord>(ref)->flags & kFrameSelected) TextComposer.deselectFrame(ref);
         if (!keep) FreeFrame(ref);
       }
       kind = kKindFrameAnchor;

@@ -6,7 +6,6 @@
 #include "engine/document.h"
 #include "engine/errors.h"
 #include "engine/framerecords.h"
-#include "engine/pageframes.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
 #include "engine/undolevels.h"

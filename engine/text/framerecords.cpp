@@ -9,11 +9,9 @@
 
 #include "engine/ddelinks.h"
 #include "engine/errors.h"
-#include "engine/linerec_frames.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
-#include "engine/tfp.h"
 #include "engine/undolevels.h"
 
 namespace {
@@ -163,7 +161,7 @@ void ReleaseFrameContents(HLOCAL frame) {
       FreeParagraphChain(F(frame).text);
   }
   F(frame).text = kNoRecord;
-  if (F(frame).textAreas) FreeFlowRects(&F(frame).textAreas);
+  if (F(frame).textAreas) TextComposer.freeFlowRects(&F(frame).textAreas);
   if ((F(frame).flags >> 16) & 0x0020)
     if (WORD id = FindDdeLink(kDdePictureLink, WORD(frame))) RemoveDdeLink(id);
   FrameRecord& e = F(frame);

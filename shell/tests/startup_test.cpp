@@ -10,6 +10,7 @@
 #include "platform/dospath.h"
 #include "platform/strings.h"
 
+#include "engine/install.h"
 #include "platform/menu.h"
 #include "program_fixture.h"
 #include "shell/iconbar.h"
@@ -18,6 +19,8 @@
 TEST_F(Program, StartsOnADocumentDispatchesCommandsAndEndsByTheCloseBox) {
   std::string doc = Sample("full.vlm");
   ASSERT_TRUE(Start(doc));
+  // The hooks the engine's lower units declare are all filled.
+  EXPECT_EQ(EmptyEngineHook(), nullptr);
   EXPECT_TRUE(Startup.NamedDocumentOpened);
   EXPECT_STREQ(DocumentFile.DocumentName, "C:\\DOCS\\full.VLM");
   char caption[32];

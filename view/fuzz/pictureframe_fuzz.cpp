@@ -17,6 +17,7 @@
 
 #include "docfile/pictures.h"
 #include "engine/document.h"
+#include "engine/install.h"
 #include "engine/pools.h"
 #include "engine/shown.h"
 #include "platform/dospath.h"
@@ -94,6 +95,7 @@ void Setup() {
     fs::create_symlink(fs::path(VLM_PROGRAM_DIR) / lib, g_program / lib);
   SetProgramDirectory(g_program.string());
   if (!LoadHookLibrary(0x4321)) std::abort();
+  InstallEngineHooks();
   InitRecordPools();
   fs::create_directories(g_dir / "root" / "PICS");
   // Held for the whole run: the host frees a library after each picture,

@@ -8,6 +8,7 @@
 #include "engine/codes.h"
 #include "engine/streams.h"
 #include "engine/undolevels.h"
+#include "engine/undoreplay.h"
 #include "view/framepaint.h"
 #include "view_page_fixture.h"
 

@@ -195,6 +195,20 @@ constexpr DWORD kFrameDdeLink = 0x00200000;
 constexpr DWORD kFrameGroupMember = 0x00800000;
 constexpr DWORD kFrameGroupFirst = 0x01000000;
 constexpr DWORD kFrameGroupLast = 0x02000000;
+// FrameRecord flags that decide cutting.
+constexpr DWORD kFrameWrapAround = 0x00000080;
+constexpr DWORD kFrameHeader = 0x00000800;
+constexpr DWORD kFrameFooter = 0x00001000;
+constexpr DWORD kFrameRightOnly = 0x00002000;
+constexpr DWORD kFrameNoTextBeside = 0x00020000;
+constexpr DWORD kFrameLeftOnly = 0x00400000;
+// FrameRecord flags of the frame code that frame changes read and set.
+constexpr DWORD kFrameFromStyleSheet = 0x00000008;
+constexpr DWORD kFrameDragged = 0x00000010;
+constexpr DWORD kFrameSelected = 0x00000020;
+constexpr DWORD kFrameTextEdited = 0x00000400;
+// States a frame is in only while the program runs: never written.
+constexpr DWORD kFrameTransient = kFrameDragged | kFrameSelected | kFrameTextEdited;
 // FrameRecord pictureState: the picture's origin is to come from the
 // library's size report.
 constexpr WORD kPictureOriginFromLibrary = 0x08;
@@ -221,6 +235,10 @@ struct FootnoteEntry {
   RecordHandle text;
   HLOCAL next;
 };
+// Document.FootnoteOptions: footnotes gathered at the end of the document.
+constexpr WORD kFootnotesAtEnd = 0x01;
+// Document.FootnoteOptions: the numbers start again on each page.
+constexpr WORD kFootnotesRestartEachPage = 0x02;
 
 // One note of Document.NoteList.
 struct NoteRecord {
@@ -312,6 +330,20 @@ extern void (*FreeFrameFilesHook)(const FrameRecord& frame);
 // The picture host's part of freeing a frame: its picture released, its
 // snapshot dropped (null while there is no host).
 extern void (*FreeFramePictureHook)(HLOCAL frame);
+// What the document's text asks of the units above it, composition and
+// the frame selection: filled whole by InstallEngineHooks
+// (engine/install.h), no slot left empty.
+struct TextComposerHooks {
+  // Frees a chain of text rectangles with the lines placed in them: a
+  // frame's text areas go with the frame.
+  void (*freeFlowRects)(HLOCAL* list);
+  // The text changed while no view marks pages stale (the draft view):
+  // the page table no longer matches it.
+  void (*pageTableOutdated)();
+  // A frame whose anchor is deleted leaves the frame selection first.
+  void (*deselectFrame)(HLOCAL frame);
+};
+extern TextComposerHooks TextComposer;
 // Frame lists: a floating frame goes to the head of Document.AnchoredFrames, any
 // other into Document.PageFrames at its page, after the frames of that page (mode
 // 1, in front of them) or before them (mode 2, behind them).
@@ -328,6 +360,13 @@ BOOL CreateDefaultRecords(bool force);
 WORD AppendFootnote(RecordHandle textHead);
 WORD GetFootnoteNumber(HLOCAL footnote);
 void RemoveFootnote(HLOCAL footnote);
+// The text head of footnote n (1-based), null when there is none.
+RecordHandle* FootnoteStream(WORD number);
+// The number of the footnote whose text stream this is; 0 for any other.
+WORD FootnoteOfStream(const RecordHandle* stream);
+bool DocumentHasFootnotes();
+// The number of the footnote whose text holds the paragraph, 0 none.
+WORD FootnoteOfParagraph(RecordHandle paragraph);
 HLOCAL AppendNote(RecordHandle textHead, DWORD date);
 void RemoveNote(HLOCAL note);
 

@@ -2,14 +2,11 @@
 // references it, growing upward and shortening the columns above it.
 #pragma once
 
+#include "engine/document.h"
 #include "engine/records.h"
 #include "platform/memory.h"
 
 constexpr WORD kFootnoteSeparatorHeight = 100;
-// Document.FootnoteOptions: footnotes gathered at the end of the document.
-constexpr WORD kFootnotesAtEnd = 0x01;
-// Document.FootnoteOptions: the numbers start again on each page.
-constexpr WORD kFootnotesRestartEachPage = 0x02;
 
 // Whether a line's footnotes still have to be laid out before it is
 // placed (the referenced counter grows by one when they do).
@@ -17,6 +14,11 @@ bool LineNeedsFootnotes(const LineRecord* line);
 // Lays out the next footnote (previous -1) or continues one after an
 // area line, up to the ceiling. 0, -1 when no line record can be had.
 int AddFootnoteLines(WORD ceiling, RecordHandle previous, bool invalidate);
+// The next line of footnote number's text after previous, for the
+// footnote area's rectangle tfp (the edited stream and the chain are the
+// footnote's and the area's for the call); the line is marked as a line of
+// the footnote area with the footnote's number. 1 when a line was made.
+int FormatFootnoteLine(RecordHandle previous, RecordHandle line, WORD number, HLOCAL tfp);
 int AddFootnoteSeparator(HLOCAL area, WORD ceiling);
 // The text still owed from earlier pages, into a new area.
 int LayOutCarriedFootnotes(HLOCAL area, WORD ceiling);
@@ -32,13 +34,6 @@ void TrimFootnotesToPage();
 // The last footnote the main-text lines of the chain reference, or the
 // page start's count when none does.
 WORD LastReferencedFootnote(HLOCAL chain);
-// The text head of footnote n (1-based), null when there is none.
-RecordHandle* FootnoteStream(WORD number);
-// The number of the footnote whose text stream this is; 0 for any other.
-WORD FootnoteOfStream(const RecordHandle* stream);
-bool DocumentHasFootnotes();
-// The number of the footnote whose text holds the paragraph, 0 none.
-WORD FootnoteOfParagraph(RecordHandle paragraph);
 // The first main-text line of the page whose references reach footnote
 // number; -1 when none does.
 RecordHandle FindFootnoteReferenceLine(WORD number, HLOCAL* rect);

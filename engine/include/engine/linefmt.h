@@ -56,6 +56,19 @@ constexpr WORD kHyphenLetterToK = 0x0400;
 using ParagraphNumberProc = WORD (*)(RecordHandle paragraph, BYTE level);
 extern ParagraphNumberProc ParagraphNumberOf;
 
+// What the formatter asks of composition, the unit above it: filled whole
+// by InstallEngineHooks (engine/install.h), no slot left empty. Asked once
+// for a notation or a footnote number, never for a character.
+struct FormatComposerHooks {
+  // Whether the rectangle being filled takes the tab after a notation: not
+  // without a rectangle, nor in one that asks for the notation alone.
+  bool (*notationTabApplies)();
+  // The footnotes referenced on the pages before the one composed, which
+  // numbers restarted on each page leave out.
+  WORD (*footnotesOnEarlierPages)();
+};
+extern FormatComposerHooks FormatComposer;
+
 // Notation codes of a style's notation text.
 constexpr BYTE kNotationFirstGlyph = 16;
 constexpr BYTE kNotationLastGlyph = 25;
@@ -76,11 +89,6 @@ void RunStateFromStyle(HLOCAL style, RunState* run);
 // stream) for a rectangle of frameWidth twips. 1 when a line was made, 0
 // at the end of the stream.
 int FormatNextLine(RecordHandle previous, LineRecord* line, WORD frameWidth);
-// The next line of footnote number's text after previous, for the
-// footnote area's rectangle tfp (the edited stream and the chain are the
-// footnote's and the area's for the call); the line is marked as a line of
-// the footnote area with the footnote's number. 1 when a line was made.
-int FormatFootnoteLine(RecordHandle previous, RecordHandle line, WORD number, HLOCAL tfp);
 // One line from line->paragraph / start with the start state given; 1, or
 // 0 when the indentation leaves no room.
 int FormatLine(LineRecord* line, int width, HLOCAL style, const RunState& startState, bool firstLine);

@@ -78,4 +78,7 @@ bool ResumeAfterLine(RecordHandle line);
 void StartFlow(HLOCAL list, RecordHandle after);
 // A rectangle continues the column of the one before it.
 bool ContinuesColumn(const Tfp* rect);
+// Whether the rectangle being filled takes the tab after a notation: not
+// without a rectangle, nor in one that asks for the notation alone.
+bool FlowRectTakesNotationTab();
 

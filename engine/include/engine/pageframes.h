@@ -2,6 +2,7 @@
 // the text of the page's frames laid out into their own rectangles.
 #pragma once
 
+#include "engine/document.h"
 #include "engine/records.h"
 #include "platform/memory.h"
 #include "platform/types.h"
@@ -50,14 +51,6 @@ WORD GetFloatingFramePage(HLOCAL frame);
 // counted space above, at its offset within the rectangle and kept inside
 // it; a moved text frame's text follows it.
 void PlaceFloatingFrame(HLOCAL frame, const LineRecord* line, HLOCAL rect);
-
-// FrameRecord flags of the frame code that frame changes read and set.
-constexpr DWORD kFrameFromStyleSheet = 0x00000008;
-constexpr DWORD kFrameDragged = 0x00000010;
-constexpr DWORD kFrameSelected = 0x00000020;
-constexpr DWORD kFrameTextEdited = 0x00000400;
-// States a frame is in only while the program runs: never written.
-constexpr DWORD kFrameTransient = kFrameDragged | kFrameSelected | kFrameTextEdited;
 
 // What the layout view does for the page code; each may be null while
 // there is no view. Positions are page twips, y down; areas are redrawn

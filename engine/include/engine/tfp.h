@@ -38,14 +38,6 @@ struct Tfp {
 };
 static_assert(sizeof(Tfp) == 28);
 
-// FrameRecord flags that decide cutting.
-constexpr DWORD kFrameWrapAround = 0x00000080;
-constexpr DWORD kFrameHeader = 0x00000800;
-constexpr DWORD kFrameFooter = 0x00001000;
-constexpr DWORD kFrameRightOnly = 0x00002000;
-constexpr DWORD kFrameNoTextBeside = 0x00020000;
-constexpr DWORD kFrameLeftOnly = 0x00400000;
-
 // PageDescription column flags.
 constexpr BYTE kColumnsBalanced = 0x01;
 constexpr BYTE kColumnRule = 0x02;

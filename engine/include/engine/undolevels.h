@@ -1,6 +1,6 @@
 // Undo levels: what one user operation recorded to reverse itself, up to
-// four operations kept, newest first; their replay and the deep copies of
-// paragraphs that undo and paste need.
+// four operations kept, newest first, and the deep copies of paragraphs
+// that undo and paste need. Their replay is engine/undoreplay.h.
 #pragma once
 
 #include "engine/records.h"
@@ -87,25 +87,6 @@ WORD LastUndoRecord(RecordHandle level);
 // Copies dataLength bytes of the record's data; false when the level is
 // damaged.
 bool ReadUndoData(RecordHandle level, WORD offset, BYTE* out, WORD room);
-
-// Replay (the Undo command): the newest ordinary level is undone, its
-// inverse kept in its place; after the oldest every undone level is
-// applied again. A level edits in the story its header names: a replay
-// switches editing there first.
-void ReplayUndo();
-// The layout view's part of that switch (null: the stream, its
-// rectangle list and page description are switched alone, the caret at
-// the story's start): the other frames and a header or footer let go, a
-// frame's text entered as the edited text of its selected frame and
-// shown, the main text's caret kept when leaving it and given back when
-// returning. frame is 0 for the main text and a footnote.
-struct UndoViewHooks {
-  void (*enterStory)(HLOCAL frame, RecordHandle* stream, HLOCAL* list, HLOCAL* description);
-};
-extern UndoViewHooks UndoView;
-// Old handle of a paragraph re-created by a replay: the records of other
-// levels that named it name the new one.
-void FixUndoReferences(RecordHandle oldHandle, RecordHandle newHandle);
 
 // Deep copies: a new unlinked paragraph, or the first of a copied chain;
 // kNoRecord on failure, nothing left behind.
