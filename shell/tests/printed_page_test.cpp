@@ -465,7 +465,9 @@ TEST_F(PrintedPage, ProseIsSetByTheFontsOwnAdvancesOnTheLayoutAndOnPaper) {
               EXPECT_GT(advances.Rounded(with, em), measure) << "the next word fits: " << with;
               bool exactFits = advances.Exact(with, em) <= measure;
               otherBreaks += exactFits;
-              if (exactFits) EXPECT_LE(measure - advances.Exact(with, em), 0.5 * double(with.size())) << with;
+              if (exactFits) {
+                EXPECT_LE(measure - advances.Exact(with, em), 0.5 * double(with.size())) << with;
+              }
             }
           }
           EXPECT_LE(width, measure);
