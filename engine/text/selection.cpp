@@ -30,3 +30,5 @@ void SetCaretAndCollapse(TextPosition at) {
   SetCaret(at);
   CollapseSelectionAt(at);
 }
+
+void SetShownStyle(HLOCAL style) { Selection.ShownStyle = style; }

@@ -25,3 +25,6 @@ void CollapseSelectionOnCaret();
 void CollapseSelectionOnStart();
 // The caret at a position and an empty selection there.
 void SetCaretAndCollapse(TextPosition at);
+// The style shown in the styles box: one chosen there, or the one a
+// restyled range leaves (ShowParagraphStyle shows a paragraph's).
+void SetShownStyle(HLOCAL style);

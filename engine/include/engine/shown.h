@@ -59,3 +59,5 @@ inline void SetViewModeFlag(WORD flag, bool on) {
   Shown.ViewMode = WORD(on ? Shown.ViewMode | flag : Shown.ViewMode & ~flag);
 }
 inline void SetDisplayOptions(WORD options) { Shown.DisplayOptions = options; }
+// The view mode as one word (start-up's layout view).
+inline void SetViewMode(WORD mode) { Shown.ViewMode = mode; }
