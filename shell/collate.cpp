@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/documenttext.h"
 #include "engine/paginate.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
@@ -70,7 +71,7 @@ BOOL SortUserDictionary() {
     p->next = i + 1 < entries.size() ? entries[i + 1].paragraph : kNoRecord;
     UnlockParagraph(entries[i].paragraph, true);
   }
-  DocumentText.MainTextHead = entries.front().paragraph;
+  SetMainTextHead(entries.front().paragraph);
   // The pages were laid out in the old order.
   TruncatePageTable(0);
   return TRUE;

@@ -7,6 +7,7 @@
 
 #include "docfile/docfile.h"
 #include "engine/document.h"
+#include "engine/documenttext.h"
 #include "engine/framelists.h"
 #include "engine/pageframes.h"
 #include "platform/memory.h"
@@ -416,7 +417,7 @@ bool PrepareCommand(WORD* id, LONG* result) {
   // What is typed in an open note goes into the document before the file
   // is saved, replaced or left; its answer tells whether it changed.
   if (Frame.NoteWindow && StoresNoteFirst(*id) && SendMessage(Frame.NoteWindow, kNoteStoreText, 0, 0))
-    DocumentText.DocumentModified = 1;
+    MarkDocumentModified();
   if (!FindCommand(*id)) return false;
   // Alignment does nothing while a frame, not its text, is selected.
   if (*id >= kCmdAlignLeft && *id <= kCmdJustify && FrameRatherThanTextSelected()) {

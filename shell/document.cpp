@@ -13,6 +13,7 @@
 #include "docfile/textimport.h"
 #include "engine/charfont.h"
 #include "engine/document.h"
+#include "engine/documenttext.h"
 #include "engine/formatdev.h"
 #include "engine/paginate.h"
 #include "engine/streams.h"
@@ -195,7 +196,7 @@ int CloseDocument(bool prompt) {
 }
 
 int NewDocument() {
-  DocumentText.CurrentStream = &DocumentText.MainTextHead;
+  EditMainTextStream();
   if (DocumentLife.OpenedAsText)
     lstrcpyn(DocumentFile.DocumentName, DocumentLife.FileNameBuffer, sizeof DocumentFile.DocumentName);
   else
@@ -228,7 +229,10 @@ int NewDocument() {
     ShowDocumentTitle();
   }
   RefreshAfterLoad(!loading);
-  DocumentText.DocumentModified = contents ? 1 : 0;
+  if (contents)
+    MarkDocumentModified();
+  else
+    MarkDocumentSaved();
   DocumentFile.TemplateContents = false;
   return result;
 }
@@ -256,7 +260,7 @@ int OpenDocument(bool asText, bool dictionary, bool templateContents, const char
     return NewDocument();
   }
   lstrcpyn(DocumentLife.FileNameBuffer, name, sizeof DocumentLife.FileNameBuffer);
-  DocumentText.CurrentStream = &DocumentText.MainTextHead;
+  EditMainTextStream();
   char probe[kStatNameBuffer];
   lstrcpyn(probe, name, sizeof probe);
   DosFileStatus status{};
@@ -294,7 +298,7 @@ int OpenDocument(bool asText, bool dictionary, bool templateContents, const char
   ShowDocumentTitle();
   RefreshAfterLoad(false);
   DocumentFile.TemplateContents = false;
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
   if (Settings.DefOptions1 & kOptTimedSave) StartAutoSaveTimer();
   return result;
 }
@@ -309,7 +313,7 @@ int SaveAsText(WORD textOptions) {
   if (result == 1) {
     lstrcpyn(DocumentFile.DocumentName, DocumentFile.SaveTargetName, sizeof DocumentFile.DocumentName);
     ShowDocumentTitle();
-    DocumentText.DocumentModified = 0;
+    MarkDocumentSaved();
     DocumentLife.OpenedAsText = true;
   }
   return result;

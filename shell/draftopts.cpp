@@ -202,7 +202,7 @@ LONG CmdDraftOptions(HINSTANCE, HWND, WORD, LPARAM, LONG) {
     std::snprintf(text, sizeof text, "%u", unsigned(word));
     WriteProfileString(kProgramSection, "Display", text);
     Settings.Display = word;
-    Shown.DisplayOptions = word;
+    SetDisplayOptions(word);
     if (draft) {
       Draft.FirstLineIndent = (word & kDraftFirstLineIndent) ? kDraftIndentColumns : 0;
       ForgetDraftRowCache();

@@ -12,6 +12,7 @@
 
 #include "engine/paginate.h"
 #include "engine/reflow.h"
+#include "engine/selection.h"
 #include "engine/shown.h"
 #include "engine/typing.h"
 #include "engine/streams.h"
@@ -82,15 +83,7 @@ void ShowCaretAfterTyping() {
 // copied) to the point, undone in one step. A point inside the selection
 // moves nothing and the selection stays.
 bool MoveSelectionToPoint(POINT client, bool copy) {
-  TextPosition caret{Selection.CaretParagraph, Selection.CaretOffset};
-  TextPosition start = Selection.SelectionStart, end = Selection.SelectionEnd, moving = Selection.SelectionMovingEnd;
-  SetCaretFromPoint(client);
-  TextPosition drop{Selection.CaretParagraph, Selection.CaretOffset};
-  Selection.CaretParagraph = caret.paragraph;
-  Selection.CaretOffset = caret.offset;
-  Selection.SelectionStart = start;
-  Selection.SelectionEnd = end;
-  Selection.SelectionMovingEnd = moving;
+  TextPosition drop = PositionAtPoint(client);
   RecordHandle chain = kNoRecord;
   if (drop.paragraph == kNoRecord || !HoldSelectionForDrop(&chain, drop.paragraph, drop.offset, copy)) {
     // The press took the highlight off; the selection is shown again.
@@ -98,11 +91,10 @@ bool MoveSelectionToPoint(POINT client, bool copy) {
     return false;
   }
   // The cut opened the level; the paste joins it.
-  TextPosition at{Selection.CaretParagraph, Selection.CaretOffset};
-  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = at;
-  Undo.UndoNewLevel = false;
+  CollapseSelectionOnCaret();
+  ContinueUndoLevel();
   PasteParagraphs(chain, true);
-  Undo.UndoNewLevel = true;
+  StartNewUndoLevel();
   ShowCaretAfterTyping();
   if (PageView.scrollCaretIntoView) PageView.scrollCaretIntoView();
   return true;
@@ -139,7 +131,7 @@ void InstallEditingRoutes() {
   UndoView.enterStory = &EnterStoryForUndo;
   // Keys typed while a body loads reach the typing queue.
   LoaderDispatch = &DispatchAppMessage;
-  EditSettings.UndoDepth = Settings.UndoDepth;
+  SetUndoDepth(Settings.UndoDepth);
 }
 
 bool RouteLayoutKey(WPARAM key, LPARAM lParam) {

@@ -10,6 +10,7 @@
 #include "docfile/textexport.h"
 #include "docfile/textimport.h"
 #include "engine/document.h"
+#include "engine/documenttext.h"
 #include "engine/streams.h"
 #include "engine/undolevels.h"
 #include "platform/dosfile.h"
@@ -152,7 +153,7 @@ LONG CmdRevert(HINSTANCE, HWND, WORD, LPARAM, LONG) {
   char text[kMessageBufferBytes];
   LoadResString(kMsgRevert, text, sizeof text);
   if (AppMessageBox(App.FrameWindow, text, ProgramTitle(), kMbOkCancel | kMbIconQuestion, 1093) != kIdOk) return 0;
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
   lstrcpyn(DocumentLife.FileNameBuffer, DocumentFile.DocumentName, sizeof DocumentLife.FileNameBuffer);
   char sheet[sizeof Document.StyleSheetName];
   lstrcpyn(sheet, DocumentFile.DocumentName[0] ? Settings.DefaultTemplate : Document.StyleSheetName, sizeof sheet);

@@ -217,7 +217,7 @@ void DescriptionText(char* out, int size) {
 void StoreDescription(const char* text) {
   if (Document.DescriptionHandle == kNoRecord) {
     if (!text[0]) return;
-    Document.DescriptionHandle = NewDescriptionBlock();
+    SetDocumentDescription(NewDescriptionBlock());
     if (Document.DescriptionHandle == kNoRecord) return;
   }
   RecordHandle h = Document.DescriptionHandle;

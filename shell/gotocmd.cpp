@@ -141,10 +141,17 @@ constexpr int kPopupHeight = 30;
 
 struct TextStream {
   BYTE kind;
-  RecordHandle* head;
+  RecordHandle* head;  // none for the main text (HeadOf gives its head)
   HLOCAL frame;   // the frame whose text it is; 0 for the main text and footnotes
   WORD footnote;  // the footnote's number; 0 for others
 };
+
+// Where the stream's chain of paragraphs begins.
+const RecordHandle* HeadOf(const TextStream& s) {
+  if (s.head) return s.head;
+  const RecordHandle* mainText = &DocumentText.MainTextHead;
+  return mainText;
+}
 
 bool HoldsText(const FrameRecord* f) { return (f->flags & kFrameText) && f->text != kNoRecord; }
 
@@ -152,7 +159,7 @@ bool HoldsText(const FrameRecord* f) { return (f->flags & kFrameText) && f->text
 // frames placed on pages, the footnotes, the frames anchored in the text,
 // then the frames of every page layout.
 std::vector<TextStream> DocumentStreams() {
-  std::vector<TextStream> out{{kWalkMainText, &DocumentText.MainTextHead, 0, 0}};
+  std::vector<TextStream> out{{kWalkMainText, nullptr, 0, 0}};
   // The draft view shows the main text alone.
   if (!LayoutViewShown()) return out;
   for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next)
@@ -210,13 +217,13 @@ int SearchStreams(BYTE kind) {
   std::vector<TextStream> streams = DocumentStreams();
   std::size_t from = 0;
   for (std::size_t i = 0; i < streams.size(); ++i)
-    if (streams[i].head == DocumentText.CurrentStream) from = i;
+    if (HeadOf(streams[i]) == DocumentText.CurrentStream) from = i;
   GoToWalk = GoToWalkState{0, streams[from].kind};
   ShowWalkPopup();
   for (std::size_t i = from; i < streams.size(); ++i) {
     const TextStream& s = streams[i];
     WalkReaches(s.kind);
-    RecordHandle start = *s.head;
+    RecordHandle start = *HeadOf(s);
     bool caretStream = i == from && Selection.CaretParagraph != kNoRecord;
     if (caretStream) start = Selection.CaretParagraph;
     for (RecordHandle h = start; h != kNoRecord; h = NextParagraph(h)) {
@@ -228,8 +235,7 @@ int SearchStreams(BYTE kind) {
       if (s.kind == kWalkMainText) {
         DeselectAllFrames();
         DeselectHeaderFooterFrame();
-        FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
-        FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
+        UseMainTextContext();
         return PlaceCaretInStream(h, at, false, kPlaceMainText);
       }
       return PlaceCaretInOtherStream(s.head, s.frame, s.footnote, h, at);

@@ -56,7 +56,7 @@ void LowerLevel() {
 bool HelpModeOn() { return (Shown.ViewMode & kViewModeHelp) != 0; }
 
 void EndHelpMode() {
-  Shown.ViewMode &= WORD(~kViewModeHelp);
+  SetViewModeFlag(kViewModeHelp, false);
   if (HelpLink.ModeHoldsLevel) {
     HelpLink.ModeHoldsLevel = false;
     LowerLevel();
@@ -143,7 +143,7 @@ void RequestHelp(WORD context, bool post, WORD kind) {
 
 void HandleHelpKey(WORD kind, WORD context) {
   if (kind == kHelpIndex && (GetKeyState(VK_SHIFT) & 0x8000) && !HelpModeOn()) {
-    Shown.ViewMode |= kViewModeHelp;
+    SetViewModeFlag(kViewModeHelp, true);
     if (!HelpLink.ModeHoldsLevel) {
       HelpLink.ModeHoldsLevel = true;
       RaiseLevel();

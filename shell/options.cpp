@@ -153,7 +153,7 @@ constexpr ChangeFlag kChangeFlags[] = {{0x0001, 0x10},   {0x0002, 0x20},    {0x0
 // The Display word as shown and as kept.
 void StoreDisplay(WORD display) {
   Settings.Display = display;
-  Shown.DisplayOptions = display;
+  SetDisplayOptions(display);
 }
 
 }  // namespace
@@ -652,7 +652,7 @@ LONG CmdUndoLevels(HINSTANCE, HWND, WORD id, LPARAM, LONG) {
   WORD options = WORD((Settings.DefOptions1 & ~kUndoLevelBits) | (1u << levels));
   if (levels == 0) DiscardUndo(true);
   Settings.UndoDepth = levels;
-  EditSettings.UndoDepth = levels;
+  SetUndoDepth(levels);
   if (options == Settings.DefOptions1) return 1;
   Settings.DefOptions1 = options;
   return WriteInt("DefOptions1", options) ? 1 : 0;

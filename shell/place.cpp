@@ -5,14 +5,17 @@
 // edits in between never make the return read past the text.
 #include "shell/place.h"
 
+#include "engine/caretplace.h"
 #include "engine/codes.h"
 #include "engine/document.h"
+#include "engine/documenttext.h"
 #include "engine/footarea.h"
 #include "engine/framelists.h"
 #include "engine/pageframes.h"
 #include "engine/paginate.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
+#include "engine/selection.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
@@ -117,22 +120,24 @@ void HideSelectionHighlight() {
   } else if (DraftViewShown()) {
     ClearDraftSelection();
   } else {
-    Selection.SelectionStart = Selection.SelectionEnd = {Selection.CaretParagraph, Selection.CaretOffset};
+    // No view shows it: its ends on the caret, the moving end as it was.
+    TextPosition caret{Selection.CaretParagraph, Selection.CaretOffset};
+    SetSelection(caret, caret, Selection.SelectionMovingEnd);
   }
 }
 
 int PlaceCaretInStream(RecordHandle paragraph, WORD offset, bool remember, BYTE kind) {
   if (kind != kPlaceMainText || !IsLiveParagraph(paragraph) || !InMainText(paragraph)) return 0;
   if (remember) RememberCaretPlace();
-  DocumentText.CurrentStream = &DocumentText.MainTextHead;
+  EditMainTextStream();
   HideSelectionHighlight();
   WORD last = LastOffset(paragraph);
   if (offset > last) offset = last;
-  SetCaretParagraph(paragraph, true);
-  Selection.CaretOffset = offset;
-  Selection.SelectionStart = Selection.SelectionEnd = {paragraph, offset};
+  SetCaretShowingStyle(paragraph, offset);
+  // The selection's ends on the caret; the moving end stays as it was.
+  SetSelection({paragraph, offset}, {paragraph, offset}, Selection.SelectionMovingEnd);
   // Its page is looked up afresh: the one the caret was on is not it.
-  Caret.page = 0;
+  SetCaretPage(0);
   if (LayoutViewShown() && View.LayoutWindow)
     BringCaretIntoView();
   else if (DraftViewShown())
@@ -163,10 +168,11 @@ int ReturnToPreviousPlace() {
   // The stream is found again by its identity; a footnote or frame that
   // has gone since refuses the return.
   RecordHandle* stream = nullptr;
+  const RecordHandle* head = &DocumentText.MainTextHead;
   WORD footnote = 0;
   HLOCAL frame = 0;
   switch (place.Kind) {
-    case kPlaceMainText: stream = &DocumentText.MainTextHead; break;
+    case kPlaceMainText: break;
     case kPlaceFootnote:
       for (HLOCAL f = Document.FootnoteList; f && !stream; f = Rec<FootnoteEntry>(f)->next)
         if (f == place.Owner) stream = &Rec<FootnoteEntry>(f)->text;
@@ -180,9 +186,10 @@ int ReturnToPreviousPlace() {
       break;
     default: break;
   }
-  if (!stream || (!LayoutViewShown() && place.Kind != kPlaceMainText)) return 0;
+  if (stream) head = stream;
+  if (place.Kind != kPlaceMainText && (!stream || !LayoutViewShown())) return 0;
   RecordHandle paragraph = place.Paragraph;
-  if (!IsLiveParagraph(paragraph) || !IsLiveParagraph(*stream) || !InChain(*stream, paragraph)) return 0;
+  if (!IsLiveParagraph(paragraph) || !IsLiveParagraph(*head) || !InChain(*head, paragraph)) return 0;
   // The paragraph may have shrunk or changed since: its offset is held to
   // what it holds now and moved to a caret stop.
   WORD last = LastOffset(paragraph);
@@ -192,8 +199,7 @@ int ReturnToPreviousPlace() {
   if (place.Kind == kPlaceMainText) {
     DeselectAllFrames();
     DeselectHeaderFooterFrame();
-    FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
-    FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
+    UseMainTextContext();
     return PlaceCaretInStream(paragraph, offset, false, kPlaceMainText);
   }
   return PlaceCaretInOtherStream(stream, frame, footnote, paragraph, offset);

@@ -13,6 +13,7 @@
 #include "docfile/docfile.h"
 #include "engine/charfont.h"
 #include "engine/document.h"
+#include "engine/documenttext.h"
 #include "engine/formatdev.h"
 #include "engine/paginate.h"
 #include "engine/paragraphs.h"
@@ -477,8 +478,8 @@ BOOL CHGPRTPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       if (at >= 0) SendMessage(list, LB_GETTEXT, WPARAM(at), reinterpret_cast<LPARAM>(name));
       if (id == IDOK) {
         if (at < 0) return TRUE;
-        if (std::strcmp(name, Document.PrinterName) != 0 || (DocumentText.DocumentModified & 0x8000)) {
-          DocumentText.DocumentModified = 1;
+        if (std::strcmp(name, Document.PrinterName) != 0 || (DocumentText.DocumentModified & kPrinterSetupChanged)) {
+          MarkDocumentModified();
           PushArgString(name);
           EndDialog(dialog, 1);
         } else {
@@ -492,7 +493,7 @@ BOOL CHGPRTPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
       }
       if (id == kIdSetup || (id == kIdPrinterList && notification == LBN_DBLCLK)) {
-        if (at >= 0 && RunDriverSetup(name)) DocumentText.DocumentModified = 0x8000;
+        if (at >= 0 && RunDriverSetup(name)) MarkPrinterSetupChanged();
         SetFocus(dialog);
         return TRUE;
       }

@@ -40,21 +40,11 @@ UINT SubPopupHolding(HMENU popup, WORD item) {
   return UINT(count);
 }
 
-void MarkMixed() {
-  CodeScan.ScanSpacing = -4;
-  CodeScan.ScanFontFace[0] = char(255);
-  CodeScan.ScanFontSize = -2;
-  CodeScan.ScanFontColor = -2;
-}
-
 }  // namespace
 
 void GetSelectionFormat() {
   SelectionFormat = {};
-  CodeScan.ScanFontFace[0] = 0;
-  CodeScan.ScanFontSize = -1;
-  CodeScan.ScanFontColor = -1;
-  CodeScan.ScanSpacing = 0;
+  ClearScannedFormat();
   TextPosition start = Selection.SelectionStart, end = Selection.SelectionEnd;
   if (start.paragraph == end.paragraph && start.offset == end.offset) {
     if (Selection.CaretParagraph == kNoRecord) return;
@@ -109,7 +99,7 @@ void GetSelectionFormat() {
     }
   }
   SelectionFormat = {common, style, alignment};
-  if (!walkedToEnd) MarkMixed();
+  if (!walkedToEnd) MarkScannedFormatMixed();
 }
 
 void SetTextPopupChecks(HMENU popup) {

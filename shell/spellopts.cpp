@@ -249,7 +249,7 @@ BOOL CHGLANGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
           }
           WORD c = SelectedLanguage(dialog, kIdDocumentLanguage);
           if (c && c != Document.DocumentLanguage) {
-            Document.DocumentLanguage = c;
+            SetDocumentLanguage(c);
             result = 1;
           }
           EndDialog(dialog, result);

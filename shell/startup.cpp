@@ -248,7 +248,7 @@ bool SetUpFrameWindow() {
   Startup.SymbolFont = CreateSymbolFont(kStrSymbolFace);
   Startup.SideFont = CreateSymbolFont(kStrSideFace);
   // Layout mode: the draft view comes with its own window.
-  Shown.ViewMode = kViewModeLayout;
+  SetViewMode(kViewModeLayout);
   Startup.FunctionKeys = CountFunctionKeys();
   ResolveIconSlots();
   LoadViewProfile();

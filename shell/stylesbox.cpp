@@ -9,9 +9,11 @@
 #include "engine/changes.h"
 #include "engine/codes.h"
 #include "engine/document.h"
+#include "engine/documenttext.h"
 #include "engine/paginate.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
+#include "engine/selection.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/undo.h"
@@ -198,7 +200,7 @@ void FillStylesBox() {
   }
   SetWindowLong(list, GWL_STYLE, style);
   InvalidateRect(list, nullptr, TRUE);
-  Selection.ShownStyle = shown;
+  SetShownStyle(shown);
   SelectShownStyle();
   char caption[80];
   if (Document.StyleSheetName[0])
@@ -246,7 +248,7 @@ void ApplyStyleToParagraphs(HLOCAL style) {
   if (style) {
     if (Selection.CaretParagraph == kNoRecord && !EnsureParagraph()) {
       FocusFrame();
-      Selection.ShownStyle = style;
+      SetShownStyle(style);
       SelectShownStyle();
       InvalidateStyleName();
       style = 0;
@@ -256,7 +258,7 @@ void ApplyStyleToParagraphs(HLOCAL style) {
   }
   RecordHandle first = kNoRecord, last = kNoRecord;
   if (style && StyledRange(&first, &last)) {
-    Undo.UndoNewLevel = true;
+    StartNewUndoLevel();
     bool changed = false;
     // Bounded by the chain's end: a range end not on it stops there.
     for (RecordHandle h = first; h != kNoRecord;) {
@@ -276,14 +278,14 @@ void ApplyStyleToParagraphs(HLOCAL style) {
       if (h == last) break;
       h = next;
     }
-    Undo.UndoNewLevel = true;
+    StartNewUndoLevel();
     if (changed) {
-      DocumentText.DocumentModified = 1;
+      MarkDocumentModified();
       if (LayoutViewShown() && View.LayoutWindow) ReformatAfterStyleChange(first);
     }
     FocusFrame();
     RecordHandle caret = Selection.CaretParagraph;
-    Selection.ShownStyle = caret != first && caret != last && caret != kNoRecord ? ParagraphStyle(caret) : style;
+    SetShownStyle(caret != first && caret != last && caret != kNoRecord ? ParagraphStyle(caret) : style);
     SelectShownStyle();
     InvalidateStyleName();
   }

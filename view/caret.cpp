@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/caretplace.h"
 #include "engine/charfont.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
@@ -11,6 +12,7 @@
 #include "engine/paginate.h"
 #include "engine/pageframes.h"
 #include "engine/pools.h"
+#include "engine/selection.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
@@ -90,14 +92,26 @@ RecordHandle FindLineAtY(HLOCAL rect, int y) {
   return kNoRecord;
 }
 
-PageHit HitTestPage(int y, int x) {
-  PageHit hit;
-  HLOCAL list = EditedList();
-  HLOCAL rect = NearestRect(list, y, x);
-  if (!rect) return hit;
+namespace {
+
+// The rectangle and line a page point falls on and the x in that line the
+// caret stop is looked for at: what the hit test measures from. No
+// rectangle when the edited list has none; no line when its rectangles
+// hold none.
+struct LineAtPoint {
+  HLOCAL list = 0, rect = 0;
+  RecordHandle line = kNoRecord;
+  int lineX = 0;
+};
+
+LineAtPoint FindLineAtPoint(int y, int x) {
+  LineAtPoint at;
+  at.list = EditedList();
+  HLOCAL rect = NearestRect(at.list, y, x);
+  if (!rect) return at;
   const Tfp* r = TfpOf(rect);
   int top, bottom;
-  RectBand(list, rect, &top, &bottom);
+  RectBand(at.list, rect, &top, &bottom);
   RecordHandle line = kNoRecord;
   int px = x;
   if (r->firstLine != kNoRecord && r->lastLine != kNoRecord) {
@@ -124,13 +138,8 @@ PageHit HitTestPage(int y, int x) {
     px = TfpOf(rect)->left;
   }
   r = TfpOf(rect);
-  hit.rect = rect;
-  if (line == kNoRecord) {
-    hit.rect = list;
-    hit.x = TfpOf(list)->left;
-    hit.top = TfpOf(list)->top;
-    return hit;
-  }
+  at.rect = rect;
+  if (line == kNoRecord) return at;
   // The separator of the footnote area stands for the first footnote line.
   {
     const LineRecord* l = LockLine(line);
@@ -138,37 +147,72 @@ PageHit HitTestPage(int y, int x) {
     UnlockLine(line, false);
     if (separator) line = NextLine(line);
   }
-  const LineRecord* l = LockLine(line);
-  int lineX = px < r->left || y < top ? 0 : px - r->left;
+  at.line = line;
+  at.lineX = px < r->left || y < top ? 0 : px - r->left;
+  return at;
+}
+
+// The caret position on no line of the edited rectangles: none in an
+// empty main text, else the caret's own there; the start of a frame's or
+// footnotes' stream.
+TextPosition PositionOffLines() {
+  if (EditingMainText())
+    return DocumentText.MainTextHead == kNoRecord ? TextPosition{kNoRecord, 0}
+                                                  : TextPosition{Selection.CaretParagraph, Selection.CaretOffset};
+  return {DocumentText.CurrentStream ? *DocumentText.CurrentStream : kNoRecord, 0};
+}
+
+}  // namespace
+
+PageHit HitTestPage(int y, int x) {
+  PageHit hit;
+  LineAtPoint at = FindLineAtPoint(y, x);
+  if (!at.rect) return hit;
+  hit.rect = at.rect;
+  if (at.line == kNoRecord) {
+    hit.rect = at.list;
+    hit.x = TfpOf(at.list)->left;
+    hit.top = TfpOf(at.list)->top;
+    return hit;
+  }
+  const LineRecord* l = LockLine(at.line);
   WORD offset = l->start;
-  LineXToOffset(l, lineX, &offset);
-  hit.line = line;
+  LineXToOffset(l, at.lineX, &offset);
+  hit.line = at.line;
   hit.paragraph = l->paragraph;
   hit.offset = offset;
   hit.top = LineTextTop(l);
-  hit.x = LineOffsetToX(l, rect, offset);
-  UnlockLine(line, false);
+  hit.x = LineOffsetToX(l, at.rect, offset);
+  UnlockLine(at.line, false);
   return hit;
+}
+
+TextPosition PositionAtPoint(POINT client) {
+  POINT page = ClientToPage(client.x, client.y);
+  LineAtPoint at = FindLineAtPoint(page.y, page.x);
+  if (at.line == kNoRecord) return PositionOffLines();
+  const LineRecord* l = LockLine(at.line);
+  TextPosition position{l->paragraph, NearestCaretStop(l, at.lineX)};
+  UnlockLine(at.line, false);
+  return position;
 }
 
 int SetCaretFromPoint(POINT client) {
   POINT page = ClientToPage(client.x, client.y);
   PageHit hit = HitTestPage(page.y, page.x);
-  Caret.x = hit.x;
-  Caret.y = hit.top;
-  Caret.rememberedX = hit.x;
-  if (hit.line != kNoRecord) Selection.CaretOffset = hit.offset;
+  SetCaretPoint(hit.x, hit.top);
+  RememberCaretX(hit.x);
+  if (hit.line != kNoRecord) SetCaretOffset(hit.offset);
   SetCaretLine(hit.line, hit.rect);
   int height = 0;
   if (hit.line == kNoRecord) {
     HLOCAL first = EditedList();
-    Caret.x = first ? TfpOf(first)->left : 0;
-    Caret.y = first ? TfpOf(first)->top : 0;
+    SetCaretPoint(first ? TfpOf(first)->left : 0, first ? TfpOf(first)->top : 0);
     SetCaretFromDefaultStyle();
-    Caret.hidden = true;
+    SetCaretHidden(true);
     height = LineFormat.LineCaretHeight;
   } else {
-    Caret.hidden = false;
+    SetCaretHidden(false);
     height = LineFullHeight(hit.line);
   }
   // The height that must show is scrolled into the window.
@@ -180,28 +224,20 @@ int SetCaretFromPoint(POINT client) {
 }
 
 void SetCaretLine(RecordHandle line, HLOCAL rect) {
+  WORD page = Shown.ShownPage;
   if (line != kNoRecord) {
     const LineRecord* l = LockLine(line);
     RecordHandle paragraph = l->paragraph;
     UnlockLine(line, false);
     SetCaretParagraph(paragraph, true);
-    Caret.page = Shown.ShownPage;
-  } else if (EditingMainText()) {
+  } else {
     // An empty main text: the caret on no paragraph (not one of the story
     // left), typing makes the first.
-    if (DocumentText.MainTextHead == kNoRecord) {
-      Selection.CaretParagraph = kNoRecord;
-      Selection.CaretOffset = 0;
-    }
-    Caret.page = Selection.CaretParagraph == kNoRecord && Shown.ShownPage == 1 && FlowRects.PageTfpList ? 1 : 0;
-  } else {
-    Caret.page = Shown.ShownPage;
-    RecordHandle first = DocumentText.CurrentStream ? *DocumentText.CurrentStream : kNoRecord;
-    Selection.CaretParagraph = first;
-    Selection.CaretOffset = 0;
+    SetCaret(PositionOffLines());
+    if (EditingMainText())
+      page = Selection.CaretParagraph == kNoRecord && Shown.ShownPage == 1 && FlowRects.PageTfpList ? 1 : 0;
   }
-  Caret.line = line;
-  Caret.rect = rect;
+  SetCaretOnLine(page, line, rect);
   View.PlacedPosition = {Selection.CaretParagraph, Selection.CaretOffset};
 }
 
@@ -222,21 +258,18 @@ void RecomputeCaretPosition() {
       }
     }
   }
-  Caret.line = line;
-  Caret.rect = line != kNoRecord ? rect : list;
+  int x = 0, y = 0;
   if (line != kNoRecord) {
     const LineRecord* l = LockLine(line);
-    Caret.y = LineTextTop(l);
-    Caret.x = LineOffsetToX(l, rect, View.PlacedPosition.offset);
+    y = LineTextTop(l);
+    x = LineOffsetToX(l, rect, View.PlacedPosition.offset);
     UnlockLine(line, false);
   } else if (list) {
-    Caret.y = TfpOf(list)->top - TfpOf(list)->topAdjust;
-    Caret.x = TfpOf(list)->left;
-  } else {
-    Caret.x = Caret.y = 0;
+    y = TfpOf(list)->top - TfpOf(list)->topAdjust;
+    x = TfpOf(list)->left;
   }
-  Caret.rememberedX = Caret.x;
-  Caret.page = Shown.ShownPage;
+  SetCaretPlace(Shown.ShownPage, line, line != kNoRecord ? rect : list, x, y);
+  RememberCaretX();
   UpdateTextCaret();
 }
 
@@ -266,23 +299,18 @@ void PlaceCaretAfterFormat() {
                                                : lastOfParagraph && moving.offset == 0 && NextParagraph(paragraph) == moving.paragraph;
     if (!atEnd) return;
     TextPosition to{paragraph, stored};
-    if (Selection.SelectionStart.paragraph == moving.paragraph && Selection.SelectionStart.offset == moving.offset)
-      Selection.SelectionStart = to;
-    if (Selection.SelectionEnd.paragraph == moving.paragraph && Selection.SelectionEnd.offset == moving.offset)
-      Selection.SelectionEnd = to;
-    Selection.SelectionMovingEnd = to;
+    auto same = [](TextPosition a, TextPosition b) { return a.paragraph == b.paragraph && a.offset == b.offset; };
+    SetSelection(same(Selection.SelectionStart, moving) ? to : Selection.SelectionStart,
+                 same(Selection.SelectionEnd, moving) ? to : Selection.SelectionEnd, to);
     moving = to;
     line = last;
   }
   const LineRecord* l = LockLine(line);
-  Caret.x = LineOffsetToX(l, rect, moving.offset);
-  Caret.y = LineTextTop(l);
+  int x = LineOffsetToX(l, rect, moving.offset);
+  int y = LineTextTop(l);
   UnlockLine(line, false);
-  Caret.page = Shown.ShownPage;
-  Caret.line = line;
-  Caret.rect = rect;
-  Selection.CaretParagraph = moving.paragraph;
-  Selection.CaretOffset = moving.offset;
+  SetCaretPlace(Shown.ShownPage, line, rect, x, y);
+  SetCaret(moving);
   View.PlacedPosition = moving;
 }
 
@@ -292,17 +320,12 @@ void ReturnToMainText() {
   bool recentre = false;
   HLOCAL first = FlowRects.PageTfpList;
   if (Selection.CaretParagraph == kNoRecord) {
-    Caret.page = 1;
     SetCaretFromDefaultStyle();
-    Caret.x = first ? TfpOf(first)->left : 0;
-    Caret.y = first ? TfpOf(first)->top : 0;
-    Caret.line = kNoRecord;
-    Caret.rect = first;
+    SetCaretPlace(1, kNoRecord, first, first ? TfpOf(first)->left : 0, first ? TfpOf(first)->top : 0);
   } else if (HasLineOfPosition(Selection.CaretParagraph, Selection.CaretOffset)) {
     LocateCaret();
   } else {
-    Caret.x = first ? TfpOf(first)->left : 0;
-    Caret.y = first ? TfpOf(first)->top : 0;
+    SetCaretPoint(first ? TfpOf(first)->left : 0, first ? TfpOf(first)->top : 0);
     WORD page = 1;
     PageOfPosition(Selection.CaretParagraph, Selection.CaretOffset, &page);
     ShowCaretPage(std::max<WORD>(page, 1));
@@ -450,7 +473,7 @@ void InstallViewHooks() {
   };
   PageView.framesSelected = [] {
     HideTextCaret();
-    Caret.line = kNoRecord;
+    TakeCaretOffLine();
     UpdateLineColumnIndicator();
   };
   PageView.setReformat = [] { View.ReformatPending = true; };

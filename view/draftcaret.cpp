@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/codes.h"
+#include "engine/selection.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "platform/user.h"
@@ -202,7 +203,7 @@ bool DraftMoveToPoint(int x, int y, bool anyRow) {
   SetCaretParagraph(row.paragraph, true);
   int column = DraftColumnAtX(row, x, true);
   if (Draft.RememberedX && Draft.RememberedX != Draft.CaretX) column = DraftColumnAtX(row, Draft.RememberedX, true);
-  Selection.CaretOffset = DraftOffsetAtColumn(row, column);
+  SetCaretOffset(DraftOffsetAtColumn(row, column));
   bool changed = slot != Draft.CaretRow;
   Draft.CaretRow = slot;
   Draft.CaretY = row.y;
@@ -312,16 +313,11 @@ void InvertDraftSelection(RecordHandle p1, WORD o1, RecordHandle p2, WORD o2, HD
 void ClearDraftSelection() {
   if (DraftSelectionEmpty()) return;
   TextPosition start = Selection.SelectionStart, end = Selection.SelectionEnd;
-  Selection.CaretParagraph = Selection.SelectionMovingEnd.paragraph;
-  Selection.CaretOffset = Selection.SelectionMovingEnd.offset;
-  if (Selection.CaretParagraph == kNoRecord) {
-    Selection.CaretParagraph = start.paragraph;
-    Selection.CaretOffset = start.offset;
-  }
-  Selection.SelectionEnd = Selection.SelectionMovingEnd = start;
+  TextPosition moving = Selection.SelectionMovingEnd;
+  SetCaret(moving.paragraph != kNoRecord ? moving : start);
+  CollapseSelectionOnStart();
   InvertDraftSelection(start.paragraph, start.offset, end.paragraph, end.offset, 0);
-  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {Selection.CaretParagraph,
-                                                                                       Selection.CaretOffset};
+  CollapseSelectionOnCaret();
   if (!PlaceDraftCaret(false)) SyncDraftCaretRow(true);
 }
 
@@ -329,24 +325,18 @@ void ExtendDraftSelection(RecordHandle oldParagraph, WORD oldOffset, RecordHandl
                           BYTE direction, int kind) {
   (void)kind;
   Draft.Direction = direction;
-  if (DraftSelectionEmpty() || Selection.SelectionStart.paragraph == kNoRecord) {
-    Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {oldParagraph, oldOffset};
-  }
+  if (DraftSelectionEmpty() || Selection.SelectionStart.paragraph == kNoRecord)
+    CollapseSelectionAt({oldParagraph, oldOffset});
   TextPosition moving = Selection.SelectionMovingEnd;
   bool movingIsStart = moving.paragraph == Selection.SelectionStart.paragraph &&
                        moving.offset == Selection.SelectionStart.offset;
   TextPosition anchor = movingIsStart ? Selection.SelectionEnd : Selection.SelectionStart;
   TextPosition now{newParagraph, newOffset};
-  if (DraftPositionBefore(now, anchor)) {
-    Selection.SelectionStart = now;
-    Selection.SelectionEnd = anchor;
-  } else {
-    Selection.SelectionStart = anchor;
-    Selection.SelectionEnd = now;
-  }
-  Selection.SelectionMovingEnd = now;
-  Selection.CaretParagraph = newParagraph;
-  Selection.CaretOffset = newOffset;
+  if (DraftPositionBefore(now, anchor))
+    SetSelection(now, anchor, now);
+  else
+    SetSelection(anchor, now, now);
+  SetCaret(now);
   InvertDraftSelection(moving.paragraph, moving.offset, newParagraph, newOffset, 0);
   if (!DraftSelectionEmpty())
     HideDraftCaret();

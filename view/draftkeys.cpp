@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/codes.h"
+#include "engine/selection.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/textdrop.h"
@@ -47,10 +48,7 @@ void BringCaretIntoView(int slot) {
   PlaceDraftCaret(false);
 }
 
-void CaretTo(TextPosition p) {
-  SetCaretParagraph(p.paragraph, true);
-  Selection.CaretOffset = p.offset;
-}
+void CaretTo(TextPosition p) { SetCaretShowingStyle(p.paragraph, p.offset); }
 
 bool StepRight() {
   RecordHandle p = Selection.CaretParagraph;
@@ -58,14 +56,14 @@ bool StepRight() {
   if (!t.text) return false;
   WORD next = NextCaretStop(t.text, t.record, Selection.CaretOffset);
   if (next != kNoOffset) {
-    Selection.CaretOffset = next;
+    SetCaretOffset(next);
     return true;
   }
   RecordHandle following = NextParagraph(p);
   if (following == kNoRecord) {
     // To the paragraph's end at the stream's end.
     if (Selection.CaretOffset == LastOffset(p)) return false;
-    Selection.CaretOffset = LastOffset(p);
+    SetCaretOffset(LastOffset(p));
     return true;
   }
   CaretTo({following, ParagraphStartOffset(following)});
@@ -81,14 +79,14 @@ bool StepLeft() {
     if (Selection.CaretOffset > 0) before = PrevCaretStop(t.text, t.record, p, Selection.CaretOffset, 0);
   }
   if (before != kNoOffset) {
-    Selection.CaretOffset = before;
+    SetCaretOffset(before);
     return true;
   }
   RecordHandle previous = PrevParagraph(p);
   if (previous == kNoRecord) {
     WORD first = ParagraphStartOffset(p);
     if (Selection.CaretOffset <= first) return false;
-    Selection.CaretOffset = first;
+    SetCaretOffset(first);
     return true;
   }
   CaretTo({previous, LastOffset(previous)});
@@ -198,7 +196,7 @@ bool CaretReadyForKeys() {
       *DocumentText.CurrentStream != kNoRecord) {
     RecordHandle head = *DocumentText.CurrentStream;
     CaretTo({head, ParagraphStartOffset(head)});
-    Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = CaretPosition();
+    CollapseSelectionAt(CaretPosition());
   }
   if (Selection.CaretParagraph == kNoRecord) return false;
   return true;
@@ -219,9 +217,9 @@ void DeleteKey(bool ctrl) {
       selection = true;
     }
   }
-  if (selection) Undo.UndoNewLevel = true;
+  if (selection) StartNewUndoLevel();
   DeleteForward(1);
-  if (selection) Undo.UndoNewLevel = true;
+  if (selection) StartNewUndoLevel();
   PlaceDraftCaret(false);
   ShowDraftCaret();
 }
@@ -272,7 +270,7 @@ KeyMove MoveUpOrDown(WORD key, bool ctrl, bool shift, int count) {
       if (ctrl) {
         WORD first = ParagraphStartOffset(Selection.CaretParagraph);
         if (Selection.CaretOffset > first) {
-          Selection.CaretOffset = first;
+          SetCaretOffset(first);
         } else if (RecordHandle p = PrevParagraph(Selection.CaretParagraph); p != kNoRecord) {
           CaretTo({p, ParagraphStartOffset(p)});
         }
@@ -286,7 +284,7 @@ KeyMove MoveUpOrDown(WORD key, bool ctrl, bool shift, int count) {
       if (ctrl) {
         WORD last = LastOffset(Selection.CaretParagraph);
         if (Selection.CaretOffset < last) {
-          Selection.CaretOffset = last;
+          SetCaretOffset(last);
         } else if (RecordHandle p = NextParagraph(Selection.CaretParagraph); p != kNoRecord) {
           CaretTo({p, LastOffset(p)});
         }
@@ -404,14 +402,14 @@ int MovementKey(WORD key, bool ctrl, bool shift, int count) {
     CaretTo(Selection.SelectionMovingEnd);
     if (!PlaceDraftCaret(false)) SyncDraftCaretRow(true);
   }
-  if (key != VK_PRIOR && key != VK_NEXT) Undo.UndoNewLevel = true;
+  if (key != VK_PRIOR && key != VK_NEXT) StartNewUndoLevel();
   TextPosition old = CaretPosition();
   KeyMove move = MoveCaretByKey(key, ctrl, shift, count);
   TextPosition now = CaretPosition();
   if (shift && (now.paragraph != old.paragraph || now.offset != old.offset))
     ExtendDraftSelection(old.paragraph, old.offset, now.paragraph, now.offset, move.direction, move.kind);
   else if (!shift)
-    Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = now;
+    CollapseSelectionAt(now);
   PlaceDraftCaret(false);
   ShowDraftCaret();
   return move.result;
@@ -503,7 +501,7 @@ namespace {
 TextPosition Anchor{kNoRecord, 0};
 
 void ButtonDown(WPARAM keys, int x, int y) {
-  Undo.UndoNewLevel = true;
+  StartNewUndoLevel();
   FlushTypingQueue();
   SetCapture(Draft.Window);
   Draft.Dragging = true;
@@ -518,7 +516,7 @@ void ButtonDown(WPARAM keys, int x, int y) {
     bool movingIsStart = Selection.SelectionMovingEnd.paragraph == s.paragraph &&
                          Selection.SelectionMovingEnd.offset == s.offset;
     Anchor = movingIsStart ? e : s;
-    Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = s;
+    CollapseSelectionAt(s);
     InvertDraftSelection(s.paragraph, s.offset, e.paragraph, e.offset, 0);
   } else {
     HideDraftCaret();
@@ -528,21 +526,19 @@ void ButtonDown(WPARAM keys, int x, int y) {
     WORD start = 0, end = 0;
     if (FindSentence(&start, &end)) {
       RecordHandle p = Selection.CaretParagraph;
-      Selection.SelectionStart = {p, start};
-      Selection.SelectionEnd = {p, end};
-      Selection.SelectionMovingEnd = {p, end};
-      Selection.CaretOffset = end;
+      SetSelection({p, start}, {p, end}, {p, end});
+      SetCaretOffset(end);
       InvertDraftSelection(p, start, p, end, 0);
       Draft.Dragging = false;
       PlaceDraftCaret(false);
       return;
     }
   }
-  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = CaretPosition();
+  CollapseSelectionAt(CaretPosition());
   Draft.DragY = y;
   if (shift && Anchor.paragraph != kNoRecord) {
     TextPosition caret = CaretPosition();
-    Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = Anchor;
+    CollapseSelectionAt(Anchor);
     ExtendDraftSelection(Anchor.paragraph, Anchor.offset, caret.paragraph, caret.offset, kDraftForward, kDraftMoveStep);
   }
 }
@@ -632,9 +628,7 @@ void DoubleClick(WPARAM keys) {
     if (DraftPositionBefore(oldStart, s)) s = oldStart;
     if (DraftPositionBefore(e, oldEnd)) e = oldEnd;
   }
-  Selection.SelectionStart = s;
-  Selection.SelectionEnd = e;
-  Selection.SelectionMovingEnd = e;
+  SetSelection(s, e, e);
   CaretTo(e);
   if (hadSelection) InvertDraftSelection(oldStart.paragraph, oldStart.offset, oldEnd.paragraph, oldEnd.offset, 0);
   InvertDraftSelection(s.paragraph, s.offset, e.paragraph, e.offset, 0);
@@ -661,13 +655,13 @@ void DropSelection(WPARAM keys, int x, int y) {
   CaretTo(before);
   RecordHandle chain = kNoRecord;
   if (HoldSelectionForDrop(&chain, drop.paragraph, drop.offset, (keys & MK_SHIFT) != 0)) {
-    Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = CaretPosition();
+    CollapseSelectionAt(CaretPosition());
     PasteParagraphs(chain, true);
-    Undo.UndoNewLevel = true;
+    StartNewUndoLevel();
   } else {
     ClearDraftSelection();
     CaretTo(drop);
-    Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = drop;
+    CollapseSelectionAt(drop);
   }
   BringCaretIntoView(Draft.RowCount / 2);
   ShowDraftCaret();

@@ -11,6 +11,7 @@
 #include "engine/paginate.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
+#include "engine/selection.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/typing.h"
@@ -232,8 +233,7 @@ void ClearDraftRows(bool resetChanges) {
   if (rows)
     for (int i = 0; i < Draft.RowCount; ++i) rows[i].flags = 0;
   if (resetChanges) {
-    Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {Selection.CaretParagraph,
-                                                                                         Selection.CaretOffset};
+    CollapseSelectionOnCaret();
     Draft.ChangedMain = Draft.ChangedFootnote = kNoRecord;
     Draft.ChangeFlags = 0;
   }
@@ -255,10 +255,7 @@ void RestartDraftView() {
   if (!DraftViewShown() || !DraftTableReady()) return;
   HideDraftCaret();
   RecordHandle head = DocumentText.CurrentStream ? *DocumentText.CurrentStream : kNoRecord;
-  if (!IsLiveParagraph(Selection.CaretParagraph)) {
-    Selection.CaretParagraph = head;
-    Selection.CaretOffset = 0;
-  }
+  if (!IsLiveParagraph(Selection.CaretParagraph)) SetCaret(head, 0);
   ClearDraftRows(true);
   TopLost = false;
   Draft.PositionKnown = false;
@@ -383,9 +380,10 @@ void EnterDraftView(TextPosition anchor) {
   if (View.LayoutWindow) ShowWindow(View.LayoutWindow, SW_HIDE);
   if (View.HorizontalScrollBar) ShowWindow(View.HorizontalScrollBar, SW_HIDE);
   ShowWindow(Draft.Window, SW_SHOW);
-  Selection.SelectionStart = Selection.SelectionStart.paragraph == kNoRecord
-                                 ? TextPosition{Selection.CaretParagraph, Selection.CaretOffset}
-                                 : Selection.SelectionStart;
+  // A selection without a start begins at the caret.
+  if (Selection.SelectionStart.paragraph == kNoRecord)
+    SetSelection({Selection.CaretParagraph, Selection.CaretOffset}, Selection.SelectionEnd,
+                 Selection.SelectionMovingEnd);
   if (anchor.paragraph == kNoRecord) anchor = {Selection.CaretParagraph, Selection.CaretOffset};
   SetupDraftView(true, anchor.paragraph, anchor.offset);
   InvalidateRect(Draft.Window, nullptr, TRUE);

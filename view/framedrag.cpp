@@ -9,11 +9,13 @@
 
 #include "docfile/pictures.h"
 #include "engine/document.h"
+#include "engine/documenttext.h"
 #include "engine/framelists.h"
 #include "engine/framerecords.h"
 #include "engine/pageframes.h"
 #include "engine/paginate.h"
 #include "engine/shown.h"
+#include "engine/story.h"
 #include "engine/tfp.h"
 #include "engine/undolevels.h"
 #include "services/messages.h"
@@ -278,7 +280,7 @@ int EndFrameDrag(HDC hdc, POINT device, DWORD time) {
   }
   if (click || dragged.empty()) return 0;
   BeginUndoOperation();
-  DocumentText.DocumentModified = 1;
+  MarkDocumentModified();
   if (pushed && !ReflowAroundFrames(true, true)) {
     MarkPageStale(Shown.ShownPage);
     FormatToPage(Shown.ShownPage, false, true);
@@ -368,9 +370,7 @@ int EditPickedFrame(HLOCAL frame, POINT client) {
   }
   f.flags |= kFrameTextEdited;
   InvalidateFrameArea(frame);
-  DocumentText.CurrentStream = &f.text;
-  FlowRects.CurrentTfpList = &f.textAreas;
-  FlowRects.CurrentPageDescription = &f.description;
+  EditFrameStory(frame);
   ClickInText(client, 0, false);
   return 1;
 }

@@ -10,6 +10,7 @@
 
 #include "docfile/pictures.h"
 #include "engine/colrules.h"
+#include "engine/documenttext.h"
 #include "engine/framelists.h"
 #include "engine/framerecords.h"
 #include "engine/linerec_frames.h"
@@ -137,10 +138,10 @@ void PaintFrameText(HDC hdc, HLOCAL frame, const RECT& paint, bool text, bool gr
   COLORREF savedBk = SetBkColor(hdc, textBackground);
   // The frame's text is the edited stream while its lines are drawn.
   RecordHandle* saved = DocumentText.CurrentStream;
-  DocumentText.CurrentStream = &F(frame).text;
+  EditStream(&F(frame).text);
   if (text)
     for (HLOCAL r = F(frame).textAreas; r; r = TfpOf(r)->next) PaintRectLines(hdc, paint, r);
-  DocumentText.CurrentStream = saved;
+  EditStream(saved);
   SetBkColor(hdc, savedBk);
   const FrameRecord& g = F(frame);
   if (const PageDescription* d = g.description ? Rec<PageDescription>(g.description) : nullptr;
@@ -419,9 +420,9 @@ void PaintHeaderFooterText(HDC hdc, HLOCAL frame, const RECT& paint) {
   if (!BandTakesText(hdc)) return;
   SetBkMode(hdc, TRANSPARENT);
   RecordHandle* saved = DocumentText.CurrentStream;
-  DocumentText.CurrentStream = &F(frame).text;
+  EditStream(&F(frame).text);
   for (HLOCAL r = F(frame).textAreas; r; r = TfpOf(r)->next) PaintRectLines(hdc, paint, r);
-  DocumentText.CurrentStream = saved;
+  EditStream(saved);
 }
 
 void DrawLayoutFrames(HDC hdc, HLOCAL first, const RECT& paint, bool* needsHandles) {

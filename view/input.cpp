@@ -8,17 +8,22 @@
 #include <utility>
 
 #include "engine/reflow.h"
+#include "engine/caretplace.h"
 #include "engine/codes.h"
 #include "engine/document.h"
+#include "engine/documenttext.h"
 #include "engine/footarea.h"
 #include "engine/framelists.h"
+#include "engine/headerfooter.h"
 #include "engine/linerec.h"
 #include "engine/linerec_frames.h"
 #include "engine/pageframes.h"
 #include "engine/paginate.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
+#include "engine/selection.h"
 #include "engine/shown.h"
+#include "engine/story.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
 #include "engine/undolevels.h"
@@ -84,15 +89,23 @@ void SaveMainCaret() {
 }
 
 // The edited story changes: the highlight goes first.
-void EditStory(RecordHandle* stream, HLOCAL* list, HLOCAL* description) {
-  if (FlowRects.CurrentTfpList != list && LayoutInput.clearHighlight) LayoutInput.clearHighlight();
-  DocumentText.CurrentStream = stream;
-  FlowRects.CurrentTfpList = list;
-  FlowRects.CurrentPageDescription = description;
+void ClearHighlight(bool storyChanges) {
+  if (storyChanges && LayoutInput.clearHighlight) LayoutInput.clearHighlight();
 }
 
 void EditMainText() {
-  EditStory(&DocumentText.MainTextHead, &FlowRects.PageTfpList, &Pagination.PageDescriptionInForce);
+  ClearHighlight(FlowRects.CurrentTfpList != &FlowRects.PageTfpList);
+  UseMainTextContext();
+}
+
+void EditFootnotes(RecordHandle* stream) {
+  ClearHighlight(!EditingFootnotes());
+  EditFootnoteStory(stream);
+}
+
+void EditFrameText(HLOCAL frame) {
+  ClearHighlight(FlowRects.CurrentTfpList != &Rec<FrameRecord>(frame)->textAreas);
+  EditFrameStory(frame);
 }
 
 bool HeaderOrFooter(const FrameRecord* f) { return f->flags & (kFrameHeader | kFrameFooter); }
@@ -114,17 +127,7 @@ HLOCAL HeaderFooterAt(POINT page) {
 }
 
 // The header or footer being edited is let go (its handles drawn again).
-void LeaveHeaderFooter() {
-  if (PageFrame.SelectedFrameCount != kHeaderFooterSelected) return;
-  for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next)
-    for (HLOCAL h = Rec<PageLayout>(l)->frames; h; h = Rec<FrameRecord>(h)->next) {
-      FrameRecord* f = Rec<FrameRecord>(h);
-      if (!HeaderOrFooter(f) || !(f->flags & kFrameSelected)) continue;
-      f->flags &= ~(kFrameSelected | kFrameTextEdited);
-      if (InvalidatePageArea) InvalidatePageArea(f->left, f->top, f->right, f->bottom);
-    }
-  PageFrame.SelectedFrameCount = 0;
-}
+void LeaveHeaderFooter() { LeaveHeaderFooterText(); }
 
 // Enters a header's or footer's text; false (and the reason shown) when
 // it cannot be edited on this page.
@@ -143,19 +146,13 @@ bool EnterHeaderFooter(HLOCAL frame) {
             kMbIconInformation, kHelpFrameOverlapped);
     return false;
   }
-  bool selected = f->flags & kFrameSelected;
-  if (!(selected && (f->flags & kFrameTextEdited))) {
-    // Another header or footer being edited is let go.
-    for (HLOCAL h = layout->frames; h; h = Rec<FrameRecord>(h)->next) {
-      FrameRecord* other = Rec<FrameRecord>(h);
-      if (h != frame && HeaderOrFooter(other)) other->flags &= ~(kFrameSelected | kFrameTextEdited);
-    }
+  if (!((f->flags & kFrameSelected) && (f->flags & kFrameTextEdited))) {
     if (!EditingFootnotes()) SaveMainCaret();
-    f->flags |= kFrameSelected | kFrameTextEdited;
-    if (!selected) PageFrame.SelectedFrameCount = kHeaderFooterSelected;
+    // Another header or footer being edited is let go.
+    EnterHeaderFooterText(frame, FlowRects.CurrentPageLayout);
   }
-  EditStory(&f->text, &f->textAreas, &f->description);
-  Pagination.TextWontFit = false;
+  EditFrameText(frame);
+  ForgetTextWontFit();
   return true;
 }
 
@@ -174,7 +171,7 @@ void FollowFootnoteOfCaret() {
   const LineRecord* l = LockLine(Caret.line);
   WORD number = l->footnoteNumber;
   UnlockLine(Caret.line, false);
-  if (RecordHandle* stream = number ? FootnoteStream(number) : nullptr) DocumentText.CurrentStream = stream;
+  if (RecordHandle* stream = number ? FootnoteStream(number) : nullptr) EditStream(stream);
 }
 
 // Frames are selected as frames: not a header or footer, nor a frame
@@ -186,11 +183,6 @@ bool FramesHoldTheSelection() {
   return frame && !(Rec<FrameRecord>(frame)->flags & kFrameTextEdited);
 }
 
-void CollapseSelectionOnCaret() {
-  TextPosition caret{Selection.CaretParagraph, Selection.CaretOffset};
-  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = caret;
-}
-
 HCURSOR ProgramCursor(WORD id, WORD fallback) {
   HCURSOR c = LoadCursor(ProgramInstance(), MAKEINTRESOURCE(id));
   return c ? c : LoadCursor(0, MAKEINTRESOURCE(fallback));
@@ -200,8 +192,7 @@ void FrameClick(HLOCAL frame, POINT pt, WORD keys) {
   const FrameRecord* f = Rec<FrameRecord>(frame);
   bool pictureEdited = Shown.ViewMode & kViewModePictureEdit;
   if ((f->flags & kFrameSelected) && (f->flags & kFrameTextEdited) && !pictureEdited) {
-    EditStory(const_cast<RecordHandle*>(&f->text), const_cast<HLOCAL*>(&f->textAreas),
-              const_cast<HLOCAL*>(&f->description));
+    EditFrameText(frame);
     ClickInText(pt, keys, false);
     return;
   }
@@ -254,7 +245,7 @@ void Press(HWND hwnd, bool left, WORD keys, POINT pt) {
   } else if (InFootnoteArea(page)) {
     LeaveHeaderFooter();
     SaveMainCaret();
-    EditStory(DocumentText.CurrentStream, &FlowRects.FootnoteTfpList, &Pagination.PageDescriptionInForce);
+    EditFootnotes(DocumentText.CurrentStream);
   } else {
     LeaveHeaderFooter();
     EditMainText();
@@ -262,12 +253,10 @@ void Press(HWND hwnd, bool left, WORD keys, POINT pt) {
   ClickInText(pt, WORD(left ? keys : keys & ~(MK_SHIFT | MK_CONTROL)), deselected);
   FollowFootnoteOfCaret();
   if (!left && !deselected && LayoutInput.moveSelectionTo) {
-    // The move starts from the caret and selection before the press.
-    Selection.CaretParagraph = before.paragraph;
-    Selection.CaretOffset = before.offset;
-    Selection.SelectionStart = beforeStart;
-    Selection.SelectionEnd = beforeEnd;
-    Selection.SelectionMovingEnd = beforeMoving;
+    // The move starts from the caret and selection before the press; the
+    // caret's place stays where the click put it.
+    SetCaret(before);
+    SetSelection(beforeStart, beforeEnd, beforeMoving);
     LayoutInput.moveSelectionTo(pt, keys & MK_SHIFT);
   }
 }
@@ -561,9 +550,7 @@ bool GoToHeaderFooterText(bool footer) {
   if (LayoutInput.clearHighlight) LayoutInput.clearHighlight();
   RecordHandle first = Rec<FrameRecord>(frame)->text;
   WORD offset = first != kNoRecord ? CaretStopAtOrAfter(first, 0) : 0;
-  Selection.CaretParagraph = first;
-  Selection.CaretOffset = offset;
-  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {first, offset};
+  SetCaretAndCollapse({first, offset});
   RecomputeCaretPosition();
   UpdateTextCaret();
   return true;
@@ -660,12 +647,10 @@ bool GoToFootnoteText() {
   if (!stream || *stream == kNoRecord) return false;
   LeaveHeaderFooter();
   SaveMainCaret();
-  EditStory(stream, &FlowRects.FootnoteTfpList, &Pagination.PageDescriptionInForce);
+  EditFootnotes(stream);
   RecordHandle first = *stream;
   WORD offset = CaretStopAtOrAfter(first, 0);
-  Selection.CaretParagraph = first;
-  Selection.CaretOffset = offset;
-  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {first, offset};
+  SetCaretAndCollapse({first, offset});
   RecomputeCaretPosition();
   UpdateTextCaret();
   return true;
@@ -677,23 +662,18 @@ void EditStreamAt(RecordHandle* stream, HLOCAL frame, RecordHandle paragraph, WO
   LeaveHeaderFooter();
   if (PageFrame.SelectedFrameCount && LayoutInput.deselectFrames) LayoutInput.deselectFrames();
   if (!frame) {
-    EditStory(stream, &FlowRects.FootnoteTfpList, &Pagination.PageDescriptionInForce);
+    EditFootnotes(stream);
   } else {
-    FrameRecord* f = Rec<FrameRecord>(frame);
-    if (HeaderOrFooter(f)) {
-      f->flags |= kFrameSelected | kFrameTextEdited;
-      PageFrame.SelectedFrameCount = kHeaderFooterSelected;
+    if (HeaderOrFooter(Rec<FrameRecord>(frame))) {
+      MarkHeaderFooterEdited(frame);
     } else {
       SelectFrame(frame);
       Rec<FrameRecord>(frame)->flags |= kFrameTextEdited;
     }
-    f = Rec<FrameRecord>(frame);
-    EditStory(&f->text, &f->textAreas, &f->description);
+    EditFrameText(frame);
   }
-  Selection.CaretParagraph = paragraph;
-  Selection.CaretOffset = offset;
-  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {paragraph, offset};
-  Caret.page = 0;
+  SetCaretAndCollapse({paragraph, offset});
+  SetCaretPage(0);
 }
 
 namespace {
@@ -736,15 +716,16 @@ void EnterStoryForUndo(HLOCAL frame, RecordHandle* stream, HLOCAL* list, HLOCAL*
       FormatToPage(f->page, false, true);
     }
     SelectFrame(frame);
-    f->flags |= kFrameTextEdited;
-    if (HeaderOrFooter(f)) PageFrame.SelectedFrameCount = kHeaderFooterSelected;
+    if (HeaderOrFooter(f))
+      MarkHeaderFooterEdited(frame);
+    else
+      f->flags |= kFrameTextEdited;
     ScrollToFrame(frame, false);
   }
+  ClearHighlight(FlowRects.CurrentTfpList != list);
   EditStory(stream, list, description);
   TextPosition caret{*stream, *stream != kNoRecord ? ParagraphStartOffset(*stream) : WORD(0)};
   if (stream == &DocumentText.MainTextHead && InMainText(View.SavedMainCaret)) caret = View.SavedMainCaret;
-  Selection.CaretParagraph = caret.paragraph;
-  Selection.CaretOffset = caret.offset;
-  CollapseSelectionOnCaret();
+  SetCaretAndCollapse(caret);
   if (stream != &DocumentText.MainTextHead) View.PlacedPosition = caret;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/caretplace.h"
 #include "engine/charfont.h"
 #include "engine/dcwrap.h"
 #include "engine/document.h"
@@ -36,14 +37,14 @@ void RefreshZoomIcon() {
 void ResetView() {
   if (View.CaretExists) DestroyCaret();
   if (View.ViewDC && !View.LayoutWindow) ReleaseDC(0, View.ViewDC);
-  if (DeviceContexts.LayoutViewDC == View.ViewDC) DeviceContexts.LayoutViewDC = 0;
+  if (DeviceContexts.LayoutViewDC == View.ViewDC) SetLayoutViewDC(0);
   View = ViewState{};
   // Nothing of a selection is on a fresh view's screen.
   ResetHighlight();
 }
 
 void LoadViewProfile() {
-  Shown.DisplayOptions = WORD(GetProfileInt(kProgramSection, "Display", kDefaultDisplayOptions));
+  SetDisplayOptions(WORD(GetProfileInt(kProgramSection, "Display", kDefaultDisplayOptions)));
   int level = GetProfileInt(kProgramSection, "viewlevel", kDefaultWorkingLevel);
   View.WorkingLevel = WORD(std::clamp(level, kWorkingLevelMin, kWorkingLevelMax));
   View.ZoomCommand = GetProfileInt(kProgramSection, "initview", 2) == 2 ? kZoomWorking : kZoomStandard;
@@ -124,7 +125,7 @@ void SetScreenMapping(HDC hdc) {
 HDC GetViewDC() {
   if (!View.ViewDC) {
     View.ViewDC = GetDC(View.LayoutWindow);
-    DeviceContexts.LayoutViewDC = View.ViewDC;
+    SetLayoutViewDC(View.ViewDC);
     View.MappingSet = false;
   }
   if (!View.MappingSet) {
@@ -208,7 +209,7 @@ void SetViewScale(WORD scale) {
   if (hasFocus) {
     if (Caret.page == Shown.ShownPage && Caret.line != kNoRecord) {
       const LineRecord* line = LockLine(Caret.line);
-      Caret.x = LineOffsetToX(line, Caret.rect, Selection.CaretOffset);
+      SetCaretPoint(LineOffsetToX(line, Caret.rect, Selection.CaretOffset), Caret.y);
       UnlockLine(Caret.line, false);
     }
     CentreViewOn(focus.x, focus.y);

@@ -3,11 +3,14 @@
 #include "view/modes.h"
 
 #include "docfile/save.h"
+#include "engine/caretplace.h"
 #include "engine/document.h"
 #include "engine/framelists.h"
 #include "engine/pageframes.h"
 #include "engine/paginate.h"
+#include "engine/selection.h"
 #include "engine/shown.h"
+#include "engine/story.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
 #include "platform/program.h"
@@ -25,13 +28,11 @@
 
 void DiscardFormattedPage(bool dropPageTable) {
   if (dropPageTable) TruncatePageTable(0);
-  FreeFlowRects(&FlowRects.PageTfpList);
-  FreeFlowRects(&FlowRects.FootnoteTfpList);
+  FreePageChains();
   if (Document.PageFrames || Document.AnchoredFrames) FreePageFrameRects();
   if (Document.LayoutList && FlowRects.CurrentPageLayout) FreeLayoutFrameRects();
   // Nothing may point into the lines freed.
-  Caret.line = kNoRecord;
-  Caret.rect = 0;
+  ForgetCaretLine();
 }
 
 namespace {
@@ -63,7 +64,7 @@ bool EnterPictureEdit() {
 }
 
 void LeavePictureEdit() {
-  Shown.ViewMode &= WORD(~kViewModePictureEdit);
+  SetViewModeFlag(kViewModePictureEdit, false);
   HLOCAL frame = FindSelectedFrame(nullptr);
   if (!frame) return;
   SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW)));
@@ -74,14 +75,13 @@ void LeavePictureEdit() {
 // The caret the main text had when its editing was left, where one was kept.
 void TakeSavedMainCaret() {
   if (View.SavedMainCaret.paragraph == kNoRecord) return;
-  Selection.CaretParagraph = View.SavedMainCaret.paragraph;
-  Selection.CaretOffset = View.SavedMainCaret.offset;
+  SetCaret(View.SavedMainCaret);
 }
 
 // Leaving Add a Frame with no frame made: the keyboard's frame selection
 // ends and the main text's caret comes back.
 void LeaveFramePlacement() {
-  Shown.ViewMode &= WORD(~kViewModeFramePlacement);
+  SetViewModeFlag(kViewModeFramePlacement, false);
   if (PageFrame.SelectedFrameCount) return;
   View.KeyboardFrameSelection = false;
   UpdateLineColumnIndicator();
@@ -97,15 +97,14 @@ void EnterFramePlacement() {
     // the main text is the one it had.
     DeselectHeaderFooterFrame();
     TakeSavedMainCaret();
-    TextPosition caret{Selection.CaretParagraph, Selection.CaretOffset};
-    Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = caret;
+    CollapseSelectionOnCaret();
     UseMainTextContext();
   } else if (PageFrame.SelectedFrameCount && LayoutInput.deselectFrames) {
     LayoutInput.deselectFrames();
   }
   bool mainText = !FlowRects.CurrentTfpList || FlowRects.CurrentTfpList == &FlowRects.PageTfpList;
   if (mainText) View.SavedMainCaret = {Selection.CaretParagraph, Selection.CaretOffset};
-  Shown.ViewMode |= kViewModeFramePlacement;
+  SetViewModeFlag(kViewModeFramePlacement, true);
   if (!View.KeyboardFrameSelection) {
     View.KeyboardFrameSelection = true;
     UpdateLineColumnIndicator();
@@ -117,10 +116,7 @@ void LeaveDraft() {
   // is shown.
   TextPosition shown = LeaveDraftView();
   CutPageTableAfterDraftEdits();
-  Shown.ViewMode &= WORD(~kViewModeDraft);
-  Shown.DraftViewActive = false;
-  Shown.ShownPage = 0;
-  Shown.ViewMode |= kViewModeLayout;
+  ShowLayoutView();
   CreateTextCaret(false);
   ComposeToPosition(shown.paragraph, shown.offset, true);
   LocateCaret();
@@ -139,10 +135,8 @@ void EnterDraft() {
     anchor = {Selection.CaretParagraph, Selection.CaretOffset};
   DestroyTextCaret();
   DiscardFormattedPage(false);
-  Shown.ViewMode &= WORD(~kViewModeLayout);
-  Pagination.TextWontFit = false;
-  Shown.ViewMode |= kViewModeDraft;
-  Shown.DraftViewActive = true;
+  ForgetTextWontFit();
+  ShowDraftView();
   EnterDraftView(anchor);
 }
 
@@ -150,7 +144,7 @@ void EnterDraft() {
 
 void SetDisplayMode(WORD mode) {
   if (mode == kViewModeHelp) {
-    Shown.ViewMode ^= kViewModeHelp;
+    SetViewModeFlag(kViewModeHelp, !(Shown.ViewMode & kViewModeHelp));
     HCURSOR help = View.LayoutWindow
                        ? LoadCursor(ProgramInstance(), MAKEINTRESOURCE(kCursorHelp))
                        : 0;
@@ -174,7 +168,7 @@ void SetDisplayMode(WORD mode) {
       EnterDraft();
       break;
     case kViewModePictureEdit:
-      if (EnterPictureEdit()) Shown.ViewMode |= kViewModePictureEdit;
+      if (EnterPictureEdit()) SetViewModeFlag(kViewModePictureEdit, true);
       break;
     default:
       break;

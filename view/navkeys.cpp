@@ -7,7 +7,9 @@
 
 #include <algorithm>
 
+#include "engine/caretplace.h"
 #include "engine/document.h"
+#include "engine/documenttext.h"
 #include "engine/footarea.h"
 #include "engine/framelists.h"
 #include "engine/pageframes.h"
@@ -18,6 +20,7 @@
 #include "engine/paginate.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
+#include "engine/selection.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/records.h"
@@ -76,14 +79,10 @@ bool IsSeparator(const LineRecord& l) { return (l.flagsC & kLineFootnoteArea) &&
 void PutCaret(RecordHandle line, HLOCAL rect, WORD offset) {
   LineRecord l = CopyOf(line);
   if (EditingFootnotes() && l.footnoteNumber)
-    if (RecordHandle* stream = FootnoteStream(l.footnoteNumber)) DocumentText.CurrentStream = stream;
-  Caret.line = line;
-  Caret.rect = rect;
-  Caret.page = Shown.ShownPage;
-  Caret.x = LineOffsetToX(&l, rect, offset);
-  Caret.y = LineTextTop(&l);
-  SetCaretParagraph(l.paragraph, true);
-  Selection.CaretOffset = offset;
+    if (RecordHandle* stream = FootnoteStream(l.footnoteNumber)) EditStream(stream);
+  int x = LineOffsetToX(&l, rect, offset);
+  SetCaretPlace(Shown.ShownPage, line, rect, x, LineTextTop(&l));
+  SetCaretShowingStyle(l.paragraph, offset);
   View.PlacedPosition = {l.paragraph, offset};
 }
 
@@ -122,7 +121,7 @@ RecordHandle ComposePageWithLine(bool forward, HLOCAL* rect) {
     if (FormatToPage(page, false, false) < 0 || Shown.ShownPage != page) break;
     if (forward && checkFit && CheckTextFits() == 0 && Pagination.TextWontFit) break;
     if (RecordHandle line = EdgeLineOfPage(forward, rect); line != kNoRecord) {
-      Caret.page = page;
+      SetCaretPage(page);
       return line;
     }
   }
@@ -221,7 +220,7 @@ bool MoveCaretByChar(bool right, bool extend, int repeat) {
   bool pageChanged = false;
   for (int i = 0; i < std::min(repeat, kMaxKeySteps); ++i)
     if (!(right ? StepRight(extend, &pageChanged) : StepLeft(extend, &pageChanged))) break;
-  Caret.rememberedX = Caret.x;
+  RememberCaretX();
   return pageChanged;
 }
 
@@ -229,14 +228,8 @@ bool MoveCaretByChar(bool right, bool extend, int repeat) {
 void PutCaretAtGoal(RecordHandle line, HLOCAL rect) {
   LineRecord l = CopyOf(line);
   int goal = std::max(Caret.rememberedX - TfpOf(rect)->left, 0);
-  WORD offset = l.start;
-  int height = LineFormat.LineCaretHeight, drop = LineFormat.LineCaretDrop;
-  LineXToOffset(&l, goal, &offset);
-  LineFormat.LineCaretHeight = height;
-  LineFormat.LineCaretDrop = drop;
-  int remembered = Caret.rememberedX;
-  PutCaret(line, rect, offset);
-  Caret.rememberedX = remembered;
+  // The goal x stays: PutCaret leaves it.
+  PutCaret(line, rect, NearestCaretStop(&l, goal));
 }
 
 bool MoveCaretByLine(bool down, bool extend, int repeat) {
@@ -261,9 +254,7 @@ bool MoveCaretByLine(bool down, bool extend, int repeat) {
         if (extend) {
           int x;
           WORD offset = down ? LineEndPosition(line, rect, &x) : LineStartPosition(line, rect, &x);
-          int remembered = Caret.rememberedX;
           PutCaret(line, rect, offset);
-          Caret.rememberedX = remembered;
         }
         return false;
       }
@@ -298,18 +289,16 @@ bool FollowCaretPosition() {
   } else {
     RecomputeCaretPosition();
   }
-  Caret.rememberedX = Caret.x;
+  RememberCaretX();
   return pageChanged;
 }
 
 bool MoveCaretByWord(bool right) {
   TextPosition before = CaretPosition();
-  Selection.CaretParagraph = View.PlacedPosition.paragraph;
-  Selection.CaretOffset = View.PlacedPosition.offset;
+  SetCaret(View.PlacedPosition);
   int moved = right ? NextWord() : PrevWord();
   if (!moved) {
-    Selection.CaretParagraph = before.paragraph;
-    Selection.CaretOffset = before.offset;
+    SetCaret(before);
     return false;
   }
   return FollowCaretPosition();
@@ -327,13 +316,11 @@ bool MoveCaretByParagraph(bool down) {
     if (Selection.CaretOffset + 1 >= length)
       if (RecordHandle n = NextParagraph(p); n != kNoRecord) p = n;
     ParagraphText t(p);
-    Selection.CaretParagraph = p;
-    Selection.CaretOffset = WORD(std::max<int>(t.length() - 1, 0));
+    SetCaret(p, WORD(std::max<int>(t.length() - 1, 0)));
   } else {
     if (Selection.CaretOffset <= ParagraphStartOffset(p))
       if (RecordHandle b = PrevParagraph(p); b != kNoRecord) p = b;
-    Selection.CaretParagraph = p;
-    Selection.CaretOffset = ParagraphStartOffset(p);
+    SetCaret(p, ParagraphStartOffset(p));
   }
   return FollowCaretPosition();
 }
@@ -348,7 +335,7 @@ void MoveCaretToLineEdge(bool end) {
   int x = Caret.x;
   WORD offset = end ? LineEndPosition(Caret.line, Caret.rect, &x) : LineStartPosition(Caret.line, Caret.rect, &x);
   PutCaret(Caret.line, Caret.rect, offset);
-  Caret.rememberedX = Caret.x;
+  RememberCaretX();
 }
 
 bool MoveCaretToDocumentEdge(bool end) {
@@ -375,7 +362,7 @@ bool MoveCaretToDocumentEdge(bool end) {
       PutCaret(line, rect, last);
     }
   }
-  Caret.rememberedX = Caret.x;
+  RememberCaretX();
   if (Shown.ShownPage != page) ClampScrollOrigin();
   return Shown.ShownPage != page;
 }
@@ -396,11 +383,8 @@ bool ScrollPageKey(bool down) {
     top = down ? 0 : (d ? int(d->height) : 0);
   }
   PageHit hit = HitTestPage(top, Caret.rememberedX);
-  if (hit.line != kNoRecord) {
-    int remembered = Caret.rememberedX;
-    PutCaret(hit.line, hit.rect, hit.offset);
-    Caret.rememberedX = remembered;
-  }
+  // The goal x stays: PutCaret leaves it.
+  if (hit.line != kNoRecord) PutCaret(hit.line, hit.rect, hit.offset);
   return changed;
 }
 
@@ -415,10 +399,10 @@ bool GoToAdjacentPage(bool down) {
     LineRecord l = CopyOf(line);
     PutCaret(line, rect, LineStartOffset(&l));
   } else {
-    Caret.line = kNoRecord;
-    Caret.page = Shown.ShownPage;
+    TakeCaretOffLine();
+    SetCaretPage(Shown.ShownPage);
   }
-  Caret.rememberedX = Caret.x;
+  RememberCaretX();
   return true;
 }
 
@@ -477,8 +461,7 @@ void HandleLayoutNavigationKey(WORD key, LPARAM lParam, bool ctrl) {
         CollapseSelection();
         Highlight.shownStart = Highlight.shownEnd = CaretPosition();
       }
-      Selection.CaretParagraph = Selection.SelectionEnd.paragraph;
-      Selection.CaretOffset = Selection.SelectionEnd.offset;
+      SetCaret(Selection.SelectionEnd);
       if (NextWord()) {
         FollowCaretPosition();
         ExtendSelectionTo(View.PlacedPosition);
@@ -486,19 +469,17 @@ void HandleLayoutNavigationKey(WORD key, LPARAM lParam, bool ctrl) {
     }
     bool selection = !SelectionIsEmpty();
     if (selection) {
-      Undo.UndoNewLevel = true;
+      StartNewUndoLevel();
       // The highlight off the screen first; the selection stays to be
       // deleted.
       TextPosition start = Selection.SelectionStart, end = Selection.SelectionEnd,
                    moving = Selection.SelectionMovingEnd;
       ClearSelectionHighlight(false);
-      Selection.SelectionStart = start;
-      Selection.SelectionEnd = end;
-      Selection.SelectionMovingEnd = moving;
+      SetSelection(start, end, moving);
     }
     DeleteForward(0);
     if (selection) {
-      Undo.UndoNewLevel = true;
+      StartNewUndoLevel();
       // A refused deletion shows its selection again.
       UpdateHighlight();
     }
@@ -513,10 +494,7 @@ void HandleLayoutNavigationKey(WORD key, LPARAM lParam, bool ctrl) {
   } else if (leaveKey && !EditingMainText()) {
     ClearSelectionHighlight(false);
     if (LayoutInput.deselectFrames) LayoutInput.deselectFrames();
-    if (!EditingFootnotes() && View.SavedMainCaret.paragraph != kNoRecord) {
-      Selection.CaretParagraph = View.SavedMainCaret.paragraph;
-      Selection.CaretOffset = View.SavedMainCaret.offset;
-    }
+    if (!EditingFootnotes() && View.SavedMainCaret.paragraph != kNoRecord) SetCaret(View.SavedMainCaret);
     ReturnToMainText();
     shift = false;
   } else if (FramePointerActive()) {
@@ -532,14 +510,13 @@ void HandleLayoutNavigationKey(WORD key, LPARAM lParam, bool ctrl) {
   // the stream's head), or a position but no line yet: the keys move from
   // there.
   if (Selection.CaretParagraph == kNoRecord && *DocumentText.CurrentStream != kNoRecord) {
-    SetCaretParagraph(*DocumentText.CurrentStream, true);
-    Selection.CaretOffset = ParagraphStartOffset(Selection.CaretParagraph);
+    SetCaretShowingStyle(*DocumentText.CurrentStream, ParagraphStartOffset(*DocumentText.CurrentStream));
     RecomputeCaretPosition();
     CollapseSelection();
   } else if (Caret.line == kNoRecord && Selection.CaretParagraph != kNoRecord) {
     RecomputeCaretPosition();
   }
-  Undo.UndoNewLevel = true;
+  StartNewUndoLevel();
   bool pageChanged = false;
   if (!shift || (Caret.line == kNoRecord && SelectionIsEmpty())) {
     if (!SelectionIsEmpty()) {
@@ -555,7 +532,7 @@ void HandleLayoutNavigationKey(WORD key, LPARAM lParam, bool ctrl) {
     ShowTextCaret();
   } else {
     if (SelectionIsEmpty()) {
-      Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = CaretPosition();
+      CollapseSelectionOnCaret();
       Highlight.shownStart = Highlight.shownEnd = CaretPosition();
     }
     if (Caret.page != Shown.ShownPage) {

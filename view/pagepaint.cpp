@@ -13,8 +13,10 @@
 #include "engine/charfont.h"
 #include "engine/colrules.h"
 #include "engine/dcwrap.h"
+#include "engine/documenttext.h"
 #include "engine/footarea.h"
 #include "engine/pageframes.h"
+#include "engine/story.h"
 #include "engine/streams.h"
 #include "engine/document.h"
 #include "engine/linefmt.h"
@@ -222,22 +224,6 @@ void PaintRectLines(HDC hdc, const RECT& paint, HLOCAL rectHandle) {
 
 namespace {
 
-// The edited stream, the rectangles being formatted and the page
-// description in force, put back on every way out of a paint.
-struct EditedStoryScope {
-  RecordHandle* stream = DocumentText.CurrentStream;
-  HLOCAL* rects = FlowRects.CurrentTfpList;
-  HLOCAL* description = FlowRects.CurrentPageDescription;
-  EditedStoryScope() = default;
-  EditedStoryScope(const EditedStoryScope&) = delete;
-  EditedStoryScope& operator=(const EditedStoryScope&) = delete;
-  ~EditedStoryScope() {
-    DocumentText.CurrentStream = stream;
-    FlowRects.CurrentTfpList = rects;
-    FlowRects.CurrentPageDescription = description;
-  }
-};
-
 bool MainTextEmpty() {
   RecordHandle head = DocumentText.MainTextHead;
   if (head == kNoRecord) return true;
@@ -290,7 +276,7 @@ void PaintFootnoteLines(HDC hdc, const RECT& paint, HLOCAL areaHandle) {
       if (copy.paragraph != kNoRecord) {
         if (copy.footnoteNumber != number) {
           number = copy.footnoteNumber;
-          if (RecordHandle* head = FootnoteStream(number)) DocumentText.CurrentStream = head;
+          if (RecordHandle* head = FootnoteStream(number)) EditStream(head);
         }
         PaintLine(l, area->left, hdc, area->right - area->left);
         if ((copy.flagsA & kLineSelected) && PagePaintHooks.invertSelectedLine && hdc != DeviceContexts.PrintingDC)
@@ -346,14 +332,16 @@ void PaintPage(HDC hdc, const RECT& paint) {
   SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
   SetBkMode(hdc, TRANSPARENT);
   SetTextAlign(hdc, TA_BASELINE);
-  EditedStoryScope story;
+  // The edited stream, the rectangles being formatted and the page
+  // description in force, put back on every way out of a paint.
+  StoryScope story;
   ForgetFrameWidthsAtNewScale();
   const PageDescription* d = ShownPageDescription();
   // On paper a band takes text, graphics or both, as the driver asks.
   bool text = BandTakesText(hdc), graphics = BandTakesGraphics(hdc);
   if (text && !MainTextEmpty()) {
-    DocumentText.CurrentStream = &DocumentText.MainTextHead;
-    FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
+    EditMainTextStream();
+    UsePageRects();
     for (HLOCAL r = FlowRects.PageTfpList; r; r = TfpOf(r)->next) PaintRectLines(hdc, paint, r);
   }
   // Guides are a screen aid: never on paper.
@@ -363,11 +351,11 @@ void PaintPage(HDC hdc, const RECT& paint) {
     DrawColumnRules(hdc, Pagination.PageDescriptionInForce, 0, false);
   if (HLOCAL area = FlowRects.FootnoteTfpList; area && TfpOf(area)->firstLine != kNoRecord) {
     if (graphics && !(Document.FootnoteOptions & kFootnotesAtEnd)) PaintFootnoteSeparator(hdc, paint, TfpOf(area));
-    FlowRects.CurrentTfpList = &FlowRects.FootnoteTfpList;
+    UseFootnoteRects();
     if (text)
       for (HLOCAL r = area; r; r = TfpOf(r)->next) PaintFootnoteLines(hdc, paint, r);
-    DocumentText.CurrentStream = story.stream;
-    FlowRects.CurrentTfpList = story.rects;
+    EditStream(story.stream);
+    UseStoryRects(story.rects);
   }
   if (graphics && d) PaintPageBorder(hdc, d);
   SetBkColor(hdc, GetSysColor(COLOR_WINDOW));

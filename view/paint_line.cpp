@@ -717,7 +717,8 @@ int NotationOnDC(HDC hdc, int x, int y, const char* notation, RecordHandle parag
 }  // namespace
 
 WORD ParagraphNumber(RecordHandle paragraph, BYTE level) {
-  RecordHandle* stream = DocumentText.CurrentStream ? DocumentText.CurrentStream : &DocumentText.MainTextHead;
+  const RecordHandle* stream = &DocumentText.MainTextHead;
+  if (DocumentText.CurrentStream) stream = DocumentText.CurrentStream;
   if (*stream == kNoRecord) return 1;
   const StyleRecord* own = StyleOf(ParagraphStyle(paragraph));
   // The reset flags of the level: the paragraph's style when it has the

@@ -10,6 +10,7 @@
 #include "docfile/docfile.h"
 #include "docfile/pictures.h"
 #include "engine/document.h"
+#include "engine/documenttext.h"
 #include "engine/framelists.h"
 #include "engine/framerecords.h"
 #include "engine/pageframes.h"
@@ -160,7 +161,7 @@ int PictureResult(WORD code) {
   if (code == kPicOk) return 1;
   if (code == kPicChanged) {
     PictureHost.PictureChanged = true;
-    DocumentText.DocumentModified = 1;
+    MarkDocumentModified();
     return 1;
   }
   PictureMessage m = PictureResultMessage(code);
@@ -658,7 +659,7 @@ int EndPictureEdit(HLOCAL frame, HWND mainWindow, HWND viewWindow, HDC hdc) {
       std::snprintf(F(frame).sourceType, sizeof F(frame).sourceType, "%s", F(frame).libraryType);
       SetFrameString(F(frame), kSourceFile, "");
     }
-    DocumentText.DocumentModified = 1;
+    MarkDocumentModified();
   }
   if (Shown.DisplayOptions & kDisplayPictures)
     PaintPictureSnapshot(frame, hdc, false);
@@ -677,6 +678,6 @@ int RemoveSelectedPicture() {
   ReleaseFrameContents(frame);
   FormatTextFrame(frame);
   InvalidateFrameArea(frame);
-  DocumentText.DocumentModified = 1;
+  MarkDocumentModified();
   return 1;
 }

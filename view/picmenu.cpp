@@ -8,6 +8,7 @@
 
 #include "docfile/pictures.h"
 #include "engine/document.h"
+#include "engine/documenttext.h"
 #include "engine/framelists.h"
 #include "engine/pageframes.h"
 #include "engine/shown.h"
@@ -111,7 +112,7 @@ int CmdCreatePicture(WORD id) {
       h.pictureLeft = short(extent.left), h.pictureTop = short(extent.top);
       h.pictureRight = short(extent.right), h.pictureBottom = short(extent.bottom);
     }
-    DocumentText.DocumentModified = 1;
+    MarkDocumentModified();
     InvalidateFrameArea(frame);
   }
   SetDisplayMode(kViewModePictureEdit);

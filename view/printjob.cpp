@@ -107,9 +107,7 @@ int ToTwips(int device, int ppi) { return int((long long)device * kTwipsPerInch 
 
 // The printer DC stands for the formatting device and the view's screen.
 void InstallPrinter(HDC dc) {
-  FormatDevice.device = dc;
-  FormatDevice.isInformationContext = 1;
-  DeviceContexts.PrintingDC = dc;
+  BeginPrintingOn(dc);
   PrintJob.printerDC = dc;
   PictureHost.Printing = true;
   SavedView = SavedViewMapping{View.Scale,      View.PixelsPerInchX, View.PixelsPerInchY, View.FontQualityLimit,
@@ -125,9 +123,8 @@ void InstallPrinter(HDC dc) {
 
 // The view back on the screen: its own mapping, the screen's densities.
 void UninstallPrinter() {
-  DeviceContexts.PrintingDC = 0;
+  EndPrinting();
   PrintJob.printerDC = 0;
-  FormatDevice.device = 0;
   PictureHost.Printing = false;
   View.Scale = SavedView.scale;
   View.PixelsPerInchX = SavedView.pixelsX;

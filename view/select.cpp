@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/documenttext.h"
 #include "engine/footarea.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
@@ -15,6 +16,7 @@
 #include "engine/pageframes.h"
 #include "engine/paginate.h"
 #include "engine/pools.h"
+#include "engine/selection.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
@@ -96,15 +98,9 @@ WORD StoredLength(RecordHandle h) {
   return length;
 }
 
-// x of an offset from the line's left, the caret metrics the measuring
-// sets left as they were.
-int XInLine(const LineRecord* line, WORD offset) {
-  int height = LineFormat.LineCaretHeight, drop = LineFormat.LineCaretDrop;
-  int x = OffsetXInLine(line, offset);
-  LineFormat.LineCaretHeight = height;
-  LineFormat.LineCaretDrop = drop;
-  return x;
-}
+// x of an offset from the line's left, the caret metrics left as they
+// were.
+int XInLine(const LineRecord* line, WORD offset) { return MeasureOffsetX(line, offset); }
 
 // Where the selection's paragraphs stand against the lines of the page.
 struct SelectionPlaces {
@@ -207,11 +203,9 @@ void InvertPixels(HDC hdc, RECT r, const RECT& clip) {
 RECT ClientArea() { return RECT{0, 0, View.ClientWidth, View.ClientHeight}; }
 
 // The selection's ends in text order with the moving end kept.
-void SetSelection(TextPosition anchor, TextPosition moving) {
+void SelectFromAnchor(TextPosition anchor, TextPosition moving) {
   bool forward = !Before(moving, anchor);
-  Selection.SelectionStart = forward ? anchor : moving;
-  Selection.SelectionEnd = forward ? moving : anchor;
-  Selection.SelectionMovingEnd = moving;
+  SetSelection(forward ? anchor : moving, forward ? moving : anchor, moving);
 }
 
 TextPosition Anchor() {
@@ -224,8 +218,7 @@ TextPosition CaretPosition() { return {Selection.CaretParagraph, Selection.Caret
 // The caret on a text position of the shown page (the end of the page's
 // last line when it lies beyond it).
 void PlaceCaretOn(TextPosition p) {
-  Selection.CaretParagraph = p.paragraph;
-  Selection.CaretOffset = p.offset;
+  SetCaret(p);
   RecomputeCaretPosition();
 }
 
@@ -233,9 +226,7 @@ void PlaceCaretOn(TextPosition p) {
 
 bool SelectionIsEmpty() { return Same(Selection.SelectionStart, Selection.SelectionEnd); }
 
-void CollapseSelection() {
-  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = View.PlacedPosition;
-}
+void CollapseSelection() { CollapseSelectionAt(View.PlacedPosition); }
 
 void InvertSelectedPart(HDC hdc, RecordHandle line, HLOCAL rect, const RECT* paint) {
   std::vector<PageLine> lines = EditedLines();
@@ -314,7 +305,7 @@ void ClearSelectionHighlight(bool keep) {
     UpdateHighlight();
     return;
   }
-  Selection.SelectionEnd = Selection.SelectionMovingEnd = Selection.SelectionStart;
+  CollapseSelectionOnStart();
   UpdateHighlight();
 }
 
@@ -322,7 +313,7 @@ void ExtendSelectionTo(TextPosition p) {
   if (p.paragraph == kNoRecord) return;
   TextPosition anchor = SelectionIsEmpty() ? Selection.SelectionStart : Anchor();
   if (anchor.paragraph == kNoRecord) anchor = p;
-  SetSelection(anchor, p);
+  SelectFromAnchor(anchor, p);
   UpdateHighlight();
 }
 
@@ -381,7 +372,7 @@ void KeepInFootnote(WORD footnote) {
   }
   if (!to) return;
   WORD offset = atStart ? LineStartOffset(&to->line) : LineEndOffset(&to->line);
-  if (RecordHandle* stream = FootnoteStream(to->line.footnoteNumber)) DocumentText.CurrentStream = stream;
+  if (RecordHandle* stream = FootnoteStream(to->line.footnoteNumber)) EditStream(stream);
   PlaceCaretOn({to->line.paragraph, offset});
 }
 
@@ -433,8 +424,7 @@ void SelectSentenceAtCaret() {
   WORD start = 0, end = 0;
   RecordHandle p = Selection.CaretParagraph;
   if (p == kNoRecord || !FindSentence(&start, &end)) return;
-  Selection.SelectionStart = {p, start};
-  Selection.SelectionEnd = Selection.SelectionMovingEnd = {p, end};
+  SetSelection({p, start}, {p, end}, {p, end});
   PlaceCaretOn({p, end});
   UpdateHighlight();
 }
@@ -446,9 +436,9 @@ void DoubleClickSelect(POINT) {
     // The whole paragraph and its end mark.
     ClearSelectionHighlight(false);
     RecordHandle p = Selection.CaretParagraph;
-    Selection.SelectionStart = {p, 0};
-    Selection.SelectionEnd = Selection.SelectionMovingEnd = {p, StoredLength(p)};
-    PlaceCaretOn(Selection.SelectionEnd);
+    TextPosition end{p, StoredLength(p)};
+    SetSelection({p, 0}, end, end);
+    PlaceCaretOn(end);
     UpdateHighlight();
     return;
   }
@@ -458,18 +448,16 @@ void DoubleClickSelect(POINT) {
     PrevWord();
     NextWord();
     bool atWordStart = Same(CaretPosition(), clicked);
-    Selection.CaretParagraph = clicked.paragraph;
-    Selection.CaretOffset = clicked.offset;
+    SetCaret(clicked);
     if (!atWordStart) PrevWord();
     TextPosition start = CaretPosition();
-    Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = start;
+    CollapseSelectionAt(start);
     Highlight.shownStart = Highlight.shownEnd = start;
     NextWord();
   } else {
     // Shift+double-click: one word further the way the moving end goes.
     bool forward = Same(Selection.SelectionMovingEnd, Selection.SelectionEnd);
-    Selection.CaretParagraph = Selection.SelectionMovingEnd.paragraph;
-    Selection.CaretOffset = Selection.SelectionMovingEnd.offset;
+    SetCaret(Selection.SelectionMovingEnd);
     if (forward)
       NextWord();
     else

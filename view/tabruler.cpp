@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/documenttext.h"
 #include "engine/framerecords.h"
 #include "engine/changes.h"
 #include "engine/codes.h"
@@ -469,7 +470,7 @@ void DragRuler(int px) {
   int shift = ClampRulerShift(d, PageOfPixel(px) - RulerState.CursorX);
   if (!shift) return;
   RulerState.Changed = true;
-  DocumentText.DocumentModified = 1;
+  MarkDocumentModified();
   MoveSelected(d, shift);
   RulerState.CursorX += shift;
   Repaint();
@@ -524,7 +525,7 @@ void ArrowKey(int direction, bool shift) {
       MoveSelected(d, moved);
       RulerState.CursorX += moved;
       RulerState.Changed = true;
-      DocumentText.DocumentModified = 1;
+      MarkDocumentModified();
     }
   } else {
     int left, right;
@@ -584,7 +585,7 @@ void DeleteSelected() {
   }
   if (removed) {
     RulerState.Changed = true;
-    DocumentText.DocumentModified = 1;
+    MarkDocumentModified();
     Repaint();
   }
 }
@@ -862,7 +863,7 @@ void CommitRulerEdit() {
   RulerState.Dragging = false;
   if (RulerState.Window && GetParent(RulerState.Window)) SetFocus(GetParent(RulerState.Window));
   if (RulerState.Changed) {
-    DocumentText.DocumentModified = 1;
+    MarkDocumentModified();
     if (RulerState.Source == kNoRecord) {
       CommitToLayout(working);
     } else {
@@ -928,7 +929,7 @@ BOOL AddTabAtCursor(WORD type) {
     c.tabs = grown;
     ++c.tabCount;
     RulerState.Changed = true;
-    DocumentText.DocumentModified = 1;
+    MarkDocumentModified();
     Repaint();
     return TRUE;
   }

@@ -611,16 +611,7 @@ void UseMainTextContext() {
   FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
 }
 
-MainTextContext::MainTextContext()
-    : stream(DocumentText.CurrentStream), list(FlowRects.CurrentTfpList), description(FlowRects.CurrentPageDescription) {
-  UseMainTextContext();
-}
-
-MainTextContext::~MainTextContext() {
-  DocumentText.CurrentStream = stream;
-  FlowRects.CurrentTfpList = list;
-  FlowRects.CurrentPageDescription = description;
-}
+MainTextContext::MainTextContext() { UseMainTextContext(); }
 
 int FormatToPage(WORD n, bool placeCaret, bool rebuild) {
   MainTextContext context;

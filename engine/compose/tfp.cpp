@@ -113,6 +113,11 @@ void FreeFlowRects(HLOCAL* list) {
   while (*list) RemoveFlowRect(list, *list);
 }
 
+void FreePageChains() {
+  FreeFlowRects(&FlowRects.PageTfpList);
+  FreeFlowRects(&FlowRects.FootnoteTfpList);
+}
+
 int BuildColumnRects(HLOCAL* list, HLOCAL description, WORD* footnoteCeiling) {
   *list = 0;
   const PageDescription* d = Rec<PageDescription>(description);

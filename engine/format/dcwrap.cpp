@@ -12,6 +12,19 @@ DeviceContextState DeviceContexts{};
 
 void ResetDeviceContexts() { DeviceContexts = DeviceContextState{}; }
 
+void SetLayoutViewDC(HDC hdc) { DeviceContexts.LayoutViewDC = hdc; }
+
+void BeginPrintingOn(HDC hdc) {
+  FormatDevice.device = hdc;
+  FormatDevice.isInformationContext = 1;
+  DeviceContexts.PrintingDC = hdc;
+}
+
+void EndPrinting() {
+  DeviceContexts.PrintingDC = 0;
+  FormatDevice.device = 0;
+}
+
 namespace {
 
 // The save levels of the printer DC beside those of the formatting

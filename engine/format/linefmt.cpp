@@ -1472,7 +1472,7 @@ void ForEachCaretStop(const LineRecord* line, Visit visit) {
 
 }  // namespace
 
-int LineXToOffset(const LineRecord* line, int x, WORD* offset) {
+WORD NearestCaretStop(const LineRecord* line, int x) {
   int bestDistance = -1;
   WORD best = line->start;
   ForEachCaretStop(line, [&](WORD stop) {
@@ -1482,8 +1482,17 @@ int LineXToOffset(const LineRecord* line, int x, WORD* offset) {
       best = stop;
     }
   });
-  *offset = best;
-  return OffsetXInLine(line, best);
+  return best;
+}
+
+int LineXToOffset(const LineRecord* line, int x, WORD* offset) {
+  *offset = NearestCaretStop(line, x);
+  return OffsetXInLine(line, *offset);
+}
+
+int MeasureOffsetX(const LineRecord* line, WORD offset) {
+  if (line->flagsD & kLineAnchor) return line->frameWidth;
+  return MeasureToOffset(line, offset, nullptr);
 }
 
 int LineStartX(const LineRecord* line, WORD* offset) {

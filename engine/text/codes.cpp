@@ -14,6 +14,20 @@
 
 CodeScanState CodeScan{};
 
+void ClearScannedFormat() {
+  CodeScan.ScanFontFace[0] = 0;
+  CodeScan.ScanFontSize = -1;
+  CodeScan.ScanFontColor = -1;
+  CodeScan.ScanSpacing = 0;
+}
+
+void MarkScannedFormatMixed() {
+  CodeScan.ScanSpacing = -4;
+  CodeScan.ScanFontFace[0] = char(255);
+  CodeScan.ScanFontSize = -2;
+  CodeScan.ScanFontColor = -2;
+}
+
 void ResetCodeScan() { CodeScan = CodeScanState{}; }
 
 namespace {

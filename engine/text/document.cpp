@@ -21,6 +21,10 @@ DefaultNameState DefaultNames{};
 
 void ResetDocument() { Document = DocumentState{}; }
 
+void SetDocumentDescription(RecordHandle block) { Document.DescriptionHandle = block; }
+
+void SetDocumentLanguage(WORD language) { Document.DocumentLanguage = language; }
+
 namespace {
 
 constexpr WORD kStrDefaultLayout = 737;

@@ -316,6 +316,12 @@ void BeginUndoOperation() {
   Undo.Suspended = false;
 }
 
+void SetUndoDepth(int levels) { EditSettings.UndoDepth = levels; }
+
+void StartNewUndoLevel() { Undo.UndoNewLevel = true; }
+
+void ContinueUndoLevel() { Undo.UndoNewLevel = false; }
+
 BYTE UndoLevelFlag(RecordHandle h) {
   LevelText level(h);
   return level ? level.text[0] : 0;

@@ -5,6 +5,7 @@
 
 #include "engine/linerec.h"
 #include "engine/linerec_frames.h"
+#include "engine/selection.h"
 #include "engine/streams.h"
 #include "platform/user.h"
 #include "view/caret.h"
@@ -287,4 +288,74 @@ TEST_F(CaretTest, OnAnEmptyDocumentAClickPutsTheCaretAtTheFirstColumnsCornerWith
   EXPECT_GT(LineFormat.LineCaretHeight, 0) << "the default style's height";
   EXPECT_TRUE(Caret.hidden);
   DestroyWindow(frame);
+}
+
+TEST_F(CaretTest, APositionFromAPointIsTheClicksAndLeavesTheCaretAndTheSelectionAsTheyWere) {
+  ComposeProse();
+  std::vector<Stop> stops = Stops();
+  ASSERT_GT(stops.size(), 100u);
+  HDC dc = CreateCompatibleDC(0);
+  Zoom(dc, kZoomStandard);
+  DeleteDC(dc);
+  const Stop& from = stops[stops.size() / 3];
+  auto start = [&] {
+    SetCaret(from.paragraph, from.offset);
+    LocateCaret();
+    SetSelection({handles[0], 2}, {from.paragraph, from.offset}, {from.paragraph, from.offset});
+  };
+  std::vector<POINT> points{{-50, -50}, {kClientWidth / 2, kClientHeight - 1}, {kClientWidth - 1, 40}, {0, 0}};
+  for (std::size_t i = 0; i < stops.size(); i += 37) {
+    Place(stops[i].paragraph, stops[i].offset);
+    POINT p = CaretClientPoint();
+    points.push_back({p.x + 3, p.y + 2});
+  }
+  int checked = 0;
+  for (POINT p : points) {
+    start();
+    const SelectionState selection = Selection;
+    const CaretPlace caret = Caret;
+    const int height = LineFormat.LineCaretHeight, drop = LineFormat.LineCaretDrop;
+    TextPosition at = PositionAtPoint(p);
+    EXPECT_EQ(Selection.CaretParagraph, selection.CaretParagraph);
+    EXPECT_EQ(Selection.CaretOffset, selection.CaretOffset);
+    for (auto [now, was] : {std::pair{Selection.SelectionStart, selection.SelectionStart},
+                            std::pair{Selection.SelectionEnd, selection.SelectionEnd},
+                            std::pair{Selection.SelectionMovingEnd, selection.SelectionMovingEnd}}) {
+      EXPECT_EQ(now.paragraph, was.paragraph);
+      EXPECT_EQ(now.offset, was.offset);
+    }
+    EXPECT_EQ(Caret.page, caret.page);
+    EXPECT_EQ(Caret.line, caret.line);
+    EXPECT_EQ(Caret.rect, caret.rect);
+    EXPECT_EQ(Caret.x, caret.x);
+    EXPECT_EQ(Caret.y, caret.y);
+    EXPECT_EQ(Caret.rememberedX, caret.rememberedX);
+    EXPECT_EQ(LineFormat.LineCaretHeight, height) << "no caret metrics measured";
+    EXPECT_EQ(LineFormat.LineCaretDrop, drop);
+    // The click at the point puts the caret there.
+    SetCaretFromPoint(p);
+    EXPECT_EQ(at.paragraph, Selection.CaretParagraph) << p.x << "," << p.y;
+    EXPECT_EQ(at.offset, Selection.CaretOffset) << p.x << "," << p.y;
+    ++checked;
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(checked, 10);
+  CollapseSelectionOnCaret();
+}
+
+TEST_F(CaretTest, OnAnEmptyDocumentAPositionFromAPointIsNoneAndTheCaretStays) {
+  Layout({{1440, 5760}, {6480, 10800}});
+  Text({});
+  ASSERT_GE(FormatToPage(1, false, false), 0);
+  HDC dc = CreateCompatibleDC(0);
+  Zoom(dc, kZoomStandard);
+  DeleteDC(dc);
+  const CaretPlace caret = Caret;
+  TextPosition at = PositionAtPoint(PageToClient(8000, 9000));
+  EXPECT_EQ(at.paragraph, kNoRecord);
+  EXPECT_EQ(at.offset, 0);
+  EXPECT_EQ(Caret.x, caret.x);
+  EXPECT_EQ(Caret.y, caret.y);
+  EXPECT_EQ(Caret.line, caret.line);
+  EXPECT_EQ(Caret.hidden, caret.hidden);
 }

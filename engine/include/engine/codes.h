@@ -44,6 +44,12 @@ struct CodeScanState {
 };
 extern CodeScanState CodeScan;
 void ResetCodeScan();
+// The values a scan of a selection's formatting compares against: none
+// found yet (spacing 0, no face, size and colour -1).
+void ClearScannedFormat();
+// The values differ across the selection: spacing -4, a face that names
+// none (255), size and colour -2.
+void MarkScannedFormatMixed();
 
 WORD BracketCodeLength(const BYTE* text, WORD at, WORD length);
 WORD CodeLength(const BYTE* text, WORD at, WORD length);

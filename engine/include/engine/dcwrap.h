@@ -18,6 +18,13 @@ struct DeviceContextState {
 };
 extern DeviceContextState DeviceContexts;
 void ResetDeviceContexts();
+// The layout view's DC (0: none).
+void SetLayoutViewDC(HDC hdc);
+// A print job on hdc: the printing DC and the formatting device (as an
+// information context of the printer) until it ends; then neither, and
+// the formatting device is opened again when next wanted.
+void BeginPrintingOn(HDC hdc);
+void EndPrinting();
 
 // State-changing wrappers: the formatting device's result is returned
 // when the call was made on both.

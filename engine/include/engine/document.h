@@ -299,6 +299,10 @@ extern DocumentState Document;
 // The settings as a new document has them; the lists must have been freed
 // (FreeDocumentRecords).
 void ResetDocument();
+// The document's description block (a paragraph record of its own) and
+// the language its spelling is checked in, as the dialogs set them.
+void SetDocumentDescription(RecordHandle block);
+void SetDocumentLanguage(WORD language);
 
 // Default names, loaded from the string table at start-up.
 struct DefaultNameState {

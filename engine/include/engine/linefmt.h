@@ -122,6 +122,10 @@ int OffsetXInLine(const LineRecord* line, WORD offset);
 int LineXToOffset(const LineRecord* line, int x, WORD* offset);
 int LineStartX(const LineRecord* line, WORD* offset);
 int LineEndX(const LineRecord* line, WORD* offset);
+// The same measures leaving the caret metrics as they are: the x of an
+// offset, and the caret stop nearest x.
+int MeasureOffsetX(const LineRecord* line, WORD offset);
+WORD NearestCaretStop(const LineRecord* line, int x);
 // A stretch of a line's shown text in one character state, between codes
 // and tabs (hidden trailing spaces left out): what a painter draws with one
 // call.

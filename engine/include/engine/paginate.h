@@ -4,6 +4,7 @@
 
 #include "engine/records.h"
 #include "engine/shown.h"
+#include "engine/story.h"
 #include "platform/memory.h"
 
 // The end of page k + 1, where page k + 2 starts.
@@ -94,14 +95,8 @@ PageRecord* PageEntry(WORD index);
 void UseMainTextContext();
 
 // The formatting context made the main text's for a scope, and given back.
-struct MainTextContext {
+struct MainTextContext : StoryScope {
   MainTextContext();
-  ~MainTextContext();
-  MainTextContext(const MainTextContext&) = delete;
-  MainTextContext& operator=(const MainTextContext&) = delete;
-  RecordHandle* stream;
-  HLOCAL* list;
-  HLOCAL* description;
 };
 
 int FormatToPage(WORD page, bool placeCaret, bool rebuild);

@@ -40,3 +40,24 @@ extern ShownState Shown;
 inline bool LayoutViewShown() { return (Shown.ViewMode & kViewModeLayout) != 0; }
 inline bool DraftViewShown() { return (Shown.ViewMode & kViewModeDraft) != 0; }
 void ResetShown();
+
+// What the views change of it. The layout view shown (the draft view
+// left): no page is laid out yet.
+inline void ShowLayoutView() {
+  Shown.ViewMode = WORD((Shown.ViewMode & ~kViewModeDraft) | kViewModeLayout);
+  Shown.DraftViewActive = false;
+  Shown.ShownPage = 0;
+}
+// The draft view shown (the layout view left).
+inline void ShowDraftView() {
+  Shown.ViewMode = WORD((Shown.ViewMode & ~kViewModeLayout) | kViewModeDraft);
+  Shown.DraftViewActive = true;
+}
+// A special state of the layout view (frame placement, help, a picture
+// edited in place) entered or left.
+inline void SetViewModeFlag(WORD flag, bool on) {
+  Shown.ViewMode = WORD(on ? Shown.ViewMode | flag : Shown.ViewMode & ~flag);
+}
+inline void SetDisplayOptions(WORD options) { Shown.DisplayOptions = options; }
+// The view mode as one word (start-up's layout view).
+inline void SetViewMode(WORD mode) { Shown.ViewMode = mode; }

@@ -83,6 +83,8 @@ HLOCAL InsertFlowRectAfter(HLOCAL rect, short left, short top, short right, shor
 HLOCAL RemoveFlowRect(HLOCAL* list, HLOCAL rect);
 int BuildFootnoteAreaRect(HLOCAL* area, HLOCAL description, bool withCarriedFootnotes, WORD* footnoteCeiling);
 void FreeFlowRects(HLOCAL* list);
+// The shown page's chains freed: its rectangles and its footnote area.
+void FreePageChains();
 HLOCAL FindFlowRectBelow(HLOCAL reference, HLOCAL start);
 // Frees the lines placed in a rectangle.
 void FreeFrameLines(HLOCAL rect);

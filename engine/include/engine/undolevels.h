@@ -63,11 +63,18 @@ extern UndoState Undo;
 // The depth the option word DefOptions1 asks for: its bits 0x01..0x10 are
 // 0..4 levels.
 int UndoDepthFromOptions(WORD defOptions1);
+// The levels kept from now on (EditSettings.UndoDepth; 0: undo is off).
+void SetUndoDepth(int levels);
 // What UndoRecorder and WalkUndoParagraphs are bound to.
 void RecordIntoUndoLevels(WORD kind, RecordHandle p, WORD from, RecordHandle p2, WORD to, WORD count);
 BOOL WalkUndoLevels(ParagraphVisitor visit, LPARAM arg);
 // A new user operation begins: its first record starts a new level.
 void BeginUndoOperation();
+// Within an operation: the next record starts a new level (a key that
+// moves the caret ends a typing run), or joins the level open (a paste
+// that finishes what a cut began).
+void StartNewUndoLevel();
+void ContinueUndoLevel();
 
 BOOL StoreUndoRecord(WORD kind, RecordHandle object, WORD value1, RecordHandle object2, WORD value2,
                      WORD count);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/records.h"
+#include "engine/streams.h"
 #include "platform/gdi.h"
 #include "platform/memory.h"
 #include "platform/types.h"
@@ -24,6 +25,9 @@ RecordHandle FindLineAtY(HLOCAL rect, int y);
 // The nearest rectangle of the edited list and the nearest caret stop in
 // it (page twips, y down).
 PageHit HitTestPage(int y, int x);
+// The caret position a click at a client point would give (SetCaretFromPoint),
+// writing neither the caret nor the selection: a drop target.
+TextPosition PositionAtPoint(POINT client);
 // A click: the caret and the caret position go where the hit test puts
 // them, and the goal x follows. 1.
 int SetCaretFromPoint(POINT client);
