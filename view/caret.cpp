@@ -425,7 +425,7 @@ void UpdateTextCaret() {
   if (!View.CaretShown) ShowTextCaret();
 }
 
-void InstallViewHooks() {
+void InstallCaretHooks() {
   PageView.placeCaret = UpdateTextCaret;
   PageView.hideCaret = HideTextCaret;
   PageView.update = [] {

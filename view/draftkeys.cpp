@@ -19,6 +19,7 @@
 #include "view/draft.h"
 #include "view/drafttext.h"
 #include "view/input.h"
+#include "view/typingstop.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ int HandleDraftKeyDown(WORD key, int repeat, bool checkMouse) {
   if (!handled) return 0;
   if ((key == VK_OEM_PERIOD || key == VK_OEM_COMMA) && (!ctrl || alt)) return 0;
   if (checkMouse && KeyHeld(VK_LBUTTON)) return 0;
-  FlushTypingQueue();
+  FlushTyping();
   if (key >= VK_F1 && key < VK_F1 + 16) {
     if (LayoutInput.applyStyleKey) LayoutInput.applyStyleKey(key - VK_F1 + 1);
     return 0;
@@ -203,7 +204,7 @@ int HandleDraftKeyDown(WORD key, int repeat, bool checkMouse) {
       }
     }
     if (selection) Undo.UndoNewLevel = true;
-    DeleteForward(1);
+    DeleteAtCaret(1);
     if (selection) Undo.UndoNewLevel = true;
     PlaceDraftCaret(false);
     ShowDraftCaret();
@@ -389,7 +390,7 @@ TextPosition Anchor{kNoRecord, 0};
 
 void ButtonDown(WPARAM keys, int x, int y) {
   Undo.UndoNewLevel = true;
-  FlushTypingQueue();
+  FlushTyping();
   SetCapture(Draft.Window);
   Draft.Dragging = true;
   if (Selection.CaretParagraph == kNoRecord || !DraftRows()) return;

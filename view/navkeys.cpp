@@ -34,6 +34,7 @@
 #include "view/mapping.h"
 #include "view/scroll.h"
 #include "view/select.h"
+#include "view/typingstop.h"
 #include "view/viewstate.h"
 
 namespace {
@@ -496,7 +497,7 @@ void HandleLayoutNavigationKey(WORD key, LPARAM lParam, bool ctrl) {
       Selection.SelectionEnd = end;
       Selection.SelectionMovingEnd = moving;
     }
-    DeleteForward(0);
+    DeleteAtCaret(0);
     if (selection) {
       Undo.UndoNewLevel = true;
       // A refused deletion shows its selection again.

@@ -56,7 +56,9 @@ TEST_F(Utf8Import, UTF8IsToldWhereverItsFirstSequenceStands) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Import(c.bytes, kTextPcSet), c.paragraphs);
     EXPECT_EQ(MessageCount, c.told ? 1 : 0);
-    if (c.told) EXPECT_EQ(LastMessage.helpContext, 1018);
+    if (c.told) {
+      EXPECT_EQ(LastMessage.helpContext, 1018);
+    }
     EXPECT_FALSE(TextImportRunning());
   }
 }

@@ -94,7 +94,9 @@ TEST(CommandTable, EveryRowIsFoundByItsIdAndTheFirstRowWins) {
   for (const CommandEntry& row : table.first(table.size() - 1)) {
     const CommandEntry* found = FindCommand(row.id);
     ASSERT_TRUE(found) << row.id;
-    if (ids.insert(row.id).second) EXPECT_EQ(found, &row) << row.id;
+    if (ids.insert(row.id).second) {
+      EXPECT_EQ(found, &row) << row.id;
+    }
     else EXPECT_NE(found, &row) << row.id;
     EXPECT_EQ(row.dialogTemplate != 0, row.kind != CommandKind::Handler) << row.id;
   }

@@ -465,7 +465,9 @@ TEST_F(PrintedPage, ProseIsSetByTheFontsOwnAdvancesOnTheLayoutAndOnPaper) {
               EXPECT_GT(advances.Rounded(with, em), measure) << "the next word fits: " << with;
               bool exactFits = advances.Exact(with, em) <= measure;
               otherBreaks += exactFits;
-              if (exactFits) EXPECT_LE(measure - advances.Exact(with, em), 0.5 * double(with.size())) << with;
+              if (exactFits) {
+                EXPECT_LE(measure - advances.Exact(with, em), 0.5 * double(with.size())) << with;
+              }
             }
           }
           EXPECT_LE(width, measure);
@@ -545,10 +547,10 @@ TEST_F(PrintedPage, APictureOnAPrinterThatDoesNotBandGoesToThePageAsItsLibraryDr
     Pump();
     LoadWholeBody();
     snapshot = false;
-    PrintJobHost.jobEnded = [](HDC) {
+    AtPrintJobEnd([] {
       for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next)
         if (Rec<FrameRecord>(h)->flags & kFramePicture) snapshot = Rec<FrameRecord>(h)->snapshot != 0;
-    };
+    });
     PrintSettings.options = kPrintAllPages;
     ASSERT_EQ(Command(kCmdPrintDocument), 1);
     EXPECT_EQ(snapshot, !pdf);

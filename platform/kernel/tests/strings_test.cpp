@@ -19,7 +19,9 @@ TEST(AnsiClasses, LettersAreAsciiAndTheUpperHalfExceptTimesAndDivide) {
     SCOPED_TRACE(c);
     EXPECT_EQ(bool(IsCharAlpha(ch)), InLetterClass(c));
     EXPECT_EQ(bool(IsCharAlphaNumeric(ch)), InLetterClass(c) || (c >= '0' && c <= '9'));
-    if (InLetterClass(c)) EXPECT_NE(bool(IsCharUpper(ch)), bool(IsCharLower(ch)));
+    if (InLetterClass(c)) {
+      EXPECT_NE(bool(IsCharUpper(ch)), bool(IsCharLower(ch)));
+    }
     else EXPECT_FALSE(IsCharUpper(ch) || IsCharLower(ch));
   }
   EXPECT_TRUE(IsCharUpper('\xDE'));  // capital thorn

@@ -1329,7 +1329,9 @@ TEST_F(Printing, AFaceOfBothScreenAndPrinterKeepsItsHintedWidthsOnTheScreen) {
     int widths[0x7F - 0x20];
     ASSERT_TRUE(GetCharWidth(dc, 0x20, 0x7E, widths));
     for (int b = 0x20; b < 0x7F; ++b) {
-      if (onPrinter) EXPECT_NEAR(widths[b - 0x20], font.Advance(b, 50), 0.5) << "byte " << b;
+      if (onPrinter) {
+        EXPECT_NEAR(widths[b - 0x20], font.Advance(b, 50), 0.5) << "byte " << b;
+      }
       else EXPECT_EQ(widths[b - 0x20], font.Hinted(b, 50)) << "byte " << b;
     }
     m[onPrinter] = widths['m' - 0x20];
