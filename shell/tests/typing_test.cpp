@@ -18,6 +18,7 @@
 #include "engine/typing.h"
 #include "program_fixture.h"
 #include "shell/editroute.h"
+#include "shell/hooktables.h"
 #include "view/input.h"
 #include "view/mapping.h"
 #include "view/viewstate.h"
@@ -38,6 +39,7 @@ std::string PngPath(const std::string& name) {
 class Typing : public Program {
  protected:
   void TearDown() override {
+    ::Typing.OvertypeMode = false;
     ReleaseTickCountForTesting();
     Program::TearDown();
   }
@@ -237,6 +239,88 @@ TEST_F(Typing, KeysTypedWhileTheBodyStillLoadsBecomeText) {
   // through itself.
   Type("zq");
   EXPECT_NE(TextOf(DocumentText.MainTextHead).find("zq"), std::string::npos);
+  DocumentText.DocumentModified = 0;
+}
+
+// Started, the program has filled every slot of every hook table; a slot
+// left empty is named.
+TEST_F(Typing, EveryHookSlotIsFilledOnceTheProgramHasStarted) {
+  ASSERT_TRUE(Start(""));
+  Pump();
+  EXPECT_EQ(EmptyHookSlots(), std::vector<std::string>{});
+  auto showCaret = TypingHooks.showCaret;
+  TypingHooks.showCaret = nullptr;
+  EXPECT_EQ(EmptyHookSlots(), std::vector<std::string>{"TypingHooks.showCaret"});
+  TypingHooks.showCaret = showCaret;
+}
+
+// In overtype mode Enter goes to the start of the next line where a
+// paragraph follows, the text as it was; in the last paragraph it splits.
+TEST_F(Typing, EnterInOvertypeModeMovesToTheNextLineOrSplitsTheLastParagraph) {
+  ASSERT_TRUE(Start(""));
+  Pump();
+  SetFocus(Frame.Window);
+  Type("abc\rdef");
+  RecordHandle first = DocumentText.MainTextHead, second = NextParagraph(first);
+  ASSERT_NE(second, kNoRecord);
+  CtrlKey(VK_HOME);
+  Tap(VK_RIGHT);
+  Pump();
+  ASSERT_EQ(Selection.CaretParagraph, first);
+  ASSERT_EQ(Selection.CaretOffset, 1);
+  Tap(VK_INSERT);
+  Pump();
+  ASSERT_TRUE(::Typing.OvertypeMode);
+  Tap(VK_RETURN);
+  Pump();
+  EXPECT_EQ(Selection.CaretParagraph, second);
+  EXPECT_EQ(Selection.CaretOffset, 0);
+  EXPECT_EQ(TextOf(first), "abc");
+  EXPECT_EQ(TextOf(second), "def");
+  // The keys after it type over the next line's start.
+  Type("x");
+  EXPECT_EQ(TextOf(second), "xef");
+  Tap(VK_RETURN);
+  Pump();
+  ASSERT_NE(NextParagraph(second), kNoRecord);
+  EXPECT_EQ(TextOf(second), "x");
+  EXPECT_EQ(TextOf(NextParagraph(second)), "ef");
+  DocumentText.DocumentModified = 0;
+}
+
+// What a typed key means is the frame window's: Ctrl+hyphen and Ctrl+Space
+// type an optional hyphen and a hard space, Ctrl+Backspace deletes the
+// word before, other control characters and keys while the left button is
+// down type nothing.
+TEST_F(Typing, ControlKeysAndKeysWhileTheButtonIsDownTypeWhatTheyMean) {
+  ASSERT_TRUE(Start(""));
+  Pump();
+  SetFocus(Frame.Window);
+  Type("one two");
+  InputKey(VK_CONTROL, TRUE);
+  Pump();
+  SendMessage(Frame.Window, WM_CHAR, '-', 1);
+  Tap(VK_SPACE);
+  InputKey(VK_CONTROL, FALSE);
+  Pump();
+  FinishPendingEdits();
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), "one two\x17\xa0");
+  for (WPARAM c : {1, 27, 31}) SendMessage(Frame.Window, WM_CHAR, c, 1);
+  Pump();
+  FinishPendingEdits();
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), "one two\x17\xa0");
+  Type(" three");
+  CtrlKey(VK_BACK);
+  Pump();
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), "one two\x17\xa0 ");
+  // A key while the button is held down over the page types nothing.
+  MouseTo(1440, 1440);
+  Button(true);
+  SendMessage(Frame.Window, WM_CHAR, 'b', 1);
+  Button(false);
+  Pump();
+  FinishPendingEdits();
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead).find('b'), std::string::npos);
   DocumentText.DocumentModified = 0;
 }
 
