@@ -229,6 +229,7 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KILLFOCUS:
       if (View.CaretExists) DestroyTextCaret();
       DraftFocusLost();
+      ShowMouseAfterTyping();
       return 0;
     case WM_SETCURSOR:
       if (Frame.WaitLevel > 0) {

@@ -324,4 +324,33 @@ TEST_F(Typing, ControlKeysAndKeysWhileTheButtonIsDownTypeWhatTheyMean) {
   DocumentText.DocumentModified = 0;
 }
 
+// Typing hides the pointer over the frame window; moving the mouse or the
+// focus going elsewhere shows it again, and a press while it is hidden
+// still reaches the page.
+TEST_F(Typing, TypingHidesThePointerUntilTheMouseMovesOrTheFocusGoes) {
+  ASSERT_TRUE(Start(""));
+  Pump();
+  SetFocus(Frame.Window);
+  MouseTo(3000, 3000);
+  Type("ab");
+  EXPECT_TRUE(Frame.PointerHiddenForTyping);
+  EXPECT_EQ(GetCapture(), Frame.Window);
+  MouseTo(3100, 3000);
+  EXPECT_FALSE(Frame.PointerHiddenForTyping);
+  EXPECT_NE(GetCapture(), Frame.Window);
+  Type("c");
+  ASSERT_TRUE(Frame.PointerHiddenForTyping);
+  Click(1440, 1440);
+  EXPECT_FALSE(Frame.PointerHiddenForTyping);
+  EXPECT_EQ(Selection.CaretOffset, 0) << "the press placed the caret";
+  Type("x");
+  EXPECT_TRUE(Frame.PointerHiddenForTyping);
+  SetFocus(0);
+  Pump();
+  EXPECT_FALSE(Frame.PointerHiddenForTyping);
+  EXPECT_NE(GetCapture(), Frame.Window);
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), "xabc");
+  DocumentText.DocumentModified = 0;
+}
+
 }  // namespace
