@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/codes.h"
 #include "engine/document.h"
 #include "engine/pageframes.h"
+#include "engine/paginate.h"
 #include "engine/tfp.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
@@ -350,6 +352,55 @@ TEST_F(Typing, TypingHidesThePointerUntilTheMouseMovesOrTheFocusGoes) {
   EXPECT_FALSE(Frame.PointerHiddenForTyping);
   EXPECT_NE(GetCapture(), Frame.Window);
   EXPECT_EQ(TextOf(DocumentText.MainTextHead), "xabc");
+  DocumentText.DocumentModified = 0;
+}
+
+// What typing stops at is the frame window's to tell: a Backspace that
+// meets a page break asks, No keeps it and Yes deletes it; a paragraph at
+// its limit takes no more keys, and each key refused says so.
+TEST_F(Typing, APageBreakInTheWayOfBackspaceIsAskedAboutAndAFullParagraphIsTold) {
+  ASSERT_TRUE(Start(""));
+  Pump();
+  SetFocus(Frame.Window);
+  Type("ab");
+  FinishPendingEdits();
+  RecordHandle p = DocumentText.MainTextHead;
+  const std::string pageBreak = {char(kFieldCode), 'p', 0, 0, 0};
+  const std::string more = pageBreak + "cd";
+  ASSERT_TRUE(InsertText(p, 2, reinterpret_cast<const BYTE*>(more.data()), WORD(more.size()), 0, false, false, false));
+  CountDocumentBytes(DocumentText.MainTextHead);
+  ASSERT_GE(ShowCaretPage(1), 0);
+  Pump();
+  CtrlKey(VK_END);
+  Pump();
+  ASSERT_EQ(Selection.CaretOffset, 9);
+  boxes.clear();
+  MessageAnswer = kIdNo;
+  Type("\b\b\b");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(Shown("page break")) << boxes.front();
+  EXPECT_EQ(TextOf(p), "ab" + pageBreak);
+  MessageAnswer = kIdYes;
+  Type("\b");
+  EXPECT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(TextOf(p), "ab");
+  // The paragraph filled to its limit but two bytes.
+  const std::string fill(kMaxParagraphLength - 5, 'a');
+  ASSERT_TRUE(InsertText(p, 2, reinterpret_cast<const BYTE*>(fill.data()), WORD(fill.size()), 0, false, false, false));
+  CountDocumentBytes(DocumentText.MainTextHead);
+  ASSERT_GE(ShowCaretPage(1), 0);
+  Pump();
+  CtrlKey(VK_HOME);
+  Pump();
+  boxes.clear();
+  MessageAnswer = kIdOk;
+  Type("bcdef");
+  FinishPendingEdits();
+  // Two keys fit, three are refused.
+  EXPECT_EQ(ParagraphLength(p), kMaxParagraphLength);
+  EXPECT_EQ(boxes.size(), 3u);
+  EXPECT_TRUE(Shown("Maximum paragraph size")) << (boxes.empty() ? "" : boxes.front());
+  EXPECT_EQ(TextOf(p).substr(0, 4), "bcab");
   DocumentText.DocumentModified = 0;
 }
 
