@@ -52,7 +52,7 @@ void TypeIntoTheWindow(benchmark::State& state, std::size_t bytes) {
   Rec<PageLayout>(view.layout)->rightDescription = NewPageDescription(15840, 12240, 1440, 1440, 1440, 1440);
   Document.LayoutList = view.layout;
   view.OpenWindow();
-  InstallViewHooks();
+  InstallCaretHooks();
   WORD page = 150;
   if (bytes > bench_prose::kDocumentBytes) {
     FormatToPage(kComposeToEnd, false, true);

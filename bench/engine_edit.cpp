@@ -16,7 +16,7 @@
 #include "engine/changes.h"
 #include "engine/closing.h"
 #include "engine/document.h"
-#include "engine/install.h"
+#include "engine/hooks.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"

@@ -25,7 +25,7 @@ struct FramedView : bench_prose::ProseLayoutWindow {
   bool Open(int frames) {
     if (!OpenDocument()) return false;
     OpenWindow();
-    InstallViewHooks();
+    InstallCaretHooks();
     InstallFrameInputHooks();
     FormatToPage(100, false, true);
     SetZoom(kZoomStandard);

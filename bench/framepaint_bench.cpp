@@ -64,6 +64,7 @@ struct Scroll {
     std::vector<char> bytes = Bitmap(640, 480);
     std::ofstream(dir / "root" / "PICS" / "PIC.BMP", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
     InitPictureObjects();
+    InstallFramePictureHooks();
     DocumentText.MainTextHead = prose.head;
     DocumentText.CurrentStream = &DocumentText.MainTextHead;
     HLOCAL layout = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(PageLayout));

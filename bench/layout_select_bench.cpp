@@ -30,7 +30,7 @@ struct SelectingView : bench_prose::ProseLayoutWindow {
   bool Open() {
     if (!OpenDocument()) return false;
     OpenWindow();
-    InstallViewHooks();
+    InstallCaretHooks();
     InstallSelectionHooks();
     FormatToPage(100, false, true);
     SetZoom(kZoomStandard);

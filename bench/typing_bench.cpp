@@ -98,7 +98,7 @@ void TypeKeys(benchmark::State& state, std::size_t bytes, WORD page, bool echo) 
     return;
   }
   ReflowHooks = ReflowViewHooks{};
-  if (echo) ReflowHooks.fastEcho = [](WORD, int, int) { return true; };
+  if (echo) ReflowHooks.fastEcho = [](WORD, int) { return true; };
   std::vector<double> first, complete;
   const DWORD placed = Reflow.LinesPlaced, composed = Reflow.Recompositions;
   const WORD shown = Shown.ShownPage;

@@ -140,10 +140,9 @@ void DeleteFrameTemporaryFiles(const FrameRecord& frame) {
 
 }  // namespace
 
-void RegisterOwnTemporaryFile(const char* name) {
-  FreeFrameFilesHook = &DeleteFrameTemporaryFiles;
-  OwnTemporaries().insert(Upper(name));
-}
+void InstallFrameFileHooks() { FreeFrameFilesHook = &DeleteFrameTemporaryFiles; }
+
+void RegisterOwnTemporaryFile(const char* name) { OwnTemporaries().insert(Upper(name)); }
 
 bool IsOwnTemporaryFile(const char* name) { return name[0] && OwnTemporaries().count(Upper(name)) > 0; }
 

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "engine/codes.h"
+#include "engine/framelists.h"
 #include "engine/paginate.h"
 #include "engine/reflow.h"
 #include "engine/selection.h"
@@ -19,7 +21,9 @@
 #include "engine/textdrop.h"
 #include "engine/undolevels.h"
 #include "engine/undoreplay.h"
+#include "platform/display.h"
 #include "platform/queue.h"
+#include "platform/resource.h"
 #include "platform/user.h"
 #include "platform/window.h"
 #include "shell/document.h"
@@ -30,10 +34,15 @@
 #include "view/caret.h"
 #include "view/fastecho.h"
 #include "view/draft.h"
+#include "view/framedrag.h"
+#include "view/framepointer.h"
 #include "view/input.h"
+#include "view/mapping.h"
+#include "view/modes.h"
 #include "view/navkeys.h"
 #include "view/paintline.h"
 #include "view/select.h"
+#include "view/typingstop.h"
 #include "view/viewstate.h"
 
 namespace {
@@ -79,6 +88,53 @@ void ShowCaretAfterTyping() {
   UpdateTextCaret();
 }
 
+constexpr WORD kBackspace = 8;
+constexpr WORD kEnter = 13;
+constexpr WORD kEscape = 27;
+constexpr WORD kCtrlBackspace = 127;
+
+bool KeyDown(int key) { return GetKeyState(key) < 0; }
+
+// Enter with one frame selected goes into it, as a double-click on its
+// top-left corner does.
+void EnterSelectedFrame() {
+  if ((PageFrame.SelectedFrameCount & kSelectedCountMask) != 1 || !LayoutViewShown()) return;
+  HLOCAL frame = FindSelectedFrame(nullptr);
+  if (!frame) return;
+  const FrameRecord& f = *Rec<FrameRecord>(frame);
+  EditPickedFrame(frame, PageToClient(f.left, f.top));
+}
+
+// Escape in frame placement: the mode ends, the arrow comes back.
+void EndFramePlacement() {
+  SetDisplayMode(kViewModeLayout);
+  SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW)));
+}
+
+// Overtyped Enter: Down, then Home, sent to the frame window as the keys
+// would be (in the draft view Home only when Down moved the caret); the
+// next undo record starts a level only if it did before.
+void MoveToNextLineStart() {
+  bool newLevel = Undo.UndoNewLevel;
+  TextPosition before{Selection.CaretParagraph, Selection.CaretOffset};
+  SendMessage(Frame.Window, WM_KEYDOWN, VK_DOWN, 1);
+  bool moved = Selection.CaretParagraph != before.paragraph || Selection.CaretOffset != before.offset;
+  Undo.UndoNewLevel = newLevel;
+  if (moved || LayoutViewShown()) SendMessage(Frame.Window, WM_KEYDOWN, VK_HOME, 1);
+  Undo.UndoNewLevel = newLevel;
+}
+
+// The mouse given back to the pane under the pointer: a press the frame
+// took while it held the capture, in the child's coordinates.
+bool ForwardClickToChild(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
+  POINT at{short(LOWORD(LPARAM_LONG(lParam))), short(HIWORD(LPARAM_LONG(lParam)))};
+  HWND child = ChildWindowFromPoint(frame, at);
+  if (!child || child == frame) return false;
+  MapWindowPoints(frame, child, &at, 1);
+  SendMessage(child, message, wParam, MAKELONG(WORD(at.x), WORD(at.y)));
+  return true;
+}
+
 // Ctrl+right button in the layout view: the selection moved (Shift:
 // copied) to the point, undone in one step. A point inside the selection
 // moves nothing and the selection stays.
@@ -103,17 +159,12 @@ bool MoveSelectionToPoint(POINT client, bool copy) {
 }  // namespace
 
 void InstallEditingRoutes() {
-  InstallPaintHooks();
-  InstallSelectionHooks();
-  InstallNavigationHooks();
-  InstallDraftHooks();
   std::copy(std::begin(Settings.DraftColours), std::end(Settings.DraftColours), Draft.Colours);
   // No hyphenation helper is connected in this program: its hooks stay
   // empty.
   DraftLife.stopReflowTimer = &StopReflowTimer;
   DraftLife.startReflowTimer = &StartReflowTimer;
   BodyLoadEnded = &BodyLoaded;
-  BindLayoutReflow();
   TypingHooks.postTypingFlush = &PostTypingFlush;
   TypingHooks.removeTypingFlush = &RemoveTypingFlush;
   TypingHooks.showCaret = &ShowCaretAfterTyping;
@@ -123,6 +174,8 @@ void InstallEditingRoutes() {
   // The lines placed again invalidated their own areas.
   ReflowHooks.linesReplaced = &ShowCaretAfterTyping;
   ReflowHooks.fastEcho = &FastEcho;
+  // Frames selected as frames: pending layout work waits for the text.
+  ReflowHooks.frameSelected = &FramePointerActive;
   // Keys, clicks and view changes see the page complete.
   LayoutInput.flushReflow = &FinishPendingEdits;
   LayoutInput.reflowTypedLine = &ReflowFromTypedLine;
@@ -141,16 +194,85 @@ bool RouteLayoutKey(WPARAM key, LPARAM lParam) {
 
 void RouteTypedCharacter(WPARAM character, LPARAM lParam) {
   WORD repeat = LOWORD(LPARAM_LONG(lParam));
-  HandleTypedChar(WORD(character), repeat ? repeat : 1);
+  WORD c = WORD(character);
+  if (KeyDown(VK_LBUTTON)) return;
+  bool framesSelected = FramePointerActive();
+  if (framesSelected && c != kEscape && c != kEnter) return;
+  if (Shown.ViewMode & kViewModeFramePlacement) {
+    if (c == kEscape) EndFramePlacement();
+    return;
+  }
+  bool ctrl = KeyDown(VK_CONTROL);
+  if (ctrl && c == '-') c = kOptionalHyphen;
+  if (ctrl && c == ' ') c = kHardSpace;
+  if (c == kEnter || c == kLineBreak) {
+    if (framesSelected) {
+      EnterSelectedFrame();
+      return;
+    }
+    if (Typing.OvertypeMode && !ctrl && c == kEnter && NextParagraph(Selection.CaretParagraph) != kNoRecord) {
+      MoveToNextLineStart();
+      return;
+    }
+  }
+  if (c == kEscape) {
+    if (LayoutViewShown())
+      EscapeToMainText();
+    else if (Selection.SelectionStart.paragraph != Selection.SelectionEnd.paragraph ||
+             Selection.SelectionStart.offset != Selection.SelectionEnd.offset)
+      ClearDraftSelection();
+    return;
+  }
+  if (!TypesText(c)) return;
+  HideMouseWhileTyping();
+  if (c == kCtrlBackspace && (ctrl || KeyDown(VK_BACK))) {
+    DeleteWordBackwards();
+  } else {
+    HandleTypedChar(c, repeat ? repeat : 1);
+  }
+  TellTypingStop();
+}
+
+void ApplyTypedKeys() {
+  ApplyTypingQueue();
+  TellTypingStop();
+}
+
+void HideMouseWhileTyping() {
+  if (Frame.PointerHiddenForTyping || !Frame.Window) return;
+  POINT at{};
+  RECT frame{};
+  GetCursorPos(&at);
+  GetWindowRect(Frame.Window, &frame);
+  if (at.x < frame.left || at.x >= frame.right || at.y < frame.top || at.y >= frame.bottom) return;
+  SetCapture(Frame.Window);
+  ShowCursor(FALSE);
+  Frame.PointerHiddenForTyping = true;
+}
+
+bool ShowMouseAfterTyping() {
+  if (!Frame.PointerHiddenForTyping) return false;
+  Frame.PointerHiddenForTyping = false;
+  ReleaseCapture();
+  ShowCursor(TRUE);
+  return true;
+}
+
+bool PointerBackForMessage(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
+  bool mouse = message >= WM_MOUSEFIRST && message <= WM_MOUSELAST;
+  if (!mouse && message != WM_INITMENU && message != WM_SYSCOMMAND) return false;
+  ShowMouseAfterTyping();
+  return message == WM_LBUTTONDOWN && ForwardClickToChild(frame, message, wParam, lParam);
 }
 
 void FinishPendingEdits() {
-  FlushTypingQueue();
+  FlushTyping();
   FlushReflow();
 }
 
 LONG CmdToggleInsertMode(HINSTANCE, HWND, WORD, LPARAM, LONG) {
   ToggleOvertype();
+  TellTypingStop();
   // "Ins" or "Typ" on the status line, or at the icon bar's foot when the
   // status line is hidden.
   StatusPanes.Overtype = Typing.OvertypeMode;

@@ -128,6 +128,7 @@ void CloseFrameWindow() {
 }
 
 void BeginWait() {
+  ShowMouseAfterTyping();
   if (Frame.WaitLevel == 0xFFFF) return;
   if (Frame.WaitLevel++ == 0) {
     ShowCursor(TRUE);
@@ -302,6 +303,7 @@ LRESULT FocusMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KILLFOCUS:
       if (View.CaretExists) DestroyTextCaret();
       DraftFocusLost();
+      ShowMouseAfterTyping();
       return 0;
     default: break;
   }
@@ -348,7 +350,7 @@ LRESULT InputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT DeferredWorkMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case AM_TYPING_FLUSH:
-      if (FrameEditable()) ApplyTypingQueue();
+      if (FrameEditable()) ApplyTypedKeys();
       return 0;
     case AM_REFLOW_STEP:
       if (FrameEditable()) ReflowStep();
@@ -464,6 +466,9 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   // A picture edited in place sees every message of the frame first.
   if ((::Shown.ViewMode & kViewModePictureEdit) && View.LayoutWindow)
     PassPictureMessage(hwnd, View.LayoutWindow, WORD(message), WORD(wParam), lParam);
+  // The pointer hidden for typing comes back first; a press goes to the
+  // pane under it.
+  if (Frame.PointerHiddenForTyping && PointerBackForMessage(hwnd, message, wParam, lParam)) return 0;
   // Help mode and F1 first: in help mode a command asks for its help
   // instead of running.
   LRESULT helpResult = 0;

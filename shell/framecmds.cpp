@@ -38,18 +38,6 @@ void InstallFrameCommands() {
   char defaults[kFrameDefaultsBytes];
   GetProfileString(kProgramSection, "FrDefs", "", defaults, sizeof defaults);
   if (defaults[0]) ParseFrameDefaults(defaults);
-  InstallFrameInputHooks();
-  // Typed characters do nothing to frames selected as frames.
-  TypingHooks.frameSelected = [] { return FramePointerActive(); };
-  // Enter with one frame selected goes into it, as a double-click on its
-  // top-left corner does.
-  TypingHooks.enterSelectedFrame = [] {
-    if ((PageFrame.SelectedFrameCount & kSelectedCountMask) != 1 || !LayoutViewShown()) return;
-    HLOCAL frame = FindSelectedFrame(nullptr);
-    if (!frame) return;
-    const FrameRecord& f = *Rec<FrameRecord>(frame);
-    EditPickedFrame(frame, PageToClient(f.left, f.top));
-  };
   LayoutInput.pushArgument = [](short value) { PushArgInt(value); };
   if (HMENU menu = Frame.Window ? GetMenu(Frame.Window) : HMENU(0)) AddPictureMenuItems(menu);
 }

@@ -261,8 +261,6 @@ BOOL HostPanes(HWND frame) {
   }
   if (HWND list = PaneWindow(kChildStylesList)) StylesBox.ListProc = SetWindowProc(list, &StylesListProc);
   StylesBox.Shown = (Settings.DefOptions & kDefOptionsStylesBox) != 0;
-  // A style's function key in the text applies it.
-  LayoutInput.applyStyleKey = [](int functionKey) { ApplyChosenStyle(true, WORD(functionKey + 111)); };
   return CreateStatusPanes(frame, Startup.Instance, Startup.SymbolFont);
 }
 

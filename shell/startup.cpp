@@ -5,6 +5,8 @@
 #include "shell/startup.h"
 #include "shell/dialogruler.h"
 #include "shell/helplink.h"
+#include "shell/hooks.h"
+#include "shell/hooktables.h"
 #include "shell/printcmds.h"
 
 #include <cstdio>
@@ -16,7 +18,6 @@
 #include "docfile/docfile.h"
 #include "engine/errors.h"
 #include "engine/formatdev.h"
-#include "engine/install.h"
 #include "engine/pools.h"
 #include "docfile/save.h"
 #include "engine/streams.h"
@@ -242,9 +243,6 @@ bool SetUpFrameWindow() {
   // The symbol and icon faces are the program's own, beside it.
   AddSymbolFace();
   AddProgramFace(kIconFaceFile);
-  InstallDialogRuler();
-  RulerHelpRequest = [](WORD context) { RequestHelp(context, true, kHelpShowContext); };
-  LayoutInput.requestHelp = [] { RequestHelp(kPageHelpContext, true, kHelpShowContext); };
   Startup.SymbolFont = CreateSymbolFont(kStrSymbolFace);
   Startup.SideFont = CreateSymbolFont(kStrSideFace);
   // Layout mode: the draft view comes with its own window.
@@ -258,13 +256,8 @@ bool SetUpFrameWindow() {
   RegisterClipboardFormats();
   if (!(CommandLine.Switches & kSwitchNoLogo)) DrawStartupLogo(Frame.Window, Startup.ScreenFontSizeClass);
   if (!CreateChildWindows(Frame.Window)) return false;
-  InstallFormatHost();
-  InstallViewHooks();
-  InstallEditingRoutes();
-  InstallFrameCommands();
-  InstallBackupBeforeSave();
+  InstallProgramHooks();
   if (!HostPanes(Frame.Window)) return false;
-  InstallPrintCommands();
   LayoutPanes();
   ShowPanes();
   return true;
@@ -272,14 +265,6 @@ bool SetUpFrameWindow() {
 
 bool StartInstance(int showCommand) {
   if (!LoadHookLibrary(Startup.Instance)) return false;
-  InstallEngineHooks();
-#ifndef NDEBUG
-  // A slot left empty is a fault of the build, found before anything runs.
-  if (const char* slot = EmptyEngineHook()) {
-    std::fprintf(stderr, "velmora: the engine's hook %s is empty\n", slot);
-    return false;
-  }
-#endif
   LoadFixedStrings();
   ReadProfileSettings();
   ReadIntlSettings();
@@ -302,6 +287,9 @@ bool StartInstance(int showCommand) {
   Startup.Accelerators = LoadAccelerators(Startup.Instance, MAKEINTRESOURCE(kAcceleratorsFrame));
   InitRecordPools();
   StartReflowTimer();
+  // Every table filled: an empty slot is found here, not at a key that
+  // does nothing.
+  CheckHookTables();
   Startup.StartingUp = false;
 
   if (CommandLine.RefusedName[0]) {

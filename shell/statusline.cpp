@@ -303,7 +303,6 @@ BOOL CreateStatusPanes(HWND frame, HINSTANCE instance, HFONT symbolFont) {
   MoveStatusPanes();
   // The caret's line and column indicator writes to it.
   View.StatusBar = StatusPanes.StatusLine;
-  View.CaretPanesHook = FollowCaretInPanes;
   ShowWindow(StatusPanes.StatusLine, StatusShown() ? SW_SHOWNA : SW_HIDE);
   for (HWND h : {StatusPanes.PageNumber, StatusPanes.NextArrow, StatusPanes.PreviousArrow, StatusPanes.StyleName}) ShowWindow(h, SW_SHOWNA);
   return TRUE;

@@ -448,7 +448,7 @@ void UpdateTextCaret() {
   if (!View.CaretShown) ShowTextCaret();
 }
 
-void InstallViewHooks() {
+void InstallCaretHooks() {
   PageView.placeCaret = UpdateTextCaret;
   PageView.hideCaret = HideTextCaret;
   PageView.update = [] {

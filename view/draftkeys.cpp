@@ -20,6 +20,7 @@
 #include "view/draft.h"
 #include "view/drafttext.h"
 #include "view/input.h"
+#include "view/typingstop.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ void DeleteKey(bool ctrl) {
     }
   }
   if (selection) StartNewUndoLevel();
-  DeleteForward(1);
+  DeleteAtCaret(1);
   if (selection) StartNewUndoLevel();
   PlaceDraftCaret(false);
   ShowDraftCaret();
@@ -423,7 +424,7 @@ int HandleDraftKeyDown(WORD key, int repeat, bool checkMouse) {
   if (group == DraftKeyGroup::None) return 0;
   if ((key == VK_OEM_PERIOD || key == VK_OEM_COMMA) && (!ctrl || alt)) return 0;
   if (checkMouse && KeyHeld(VK_LBUTTON)) return 0;
-  FlushTypingQueue();
+  FlushTyping();
   switch (group) {
     case DraftKeyGroup::StyleKey: StyleKey(key); return 0;
     case DraftKeyGroup::Hyphen: HyphenKey(ctrl, repeat); return 0;
@@ -502,7 +503,7 @@ TextPosition Anchor{kNoRecord, 0};
 
 void ButtonDown(WPARAM keys, int x, int y) {
   StartNewUndoLevel();
-  FlushTypingQueue();
+  FlushTyping();
   SetCapture(Draft.Window);
   Draft.Dragging = true;
   if (Selection.CaretParagraph == kNoRecord || !DraftRows()) return;

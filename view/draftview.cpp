@@ -441,5 +441,4 @@ void InstallDraftHooks() {
   ViewHooks.noteDraftTextChange = &NoteDraftTextChange;
   ViewHooks.refreshDraftView = &RefreshDraftView;
   TypingHooks.applyDraftTyping = &ApplyDraftTyping;
-  TypingHooks.escapeDraftSelection = &ClearDraftSelection;
 }

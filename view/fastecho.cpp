@@ -57,7 +57,7 @@ bool LineBeforeKeeps(const LineRecord& line, RecordHandle paragraph, WORD typedA
 
 }  // namespace
 
-bool FastEcho(WORD firstCharacter, int count, int) {
+bool FastEcho(WORD firstCharacter, int count) {
   if (!View.LayoutWindow || firstCharacter < 32 || count <= 0 || Typing.OvertypeMode) return false;
   if (DocumentText.CurrentStream != &DocumentText.MainTextHead || FlowRects.CurrentTfpList != &FlowRects.PageTfpList)
     return false;

@@ -356,12 +356,14 @@ int DrawFramePicture(HLOCAL frame, HDC hdc) {
   bool snapshot = !(F(frame).pictureState & kPictureOpen) &&
                   !(PictureHost.Printing && (HasPictureCapability(frame, 4) || !(PrintJob.flags & kJobBanding)));
   if (snapshot && BlitCachedSnapshot(frame, hdc, area)) return 1;
-  if (PictureHost.beginWait) PictureHost.beginWait();
+  // On the screen the hourglass shows while the library draws.
+  bool wait = !PictureHost.Printing && PictureWait.beginWait && PictureWait.endWait;
+  if (wait) PictureWait.beginWait();
   int ok = ActivatePicture(frame, kSourceStream);
   if (ok && !(snapshot && PaintPictureSnapshot(frame, hdc, true))) ok = PaintPicture(frame, hdc, hdc, true);
   // A failed picture lets go of its library at once.
   if (!ok || !KeepsActive(F(frame))) ReleasePicture(frame);
-  if (PictureHost.endWait) PictureHost.endWait();
+  if (wait) PictureWait.endWait();
   return ok;
 }
 

@@ -55,7 +55,6 @@ void PausePictureEditForSave(bool resume) {
 // The selected frame's picture opened in place; false (the view stays in
 // layout mode) when its library cannot edit it.
 bool EnterPictureEdit() {
-  PictureEditPauseHook = &PausePictureEditForSave;
   HLOCAL frame = FindSelectedFrame(nullptr);
   if (!frame || !BeginPictureEdit(frame, MainWindow(), View.LayoutWindow, GetViewDC())) return false;
   // Its handles in their editing form.
@@ -141,6 +140,8 @@ void EnterDraft() {
 }
 
 }  // namespace
+
+void InstallModeHooks() { PictureEditPauseHook = &PausePictureEditForSave; }
 
 void SetDisplayMode(WORD mode) {
   if (mode == kViewModeHelp) {

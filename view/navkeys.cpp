@@ -37,6 +37,7 @@
 #include "view/mapping.h"
 #include "view/scroll.h"
 #include "view/select.h"
+#include "view/typingstop.h"
 #include "view/viewstate.h"
 
 namespace {
@@ -477,7 +478,7 @@ void HandleLayoutNavigationKey(WORD key, LPARAM lParam, bool ctrl) {
       ClearSelectionHighlight(false);
       SetSelection(start, end, moving);
     }
-    DeleteForward(0);
+    DeleteAtCaret(0);
     if (selection) {
       StartNewUndoLevel();
       // A refused deletion shows its selection again.

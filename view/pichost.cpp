@@ -29,6 +29,7 @@
 #include "view/pichost.h"
 
 PictureHostState PictureHost;
+PictureWaitHooks PictureWait;
 
 namespace {
 
@@ -123,7 +124,6 @@ void InitPictureObjects() {
                              : (mode[0] == 'Y' || mode[0] == 'y') ? kSnapshotSideFiles
                                                                   : kSnapshotTemporary;
   BuildObjectRegistry();
-  InstallFramePictureHooks();
 }
 
 void ExitPictureObjects() {
@@ -482,7 +482,7 @@ void RemoveFailedPictures() {
 }
 
 int InsertPictureFile(HLOCAL frame, const char* source, const char* type, bool embed) {
-  if (PictureHost.beginWait) PictureHost.beginWait();
+  if (PictureWait.beginWait) PictureWait.beginWait();
   ForgetPictureFailure(frame);
   if (F(frame).flags & kFramePicture) {
     ReleasePicture(frame);
@@ -526,7 +526,7 @@ int InsertPictureFile(HLOCAL frame, const char* source, const char* type, bool e
     F(frame).pictureData = GlobalAlloc(GMEM_MOVEABLE, 0);
     ok = ActivatePicture(frame, kSourceStream);
   }
-  if (PictureHost.endWait) PictureHost.endWait();
+  if (PictureWait.endWait) PictureWait.endWait();
   if (!ok) {
     ReleaseFrameContents(frame);
     FormatTextFrame(frame);

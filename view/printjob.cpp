@@ -626,7 +626,6 @@ void EndPrintJob(int scrollY, int scrollX) {
   if (PrintJob.cancelDialog && PrintJobHost.closeCancelDialog) PrintJobHost.closeCancelDialog(PrintJob.cancelDialog);
   PrintJob.cancelDialog = 0;
   WORD shown = SavedView.shownPage;
-  if (PrintJobHost.jobEnded) PrintJobHost.jobEnded(dc);
   FreeFontCache();
   UninstallPrinter();
   DeleteDC(dc);

@@ -15,7 +15,7 @@
 #include "docfile/bodytext.h"
 #include "docfile/docfile.h"
 #include "engine/document.h"
-#include "engine/install.h"
+#include "engine/hooks.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"

@@ -15,7 +15,7 @@
 #include "docfile/docfile.h"
 #include "docfile/textimport.h"
 #include "engine/document.h"
-#include "engine/install.h"
+#include "engine/hooks.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
 #include "platform/dospath.h"

@@ -18,7 +18,7 @@
 #include "engine/colbalance.h"
 #include "engine/ddelinks.h"
 #include "engine/document.h"
-#include "engine/install.h"
+#include "engine/hooks.h"
 #include "engine/linerec.h"
 #include "engine/pageflow.h"
 #include "engine/pageframes.h"

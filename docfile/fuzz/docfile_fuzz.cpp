@@ -17,7 +17,7 @@
 #include "platform/strings.h"
 #include "engine/ddelinks.h"
 #include "engine/document.h"
-#include "engine/install.h"
+#include "engine/hooks.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"

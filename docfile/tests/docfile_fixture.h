@@ -10,6 +10,7 @@
 #include "docfile/closing.h"
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
+#include "docfile/hooks.h"
 #include "engine/ddelinks.h"
 #include "engine/shown.h"
 #include "engine_fixture.h"
@@ -24,6 +25,7 @@ class DocTest : public EditorTest {
     DocumentFile.DocumentName[0] = 0;
     // The page tables these documents hold were composed for the screen.
     Shown.DisplayOptions = kDisplayForScreen;
+    InstallDocfileHooks();
   }
   void TearDown() override {
     FreeOpenDocument();

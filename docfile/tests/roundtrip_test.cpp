@@ -7,6 +7,7 @@
 #include "docfile/pictures.h"
 #include "docfile/save.h"
 #include "docfile_fixture.h"
+#include "engine/changes.h"
 #include "engine/codes.h"
 #include "engine/ddelinks.h"
 #include "engine/document.h"
@@ -192,6 +193,10 @@ TEST_F(RoundTrip, ADraftViewEditDropsThePageTableFromTheFileALayoutViewEditKeeps
   };
   BuildFull();
   ASSERT_TRUE(SaveAs("PAGES.VLM"));
+  // No layout view here to recompose its pages after the edit: the
+  // layout reflow is left out, as the layout view keeps the table in step.
+  ViewHooks.recordLayoutChange = nullptr;
+  ViewHooks.applyLayoutChange = nullptr;
   for (Case c : {Case{kViewModeLayout, true}, Case{kViewModeDraft, false}}) {
     ASSERT_TRUE(Open(Dos("PAGES.VLM")));
     ASSERT_TRUE(Pagination.PageTableValid);

@@ -515,13 +515,13 @@ void ApplyLayoutChange(int) {
   Reflow.Mode = kFlowIdle;
 }
 
-void ReflowAfterTyping(WORD firstCharacter, int count, int widthChange, bool reformat) {
+void ReflowAfterTyping(WORD firstCharacter, int count, bool reformat) {
   Reflow.Mode = kFlowTyping;
   // The typing reflow takes over from a queued step: the flow under way
   // is widened to the typed text and goes on from the earlier line.
   CancelQueuedStep();
   if (!reformat && firstCharacter >= 32 && ReflowHooks.fastEcho &&
-      ReflowHooks.fastEcho(firstCharacter, count, widthChange)) {
+      ReflowHooks.fastEcho(firstCharacter, count)) {
     ++Reflow.EchoCount;
     Reflow.ReflowFlags |= kReflowEchoPending;
     Reflow.EchoCountdown = kEchoTicks;

@@ -1,7 +1,8 @@
-// The typing queue: keys collected from the frame window's character
-// messages and applied at once or on AM_TYPING_FLUSH, straight into the
-// caret paragraph with their own undo records and no change notices; the
-// views then update through their typing paths.
+// The typing queue: characters the frame window hands on, applied at once
+// or on AM_TYPING_FLUSH, straight into the caret paragraph with their own
+// undo records and no change notices; the views then update through their
+// typing paths. What the keys meet that the user must hear of or decide is
+// left as a stop for the frame window or the view to tell.
 #include "engine/typing.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include "engine/streams.h"
 #include "engine/undolevels.h"
 #include "engine/wordmoves.h"
-#include "services/messages.h"
 
 TypingState Typing{};
 TypingViewHooks TypingHooks{};
@@ -32,10 +32,6 @@ namespace {
 
 constexpr WORD kBackspace = 8;
 constexpr WORD kEnter = 13;
-constexpr WORD kEscape = 27;
-constexpr WORD kCtrlBackspace = 127;
-constexpr WORD kVkHome = 0x24;
-constexpr WORD kVkDown = 0x28;
 
 bool HasSelection() {
   return Selection.SelectionStart.paragraph != Selection.SelectionEnd.paragraph ||
@@ -48,10 +44,6 @@ void CollapseSelection() {
 }
 
 bool IsImmediate(WORD c) { return c == ' ' || c == kBackspace || c == kEnter || c == kTab || c == kLineBreak; }
-
-int Width(const BYTE* text, WORD n) {
-  return LayoutViewShown() && TypingHooks.textWidth ? TypingHooks.textWidth(text, n) : 0;
-}
 
 // A paragraph's text locked for one look.
 struct Locked {
@@ -83,7 +75,7 @@ void LowerDocumentLength(DWORD n) {
 }
 
 // Inserts every queued key at the caret: one resize, one undo record.
-WORD InsertTypedText(const TypedKey* keys, int count, int* widthChange) {
+WORD InsertTypedText(const TypedKey* keys, int count) {
   Typing.OvertypeReplaced = 0;
   Typing.OvertypeShownLength = 0;
   std::vector<BYTE> bytes;
@@ -93,17 +85,13 @@ WORD InsertTypedText(const TypedKey* keys, int count, int* widthChange) {
   WORD at = Selection.CaretOffset;
   if (DWORD(ParagraphLength(p)) + bytes.size() > kMaxParagraphLength) {
     DocumentText.EditFlags &= WORD(~kEditMultiStep);
-    ShowResMessage(App.FrameWindow, kMsgParagraphTooLong, kMbIconStop, 1120);
+    Typing.Stop = kTypingParagraphFull;
     return 0;
   }
   WORD n = WORD(bytes.size());
   if (!InsertText(p, at, bytes.data(), n, kKindText, false, false, true)) return 0;
   DocumentText.DocumentLength += n;
   Selection.CaretOffset = WORD(at + n);
-  if (LayoutViewShown()) {
-    if (TypingHooks.refreshCaretX) TypingHooks.refreshCaretX(-int(n));
-    *widthChange += Width(bytes.data(), n);
-  }
   return n;
 }
 
@@ -191,7 +179,6 @@ WORD SplitAtCaret(bool* failed) {
 
 struct Applied {
   int count = 0;
-  int widthChange = 0;
   bool reformat = false;
 };
 
@@ -203,7 +190,7 @@ Applied ApplyQueuedKeys() {
   if (length > 0) Selection.CaretOffset = std::min<WORD>(Selection.CaretOffset, WORD(length - 1));
   const TypedKey& first = Typing.TypingQueue[0];
   if (first.character == kBackspace) {
-    result.count = BackspaceChars(first.repeat, &result.widthChange, &result.reformat);
+    result.count = BackspaceChars(first.repeat, &result.reformat);
   } else if (first.character == kEnter) {
     bool failed = false;
     for (WORD i = 0; i < first.repeat && !failed; ++i) {
@@ -221,10 +208,9 @@ Applied ApplyQueuedKeys() {
     if (Typing.OvertypeMode) {
       for (int i = 0; i < Typing.TypingQueueEnd; ++i)
         for (WORD r = 0; r < Typing.TypingQueue[i].repeat; ++r)
-          result.count += OvertypeChar(BYTE(Typing.TypingQueue[i].character), &result.widthChange,
-                                       &result.reformat);
+          result.count += OvertypeChar(BYTE(Typing.TypingQueue[i].character), &result.reformat);
     } else {
-      result.count = InsertTypedText(Typing.TypingQueue, Typing.TypingQueueEnd, &result.widthChange);
+      result.count = InsertTypedText(Typing.TypingQueue, Typing.TypingQueueEnd);
     }
     for (int i = 0; i < Typing.TypingQueueEnd; ++i) {
       WORD c = Typing.TypingQueue[i].character;
@@ -270,7 +256,7 @@ int BackspaceAtParagraphStart(RecordHandle p) {
   return 1;
 }
 
-int BackspaceChars(int count, int* widthChange, bool* reformat) {
+int BackspaceChars(int count, bool* reformat) {
   int done = 0;
   for (int i = 0; i < count; ++i) {
     RecordHandle p = Selection.CaretParagraph;
@@ -320,16 +306,14 @@ int BackspaceChars(int count, int* widthChange, bool* reformat) {
       }
       break;
     }
-    if (pageBreak && ShowResMessage(App.FrameWindow, kMsgPageBreakInDeletion, kMbYesNo | kMbIconQuestion,
-                                         1095) != kIdYes)
+    // A page break goes only when the user confirmed it.
+    if (pageBreak && !Typing.PageBreakConfirmed) {
+      Typing.Stop = kTypingPageBreak;
+      Typing.BackspacesLeft = WORD(count - i);
       break;
-    if (plain && LayoutViewShown()) {
-      if (TypingHooks.refreshCaretX) TypingHooks.refreshCaretX(0);
-      Locked t(p);
-      if (t.record) *widthChange -= Width(t.text + position, 1);
-    } else {
-      *reformat = true;
     }
+    Typing.PageBreakConfirmed = false;
+    if (!plain || !LayoutViewShown()) *reformat = true;
     WORD before = ParagraphLength(p);
     DeleteText(p, position, WORD(position + elementLength), kKindText, true, true, true);
     WORD removed = WORD(before - ParagraphLength(p));
@@ -338,10 +322,11 @@ int BackspaceChars(int count, int* widthChange, bool* reformat) {
     Selection.CaretOffset = position;
     ++done;
   }
+  Typing.PageBreakConfirmed = false;
   return done;
 }
 
-int OvertypeChar(BYTE character, int* widthChange, bool* reformat) {
+int OvertypeChar(BYTE character, bool* reformat) {
   Typing.OvertypeReplaced = 1;
   RecordHandle p = Selection.CaretParagraph;
   WORD caret = Selection.CaretOffset;
@@ -359,7 +344,7 @@ int OvertypeChar(BYTE character, int* widthChange, bool* reformat) {
   if (atEnd) {
     // Nothing to replace at the paragraph's end: the key is inserted.
     TypedKey key{character, 1};
-    return InsertTypedText(&key, 1, widthChange) ? 1 : 0;
+    return InsertTypedText(&key, 1) ? 1 : 0;
   }
   if (item > caret) {
     WORD length = 1;
@@ -393,7 +378,6 @@ int OvertypeChar(BYTE character, int* widthChange, bool* reformat) {
     }
     Typing.OvertypeReplaced = BYTE(std::min<WORD>(itemLength, 255));
     old = b;
-    if (itemLength == 1 && LayoutViewShown()) *widthChange -= Width(t.text + item, 1);
   }
   if (itemLength == 1) {
     if (old == ' ' || old == kTab || old == kLineBreak) *reformat = true;
@@ -416,7 +400,6 @@ int OvertypeChar(BYTE character, int* widthChange, bool* reformat) {
   }
   DocumentText.DocumentModified = 0x0101;
   DocumentText.TextChanged = true;
-  if (LayoutViewShown()) *widthChange += Width(&character, 1);
   Selection.CaretOffset = WORD(item + 1);
   return 1;
 }
@@ -450,7 +433,7 @@ int ApplyTypingQueue() {
       // The keys' edits send no change notices: the reflow hears of them here.
       RecordTypedChange(typedParagraph, typedOffset,
                         firstCharacter == kEnter || Selection.CaretParagraph != typedParagraph);
-      ReflowAfterTyping(firstCharacter, applied.count, applied.widthChange, applied.reformat);
+      ReflowAfterTyping(firstCharacter, applied.count, applied.reformat);
     } else if (TypingHooks.applyDraftTyping)
       TypingHooks.applyDraftTyping(firstCharacter, applied.count);
   }
@@ -466,54 +449,12 @@ namespace {
 
 // HandleTypedChar with what it applied: Delete reports the Backspace.
 int TypeChar(WORD c, WORD repeat) {
-  if (TypingHooks.leftButtonDown && TypingHooks.leftButtonDown()) return 0;
-  bool frameSelected = TypingHooks.frameSelected && TypingHooks.frameSelected();
-  if (frameSelected && c != kEscape && c != kEnter) return 0;
-  if (Shown.ViewMode & kViewModeFramePlacement) {
-    if (c == kEscape && TypingHooks.endFramePlacement) TypingHooks.endFramePlacement();
-    return 0;
-  }
-  if (Typing.CtrlDown && c == '-') c = kOptionalHyphen;
-  if (Typing.CtrlDown && c == ' ') c = kHardSpace;
-  if (c == kEnter || c == kLineBreak) {
-    if (frameSelected) {
-      if (TypingHooks.enterSelectedFrame) TypingHooks.enterSelectedFrame();
-      return 0;
-    }
-    if (Typing.OvertypeMode && !Typing.CtrlDown && c == kEnter &&
-        NextParagraph(Selection.CaretParagraph) != kNoRecord) {
-      bool newLevel = Undo.UndoNewLevel;
-      if (TypingHooks.sendNavigationKey &&
-          (TypingHooks.sendNavigationKey(kVkDown) || LayoutViewShown())) {
-        Undo.UndoNewLevel = newLevel;
-        TypingHooks.sendNavigationKey(kVkHome);
-      }
-      Undo.UndoNewLevel = newLevel;
-      return 0;
-    }
-  }
-  if (c == kEscape) {
-    if (LayoutViewShown()) {
-      EscapeToMainText();
-    } else if (HasSelection() && TypingHooks.escapeDraftSelection) {
-      TypingHooks.escapeDraftSelection();
-    }
-    return 0;
-  }
-  if (c < 32 && c != kBackspace && c != kTab && c != kEnter && c != kLineBreak &&
-      c != kOptionalHyphen)
-    return 0;
-  if (TypingHooks.hideMouseWhileTyping) TypingHooks.hideMouseWhileTyping();
+  if (!TypesText(c)) return 0;
   DocumentText.DocumentModified |= 0x0001;
   repeat = std::clamp<WORD>(repeat, 1, kMaxTypingRepeat);
   int applied = 0;
   if (Typing.TypingPending && TypingHooks.removeTypingFlush) TypingHooks.removeTypingFlush();
   if (IsImmediate(c) && Typing.TypingQueueEnd > 0) applied += ApplyTypingQueue();
-  if (c == kCtrlBackspace && (Typing.CtrlDown || Typing.BackspaceDown)) {
-    if (Typing.TypingQueueEnd > 0) applied += ApplyTypingQueue();
-    DeleteWordBackwards();
-    return applied;
-  }
   Enqueue(c, repeat);
   // Overtyping applies every key at once: a queued run would replace only
   // its first character.
@@ -525,7 +466,19 @@ int TypeChar(WORD c, WORD repeat) {
 
 }  // namespace
 
+bool TypesText(WORD c) {
+  return c >= 32 || c == kBackspace || c == kTab || c == kEnter || c == kLineBreak || c == kOptionalHyphen;
+}
+
 void HandleTypedChar(WORD character, WORD repeat) { TypeChar(character, repeat); }
+
+TypingStop TakeTypingStop() {
+  auto stop = TypingStop(Typing.Stop);
+  Typing.Stop = kTypingNoStop;
+  return stop;
+}
+
+void ConfirmPageBreakDeletion() { Typing.PageBreakConfirmed = true; }
 
 void ToggleOvertype() {
   FlushTypingQueue();
@@ -572,6 +525,8 @@ int DeleteForward(int endEditArgument) {
 }
 
 void DeleteWordBackwards() {
+  DocumentText.DocumentModified |= 0x0001;
+  FlushTypingQueue();
   if (HasSelection()) {
     TextPosition a = Selection.SelectionStart, b = Selection.SelectionEnd;
     if (a.paragraph == b.paragraph ? a.offset > b.offset : ParagraphPrecedes(b.paragraph, a.paragraph))

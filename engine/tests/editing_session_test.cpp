@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/changes.h"
+#include "engine/hooks.h"
 #include "engine/reflow.h"
 #include "engine/typing.h"
 #include "engine/undolevels.h"
@@ -44,9 +45,9 @@ class EditingSession : public ComposeTest {
     EditSettings.UndoDepth = 4;
     Undo = UndoState{};
     savedHooks = ViewHooks;
-    BindLayoutReflow();
+    InstallEngineHooks();
     ReflowHooks = ReflowViewHooks{};
-    ReflowHooks.fastEcho = [](WORD, int, int) { return echo; };
+    ReflowHooks.fastEcho = [](WORD, int) { return echo; };
     Shown.ViewMode = kViewModeLayout;
     Layout({{1440, 10800}}, 1440, 1440);
   }

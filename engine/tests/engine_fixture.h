@@ -48,7 +48,7 @@ class EngineRoot : public ::testing::Test {
 };
 
 #include "engine/closing.h"
-#include "engine/install.h"
+#include "engine/hooks.h"
 #include "engine/pools.h"
 #include "platform/memory.h"
 #include "services/messages.h"

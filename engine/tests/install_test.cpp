@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/document.h"
-#include "engine/install.h"
+#include "engine/hooks.h"
 #include "engine/linefmt.h"
 
 TEST(EngineHooks, InstallFillsEverySlotAndTheCheckNamesAnEmptyOne) {

@@ -3,6 +3,7 @@
 // stopping at the first unchanged line, the echo of typed characters
 // settled by the timer or the next command, and no step left to run once
 // the document is closed.
+#include "engine/hooks.h"
 #include "engine/reflow.h"
 
 #include "engine/changes.h"
@@ -21,7 +22,7 @@ class ReflowTest : public ComposeTest {
   void SetUp() override {
     ComposeTest::SetUp();
     saved = ViewHooks;
-    BindLayoutReflow();
+    InstallEngineHooks();
     g_posted = g_cancelled = g_recomposed = 0;
     g_echo = true;
     ReflowHooks = ReflowViewHooks{};
@@ -29,7 +30,7 @@ class ReflowTest : public ComposeTest {
     ReflowHooks.cancelReflowStep = [] { ++g_cancelled; };
     ReflowHooks.pageRecomposed = [] { ++g_recomposed; };
     ReflowHooks.linesReplaced = [] { ++g_recomposed; };
-    ReflowHooks.fastEcho = [](WORD, int, int) { return g_echo; };
+    ReflowHooks.fastEcho = [](WORD, int) { return g_echo; };
     Layout({{1440, 10800}});
   }
   void TearDown() override {
@@ -99,9 +100,7 @@ TEST_F(ReflowTest, AnEchoSettlesAfterTwoTicksOrBeforeACommand) {
   FlushReflow();
   EXPECT_EQ(g_recomposed, 2);
   // An optional hyphen is never echoed as a glyph.
-  Typing.CtrlDown = true;
-  HandleTypedChar('-', 1);
-  Typing.CtrlDown = false;
+  HandleTypedChar(kOptionalHyphen, 1);
   FlushTypingQueue();
   EXPECT_EQ(Reflow.EchoCount, 2u);
   EXPECT_EQ(g_recomposed, 3);

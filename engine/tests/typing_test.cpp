@@ -1,5 +1,7 @@
 // The typing queue: when keys are applied, what Backspace, Enter, Delete
-// and overtyping do to the text around codes, and keys that are refused.
+// and overtyping do to the text around codes, and what they stop at. What
+// the keys mean (Ctrl, Escape, frames, overtyped Enter) is the frame
+// window's: shell/tests/typed_keys_test.cpp.
 #include "engine/typing.h"
 
 #include <string>
@@ -15,7 +17,6 @@ namespace {
 
 int g_insertions = 0;
 int g_flushesPosted = 0;
-bool g_buttonDown = false;
 
 class TypingTest : public EditorTest {
  protected:
@@ -24,19 +25,17 @@ class TypingTest : public EditorTest {
     EditSettings.UndoDepth = 4;
     Undo = UndoState{};
     g_insertions = g_flushesPosted = 0;
-    g_buttonDown = false;
+    // The engine's tests have no frame window and no view: stand-ins
+    // count the flushes the frame window is asked for and the runs the
+    // view is handed.
     TypingHooks = TypingViewHooks{};
-    // The width is measured once for every insertion.
-    TypingHooks.textWidth = [](const BYTE*, WORD n) {
-      ++g_insertions;
-      return int(n) * 10;
-    };
     TypingHooks.postTypingFlush = [] { ++g_flushesPosted; };
-    TypingHooks.leftButtonDown = [] { return g_buttonDown; };
+    TypingHooks.applyDraftTyping = [](WORD, int) { ++g_insertions; };
   }
   void TearDown() override {
     TypingHooks = TypingViewHooks{};
     Typing = TypingState{};
+    ResetShown();
     EditorTest::TearDown();
     EditSettings.UndoDepth = 0;
   }
@@ -50,6 +49,8 @@ class TypingTest : public EditorTest {
 TEST_F(TypingTest, LettersWaitForTheFlushOrTheTenthBlanksGoAtOnce) {
   Build({""});
   Caret(0, 0);
+  // The draft view is handed every run applied: once for a run.
+  Shown.ViewMode = kViewModeDraft;
   for (char c : std::string("abcdefghi")) HandleTypedChar(BYTE(c), 1);
   EXPECT_EQ(Texts(), std::vector<std::string>{""});
   EXPECT_EQ(g_flushesPosted, 9);
@@ -63,23 +64,18 @@ TEST_F(TypingTest, LettersWaitForTheFlushOrTheTenthBlanksGoAtOnce) {
   EXPECT_FALSE(Typing.TypingPending);
 }
 
-TEST_F(TypingTest, RepeatsAreCappedAndControlKeysTranslated) {
+TEST_F(TypingTest, RepeatsAreCappedAndControlCharactersAreNoText) {
   Build({""});
   Caret(0, 0);
   HandleTypedChar('a', 12);
   FlushTypingQueue();
   EXPECT_EQ(Texts(), std::vector<std::string>{"aaaaa"});
-  Typing.CtrlDown = true;
-  HandleTypedChar('-', 1);
-  HandleTypedChar(' ', 1);
-  Typing.CtrlDown = false;
+  HandleTypedChar(kOptionalHyphen, 1);
+  HandleTypedChar(kHardSpace, 1);
   FlushTypingQueue();
   EXPECT_EQ(Texts(), std::vector<std::string>{"aaaaa\x17\xa0"});
-  // Other control characters and keys while the button is down do nothing.
-  HandleTypedChar(1, 1);
-  g_buttonDown = true;
-  HandleTypedChar('b', 1);
-  g_buttonDown = false;
+  // Other control characters do nothing.
+  for (WORD c : {1, 27, 31}) HandleTypedChar(c, 1);
   FlushTypingQueue();
   EXPECT_EQ(Texts(), std::vector<std::string>{"aaaaa\x17\xa0"});
 }
@@ -119,35 +115,54 @@ TEST_F(TypingTest, OvertypingADateReplacesTheWholeCodeAndUndoBringsItBack) {
   EXPECT_EQ(Texts(), std::vector<std::string>{"x" + date + "y"});
 }
 
+// A page break goes only once the user confirmed it: a Delete that stops
+// before one puts the caret back, and the stop says why.
 TEST_F(TypingTest, DeleteThatCannotBackspacePutsTheCaretBack) {
-  Build({"abc"});
+  std::string pageBreak = {char(kFieldCode), 'p', 0, 0, 0};
+  Build({"a" + pageBreak + "c"});
   Caret(0, 1);
-  g_buttonDown = true;
   EXPECT_EQ(DeleteForward(1), 0);
   EXPECT_EQ(Selection.CaretOffset, 1);
-  g_buttonDown = false;
+  EXPECT_EQ(TakeTypingStop(), kTypingPageBreak);
+  EXPECT_EQ(TakeTypingStop(), kTypingNoStop);
+  ConfirmPageBreakDeletion();
   EXPECT_EQ(DeleteForward(1), 1);
   EXPECT_EQ(Texts(), std::vector<std::string>{"ac"});
   Caret(0, 2);
   EXPECT_EQ(DeleteForward(1), 0);
+  EXPECT_EQ(TakeTypingStop(), kTypingNoStop);
+}
+
+TEST_F(TypingTest, BackspacesStopBeforeAPageBreakAndGoOnOnceItIsConfirmed) {
+  std::string pageBreak = {char(kFieldCode), 'p', 0, 0, 0};
+  Build({"ab" + pageBreak + "cd"});
+  Caret(0, 9);
+  HandleTypedChar(8, 4);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"ab" + pageBreak});
+  EXPECT_EQ(TakeTypingStop(), kTypingPageBreak);
+  EXPECT_EQ(Typing.BackspacesLeft, 2);
+  ConfirmPageBreakDeletion();
+  HandleTypedChar(8, Typing.BackspacesLeft);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"a"});
+  EXPECT_EQ(TakeTypingStop(), kTypingNoStop);
 }
 
 TEST_F(TypingTest, CtrlBackspaceDeletesTheWordBefore) {
   Build({"one two three"});
   Caret(0, 13);
-  Typing.CtrlDown = true;
-  HandleTypedChar(127, 1);
-  Typing.CtrlDown = false;
+  DeleteWordBackwards();
   EXPECT_EQ(Texts(), std::vector<std::string>{"one two "});
 }
 
+// The keys are dropped and the stop says why; the frame window tells it.
 TEST_F(TypingTest, AParagraphAtItsLimitTakesNoMoreKeys) {
   Build({std::string(kMaxParagraphLength - 3, 'a')});
   Caret(0, 5);
   MessagesSince();
   for (char c : std::string("bcdef")) HandleTypedChar(BYTE(c), 1);
   FlushTypingQueue();
-  EXPECT_EQ(MessagesSince(), 1);
+  EXPECT_EQ(TakeTypingStop(), kTypingParagraphFull);
+  EXPECT_EQ(MessagesSince(), 0);
   EXPECT_EQ(ParagraphLength(Chain()[0]), kMaxParagraphLength - 2);
 }
 
@@ -155,36 +170,14 @@ TEST_F(TypingTest, AParagraphAtItsLimitTakesNoMoreKeys) {
 
 namespace {
 
-std::vector<WORD> g_keysSent;
-bool g_frameSelected = false;
-
-TEST_F(TypingTest, EnterInOvertypeModeMovesDownExceptInTheLastParagraph) {
+// Enter splits in overtype mode as well: that it moves down to the next
+// line instead where a paragraph follows is the frame window's.
+TEST_F(TypingTest, EnterInOvertypeModeSplitsTheParagraph) {
   Build({"abc", "def"});
-  TypingHooks.sendNavigationKey = [](WORD vk) {
-    g_keysSent.push_back(vk);
-    return true;
-  };
-  g_keysSent.clear();
-  Caret(0, 1);
+  Caret(1, 1);
   Typing.OvertypeMode = true;
   HandleTypedChar(13, 1);
-  EXPECT_EQ(g_keysSent, (std::vector<WORD>{0x28, 0x24}));
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"abc", "def"}));
-  Caret(1, 1);
-  HandleTypedChar(13, 1);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"abc", "d", "ef"}));
-}
-
-TEST_F(TypingTest, KeysWhileAFrameIsSelectedAreIgnored) {
-  Build({"abc"});
-  Caret(0, 3);
-  g_frameSelected = true;
-  TypingHooks.frameSelected = [] { return g_frameSelected; };
-  HandleTypedChar('x', 1);
-  HandleTypedChar(8, 1);
-  FlushTypingQueue();
-  EXPECT_EQ(Texts(), std::vector<std::string>{"abc"});
-  g_frameSelected = false;
 }
 
 }  // namespace

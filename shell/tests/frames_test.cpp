@@ -509,6 +509,40 @@ TEST_F(ProgramFrames, AnAnchoredFrameStandsAtItsAnchorAndFollowsTheText) {
   DocumentText.DocumentModified = 0;
 }
 
+// While frames are placed or selected typed keys do nothing to the text:
+// Escape ends the placement, Enter goes into the one frame selected.
+TEST_F(ProgramFrames, KeysTypeNothingWhileFramesArePlacedOrSelected) {
+  StartWithText();
+  const std::string text = "Frames stand beside this text.";
+  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  Pump();
+  SetFocus(Frame.Window);
+  Type("x\b");
+  EXPECT_TRUE(::Shown.ViewMode & kViewModeFramePlacement);
+  Tap(VK_ESCAPE);
+  Pump();
+  EXPECT_FALSE(::Shown.ViewMode & kViewModeFramePlacement);
+  SendMessage(Frame.Window, WM_COMMAND, 409, 0);
+  Pump();
+  DragOnPage(3000, 3000, 6000, 5000);
+  HLOCAL frame = Document.PageFrames;
+  ASSERT_NE(frame, 0);
+  ASSERT_EQ(PageFrame.SelectedFrameCount & kSelectedCountMask, 1);
+  SetFocus(Frame.Window);
+  Type("x\b");
+  FinishPendingEdits();
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), text);
+  EXPECT_EQ(Document.PageFrames, frame);
+  Tap(VK_RETURN);
+  Pump();
+  EXPECT_NE(DocumentText.CurrentStream, &DocumentText.MainTextHead) << "Enter goes into the frame";
+  Type("in");
+  FinishPendingEdits();
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), text);
+  EXPECT_EQ(TextOf(Rec<FrameRecord>(frame)->text).substr(0, 2), "in");
+  DocumentText.DocumentModified = 0;
+}
+
 TEST_F(ProgramFrames, APressOffThePageEndsFramePlacementWithoutAFrame) {
   StartWithText();
   SendMessage(Frame.Window, WM_COMMAND, kCmdAddFrame, 0);

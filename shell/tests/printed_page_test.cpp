@@ -547,10 +547,10 @@ TEST_F(PrintedPage, APictureOnAPrinterThatDoesNotBandGoesToThePageAsItsLibraryDr
     Pump();
     LoadWholeBody();
     snapshot = false;
-    PrintJobHost.jobEnded = [](HDC) {
+    AtPrintJobEnd([] {
       for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next)
         if (Rec<FrameRecord>(h)->flags & kFramePicture) snapshot = Rec<FrameRecord>(h)->snapshot != 0;
-    };
+    });
     PrintSettings.options = kPrintAllPages;
     ASSERT_EQ(Command(kCmdPrintDocument), 1);
     EXPECT_EQ(snapshot, !pdf);

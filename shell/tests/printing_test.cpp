@@ -230,7 +230,7 @@ class Printing : public Program {
     return mounted;
   }
   static inline std::vector<std::string> recorded;
-  static void KeepLog(HDC dc) { recorded = PrintRecordedLog(dc); }
+  static void KeepLog() { recorded = PrintRecordedLog(PrintJob.printerDC); }
   static inline HWND (*openCancel)() = nullptr;
   static inline HWND cancelDialog = 0;
   bool mounted = false;
@@ -386,7 +386,7 @@ TEST_F(Printing, CopiesOrderAndBinsReachThePrinterAsAsked) {
   ASSERT_TRUE(Start(Sample("old3.vlm")));
   Pump();
   LoadWholeBody();
-  PrintJobHost.jobEnded = &KeepLog;
+  AtPrintJobEnd(&KeepLog);
   auto count = [](const std::string& prefix) {
     return std::count_if(recorded.begin(), recorded.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
   };
@@ -721,7 +721,6 @@ TEST_F(Printing, ACancelIsTakenEverySpoolCntLinesInTheMiddleOfABand) {
   ASSERT_TRUE(Start(Sample("old3.vlm")));
   Pump();
   LoadWholeBody();
-  PrintJobHost.jobEnded = &KeepLog;
   PrintCheckInterval = 2;
   static std::size_t atCancel;
   atCancel = 0;
@@ -738,7 +737,10 @@ TEST_F(Printing, ACancelIsTakenEverySpoolCntLinesInTheMiddleOfABand) {
     PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
     return dialog;
   };
-  PrintJobHost.closeCancelDialog = [](HWND dialog) { DestroyWindow(dialog); };
+  PrintJobHost.closeCancelDialog = [](HWND dialog) {
+    KeepLog();
+    DestroyWindow(dialog);
+  };
   PrintSettings.options = kPrintAllPages;
   EXPECT_EQ(Command(kCmdPrintDocument), -2);
   auto begin = std::find_if(recorded.begin(), recorded.end(), [](const std::string& l) { return l.rfind("STARTDOC", 0) == 0; });
@@ -784,7 +786,7 @@ TEST_F(Printing, EachBandTakesTheTextOrTheGraphicsTheDriverAsksFor) {
   ASSERT_TRUE(Start(Sample("full.vlm")));
   Pump();
   LoadWholeBody();
-  PrintJobHost.jobEnded = &KeepLog;
+  AtPrintJobEnd(&KeepLog);
   static std::vector<BANDINFOSTRUCT> asked;
   asked.clear();
   // The first strip is the page's text band, the others its graphics.
@@ -1027,9 +1029,9 @@ TEST_F(Printing, APictureEditedInPlaceIsLeftForTheJobAndEnteredAgain) {
   ASSERT_TRUE(::Shown.ViewMode & kViewModePictureEdit);
   static bool editedWhilePrinting;
   editedWhilePrinting = true;
-  PrintJobHost.jobEnded = [](HDC) {
+  AtPrintJobEnd([] {
     editedWhilePrinting = (::Shown.ViewMode & kViewModePictureEdit) != 0;
-  };
+  });
   EXPECT_EQ(Command(kCmdPrintDocument), 1);
   EXPECT_FALSE(editedWhilePrinting);
   EXPECT_TRUE(::Shown.ViewMode & kViewModePictureEdit);

@@ -24,6 +24,7 @@
 #include "shell/panes.h"
 #include "shell/startup.h"
 #include "view/mapping.h"
+#include "view/printjob.h"
 #include "view/viewstate.h"
 
 class Program : public EngineRoot {
@@ -178,6 +179,19 @@ class Program : public EngineRoot {
     return DefaultBox.MessageAnswer;
   }
   static inline std::vector<std::string> boxes;
+  // look runs at the end of the next print jobs, while the printer's DC is
+  // still up: as the program closes the job's cancel dialog.
+  static void AtPrintJobEnd(void (*look)()) {
+    atJobEnd = look;
+    if (PrintJobHost.closeCancelDialog != &CloseCancelAtJobEnd) programCloseCancel = PrintJobHost.closeCancelDialog;
+    PrintJobHost.closeCancelDialog = &CloseCancelAtJobEnd;
+  }
+  static inline void (*atJobEnd)() = nullptr;
+  static inline void (*programCloseCancel)(HWND) = nullptr;
+  static void CloseCancelAtJobEnd(HWND dialog) {
+    if (atJobEnd) atJobEnd();
+    if (programCloseCancel) programCloseCancel(dialog);
+  }
   MessageBoxProc savedBox = nullptr;
   int exitCode = -1;
 };

@@ -10,7 +10,7 @@
 #include "platform/dospath.h"
 #include "platform/strings.h"
 
-#include "engine/install.h"
+#include "engine/hooks.h"
 #include "platform/menu.h"
 #include "program_fixture.h"
 #include "shell/iconbar.h"

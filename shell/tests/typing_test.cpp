@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/codes.h"
 #include "engine/document.h"
 #include "engine/pageframes.h"
+#include "engine/paginate.h"
 #include "engine/tfp.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
@@ -18,6 +20,7 @@
 #include "engine/typing.h"
 #include "program_fixture.h"
 #include "shell/editroute.h"
+#include "shell/hooktables.h"
 #include "view/input.h"
 #include "view/mapping.h"
 #include "view/viewstate.h"
@@ -38,6 +41,7 @@ std::string PngPath(const std::string& name) {
 class Typing : public Program {
  protected:
   void TearDown() override {
+    ::Typing.OvertypeMode = false;
     ReleaseTickCountForTesting();
     Program::TearDown();
   }
@@ -237,6 +241,166 @@ TEST_F(Typing, KeysTypedWhileTheBodyStillLoadsBecomeText) {
   // through itself.
   Type("zq");
   EXPECT_NE(TextOf(DocumentText.MainTextHead).find("zq"), std::string::npos);
+  DocumentText.DocumentModified = 0;
+}
+
+// Started, the program has filled every slot of every hook table; a slot
+// left empty is named.
+TEST_F(Typing, EveryHookSlotIsFilledOnceTheProgramHasStarted) {
+  ASSERT_TRUE(Start(""));
+  Pump();
+  EXPECT_EQ(EmptyHookSlots(), std::vector<std::string>{});
+  auto showCaret = TypingHooks.showCaret;
+  TypingHooks.showCaret = nullptr;
+  EXPECT_EQ(EmptyHookSlots(), std::vector<std::string>{"TypingHooks.showCaret"});
+  TypingHooks.showCaret = showCaret;
+}
+
+// In overtype mode Enter goes to the start of the next line where a
+// paragraph follows, the text as it was; in the last paragraph it splits.
+TEST_F(Typing, EnterInOvertypeModeMovesToTheNextLineOrSplitsTheLastParagraph) {
+  ASSERT_TRUE(Start(""));
+  Pump();
+  SetFocus(Frame.Window);
+  Type("abc\rdef");
+  RecordHandle first = DocumentText.MainTextHead, second = NextParagraph(first);
+  ASSERT_NE(second, kNoRecord);
+  CtrlKey(VK_HOME);
+  Tap(VK_RIGHT);
+  Pump();
+  ASSERT_EQ(Selection.CaretParagraph, first);
+  ASSERT_EQ(Selection.CaretOffset, 1);
+  Tap(VK_INSERT);
+  Pump();
+  ASSERT_TRUE(::Typing.OvertypeMode);
+  Tap(VK_RETURN);
+  Pump();
+  EXPECT_EQ(Selection.CaretParagraph, second);
+  EXPECT_EQ(Selection.CaretOffset, 0);
+  EXPECT_EQ(TextOf(first), "abc");
+  EXPECT_EQ(TextOf(second), "def");
+  // The keys after it type over the next line's start.
+  Type("x");
+  EXPECT_EQ(TextOf(second), "xef");
+  Tap(VK_RETURN);
+  Pump();
+  ASSERT_NE(NextParagraph(second), kNoRecord);
+  EXPECT_EQ(TextOf(second), "x");
+  EXPECT_EQ(TextOf(NextParagraph(second)), "ef");
+  DocumentText.DocumentModified = 0;
+}
+
+// What a typed key means is the frame window's: Ctrl+hyphen and Ctrl+Space
+// type an optional hyphen and a hard space, Ctrl+Backspace deletes the
+// word before, other control characters and keys while the left button is
+// down type nothing.
+TEST_F(Typing, ControlKeysAndKeysWhileTheButtonIsDownTypeWhatTheyMean) {
+  ASSERT_TRUE(Start(""));
+  Pump();
+  SetFocus(Frame.Window);
+  Type("one two");
+  InputKey(VK_CONTROL, TRUE);
+  Pump();
+  SendMessage(Frame.Window, WM_CHAR, '-', 1);
+  Tap(VK_SPACE);
+  InputKey(VK_CONTROL, FALSE);
+  Pump();
+  FinishPendingEdits();
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), "one two\x17\xa0");
+  for (WPARAM c : {1, 27, 31}) SendMessage(Frame.Window, WM_CHAR, c, 1);
+  Pump();
+  FinishPendingEdits();
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), "one two\x17\xa0");
+  Type(" three");
+  CtrlKey(VK_BACK);
+  Pump();
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), "one two\x17\xa0 ");
+  // A key while the button is held down over the page types nothing.
+  MouseTo(1440, 1440);
+  Button(true);
+  SendMessage(Frame.Window, WM_CHAR, 'b', 1);
+  Button(false);
+  Pump();
+  FinishPendingEdits();
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead).find('b'), std::string::npos);
+  DocumentText.DocumentModified = 0;
+}
+
+// Typing hides the pointer over the frame window; moving the mouse or the
+// focus going elsewhere shows it again, and a press while it is hidden
+// still reaches the page.
+TEST_F(Typing, TypingHidesThePointerUntilTheMouseMovesOrTheFocusGoes) {
+  ASSERT_TRUE(Start(""));
+  Pump();
+  SetFocus(Frame.Window);
+  MouseTo(3000, 3000);
+  Type("ab");
+  EXPECT_TRUE(Frame.PointerHiddenForTyping);
+  EXPECT_EQ(GetCapture(), Frame.Window);
+  MouseTo(3100, 3000);
+  EXPECT_FALSE(Frame.PointerHiddenForTyping);
+  EXPECT_NE(GetCapture(), Frame.Window);
+  Type("c");
+  ASSERT_TRUE(Frame.PointerHiddenForTyping);
+  Click(1440, 1440);
+  EXPECT_FALSE(Frame.PointerHiddenForTyping);
+  EXPECT_EQ(Selection.CaretOffset, 0) << "the press placed the caret";
+  Type("x");
+  EXPECT_TRUE(Frame.PointerHiddenForTyping);
+  SetFocus(0);
+  Pump();
+  EXPECT_FALSE(Frame.PointerHiddenForTyping);
+  EXPECT_NE(GetCapture(), Frame.Window);
+  EXPECT_EQ(TextOf(DocumentText.MainTextHead), "xabc");
+  DocumentText.DocumentModified = 0;
+}
+
+// What typing stops at is the frame window's to tell: a Backspace that
+// meets a page break asks, No keeps it and Yes deletes it; a paragraph at
+// its limit takes no more keys, and each key refused says so.
+TEST_F(Typing, APageBreakInTheWayOfBackspaceIsAskedAboutAndAFullParagraphIsTold) {
+  ASSERT_TRUE(Start(""));
+  Pump();
+  SetFocus(Frame.Window);
+  Type("ab");
+  FinishPendingEdits();
+  RecordHandle p = DocumentText.MainTextHead;
+  const std::string pageBreak = {char(kFieldCode), 'p', 0, 0, 0};
+  const std::string more = pageBreak + "cd";
+  ASSERT_TRUE(InsertText(p, 2, reinterpret_cast<const BYTE*>(more.data()), WORD(more.size()), 0, false, false, false));
+  CountDocumentBytes(DocumentText.MainTextHead);
+  ASSERT_GE(ShowCaretPage(1), 0);
+  Pump();
+  CtrlKey(VK_END);
+  Pump();
+  ASSERT_EQ(Selection.CaretOffset, 9);
+  boxes.clear();
+  DefaultBox.MessageAnswer = kIdNo;
+  Type("\b\b\b");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(Shown("page break")) << boxes.front();
+  EXPECT_EQ(TextOf(p), "ab" + pageBreak);
+  DefaultBox.MessageAnswer = kIdYes;
+  Type("\b");
+  EXPECT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(TextOf(p), "ab");
+  // The paragraph filled to its limit but two bytes.
+  const std::string fill(kMaxParagraphLength - 5, 'a');
+  ASSERT_TRUE(InsertText(p, 2, reinterpret_cast<const BYTE*>(fill.data()), WORD(fill.size()), 0, false, false, false));
+  CountDocumentBytes(DocumentText.MainTextHead);
+  ASSERT_GE(ShowCaretPage(1), 0);
+  Pump();
+  CtrlKey(VK_HOME);
+  Pump();
+  boxes.clear();
+  DefaultBox.MessageAnswer = kIdOk;
+  Type("bcdef");
+  FinishPendingEdits();
+  // Two keys fit, three are refused.
+  EXPECT_EQ(ParagraphLength(p), kMaxParagraphLength);
+  EXPECT_EQ(boxes.size(), 3u);
+  EXPECT_TRUE(Shown("Maximum paragraph size")) << (boxes.empty() ? "" : boxes.front());
+  EXPECT_EQ(TextOf(p).substr(0, 4), "bcab");
   DocumentText.DocumentModified = 0;
 }
 

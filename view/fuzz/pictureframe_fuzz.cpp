@@ -17,7 +17,7 @@
 
 #include "docfile/pictures.h"
 #include "engine/document.h"
-#include "engine/install.h"
+#include "engine/hooks.h"
 #include "engine/pools.h"
 #include "engine/shown.h"
 #include "platform/dospath.h"

@@ -25,6 +25,7 @@
 #include "platform/window.h"
 #include "testsupport/window_pixels.h"
 #include "view/draft.h"
+#include "view/hooks.h"
 
 inline std::string DraftPngPath(const std::string& name) {
   std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "png";
@@ -42,7 +43,7 @@ class DraftWindowTest : public EngineTest {
     Shown.DisplayOptions = kDefaultDisplayOptions;
     Shown.ViewMode = kViewModeDraft;
     Shown.DraftViewActive = true;
-    InstallDraftHooks();
+    InstallViewHooks();
     FixTickCountForTesting(GetTickCount() + 10000);
   }
   void TearDown() override {

@@ -149,7 +149,7 @@ TEST_F(FrameDragTest, AnAnchoredFrameMovedSidewaysStaysThereAndUndoTakesItBack) 
 namespace {
 
 TEST_F(FrameDragTest, AFreedFrameIsNoLongerThePickedOne) {
-  InstallFramePictureHooks();
+  InstallViewHooks();
   HLOCAL frame = PlaceFrame(1, 3000, 3000, 6000, 6000, 0);
   ASSERT_EQ(PickFrameAtPoint(image.dc, At(4000, 4000), false), 1);
   UnlinkPageFrame(frame);

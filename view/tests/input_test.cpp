@@ -92,7 +92,6 @@ class InputTest : public ViewPageTest {
     layout = View.LayoutWindow;
     SetZoom(kZoomStandard);
     UpdateWindow(layout);
-    InstallViewHooks();
     CreateTextCaret(false);
     Pump();
   }

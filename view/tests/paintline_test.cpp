@@ -39,7 +39,7 @@ class LinePaintTest : public ViewPageTest {
  protected:
   void SetUp() override {
     ViewPageTest::SetUp();
-    InstallPaintHooks();
+    InstallViewHooks();
     Shown.DisplayOptions = WORD(Shown.DisplayOptions & ~kDisplayMarginsInColor);
   }
   void TearDown() override {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "docfile/docfile.h"
+#include "docfile/hooks.h"
 #include "docfile/pictures.h"
 #include "engine/colrules.h"
 #include "engine/framelists.h"
@@ -116,6 +117,8 @@ class FramePaintTest : public ViewPageTest {
     WinIni(kPictureTypes);
     ResetPictureHost();
     InitPictureObjects();
+    InstallDocfileHooks();
+    InstallViewHooks();
     Layout({{1440, 10800}});
     Text({"Short."});
     ASSERT_GE(FormatToPage(1, false, false), 0);

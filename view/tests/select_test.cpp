@@ -72,8 +72,6 @@ class SelectTest : public ViewPageTest {
     layout = View.LayoutWindow;
     SetFocus(frame);
     InstallViewHooks();
-    InstallSelectionHooks();
-    InstallNavigationHooks();
     SetZoom(kZoomStandard);
     UpdateWindow(layout);
     CreateTextCaret(false);

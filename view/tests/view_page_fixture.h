@@ -17,6 +17,7 @@
 #include "pageflow_fixture.h"
 #include "view/layoutwnd.h"
 #include "view/mapping.h"
+#include "view/hooks.h"
 #include "view/pagepaint.h"
 #include "platform/user.h"
 #include "platform/window.h"
@@ -68,7 +69,8 @@ class ViewPageTest : public ComposeTest {
     ComposeTest::SetUp();
     ResetView();
     Shown.DisplayOptions = kDefaultDisplayOptions;
-    InstallFormatHost();
+    // The view's hooks as the program installs them.
+    InstallViewHooks();
   }
   void TearDown() override {
     // The hooks a test installed point into a view that is gone.

@@ -36,6 +36,9 @@ int DecodeSideFileNumber(const char* two);
 void RegisterOwnTemporaryFile(const char* name);
 bool DeleteOwnTemporaryFile(const char* name);
 bool IsOwnTemporaryFile(const char* name);
+// A frame freed deletes the temporary files of this instance it names
+// (FreeFrameFilesHook; InstallDocfileHooks).
+void InstallFrameFileHooks();
 
 // Writes or reads length bytes in pieces that never cross a 64 KB
 // boundary of the block; TRUE when every byte went.

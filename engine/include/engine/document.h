@@ -336,7 +336,7 @@ extern void (*FreeFrameFilesHook)(const FrameRecord& frame);
 extern void (*FreeFramePictureHook)(HLOCAL frame);
 // What the document's text asks of the units above it, composition and
 // the frame selection: filled whole by InstallEngineHooks
-// (engine/install.h), no slot left empty.
+// (engine/hooks.h), no slot left empty.
 struct TextComposerHooks {
   // Frees a chain of text rectangles with the lines placed in them: a
   // frame's text areas go with the frame.

@@ -57,7 +57,7 @@ using ParagraphNumberProc = WORD (*)(RecordHandle paragraph, BYTE level);
 extern ParagraphNumberProc ParagraphNumberOf;
 
 // What the formatter asks of composition, the unit above it: filled whole
-// by InstallEngineHooks (engine/install.h), no slot left empty. Asked once
+// by InstallEngineHooks (engine/hooks.h), no slot left empty. Asked once
 // for a notation or a footnote number, never for a character.
 struct FormatComposerHooks {
   // Whether the rectangle being filled takes the tab after a notation: not

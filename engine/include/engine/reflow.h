@@ -81,7 +81,8 @@ extern ReflowState Reflow;
 // runs on what the close freed.
 void ResetReflow();
 
-// What reflow needs of the layout view; null entries do nothing.
+// What reflow needs of the layout view; the program fills every entry
+// (null, as in the engine's own tests, does nothing).
 struct ReflowViewHooks {
   // At most one AM_REFLOW_STEP is queued: the view posts one when asked.
   void (*postReflowStep)();
@@ -91,8 +92,10 @@ struct ReflowViewHooks {
   // Some of its lines were placed again (their areas invalidated through
   // InvalidatePageArea): place the caret.
   void (*linesReplaced)();
-  // Echoes typed characters without formatting: true when it drew them.
-  bool (*fastEcho)(WORD firstCharacter, int count, int widthChange);
+  // Echoes typed characters without placing the lines: true when it drew
+  // them.
+  bool (*fastEcho)(WORD firstCharacter, int count);
+  // Frames rather than text are selected: pending work waits.
   bool (*frameSelected)();
 };
 extern ReflowViewHooks ReflowHooks;
@@ -108,7 +111,7 @@ void ApplyLayoutChange(int argument);
 // offset before the keys; whether paragraphs were split or joined.
 void RecordTypedChange(RecordHandle paragraph, WORD offset, bool paragraphs);
 // After the typing queue applied count keys.
-void ReflowAfterTyping(WORD firstCharacter, int count, int widthChange, bool reformat);
+void ReflowAfterTyping(WORD firstCharacter, int count, bool reformat);
 // The deferred reformat of an echoed line.
 void ReflowFromTypedLine();
 // The layout view's 500 ms timer.

@@ -57,6 +57,9 @@ struct FrameState {
   // wait) and the cursor the first level replaced.
   WORD WaitLevel = 0;
   HCURSOR CursorBeforeWait = 0;
+  // The pointer is hidden while typing, the mouse captured by the frame
+  // (shell/editroute.h).
+  bool PointerHiddenForTyping = false;
   // Help contexts saved by AM_HELP_CONTEXT.
   static constexpr int kHelpContextDepth = 6;
   WORD SavedHelpContexts[kHelpContextDepth] = {};

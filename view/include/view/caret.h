@@ -68,5 +68,5 @@ void PlaceTextCaret(HDC hdc);
 void UpdateTextCaret();
 
 // The engine's hooks for the view: caret placing and hiding, the window's
-// size and origin in twips, page areas drawn again.
-void InstallViewHooks();
+// size and origin in twips, page areas drawn again (InstallViewHooks).
+void InstallCaretHooks();

@@ -10,4 +10,4 @@
 // now (the line wraps or changes its height, a word may move back to the
 // line before, the segment is not left-aligned or justified, italics,
 // overtype).
-bool FastEcho(WORD firstCharacter, int count, int widthChange);
+bool FastEcho(WORD firstCharacter, int count);

@@ -98,13 +98,17 @@ struct PictureHostState {
   std::vector<HLOCAL> PicturesToRemove;
   // While a print job paints (snapshots are per kind of device).
   bool Printing = false;
-  // The hourglass around direct painting (the shell fills it).
+};
+extern PictureHostState PictureHost;
+
+// The frame window's hourglass around a picture's insertion and its
+// painting on the screen (the shell fills it).
+struct PictureWaitHooks {
   void (*beginWait)() = nullptr;
   void (*endWait)() = nullptr;
 };
-extern PictureHostState PictureHost;
-// Start-up: the registry, the snapshot mode, the table cleared; the
-// hooks through which the engine's frame code releases pictures.
+extern PictureWaitHooks PictureWait;
+// Start-up: the registry, the snapshot mode, the table cleared.
 void InitPictureObjects();
 // Shut-down: every library freed without LibExit, the registry freed.
 void ExitPictureObjects();

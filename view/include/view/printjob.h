@@ -92,7 +92,8 @@ extern MergePrintRecord MergePrint;
 
 // What the job needs of the program above the view: the frame window,
 // whether it prints and closes (no cancel dialog then), the cancel and
-// wrong-paper dialogs and the driver's set-up. Null entries do without.
+// wrong-paper dialogs and the driver's set-up. The program fills every
+// entry; null ones (the view's own tests) do without.
 struct PrintJobHostRecord {
   HWND (*frameWindow)() = nullptr;
   bool (*printAndClose)() = nullptr;
@@ -103,9 +104,6 @@ struct PrintJobHostRecord {
   int (*wrongPaper)() = nullptr;
   // Non-zero when the user accepted the driver's settings.
   int (*runDriverSetup)(const char* printer) = nullptr;
-  // Called with the job's DC just before it is deleted (the recording
-  // printer's log is read there).
-  void (*jobEnded)(HDC dc) = nullptr;
 };
 extern PrintJobHostRecord PrintJobHost;
 void ResetPrintJob();

@@ -1,15 +1,24 @@
-// The engine's install function: the records of hooks that its lower units
-// declare, filled with what the units above them do.
-#include "engine/install.h"
+// The engine's install function: its own entries in its hook tables, and
+// the records of hooks its lower units declare, filled with what the units
+// above them do.
+#include "engine/hooks.h"
 
 #include "engine/document.h"
+#include "engine/formatdev.h"
 #include "engine/framelists.h"
 #include "engine/linefmt.h"
 #include "engine/pageflow.h"
 #include "engine/paginate.h"
+#include "engine/reflow.h"
 #include "engine/tfp.h"
+#include "engine/undo.h"
+#include "engine/undolevels.h"
 
 void InstallEngineHooks() {
+  BindLayoutReflow();
+  UndoRecorder = RecordIntoUndoLevels;
+  WalkUndoParagraphs = WalkUndoLevels;
+  ResetFormatDeviceHost();
   TextComposer = {
       .freeFlowRects = &FreeFlowRects,
       .pageTableOutdated = [] { Pagination.PageTableValid = false; },

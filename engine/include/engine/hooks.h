@@ -1,0 +1,16 @@
+// The engine's install function: its own entries in its hook tables and
+// the records of hooks its lower units declare for what they ask of the
+// units above them, filled in one go. The program's start-up calls it
+// (before the layers above fill theirs), and so does everything else that
+// sets up the engine (test fixtures, fuzz targets, benchmarks).
+#pragma once
+
+// The layout reflow as the views' reformatter (ViewHooks), the undo levels
+// as the recorder (UndoRecorder, WalkUndoParagraphs), the formatting
+// device's defaults (FormatHost: the document's printer, a DISPLAY DC),
+// and what the text and the formatter ask of composition (TextComposer,
+// FormatComposer), every slot.
+void InstallEngineHooks();
+// The name of the first slot of TextComposer and FormatComposer that is
+// empty ("TextComposer.freeFlowRects"), null when every slot is filled.
+const char* EmptyEngineHook();
