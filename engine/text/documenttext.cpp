@@ -6,3 +6,5 @@ void EditStream(RecordHandle* stream) { DocumentText.CurrentStream = stream; }
 void EditMainTextStream() { EditStream(&DocumentText.MainTextHead); }
 
 void MarkDocumentModified() { DocumentText.DocumentModified = 1; }
+
+void MarkDocumentSaved() { DocumentText.DocumentModified = 0; }

@@ -12,3 +12,5 @@ void EditMainTextStream();
 // The document changed in a way the text's primitives do not see (a
 // picture, a frame moved, the tab ruler): it asks to be saved.
 void MarkDocumentModified();
+// The document as saved, or as new: closing it asks for no save.
+void MarkDocumentSaved();
