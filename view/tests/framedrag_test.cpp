@@ -10,6 +10,7 @@
 #include "engine/undolevels.h"
 #include "view/framepaint.h"
 #include "view_page_fixture.h"
+#include "record_states.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ class FrameDragTest : public ViewPageTest {
     ViewPageTest::SetUp();
     ResetFrameDrag();
     ResetFrameSelection();
-    PageFrame.SelectedFrameCount = 0;
+    ForceSelectedFrameCount(0);
     Layout({{1440, 10800}});
     Text({"Short."});
     ASSERT_GE(FormatToPage(1, false, false), 0);
@@ -31,7 +32,7 @@ class FrameDragTest : public ViewPageTest {
       UnlinkPageFrame(h);
       FreeFrame(h);
     }
-    PageFrame.SelectedFrameCount = 0;
+    ForceSelectedFrameCount(0);
     ResetFrameDrag();
     ViewPageTest::TearDown();
   }
@@ -123,8 +124,8 @@ TEST_F(FrameDragTest, AnAnchoredFrameMovedSidewaysStaysThereAndUndoTakesItBack) 
   compose();
   ASSERT_TRUE(IsFrameAnchoredOnPage(frame));
   std::array<int, 4> placed = Rect(frame);
-  EditSettings.UndoDepth = 4;
-  Undo = UndoState{};
+  SetUndoDepth(4);
+  ForgetUndo();
   int y = (placed[1] + placed[3]) / 2;
   EXPECT_EQ(Drag(frame, At(placed[0] + 500, y), At(placed[0] + 1500, y)), 1);
   std::array<int, 4> moved = Rect(frame);
@@ -138,7 +139,7 @@ TEST_F(FrameDragTest, AnAnchoredFrameMovedSidewaysStaysThereAndUndoTakesItBack) 
   compose();
   EXPECT_EQ(Rect(frame), placed);
   DiscardUndo(true);
-  EditSettings.UndoDepth = 0;
+  SetUndoDepth(0);
   UnlinkFloatingFrame(frame);
   FreeFrame(frame);
 }

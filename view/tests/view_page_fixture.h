@@ -67,7 +67,7 @@ class ViewPageTest : public ComposeTest {
   void SetUp() override {
     ComposeTest::SetUp();
     ResetView();
-    Shown.DisplayOptions = kDefaultDisplayOptions;
+    SetDisplayOptions(kDefaultDisplayOptions);
     InstallFormatHost();
   }
   void TearDown() override {
@@ -76,7 +76,7 @@ class ViewPageTest : public ComposeTest {
     InvalidatePageArea = nullptr;
     ResetView();
     ResetFormatDeviceHost();
-    Shown.DisplayOptions = kDefaultDisplayOptions;
+    SetDisplayOptions(kDefaultDisplayOptions);
     ComposeTest::TearDown();
   }
   // WIN.INI with the printer and more sections.
