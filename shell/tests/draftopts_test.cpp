@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/documenttext.h"
 #include "engine/shown.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
@@ -33,7 +34,7 @@ class DraftOptions : public Program {
     ResetDocumentLife();
   }
   void TearDown() override {
-    DocumentText.DocumentModified = 0;
+    MarkDocumentSaved();
     Program::TearDown();
   }
   void StartInDraft() {
@@ -49,7 +50,7 @@ class DraftOptions : public Program {
     ASSERT_TRUE(DraftTableReady());
   }
   void Restart() {
-    DocumentText.DocumentModified = 0;
+    MarkDocumentSaved();
     EndProgram();
     ResetView();
     ResetSettings();

@@ -7,12 +7,17 @@
 #include <vector>
 
 #include "docfile/save.h"
+#include "engine/documenttext.h"
 #include "engine/pageframes.h"
+#include "engine/selection.h"
+#include "engine/shown.h"
+#include "engine/story.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
 #include "engine/undolevels.h"
 #include "platform/menu.h"
 #include "program_fixture.h"
+#include "record_states.h"
 #include "shell/cmdstate.h"
 #include "shell/dialogs.h"
 #include "shell/selformat.h"
@@ -150,7 +155,7 @@ TEST_F(Program, TheViewPopupShowsTheLevelTheHintsAndTheChecksOfTheState) {
 TEST_F(Program, TheDispatcherPreparesCommandsAsTheStateAsks) {
   ASSERT_TRUE(Start(Sample("full.vlm")));
   EXPECT_FALSE(Pump());
-  ::Shown.ViewMode = kViewModeLayout | kViewModeFramePlacement;
+  ForceViewMode(kViewModeLayout | kViewModeFramePlacement);
   EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 413, CommandFromMenu()), 0);
   EXPECT_TRUE(::Shown.ViewMode & kViewModeFramePlacement) << "a click of frame placement keeps the mode";
   EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 409, CommandFromMenu()), 1);
@@ -162,19 +167,18 @@ TEST_F(Program, TheDispatcherPreparesCommandsAsTheStateAsks) {
     EXPECT_EQ(Frame.WaitLevel, 0) << slow;
   }
 
-  Selection.SelectionStart = {DocumentText.MainTextHead, 0};
-  Selection.SelectionEnd = {DocumentText.MainTextHead, 3};
+  SetSelection({DocumentText.MainTextHead, 0}, {DocumentText.MainTextHead, 3}, Selection.SelectionMovingEnd);
   EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 453, CommandFromMenu()), 1);
   EXPECT_FALSE(Pump());
   EXPECT_EQ(Frame.LastCommand, 475);
-  Selection.SelectionEnd = Selection.SelectionStart;
+  CollapseSelectionOnStart();
   SendMessage(Frame.Window, WM_COMMAND, 453, CommandFromMenu());
   EXPECT_FALSE(Pump());
   EXPECT_EQ(Frame.LastCommand, 453);
 
   // An open ruler edit stays through a zoom and ends before any other
   // command.
-  Selection.CaretParagraph = DocumentText.MainTextHead;
+  SetCaret(DocumentText.MainTextHead, Selection.CaretOffset);
   ASSERT_TRUE(StartRulerEdit());
   SendMessage(Frame.Window, WM_COMMAND, kZoomStandard, CommandFromMenu());
   EXPECT_TRUE(RulerState.EditActive) << "a zoom keeps the edit";
@@ -183,9 +187,9 @@ TEST_F(Program, TheDispatcherPreparesCommandsAsTheStateAsks) {
   SendMessage(Frame.Window, WM_COMMAND, 210, CommandFromMenu());
 
   // Alignment with a frame, not its text, selected is taken and ignored.
-  PageFrame.SelectedFrameCount = 1;
+  ForceSelectedFrameCount(1);
   EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, 260, CommandFromMenu()), 1);
-  PageFrame.SelectedFrameCount = 0;
+  ForceSelectedFrameCount(0);
 }
 
 // An open note window keeps its text in the document before the file
@@ -224,7 +228,7 @@ TEST_F(Program, AnOpenNoteStoresItsTextBeforeTheFileCommandsAndExit) {
     Frame.NoteWindow = c.window;
     noteAsked = 0;
     noteAnswer = c.answer;
-    DocumentText.DocumentModified = 0;
+    MarkDocumentSaved();
     SendMessage(Frame.Window, WM_COMMAND, c.command, CommandFromMenu());
     EXPECT_EQ(noteAsked, c.asked);
     EXPECT_EQ(DocumentText.DocumentModified != 0, c.modified);
@@ -252,26 +256,25 @@ TEST_F(Program, ThePopupsRulesFollowTheStateOfTheProgram) {
   WORD mode = ::Shown.ViewMode;
   auto* tfp = FlowRects.CurrentTfpList;
   RecordHandle* stream = DocumentText.CurrentStream;
-  ASSERT_EQ(stream, &DocumentText.MainTextHead);
+  ASSERT_EQ(stream, MainTextStreamAddress());
   const std::vector<Case> cases = {
       {"as started", [] {}, [] {},
        {{105, false}, {103, true}, {151, false}, {153, false}, {154, false}, {115, false}, {201, true},
         {212, true}, {352, true}, {361, true}, {185, false}, {451, true}, {453, true}, {508, true},
         {254, true}, {409, true}, {133, false}}},
-      {"changed", [] { DocumentText.DocumentModified = 1; }, [] { DocumentText.DocumentModified = 0; },
+      {"changed", [] { MarkDocumentModified(); }, [] { MarkDocumentSaved(); },
        {{105, true}}},
       {"protected", [] { DocumentFile.DocumentFlags |= kDocumentProtected; },
        [] { DocumentFile.DocumentFlags &= BYTE(~kDocumentProtected); }, {{103, false}, {104, true}}},
-      {"draft mode", [] { ::Shown.ViewMode = kViewModeDraft; }, [mode] { ::Shown.ViewMode = mode; },
+      {"draft mode", [] { ForceViewMode(kViewModeDraft); }, [mode] { ForceViewMode(mode); },
        {{201, false}, {204, false}, {212, false}, {352, false}, {361, false}, {207, false}, {409, false},
         {110, false}, {210, true}}},
       {"text selected",
        [] {
-         Selection.SelectionStart = {DocumentText.MainTextHead, 0};
-         Selection.SelectionEnd = {DocumentText.MainTextHead, 1};
+         SetSelection({DocumentText.MainTextHead, 0}, {DocumentText.MainTextHead, 1}, Selection.SelectionMovingEnd);
        },
-       [] { Selection.SelectionEnd = Selection.SelectionStart; }, {{153, true}, {154, true}}},
-      {"a frame selected", [] { PageFrame.SelectedFrameCount = 1; }, [] { PageFrame.SelectedFrameCount = 0; },
+       [] { CollapseSelectionOnStart(); }, {{153, true}, {154, true}}},
+      {"a frame selected", [] { ForceSelectedFrameCount(1); }, [] { ForceSelectedFrameCount(0); },
        {{254, false}, {211, false}, {158, false}, {185, false}, {451, false}, {453, false}, {302, false},
         {356, false}, {107, false}}},
       {"a dialog of the table up", [] { DialogContext = context; }, [] { DialogContext = nullptr; },
@@ -281,14 +284,14 @@ TEST_F(Program, ThePopupsRulesFollowTheStateOfTheProgram) {
       {"a ruler edit open", [] { RulerState.EditActive = true; }, [] { RulerState.EditActive = false; },
        {{153, true}, {451, false}, {453, false}}},
       {"the footnote area edited",
-       [] { FlowRects.CurrentTfpList = &FlowRects.FootnoteTfpList; },
-       [tfp] { FlowRects.CurrentTfpList = tfp; }, {{177, true}, {171, true}}},
+       [] { UseFootnoteRects(); },
+       [tfp] { UseStoryRects(tfp); }, {{177, true}, {171, true}}},
       {"a story other than the main text",
-       [] { DocumentText.CurrentStream = nullptr; },
-       [stream] { DocumentText.CurrentStream = stream; },
+       [] { EditStream(nullptr); },
+       [stream] { EditStream(stream); },
        {{185, false}, {186, false}, {177, false}, {171, false}}},
       {"a second instance", [] { Startup.PrevInstance = 1; }, [] { Startup.PrevInstance = 0; }, {{508, false}}},
-      {"undo off", [] { EditSettings.UndoDepth = 0; }, [] { EditSettings.UndoDepth = 1; }, {{151, false}}},
+      {"undo off", [] { SetUndoDepth(0); }, [] { SetUndoDepth(1); }, {{151, false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
@@ -298,8 +301,8 @@ TEST_F(Program, ThePopupsRulesFollowTheStateOfTheProgram) {
   }
   // An untitled document has no paragraph and no caret for a page break.
   ASSERT_EQ(DocumentText.MainTextHead, kNoRecord);
-  DocumentText.MainTextHead = MakeParagraph("text");
-  Selection.CaretParagraph = DocumentText.MainTextHead;
+  UseMainTextHead(MakeParagraph("text"));
+  SetCaret(DocumentText.MainTextHead, Selection.CaretOffset);
   EXPECT_TRUE(CommandStateAllows(185));
   // Remove Tab Ruler wants a ruler code in the caret's paragraph.
   RulerState.Source = kNoRecord;
@@ -311,18 +314,18 @@ TEST_F(Program, ThePopupsRulesFollowTheStateOfTheProgram) {
   // The menu greys by the same rules: Revert only for a changed document.
   HMENU bar = GetMenu(Frame.Window);
   auto greyed = [&](UINT id) { return (GetMenuState(bar, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
   SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(GetSubMenu(bar, 0)), MAKELPARAM(0, 0));
   EXPECT_TRUE(greyed(105));
-  DocumentText.DocumentModified = 1;
+  MarkDocumentModified();
   SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(GetSubMenu(bar, 0)), MAKELPARAM(0, 0));
   EXPECT_FALSE(greyed(105));
   // In help mode every item stays enabled, whatever the rules say.
-  ::Shown.ViewMode |= kViewModeHelp;
-  DocumentText.DocumentModified = 0;
+  SetViewModeFlag(kViewModeHelp, true);
+  MarkDocumentSaved();
   SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(GetSubMenu(bar, 0)), MAKELPARAM(0, 0));
   EXPECT_FALSE(greyed(105));
-  ::Shown.ViewMode &= WORD(~kViewModeHelp);
+  SetViewModeFlag(kViewModeHelp, false);
 }
 
 // The Text popup checks what the whole selection has in common: Bold over
@@ -333,7 +336,7 @@ TEST_F(Program, TheTextPopupChecksWhatTheSelectionHasInCommon) {
   ASSERT_EQ(DocumentText.MainTextHead, kNoRecord);
   // "x", bold on, "bold", bold off, "y".
   RecordHandle p = MakeParagraph(std::string("x\x02!bold\x02\xA1y", 10));
-  DocumentText.MainTextHead = p;
+  UseMainTextHead(p);
   ParagraphRecord* record = LockParagraph(p);
   record->state = BYTE((record->state & ~kParaAlignMask) | kParaAlignCenter);
   UnlockParagraph(p, true);
@@ -343,8 +346,7 @@ TEST_F(Program, TheTextPopupChecksWhatTheSelectionHasInCommon) {
     SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(text), MAKELPARAM(3, 0));
     return (GetMenuState(by == MF_BYCOMMAND ? bar : text, item, by) & MF_CHECKED) != 0;
   };
-  Selection.SelectionStart = {p, 3};
-  Selection.SelectionEnd = {p, 7};
+  SetSelection({p, 3}, {p, 7}, Selection.SelectionMovingEnd);
   EXPECT_TRUE(checked(254)) << "the bold word";
   EXPECT_EQ(SelectionFormat.CommonAttributes & 0x0004, 0x0004);
   EXPECT_FALSE(checked(255)) << "not italic";
@@ -352,18 +354,15 @@ TEST_F(Program, TheTextPopupChecksWhatTheSelectionHasInCommon) {
   EXPECT_TRUE(checked(8, MF_BYPOSITION)) << "the Alignment popup";
   EXPECT_FALSE(checked(9, MF_BYPOSITION)) << "the Spacing popup";
   // Backwards makes no difference.
-  Selection.SelectionStart = {p, 7};
-  Selection.SelectionEnd = {p, 3};
+  ForceSelectionEnds({p, 7}, {p, 3});
   EXPECT_TRUE(checked(254));
-  Selection.SelectionStart = {p, 0};
-  Selection.SelectionEnd = {p, 10};
+  SetSelection({p, 0}, {p, 10}, Selection.SelectionMovingEnd);
   EXPECT_FALSE(checked(254)) << "x and y are not bold";
   EXPECT_TRUE(checked(260));
-  PageFrame.SelectedFrameCount = 1;
-  Selection.SelectionStart = {p, 3};
-  Selection.SelectionEnd = {p, 7};
+  ForceSelectedFrameCount(1);
+  SetSelection({p, 3}, {p, 7}, Selection.SelectionMovingEnd);
   EXPECT_FALSE(checked(254)) << "a frame selected checks nothing";
   EXPECT_FALSE(checked(260));
-  PageFrame.SelectedFrameCount = 0;
-  Selection.SelectionEnd = Selection.SelectionStart;
+  ForceSelectedFrameCount(0);
+  CollapseSelectionOnStart();
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "engine/document.h"
+#include "engine/documenttext.h"
 #include "engine/pageframes.h"
 #include "engine/tfp.h"
 #include "engine/paragraphs.h"
@@ -17,6 +18,7 @@
 #include "engine/streams.h"
 #include "engine/typing.h"
 #include "program_fixture.h"
+#include "record_states.h"
 #include "shell/editroute.h"
 #include "view/input.h"
 #include "view/mapping.h"
@@ -83,7 +85,7 @@ TEST_F(Typing, KeysTypedInTheProgramBecomeTheDocumentsText) {
   // A command finds the typing applied: nothing is left queued.
   SendMessage(Frame.Window, WM_COMMAND, 202, 0);
   EXPECT_FALSE(::Typing.TypingPending);
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 TEST_F(Typing, AltBackspaceUndoesTheTypingAndAgainBringsItBack) {
@@ -101,7 +103,7 @@ TEST_F(Typing, AltBackspaceUndoesTheTypingAndAgainBringsItBack) {
   // Typing goes on after the text brought back.
   Type(" three");
   EXPECT_EQ(TextOf(DocumentText.MainTextHead).substr(0, 13), "one two three");
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 TEST_F(Typing, TypedKeysShowAtOnceAndTheWindowAfterTheReflowEqualsAFreshPaint) {
@@ -130,7 +132,7 @@ TEST_F(Typing, TypedKeysShowAtOnceAndTheWindowAfterTheReflowEqualsAFreshPaint) {
   EXPECT_TRUE(reflowed == echoed);
   EXPECT_TRUE(reflowed == FreshPixels());
   EXPECT_NE(TextOf(DocumentText.MainTextHead).find("jumps overing"), std::string::npos);
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 TEST_F(Typing, TextTypedInAFrameShowsAtOnceAndItsUndoEditsTheFrameAgain) {
@@ -178,7 +180,7 @@ TEST_F(Typing, TextTypedInAFrameShowsAtOnceAndItsUndoEditsTheFrameAgain) {
 
   // A click in the main text lets the frame go; Undo edits its text again.
   Click(1800, 1800);
-  ASSERT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
+  ASSERT_EQ(DocumentText.CurrentStream, MainTextStreamAddress());
   AltBackspace();
   EXPECT_EQ(DocumentText.CurrentStream, &Rec<FrameRecord>(frame)->text);
   EXPECT_EQ(FlowRects.CurrentTfpList, &Rec<FrameRecord>(frame)->textAreas);
@@ -191,7 +193,7 @@ TEST_F(Typing, TextTypedInAFrameShowsAtOnceAndItsUndoEditsTheFrameAgain) {
   EXPECT_EQ(frameText().substr(0, 5), "again");
   EXPECT_EQ(TextOf(DocumentText.MainTextHead).substr(0, 10), "main words");
   EXPECT_TRUE(Pixels() == FreshPixels());
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 TEST_F(Typing, MainTextTypingUndoneFromInsideAFrameIsUndoneInTheMainText) {
@@ -215,18 +217,18 @@ TEST_F(Typing, MainTextTypingUndoneFromInsideAFrameIsUndoneInTheMainText) {
   Type("first\rsecond");
   ASSERT_NE(NextParagraph(DocumentText.MainTextHead), kNoRecord)
       << TextOf(DocumentText.MainTextHead) << "|" << TextOf(Rec<FrameRecord>(frame)->text) << "|"
-      << (DocumentText.CurrentStream == &DocumentText.MainTextHead);
+      << (DocumentText.CurrentStream == MainTextStreamAddress());
   Click(5000, 4000);
   Click(5000, 4000, 10);
   ASSERT_EQ(DocumentText.CurrentStream, &Rec<FrameRecord>(frame)->text);
   AltBackspace();
-  EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
+  EXPECT_EQ(DocumentText.CurrentStream, MainTextStreamAddress());
   EXPECT_FALSE(Rec<FrameRecord>(frame)->flags & kFrameTextEdited);
   EXPECT_EQ(TextOf(DocumentText.MainTextHead).find("first"), std::string::npos);
   EXPECT_EQ(NextParagraph(DocumentText.MainTextHead), kNoRecord);
   EXPECT_EQ(TextOf(Rec<FrameRecord>(frame)->text).substr(0, 5), "boxed");
   EXPECT_TRUE(Pixels() == FreshPixels());
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 TEST_F(Typing, KeysTypedWhileTheBodyStillLoadsBecomeText) {
@@ -237,7 +239,7 @@ TEST_F(Typing, KeysTypedWhileTheBodyStillLoadsBecomeText) {
   // through itself.
   Type("zq");
   EXPECT_NE(TextOf(DocumentText.MainTextHead).find("zq"), std::string::npos);
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 }  // namespace
