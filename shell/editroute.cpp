@@ -119,9 +119,10 @@ void MoveToNextLineStart() {
   TextPosition before{Selection.CaretParagraph, Selection.CaretOffset};
   SendMessage(Frame.Window, WM_KEYDOWN, VK_DOWN, 1);
   bool moved = Selection.CaretParagraph != before.paragraph || Selection.CaretOffset != before.offset;
-  Undo.UndoNewLevel = newLevel;
+  auto keepLevel = [newLevel] { newLevel ? StartNewUndoLevel() : ContinueUndoLevel(); };
+  keepLevel();
   if (moved || LayoutViewShown()) SendMessage(Frame.Window, WM_KEYDOWN, VK_HOME, 1);
-  Undo.UndoNewLevel = newLevel;
+  keepLevel();
 }
 
 // The mouse given back to the pane under the pointer: a press the frame

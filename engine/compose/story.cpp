@@ -33,3 +33,5 @@ StoryScope::StoryScope()
     : stream(DocumentText.CurrentStream), rects(FlowRects.CurrentTfpList), description(FlowRects.CurrentPageDescription) {}
 
 StoryScope::~StoryScope() { EditStory(stream, rects, description); }
+
+void UsePageDescriptionInForce() { FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce; }

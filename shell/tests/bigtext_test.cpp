@@ -4,6 +4,7 @@
 // goes on working, also on little global memory.
 #include <gtest/gtest.h>
 
+#include "engine/documenttext.h"
 #include "platform/memory.h"
 #include "testsupport/private_root.h"
 #include "textfile_fixture.h"
@@ -77,7 +78,7 @@ TEST_F(BigText, AFileTheDocumentCannotHoldStopsOnceWithWhatFittedInOrder) {
       EXPECT_EQ(Command(kCmdSave), 0);  // Save As, cancelled
       EXPECT_EQ(Told(), std::vector<std::string>{kDocumentFull});
       EXPECT_EQ(testsupport::ReadHostFile((dir / "root" / "DOCS" / "BIG.TXT").string()), bytes);
-      DocumentText.DocumentModified = 0;
+      MarkDocumentSaved();
     }
     EndProgram();
   }

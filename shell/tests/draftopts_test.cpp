@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/documenttext.h"
 #include "engine/shown.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
@@ -32,7 +33,7 @@ class DraftOptions : public Program {
     ResetDocumentLife();
   }
   void TearDown() override {
-    DocumentText.DocumentModified = 0;
+    MarkDocumentSaved();
     Program::TearDown();
   }
   void StartInDraft() {
@@ -48,7 +49,7 @@ class DraftOptions : public Program {
     ASSERT_TRUE(DraftTableReady());
   }
   void Restart() {
-    DocumentText.DocumentModified = 0;
+    MarkDocumentSaved();
     EndProgram();
     ResetView();
     ResetSettings();

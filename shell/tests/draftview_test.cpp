@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "../../view/tests/draft_rows_check.h"
+#include "engine/documenttext.h"
 #include "engine/paginate.h"
 #include "engine/paragraphs.h"
 #include "engine/shown.h"
@@ -64,14 +65,14 @@ TEST_F(DraftProgram, EverySampleShowsRowsThatMatchItsText) {
     int shown = Draft.CharsPerRow;
     for (WORD options : {0, 0x08, 0x18, 0x20}) {
       WORD saved = ::Shown.DisplayOptions;
-      ::Shown.DisplayOptions = WORD((saved & ~0x38) | options);
+      SetDisplayOptions(WORD((saved & ~0x38) | options));
       Draft.FirstLineIndent = (options & 0x10) ? kDraftIndentColumns : 0;
       for (int width : {shown, 1, 2, 3, 6, 5000}) {
         Draft.CharsPerRow = width;
         EXPECT_GT(draftcheck::CheckStreamRows(std::string(name) + " width " + std::to_string(width)), 0);
       }
       Draft.CharsPerRow = shown;
-      ::Shown.DisplayOptions = saved;
+      SetDisplayOptions(saved);
     }
     // The table the program laid out is the one a fresh layout gives.
     DraftLineRow* rows = DraftRows();
@@ -152,7 +153,7 @@ TEST_F(DraftProgram, TypingAndMovingInDraftThenBackToLayout) {
   SendMessage(Frame.Window, WM_COMMAND, kCmdDraftMode, MAKELONG(0, 1));
   Pump();
   EXPECT_TRUE(LayoutViewShown());
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 // Pages composed in layout, text changed and paragraphs removed in draft:
@@ -205,7 +206,7 @@ TEST_F(DraftProgram, PageTableAfterDraftEdits) {
   ToLayout();
   EXPECT_TRUE(entriesInChain());
   EXPECT_EQ(Caret.page, ::Shown.ShownPage);
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 // Another document opened while draft shows: its rows, none of the old.
@@ -339,7 +340,7 @@ TEST_F(DraftProgram, RandomEditingWhileSwitchingViews) {
       GetViewAnchor(&layoutAnchor.paragraph, &layoutAnchor.offset);
     }
   }
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 // Entering draft stops the layout view's reflow timer and leaving starts
@@ -416,7 +417,7 @@ TEST_F(DraftProgram, TheScrollBarTakesTheWholeLengthWhenLoadingEnds) {
   GetScrollRange(View.VerticalScrollBar, SB_CTL, &low, &high);
   EXPECT_EQ(low, 0);
   EXPECT_EQ(high, int(total / (total / 0x7FFF + 1)));
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 // Ctrl+right button moves the selection to the point, Shift+Ctrl copies
@@ -492,7 +493,7 @@ TEST_F(DraftProgram, CtrlRightButtonMovesOrCopiesTheSelection) {
   drop(1, 11, false);
   EXPECT_EQ(texts(), Texts({"threeone linetwo one", "second "}));
   EXPECT_GT(draftcheck::CheckStreamRows("after the drops"), 0);
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 }  // namespace

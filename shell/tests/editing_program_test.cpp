@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/documenttext.h"
 #include "engine/linefmt.h"
 #include "engine/linerec_frames.h"
 #include "engine/pageflow.h"
@@ -27,6 +28,7 @@
 #include "engine/typing.h"
 #include "engine/undolevels.h"
 #include "platform/display.h"
+#include "record_states.h"
 #include "shell/statusline.h"
 #include "shell/stylesbox.h"
 #include "platform/timever.h"
@@ -85,7 +87,7 @@ class EditingProgram : public Program {
  protected:
   void TearDown() override {
     ReleaseTickCountForTesting();
-    Typing.OvertypeMode = false;
+    ForceOvertypeMode(false);
     Program::TearDown();
   }
   std::string Host(const std::string& file) { return (dir / "root" / "DOCS" / file).string(); }
@@ -184,7 +186,7 @@ class EditingProgram : public Program {
     ASSERT_NE(page, 0) << step;
     auto lines = ShownLines();
     FreeComposerState();
-    ::Shown.ShownPage = 0;
+    ForceShownPage(0);
     ASSERT_GE(FormatToPage(page, false, true), 0) << step;
     ASSERT_EQ(::Shown.ShownPage, page) << step;
     EXPECT_EQ(lines, ShownLines()) << step << " on page " << page;
@@ -270,7 +272,7 @@ TEST_F(EditingProgram, CtrlRightButtonMovesOrCopiesTheSelection) {
   drop(0.0, true);
   EXPECT_EQ(MainTextTexts(), Doc({"threeone two three"}));
   ExpectFreshComposition("after the copy");
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 TEST_F(EditingProgram, KeysAndTheMouseEditAsTheModelSaysAndUndoingAllSavesTheSameBytes) {
@@ -283,7 +285,7 @@ TEST_F(EditingProgram, KeysAndTheMouseEditAsTheModelSaysAndUndoingAllSavesTheSam
   SetFocus(Frame.Window);
   pointerTick = GetTickCount() + 10000;
   FixTickCountForTesting(pointerTick);
-  EditSettings.UndoDepth = 4;
+  SetUndoDepth(4);
   // A document of plain prose over two pages, saved as DOC.VLM.
   std::mt19937 rng(20261227);
   const char* words[] = {"alpha", "be", "gamma.", "delta,", "e", "zeta", "etaeta", "theta!", "io", "kappa"};
@@ -549,7 +551,7 @@ TEST_F(EditingProgram, KeysAndTheMouseEditAsTheModelSaysAndUndoingAllSavesTheSam
   EXPECT_EQ(rounds, 20);
   EXPECT_GT(edits, 40);
   EXPECT_GT(undone, 5);
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 }  // namespace

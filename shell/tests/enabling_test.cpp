@@ -8,12 +8,17 @@
 #include <vector>
 
 #include "docfile/save.h"
+#include "engine/documenttext.h"
 #include "engine/pageframes.h"
+#include "engine/selection.h"
+#include "engine/shown.h"
+#include "engine/story.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
 #include "engine/undolevels.h"
 #include "platform/menu.h"
 #include "program_fixture.h"
+#include "record_states.h"
 #include "shell/cmdstate.h"
 #include "shell/dialogs.h"
 #include "shell/selformat.h"
@@ -168,7 +173,7 @@ TEST_F(Program, TheViewPopupShowsTheLevelTheHintsAndTheChecksOfTheState) {
 TEST_F(Program, TheDispatcherPreparesCommandsAsTheStateAsks) {
   ASSERT_TRUE(Start(Sample("full.vlm")));
   EXPECT_FALSE(Pump());
-  ::Shown.ViewMode = kViewModeLayout | kViewModeFramePlacement;
+  ForceViewMode(kViewModeLayout | kViewModeFramePlacement);
   EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdCreateFrame, CommandFromMenu()), 0);
   EXPECT_TRUE(::Shown.ViewMode & kViewModeFramePlacement) << "a click of frame placement keeps the mode";
   EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdAddFrame, CommandFromMenu()), 1);
@@ -180,19 +185,18 @@ TEST_F(Program, TheDispatcherPreparesCommandsAsTheStateAsks) {
     EXPECT_EQ(Frame.WaitLevel, 0) << slow;
   }
 
-  Selection.SelectionStart = {DocumentText.MainTextHead, 0};
-  Selection.SelectionEnd = {DocumentText.MainTextHead, 3};
+  SetSelection({DocumentText.MainTextHead, 0}, {DocumentText.MainTextHead, 3}, Selection.SelectionMovingEnd);
   EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdSpelling, CommandFromMenu()), 1);
   EXPECT_FALSE(Pump());
   EXPECT_EQ(Frame.LastCommand, kCmdSpellingDialog);
-  Selection.SelectionEnd = Selection.SelectionStart;
+  CollapseSelectionOnStart();
   SendMessage(Frame.Window, WM_COMMAND, kCmdSpelling, CommandFromMenu());
   EXPECT_FALSE(Pump());
   EXPECT_EQ(Frame.LastCommand, kCmdSpelling);
 
   // An open ruler edit stays through a zoom and ends before any other
   // command.
-  Selection.CaretParagraph = DocumentText.MainTextHead;
+  SetCaret(DocumentText.MainTextHead, Selection.CaretOffset);
   ASSERT_TRUE(StartRulerEdit());
   SendMessage(Frame.Window, WM_COMMAND, kZoomStandard, CommandFromMenu());
   EXPECT_TRUE(RulerState.EditActive) << "a zoom keeps the edit";
@@ -201,9 +205,9 @@ TEST_F(Program, TheDispatcherPreparesCommandsAsTheStateAsks) {
   SendMessage(Frame.Window, WM_COMMAND, kCmdLayoutMode, CommandFromMenu());
 
   // Alignment with a frame, not its text, selected is taken and ignored.
-  PageFrame.SelectedFrameCount = 1;
+  ForceSelectedFrameCount(1);
   EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdAlignCenter, CommandFromMenu()), 1);
-  PageFrame.SelectedFrameCount = 0;
+  ForceSelectedFrameCount(0);
 }
 
 // An open note window keeps its text in the document before the file
@@ -242,7 +246,7 @@ TEST_F(Program, AnOpenNoteStoresItsTextBeforeTheFileCommandsAndExit) {
     Frame.NoteWindow = c.window;
     noteAsked = 0;
     noteAnswer = c.answer;
-    DocumentText.DocumentModified = 0;
+    MarkDocumentSaved();
     SendMessage(Frame.Window, WM_COMMAND, c.command, CommandFromMenu());
     EXPECT_EQ(noteAsked, c.asked);
     EXPECT_EQ(DocumentText.DocumentModified != 0, c.modified);
@@ -270,99 +274,42 @@ TEST_F(Program, ThePopupsRulesFollowTheStateOfTheProgram) {
   WORD mode = ::Shown.ViewMode;
   auto* tfp = FlowRects.CurrentTfpList;
   RecordHandle* stream = DocumentText.CurrentStream;
-  ASSERT_EQ(stream, &DocumentText.MainTextHead);
+  ASSERT_EQ(stream, MainTextStreamAddress());
   const std::vector<Case> cases = {
-      {"as started",
-       [] {},
-       [] {},
-       {{kCmdRevert, false},
-        {kCmdSave, true},
-        {kCmdUndo, false},
-        {kCmdCut, false},
-        {kCmdCopy, false},
-        {kCmdLinks, false},
-        {kCmdFullPage, true},
-        {kCmdFacingPages, true},
-        {kCmdPageLayout, true},
-        {kCmdInsertTabRuler, true},
-        {kCmdInsertPageBreak, false},
-        {kCmdFindReplace, true},
-        {kCmdSpelling, true},
-        {kCmdMailOptions, true},
-        {kCmdBold, true},
-        {kCmdAddFrame, true},
-        {kCmdImportGraphics, false}}},
-      {"changed",
-       [] { DocumentText.DocumentModified = 1; },
-       [] { DocumentText.DocumentModified = 0; },
+      {"as started", [] {}, [] {},
+       {{kCmdRevert, false}, {kCmdSave, true}, {kCmdUndo, false}, {kCmdCut, false}, {kCmdCopy, false}, {kCmdLinks, false}, {kCmdFullPage, true},
+        {kCmdFacingPages, true}, {kCmdPageLayout, true}, {kCmdInsertTabRuler, true}, {kCmdInsertPageBreak, false}, {kCmdFindReplace, true}, {kCmdSpelling, true}, {kCmdMailOptions, true},
+        {kCmdBold, true}, {kCmdAddFrame, true}, {kCmdImportGraphics, false}}},
+      {"changed", [] { MarkDocumentModified(); }, [] { MarkDocumentSaved(); },
        {{kCmdRevert, true}}},
-      {"protected",
-       [] { DocumentFile.DocumentFlags |= kDocumentProtected; },
-       [] { DocumentFile.DocumentFlags &= BYTE(~kDocumentProtected); },
-       {{kCmdSave, false}, {kCmdSaveAs, true}}},
-      {"draft mode",
-       [] { ::Shown.ViewMode = kViewModeDraft; },
-       [mode] { ::Shown.ViewMode = mode; },
-       {{kCmdFullPage, false},
-        {kCmdEnlargedView, false},
-        {kCmdFacingPages, false},
-        {kCmdPageLayout, false},
-        {kCmdInsertTabRuler, false},
-        {kCmdShowTabRuler, false},
-        {kCmdAddFrame, false},
-        {kCmdMerge, false},
-        {kCmdLayoutMode, true}}},
+      {"protected", [] { DocumentFile.DocumentFlags |= kDocumentProtected; },
+       [] { DocumentFile.DocumentFlags &= BYTE(~kDocumentProtected); }, {{kCmdSave, false}, {kCmdSaveAs, true}}},
+      {"draft mode", [] { ForceViewMode(kViewModeDraft); }, [mode] { ForceViewMode(mode); },
+       {{kCmdFullPage, false}, {kCmdEnlargedView, false}, {kCmdFacingPages, false}, {kCmdPageLayout, false}, {kCmdInsertTabRuler, false}, {kCmdShowTabRuler, false}, {kCmdAddFrame, false},
+        {kCmdMerge, false}, {kCmdLayoutMode, true}}},
       {"text selected",
        [] {
-         Selection.SelectionStart = {DocumentText.MainTextHead, 0};
-         Selection.SelectionEnd = {DocumentText.MainTextHead, 1};
+         SetSelection({DocumentText.MainTextHead, 0}, {DocumentText.MainTextHead, 1}, Selection.SelectionMovingEnd);
        },
-       [] { Selection.SelectionEnd = Selection.SelectionStart; },
-       {{kCmdCut, true}, {kCmdCopy, true}}},
-      {"a frame selected",
-       [] { PageFrame.SelectedFrameCount = 1; },
-       [] { PageFrame.SelectedFrameCount = 0; },
-       {{kCmdBold, false},
-        {kCmdDraftMode, false},
-        {kCmdInsertVariable, false},
-        {kCmdInsertPageBreak, false},
-        {kCmdFindReplace, false},
-        {kCmdSpelling, false},
-        {kCmdModifyStyles, false},
-        {kCmdPageNumbering, false},
-        {kCmdImport, false}}},
-      {"a dialog of the table up",
-       [] { DialogContext = context; },
-       [] { DialogContext = nullptr; },
-       {{kCmdFindReplace, false},
-        {kCmdSpelling, false},
-        {kCmdGrammar, false},
-        {kCmdInsertVariable, false},
-        {kCmdMerge, false}}},
-      {"a modeless dialog open",
-       [] { Dialogs.ModelessDialog = Frame.Window; },
-       [] { Dialogs.ModelessDialog = 0; },
+       [] { CollapseSelectionOnStart(); }, {{kCmdCut, true}, {kCmdCopy, true}}},
+      {"a frame selected", [] { ForceSelectedFrameCount(1); }, [] { ForceSelectedFrameCount(0); },
+       {{kCmdBold, false}, {kCmdDraftMode, false}, {kCmdInsertVariable, false}, {kCmdInsertPageBreak, false}, {kCmdFindReplace, false}, {kCmdSpelling, false}, {kCmdModifyStyles, false},
+        {kCmdPageNumbering, false}, {kCmdImport, false}}},
+      {"a dialog of the table up", [] { DialogContext = context; }, [] { DialogContext = nullptr; },
+       {{kCmdFindReplace, false}, {kCmdSpelling, false}, {kCmdGrammar, false}, {kCmdInsertVariable, false}, {kCmdMerge, false}}},
+      {"a modeless dialog open", [] { Dialogs.ModelessDialog = Frame.Window; }, [] { Dialogs.ModelessDialog = 0; },
        {{kCmdFacingPages, false}, {kCmdInsertNote, false}, {kCmdMerge, false}, {kCmdFullPage, true}}},
-      {"a ruler edit open",
-       [] { RulerState.EditActive = true; },
-       [] { RulerState.EditActive = false; },
+      {"a ruler edit open", [] { RulerState.EditActive = true; }, [] { RulerState.EditActive = false; },
        {{kCmdCut, true}, {kCmdFindReplace, false}, {kCmdSpelling, false}}},
       {"the footnote area edited",
-       [] { FlowRects.CurrentTfpList = &FlowRects.FootnoteTfpList; },
-       [tfp] { FlowRects.CurrentTfpList = tfp; },
-       {{kCmdInsertFootnote, true}, {kCmdFootnoteOptions, true}}},
+       [] { UseFootnoteRects(); },
+       [tfp] { UseStoryRects(tfp); }, {{kCmdInsertFootnote, true}, {kCmdFootnoteOptions, true}}},
       {"a story other than the main text",
-       [] { DocumentText.CurrentStream = nullptr; },
-       [stream] { DocumentText.CurrentStream = stream; },
-       {{kCmdInsertPageBreak, false},
-        {kCmdRemovePageBreak, false},
-        {kCmdInsertFootnote, false},
-        {kCmdFootnoteOptions, false}}},
-      {"a second instance",
-       [] { Startup.PrevInstance = 1; },
-       [] { Startup.PrevInstance = 0; },
-       {{kCmdMailOptions, false}}},
-      {"undo off", [] { EditSettings.UndoDepth = 0; }, [] { EditSettings.UndoDepth = 1; }, {{kCmdUndo, false}}},
+       [] { EditStream(nullptr); },
+       [stream] { EditStream(stream); },
+       {{kCmdInsertPageBreak, false}, {kCmdRemovePageBreak, false}, {kCmdInsertFootnote, false}, {kCmdFootnoteOptions, false}}},
+      {"a second instance", [] { Startup.PrevInstance = 1; }, [] { Startup.PrevInstance = 0; }, {{kCmdMailOptions, false}}},
+      {"undo off", [] { SetUndoDepth(0); }, [] { SetUndoDepth(1); }, {{kCmdUndo, false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
@@ -372,8 +319,8 @@ TEST_F(Program, ThePopupsRulesFollowTheStateOfTheProgram) {
   }
   // An untitled document has no paragraph and no caret for a page break.
   ASSERT_EQ(DocumentText.MainTextHead, kNoRecord);
-  DocumentText.MainTextHead = MakeParagraph("text");
-  Selection.CaretParagraph = DocumentText.MainTextHead;
+  UseMainTextHead(MakeParagraph("text"));
+  SetCaret(DocumentText.MainTextHead, Selection.CaretOffset);
   EXPECT_TRUE(CommandStateAllows(kCmdInsertPageBreak));
   // Remove Tab Ruler wants a ruler code in the caret's paragraph.
   RulerState.Source = kNoRecord;
@@ -385,18 +332,18 @@ TEST_F(Program, ThePopupsRulesFollowTheStateOfTheProgram) {
   // The menu greys by the same rules: Revert only for a changed document.
   HMENU bar = GetMenu(Frame.Window);
   auto greyed = [&](UINT id) { return (GetMenuState(bar, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
   SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(GetSubMenu(bar, 0)), MAKELPARAM(0, 0));
-  EXPECT_TRUE(greyed(kCmdRevert));
-  DocumentText.DocumentModified = 1;
+  EXPECT_TRUE(greyed(105));
+  MarkDocumentModified();
   SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(GetSubMenu(bar, 0)), MAKELPARAM(0, 0));
   EXPECT_FALSE(greyed(kCmdRevert));
   // In help mode every item stays enabled, whatever the rules say.
-  ::Shown.ViewMode |= kViewModeHelp;
-  DocumentText.DocumentModified = 0;
+  SetViewModeFlag(kViewModeHelp, true);
+  MarkDocumentSaved();
   SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(GetSubMenu(bar, 0)), MAKELPARAM(0, 0));
-  EXPECT_FALSE(greyed(kCmdRevert));
-  ::Shown.ViewMode &= WORD(~kViewModeHelp);
+  EXPECT_FALSE(greyed(105));
+  SetViewModeFlag(kViewModeHelp, false);
 }
 
 // The Text popup checks what the whole selection has in common: Bold over
@@ -407,7 +354,7 @@ TEST_F(Program, TheTextPopupChecksWhatTheSelectionHasInCommon) {
   ASSERT_EQ(DocumentText.MainTextHead, kNoRecord);
   // "x", bold on, "bold", bold off, "y".
   RecordHandle p = MakeParagraph(std::string("x\x02!bold\x02\xA1y", 10));
-  DocumentText.MainTextHead = p;
+  UseMainTextHead(p);
   ParagraphRecord* record = LockParagraph(p);
   record->state = BYTE((record->state & ~kParaAlignMask) | kParaAlignCenter);
   UnlockParagraph(p, true);
@@ -417,27 +364,23 @@ TEST_F(Program, TheTextPopupChecksWhatTheSelectionHasInCommon) {
     SendMessage(Frame.Window, WM_INITMENUPOPUP, WPARAM(text), MAKELPARAM(3, 0));
     return (GetMenuState(by == MF_BYCOMMAND ? bar : text, item, by) & MF_CHECKED) != 0;
   };
-  Selection.SelectionStart = {p, 3};
-  Selection.SelectionEnd = {p, 7};
-  EXPECT_TRUE(checked(kCmdBold)) << "the bold word";
+  SetSelection({p, 3}, {p, 7}, Selection.SelectionMovingEnd);
+  EXPECT_TRUE(checked(254)) << "the bold word";
   EXPECT_EQ(SelectionFormat.CommonAttributes & 0x0004, 0x0004);
   EXPECT_FALSE(checked(kCmdItalic)) << "not italic";
   EXPECT_TRUE(checked(kCmdAlignCenter)) << "centred";
   EXPECT_TRUE(checked(8, MF_BYPOSITION)) << "the Alignment popup";
   EXPECT_FALSE(checked(9, MF_BYPOSITION)) << "the Spacing popup";
   // Backwards makes no difference.
-  Selection.SelectionStart = {p, 7};
-  Selection.SelectionEnd = {p, 3};
-  EXPECT_TRUE(checked(kCmdBold));
-  Selection.SelectionStart = {p, 0};
-  Selection.SelectionEnd = {p, 10};
-  EXPECT_FALSE(checked(kCmdBold)) << "x and y are not bold";
-  EXPECT_TRUE(checked(kCmdAlignCenter));
-  PageFrame.SelectedFrameCount = 1;
-  Selection.SelectionStart = {p, 3};
-  Selection.SelectionEnd = {p, 7};
-  EXPECT_FALSE(checked(kCmdBold)) << "a frame selected checks nothing";
-  EXPECT_FALSE(checked(kCmdAlignCenter));
-  PageFrame.SelectedFrameCount = 0;
-  Selection.SelectionEnd = Selection.SelectionStart;
+  ForceSelectionEnds({p, 7}, {p, 3});
+  EXPECT_TRUE(checked(254));
+  SetSelection({p, 0}, {p, 10}, Selection.SelectionMovingEnd);
+  EXPECT_FALSE(checked(254)) << "x and y are not bold";
+  EXPECT_TRUE(checked(260));
+  ForceSelectedFrameCount(1);
+  SetSelection({p, 3}, {p, 7}, Selection.SelectionMovingEnd);
+  EXPECT_FALSE(checked(254)) << "a frame selected checks nothing";
+  EXPECT_FALSE(checked(260));
+  ForceSelectedFrameCount(0);
+  CollapseSelectionOnStart();
 }

@@ -8,8 +8,10 @@
 
 #include <map>
 
+#include "engine/documenttext.h"
 #include "engine/pagebreak.h"
 #include "engine/paginate.h"
+#include "engine/selection.h"
 #include "engine/shown.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
@@ -94,8 +96,7 @@ class FacingPages : public Program {
     TypeAtStart("First page words Second page text Third page lines Fourth page end");
     RecordHandle head = DocumentText.MainTextHead;
     for (WORD at : {WORD(51), WORD(34), WORD(17)}) {
-      Selection.CaretParagraph = head;
-      Selection.CaretOffset = at;
+      SetCaret(head, at);
       ASSERT_EQ(InsertPageBreakCode(0, 0), 1);
     }
     std::filesystem::create_directories(dir / "root" / "DOCS");
@@ -112,7 +113,7 @@ class FacingPages : public Program {
     ASSERT_NE(layout, HWND(0));
   }
   void TearDown() override {
-    DocumentText.DocumentModified = 0;
+    MarkDocumentSaved();
     Program::TearDown();
   }
   // The page shown in the main window as a single view, at the facing

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "docfile/textimport.h"
+#include "engine/documenttext.h"
 #include "engine/linerec.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
@@ -18,6 +19,7 @@
 #include "platform/dospath.h"
 #include "platform/strings.h"
 #include "program_fixture.h"
+#include "record_states.h"
 #include "shell/argqueue.h"
 #include "shell/collate.h"
 #include "shell/document.h"
@@ -42,7 +44,7 @@ class FileCommands : public Program {
   }
   void TearDown() override {
     // Nothing left to ask about.
-    DocumentText.DocumentModified = 0;
+    MarkDocumentSaved();
     if (mounted) umount2(Host("SMALL").c_str(), MNT_DETACH);
     Program::TearDown();
   }
@@ -103,14 +105,14 @@ class FileCommands : public Program {
   void Edit(const std::string& text) {
     LoadWholeBody();
     if (DocumentText.MainTextHead == kNoRecord) {
-      DocumentText.MainTextHead = MakeParagraph("");
+      UseMainTextHead(MakeParagraph(""));
       ParagraphRecord* p = LockParagraph(DocumentText.MainTextHead);
       p->style = WORD(DefaultStyle());
       UnlockParagraph(DocumentText.MainTextHead, true);
     }
     InsertText(DocumentText.MainTextHead, 0, reinterpret_cast<const BYTE*>(text.data()), WORD(text.size()), 0,
                false, false, false);
-    DocumentText.DocumentModified = 1;
+    MarkDocumentModified();
   }
   std::string Title() {
     char t[128] = "";
@@ -254,7 +256,7 @@ TEST_F(FileCommands, SaveLetsGoOfTheUndoLevels) {
   ASSERT_GT(EditSettings.UndoDepth, 0);
   BeginUndoOperation();
   ASSERT_TRUE(InsertText(DocumentText.MainTextHead, 0, reinterpret_cast<const BYTE*>("Z"), 1, 2, false, false, true));
-  DocumentText.DocumentModified = 1;
+  MarkDocumentModified();
   ASSERT_NE(Undo.UndoLevels[Undo.UndoCurrentLevel], kNoRecord) << "the edit is undoable";
   EXPECT_EQ(Command(kCmdSave), 1);
   for (RecordHandle level : Undo.UndoLevels) EXPECT_EQ(level, kNoRecord);
@@ -271,7 +273,7 @@ TEST_F(FileCommands, TheUserDictionaryIsSavedInCollatingOrder) {
   ASSERT_EQ(OpenDocument(true, true, false, Settings.DefaultTemplate), 1);
   Pump();
   ASSERT_TRUE(DocumentLife.UserDictionaryOpen);
-  DocumentText.DocumentModified = 1;
+  MarkDocumentModified();
   EXPECT_EQ(Command(kCmdSave), 1);
   EXPECT_EQ(Read("USER.DIC").substr(0, 40), "Apple\r\napple-pie\r\nBanana\r\nmango\r\nzebra\r\n");
   EXPECT_EQ(Texts().front(), "Apple");
@@ -539,7 +541,7 @@ TEST_F(FileCommands, NewAndOpenShowTheNewDocumentsFirstPage) {
     Tap(VK_END);
     Pump();
     EXPECT_EQ(Selection.CaretOffset, 5);
-    DocumentText.DocumentModified = 0;
+    MarkDocumentSaved();
   }
 }
 

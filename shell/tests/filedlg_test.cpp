@@ -15,6 +15,7 @@
 #include "platform/dialog.h"
 #include "platform/resource.h"
 #include "program_fixture.h"
+#include "record_states.h"
 #include "services/paths.h"
 #include "shell/argqueue.h"
 #include "shell/document.h"
@@ -76,7 +77,7 @@ class FileDialogs : public Program {
   }
   // A document saved with a description.
   void DocumentWithDescription(const std::string& dosName, const char* text) {
-    Document.DescriptionHandle = NewDescriptionBlock();
+    ForceDescriptionHandle(NewDescriptionBlock());
     ParagraphRecord* p = LockParagraph(Document.DescriptionHandle);
     BYTE* t = LockTextBlock(p);
     std::strcpy(reinterpret_cast<char*>(t), text);

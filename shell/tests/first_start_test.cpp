@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/documenttext.h"
 #include "engine/linerec_frames.h"
 #include "engine/paginate.h"
 #include "engine/streams.h"
@@ -83,7 +84,7 @@ TEST_F(Newcomer, ATypedTabLinesUpAtTheNextHalfInchOfTheShippedTemplate) {
     FindLineOfPosition(Selection.CaretParagraph, 0, &first, &rect);
     FindLineOfPosition(Selection.CaretParagraph, c.before, &last, &rect);
     EXPECT_EQ(first, last) << "the letter after the tab stays on the line";
-    DocumentText.DocumentModified = 0;
+    MarkDocumentSaved();
     EndProgram();
   }
 }

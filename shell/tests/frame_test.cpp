@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/charfont.h"
+#include "engine/selection.h"
 #include "picture/piclib.h"
 #include "platform/clipboard.h"
 #include "platform/display.h"
@@ -233,9 +234,8 @@ TEST_F(Program, AltShiftDownMovesTheCaretsParagraphPastTheNextAndThePageFollows)
   RecordHandle first = DocumentText.MainTextHead;
   ASSERT_NE(first, kNoRecord);
   ASSERT_NE(NextParagraph(first), kNoRecord);
-  Selection.CaretParagraph = first;
-  Selection.CaretOffset = 0;
-  Selection.SelectionStart = Selection.SelectionEnd = {first, 0};
+  SetCaret(first, 0);
+  SetSelection({first, 0}, {first, 0}, Selection.SelectionMovingEnd);
   SetFocus(Frame.Window);
   InputKey(VK_MENU, TRUE);
   InputKey(VK_SHIFT, TRUE);

@@ -14,6 +14,7 @@
 #include "engine/streams.h"
 #include "engine/tfp.h"
 #include "frames_fixture.h"
+#include "record_states.h"
 #include "shell/gotocmd.h"
 #include "view/viewstate.h"
 
@@ -51,7 +52,7 @@ TEST_F(FrameFaults, AShiftClickThatLetsTheLastFrameGoGivesTheMainTextItsCaretBac
   ShiftClick(5000, 4000);
   ASSERT_EQ(PageFrame.SelectedFrameCount, 0);
   EXPECT_EQ(FrameSelection.SavedCaret.paragraph, kNoRecord) << "given back, not kept";
-  EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
+  EXPECT_EQ(DocumentText.CurrentStream, MainTextStreamAddress());
   EXPECT_EQ(CaretNow().paragraph, start.paragraph);
   EXPECT_EQ(CaretNow().offset, start.offset);
   EXPECT_TRUE(View.CaretShown);
@@ -110,7 +111,7 @@ TEST_F(FrameFaults, AddAFrameWhileAHeaderIsEditedLetsTheHeaderGo) {
   ASSERT_TRUE(::Shown.ViewMode & kViewModeFramePlacement);
   EXPECT_FALSE(Rec<FrameRecord>(header)->flags & (kFrameSelected | kFrameTextEdited));
   EXPECT_EQ(PageFrame.SelectedFrameCount, 0);
-  EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
+  EXPECT_EQ(DocumentText.CurrentStream, MainTextStreamAddress());
   EXPECT_EQ(CaretNow().paragraph, main.paragraph);
   EXPECT_EQ(CaretNow().offset, main.offset);
   // The frame drawn is the one selection.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/document.h"
+#include "engine/documenttext.h"
 #include "engine/framelists.h"
 #include "engine/pageframes.h"
 #include "engine/paginate.h"
@@ -25,6 +26,7 @@
 #include "platform/user.h"
 #include "frames_fixture.h"
 #include "program_fixture.h"
+#include "record_states.h"
 #include "shell/argqueue.h"
 #include "shell/cmdstate.h"
 #include "view/tabruler.h"
@@ -148,7 +150,7 @@ TEST_F(ProgramFrames, TextTypedIntoAFrameMovesWithIt) {
   // A click in the main text lets it go; pressed again it is a frame to
   // drag: down by an inch, its words go with it.
   Click(1800, 1800);
-  EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
+  EXPECT_EQ(DocumentText.CurrentStream, MainTextStreamAddress());
   MouseTo(5000, 4000);
   Button(true);
   MouseTo(5000, 4000 + 720);
@@ -506,7 +508,7 @@ TEST_F(ProgramFrames, AnAnchoredFrameStandsAtItsAnchorAndFollowsTheText) {
     EXPECT_EQ(anchorTop(), line);
     EXPECT_EQ(Rec<FrameRecord>(frame)->top, top);
   }
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 // While frames are placed or selected typed keys do nothing to the text:
@@ -535,12 +537,12 @@ TEST_F(ProgramFrames, KeysTypeNothingWhileFramesArePlacedOrSelected) {
   EXPECT_EQ(Document.PageFrames, frame);
   Tap(VK_RETURN);
   Pump();
-  EXPECT_NE(DocumentText.CurrentStream, &DocumentText.MainTextHead) << "Enter goes into the frame";
+  EXPECT_NE(DocumentText.CurrentStream, MainTextStreamAddress()) << "Enter goes into the frame";
   Type("in");
   FinishPendingEdits();
   EXPECT_EQ(TextOf(DocumentText.MainTextHead), text);
   EXPECT_EQ(TextOf(Rec<FrameRecord>(frame)->text).substr(0, 2), "in");
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 TEST_F(ProgramFrames, APressOffThePageEndsFramePlacementWithoutAFrame) {
@@ -783,7 +785,7 @@ TEST_F(ProgramFrames, TheFramePopupFollowsTheFramesOfTheShownPage) {
   auto select = [](std::initializer_list<HLOCAL> frames) {
     for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next) Rec<FrameRecord>(h)->flags &= ~kFrameSelected;
     for (HLOCAL h : frames) Rec<FrameRecord>(h)->flags |= kFrameSelected;
-    PageFrame.SelectedFrameCount = WORD(frames.size());
+    ForceSelectedFrameCount(WORD(frames.size()));
   };
   WORD page = ::Shown.ShownPage;
   struct Case {
@@ -799,14 +801,14 @@ TEST_F(ProgramFrames, TheFramePopupFollowsTheFramesOfTheShownPage) {
        [&] { Rec<FrameRecord>(b)->flags &= ~kFrameTextEdited; }, {true, false, false, false, false}},
       {"alone on its page", [&] { select({b}); Rec<FrameRecord>(a)->page = WORD(page + 1); },
        [&] { Rec<FrameRecord>(a)->page = page; }, {true, false, false, false, false}},
-      {"on another page", [&] { select({b}); ::Shown.ShownPage = WORD(page + 1); },
-       [&] { ::Shown.ShownPage = page; }, {false, false, false, false, false}},
+      {"on another page", [&] { select({b}); ForceShownPage(WORD(page + 1)); },
+       [&] { ForceShownPage(page); }, {false, false, false, false, false}},
       {"both, one on another page", [&] { select({a, b}); Rec<FrameRecord>(a)->page = WORD(page + 1); },
        [&] { Rec<FrameRecord>(a)->page = page; }, {false, false, false, false, false}},
-      {"a header selected", [&] { select({}); PageFrame.SelectedFrameCount = kHeaderFooterSelected; }, [] {},
+      {"a header selected", [&] { select({}); ForceSelectedFrameCount(kHeaderFooterSelected); }, [] {},
        {false, false, false, false, false}},
-      {"draft mode", [&] { select({b}); ::Shown.ViewMode = kViewModeDraft; },
-       [] { ::Shown.ViewMode = kViewModeLayout; }, {false, false, false, false, false}},
+      {"draft mode", [&] { select({b}); ForceViewMode(kViewModeDraft); },
+       [] { ForceViewMode(kViewModeLayout); }, {false, false, false, false, false}},
       {"a ruler edit open", [&] { select({a, b}); RulerState.EditActive = true; },
        [] { RulerState.EditActive = false; }, {false, false, false, false, false}},
   };

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "engine/document.h"
+#include "engine/documenttext.h"
 #include "engine/footarea.h"
 #include "engine/framelists.h"
 #include "engine/pagebreak.h"
 #include "engine/pageframes.h"
+#include "engine/selection.h"
 #include "engine/tfp.h"
 #include "engine/codes.h"
+#include "record_states.h"
 #include "view/lookups.h"
 #include "view/viewcmds.h"
 #include "engine/paginate.h"
@@ -44,8 +47,7 @@ class GoTo : public Program {
     SplitParagraph(head, 43, false, false);
     InsertText(NextParagraph(head), 0, reinterpret_cast<const BYTE*>("Last words"), 10, 0, false, false, false);
     for (WORD at : {WORD(28), WORD(14)}) {
-      Selection.CaretParagraph = head;
-      Selection.CaretOffset = at;
+      SetCaret(head, at);
       ASSERT_EQ(InsertPageBreakCode(0, 0), 1);
     }
     std::filesystem::create_directories(dir / "root" / "DOCS");
@@ -53,7 +55,7 @@ class GoTo : public Program {
     Reopen();
   }
   void TearDown() override {
-    DocumentText.DocumentModified = 0;
+    MarkDocumentSaved();
     Program::TearDown();
   }
   void Reopen(const char* name = "C:\\DOCS\\PAGES.VLM") {
@@ -80,8 +82,7 @@ class GoTo : public Program {
 };
 
 TEST_F(GoTo, CtrlHGoesToPageTwoAndPageZeroComesBack) {
-  Selection.CaretParagraph = Head();
-  Selection.CaretOffset = 5;
+  SetCaret(Head(), 5);
   SetFocus(Frame.Window);
   CtrlKey('H');
   EXPECT_FALSE(Pump());
@@ -119,8 +120,7 @@ TEST_F(GoTo, CtrlHGoesToPageTwoAndPageZeroComesBack) {
 }
 
 TEST_F(GoTo, TheNextHardPageBreakAfterTheCaretThenNoMore) {
-  Selection.CaretParagraph = Head();
-  Selection.CaretOffset = 0;
+  SetCaret(Head(), 0);
   EXPECT_EQ(AfterDialog(kGoToNextItem, 2, kGoToPageBreak), 1);
   EXPECT_EQ(Selection.CaretParagraph, Head());
   WORD first = Selection.CaretOffset;
@@ -149,7 +149,7 @@ TEST_F(GoTo, HeaderAndFooterTextAreEnteredAndTypingGoesThere) {
   ASSERT_NE(BandFrame(kFrameHeader), nullptr);
   ASSERT_EQ(BandFrame(kFrameHeader)->text, kNoRecord);
   EXPECT_EQ(AfterDialog(kGoToNextItem, 2, kGoToHeader), 0);
-  EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
+  EXPECT_EQ(DocumentText.CurrentStream, MainTextStreamAddress());
   // A document with a header and a footer, saved and opened again.
   for (DWORD band : {kFrameHeader, kFrameFooter}) {
     RecordHandle h = MakeParagraph(band == kFrameHeader ? "Running head" : "Running foot");
@@ -250,8 +250,7 @@ TEST_F(GoTo, TheSearchGoesOnIntoTheTextOfFramesAndEndsThere) {
   RecordHandle h = Rec<FrameRecord>(frame)->text;
   Pump();
   // The main text holds no merge variable: the walk goes on to the frame.
-  Selection.CaretParagraph = Head();
-  Selection.CaretOffset = 0;
+  SetCaret(Head(), 0);
   EXPECT_EQ(AfterDialog(kGoToNextItem, 2, kGoToMergeVariable), 1);
   EXPECT_EQ(DocumentText.CurrentStream, &Rec<FrameRecord>(frame)->text);
   EXPECT_EQ(FlowRects.CurrentTfpList, &Rec<FrameRecord>(frame)->textAreas);
@@ -274,14 +273,13 @@ TEST_F(GoTo, APlaceInAFramesTextIsComeBackToAndRefusedOnceTheFrameIsGone) {
   HLOCAL frame = FrameWithMergeVariable(&SendCommand);
   ASSERT_NE(frame, 0);
   Pump();
-  Selection.CaretParagraph = Head();
-  Selection.CaretOffset = 0;
+  SetCaret(Head(), 0);
   ASSERT_EQ(AfterDialog(kGoToNextItem, 2, kGoToMergeVariable), 1);
   ASSERT_EQ(DocumentText.CurrentStream, &Rec<FrameRecord>(frame)->text);
   // A page jump leaves the frame's text and remembers the place in it.
   EXPECT_NE(AfterDialog(kGoToPageNumber, 2, kGoToMergeVariable), 0);
   EXPECT_EQ(::Shown.ShownPage, 2);
-  EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
+  EXPECT_EQ(DocumentText.CurrentStream, MainTextStreamAddress());
   EXPECT_FALSE(Rec<FrameRecord>(frame)->flags & kFrameSelected);
   EXPECT_EQ(RememberedPlace.Kind, kPlaceFrameText);
   // Page 0: back in the frame's text, on its page.
@@ -305,14 +303,13 @@ TEST_F(GoTo, APlaceInAFramesTextIsComeBackToAndRefusedOnceTheFrameIsGone) {
   EXPECT_EQ(ReturnToPreviousPlace(), 0);
   EXPECT_EQ(Selection.CaretParagraph, caret);
   EXPECT_EQ(Selection.CaretOffset, at);
-  EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
+  EXPECT_EQ(DocumentText.CurrentStream, MainTextStreamAddress());
 }
 
 TEST_F(GoTo, InTheDraftViewOnlyTheNextItemIsGoneTo) {
   ASSERT_EQ(Command(kCmdDraftMode), 1);
   ASSERT_TRUE(DraftViewShown());
-  Selection.CaretParagraph = Head();
-  Selection.CaretOffset = 0;
+  SetCaret(Head(), 0);
   GoToSettings.Mode = kGoToPageNumber;
   GoToSettings.ItemKind = kGoToPageBreak;
   dialogSteps.push_back([](HWND d) {
@@ -435,8 +432,7 @@ TEST_F(GoToSample, EachCodeKindOfTheSampleIsReachedFromTheStart) {
                         {kGoToMergeVariable, "\x1bM", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.kind));
-    Selection.CaretParagraph = DocumentText.MainTextHead;
-    Selection.CaretOffset = 0;
+    SetCaret(DocumentText.MainTextHead, 0);
     GoToSettings.Mode = kGoToNextItem;
     GoToSettings.ItemKind = c.kind;
     EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdGoToNext, 0), 1);
@@ -460,23 +456,21 @@ TEST_F(GoToSample, AfterTheMainTextTheSearchGoesThroughTheFootnotes) {
   // The caret at the main text's end: nothing after it there.
   RecordHandle last = DocumentText.MainTextHead;
   while (NextParagraph(last) != kNoRecord) last = NextParagraph(last);
-  Selection.CaretParagraph = last;
-  Selection.CaretOffset = WORD(TextOf(last).size());
+  SetCaret(last, WORD(TextOf(last).size()));
   GoToSettings.Mode = kGoToNextItem;
   GoToSettings.ItemKind = kGoToMergeVariable;
   EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdGoToNext, 0), 1);
   Pump();
   EXPECT_EQ(DocumentText.CurrentStream, footnote);
-  EXPECT_EQ(FlowRects.CurrentTfpList, &FlowRects.FootnoteTfpList);
+  EXPECT_EQ(FlowRects.CurrentTfpList, FootnoteRectsAddress());
   EXPECT_EQ(Selection.CaretParagraph, *footnote);
   EXPECT_EQ(Selection.CaretOffset, 0);
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 TEST_F(GoToSample, FootnoteTextIsEnteredFromItsMarkOnly) {
   ASSERT_TRUE(DocumentHasFootnotes());
-  Selection.CaretParagraph = DocumentText.MainTextHead;
-  Selection.CaretOffset = 0;
+  SetCaret(DocumentText.MainTextHead, 0);
   GoToSettings.Mode = kGoToNextItem;
   GoToSettings.ItemKind = kGoToFootnoteText;
   EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdGoToNext, 0), -3) << "no footnote code at the caret";
@@ -492,7 +486,7 @@ TEST_F(GoToSample, FootnoteTextIsEnteredFromItsMarkOnly) {
   RecordHandle* first = FootnoteStream(1);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(DocumentText.CurrentStream, first);
-  EXPECT_EQ(FlowRects.CurrentTfpList, &FlowRects.FootnoteTfpList);
+  EXPECT_EQ(FlowRects.CurrentTfpList, FootnoteRectsAddress());
   EXPECT_EQ(Selection.CaretParagraph, *first);
   EXPECT_FALSE(GoToKindReachable(kGoToFootnoteText)) << "not from inside the footnote";
   EXPECT_EQ(View.SavedMainCaret.paragraph, mark);
@@ -502,19 +496,19 @@ TEST_F(GoToSample, FootnoteTextIsEnteredFromItsMarkOnly) {
   GoToSettings.Mode = kGoToLastPage;
   ASSERT_NE(SendMessage(Frame.Window, WM_COMMAND, kCmdGoToNext, 0), 0);
   Pump();
-  EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
+  EXPECT_EQ(DocumentText.CurrentStream, MainTextStreamAddress());
   EXPECT_EQ(RememberedPlace.Kind, kPlaceFootnote);
   EXPECT_EQ(ReturnToPreviousPlace(), 1);
   EXPECT_EQ(DocumentText.CurrentStream, first);
-  EXPECT_EQ(FlowRects.CurrentTfpList, &FlowRects.FootnoteTfpList);
+  EXPECT_EQ(FlowRects.CurrentTfpList, FootnoteRectsAddress());
   EXPECT_EQ(Selection.CaretParagraph, inFootnote);
   // The footnote gone from the document: the place is refused.
   PlaceCaretInStream(DocumentText.MainTextHead, 0, false, kPlaceMainText);
   HLOCAL entry = Document.FootnoteList;
-  Document.FootnoteList = Rec<FootnoteEntry>(entry)->next;
+  ForceFootnoteList(Rec<FootnoteEntry>(entry)->next);
   EXPECT_EQ(ReturnToPreviousPlace(), 0);
-  EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
-  Document.FootnoteList = entry;
+  EXPECT_EQ(DocumentText.CurrentStream, MainTextStreamAddress());
+  ForceFootnoteList(entry);
 }
 
 }  // namespace

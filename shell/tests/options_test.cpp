@@ -11,6 +11,7 @@
 #include "docfile/docfile.h"
 #include "docfile/sidefiles.h"
 #include "engine/document.h"
+#include "engine/documenttext.h"
 #include "engine/paragraphs.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
@@ -47,12 +48,12 @@ class Options : public Program {
     Pump();
   }
   void TearDown() override {
-    DocumentText.DocumentModified = 0;
+    MarkDocumentSaved();
     Program::TearDown();
   }
   // The program closed and started again on the same WIN.INI.
   void Restart() {
-    DocumentText.DocumentModified = 0;
+    MarkDocumentSaved();
     EndProgram();
     ResetSettings();
     ResetCommandLine();

@@ -32,6 +32,7 @@
 #include "engine/linerec.h"
 #include "engine/linerec_frames.h"
 #include "engine/pools.h"
+#include "engine/shown.h"
 #include "engine/tfp.h"
 #include "engine/paginate.h"
 #include "platform/print.h"
@@ -209,7 +210,7 @@ TEST_F(PrintedPage, LinesTheScreenShowedPrintWithinTheirColumnAndShowAgainForThe
   Pump();
   OpenAsText("C:\\DOCS\\PROSE.TXT");
   Command(kZoomStandard);
-  ::Shown.DisplayOptions &= WORD(~(kDisplayMarginsInColor | kDisplayColumnGuides | kDisplayMarks));
+  SetDisplayOptions(WORD(::Shown.DisplayOptions & WORD(~(kDisplayMarginsInColor | kDisplayColumnGuides | kDisplayMarks))));
   // The screen paints the first page, measuring its lines for itself.
   UpdateWindow(View.LayoutWindow);
   int width = 0, height = 0;
@@ -271,7 +272,7 @@ TEST_F(PrintedPage, AFootnotesReferenceAndNumberShowInTheViewAndOnPaper) {
   Pump();
   LoadWholeBody();
   Command(kZoomStandard);
-  ::Shown.DisplayOptions &= WORD(~(kDisplayMarginsInColor | kDisplayColumnGuides | kDisplayMarks | kDisplayNotes));
+  SetDisplayOptions(WORD(::Shown.DisplayOptions & WORD(~(kDisplayMarginsInColor | kDisplayColumnGuides | kDisplayMarks | kDisplayNotes))));
   ASSERT_GE(FormatToPage(1, false, true), 0);
   // The reference's place: from its code to the text after it.
   RecordHandle paragraph = kNoRecord;
@@ -324,7 +325,7 @@ TEST_F(PrintedPage, AFramesTextStandsInItsFrameInTheViewAndOnPaper) {
   Pump();
   LoadWholeBody();
   Command(kZoomStandard);
-  ::Shown.DisplayOptions &= WORD(~(kDisplayMarginsInColor | kDisplayColumnGuides | kDisplayMarks | kDisplayNotes));
+  SetDisplayOptions(WORD(::Shown.DisplayOptions & WORD(~(kDisplayMarginsInColor | kDisplayColumnGuides | kDisplayMarks | kDisplayNotes))));
   ShowCaretPage(2);
   Pump();
   ASSERT_EQ(::Shown.ShownPage, 2);

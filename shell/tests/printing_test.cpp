@@ -21,6 +21,7 @@
 #include "docfile/pictures.h"
 #include "docfile/textimport.h"
 #include "engine/codes.h"
+#include "engine/documenttext.h"
 #include "engine/formatdev.h"
 #include "engine/framelists.h"
 #include "engine/paginate.h"
@@ -289,7 +290,7 @@ TEST_F(Printing, APrintedPageEqualsTheLayoutViewsPaintingOfIt) {
     Pump();
     LoadWholeBody();
     Command(kZoomStandard);
-    ::Shown.DisplayOptions &= WORD(~(kDisplayMarginsInColor | kDisplayColumnGuides | kDisplayMarks));
+    SetDisplayOptions(WORD(::Shown.DisplayOptions & WORD(~(kDisplayMarginsInColor | kDisplayColumnGuides | kDisplayMarks))));
     ASSERT_GE(FormatToPage(1, false, true), 0);
     const PageDescription* d = ShownPageDescription();
     ASSERT_NE(d, nullptr);
@@ -610,7 +611,7 @@ TEST_F(Printing, PrinterSetupListsEveryPrinterAndSelectsTheDocumentsExactly) {
     SendMessage(dialog, WM_COMMAND, IDOK, 0);
   });
   // OK on the printer already chosen, without Setup: nothing to apply.
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
   EXPECT_EQ(Command(kCmdPrinterSetup), 0);
   EXPECT_EQ(selected, "PS");
   ASSERT_EQ(listed.size(), 33u);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "docfile/save.h"
+#include "engine/documenttext.h"
 #include "platform/dosfile.h"
 #include "platform/strings.h"
 #include "program_fixture.h"
@@ -176,7 +177,7 @@ TEST_F(Program, ADocumentOnANetworkDriveIsLockedWhileOpenAndAnotherProcessOpensI
 
   // Its own save writes the file and keeps the lock.
   auto before = fs::last_write_time(file);
-  DocumentText.DocumentModified = 1;
+  MarkDocumentModified();
   EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdSave, CommandFromMenu()), 1);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   EXPECT_EQ(DocumentText.DocumentModified, 0);

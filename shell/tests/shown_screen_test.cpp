@@ -13,6 +13,7 @@
 #include "engine/linerec.h"
 #include "engine/linerec_frames.h"
 #include "engine/pageflow.h"
+#include "engine/selection.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
 #include "frames_fixture.h"
@@ -82,9 +83,7 @@ class ShownScreen : public ProgramFrames {
     TextPosition s = Selection.SelectionStart, e = Selection.SelectionEnd, m = Selection.SelectionMovingEnd;
     ClearSelectionHighlight(false);
     EXPECT_FALSE(Fresh() == fresh) << what << ": the selection is inverted";
-    Selection.SelectionStart = s;
-    Selection.SelectionEnd = e;
-    Selection.SelectionMovingEnd = m;
+    SetSelection(s, e, m);
     MarkSelectedLines();
     Fresh();
   }

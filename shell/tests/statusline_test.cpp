@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/caretplace.h"
 #include "engine/charfont.h"
 #include "engine/paginate.h"
+#include "engine/shown.h"
 #include "platform/font.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 #include "program_fixture.h"
+#include "record_states.h"
 #include "services/launcher.h"
 #include "shell/statusline.h"
 
@@ -37,8 +40,8 @@ class PaneTest : public Program {
     DestroyStatusPanes();
     Pump();
     if (description) LocalFree(description);
-    Pagination.PageDescriptionInForce = 0;
-    ::Shown.DisplayOptions = kDefaultDisplayOptions;
+    ForcePageDescriptionInForce(0);
+    SetDisplayOptions(kDefaultDisplayOptions);
     UnregisterStatusPaneClasses(ProgramInstance());
     ResetStatusPanes();
     Program::TearDown();
@@ -83,7 +86,7 @@ TEST_F(PaneTest, TheRectanglesTileTheClientByTheOptions) {
       {kDefaultDisplayOptions | 0x0400, true, true, 0, int(c.bottom) - 2 * row},
   };
   for (const Case& k : cases) {
-    ::Shown.DisplayOptions = k.display;
+    SetDisplayOptions(k.display);
     ::StatusPanes.TabRulerShown = k.ruler;
     ComputePaneLayout(Frame.Window, false, k.facing);
     EXPECT_EQ(PaneLayout.LayoutView.y, k.viewTop) << k.display << k.ruler << k.facing;
@@ -106,25 +109,22 @@ TEST_F(PaneTest, TheRectanglesTileTheClientByTheOptions) {
 
 TEST_F(PaneTest, TheIndicatorFollowsTheCaretAndRepaintsOnlyTheChangedNumber) {
   // The status line shown; start-up takes the profile's options again.
-  ::Shown.DisplayOptions = kDefaultDisplayOptions | 0x0400;
+  SetDisplayOptions(kDefaultDisplayOptions | 0x0400);
   Host();
-  ::Shown.DisplayOptions = kDefaultDisplayOptions | 0x0400;
+  SetDisplayOptions(kDefaultDisplayOptions | 0x0400);
   ShowWindow(::StatusPanes.StatusLine, SW_SHOW);
   description = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(PageDescription));
   PageDescription* d = Rec<PageDescription>(description);
   d->leftMargin = d->topMargin = 1440;
-  Pagination.PageDescriptionInForce = description;
+  ForcePageDescriptionInForce(description);
   TEXTMETRIC format = Fonts.FormatMetrics, screen = Fonts.ScreenMetrics;
-  Fonts.FormatMetrics.tmHeight = 240;
-  Fonts.ScreenMetrics.tmAveCharWidth = 144;
-  Caret.y = 1440 + 2 * 240;
-  Caret.x = 1440 + 4 * 144 + 10;
+  ForceIndicatorMetrics(240, 144);
+  SetCaretPoint(1440 + 4 * 144 + 10, 1440 + 2 * 240);
   UpdateLineColumnIndicator();
   EXPECT_EQ(GetWindowWord(::StatusPanes.StatusLine, kStatusWordLine), 3);
   EXPECT_EQ(GetWindowWord(::StatusPanes.StatusLine, kStatusWordColumn), 5);
   // Left of the margin the caret's own place counts, never below 0.
-  Caret.x = 100;
-  Caret.y = 100;
+  SetCaretPoint(100, 100);
   UpdateLineColumnIndicator();
   EXPECT_EQ(GetWindowWord(::StatusPanes.StatusLine, kStatusWordColumn), 1);
   EXPECT_EQ(GetWindowWord(::StatusPanes.StatusLine, kStatusWordLine), 1);
@@ -140,14 +140,13 @@ TEST_F(PaneTest, TheIndicatorFollowsTheCaretAndRepaintsOnlyTheChangedNumber) {
   EXPECT_LE(line.right, 185);
   RECT none = InvalidAfter([] { SetLineColumnIndicator(40, 12); });
   EXPECT_TRUE(IsRectEmpty(&none));
-  Fonts.FormatMetrics = format;
-  Fonts.ScreenMetrics = screen;
+  RestoreFontMetrics(format, screen);
 }
 
 TEST_F(PaneTest, TheFrameWithItsStatusLineAndBottomRow) {
-  ::Shown.DisplayOptions = kDefaultDisplayOptions | 0x0400;
+  SetDisplayOptions(kDefaultDisplayOptions | 0x0400);
   Host();
-  ::Shown.ShownPage = 12;
+  ForceShownPage(12);
   SetLineColumnIndicator(7, 23);
   UpdatePagePanes();
   UpdateWindow(Frame.Window);

@@ -12,7 +12,9 @@
 
 #include "engine/changes.h"
 #include "engine/document.h"
+#include "engine/documenttext.h"
 #include "engine/pools.h"
+#include "engine/selection.h"
 #include "engine/streams.h"
 #include "engine/undolevels.h"
 #include "platform/controls.h"
@@ -150,7 +152,7 @@ TEST_F(StylesBoxProgram, ListsTheDocumentsStylesAndAClickAppliesOneWithUndo) {
   ASSERT_NE(index, int(SendMessage(list, LB_GETCURSEL, 0, 0)));
   RecordHandle caret = Selection.CaretParagraph;
   ASSERT_NE(caret, kNoRecord);
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
   ClickEntry(index);
   EXPECT_EQ(ParagraphStyle(caret), other);
   EXPECT_EQ(Selection.ShownStyle, other);
@@ -202,7 +204,7 @@ TEST_F(StylesBoxProgram, AStylesFunctionKeyAppliesItAndTheSameStyleRecordsNothin
   Pump();
   EXPECT_EQ(ParagraphStyle(caret), other);
   // Again: no change, no undo, the document as it was.
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
   RecordHandle level = Undo.UndoLevels[Undo.UndoCurrentLevel];
   Tap(VK_F5);
   Pump();
@@ -218,14 +220,12 @@ TEST_F(StylesBoxProgram, ASelectionEndingAtTheNextParagraphsStartRestylesTheFirs
   HLOCAL local = FindStyle("Local");
   ASSERT_TRUE(local);
   HLOCAL body = ParagraphStyle(p1);
-  Selection.SelectionStart = {p1, 5};
-  Selection.SelectionEnd = {p2, 0};
+  SetSelection({p1, 5}, {p2, 0}, Selection.SelectionMovingEnd);
   ApplyStyleToParagraphs(local);
   EXPECT_EQ(ParagraphStyle(p1), local);
   EXPECT_EQ(ParagraphStyle(p2), body);
   // Into the third: the three.
-  Selection.SelectionStart = {p1, 0};
-  Selection.SelectionEnd = {p3, 2};
+  SetSelection({p1, 0}, {p3, 2}, Selection.SelectionMovingEnd);
   ApplyStyleToParagraphs(local);
   EXPECT_EQ(ParagraphStyle(p2), local);
   EXPECT_EQ(ParagraphStyle(p3), local);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "docfile/textimport.h"
+#include "engine/documenttext.h"
 #include "program_fixture.h"
 #include "shell/argqueue.h"
 #include "shell/filecmds.h"
@@ -16,7 +17,7 @@
 class TextFileProgram : public Program {
  protected:
   void TearDown() override {
-    DocumentText.DocumentModified = 0;
+    MarkDocumentSaved();
     Program::TearDown();
   }
   // The file written; its DOS name.

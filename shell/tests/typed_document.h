@@ -8,9 +8,11 @@
 
 #include "docfile/docfile.h"
 #include "engine/document.h"
+#include "engine/documenttext.h"
 #include "engine/paragraphs.h"
 #include "engine/streams.h"
 #include "engine_fixture.h"
+#include "record_states.h"
 #include "shell/argqueue.h"
 #include "shell/commands.h"
 #include "shell/frame.h"
@@ -19,14 +21,14 @@
 inline void TypeAtStart(const std::string& text) {
   LoadWholeBody();
   if (DocumentText.MainTextHead == kNoRecord) {
-    DocumentText.MainTextHead = MakeParagraph("");
+    UseMainTextHead(MakeParagraph(""));
     ParagraphRecord* p = LockParagraph(DocumentText.MainTextHead);
     p->style = WORD(DefaultStyle());
     UnlockParagraph(DocumentText.MainTextHead, true);
   }
   InsertText(DocumentText.MainTextHead, 0, reinterpret_cast<const BYTE*>(text.data()), WORD(text.size()), 0, false,
              false, false);
-  DocumentText.DocumentModified = 1;
+  MarkDocumentModified();
 }
 
 // Save As to a DOS name, as its dialog's OK hands on; the handler's result.

@@ -10,6 +10,7 @@
 
 #include "engine/codes.h"
 #include "engine/document.h"
+#include "engine/documenttext.h"
 #include "engine/pageframes.h"
 #include "engine/paginate.h"
 #include "engine/tfp.h"
@@ -19,6 +20,7 @@
 #include "engine/streams.h"
 #include "engine/typing.h"
 #include "program_fixture.h"
+#include "record_states.h"
 #include "shell/editroute.h"
 #include "shell/hooktables.h"
 #include "view/input.h"
@@ -41,7 +43,7 @@ std::string PngPath(const std::string& name) {
 class Typing : public Program {
  protected:
   void TearDown() override {
-    ::Typing.OvertypeMode = false;
+    ForceOvertypeMode(false);
     ReleaseTickCountForTesting();
     Program::TearDown();
   }
@@ -87,7 +89,7 @@ TEST_F(Typing, KeysTypedInTheProgramBecomeTheDocumentsText) {
   // A command finds the typing applied: nothing is left queued.
   SendMessage(Frame.Window, WM_COMMAND, kCmdWorkingView, 0);
   EXPECT_FALSE(::Typing.TypingPending);
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 TEST_F(Typing, AltBackspaceUndoesTheTypingAndAgainBringsItBack) {
@@ -105,7 +107,7 @@ TEST_F(Typing, AltBackspaceUndoesTheTypingAndAgainBringsItBack) {
   // Typing goes on after the text brought back.
   Type(" three");
   EXPECT_EQ(TextOf(DocumentText.MainTextHead).substr(0, 13), "one two three");
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 TEST_F(Typing, TypedKeysShowAtOnceAndTheWindowAfterTheReflowEqualsAFreshPaint) {
@@ -134,7 +136,7 @@ TEST_F(Typing, TypedKeysShowAtOnceAndTheWindowAfterTheReflowEqualsAFreshPaint) {
   EXPECT_TRUE(reflowed == echoed);
   EXPECT_TRUE(reflowed == FreshPixels());
   EXPECT_NE(TextOf(DocumentText.MainTextHead).find("jumps overing"), std::string::npos);
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 TEST_F(Typing, TextTypedInAFrameShowsAtOnceAndItsUndoEditsTheFrameAgain) {
@@ -182,7 +184,7 @@ TEST_F(Typing, TextTypedInAFrameShowsAtOnceAndItsUndoEditsTheFrameAgain) {
 
   // A click in the main text lets the frame go; Undo edits its text again.
   Click(1800, 1800);
-  ASSERT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
+  ASSERT_EQ(DocumentText.CurrentStream, MainTextStreamAddress());
   AltBackspace();
   EXPECT_EQ(DocumentText.CurrentStream, &Rec<FrameRecord>(frame)->text);
   EXPECT_EQ(FlowRects.CurrentTfpList, &Rec<FrameRecord>(frame)->textAreas);
@@ -195,7 +197,7 @@ TEST_F(Typing, TextTypedInAFrameShowsAtOnceAndItsUndoEditsTheFrameAgain) {
   EXPECT_EQ(frameText().substr(0, 5), "again");
   EXPECT_EQ(TextOf(DocumentText.MainTextHead).substr(0, 10), "main words");
   EXPECT_TRUE(Pixels() == FreshPixels());
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 TEST_F(Typing, MainTextTypingUndoneFromInsideAFrameIsUndoneInTheMainText) {
@@ -219,18 +221,18 @@ TEST_F(Typing, MainTextTypingUndoneFromInsideAFrameIsUndoneInTheMainText) {
   Type("first\rsecond");
   ASSERT_NE(NextParagraph(DocumentText.MainTextHead), kNoRecord)
       << TextOf(DocumentText.MainTextHead) << "|" << TextOf(Rec<FrameRecord>(frame)->text) << "|"
-      << (DocumentText.CurrentStream == &DocumentText.MainTextHead);
+      << (DocumentText.CurrentStream == MainTextStreamAddress());
   Click(5000, 4000);
   Click(5000, 4000, 10);
   ASSERT_EQ(DocumentText.CurrentStream, &Rec<FrameRecord>(frame)->text);
   AltBackspace();
-  EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
+  EXPECT_EQ(DocumentText.CurrentStream, MainTextStreamAddress());
   EXPECT_FALSE(Rec<FrameRecord>(frame)->flags & kFrameTextEdited);
   EXPECT_EQ(TextOf(DocumentText.MainTextHead).find("first"), std::string::npos);
   EXPECT_EQ(NextParagraph(DocumentText.MainTextHead), kNoRecord);
   EXPECT_EQ(TextOf(Rec<FrameRecord>(frame)->text).substr(0, 5), "boxed");
   EXPECT_TRUE(Pixels() == FreshPixels());
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 TEST_F(Typing, KeysTypedWhileTheBodyStillLoadsBecomeText) {
@@ -241,7 +243,7 @@ TEST_F(Typing, KeysTypedWhileTheBodyStillLoadsBecomeText) {
   // through itself.
   Type("zq");
   EXPECT_NE(TextOf(DocumentText.MainTextHead).find("zq"), std::string::npos);
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 // Started, the program has filled every slot of every hook table; a slot
@@ -287,7 +289,7 @@ TEST_F(Typing, EnterInOvertypeModeMovesToTheNextLineOrSplitsTheLastParagraph) {
   ASSERT_NE(NextParagraph(second), kNoRecord);
   EXPECT_EQ(TextOf(second), "x");
   EXPECT_EQ(TextOf(NextParagraph(second)), "ef");
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 // What a typed key means is the frame window's: Ctrl+hyphen and Ctrl+Space
@@ -323,7 +325,7 @@ TEST_F(Typing, ControlKeysAndKeysWhileTheButtonIsDownTypeWhatTheyMean) {
   Pump();
   FinishPendingEdits();
   EXPECT_EQ(TextOf(DocumentText.MainTextHead).find('b'), std::string::npos);
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 // Typing hides the pointer over the frame window; moving the mouse or the
@@ -352,7 +354,7 @@ TEST_F(Typing, TypingHidesThePointerUntilTheMouseMovesOrTheFocusGoes) {
   EXPECT_FALSE(Frame.PointerHiddenForTyping);
   EXPECT_NE(GetCapture(), Frame.Window);
   EXPECT_EQ(TextOf(DocumentText.MainTextHead), "xabc");
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 // What typing stops at is the frame window's to tell: a Backspace that
@@ -401,7 +403,7 @@ TEST_F(Typing, APageBreakInTheWayOfBackspaceIsAskedAboutAndAFullParagraphIsTold)
   EXPECT_EQ(boxes.size(), 3u);
   EXPECT_TRUE(Shown("Maximum paragraph size")) << (boxes.empty() ? "" : boxes.front());
   EXPECT_EQ(TextOf(p).substr(0, 4), "bcab");
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
 }
 
 }  // namespace

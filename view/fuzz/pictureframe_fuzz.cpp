@@ -25,6 +25,7 @@
 #include "platform/module.h"
 #include "platform/profile.h"
 #include "platform/user.h"
+#include "record_states.h"
 #include "services/launcher.h"
 #include "services/messages.h"
 #include "services/swapstore.h"
@@ -168,8 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const char* kTypes[] = {".BMP", ".WMF", ".DRW", ".BMP"};
   Write(g_dir / "root" / "PICS" / "INPUT.DAT", data + 1, size - 1);
   HLOCAL frame = PictureFrame(kTypes[choice], "C:\\PICS\\INPUT.DAT");
-  Document.PageFrames = frame;
-  Shown.ShownPage = 1;
+  ForcePageFrames(frame);
+  ForceShownPage(1);
   if (choice == 3) {
     // The input as a snapshot file the frame names.
     SetFrameString(*Rec<FrameRecord>(frame), kSnapshotFile, "C:\\PICS\\INPUT.DAT");
@@ -189,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DrawFrame(image.dc, frame, all, &needs);
     RemoveFailedPictures();
   }
-  Document.PageFrames = 0;
+  ForcePageFrames(0);
   FreeFrame(frame);
   PictureHost.FailedFrames.clear();
   return 0;

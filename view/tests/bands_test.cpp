@@ -4,9 +4,12 @@
 // composing to a position after the page table was cut.
 #include <gtest/gtest.h>
 
+#include "engine/documenttext.h"
+#include "engine/story.h"
 #include "engine/streams.h"
 #include "platform/message.h"
 #include "platform/user.h"
+#include "record_states.h"
 #include "services/messages.h"
 #include "tfp_fixture.h"
 #include "view/caret.h"
@@ -47,9 +50,9 @@ class BandsTest : public ViewPageTest {
   void TearDown() override {
     LayoutInput = LayoutInputHooks{};
     if (frame) DestroyWindow(frame);
-    DocumentText.CurrentStream = &DocumentText.MainTextHead;
-    FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
-    PageFrame.SelectedFrameCount = 0;
+    EditMainTextStream();
+    UsePageRects();
+    ForceSelectedFrameCount(0);
     FreeComposerState();
     FrameRecord* f = Rec<FrameRecord>(header);
     FreeFlowRects(&f->textAreas);
@@ -91,8 +94,8 @@ TEST_F(BandsTest, AClickInTheTopMarginOverTheHeaderEditsItsTextAndTheBodyBringsT
   EXPECT_FALSE(IsPointInFrame(header, PageToClient(1500, 1300)));
   EXPECT_FALSE(IsPointInFrame(header, PageToClient(1400, 400)));
   ClickAt(3000, 5000);
-  EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
-  EXPECT_EQ(FlowRects.CurrentTfpList, &FlowRects.PageTfpList);
+  EXPECT_EQ(DocumentText.CurrentStream, MainTextStreamAddress());
+  EXPECT_EQ(FlowRects.CurrentTfpList, PageRectsAddress());
   EXPECT_FALSE(Header()->flags & kFrameSelected);
   EXPECT_NE(Selection.CaretParagraph, Header()->text);
 }
@@ -107,17 +110,17 @@ TEST_F(BandsTest, ASecondPageHeaderOnTheFirstPageSaysSoAndItsEditedTextShowsOnPa
   ClickAt(3000, 700);
   EXPECT_EQ(DefaultBox.MessageCount, count + 1);
   EXPECT_STREQ(DefaultBox.LastMessage.text, "Header/Footer is a 2nd page Header/Footer. Please go to page 2 to edit it.");
-  EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead) << "the click went to the main text";
+  EXPECT_EQ(DocumentText.CurrentStream, MainTextStreamAddress()) << "the click went to the main text";
   EXPECT_FALSE(Header()->flags & kFrameSelected);
   // Its text edited while page 1 is shown: page 2 shows it.
-  DocumentText.CurrentStream = &Header()->text;
+  EditStream(&Header()->text);
   WORD page = 0;
   bool found = false;
   EXPECT_TRUE(FindLayoutFramePage(Document.LayoutList, &page, &found));
   EXPECT_TRUE(found);
   EXPECT_EQ(page, 2);
   EXPECT_EQ(FindEditedTextFrame(1), header);
-  DocumentText.CurrentStream = &DocumentText.MainTextHead;
+  EditMainTextStream();
 }
 
 TEST_F(BandsTest, ComposingToAPositionAfterThePageTableWasCutWalksOnToItsPage) {

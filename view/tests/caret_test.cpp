@@ -3,11 +3,14 @@
 // below the text go where the nearest text is.
 #include <gtest/gtest.h>
 
+#include "engine/caretplace.h"
 #include "engine/linerec.h"
 #include "engine/linerec_frames.h"
 #include "engine/selection.h"
+#include "engine/shown.h"
 #include "engine/streams.h"
 #include "platform/user.h"
+#include "record_states.h"
 #include "view/caret.h"
 #include "engine/pageflow.h"
 #include "view/layoutwnd.h"
@@ -17,8 +20,7 @@
 class CaretTest : public ViewPageTest {
  protected:
   void Place(RecordHandle paragraph, WORD offset) {
-    Selection.CaretParagraph = paragraph;
-    Selection.CaretOffset = offset;
+    SetCaret(paragraph, offset);
     LocateCaret();
   }
   struct Stop {
@@ -163,11 +165,10 @@ TEST_F(CaretTest, TheSystemCaretStandsOneBorderLeftOfTheClickedStopAndHidesWithA
   EXPECT_EQ(again.x, pos.x);
   EXPECT_EQ(again.y, pos.y);
   HideTextCaret();
-  Selection.SelectionStart = {handles[0], 0};
-  Selection.SelectionEnd = {handles[0], 5};
+  SetSelection({handles[0], 0}, {handles[0], 5}, Selection.SelectionMovingEnd);
   ShowTextCaret();
   EXPECT_FALSE(View.CaretShown) << "no caret over a selection";
-  Selection.SelectionEnd = Selection.SelectionStart;
+  CollapseSelectionOnStart();
   DestroyTextCaret();
   EXPECT_FALSE(View.CaretExists);
   DestroyWindow(frame);
@@ -184,8 +185,7 @@ TEST_F(CaretTest, ACaretBeyondTheShownPageStandsAtTheEndOfItsLastLine) {
   int top = LineTextTop(l), x = LineOffsetToX(l, rect, end);
   UnlockLine(last, false);
   // The table's last paragraph goes on past page 1.
-  Selection.CaretParagraph = handles.back();
-  Selection.CaretOffset = 3;
+  SetCaret(handles.back(), 3);
   ASSERT_FALSE(HasLineOfPosition(handles.back(), 3));
   RecomputeCaretPosition();
   EXPECT_EQ(Caret.line, last);
@@ -206,8 +206,7 @@ TEST_F(CaretTest, ACaretBeyondTheShownPageStandsAtTheEndOfItsLastLine) {
 
 TEST_F(CaretTest, AfterCompositionTheCaretFollowsTheSelectionsMovingEnd) {
   ComposeProse();
-  Selection.SelectionStart = {handles[0], 3};
-  Selection.SelectionEnd = Selection.SelectionMovingEnd = {handles[1], 40};
+  SetSelection({handles[0], 3}, {handles[1], 40}, {handles[1], 40});
   PlaceCaretAfterFormat();
   EXPECT_EQ(Selection.CaretParagraph, handles[1]);
   EXPECT_EQ(Selection.CaretOffset, 40);
@@ -216,7 +215,7 @@ TEST_F(CaretTest, AfterCompositionTheCaretFollowsTheSelectionsMovingEnd) {
   EXPECT_EQ(Caret.x, LineOffsetToX(l, Caret.rect, 40));
   UnlockLine(Caret.line, false);
   // A moving end past the page's last line, not at its end: nothing moves.
-  Selection.SelectionMovingEnd = Selection.SelectionEnd = {handles.back(), 3};
+  SetSelection(Selection.SelectionStart, {handles.back(), 3}, {handles.back(), 3});
   PlaceCaretAfterFormat();
   EXPECT_EQ(Selection.CaretParagraph, handles[1]);
   // Exactly at the last line's end: the caret and the end go there.
@@ -225,12 +224,12 @@ TEST_F(CaretTest, AfterCompositionTheCaretFollowsTheSelectionsMovingEnd) {
   l = LockLine(last);
   TextPosition end{l->paragraph, LineEndOffset(l)};
   UnlockLine(last, false);
-  Selection.SelectionMovingEnd = Selection.SelectionEnd = end;
+  SetSelection(Selection.SelectionStart, end, end);
   PlaceCaretAfterFormat();
   EXPECT_EQ(Caret.line, last);
   EXPECT_EQ(Selection.CaretParagraph, end.paragraph);
   EXPECT_EQ(Selection.CaretOffset, end.offset);
-  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {kNoRecord, 0};
+  CollapseSelectionAt({kNoRecord, 0});
 }
 
 namespace {
@@ -246,18 +245,15 @@ TEST_F(CaretTest, TheIndicatorCountsLinesAndCharactersOfTheFontFromTheTextAreasC
   RegisterClass(&wc);
   HWND bar = CreateWindow("ViewStatusBar", "", WS_OVERLAPPED, 0, 0, 300, 20, 0, 0, 0, nullptr);
   View.StatusBar = bar;
-  Shown.DisplayOptions |= kDisplayStatusBarShown;
+  SetDisplayOptions(WORD(Shown.DisplayOptions | kDisplayStatusBarShown));
   const FontState kept = Fonts;
-  Fonts.FormatMetrics.tmHeight = 240;
-  Fonts.ScreenMetrics.tmAveCharWidth = 144;
-  Caret.y = 1440 + 5 * 240 + 10;
-  Caret.x = 1440 + 7 * 144;
+  ForceIndicatorMetrics(240, 144);
+  SetCaretPoint(1440 + 7 * 144, 1440 + 5 * 240 + 10);
   UpdateLineColumnIndicator();
   EXPECT_EQ(GetWindowWord(bar, 0), 6);
   EXPECT_EQ(GetWindowWord(bar, 2), 8);
   // In a header above the margin: from the page's top edge.
-  Caret.y = 600;
-  Caret.x = 100;
+  SetCaretPoint(100, 600);
   UpdateLineColumnIndicator();
   EXPECT_EQ(GetWindowWord(bar, 0), 600 / 240 + 1);
   EXPECT_EQ(GetWindowWord(bar, 2), 1);
@@ -267,8 +263,7 @@ TEST_F(CaretTest, TheIndicatorCountsLinesAndCharactersOfTheFontFromTheTextAreasC
   EXPECT_EQ(GetWindowWord(bar, 2), 0);
   View.KeyboardFrameSelection = false;
   View.StatusBar = 0;
-  Fonts.FormatMetrics = kept.FormatMetrics;
-  Fonts.ScreenMetrics = kept.ScreenMetrics;
+  RestoreFontMetrics(kept);
   DestroyWindow(bar);
 }
 

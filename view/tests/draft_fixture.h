@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "engine/changes.h"
+#include "engine/documenttext.h"
 #include "engine/paragraphs.h"
+#include "engine/selection.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/typing.h"
@@ -23,6 +25,7 @@
 #include "platform/timever.h"
 #include "platform/user.h"
 #include "platform/window.h"
+#include "record_states.h"
 #include "testsupport/window_pixels.h"
 #include "view/draft.h"
 #include "view/hooks.h"
@@ -40,10 +43,9 @@ class DraftWindowTest : public EngineTest {
     ResetDraft();
     ResetDocumentText();
     ResetSelection();
-    Shown.DisplayOptions = kDefaultDisplayOptions;
-    Shown.ViewMode = kViewModeDraft;
-    Shown.DraftViewActive = true;
-    InstallViewHooks();
+    SetDisplayOptions(kDefaultDisplayOptions);
+    ForceViewMode(kViewModeDraft, true);
+    InstallDraftHooks();
     FixTickCountForTesting(GetTickCount() + 10000);
   }
   void TearDown() override {
@@ -54,9 +56,8 @@ class DraftWindowTest : public EngineTest {
     ResetDraft();
     ViewHooks = ViewChangeHooks{};
     TypingHooks = TypingViewHooks{};
-    Shown.ViewMode = kViewModeLayout;
-    Shown.DraftViewActive = false;
-    Shown.DisplayOptions = kDefaultDisplayOptions;
+    ForceViewMode(kViewModeLayout, false);
+    SetDisplayOptions(kDefaultDisplayOptions);
     FreeParagraphChain(DocumentText.MainTextHead);
     ResetDocumentText();
     ResetSelection();
@@ -70,7 +71,7 @@ class DraftWindowTest : public EngineTest {
       r->next = kNoRecord;
       UnlockParagraph(h, true);
       if (tail == kNoRecord) {
-        DocumentText.MainTextHead = h;
+        UseMainTextHead(h);
       } else {
         ParagraphRecord* t = LockParagraph(tail);
         t->next = h;
@@ -78,10 +79,9 @@ class DraftWindowTest : public EngineTest {
       }
       tail = h;
     }
-    DocumentText.CurrentStream = &DocumentText.MainTextHead;
-    Selection.CaretParagraph = DocumentText.MainTextHead;
-    Selection.CaretOffset = 0;
-    Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {DocumentText.MainTextHead, 0};
+    EditMainTextStream();
+    SetCaret(DocumentText.MainTextHead, 0);
+    CollapseSelectionAt({DocumentText.MainTextHead, 0});
     CountDocumentBytes(DocumentText.MainTextHead);
   }
   // A draft window of the given client size on a frame of its own.

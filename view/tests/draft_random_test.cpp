@@ -128,7 +128,7 @@ TEST_F(DraftRandom, TypingAndMovingAgainstAPlainModel) {
       model.paragraphs.push_back(s);
     }
     WORD options[] = {0, kDraftSpaceBetweenParagraphs, kDraftFirstLineIndent};
-    Shown.DisplayOptions = WORD((kDefaultDisplayOptions & ~0x38) | options[seed % 3]);
+    SetDisplayOptions(WORD((kDefaultDisplayOptions & ~0x38) | options[seed % 3]));
     Open(model, 8 * (8 + int(seed) * 5) + 4, 12 * 16);
     for (int step = 0; step < 600; ++step) {
       int choice = int(random() % 20);

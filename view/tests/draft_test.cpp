@@ -24,6 +24,7 @@
 #include "platform/timever.h"
 #include "platform/user.h"
 #include "platform/window.h"
+#include "record_states.h"
 #include "view/draft.h"
 #include "view/viewstate.h"
 
@@ -98,7 +99,7 @@ TEST_F(DraftTest, RowsTileEveryParagraphAtEveryWidthAndOption) {
   Text(MixedText());
   Draft.BreakChar = ' ';
   for (WORD options : {0, 0x08, 0x10, 0x18, 0x28}) {
-    Shown.DisplayOptions = WORD((kDefaultDisplayOptions & ~0x38) | options);
+    SetDisplayOptions(WORD((kDefaultDisplayOptions & ~0x38) | options));
     for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 40, 79, 200, 4000}) {
       Draft.CharsPerRow = width;
       Draft.FirstLineIndent = (options & 0x10) ? kDraftIndentColumns : 0;
@@ -116,7 +117,7 @@ TEST_F(DraftTest, RowRulesAtTheirEdges) {
   // so the last word moves on; a single word leaves the end alone.
   Text({"abcd efgh", "abcdefgh", "ab\tcd"});
   Draft.CharsPerRow = 9;
-  Shown.DisplayOptions = WORD(Shown.DisplayOptions | kDraftTabsAndReturns);
+  SetDisplayOptions(WORD(Shown.DisplayOptions | kDraftTabsAndReturns));
   RecordHandle first = DocumentText.MainTextHead, second = NextParagraph(first), third = NextParagraph(second);
   DraftLineRow row{};
   LayoutDraftRow(&row, first, 0, nullptr);
@@ -162,7 +163,7 @@ TEST_F(DraftTest, WindowWithoutRoomHasNoTableAndKeysDoNothing) {
 
 TEST_F(DraftTest, NarrowWindowPaintsCodesCutToTheRow) {
   Text(MixedText());
-  Shown.DisplayOptions = WORD(Shown.DisplayOptions | kDraftTabsAndReturns | kDraftFirstLineIndent);
+  SetDisplayOptions(WORD(Shown.DisplayOptions | kDraftTabsAndReturns | kDraftFirstLineIndent));
   // Five columns: every merge field is wider than its row.
   Open(9 * 8 + 4, 400);
   ASSERT_TRUE(ready);
@@ -214,13 +215,13 @@ TEST_F(DraftTest, PaintingAfterScrollingEqualsPaintingAfresh) {
 
 TEST_F(DraftTest, TypingKeepsTheTableAsAFreshLayoutWouldHaveIt) {
   Text(Prose(12, 12));
-  Shown.DisplayOptions = WORD(Shown.DisplayOptions | kDraftSpaceBetweenParagraphs);
+  SetDisplayOptions(WORD(Shown.DisplayOptions | kDraftSpaceBetweenParagraphs));
   // Eight columns: a flush of 50 characters wraps over many rows.
   Open(12 * 8 + 4, 400);
   ASSERT_TRUE(ready);
   Key(VK_DOWN, 3);
   Key(VK_RIGHT, 2);
-  ::Typing.TypingQueueEnd = 0;
+  ForceTypingQueueEnd(0);
   for (int i = 0; i < 10; ++i) HandleTypedChar(BYTE('a' + i), 5);
   FlushTypingQueue();
   Pump();
@@ -390,7 +391,7 @@ TEST_F(DraftTest, ThumbWhileLoadingAndPastTheEnd) {
   Open(420, 300);
   ASSERT_TRUE(ready);
   // The range known before was 0: position 0, no division.
-  DocumentText.DocumentLength = 0;
+  ForceDocumentLength(0);
   DraftVerticalScroll(SB_THUMBPOSITION, 30000);
   EXPECT_EQ(Draft.Position, 0);
   // A position past the stream's end: the last caret stop's row.
@@ -419,7 +420,7 @@ TEST_F(DraftTest, DocumentStillLoading) {
   loadTail = DocumentText.MainTextHead;
   loadsLeft = 100;
   LoadNextParagraph = &LoadOne;
-  Residency.BodyLoading = true;
+  ForceBodyLoading(true);
   Open(420, 300);
   ASSERT_TRUE(ready);
   // The rows pulled in what they needed, and no more than a screen's worth.
@@ -428,7 +429,7 @@ TEST_F(DraftTest, DocumentStillLoading) {
   Key(VK_NEXT);
   Key(VK_NEXT);
   EXPECT_TRUE(PaintedAsFresh());
-  Residency.BodyLoading = false;
+  ForceBodyLoading(false);
   LoadNextParagraph = nullptr;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/dospath.h"
 #include "platform/print.h"
 #include "printer_fixture.h"
+#include "record_states.h"
 #include "view/epsprint.h"
 #include "view/printjob.h"
 
@@ -49,14 +50,14 @@ class EpsPrinting : public EngineTest {
     rect = RECT{1440, -1440, 2880, -2880};
   }
   void TearDown() override {
-    FormatDevice.device = 0;
+    ForceFormatDevice(0);
     ResetPrintJob();
     EngineTest::TearDown();
   }
   // One page with the picture sent; what was sent, and whether it was.
   bool PrintPage(std::string* ps, bool landscape = false) {
     HDC dc = CreateDC(kPostScriptDriver, "PS", outName.c_str(), nullptr);
-    FormatDevice.device = dc;
+    ForceFormatDevice(dc);
     EXPECT_GT(Escape(dc, STARTDOC, 4, "EPS", nullptr), 0);
     POINT offset{0, 0};
     Escape(dc, GETPRINTINGOFFSET, 0, nullptr, &offset);
@@ -64,7 +65,7 @@ class EpsPrinting : public EngineTest {
     bool sent = SendEpsToPrinter(dc, frame, eps, rect, landscape);
     EXPECT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
     EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
-    FormatDevice.device = 0;
+    ForceFormatDevice(0);
     DeleteDC(dc);
     std::ifstream in((dir / "OUT.PS").string(), std::ios::binary);
     ps->assign(std::istreambuf_iterator<char>(in), {});

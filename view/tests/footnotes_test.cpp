@@ -8,15 +8,18 @@
 #include <vector>
 
 #include "engine/codes.h"
+#include "engine/documenttext.h"
 #include "engine/footarea.h"
 #include "engine/linerec.h"
 #include "engine/paginate.h"
 #include "engine/reflow.h"
+#include "engine/story.h"
 #include "engine/tfp.h"
 #include "engine/typing.h"
 #include "engine/streams.h"
 #include "platform/message.h"
 #include "platform/user.h"
+#include "record_states.h"
 #include "view/input.h"
 #include "view/layoutwnd.h"
 #include "view/lookups.h"
@@ -28,8 +31,8 @@ class FootnotesTest : public ViewPageTest {
  protected:
   void TearDown() override {
     if (frame) DestroyWindow(frame);
-    DocumentText.CurrentStream = &DocumentText.MainTextHead;
-    FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
+    EditMainTextStream();
+    UsePageRects();
     FreeComposerState();
     FreeFootnotes();
     ViewPageTest::TearDown();
@@ -80,7 +83,7 @@ TEST_F(FootnotesTest, AClickInTheFootnoteAreaEditsTheFootnoteOfItsLine) {
   POINT p = PageToClient(3000, 2070 + 10 * 274 + 100);
   SendMessage(View.LayoutWindow, WM_LBUTTONDOWN, 0, MAKELPARAM(p.x, p.y));
   SendMessage(View.LayoutWindow, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
-  EXPECT_EQ(FlowRects.CurrentTfpList, &FlowRects.FootnoteTfpList);
+  EXPECT_EQ(FlowRects.CurrentTfpList, FootnoteRectsAddress());
   EXPECT_EQ(DocumentText.CurrentStream, FootnoteStream(1));
   EXPECT_EQ(Selection.CaretParagraph, *FootnoteStream(1));
   WORD page = 0;
@@ -89,8 +92,8 @@ TEST_F(FootnotesTest, AClickInTheFootnoteAreaEditsTheFootnoteOfItsLine) {
   p = PageToClient(3000, 1500);
   SendMessage(View.LayoutWindow, WM_LBUTTONDOWN, 0, MAKELPARAM(p.x, p.y));
   SendMessage(View.LayoutWindow, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
-  EXPECT_EQ(FlowRects.CurrentTfpList, &FlowRects.PageTfpList);
-  EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
+  EXPECT_EQ(FlowRects.CurrentTfpList, PageRectsAddress());
+  EXPECT_EQ(DocumentText.CurrentStream, MainTextStreamAddress());
   EXPECT_EQ(Selection.CaretParagraph, handles[0]);
 }
 
@@ -107,12 +110,12 @@ TEST_F(FootnotesTest, KeysTypedInAFootnoteShowAtOnceAsAFreshCompositionLaysThemO
   POINT p = PageToClient(3000, 2070 + 10 * 274 + 100);
   SendMessage(View.LayoutWindow, WM_LBUTTONDOWN, 0, MAKELPARAM(p.x, p.y));
   SendMessage(View.LayoutWindow, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
-  ASSERT_EQ(FlowRects.CurrentTfpList, &FlowRects.FootnoteTfpList);
+  ASSERT_EQ(FlowRects.CurrentTfpList, FootnoteRectsAddress());
   // Enough to push a line of the footnote from page 1 to page 2.
   for (char c : Lines(1)) HandleTypedChar(BYTE(c), 1);
   FlushTypingQueue();
   FlushReflow();
-  EXPECT_EQ(FlowRects.CurrentTfpList, &FlowRects.FootnoteTfpList);
+  EXPECT_EQ(FlowRects.CurrentTfpList, FootnoteRectsAddress());
   EXPECT_EQ(DocumentText.CurrentStream, FootnoteStream(1));
   auto areaLines = [] {
     std::vector<std::array<int, 3>> v;

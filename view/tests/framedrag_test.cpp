@@ -11,6 +11,7 @@
 #include "engine/undoreplay.h"
 #include "view/framepaint.h"
 #include "view_page_fixture.h"
+#include "record_states.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class FrameDragTest : public ViewPageTest {
     ViewPageTest::SetUp();
     ResetFrameDrag();
     ResetFrameSelection();
-    PageFrame.SelectedFrameCount = 0;
+    ForceSelectedFrameCount(0);
     Layout({{1440, 10800}});
     Text({"Short."});
     ASSERT_GE(FormatToPage(1, false, false), 0);
@@ -32,7 +33,7 @@ class FrameDragTest : public ViewPageTest {
       UnlinkPageFrame(h);
       FreeFrame(h);
     }
-    PageFrame.SelectedFrameCount = 0;
+    ForceSelectedFrameCount(0);
     ResetFrameDrag();
     ViewPageTest::TearDown();
   }
@@ -124,8 +125,8 @@ TEST_F(FrameDragTest, AnAnchoredFrameMovedSidewaysStaysThereAndUndoTakesItBack) 
   compose();
   ASSERT_TRUE(IsFrameAnchoredOnPage(frame));
   std::array<int, 4> placed = Rect(frame);
-  EditSettings.UndoDepth = 4;
-  Undo = UndoState{};
+  SetUndoDepth(4);
+  ForgetUndo();
   int y = (placed[1] + placed[3]) / 2;
   EXPECT_EQ(Drag(frame, At(placed[0] + 500, y), At(placed[0] + 1500, y)), 1);
   std::array<int, 4> moved = Rect(frame);
@@ -139,7 +140,7 @@ TEST_F(FrameDragTest, AnAnchoredFrameMovedSidewaysStaysThereAndUndoTakesItBack) 
   compose();
   EXPECT_EQ(Rect(frame), placed);
   DiscardUndo(true);
-  EditSettings.UndoDepth = 0;
+  SetUndoDepth(0);
   UnlinkFloatingFrame(frame);
   FreeFrame(frame);
 }

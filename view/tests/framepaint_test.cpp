@@ -303,6 +303,7 @@ TEST_F(FramePaintTest, DeselectingAPictureLetsGoOfItsLibrary) {
 
 #include "docfile/closing.h"
 #include "platform/dospath.h"
+#include "engine/shown.h"
 
 namespace {
 
@@ -330,7 +331,7 @@ TEST_F(FramePaintTest, TheSampleDocumentsPictureShowsAsItsLibraryDrawsIt) {
   ASSERT_GE(FormatToPage(Rec<FrameRecord>(picture)->page, false, false), 0);
   // The frame stands over the top margin: on white paper a transparent
   // frame's snapshot, ANDed, shows what the library paints.
-  Shown.DisplayOptions &= WORD(~kDisplayMarginsInColor);
+  SetDisplayOptions(WORD(Shown.DisplayOptions & WORD(~kDisplayMarginsInColor)));
   ScreenImage shown(kClientWidth, kClientHeight), bare(kClientWidth, kClientHeight),
       direct(kClientWidth, kClientHeight);
   Paint(shown);

@@ -9,6 +9,7 @@
 
 #include "engine/linerec.h"
 #include "engine/linerec_frames.h"
+#include "engine/selection.h"
 #include "engine/streams.h"
 #include "platform/display.h"
 #include "platform/message.h"
@@ -17,6 +18,7 @@
 #include "platform/resource.h"
 #include "platform/timever.h"
 #include "platform/user.h"
+#include "record_states.h"
 #include "services/messages.h"
 #include "view/caret.h"
 #include "view/input.h"
@@ -62,8 +64,7 @@ class InputTest : public ViewPageTest {
     LayoutInput.dragSelectTo = [](POINT p) { heard.dragged.push_back(p); };
     LayoutInput.selectSentence = [] {
       ++heard.sentences;
-      Selection.SelectionStart = {Selection.CaretParagraph, 0};
-      Selection.SelectionEnd = Selection.SelectionMovingEnd = {Selection.CaretParagraph, 5};
+      SetSelection({Selection.CaretParagraph, 0}, {Selection.CaretParagraph, 5}, {Selection.CaretParagraph, 5});
     };
     LayoutInput.flushReflow = [] { ++heard.flushes; };
     LayoutInput.moveSelectionTo = [](POINT p, bool copy) {
@@ -98,7 +99,7 @@ class InputTest : public ViewPageTest {
   void TearDown() override {
     ReleaseTickCountForTesting();
     LayoutInput = LayoutInputHooks{};
-    Shown.ViewMode = kViewModeLayout;
+    ForceViewMode(kViewModeLayout);
     View.KeyboardFrameSelection = false;
     SetKeyboardState(std::vector<BYTE>(256, 0).data());
     DestroyTextCaret();
@@ -167,8 +168,7 @@ TEST_F(InputTest, AClickPlacesTheCaretShiftExtendsCtrlSelectsTheSentence) {
 
 TEST_F(InputTest, TheRightButtonMovesTheSelectionOnlyWithCtrlAndASelection) {
   Click(StopPoint(4));
-  Selection.SelectionStart = {handles[0], 4};
-  Selection.SelectionEnd = Selection.SelectionMovingEnd = {handles[0], 9};
+  SetSelection({handles[0], 4}, {handles[0], 9}, {handles[0], 9});
   Click(StopPoint(22), 1);
   EXPECT_TRUE(heard.moved.empty()) << "without Ctrl the right button does nothing";
   EXPECT_EQ(Selection.SelectionEnd.offset, 9);
@@ -178,12 +178,11 @@ TEST_F(InputTest, TheRightButtonMovesTheSelectionOnlyWithCtrlAndASelection) {
   EXPECT_FALSE(heard.moveCopied);
   EXPECT_EQ(heard.moveFrom.offset, 4) << "the move starts from the selection before the press";
   Key(VK_SHIFT, true);
-  Selection.SelectionStart = {handles[0], 4};
-  Selection.SelectionEnd = {handles[0], 9};
+  SetSelection({handles[0], 4}, {handles[0], 9}, Selection.SelectionMovingEnd);
   Click(StopPoint(35), 1);
   EXPECT_TRUE(heard.moveCopied) << "Shift+Ctrl copies";
   Key(VK_SHIFT, false);
-  Selection.SelectionEnd = Selection.SelectionStart;
+  CollapseSelectionOnStart();
   Click(StopPoint(40), 1);
   EXPECT_EQ(heard.moved.size(), 2u) << "no selection: nothing to move";
   Key(VK_CONTROL, false);
@@ -302,7 +301,7 @@ TEST_F(InputTest, TheKeyFilterLeavesTypingKeysToWmCharAndRoutesTheRest) {
   EXPECT_EQ(heard.styles, 1) << "not with a frame selected from the keyboard";
   View.KeyboardFrameSelection = false;
   // While the text fits on no page every key says so and moves nothing.
-  Pagination.TextWontFit = true;
+  ForceTextWontFit(true);
   int shown = DefaultBox.MessageCount;
   heard.navigated = 0;
   HandleLayoutKeyDown(VK_NEXT, 0, false);
@@ -310,7 +309,7 @@ TEST_F(InputTest, TheKeyFilterLeavesTypingKeysToWmCharAndRoutesTheRest) {
   EXPECT_EQ(DefaultBox.MessageCount, shown + 2);
   EXPECT_STREQ(DefaultBox.LastMessage.text, "Cannot place your text on any succeeding page with the present settings.");
   EXPECT_EQ(heard.navigated, 0);
-  Pagination.TextWontFit = false;
+  ForceTextWontFit(false);
   // The mouse's left button held: nothing, when asked to look.
   state({VK_LBUTTON});
   EXPECT_FALSE(HandleLayoutKeyDown(VK_NEXT, 0, true));

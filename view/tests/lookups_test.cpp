@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/paragraphs.h"
+#include "engine/selection.h"
 #include "engine/streams.h"
 #include "platform/user.h"
 #include "view/caret.h"
@@ -36,8 +37,7 @@ TEST_F(LookupsTest, AReformatWithTheCaretOutOfSightKeepsTheTextAtTheWindowCentre
   ASSERT_NE(View.LayoutWindow, 0);
   SetZoom(kZoomEnlarged);
   UpdateWindow(View.LayoutWindow);
-  Selection.CaretParagraph = handles[0];
-  Selection.CaretOffset = 0;
+  SetCaret(handles[0], 0);
   LocateCaret();
   VerticalScrollStep(SB_PAGEDOWN, 1);
   VerticalScrollStep(SB_PAGEDOWN, 1);

@@ -3,7 +3,9 @@
 // no-op requests and the help toggle.
 #include <gtest/gtest.h>
 
+#include "engine/selection.h"
 #include "engine/streams.h"
+#include "record_states.h"
 #include "view/caret.h"
 #include "view/modes.h"
 #include "view_page_fixture.h"
@@ -11,8 +13,7 @@
 class ModesTest : public ViewPageTest {
  protected:
   void TearDown() override {
-    Shown.ViewMode = kViewModeLayout;
-    Shown.DraftViewActive = false;
+    ForceViewMode(kViewModeLayout, false);
     ViewPageTest::TearDown();
   }
 };
@@ -22,8 +23,7 @@ TEST_F(ModesTest, DraftAndBackKeepsTheCaretAndItsPageAndLeavesNoLineBehind) {
   HDC dc = CreateCompatibleDC(0);
   Zoom(dc, kZoomStandard);
   DeleteDC(dc);
-  Selection.CaretParagraph = handles[2];
-  Selection.CaretOffset = 17;
+  SetCaret(handles[2], 17);
   LocateCaret();
   int x = Caret.x, y = Caret.y;
   ASSERT_NE(Caret.line, kNoRecord);

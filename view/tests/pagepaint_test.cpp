@@ -8,9 +8,11 @@
 #include "engine/charfont.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
+#include "engine/shown.h"
 #include "platform/display.h"
 #include "platform/profile.h"
 #include "platform/user.h"
+#include "record_states.h"
 #include "view/layoutwnd.h"
 #include "view_page_fixture.h"
 
@@ -208,7 +210,7 @@ TEST_F(PagePaintTest, PaperMarginsShadowAndWorkspaceStandWhereTheDescriptionPuts
   EXPECT_EQ(GetPixel(view.dc, kClientWidth - 1, kClientHeight - 1), GetSysColor(COLOR_APPWORKSPACE));
 
   // Without Margins in Color the whole page is paper.
-  Shown.DisplayOptions &= WORD(~kDisplayMarginsInColor);
+  SetDisplayOptions(WORD(Shown.DisplayOptions & WORD(~kDisplayMarginsInColor)));
   PaintView(view.dc);
   SetMapMode(view.dc, MM_TEXT);
   SetViewportOrg(view.dc, 0, 0);
@@ -297,7 +299,7 @@ TEST_F(PagePaintTest, NoPageOrAPageOfZeroSizePaintsTheWorkspaceAndNothingElse) {
   EXPECT_GE(View.Scale, 1);
   HLOCAL zero = NewPageDescription(0, 0, 0, 0, 0, 0);
   for (HLOCAL description : {HLOCAL(0), zero}) {
-    Pagination.PageDescriptionInForce = description;
+    ForcePageDescriptionInForce(description);
     SetZoom(kZoomFullPage);
     EXPECT_GE(View.Scale, 1);
     PaintView(view.dc);
@@ -308,17 +310,17 @@ TEST_F(PagePaintTest, NoPageOrAPageOfZeroSizePaintsTheWorkspaceAndNothingElse) {
     EXPECT_EQ(GetPixel(view.dc, 0, 0), workspace);
     SetViewMapping(view.dc);
   }
-  Pagination.PageDescriptionInForce = 0;
+  ForcePageDescriptionInForce(0);
   FreePageDescription(zero);
 }
 
 TEST_F(PagePaintTest, MarksEndEachParagraphsLastLineAndTouchNoOtherLine) {
   ComposeProse();
   ScreenImage plain(kClientWidth, kClientHeight), marked(kClientWidth, kClientHeight);
-  Shown.DisplayOptions &= WORD(~kDisplayMarks);
+  SetDisplayOptions(WORD(Shown.DisplayOptions & WORD(~kDisplayMarks)));
   Zoom(plain.dc, kZoomStandard);
   PaintView(plain.dc);
-  Shown.DisplayOptions |= kDisplayMarks;
+  SetDisplayOptions(WORD(Shown.DisplayOptions | kDisplayMarks));
   Zoom(marked.dc, kZoomStandard);
   PaintView(marked.dc);
   std::vector<DWORD> a = plain.Pixels(), b = marked.Pixels();
@@ -347,8 +349,8 @@ TEST_F(PagePaintTest, ColumnGuidesDotTheColumnEdgesOnlyWhenShown) {
   const Tfp* column = TfpOf(FlowRects.PageTfpList);
   for (bool guides : {false, true}) {
     ScreenImage view(kClientWidth, kClientHeight);
-    Shown.DisplayOptions = WORD(guides ? Shown.DisplayOptions | kDisplayColumnGuides
-                                       : Shown.DisplayOptions & ~kDisplayColumnGuides);
+    SetDisplayOptions(WORD(guides ? Shown.DisplayOptions | kDisplayColumnGuides
+                                       : Shown.DisplayOptions & ~kDisplayColumnGuides));
     Zoom(view.dc, kZoomFullPage);
     PaintView(view.dc);
     RECT area = LineClientRect(&ShownLines().front().line, column->left, column->right - column->left);

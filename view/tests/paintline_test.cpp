@@ -14,11 +14,14 @@
 #include "engine/footarea.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
+#include "engine/story.h"
 #include "platform/display.h"
 #include "platform/font.h"
 #include "platform/handles.h"
 #include "view/paintdecor.h"
 #include "view_page_fixture.h"
+#include "engine/shown.h"
+#include "record_states.h"
 
 namespace {
 
@@ -39,8 +42,8 @@ class LinePaintTest : public ViewPageTest {
  protected:
   void SetUp() override {
     ViewPageTest::SetUp();
-    InstallViewHooks();
-    Shown.DisplayOptions = WORD(Shown.DisplayOptions & ~kDisplayMarginsInColor);
+    InstallPaintHooks();
+    SetDisplayOptions(WORD(Shown.DisplayOptions & ~kDisplayMarginsInColor));
   }
   void TearDown() override {
     ParagraphNumberOf = nullptr;
@@ -172,7 +175,7 @@ TEST_F(LinePaintTest, TabLeadersAndTabMarksFillOnlyTheTabsSpan) {
     bool drawn;
   };
   Compose({"Name\tPlace"});
-  Shown.DisplayOptions &= WORD(~kDisplayMarks);
+  SetDisplayOptions(WORD(Shown.DisplayOptions & WORD(~kDisplayMarks)));
   Shot none = Paint();
   for (Case c : {Case{kTabLeaderDots, false, true}, Case{kTabLeaderHyphens, false, true},
                  Case{kTabLeaderUnderline, false, true}, Case{0, true, true}, Case{0, false, false}}) {
@@ -181,7 +184,7 @@ TEST_F(LinePaintTest, TabLeadersAndTabMarksFillOnlyTheTabsSpan) {
     ColumnTabs(1, {TabStop{WORD(kTabTypeLeft | c.leader), 4320, 0}});
     Text({"Name\tPlace"});
     ASSERT_GE(FormatToPage(1, false, false), 0);
-    Shown.DisplayOptions = WORD(c.marks ? Shown.DisplayOptions | kDisplayMarks : Shown.DisplayOptions & ~kDisplayMarks);
+    SetDisplayOptions(WORD(c.marks ? Shown.DisplayOptions | kDisplayMarks : Shown.DisplayOptions & ~kDisplayMarks));
     Shot shot = Paint();
     std::vector<LineRecord> lines = Lines();
     ASSERT_EQ(lines.size(), 1u);
@@ -204,7 +207,7 @@ TEST_F(LinePaintTest, TabLeadersAndTabMarksFillOnlyTheTabsSpan) {
     RECT before{Area(lines[0]).left, Area(lines[0]).top, nameEnd - 1, Area(lines[0]).bottom};
     EXPECT_TRUE(Differing(plain, shot, before).empty());
   }
-  Shown.DisplayOptions &= WORD(~kDisplayMarks);
+  SetDisplayOptions(WORD(Shown.DisplayOptions & WORD(~kDisplayMarks)));
 }
 
 // Condensed text on the screen: every blank gives up the same whole number
@@ -336,13 +339,13 @@ TEST_F(LinePaintTest, FootnoteAreaShowsItsSeparatorAndRestoresTheEditedStream) {
   HLOCAL noteStyle = NotationStyle("Footnote", "\x1A", 0);
   Footnote("the footnote's text");
   SetParagraphStyle(Rec<FootnoteEntry>(Document.FootnoteList)->text, noteStyle);
-  FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
+  UsePageDescriptionInForce();
   Compose({"main text" + kReference + " goes on"});
   ASSERT_NE(FlowRects.FootnoteTfpList, HLOCAL(0));
   const Tfp* area = TfpOf(FlowRects.FootnoteTfpList);
   ASSERT_NE(area->firstLine, area->lastLine);
   for (WORD options : {WORD(0), kFootnotesAtEnd}) {
-    Document.FootnoteOptions = options;
+    ForceFootnoteOptions(options);
     RecordHandle* before = DocumentText.CurrentStream;
     Shot shot = Paint();
     EXPECT_EQ(DocumentText.CurrentStream, before);
@@ -362,7 +365,7 @@ TEST_F(LinePaintTest, FootnoteAreaShowsItsSeparatorAndRestoresTheEditedStream) {
       for (int x = r.left; x < r.right; ++x) text += shot.Ink(x, y);
     EXPECT_GT(text, 20);
   }
-  Document.FootnoteOptions = 0;
+  ForceFootnoteOptions(0);
 
   // A justified line with references still ends where its record says:
   // the numbers' widths come out of its blanks. Indented on both sides, so
@@ -424,7 +427,7 @@ TEST_F(LinePaintTest, TheDecoratedPageAsAPersonSeesIt) {
   HLOCAL noteStyle = NotationStyle("Footnote", "\x1A", 0);
   Footnote("A footnote under the separator.");
   SetParagraphStyle(Rec<FootnoteEntry>(Document.FootnoteList)->text, noteStyle);
-  FlowRects.CurrentPageDescription = &Pagination.PageDescriptionInForce;
+  UsePageDescriptionInForce();
   Layout({{1440, 10800}});
   ColumnTabs(1, {TabStop{WORD(kTabTypeLeft | kTabLeaderDots), 7200, 0}});
   Style().alignment = kStyleAlignJustify;
@@ -443,7 +446,7 @@ TEST_F(LinePaintTest, TheDecoratedPageAsAPersonSeesIt) {
   d->borderStyle = 9;
   d->borderPosition = 1;
   d->lineColor = 0;
-  Shown.DisplayOptions |= kDisplayMarks | kDisplayMarginsInColor;
+  SetDisplayOptions(WORD(Shown.DisplayOptions | kDisplayMarks | kDisplayMarginsInColor));
   RECT client;
   HWND frame = OpenLayoutWindow(900, 1000, &client);
   ASSERT_NE(View.LayoutWindow, 0);
@@ -455,7 +458,7 @@ TEST_F(LinePaintTest, TheDecoratedPageAsAPersonSeesIt) {
   }
   DestroyWindow(frame);
   d->columnFlags &= BYTE(~kPageBorderOn);
-  Shown.DisplayOptions &= WORD(~kDisplayMarks);
+  SetDisplayOptions(WORD(Shown.DisplayOptions & WORD(~kDisplayMarks)));
   ResetParagraphStyles();
   RemoveStyle(numbered);
   RemoveStyle(noteStyle);
@@ -474,7 +477,7 @@ TEST_F(LinePaintTest, HeaderAndFooterTextStandsInItsFrames) {
   PageLayout* layout = Rec<PageLayout>(Document.LayoutList);
   for (Band b : {Band{kFrameHeader, 360, 1200}, Band{kFrameFooter, 14600, 15400}}) {
     HLOCAL h = PlaceFrame(1, 1440, b.top, 10800, b.bottom, b.kind | kFrameText);
-    UnlinkListEntry<FrameRecord>(&Document.PageFrames, h);
+    UnlinkPageFrame(h);
     HLOCAL d = MakeDescription({{1440, 10800}}, WORD(b.top), 0, WORD(b.bottom));
     Rec<PageDescription>(d)->width = 9360;
     Rec<FrameRecord>(h)->description = d;
@@ -580,9 +583,9 @@ TEST_F(LinePaintTest, CodeMarksShowOnlyWithTheirDisplayOption) {
     SCOPED_TRACE(c.option);
     // One paragraph: with Marks no paragraph mark ends the document's last.
     Compose({"before " + c.code + "after"});
-    Shown.DisplayOptions = WORD(Shown.DisplayOptions & ~(kDisplayNotes | kDisplayMarks));
+    SetDisplayOptions(WORD(Shown.DisplayOptions & ~(kDisplayNotes | kDisplayMarks)));
     Shot off = Paint();
-    Shown.DisplayOptions |= c.option;
+    SetDisplayOptions(WORD(Shown.DisplayOptions | c.option));
     Shot on = Paint();
     std::vector<LineRecord> lines = Lines();
     int x0 = XOf(lines[0], 7);
@@ -595,7 +598,7 @@ TEST_F(LinePaintTest, CodeMarksShowOnlyWithTheirDisplayOption) {
     }
     EXPECT_EQ(yellow > 0, c.yellow);
   }
-  Shown.DisplayOptions = kDefaultDisplayOptions;
+  SetDisplayOptions(kDefaultDisplayOptions);
 }
 
 // A notation of two number codes shows the paragraph's numbers at levels 1
@@ -650,7 +653,7 @@ TEST_F(LinePaintTest, RepeatedPaintsOfEveryDecorationLeakNoHandles) {
   d->columnFlags |= kPageBorderOn;
   d->borderStyle = 11;
   d->lineColor = 0x7F7F7F;
-  Shown.DisplayOptions |= kDisplayMarks | kDisplayColumnGuides | kDisplayNotes;
+  SetDisplayOptions(WORD(Shown.DisplayOptions | kDisplayMarks | kDisplayColumnGuides | kDisplayNotes));
   ScreenImage view(kClientWidth, kClientHeight);
   Zoom(view.dc, kZoomStandard);
   PaintView(view.dc);
@@ -664,7 +667,7 @@ TEST_F(LinePaintTest, RepeatedPaintsOfEveryDecorationLeakNoHandles) {
   d->columnFlags &= BYTE(~kPageBorderOn);
   Style().ruleFlags = 0;
   Style().notationText[0] = 0;
-  Shown.DisplayOptions = kDefaultDisplayOptions;
+  SetDisplayOptions(kDefaultDisplayOptions);
 }
 
 // Small capitals: capitals at full size, lower-case letters as reduced
@@ -755,7 +758,7 @@ TEST_F(LinePaintTest, AHyphenatedLineEndsWithItsHyphenWhereItsRecordSays) {
   Style().paragraphFlags |= kStyleHyphenate;
   Style().alignment = kStyleAlignLeft | kStyleIndentBothSides;
   Style().indentAll = 1440;
-  Document.DocumentLanguage = 1;
+  ForceDocumentLanguage(1);
   std::string text;
   for (int w = 0; w < 40; ++w) text += "a few words and internationalisation ";
   Compose({text});
@@ -810,7 +813,7 @@ TEST_F(LinePaintTest, TabbedTextStandsAtItsStopByTheStopsKind) {
     ColumnTabs(1, {TabStop{c.type, 5760, 0}});
     Text({"Name\tPlaceholder"});
     ASSERT_GE(FormatToPage(1, false, false), 0);
-    Shown.DisplayOptions &= WORD(~kDisplayMarks);
+    SetDisplayOptions(WORD(Shown.DisplayOptions & WORD(~kDisplayMarks)));
     Shot shot = Paint();
     std::vector<LineRecord> lines = Lines();
     ASSERT_EQ(lines.size(), 1u);

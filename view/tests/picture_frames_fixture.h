@@ -18,6 +18,7 @@
 #include "engine/framelists.h"
 #include "engine/streams.h"
 #include "platform/gdi.h"
+#include "record_states.h"
 #include "services/launcher.h"
 #include "services/messages.h"
 #include "view/framepaint.h"
@@ -160,9 +161,9 @@ class FramePaintTest : public ViewPageTest {
   // The same page without its frames.
   void PaintBare(ScreenImage& image) {
     HLOCAL frames = Document.PageFrames;
-    Document.PageFrames = 0;
+    ForcePageFrames(0);
     Paint(image);
-    Document.PageFrames = frames;
+    ForcePageFrames(frames);
   }
   // The page without frames, and the frame's picture painted straight by
   // its library from the same data.

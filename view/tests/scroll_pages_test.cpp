@@ -5,10 +5,12 @@
 // paint shows.
 #include <gtest/gtest.h>
 
+#include "engine/selection.h"
 #include "engine/streams.h"
 #include "platform/display.h"
 #include "platform/message.h"
 #include "platform/user.h"
+#include "record_states.h"
 #include "view/caret.h"
 #include "view/layoutwnd.h"
 #include "view/lookups.h"
@@ -191,7 +193,7 @@ TEST_F(ScrollPagesTest, TheMultiplierStretchesVerticalLinesOnlyAndHorizontalStep
 TEST_F(ScrollPagesTest, ThePageCountIsEstimatedFromTheBytesOfThePagesComposed) {
   ComposePages(30);
   // Page 1 alone composed: the table holds its end.
-  Pagination.PageTableCount = std::min<WORD>(Pagination.PageTableCount, 1);
+  ForcePageTableCount(std::min<WORD>(Pagination.PageTableCount, 1));
   RecordHandle paragraph;
   WORD offset;
   ASSERT_TRUE(PageEndPosition(0, &paragraph, &offset));
@@ -207,8 +209,7 @@ TEST_F(ScrollPagesTest, TheCaretBroughtIntoViewShowsItsPageAndStandsInTheWindow)
   Open(700, 600, kZoomStandard);
   InstallViewHooks();
   CreateTextCaret(false);
-  Selection.CaretParagraph = handles[25];
-  Selection.CaretOffset = 10;
+  SetCaret(handles[25], 10);
   LocateCaret();
   ASSERT_NE(Caret.page, 1);
   BringCaretIntoView();

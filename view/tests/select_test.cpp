@@ -9,17 +9,21 @@
 #include <vector>
 
 #include "engine/codes.h"
+#include "engine/documenttext.h"
 #include "engine/footarea.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
 #include "engine/linerec_frames.h"
 #include "engine/pageflow.h"
+#include "engine/selection.h"
+#include "engine/story.h"
 #include "engine/streams.h"
 #include "platform/display.h"
 #include "platform/message.h"
 #include "platform/queue.h"
 #include "platform/timever.h"
 #include "platform/user.h"
+#include "record_states.h"
 #include "view/caret.h"
 #include "view/input.h"
 #include "view/layoutwnd.h"
@@ -177,9 +181,7 @@ class SelectTest : public ViewPageTest {
     ClearSelectionHighlight(false);
     std::vector<DWORD> bare = Pixels();
     EXPECT_FALSE(bare == fresh) << what << ": the selection is inverted";
-    Selection.SelectionStart = s;
-    Selection.SelectionEnd = e;
-    Selection.SelectionMovingEnd = m;
+    SetSelection(s, e, m);
     MarkSelectedLines();
     InvalidateRect(layout, nullptr, TRUE);
     EXPECT_TRUE(Pixels() == fresh) << what << ": marked and painted again";
@@ -393,8 +395,7 @@ TEST_F(SelectTest, KeysMoveTheCaretToTheLineRecordsStopsAcrossLinesAndPages) {
   HLOCAL lastRect = 0;
   RecordHandle last = LastPlacedLine(&lastRect);
   LineRecord lastLine = CopyOf(last);
-  Selection.CaretParagraph = lastLine.paragraph;
-  Selection.CaretOffset = lastLine.start;
+  SetCaret(lastLine.paragraph, lastLine.start);
   RecomputeCaretPosition();
   ASSERT_EQ(Caret.line, last);
   Press(VK_DOWN);
@@ -460,10 +461,9 @@ TEST_F(SelectTest, ShiftDownOntoTheNextPageShowsTheSelectionThere) {
   RecordHandle last = LastPlacedLine(&rect);
   LineRecord l = CopyOf(last);
   Click(StopPoint(0, 0));
-  Selection.CaretParagraph = l.paragraph;
-  Selection.CaretOffset = WORD(l.start + 3);
+  SetCaret(l.paragraph, WORD(l.start + 3));
   RecomputeCaretPosition();
-  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {l.paragraph, WORD(l.start + 3)};
+  CollapseSelectionAt({l.paragraph, WORD(l.start + 3)});
   Key(VK_SHIFT);
   Press(VK_UP);
   ExpectFreshPaint("Shift+Up on page 1");
@@ -480,8 +480,8 @@ TEST_F(SelectTest, ShiftDownOntoTheNextPageShowsTheSelectionThere) {
 class SelectFootnotesTest : public SelectTest {
  protected:
   void TearDown() override {
-    DocumentText.CurrentStream = &DocumentText.MainTextHead;
-    FlowRects.CurrentTfpList = &FlowRects.PageTfpList;
+    EditMainTextStream();
+    UsePageRects();
     SelectTest::TearDown();
   }
   // Two short footnotes referenced on page 1.
@@ -524,7 +524,7 @@ TEST_F(SelectFootnotesTest, RightAtAFootnotesEndGoesToTheNextOneButNotWithShiftA
   ScrollWithinPage(GetMaxVerticalOrigin());
   UpdateWindow(layout);
   Click(FootnotePoint(1, 3));
-  ASSERT_EQ(FlowRects.CurrentTfpList, &FlowRects.FootnoteTfpList);
+  ASSERT_EQ(FlowRects.CurrentTfpList, FootnoteRectsAddress());
   RecordHandle first = *FootnoteStream(1), second = *FootnoteStream(2);
   EXPECT_EQ(Selection.CaretParagraph, first);
   Press(VK_END);

@@ -3,14 +3,17 @@
 // inline ruler code; inline ruler codes read safely and written back.
 #include <gtest/gtest.h>
 
+#include "engine/documenttext.h"
 #include "engine/framerecords.h"
 #include "engine/codes.h"
+#include "engine/selection.h"
 #include "engine/streams.h"
 #include "platform/display.h"
 #include "platform/font.h"
 #include "platform/gdi.h"
 #include "platform/queue.h"
 #include "platform/user.h"
+#include "record_states.h"
 #include "services/messages.h"
 #include "view/tabruler.h"
 #include "view/vruler.h"
@@ -105,8 +108,7 @@ class TabRulerTest : public ViewPageTest {
       ASSERT_TRUE(vertical);
       ShowWindow(vertical, SW_SHOWNA);
     }
-    Selection.CaretParagraph = handles[0];
-    Selection.CaretOffset = 0;
+    SetCaret(handles[0], 0);
     LocateCaret();
     RefreshRulers(true);
     UpdateWindow(frame);
@@ -160,7 +162,7 @@ TEST_F(TabRulerTest, ATabDraggedOnThePageLayoutsRulerMovesAndStopsBeforeItsNeigh
   Compose();
   Open();
   Save("tabruler_layout");
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
   // The left stop at 1440 from the column's left, dragged half an inch.
   int inch = PageToClient(1440, 0).x - PageToClient(0, 0).x;
   Drag(ScreenAt(2880, -3), ScreenAt(2880, inch / 2));
@@ -390,8 +392,7 @@ TEST_F(TabRulerTest, TheFormatCommandsInsertRemoveAndResetInlineRulers) {
   Compose(Code({{{kTabTypeLeft, 720}}}));
   Open();
   auto place = [&](int paragraph) {
-    Selection.CaretParagraph = handles[paragraph];
-    Selection.CaretOffset = WORD(FindRulerCode(handles[paragraph]) == 0 ? ParagraphCode(handles[paragraph]).size() : 0);
+    SetCaret(handles[paragraph], WORD(FindRulerCode(handles[paragraph]) == 0 ? ParagraphCode(handles[paragraph]).size() : 0));
     LocateCaret();
   };
   // Insert on the second paragraph copies the governing code there.
@@ -421,7 +422,7 @@ TEST_F(TabRulerTest, CommittingWithoutAChangeLeavesTheDocumentAsItWas) {
   Compose(Code({{{kTabTypeLeft, 720}}}));
   Open();
   std::vector<BYTE> before = ParagraphCode(handles[0]);
-  DocumentText.DocumentModified = 0;
+  MarkDocumentSaved();
   // A press on no stop starts the edit, moves nothing.
   Drag(ScreenAt(1440 + 3000), ScreenAt(1440 + 4000));
   Key(VK_RETURN);
@@ -431,7 +432,8 @@ TEST_F(TabRulerTest, CommittingWithoutAChangeLeavesTheDocumentAsItWas) {
 
 TEST_F(TabRulerTest, InlineRulerCodesAreReadWithinTheirLengthAndTheColumnsBounds) {
   Layout({{1440, 5040}, {6480, 10800}});
-  HLOCAL d = Pagination.PageDescriptionInForce = Rec<PageLayout>(Document.LayoutList)->rightDescription;
+  HLOCAL d = Rec<PageLayout>(Document.LayoutList)->rightDescription;
+  ForcePageDescriptionInForce(d);
   struct Case {
     const char* name;
     std::vector<BYTE> code;
@@ -465,5 +467,5 @@ TEST_F(TabRulerTest, InlineRulerCodesAreReadWithinTheirLengthAndTheColumnsBounds
   std::vector<BYTE> code = EncodeRulerCode(Rec<PageDescription>(copy));
   EXPECT_EQ(code, Code({{{1, 100}, {0x8004, 900}}, {{3, 1200}}}));
   FreePageDescription(copy);
-  Pagination.PageDescriptionInForce = 0;
+  ForcePageDescriptionInForce(0);
 }

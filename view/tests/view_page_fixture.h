@@ -68,9 +68,8 @@ class ViewPageTest : public ComposeTest {
   void SetUp() override {
     ComposeTest::SetUp();
     ResetView();
-    Shown.DisplayOptions = kDefaultDisplayOptions;
-    // The view's hooks as the program installs them.
-    InstallViewHooks();
+    SetDisplayOptions(kDefaultDisplayOptions);
+    InstallFormatHost();
   }
   void TearDown() override {
     // The hooks a test installed point into a view that is gone.
@@ -78,7 +77,7 @@ class ViewPageTest : public ComposeTest {
     InvalidatePageArea = nullptr;
     ResetView();
     ResetFormatDeviceHost();
-    Shown.DisplayOptions = kDefaultDisplayOptions;
+    SetDisplayOptions(kDefaultDisplayOptions);
     ComposeTest::TearDown();
   }
   // WIN.INI with the printer and more sections.

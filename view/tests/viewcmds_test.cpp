@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/selection.h"
 #include "engine/streams.h"
 #include "platform/message.h"
 #include "platform/queue.h"
 #include "platform/user.h"
+#include "record_states.h"
 #include "view/caret.h"
 #include "view/input.h"
 #include "view/layoutwnd.h"
@@ -59,8 +61,7 @@ class ViewCommandsTest : public ViewPageTest {
   void TearDown() override {
     LayoutInput = LayoutInputHooks{};
     DestroyTextCaret();
-    Shown.ViewMode = kViewModeLayout;
-    Shown.DraftViewActive = false;
+    ForceViewMode(kViewModeLayout, false);
     View.KeyboardFrameSelection = false;
     unsetenv("VELMORA_MOUSE");
     DestroyWindow(frame);
@@ -124,8 +125,7 @@ TEST_F(ViewCommandsTest, TheFullPageIconIsRefreshedWhenTheZoomEntersOrLeavesFull
 TEST_F(ViewCommandsTest, AZoomWithTheCaretInSightCentresOnItAsFarAsThePageAllows) {
   CreateTextCaret(false);
   // A caret low on the page, in sight at 100 %.
-  Selection.CaretParagraph = handles[2];
-  Selection.CaretOffset = 30;
+  SetCaret(handles[2], 30);
   LocateCaret();
   ASSERT_NE(Caret.line, kNoRecord);
   ShowCaretScrolled(false);
@@ -145,8 +145,7 @@ TEST_F(ViewCommandsTest, AZoomWithTheCaretInSightCentresOnItAsFarAsThePageAllows
   EXPECT_GE(after.x, 0);
   EXPECT_LT(after.x, View.ClientWidth);
   // Without the caret in sight the point at the centre stays there.
-  Selection.CaretParagraph = handles[0];
-  Selection.CaretOffset = 0;
+  SetCaret(handles[0], 0);
   LocateCaret();
   SendMessage(View.LayoutWindow, WM_VSCROLL, SB_TOP, 0);
   SendMessage(View.LayoutWindow, WM_VSCROLL, SB_PAGEDOWN, 0);
@@ -159,8 +158,7 @@ TEST_F(ViewCommandsTest, AZoomWithTheCaretInSightCentresOnItAsFarAsThePageAllows
 }
 
 TEST_F(ViewCommandsTest, CtrlMGoesToDraftAndBackToTheSameCaretAndPage) {
-  Selection.CaretParagraph = handles[3];
-  Selection.CaretOffset = 12;
+  SetCaret(handles[3], 12);
   LocateCaret();
   int x = Caret.x, y = Caret.y;
   Run(CmdLayoutMode);
@@ -183,8 +181,7 @@ TEST_F(ViewCommandsTest, CtrlMGoesToDraftAndBackToTheSameCaretAndPage) {
 TEST_F(ViewCommandsTest, AddAFrameTwiceLeavesPlacementAndWithoutAMouseShowsThePointerInTheMiddle) {
   pointerAt = POINT{-1, -1};
   LayoutInput.showKeyboardFramePointer = [](POINT p) { pointerAt = p; };
-  Selection.CaretParagraph = handles[1];
-  Selection.CaretOffset = 3;
+  SetCaret(handles[1], 3);
   LocateCaret();
   Run(CmdAddFrame);
   EXPECT_TRUE(Shown.ViewMode & kViewModeFramePlacement);

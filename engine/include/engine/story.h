@@ -33,3 +33,6 @@ struct StoryScope {
   HLOCAL* rects;
   HLOCAL* description;
 };
+// The page description in force alone: the shown page's (the stream and
+// the rectangles stay).
+void UsePageDescriptionInForce();
