@@ -526,9 +526,10 @@ UINT RunMenuTracking(const MenuTrackStart& start) {
   t.bar = start.bar;
   t.keyboard = start.keyboard;
   g_track = &t;
-  HWND oldCapture = GetCapture();
-  SetCapture(start.owner);
   SendMessage(start.owner, WM_INITMENU, start.bar ? start.bar : start.popup, 0);
+  // The menu takes the mouse after the owner has heard of it: an owner
+  // that lets go of a capture of its own there lets go of that one only.
+  SetCapture(start.owner);
   if (start.bar) {
     SelectBar(start.barItem, start.openPopup, start.keyboard);
   } else {
@@ -542,8 +543,9 @@ UINT RunMenuTracking(const MenuTrackStart& start) {
   ClosePopupsFrom(0);
   if (IsWindow(t.owner)) {
     if (t.bar) PaintMenuBar(t.owner);
+    // A capture held before the menu opened is not given back: the menu
+    // took the mouse, and the press that held it has long been let go.
     if (GetCapture() == t.owner) ReleaseCapture();
-    if (oldCapture && IsWindow(oldCapture)) SetCapture(oldCapture);
     SendMessage(t.owner, WM_MENUSELECT, 0, MAKELPARAM(0xFFFF, 0));
     // The command comes after the menu has gone, as a message of its own.
     if (t.picked) PostMessage(t.owner, t.system ? WM_SYSCOMMAND : WM_COMMAND, WPARAM(t.picked), CommandFromMenu());

@@ -145,6 +145,34 @@ TEST_F(MenuTrackTest, KeyboardWalksTheBarAndThePopups) {
   EXPECT_EQ(OpenPopup(), 0);
 }
 
+// A window that held the mouse when the menu opened, and let it go as the
+// menu began (a program that hid its pointer for typing does), holds it
+// no more once the menu has closed; a click then goes where it is pressed.
+TEST_F(MenuTrackTest, ACaptureHeldWhenTheMenuOpensIsNotGivenBackAfterIt) {
+  HWND child = Child(frame_, 1, {10, 10, 210, 110});
+  ASSERT_NE(child, 0);
+  g_handlers[frame_] = [](HWND h, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (msg == WM_INITMENU && GetCapture() == h) ReleaseCapture();
+    return DefWindowProc(h, msg, wParam, lParam);
+  };
+  Settle();
+  SetCapture(frame_);
+  TapKey(VK_MENU);
+  TapKey(VK_DOWN);
+  TapKey(VK_ESCAPE);
+  TapKey(VK_ESCAPE);
+  Drain();
+  EXPECT_EQ(OpenPopup(), 0);
+  EXPECT_EQ(GetCapture(), HWND(0));
+  g_received.clear();
+  POINT at{50, 50};
+  ClientToScreen(child, &at);
+  ClickAt(at);
+  Drain();
+  EXPECT_EQ(ReceivedOf(child, WM_LBUTTONDOWN).size(), 1u) << "the press went to the window under it";
+  EXPECT_TRUE(ReceivedOf(frame_, WM_LBUTTONDOWN).empty());
+}
+
 TEST_F(MenuTrackTest, MnemonicsOpenAndPickAndAGreyedItemIsNotPicked) {
   greyCut_ = true;
   // Alt+E opens Edit; "t" is Cut's mnemonic, greyed: nothing; "c" picks Copy.
