@@ -19,6 +19,7 @@
 #include "engine/linerec_frames.h"
 #include "engine/pageframes.h"
 #include "engine/reflow.h"
+#include "engine/reports.h"
 #include "engine/streams.h"
 #include "engine/typing.h"
 #include "engine/undo.h"
@@ -58,6 +59,7 @@ static_assert(SlotsAre<FrameHostHooks>(2));
 static_assert(SlotsAre<FormatDeviceHost>(7));
 static_assert(SlotsAre<TextComposerHooks>(3));
 static_assert(SlotsAre<FormatComposerHooks>(2));
+static_assert(SlotsAre<EngineReportHooks>(2));
 static_assert(SlotsAre<LayoutInputHooks>(25));
 static_assert(SlotsAre<DraftLifeHooks>(5));
 static_assert(SlotsAre<PictureWaitHooks>(2));
@@ -114,6 +116,8 @@ std::vector<HookSlot> HookSlots() {
       VLM_SLOT(TextComposer, deselectFrame),
       VLM_SLOT(FormatComposer, notationTabApplies),
       VLM_SLOT(FormatComposer, footnotesOnEarlierPages),
+      VLM_SLOT(EngineReports, tell),
+      VLM_SLOT(EngineReports, ask),
       VLM_MAY_BE_EMPTY(LoadNextParagraph, "set only while a document's body is still loading"),
       VLM_MAY_BE_EMPTY(HyphenateOverflowWord, kNoHyphenator),
       VLM_HOOK(ParagraphNumberOf),

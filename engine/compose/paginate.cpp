@@ -19,25 +19,13 @@
 #include "engine/pools.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
-#include "services/messages.h"
+#include "engine/reports.h"
 
 PaginationState Pagination{};
 
 void ResetPagination() { Pagination = PaginationState{}; }
 
 namespace {
-
-constexpr WORD kMsgTextWontFit = 232;
-
-// The program's string, or the system's own text while the string table
-// lacks it.
-void ShowComposeMessage(WORD id, const char* text, WORD style, WORD helpContext) {
-  char buffer[256];
-  if (LoadResString(id, buffer, sizeof buffer) > 0)
-    ShowResMessage(App.FrameWindow, id, style, helpContext);
-  else
-    AppMessageBox(App.FrameWindow, text, nullptr, style, helpContext);
-}
 
 void EmptyLine(LineRecord* l) {
   *l = LineRecord{};
@@ -320,8 +308,7 @@ void SavePageRecord() {
     HGLOBAL grown = Pagination.PageTableBlock ? GlobalReAlloc(Pagination.PageTableBlock, DWORD(p) * sizeof(PageRecord), GMEM_MOVEABLE)
                                    : GlobalAlloc(GHND, sizeof(PageRecord));
     if (!grown) {
-      ShowComposeMessage(kMsgOutOfSystemMemory, "Out of system memory.  Reduce memory usage and try later.",
-                         kMbIconInformation, 1005);
+      EngineReports.tell(EngineReport::kPageTableOutOfMemory, {});
       return;
     }
     Pagination.PageTableBlock = grown;
@@ -780,8 +767,7 @@ int CheckTextFits() {
               TextWontFitOnEmptyPage(nextDescription, next);
   }
   if (fails) {
-    ShowComposeMessage(kMsgTextWontFit, "Cannot place your text on any succeeding page with the present settings.",
-                       kMbIconStop, 1075);
+    EngineReports.tell(EngineReport::kTextWontFit, {});
     Pagination.TextWontFit = true;
     return 1;
   }

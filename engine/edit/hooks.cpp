@@ -9,6 +9,8 @@
 #include "engine/linefmt.h"
 #include "engine/pageflow.h"
 #include "engine/paginate.h"
+#include "engine/reportboxes.h"
+#include "engine/reports.h"
 #include "engine/reflow.h"
 #include "engine/tfp.h"
 #include "engine/undo.h"
@@ -19,6 +21,7 @@ void InstallEngineHooks() {
   UndoRecorder = RecordIntoUndoLevels;
   WalkUndoParagraphs = WalkUndoLevels;
   ResetFormatDeviceHost();
+  InstallReportBoxes();
   TextComposer = {
       .freeFlowRects = &FreeFlowRects,
       .pageTableOutdated = [] { Pagination.PageTableValid = false; },
@@ -40,6 +43,8 @@ const char* EmptyEngineHook() {
       {"TextComposer.deselectFrame", TextComposer.deselectFrame != nullptr},
       {"FormatComposer.notationTabApplies", FormatComposer.notationTabApplies != nullptr},
       {"FormatComposer.footnotesOnEarlierPages", FormatComposer.footnotesOnEarlierPages != nullptr},
+      {"EngineReports.tell", EngineReports.tell != nullptr},
+      {"EngineReports.ask", EngineReports.ask != nullptr},
   };
   for (const auto& slot : slots)
     if (!slot.filled) return slot.name;

@@ -15,7 +15,7 @@
 #include "engine/pools.h"
 #include "engine/screenfont.h"
 #include "platform/strings.h"
-#include "services/messages.h"
+#include "engine/reports.h"
 #include "engine/dcwrap.h"
 #include "engine/formatdev.h"
 
@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kFontStackDepth = 8;
 constexpr int kGreekPixels = 6;
-constexpr WORD kHelpOutOfMemory = 1005;
 constexpr COLORREF kDefaultTextColor = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
@@ -108,7 +107,7 @@ void SendKerning(HDC hdc) {
 
 void ReportFontError(bool shownBefore) {
   if (FontSelection.errorShown && !shownBefore) {
-    ShowResMessage(App.FrameWindow, kMsgOutOfSystemMemory, kMbOk | kMbIconInformation, kHelpOutOfMemory);
+    EngineReports.tell(EngineReport::kFontOutOfMemory, {});
     FontSelection.errorShown = shownBefore;
   }
 }
@@ -782,7 +781,7 @@ HFONT SelectPreviewFont(LOGFONT* font, HDC previewDC, HLOCAL style) {
   HFONT made = CreateFontIndirect(font);
   if (!made || !SelectObject(device, made)) {
     if (made) DeleteObject(made);
-    ShowResMessage(App.FrameWindow, kMsgOutOfSystemMemory, kMbOk | kMbIconInformation, kHelpOutOfMemory);
+    EngineReports.tell(EngineReport::kFontOutOfMemory, {});
     return 0;
   }
   FontSelection.previewFonts[level] = made;

@@ -8,6 +8,7 @@
 #include "engine/charfont.h"
 #include "engine/document.h"
 #include "engine/errors.h"
+#include "engine/reports.h"
 #include "engine/screenfont.h"
 #include "platform/atoms.h"
 #include "platform/module.h"
@@ -21,9 +22,6 @@ FormatDeviceHost FormatHost{};
 
 namespace {
 
-constexpr WORD kHelpDriverNotInstalled = 1028;
-constexpr WORD kHelpNoPrinterDriver = 1029;
-
 // The open document's printer (Printer Setup and the document file set it).
 const char* DocumentPrinter() { return Document.PrinterName; }
 HDC DisplayDC() { return CreateDC("DISPLAY", nullptr, nullptr, nullptr); }
@@ -31,12 +29,6 @@ void DeleteDisplayDC(HDC hdc) { DeleteDC(hdc); }
 bool NotForScreen() { return false; }
 int DefaultViewScale() { return 1440; }
 int Unknown() { return 0; }
-
-void ShowDeviceMessage(WORD id, const char* argument, WORD help) {
-  char text[kMessageBufferBytes];
-  FormatResString(id, text, argument ? argument : "");
-  AppMessageBox(App.FrameWindow, text, ProgramTitle(), kMbOk | kMbIconInformation, help);
-}
 
 // Field n (0-based) of a comma-separated profile value, blanks trimmed.
 std::string Field(std::string_view value, int n) {
@@ -208,7 +200,7 @@ int ChoosePrinter(PrinterChoice* choice) {
 }
 
 void ShowPrinterNotInstalled(const char* name) {
-  ShowDeviceMessage(kMsgDriverNotInstalled, name, kHelpDriverNotInstalled);
+  EngineReports.tell(EngineReport::kPrinterNotInstalled, {.text = name});
 }
 
 void ListDeviceFonts(HDC hdc) {
@@ -237,7 +229,7 @@ LONG OpenFormatDevice(int warn) {
   if (hdc) {
     FormatDevice.isInformationContext = 1;
   } else {
-    ShowDeviceMessage(kMsgNoPrinterDriver, nullptr, kHelpNoPrinterDriver);
+    EngineReports.tell(EngineReport::kNoPrinterDriver, {});
     hdc = FormatHost.getScreenDC();
     FormatDevice.isInformationContext = 0;
     result = -2;

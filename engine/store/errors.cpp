@@ -5,10 +5,9 @@
 #include <cstdlib>
 #include <span>
 
+#include "engine/reports.h"
 #include "platform/dosstream.h"
 #include "platform/memory.h"
-#include "platform/strings.h"
-#include "services/messages.h"
 #include "services/swapstore.h"
 #include "swapstore/swapcalls.h"
 
@@ -19,24 +18,16 @@ WORD NearAddress(const void* record) {
   return WORD(reinterpret_cast<std::uintptr_t>(record) & 0xFFFF);
 }
 
-int ShowFormatted(WORD id, WORD style, WORD helpContext, WORD a, WORD b) {
-  char pattern[kMessageBufferBytes];
-  char text[kMessageBufferBytes];
-  LoadResString(id, pattern, sizeof pattern);
-  wsprintf(text, pattern, a, b);
-  return AppMessageBox(App.FrameWindow, text, ProgramTitle(), style, helpContext);
-}
-
 }  // namespace
 
 void ReportOutOfMemory(WORD bytes) {
   if (DataSegmentCanGrow(bytes))
-    ShowResMessage(App.FrameWindow, kMsgOutOfSystemMemory, kMbIconStop, 1005);
+    EngineReports.tell(EngineReport::kOutOfMemory, {});
   else
     ReportDocumentFull();
 }
 
-void ReportDocumentFull() { ShowResMessage(App.FrameWindow, kMsgDocumentMemory, kMbIconStop, 1012); }
+void ReportDocumentFull() { EngineReports.tell(EngineReport::kDocumentFull, {}); }
 
 WORD NewSwapLocation(WORD bytes) {
   bool told = SwapStoreFull();
@@ -46,23 +37,21 @@ WORD NewSwapLocation(WORD bytes) {
   return location;
 }
 
-void ReportTempFileError(WORD code) {
-  ShowResMessage(App.FrameWindow, code, kMbIconStop, code == kSwapWriteError ? 1022 : 1065);
-}
+void ReportTempFileError(WORD code) { EngineReports.tell(EngineReport::kTempFileError, {.first = code}); }
 
 int ReportInternalError(const void*) {
   // What is buffered for files goes out before the user is told to save.
   DosFlushAll();
-  ShowResMessage(App.FrameWindow, kMsgInternalError, kMbIconExclamation, 1148);
+  EngineReports.tell(EngineReport::kInternalError, {});
   return 0;
 }
 
 void ReportBadLine(RecordHandle h, const void* record) {
-  ShowFormatted(kStrBadLine, kMbIconStop | kMbSystemModal, 1180, h, NearAddress(record));
+  EngineReports.tell(EngineReport::kBadLine, {.first = h, .second = NearAddress(record)});
 }
 
 void ReportBadTfp(const void* record) {
   DosFlushAll();
-  ShowFormatted(kStrBadTfp, kMbIconStop | kMbSystemModal, 1179, NearAddress(record), 0);
+  EngineReports.tell(EngineReport::kBadTfp, {.first = NearAddress(record)});
   std::_Exit(1);
 }

@@ -5,6 +5,7 @@
 #include "engine/document.h"
 #include "engine/hooks.h"
 #include "engine/linefmt.h"
+#include "engine/reports.h"
 
 TEST(EngineHooks, InstallFillsEverySlotAndTheCheckNamesAnEmptyOne) {
   const struct {
@@ -16,6 +17,8 @@ TEST(EngineHooks, InstallFillsEverySlotAndTheCheckNamesAnEmptyOne) {
       {"TextComposer.deselectFrame", [] { TextComposer.deselectFrame = nullptr; }},
       {"FormatComposer.notationTabApplies", [] { FormatComposer.notationTabApplies = nullptr; }},
       {"FormatComposer.footnotesOnEarlierPages", [] { FormatComposer.footnotesOnEarlierPages = nullptr; }},
+      {"EngineReports.tell", [] { EngineReports.tell = nullptr; }},
+      {"EngineReports.ask", [] { EngineReports.ask = nullptr; }},
   };
   for (const auto& slot : slots) {
     InstallEngineHooks();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/errors.h"
+#include "engine/hooks.h"
 #include "platform/display.h"
 #include "platform/message.h"
 #include "platform/queue.h"
@@ -41,6 +42,7 @@ LRESULT ReadBox(int code, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 TEST(EngineMessages, TempFileErrorShowsInTheRealMessageBox) {
+  InstallEngineHooks();
   MessageBoxProc kept = ShowMessageBox;
   ShowMessageBox = ShowPlatformMessageBox;
   HHOOK hook = SetWindowsHookEx(WH_MSGFILTER, ReadBox, 0, 0);

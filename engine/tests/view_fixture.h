@@ -1,5 +1,6 @@
-// A private Velmora root with its own WIN.INI per test process, and the
-// formatting device closed after every test.
+// A private Velmora root with its own WIN.INI per test process, the
+// engine's hooks as the program has them, and the formatting device closed
+// after every test.
 #pragma once
 
 #include <fstream>
@@ -10,13 +11,15 @@
 #include "platform/profile.h"
 #include "services/messages.h"
 #include "engine/formatdev.h"
+#include "engine/hooks.h"
 
 class ViewRoot : public PrivateRoot {
  protected:
   void SetUp() override {
     MakeRoot("view-", {"WINDOWS"}, false);
     DosDrivesInit();
-    ResetFormatDeviceHost();
+    // The formatting device's defaults and the boxes of its reports.
+    InstallEngineHooks();
     DefaultBox.MessageCount = 0;
   }
   void TearDown() override {

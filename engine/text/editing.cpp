@@ -9,9 +9,9 @@
 #include "engine/document.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
+#include "engine/reports.h"
 #include "engine/streams.h"
 #include "platform/strings.h"
-#include "services/messages.h"
 
 namespace {
 
@@ -51,11 +51,12 @@ WORD BuildFontCode(bool on, BYTE* out) {
 
 struct ObjectQuestion {
   BYTE letter;
-  WORD message;
-  WORD help;
+  EngineQuestion question;
 };
 constexpr ObjectQuestion kObjectQuestions[] = {
-    {'A', 333, 1098}, {'F', 2, 1087}, {'N', 12, 1088}, {'e', 294, 1089}, {'p', 313, 1095},
+    {'A', EngineQuestion::kDeletePicture},    {'F', EngineQuestion::kDeleteFootnote},
+    {'N', EngineQuestion::kDeleteAnnotation}, {'e', EngineQuestion::kDeleteLink},
+    {'p', EngineQuestion::kDeletePageBreak},
 };
 
 // Calls fn(p, offset, letter, linkId) for every object code of the range
@@ -97,7 +98,7 @@ BOOL InsertText(RecordHandle p, WORD offset, const BYTE* bytes, WORD n, WORD und
   if (offset >= length) offset = WORD(length - 1);
   if (DWORD(length) + n > kMaxParagraphLength) {
     UnlockParagraph(p, false);
-    ShowResMessage(App.FrameWindow, kMsgParagraphTooLong, kMbIconStop, 1120);
+    EngineReports.tell(EngineReport::kParagraphTooLong, {});
     return FALSE;
   }
   if (!SetParagraphLength(r, WORD(length + n))) {
@@ -216,8 +217,7 @@ BOOL ConfirmObjectDeletion(RecordHandle sp, WORD so, RecordHandle ep, WORD eo, b
     for (size_t i = 0; i < std::size(kObjectQuestions); ++i) {
       if (kObjectQuestions[i].letter != letter || asked[i]) continue;
       asked[i] = true;
-      return ShowResMessage(App.FrameWindow, kObjectQuestions[i].message, kMbYesNo | kMbIconQuestion,
-                            kObjectQuestions[i].help) == kIdYes;
+      return EngineReports.ask(kObjectQuestions[i].question);
     }
     return true;
   });

@@ -6,9 +6,9 @@
 
 #include "engine/errors.h"
 #include "engine/pools.h"
+#include "engine/reports.h"
 #include "services/swapstore.h"
 #include "platform/memory.h"
-#include "services/messages.h"
 
 ResidencyState Residency{};
 
@@ -16,7 +16,6 @@ void ResetTextBlocks() { Residency.ResidentCount = 0; }
 
 namespace {
 
-constexpr WORD kOutOfSystemMemoryHelp = 1005;
 
 bool Evictable(RecordHandle h) {
   ParagraphRecord* p = LockParagraph(h);
@@ -83,7 +82,7 @@ HGLOBAL AllocTextBlock(WORD bytes) {
   Residency.BlockBudget -= cost;
   if (HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes)) return h;
   Residency.BlockBudget += cost;
-  ShowResMessage(App.FrameWindow, kMsgOutOfSystemMemory, kMbIconStop, kOutOfSystemMemoryHelp);
+  EngineReports.tell(EngineReport::kOutOfMemory, {});
   return 0;
 }
 
@@ -149,7 +148,7 @@ bool LoadTextBlock(ParagraphRecord* p) {
     WORD got = p->swapLocation == kSwapNoLocation ? 0 : SwapRead(p->swapLocation, p->length, text, &err);
     if (err) ReportTempFileError(err);
     if (got < p->length) {
-      ShowResMessage(App.FrameWindow, kMsgTempReadError, kMbIconStop, 1021);
+      EngineReports.tell(EngineReport::kTempReadError, {});
       if (got < p->length - 1) std::memset(text + got, '?', p->length - 1 - got);
       p->flags |= kParaDamaged;
     }
@@ -287,7 +286,7 @@ BOOL SetParagraphLength(ParagraphRecord* p, WORD length) {
   else
     ok = (p->state & kParaResident) || LoadTextBlock(p);
   if (!ok) {
-    ShowResMessage(App.FrameWindow, kMsgOutOfSystemMemory, kMbIconStop, kOutOfSystemMemoryHelp);
+    EngineReports.tell(EngineReport::kOutOfMemory, {});
     return FALSE;
   }
   if (p->length != length) {

@@ -11,8 +11,8 @@
 #include "engine/errors.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
+#include "engine/reports.h"
 #include "platform/atoms.h"
-#include "services/messages.h"
 
 DocumentTextState DocumentText{.CurrentStream = &DocumentText.MainTextHead};
 SelectionState Selection{};
@@ -447,7 +447,7 @@ WORD JoinParagraphs(RecordHandle a, RecordHandle b, bool notify, bool undo) {
   // within the limit, or nothing is done at all.
   WORD codes = AttributeCodeBytes(a, WORD(aLength - 1));
   if (DWORD(aLength) + codes + bLength - 1 > kMaxParagraphLength) {
-    ShowResMessage(App.FrameWindow, kMsgParagraphTooLong, kMbIconStop, 1120);
+    EngineReports.tell(EngineReport::kParagraphTooLong, {});
     return Selection.CaretOffset;
   }
   InsertAttributeCodes(0, true, undo, notify, false, WORD(aLength - 1), a, WORD(aLength - 1), a);

@@ -12,12 +12,12 @@
 #include "engine/codes.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
+#include "engine/reports.h"
 #include "engine/streams.h"
 #include "engine/undo.h"
 #include "engine/undolevels.h"
 #include "engine/errors.h"
 #include "platform/atoms.h"
-#include "services/messages.h"
 
 namespace {
 
@@ -247,7 +247,7 @@ BOOL PasteParagraphs(RecordHandle chain, bool owned) {
     Selection.CaretOffset = s.offset;
   }
   if ((Selection.CaretParagraph == kNoRecord || !IsLiveParagraph(Selection.CaretParagraph)) && !EnsureParagraph()) {
-    ShowResMessage(App.FrameWindow, kMsgPasteFailed, kMbIconInformation, 0);
+    EngineReports.tell(EngineReport::kPasteFailed, {});
     return FALSE;
   }
   DocumentText.DocumentModified = 1;
@@ -296,7 +296,7 @@ BOOL PasteParagraphs(RecordHandle chain, bool owned) {
     }
   }
   if (!ok) {
-    ShowResMessage(App.FrameWindow, kMsgPasteFailed, kMbIconInformation, 0);
+    EngineReports.tell(EngineReport::kPasteFailed, {});
     EndEdit(1);
     return FALSE;
   }

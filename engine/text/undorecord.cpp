@@ -8,11 +8,11 @@
 #include "engine/document.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
+#include "engine/reports.h"
 #include "engine/streams.h"
 #include "engine/undolevels.h"
 #include "platform/atoms.h"
 #include "platform/strings.h"
-#include "services/messages.h"
 
 UndoState Undo{};
 
@@ -497,7 +497,7 @@ BOOL StoreRecord(WORD kind, RecordHandle object, WORD value1, RecordHandle objec
     return FALSE;
   }
   if (LevelIsFull(level, data.size())) {
-    ShowResMessage(App.FrameWindow, kMsgUndoTooLarge, kMbIconStop, 1032);
+    EngineReports.tell(EngineReport::kUndoTooLarge, {});
     // A replay cannot split its inverse over two slots.
     if (Undo.ReplayedLevel != kNoRecord || !NewUndoLevel(true)) {
       GiveUpUndo();
@@ -516,7 +516,7 @@ BOOL StoreRecord(WORD kind, RecordHandle object, WORD value1, RecordHandle objec
 }  // namespace
 
 void GiveUpUndo() {
-  ShowResMessage(App.FrameWindow, kMsgUndoGivenUp, kMbIconStop, 1062);
+  EngineReports.tell(EngineReport::kUndoGivenUp, {});
   for (int i = 0; i < kMaxUndoLevels; ++i) FreeLevelSlot(i);
   Undo.UndoCurrentLevel = 0;
   Undo.UndoNewLevel = true;

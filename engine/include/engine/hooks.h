@@ -9,8 +9,10 @@
 // as the recorder (UndoRecorder, WalkUndoParagraphs), the formatting
 // device's defaults (FormatHost: the document's printer, a DISPLAY DC),
 // and what the text and the formatter ask of composition (TextComposer,
-// FormatComposer), every slot.
+// FormatComposer) and the boxes of the engine's reports (EngineReports,
+// engine/reportboxes.h), every slot.
 void InstallEngineHooks();
-// The name of the first slot of TextComposer and FormatComposer that is
-// empty ("TextComposer.freeFlowRects"), null when every slot is filled.
+// The name of the first slot of TextComposer, FormatComposer and
+// EngineReports that is empty ("TextComposer.freeFlowRects"), null when
+// every slot is filled.
 const char* EmptyEngineHook();
