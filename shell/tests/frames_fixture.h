@@ -31,28 +31,21 @@ class ProgramFrames : public Program {
   void TearDown() override {
     ReleaseTickCountForTesting();
     Program::TearDown();
-    if (ownProgramDirectory) SetProgramDirectory(VLM_PROGRAM_DIR);
   }
   // The program with full.vlm and its picture (a metafile in its side
   // file), the picture types of the three libraries in WIN.INI, and a
   // program directory of its own so that no other test's registry cache
   // is read.
   void StartWithPicture(const std::string& moreProfile = "") {
-    namespace fs = std::filesystem;
-    fs::path program = dir / "prog";
-    fs::create_directories(program);
-    for (const auto& e : fs::directory_iterator(VLM_PROGRAM_DIR))
-      if (e.path().filename() != kRegistryCacheName) fs::create_symlink(e.path(), program / e.path().filename());
-    SetProgramDirectory(program.string());
-    ownProgramDirectory = true;
+    UseProgramDirectoryOfItsOwn();
     std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string(), std::ios::app)
         << "[VLMVISD]\nbitmap=VLMPAINT.DLL,.BMP,CF_BITMAP\nmeta=VLMWMF.DLL,.WMF,CF_METAFILEPICT\n"
            "drawing=VLMDRAW.DLL,.DRW\n"
         << moreProfile;
     std::string doc = Sample("full.vlm");
     Sample("full.sty");
-    fs::copy_file(std::string(VLM_SOURCE_DIR) + "/platform/gdi/tests/fixtures/shapes.wmf",
-                  dir / "root" / "DOCS" / "full.G01");
+    std::filesystem::copy_file(std::string(VLM_SOURCE_DIR) + "/platform/gdi/tests/fixtures/shapes.wmf",
+                               dir / "root" / "DOCS" / "full.G01");
     ASSERT_TRUE(Start(doc));
     Pump();
     view = PaneWindow(kChildLayoutView);
@@ -64,7 +57,6 @@ class ProgramFrames : public Program {
       if (Rec<FrameRecord>(h)->flags & kFramePicture) return h;
     return 0;
   }
-  bool ownProgramDirectory = false;
   void StartWithText(const std::string& moreProfile = "") {
     std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string(), std::ios::app) << moreProfile;
     ASSERT_TRUE(Start(""));

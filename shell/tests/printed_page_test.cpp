@@ -70,18 +70,11 @@ class PrintedPage : public Program {
     Program::SetUp();
     fs::create_directories(Host("OUT"));
     fs::create_directories(Host("DOCS"));
-    // A program directory of the test's own: painting pictures writes the
-    // picture registry's cache beside the program.
-    fs::path program = dir / "prog";
-    fs::create_directories(program);
-    for (const auto& e : fs::directory_iterator(VLM_PROGRAM_DIR))
-      if (e.path().filename() != kRegistryCacheName) fs::create_symlink(e.path(), program / e.path().filename());
-    SetProgramDirectory(program.string());
+    UseProgramDirectoryOfItsOwn();
   }
   void TearDown() override {
     ResetPrintJob();
     Program::TearDown();
-    SetProgramDirectory(VLM_PROGRAM_DIR);
   }
   std::string Host(const std::string& rel) const { return (dir / "root" / rel).string(); }
   void PdfPrinter(const std::string& port) {
@@ -102,6 +95,20 @@ class PrintedPage : public Program {
     ASSERT_EQ(Command(kCmdPrint), 1);
   }
   // Every word of the PDF with its box.
+  // full.vlm printed to OUT/FULL.PDF by the print switch (its words in
+  // *words), then opened in the program at the standard zoom with no
+  // margins, guides, marks or notes drawn.
+  void PrintThenShowFull(std::vector<PrintedWord>* words) {
+    Sample("full.vlm");
+    ASSERT_EQ(PrintSwitch("full.vlm", "FULL.PDF", "Orientation=2"), 0);
+    *words = Words("OUT/FULL.PDF");
+    ASSERT_TRUE(Start("C:\\DOCS\\full.vlm"));
+    Pump();
+    LoadWholeBody();
+    Command(kZoomStandard);
+    SetDisplayOptions(WORD(::Shown.DisplayOptions &
+                           WORD(~(kDisplayMarginsInColor | kDisplayColumnGuides | kDisplayMarks | kDisplayNotes))));
+  }
   std::vector<PrintedWord> Words(const std::string& rel) {
     int status = 0;
     std::string html = RunProgram({"pdftotext", "-bbox", Host(rel), "-"}, status);
@@ -264,15 +271,8 @@ TEST_F(PrintedPage, LinesTheScreenShowedPrintWithinTheirColumnAndShowAgainForThe
 // number.
 TEST_F(PrintedPage, AFootnotesReferenceAndNumberShowInTheViewAndOnPaper) {
   if (!Installed("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
-  Sample("full.vlm");
-  ASSERT_EQ(PrintSwitch("full.vlm", "FULL.PDF", "Orientation=2"), 0);
-  std::vector<PrintedWord> words = Words("OUT/FULL.PDF");
-
-  ASSERT_TRUE(Start("C:\\DOCS\\full.vlm"));
-  Pump();
-  LoadWholeBody();
-  Command(kZoomStandard);
-  SetDisplayOptions(WORD(::Shown.DisplayOptions & WORD(~(kDisplayMarginsInColor | kDisplayColumnGuides | kDisplayMarks | kDisplayNotes))));
+  std::vector<PrintedWord> words;
+  ASSERT_NO_FATAL_FAILURE(PrintThenShowFull(&words));
   ASSERT_GE(FormatToPage(1, false, true), 0);
   // The reference's place: from its code to the text after it.
   RecordHandle paragraph = kNoRecord;
@@ -317,15 +317,8 @@ TEST_F(PrintedPage, AFootnotesReferenceAndNumberShowInTheViewAndOnPaper) {
 // printed under an opaque frame, where nobody sees it but pdftotext does.
 TEST_F(PrintedPage, AFramesTextStandsInItsFrameInTheViewAndOnPaper) {
   if (!Installed("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
-  Sample("full.vlm");
-  ASSERT_EQ(PrintSwitch("full.vlm", "FULL.PDF", "Orientation=2"), 0);
-  std::vector<PrintedWord> words = Words("OUT/FULL.PDF");
-
-  ASSERT_TRUE(Start("C:\\DOCS\\full.vlm"));
-  Pump();
-  LoadWholeBody();
-  Command(kZoomStandard);
-  SetDisplayOptions(WORD(::Shown.DisplayOptions & WORD(~(kDisplayMarginsInColor | kDisplayColumnGuides | kDisplayMarks | kDisplayNotes))));
+  std::vector<PrintedWord> words;
+  ASSERT_NO_FATAL_FAILURE(PrintThenShowFull(&words));
   ShowCaretPage(2);
   Pump();
   ASSERT_EQ(::Shown.ShownPage, 2);

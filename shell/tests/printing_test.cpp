@@ -128,13 +128,7 @@ class Printing : public Program {
   void SetUp() override {
     Program::SetUp();
     fs::create_directories(dir / "root" / "OUT");
-    // A program directory of the test's own: painting frames writes the
-    // picture registry's cache beside the program.
-    fs::path program = dir / "prog";
-    fs::create_directories(program);
-    for (const auto& e : fs::directory_iterator(VLM_PROGRAM_DIR))
-      if (e.path().filename() != kRegistryCacheName) fs::create_symlink(e.path(), program / e.path().filename());
-    SetProgramDirectory(program.string());
+    UseProgramDirectoryOfItsOwn();
   }
   void TearDown() override {
     ResetPrintJob();

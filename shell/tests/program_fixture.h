@@ -13,6 +13,7 @@
 #include "docfile/docfile.h"
 #include "engine_fixture.h"
 #include "platform/display.h"
+#include "platform/module.h"
 #include "platform/program.h"
 #include "platform/queue.h"
 #include "platform/timever.h"
@@ -24,6 +25,7 @@
 #include "shell/panes.h"
 #include "shell/startup.h"
 #include "view/mapping.h"
+#include "view/pichost.h"
 #include "view/printjob.h"
 #include "view/viewstate.h"
 
@@ -51,6 +53,23 @@ class Program : public EngineRoot {
     ResetView();
     ShowMessageBox = savedBox;
     EngineRoot::TearDown();
+    if (ownProgramDirectory) {
+      SetProgramDirectory(VLM_PROGRAM_DIR);
+      ownProgramDirectory = false;
+    }
+  }
+  // A program directory of the test's own, every file of the built one
+  // linked but the picture registry's cache, which painting pictures
+  // writes beside the program: no other test's cache is read. The built
+  // directory is the program's again after the test.
+  void UseProgramDirectoryOfItsOwn() {
+    namespace fs = std::filesystem;
+    fs::path program = dir / "prog";
+    fs::create_directories(program);
+    for (const auto& e : fs::directory_iterator(VLM_PROGRAM_DIR))
+      if (e.path().filename() != kRegistryCacheName) fs::create_symlink(e.path(), program / e.path().filename());
+    SetProgramDirectory(program.string());
+    ownProgramDirectory = true;
   }
   // The program closed and its document freed, as when the process ends.
   void EndProgram() {
@@ -193,5 +212,6 @@ class Program : public EngineRoot {
     if (programCloseCancel) programCloseCancel(dialog);
   }
   MessageBoxProc savedBox = nullptr;
+  bool ownProgramDirectory = false;
   int exitCode = -1;
 };
