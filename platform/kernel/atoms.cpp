@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,8 +45,9 @@ UINT CopyName(const char* name, std::size_t len, LPSTR buffer, int size) {
 }
 
 UINT IntegerAtomName(ATOM atom, LPSTR buffer, int size) {
-  std::string text = "#" + std::to_string(atom);
-  return CopyName(text.data(), text.size(), buffer, size);
+  char text[8];  // "#65535"
+  int n = std::snprintf(text, sizeof text, "#%u", unsigned(atom));
+  return CopyName(text, std::size_t(n), buffer, size);
 }
 
 // Checks a name to be made an atom: 1 integer atom, 0 string, -1 refused.
