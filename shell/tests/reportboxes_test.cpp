@@ -1,8 +1,10 @@
 // The box the started program gives each report and question of the
-// engine: its text, caption, style and help context.
+// engine: its text, caption, style and help context; the start-up check
+// names the two slots left empty.
 #include "engine/reports.h"
 #include "program_fixture.h"
 #include "services/messages.h"
+#include "shell/hooktables.h"
 #include "swapstore/swapcalls.h"
 
 namespace {
@@ -99,4 +101,11 @@ TEST_F(Program, EachEngineReportAndQuestionGetsItsBox) {
     }
   ResetDefaultBox();
   ShowMessageBox = KeepBox;
+
+  // Left empty, both slots are named by the start-up check.
+  const EngineReportHooks filled = EngineReports;
+  EngineReports = {};
+  EXPECT_EQ(EmptyHookSlots(), (std::vector<std::string>{"EngineReports.tell", "EngineReports.ask"}));
+  EngineReports = filled;
+  EXPECT_EQ(EmptyHookSlots(), std::vector<std::string>{});
 }
