@@ -17,6 +17,7 @@
 #include "engine/closing.h"
 #include "engine/document.h"
 #include "engine/hooks.h"
+#include "testsupport/report_recorder.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
@@ -49,6 +50,7 @@ bool StartEngine() {
   SetProgramDirectory(VLM_PROGRAM_DIR);
   if (!LoadHookLibrary(0x4321)) return false;
   InstallEngineHooks();
+  testsupport::RecordEngineReports();
   InitRecordPools();
   started = CreateDefaultRecords(true);
   return started;

@@ -27,6 +27,7 @@
 #include "engine/formatdev.h"
 #include "testsupport/licence_prose.h"
 #include "testsupport/private_root.h"
+#include "testsupport/report_recorder.h"
 
 namespace bench_prose {
 
@@ -53,6 +54,7 @@ struct ProseDocument {
     SetProgramDirectory(VLM_PROGRAM_DIR);
     if (!LoadHookLibrary(0x4321)) return false;
     InstallEngineHooks();
+    testsupport::RecordEngineReports();
     InitRecordPools();
     Document.DocumentOptions = kerning ? kDocKerning : 0;
     OpenFormatDevice(0);

@@ -11,6 +11,7 @@
 #include "shell/helplink.h"
 #include "shell/iconbar.h"
 #include "shell/printcmds.h"
+#include "shell/reportboxes.h"
 #include "shell/statusline.h"
 #include "shell/stylesbox.h"
 #include "view/hooks.h"
@@ -27,6 +28,8 @@ void InstallProgramHooks() {
 }
 
 void InstallShellHooks() {
+  // What the engine tells and asks, in boxes.
+  InstallReportBoxes();
   InstallDialogRuler();
   RulerHelpRequest = [](WORD context) { RequestHelp(context, true, kHelpShowContext); };
   LayoutInput.requestHelp = [] { RequestHelp(kPageHelpContext, true, kHelpShowContext); };

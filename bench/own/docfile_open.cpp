@@ -16,6 +16,7 @@
 #include "docfile/docfile.h"
 #include "engine/document.h"
 #include "engine/hooks.h"
+#include "testsupport/report_recorder.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
@@ -30,6 +31,7 @@ int main() {
     return 1;
   }
   InstallEngineHooks();
+  testsupport::RecordEngineReports();
   InitRecordPools();
   std::string host = (dir / "root" / "BIG.VLM").string(), dos;
   WriteBigDocument(host, 4u << 20);

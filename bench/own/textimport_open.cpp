@@ -22,6 +22,7 @@
 #include "platform/module.h"
 #include "services/swapstore.h"
 #include "testsupport/licence_prose.h"
+#include "testsupport/report_recorder.h"
 
 int main() {
   auto dir = MakeBenchRoot(nullptr, false);
@@ -30,6 +31,7 @@ int main() {
     return 1;
   }
   InstallEngineHooks();
+  testsupport::RecordEngineReports();
   InitRecordPools();
   // Lines of prose as a text file has them: wrapped, CR LF, blank lines
   // between the paragraphs.

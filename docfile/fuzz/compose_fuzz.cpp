@@ -35,6 +35,7 @@
 #include "services/messages.h"
 #include "engine/formatdev.h"
 #include "testsupport/private_root.h"
+#include "testsupport/report_recorder.h"
 
 // fontconfig's configuration, loaded on the first font looked up, is held
 // where the leak checker does not see it until FcFini frees it at exit.
@@ -60,6 +61,8 @@ void Setup() {
   SetProgramDirectory(VLM_PROGRAM_DIR);
   if (!LoadHookLibrary(0x4321)) std::abort();
   InstallEngineHooks();
+  // The engine's reports kept, its questions answered Yes.
+  testsupport::RecordEngineReports(true);
   InitRecordPools();
   ResetFormatDeviceHost();
   HostToDos((g_dir / "root" / "INPUT.VLM").string(), g_dosName);
@@ -192,5 +195,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Flow.PageStartLine != kNoRecord || Flow.CurrentFlowRect || Flow.LastPlacedRect || FlowRects.CurrentPageLayout || Pagination.PageDescriptionInForce)
     std::abort();
   DefaultBox.MessageCount = 0;
+  testsupport::RecordedReports.Count = 0;
   return 0;
 }

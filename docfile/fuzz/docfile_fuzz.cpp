@@ -28,6 +28,7 @@
 #include "services/messages.h"
 #include "testsupport/document_text.h"
 #include "testsupport/private_root.h"
+#include "testsupport/report_recorder.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ void Setup() {
   SetProgramDirectory(VLM_PROGRAM_DIR);
   if (!LoadHookLibrary(0x4321)) std::abort();
   InstallEngineHooks();
+  // The engine's reports kept, its questions answered Yes.
+  testsupport::RecordEngineReports(true);
   InitRecordPools();
   HostToDos((g_dir / "root" / "INPUT.VLM").string(), g_dosName);
   g_outName = g_dosName.substr(0, g_dosName.size() - 9) + "OUT.VLM";
@@ -81,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CloseDocument();
     DefaultBox.MessageCount = 0;
+    testsupport::RecordedReports.Count = 0;
     return 0;
   }
   switch (data[0] % 3) {
@@ -110,5 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CloseDocument();
   DefaultBox.MessageCount = 0;
+  testsupport::RecordedReports.Count = 0;
   return 0;
 }

@@ -9,7 +9,6 @@
 #include "engine/linefmt.h"
 #include "engine/pageflow.h"
 #include "engine/paginate.h"
-#include "engine/reportboxes.h"
 #include "engine/reports.h"
 #include "engine/reflow.h"
 #include "engine/tfp.h"
@@ -21,7 +20,6 @@ void InstallEngineHooks() {
   UndoRecorder = RecordIntoUndoLevels;
   WalkUndoParagraphs = WalkUndoLevels;
   ResetFormatDeviceHost();
-  InstallReportBoxes();
   TextComposer = {
       .freeFlowRects = &FreeFlowRects,
       .pageTableOutdated = [] { Pagination.PageTableValid = false; },

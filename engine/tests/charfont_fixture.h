@@ -22,6 +22,7 @@ class FontTest : public EngineTest {
     OpenFormatDevice(0);
     style = NewDefaultStyle();
     DefaultBox.MessageCount = 0;
+    RecordedReports.Count = 0;
   }
   void TearDown() override {
     CloseFormatDevice();

@@ -76,13 +76,12 @@ TEST_F(Editing, InsertAndDeleteText) {
 
 TEST_F(Editing, OverlongParagraphIsRefused) {
   Build({std::string(kMaxParagraphLength - 1, 'x')});
-  DefaultBox.MessageCount = 0;
+  ReportsSince();
   EXPECT_FALSE(InsertText(DocumentText.MainTextHead, 0, reinterpret_cast<const BYTE*>("y"), 1, kKindText, true,
                           true, true));
   EXPECT_EQ(ParagraphLength(DocumentText.MainTextHead), kMaxParagraphLength);
-  EXPECT_EQ(DefaultBox.MessageCount, 1);
-  EXPECT_STREQ(DefaultBox.LastMessage.text, "Maximum paragraph size encountered.");
-  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1120);
+  EXPECT_EQ(RecordedReports.Count, 1);
+  EXPECT_EQ(RecordedReports.LastReport, EngineReport::kParagraphTooLong);
 }
 
 TEST_F(Editing, SplitKeepsTheLookOnBothSides) {
@@ -131,10 +130,10 @@ TEST_F(Editing, JoinCountsItsCodesAgainstTheLimit) {
   std::string b(kMaxParagraphLength - 1 - a.size() - 2, 'b');
   Build({a, b});
   auto chain = Chain();
-  DefaultBox.MessageCount = 0;
+  ReportsSince();
   EXPECT_EQ(JoinParagraphs(chain[0], chain[1], true, true), Selection.CaretOffset);
-  EXPECT_EQ(DefaultBox.MessageCount, 1);
-  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1120);
+  EXPECT_EQ(RecordedReports.Count, 1);
+  EXPECT_EQ(RecordedReports.LastReport, EngineReport::kParagraphTooLong);
   EXPECT_EQ(Texts(), (Paras{a, b}));
   // Two bytes fewer and it fits exactly.
   DeleteText(chain[1], 0, 2, kKindText, true, true, true);
@@ -212,15 +211,17 @@ TEST_F(Editing, ObjectsInTheRangeAreAskedForOnce) {
   BYTE code[5] = {3, 'N', 0, BYTE(note & 0xFF), BYTE(note >> 8)};
   InsertText(chain[1], 0, code, 5, kKindNote, false, false, false);
   UpdateSpecialCodeFlag(chain[1]);
-  DefaultBox.MessageAnswer = kIdNo;
-  DefaultBox.MessageCount = 0;
+  RecordedReports.Answer = false;
+  ReportsSince();
   EXPECT_FALSE(DeleteRange(chain[0], 0, chain[2], 1));
-  EXPECT_EQ(DefaultBox.MessageCount, 1);
+  EXPECT_EQ(RecordedReports.Count, 1);
+  EXPECT_EQ(RecordedReports.LastQuestion, EngineQuestion::kDeleteFootnote);
   EXPECT_EQ(Chain().size(), 3u);
-  DefaultBox.MessageAnswer = kIdYes;
-  DefaultBox.MessageCount = 0;
+  RecordedReports.Answer = true;
+  ReportsSince();
   EXPECT_TRUE(DeleteRange(chain[0], 0, chain[2], 1));
-  EXPECT_EQ(DefaultBox.MessageCount, 2);  // the footnotes once, the note once
+  EXPECT_EQ(RecordedReports.Count, 2);  // the footnotes once, the note once
+  EXPECT_EQ(RecordedReports.LastQuestion, EngineQuestion::kDeleteAnnotation);
   EXPECT_EQ(Document.FootnoteList, 0);
   EXPECT_EQ(Document.NoteList, 0);
   EXPECT_EQ(Texts(), (Paras{""}));
@@ -414,13 +415,13 @@ TEST_F(Editing, LiveLinkMarksAreAskedForAndTheirLinksGo) {
   UpdateSpecialCodeFlag(chain[0]);
   UpdateSpecialCodeFlag(chain[1]);
   // Only the end mark, of no live link: nothing to ask.
-  DefaultBox.MessageCount = 0;
+  ReportsSince();
   ASSERT_TRUE(DeleteRange(chain[1], 0, chain[1], 7));
-  EXPECT_EQ(DefaultBox.MessageCount, 0);
-  DefaultBox.MessageAnswer = kIdYes;
+  EXPECT_EQ(RecordedReports.Count, 0);
+  RecordedReports.Answer = true;
   ASSERT_TRUE(DeleteRange(chain[0], 0, chain[0], 6));
-  EXPECT_EQ(DefaultBox.MessageCount, 1);
-  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1089);
+  EXPECT_EQ(RecordedReports.Count, 1);
+  EXPECT_EQ(RecordedReports.LastQuestion, EngineQuestion::kDeleteLink);
   EXPECT_EQ(LockDdeLink(id), nullptr);
   ASSERT_NE(LockDdeLink(LOWORD(other)), nullptr);
   UnlockDdeLinkTable();
@@ -460,7 +461,7 @@ TEST_F(Editing, FramesGoInPageOrderAndAnchorsTakeTheirFrames) {
   BYTE code[5] = {3, 'A', 0, BYTE(floating & 0xFF), BYTE(floating >> 8)};
   InsertText(DocumentText.MainTextHead, 1, code, 5, kKindFrameAnchor, false, false, false);
   UpdateSpecialCodeFlag(DocumentText.MainTextHead);
-  DefaultBox.MessageAnswer = kIdYes;
+  RecordedReports.Answer = true;
   ASSERT_TRUE(DeleteRange(DocumentText.MainTextHead, 0, DocumentText.MainTextHead, 7));
   EXPECT_EQ(Document.AnchoredFrames, 0);
   EXPECT_FALSE(IsLiveParagraph(frameText));

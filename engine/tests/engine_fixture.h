@@ -51,16 +51,23 @@ class EngineRoot : public ::testing::Test {
 #include "engine/hooks.h"
 #include "engine/pools.h"
 #include "platform/memory.h"
+#include "testsupport/report_recorder.h"
 #include "services/messages.h"
 
+using testsupport::RecordedReports;
+using testsupport::RecordEngineReports;
+using testsupport::ReportsSince;
+
 // The swap store bound, the engine's hooks installed and the record pools
-// set up, as start-up leaves them; messages are kept, not shown.
+// set up, as start-up leaves them; messages are kept, not shown, and the
+// engine's reports recorded (RecordedReports), answered No.
 class EngineTest : public EngineRoot {
  protected:
   void SetUp() override {
     EngineRoot::SetUp();
     ASSERT_TRUE(LoadHookLibrary(0x4321));
     InstallEngineHooks();
+    RecordEngineReports();
     InitRecordPools();
     DefaultBox.MessageCount = 0;
     DefaultBox.LastMessage = {};
@@ -69,9 +76,10 @@ class EngineTest : public EngineRoot {
     CloseEngineDocument();
     EngineRoot::TearDown();
   }
-  // Counts the messages with the given text shown since the last call.
+  // What the user would have heard of since the last call: the boxes shown
+  // and the engine's reports and questions.
   int MessagesSince() {
-    int n = DefaultBox.MessageCount;
+    int n = DefaultBox.MessageCount + ReportsSince();
     DefaultBox.MessageCount = 0;
     return n;
   }
@@ -191,11 +199,13 @@ class EditorTest : public EngineTest {
     DocumentText.CurrentStream = &DocumentText.MainTextHead;
     DocumentText.MainTextHead = kNoRecord;
     DefaultBox.MessageAnswer = kIdYes;
+    RecordedReports.Answer = true;
   }
   void TearDown() override {
     EndEdit(0);
     CloseEngineDocument();
     DefaultBox.MessageAnswer = kIdOk;
+    RecordedReports.Answer = false;
     EngineTest::TearDown();
   }
   // Replaces the main text by these paragraphs.

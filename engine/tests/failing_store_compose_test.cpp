@@ -84,7 +84,8 @@ TEST_P(FailingStore, ComposingToTheEndTellsTheUserAndKeepsWhatStayedInMemory) {
     EXPECT_EQ(composeAll(), 2);
     ASSERT_GT(failing.failed, 0);
     EXPECT_GT(MessagesSince(), 0);
-    EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1065) << DefaultBox.LastMessage.text;
+    EXPECT_EQ(RecordedReports.LastReport, EngineReport::kTempFileError);
+    EXPECT_EQ(RecordedReports.LastDetail.first, kSwapDiskFull);
   }
   // The records all stayed: every paragraph is there, and holds its text
   // unless writing its text failed (then it keeps what was written).

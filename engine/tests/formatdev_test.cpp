@@ -46,9 +46,8 @@ TEST_F(ViewRoot, WithoutAPrinterTheScreenIsTheFormattingDevice) {
   EXPECT_EQ(GetMapMode(FormatDevice.device), MM_TWIPS);
   EXPECT_EQ(GetBkMode(FormatDevice.device), TRANSPARENT);
   // Only "cannot find a printer driver": there was no printer to warn of.
-  EXPECT_EQ(DefaultBox.MessageCount, 1);
-  EXPECT_NE(std::string(DefaultBox.LastMessage.text).find("Formatting for the screen"), std::string::npos);
-  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1029);
+  EXPECT_EQ(RecordedReports.Count, 1);
+  EXPECT_EQ(RecordedReports.LastReport, EngineReport::kNoPrinterDriver);
 
   // The screen's faces, each once, with their heights in twips.
   std::set<std::string> faces = Faces();
@@ -69,11 +68,12 @@ TEST_F(ViewRoot, AMissingDocumentPrinterWarnsThenFallsBack) {
   g_docPrinter = "Nowhere Printer";
   FormatHost.documentPrinterName = DocPrinter;
   EXPECT_EQ(OpenFormatDevice(1), -2);
-  EXPECT_EQ(DefaultBox.MessageCount, 2);  // the driver is not installed; then the screen
+  EXPECT_EQ(RecordedReports.Count, 2);  // the driver is not installed; then the screen
+  EXPECT_EQ(RecordedReports.LastReport, EngineReport::kNoPrinterDriver);
   CloseFormatDevice();
-  DefaultBox.MessageCount = 0;
+  ReportsSince();
   EXPECT_EQ(OpenFormatDevice(0), -2);
-  EXPECT_EQ(DefaultBox.MessageCount, 1);
+  EXPECT_EQ(RecordedReports.Count, 1);
   EXPECT_EQ(ReopenFormatDevice(), 0);
   g_docPrinter = "";
 }

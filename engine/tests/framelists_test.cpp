@@ -400,7 +400,7 @@ TEST_F(FrameLists, TextDeletedWithASelectedAnchoredFrameTakesItOutOfTheSelection
   HLOCAL frame = AnchoredFrame(3);
   SelectFrame(frame);
   ASSERT_EQ(PageFrame.SelectedFrameCount, 1);
-  DefaultBox.MessageAnswer = kIdYes;
+  RecordedReports.Answer = true;
   ASSERT_TRUE(DeleteRange(DocumentText.MainTextHead, 1, DocumentText.MainTextHead, 10));
   EXPECT_EQ(Document.AnchoredFrames, 0);
   EXPECT_EQ(PageFrame.SelectedFrameCount, 0) << "no count of a frame that is gone";

@@ -191,8 +191,7 @@ TEST_F(PageFlow, TextThatFitsOnNoPageIsReportedOnce) {
   EXPECT_EQ(FormatToPage(kComposeToEnd, false, false), 1);
   EXPECT_TRUE(Pagination.TextWontFit);
   EXPECT_EQ(MessagesSince(), 1);
-  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1075);
-  EXPECT_STREQ(DefaultBox.LastMessage.text, "Cannot place your text on any succeeding page with the present settings.");
+  EXPECT_EQ(RecordedReports.LastReport, EngineReport::kTextWontFit);
 }
 
 // Tabs stop at the stops of the column in the page description, counted

@@ -62,6 +62,7 @@ TEST_F(Paragraphs, ResidentTextStaysWithinBudgetAndPagesBack) {
   for (int i = 299; i >= 0; i -= 7) EXPECT_EQ(TextOf(paras[i]), Text(i, 50 + i * 13 % 900)) << i;
   EXPECT_GE(Residency.BlockBudget, 0);
   EXPECT_EQ(DefaultBox.MessageCount, 0);
+  EXPECT_EQ(RecordedReports.Count, 0);
   // Empty paragraphs never occupy the swap store.
   RecordHandle empty = MakeParagraph("");
   EvictTextBlock(empty);
@@ -120,9 +121,8 @@ TEST_F(Paragraphs, ShortReadFillsWithQuestionMarks) {
   std::string text = TextOf(h);
   SwapStore.read = g_realRead;
   EXPECT_EQ(text, Text(0, 200) + std::string(99, '?'));
-  EXPECT_EQ(DefaultBox.MessageCount, 1);
-  EXPECT_STREQ(DefaultBox.LastMessage.text, "Error reading from temporary file.  Some data may be lost.");
-  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1021);
+  EXPECT_EQ(RecordedReports.Count, 1);
+  EXPECT_EQ(RecordedReports.LastReport, EngineReport::kTempReadError);
   EXPECT_TRUE(Snapshot(h).flags & kParaDamaged);
 }
 
@@ -143,8 +143,9 @@ TEST_F(Paragraphs, FailedSwapWriteKeepsTheText) {
   {
     FailingSwapWrites failing;
     for (int i = 0; i < 40; ++i) paras.push_back(MakeParagraph(Text(i, 300)));
-    EXPECT_GT(DefaultBox.MessageCount, 0);
-    EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1065);
+    EXPECT_GT(RecordedReports.Count, 0);
+    EXPECT_EQ(RecordedReports.LastReport, EngineReport::kTempFileError);
+    EXPECT_EQ(RecordedReports.LastDetail.first, kSwapDiskFull);
     for (int i = 0; i < 40; ++i) {
       ParagraphRecord r = Snapshot(paras[i]);
       EXPECT_TRUE(r.state & kParaResident);
@@ -173,7 +174,7 @@ TEST_F(Paragraphs, NoSwapLocationKeepsTheText) {
   SwapStore.allocLocation = NoLocation;
   EXPECT_FALSE(EvictTextBlock(h));
   SwapStore.allocLocation = saved;
-  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1012);
+  EXPECT_EQ(RecordedReports.LastReport, EngineReport::kDocumentFull);
   EXPECT_TRUE(Snapshot(h).state & kParaResident);
   EXPECT_EQ(TextOf(h), Text(3, 500));
 }
@@ -185,7 +186,8 @@ TEST_F(Paragraphs, ShortFlushLeavesTextUntouched) {
     FailingSwapWrites failing;
     FlushTextBlocks();
   }
-  EXPECT_EQ(DefaultBox.MessageCount, 1);
+  EXPECT_EQ(RecordedReports.Count, 1);
+  EXPECT_EQ(RecordedReports.LastReport, EngineReport::kTempFileError);
   for (RecordHandle h : {a, b}) {
     ParagraphRecord r = Snapshot(h);
     EXPECT_EQ(r.length, 401);

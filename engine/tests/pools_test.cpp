@@ -89,8 +89,8 @@ TEST_F(Pools, AllLockedPagesLeaveNoRoomAndFailedWritesKeepThePage) {
   {
     FailingSwapWrites failing;
     EXPECT_NE(LockParagraph(paras[8 * 128]), nullptr);
-    EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1065);
-    EXPECT_NE(std::strstr(DefaultBox.LastMessage.text, "temporary file disk space"), nullptr);
+    EXPECT_EQ(RecordedReports.LastReport, EngineReport::kTempFileError);
+    EXPECT_EQ(RecordedReports.LastDetail.first, kSwapDiskFull);
     EXPECT_EQ(Store.RecordPools[kParagraphPool].residentCount, 9);
     UnlockParagraph(paras[8 * 128], false);
   }
@@ -148,17 +148,13 @@ TEST_F(Pools, DamagedRecordIsReportedAtEveryUnlock) {
     UnlockParagraph(h, true);
   }
   EXPECT_EQ(MessagesSince(), 2);
-  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1148);
-  EXPECT_STREQ(DefaultBox.LastMessage.caption, "Velmora");
-  EXPECT_EQ(DefaultBox.LastMessage.style, kMbIconExclamation);
+  EXPECT_EQ(RecordedReports.LastReport, EngineReport::kInternalError);
   void* record;
   RecordHandle line = AllocPoolRecord(kLinePool, &record);
   UnlockLine(line, true);
-  char expected[64];
-  wsprintf(expected, "LCVerify: Bad Line %04x:%04x", line,
-           WORD(reinterpret_cast<std::uintptr_t>(record) & 0xFFFF));
-  EXPECT_STREQ(DefaultBox.LastMessage.text, expected);
-  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1180);
+  EXPECT_EQ(RecordedReports.LastReport, EngineReport::kBadLine);
+  EXPECT_EQ(RecordedReports.LastDetail.first, line);
+  EXPECT_EQ(RecordedReports.LastDetail.second, WORD(reinterpret_cast<std::uintptr_t>(record) & 0xFFFF));
 }
 
 TEST_F(Pools, LocalHeapShortageDropsLinePagesFirst) {
@@ -190,15 +186,13 @@ TEST_F(Pools, LocalHeapShortageDropsLinePagesFirst) {
 
 TEST_F(Pools, OutOfMemoryNamesTheMemoryThatRanShort) {
   ReportOutOfMemory(15);
-  EXPECT_STREQ(DefaultBox.LastMessage.text, "Out of system memory.  Reduce memory usage and try later.");
-  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1005);
+  EXPECT_EQ(RecordedReports.LastReport, EngineReport::kOutOfMemory);
   ReportOutOfMemory(kNoSwapLocationBytes);
-  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1012);
-  EXPECT_EQ(std::strncmp(DefaultBox.LastMessage.text, "Out of memory for this document.", 32), 0);
+  EXPECT_EQ(RecordedReports.LastReport, EngineReport::kDocumentFull);
   ReportTempFileError(kSwapWriteError);
-  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1022);
-  EXPECT_EQ(std::strncmp(DefaultBox.LastMessage.text, "Error writing temporary file", 28), 0);
-  EXPECT_EQ(DefaultBox.LastMessage.style, kMbIconStop);
+  EXPECT_EQ(RecordedReports.LastReport, EngineReport::kTempFileError);
+  EXPECT_EQ(RecordedReports.LastDetail.first, kSwapWriteError);
+  EXPECT_EQ(ReportsSince(), 3);
   // The help context is current only while the box is up.
   EXPECT_EQ(App.CurrentHelpContext, 0);
   EXPECT_EQ(App.ModalLevel, 0);

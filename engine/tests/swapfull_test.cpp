@@ -23,7 +23,7 @@ TEST_F(SwapFull, AFullStoreIsToldOnceUntilItHadRoomAgain) {
   MessagesSince();
   for (RecordHandle h : paragraphs) EXPECT_FALSE(EvictTextBlock(h));
   EXPECT_EQ(MessagesSince(), 1);
-  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1012);
+  EXPECT_EQ(RecordedReports.LastReport, EngineReport::kDocumentFull) << DefaultBox.LastMessage.text << "/" << DefaultBox.LastMessage.helpContext;
   // Three blocks given back: one text of 301 bytes goes out, the next one
   // finds the store full again and says so.
   SwapFreeLocation(all, 3 * kSwapBlockBytes);

@@ -203,7 +203,7 @@ TEST_F(UndoTest, ADeletionTooLargeToKeepGivesUpButHappens) {
   ASSERT_TRUE(DeleteRange(p, 0, p, 65390));
   EndEdit(1);
   EXPECT_EQ(MessagesSince(), 1);
-  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1062);
+  EXPECT_EQ(RecordedReports.LastReport, EngineReport::kUndoGivenUp);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"start!", "aaaaaaaaaaend"}));
   for (RecordHandle level : Undo.UndoLevels) EXPECT_EQ(level, kNoRecord);
   ReplayUndo();
@@ -226,7 +226,7 @@ TEST_F(UndoTest, AnOperationTooLargeForOneLevelSpansTwo) {
   ASSERT_TRUE(DeleteRange(chain[0], 1, chain[1], 60000));
   EndEdit(1);
   EXPECT_EQ(MessagesSince(), 1);
-  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1032);
+  EXPECT_EQ(RecordedReports.LastReport, EngineReport::kUndoTooLarge);
   EXPECT_EQ(Texts(), std::vector<std::string>{"xy"});
   ReplayUndo();
   ReplayUndo();
@@ -522,7 +522,7 @@ TEST_F(StoryUndo, ALevelWhoseFrameIsGoneIsGivenUpAndChangesNothing) {
   MessagesSince();
   ReplayUndo();
   EXPECT_EQ(MessagesSince(), 1);
-  EXPECT_EQ(DefaultBox.LastMessage.helpContext, 1062);
+  EXPECT_EQ(RecordedReports.LastReport, EngineReport::kUndoGivenUp);
   EXPECT_EQ(DocumentText.CurrentStream, &DocumentText.MainTextHead);
   EXPECT_EQ(FrameTexts(), std::vector<std::string>{"boxes"});
   EXPECT_EQ(Texts(), std::vector<std::string>{"main"});

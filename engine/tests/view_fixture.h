@@ -12,14 +12,20 @@
 #include "services/messages.h"
 #include "engine/formatdev.h"
 #include "engine/hooks.h"
+#include "testsupport/report_recorder.h"
+
+using testsupport::RecordedReports;
+using testsupport::RecordEngineReports;
+using testsupport::ReportsSince;
 
 class ViewRoot : public PrivateRoot {
  protected:
   void SetUp() override {
     MakeRoot("view-", {"WINDOWS"}, false);
     DosDrivesInit();
-    // The formatting device's defaults and the boxes of its reports.
+    // The formatting device's defaults, its reports recorded.
     InstallEngineHooks();
+    RecordEngineReports();
     DefaultBox.MessageCount = 0;
   }
   void TearDown() override {

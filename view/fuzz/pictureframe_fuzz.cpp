@@ -30,6 +30,7 @@
 #include "services/messages.h"
 #include "services/swapstore.h"
 #include "testsupport/private_root.h"
+#include "testsupport/report_recorder.h"
 #include "view/framepaint.h"
 #include "view/pichost.h"
 
@@ -97,6 +98,7 @@ void Setup() {
   SetProgramDirectory(g_program.string());
   if (!LoadHookLibrary(0x4321)) std::abort();
   InstallEngineHooks();
+  testsupport::RecordEngineReports();
   InitRecordPools();
   fs::create_directories(g_dir / "root" / "PICS");
   // Held for the whole run: the host frees a library after each picture,
@@ -158,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   std::uint8_t choice = data[0] % 5;
   DefaultBox.MessageCount = 0;
+  testsupport::RecordedReports.Count = 0;
   if (choice == 4) {
     Write(g_program / kRegistryCacheName, data + 1, size - 1);
     BuildObjectRegistry();

@@ -9,10 +9,10 @@
 // as the recorder (UndoRecorder, WalkUndoParagraphs), the formatting
 // device's defaults (FormatHost: the document's printer, a DISPLAY DC),
 // and what the text and the formatter ask of composition (TextComposer,
-// FormatComposer) and the boxes of the engine's reports (EngineReports,
-// engine/reportboxes.h), every slot.
+// FormatComposer), every slot. EngineReports (engine/reports.h) is left to
+// the shell, which says the reports in boxes (tests record them instead).
 void InstallEngineHooks();
 // The name of the first slot of TextComposer, FormatComposer and
 // EngineReports that is empty ("TextComposer.freeFlowRects"), null when
-// every slot is filled.
+// every slot is filled: EngineReports too once the shell has installed.
 const char* EmptyEngineHook();

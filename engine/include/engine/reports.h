@@ -40,7 +40,8 @@ struct EngineReportDetail {
   LPCSTR text = nullptr;
 };
 
-// Filled whole by InstallEngineHooks (engine/hooks.h).
+// Filled whole by the shell's InstallShellHooks (its report boxes); the
+// engine's tests fill it with a recorder.
 struct EngineReportHooks {
   void (*tell)(EngineReport report, const EngineReportDetail& detail);
   // Asks a Yes/No question; true for Yes.

@@ -1,7 +1,7 @@
 // The one place that decides the box of each report and question of the
 // engine: its message, style and help context. The sources that report
 // name only what happened.
-#include "engine/reportboxes.h"
+#include "shell/reportboxes.h"
 
 #include "engine/errors.h"
 #include "engine/formatdev.h"

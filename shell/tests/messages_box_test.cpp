@@ -1,16 +1,16 @@
 // The engine's reports reach the user through the platform's real message
-// box once start-up has put it in place.
+// box once the shell's hooks and start-up's box are in place.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/errors.h"
-#include "engine/hooks.h"
 #include "platform/display.h"
 #include "platform/message.h"
 #include "platform/queue.h"
 #include "platform/window.h"
 #include "services/messages.h"
+#include "shell/reportboxes.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ LRESULT ReadBox(int code, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 TEST(EngineMessages, TempFileErrorShowsInTheRealMessageBox) {
-  InstallEngineHooks();
+  InstallReportBoxes();
   MessageBoxProc kept = ShowMessageBox;
   ShowMessageBox = ShowPlatformMessageBox;
   HHOOK hook = SetWindowsHookEx(WH_MSGFILTER, ReadBox, 0, 0);
