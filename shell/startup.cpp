@@ -50,6 +50,7 @@
 #include "shell/measure.h"
 #include "shell/iconbar.h"
 #include "shell/panes.h"
+#include "shell/reportboxes.h"
 #include "shell/stylesbox.h"
 #include "view/input.h"
 #include "view/tabruler.h"
@@ -265,6 +266,8 @@ bool SetUpFrameWindow() {
 
 bool StartInstance(int showCommand) {
   if (!LoadHookLibrary(Startup.Instance)) return false;
+  // A start that fails before the hooks are installed still says why.
+  InstallReportBoxes();
   LoadFixedStrings();
   ReadProfileSettings();
   ReadIntlSettings();

@@ -47,7 +47,7 @@ TEST_F(Program, EachEngineReportAndQuestionGetsItsBox) {
       {EngineReport::kUndoTooLarge, {}, "This operation is too large to be undone later.", kMbIconStop, 1032},
       {EngineReport::kUndoGivenUp, {}, "Unable to save enough information to undo later.", kMbIconStop, 1062},
       {EngineReport::kParagraphTooLong, {}, "Maximum paragraph size encountered.", kMbIconStop, 1120},
-      {EngineReport::kPasteFailed, {}, "", kMbIconInformation, 0},
+      {EngineReport::kPasteFailed, {}, "Unable to complete paste.", kMbIconInformation, 0},
       {EngineReport::kBadLine, {.first = 0x0123, .second = 0xBEEF}, "LCVerify: Bad Line 0123:beef",
        kMbIconStop | kMbSystemModal, 1180},
       {EngineReport::kBadTfp, {.first = 0x0abc}, "Tfp 0abc magic bad", kMbIconStop | kMbSystemModal, 1179},
@@ -80,10 +80,10 @@ TEST_F(Program, EachEngineReportAndQuestionGetsItsBox) {
     const char* text;
     WORD help;
   } questions[] = {
-      {EngineQuestion::kDeletePicture, "", 1098},
-      {EngineQuestion::kDeleteFootnote, "", 1087},
-      {EngineQuestion::kDeleteAnnotation, "", 1088},
-      {EngineQuestion::kDeleteLink, "", 1089},
+      {EngineQuestion::kDeletePicture, "There is a floating frame in the selection to be deleted.  Would you like to continue?", 1098},
+      {EngineQuestion::kDeleteFootnote, "There is a footnote in the selection to be deleted.  Would you like to continue?", 1087},
+      {EngineQuestion::kDeleteAnnotation, "There is a note in the selection to be deleted.  Would you like to continue?", 1088},
+      {EngineQuestion::kDeleteLink, "There is a DDE link in the selection to be deleted.  Would you like to continue?", 1089},
       {EngineQuestion::kDeletePageBreak,
        "There is a page break or page layout in the selection to be deleted.  Would you like to continue?", 1095},
   };
