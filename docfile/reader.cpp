@@ -271,10 +271,12 @@ int ReadSections(Stream* stream, const char* sheetPath, bool readFrames, bool me
         failed = true;
         break;
       }
-      if (merge && FindStyle(Rec<StyleRecord>(s)->name))
-        LocalFree(s);  // the document keeps its own style of that name
-      else
+      // A sheet's style whose name the document has is dropped: the
+      // document keeps its own version.
+      if (document)
         AddStyle(s);
+      else
+        AddTemplateStyle(s);
     } else if (IsTag(tag, "[lay]")) {
       HLOCAL l = ReadLayoutSection(stream, sheetPath, &pending);
       if (!l) {

@@ -249,6 +249,7 @@ bool SetUpFrameWindow() {
   // Layout mode: the draft view comes with its own window.
   SetViewMode(kViewModeLayout);
   Startup.FunctionKeys = CountFunctionKeys();
+  SetFunctionKeyCount(Startup.FunctionKeys);
   ResolveIconSlots();
   LoadViewProfile();
   Startup.ScreenFontSizeClass = ScreenFontSizeClass(Frame.Window);

@@ -18,14 +18,6 @@
 
 namespace {
 
-std::string Layout(const char* name) {
-  std::string s = std::string("[lay]\r\n\t") + name + "\r\n\t513\r\n\t[rght]\r\n";
-  for (const char* v : {"15840", "12240", "1", "1440", "1440", "1", "1440", "1440", "0", "1", "0", "1",
-                        "1", "1", "1", "1440", "10800", "0"})
-    s += std::string("\t\t") + v + "\r\n";
-  return s + "[elay]\r\n";
-}
-
 const std::string kHead = "[ver]\r\n\t4\r\n[sty]\r\n\t\r\n";
 
 }  // namespace
@@ -409,20 +401,7 @@ TEST_F(Reader, AStyleSheetThatIsAFifoIsPassedOver) {
 // Styles asking for function keys in every order: no key is held twice,
 // the last style to ask for a key holds it, and the list stays in key order.
 TEST_F(Reader, StylesAskingForTheSameKeysInAnyOrderEndWithOneStyleAKey) {
-  auto tag = [](const std::string& name, int key) {
-    std::string s = "[tag]\r\n\t" + name + "\r\n\t" + std::to_string(key) +
-                    "\r\n\t[fnt]\r\n\t\tTms Rmn\r\n\t\t240\r\n\t\t0\r\n\t\t49152\r\n\t[algn]\r\n";
-    for (const char* v : {"1", "1", "0", "0", "0"}) s += std::string("\t\t") + v + "\r\n";
-    s += "\t[spc]\r\n";
-    for (const char* v : {"17", "0", "1", "0", "0", "1", "100"}) s += std::string("\t\t") + v + "\r\n";
-    s += "\t[brk]\r\n\t\t4\r\n\t[line]\r\n";
-    for (const char* v : {"8", "0", "1", "0", "1", "1", "1", "10", "10", "1"}) s += std::string("\t\t") + v + "\r\n";
-    s += "\t[spec]\r\n";
-    for (const char* v : {"0", "0", "", "0", "1", "0", "0", "0", "0", "0"}) s += std::string("\t\t") + v + "\r\n";
-    s += "\t[nfmt]\r\n";
-    for (const char* v : {"280", "1", "2", ".", ",", "$"}) s += std::string("\t\t") + v + "\r\n";
-    return s;
-  };
+  auto tag = StyleSection;
   struct Asked {
     std::string name;
     int key;

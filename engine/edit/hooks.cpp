@@ -3,6 +3,7 @@
 // above them do.
 #include "engine/hooks.h"
 
+#include "engine/charfont.h"
 #include "engine/document.h"
 #include "engine/formatdev.h"
 #include "engine/framelists.h"
@@ -24,6 +25,7 @@ void InstallEngineHooks() {
       .freeFlowRects = &FreeFlowRects,
       .pageTableOutdated = [] { Pagination.PageTableValid = false; },
       .deselectFrame = &DeselectFrame,
+      .styleChanged = &ResetFontState,
   };
   FormatComposer = {
       .notationTabApplies = &FlowRectTakesNotationTab,
@@ -39,6 +41,7 @@ const char* EmptyEngineHook() {
       {"TextComposer.freeFlowRects", TextComposer.freeFlowRects != nullptr},
       {"TextComposer.pageTableOutdated", TextComposer.pageTableOutdated != nullptr},
       {"TextComposer.deselectFrame", TextComposer.deselectFrame != nullptr},
+      {"TextComposer.styleChanged", TextComposer.styleChanged != nullptr},
       {"FormatComposer.notationTabApplies", FormatComposer.notationTabApplies != nullptr},
       {"FormatComposer.footnotesOnEarlierPages", FormatComposer.footnotesOnEarlierPages != nullptr},
       {"EngineReports.tell", EngineReports.tell != nullptr},

@@ -24,6 +24,7 @@ TEST(EngineHooks, InstallFillsEverySlotAndTheCheckNamesAnEmptyOne) {
       {"TextComposer.freeFlowRects", [] { TextComposer.freeFlowRects = nullptr; }},
       {"TextComposer.pageTableOutdated", [] { TextComposer.pageTableOutdated = nullptr; }},
       {"TextComposer.deselectFrame", [] { TextComposer.deselectFrame = nullptr; }},
+      {"TextComposer.styleChanged", [] { TextComposer.styleChanged = nullptr; }},
       {"FormatComposer.notationTabApplies", [] { FormatComposer.notationTabApplies = nullptr; }},
       {"FormatComposer.footnotesOnEarlierPages", [] { FormatComposer.footnotesOnEarlierPages = nullptr; }},
       {"EngineReports.tell", [] { EngineReports.tell = nullptr; }},

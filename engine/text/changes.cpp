@@ -8,6 +8,8 @@
 #include "engine/document.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
+#include "engine/selection.h"
+#include "engine/streams.h"
 #include "platform/atoms.h"
 #include "platform/strings.h"
 
@@ -402,12 +404,18 @@ void StyleToAtoms(HLOCAL style) {
   VisitAllParagraphs(StyleToAtom, reinterpret_cast<LPARAM>(&arg));
 }
 
-void RemoveStyle(HLOCAL style) {
-  StyleToAtoms(style);
-  for (HLOCAL* link = &Document.StyleList; *link; link = &Rec<StyleRecord>(*link)->next)
-    if (*link == style) {
-      *link = Rec<StyleRecord>(style)->next;
-      LocalFree(style);
-      return;
+HLOCAL RemoveStyle(HLOCAL style) {
+  HLOCAL next = 0;
+  bool listed = false;
+  for (HLOCAL s = Document.StyleList; s && !listed; s = Rec<StyleRecord>(s)->next)
+    if (s == style) {
+      listed = true;
+      next = Rec<StyleRecord>(s)->next;
     }
+  if (!listed) return 0;
+  StyleToAtoms(style);
+  // The styles box must not show a freed record.
+  if (Selection.ShownStyle == style) SetShownStyle(0);
+  UnlinkStyle(style, true);
+  return next;
 }

@@ -2,6 +2,7 @@
 // defaults of a new document.
 #include "engine/document.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -13,7 +14,6 @@
 #include "services/swapstore.h"
 #include "platform/profile.h"
 #include "platform/strings.h"
-#include "platform/timever.h"
 #include "services/messages.h"
 
 DocumentState Document{};
@@ -41,27 +41,20 @@ HLOCAL NewRecord(WORD reportBytes) {
   return h;
 }
 
-// Function keys that apply styles: F2..F9 and F11 up to the keyboard's
-// last one.
-bool UsableKey(int key, int keys) { return key >= 2 && key != 10 && key <= keys; }
+// A key a style of the document may keep: F2 up to the count, F10 never.
+bool HandedOutKey(int key) { return key >= 2 && key != 10 && key <= StyleKeys.FunctionKeyCount; }
 
-BYTE NextFreeKey() {
-  int keys = GetKeyboardType(2);
-  if (keys < 10) keys = 10;
-  for (int key = 2; key <= keys; ++key) {
-    if (!UsableKey(key, keys)) continue;
-    bool used = false;
-    for (HLOCAL s = Document.StyleList; s && !used; s = Rec<StyleRecord>(s)->next)
-      used = Rec<StyleRecord>(s)->functionKey == key;
-    if (!used) return BYTE(key);
-  }
-  return 0;
+bool Listed(HLOCAL style) {
+  for (HLOCAL s = Document.StyleList; s; s = Rec<StyleRecord>(s)->next)
+    if (s == style) return true;
+  return false;
 }
 
-// Keyed styles first in key order, keyless ones after them in the order
-// they came. A style asking for a key another holds takes it; the previous
-// holder moves to the first free key (none when all are taken).
-void InsertByKey(HLOCAL style) {
+// Links a style that is not listed in by its key: keyed styles first in
+// key order, keyless ones at the end. A style asking for a key another
+// holds takes that one's place; the previous holder moves to the first
+// free key (none when all are taken) and is placed again.
+void InsertStyleByKey(HLOCAL style) {
   BYTE key = Rec<StyleRecord>(style)->functionKey;
   HLOCAL* link = &Document.StyleList;
   while (*link) {
@@ -73,12 +66,18 @@ void InsertByKey(HLOCAL style) {
     HLOCAL holder = *link;
     Rec<StyleRecord>(style)->next = Rec<StyleRecord>(holder)->next;
     *link = style;
-    Rec<StyleRecord>(holder)->functionKey = NextFreeKey();
-    InsertByKey(holder);
+    Rec<StyleRecord>(holder)->next = 0;
+    Rec<StyleRecord>(holder)->functionKey = FirstFreeFunctionKey();
+    InsertStyleByKey(holder);
     return;
   }
   Rec<StyleRecord>(style)->next = *link;
   *link = style;
+}
+
+bool IsDefaultStyleName(const char* name) {
+  if (!DefaultNames.DefaultStyleName[0]) LoadDefaultNames();
+  return std::strncmp(name, DefaultNames.DefaultStyleName, sizeof(StyleRecord::name)) == 0;
 }
 
 void FreeFrameList(HLOCAL frame) {
@@ -133,38 +132,80 @@ void LoadDefaultNames() {
   LoadResString(kStrDefaultLayout, DefaultNames.DefaultLayoutName, sizeof DefaultNames.DefaultLayoutName);
 }
 
+StyleKeyState StyleKeys{};
+
+void SetFunctionKeyCount(int keys) { StyleKeys.FunctionKeyCount = std::clamp(keys, 0, kStyleKeyLimit); }
+
+BYTE FirstFreeFunctionKey() {
+  for (int key = 2; key <= StyleKeys.FunctionKeyCount; ++key) {
+    if (key == 10) continue;
+    bool held = false;
+    for (HLOCAL s = Document.StyleList; s && !held; s = Rec<StyleRecord>(s)->next)
+      held = Rec<StyleRecord>(s)->functionKey == key;
+    if (!held) return BYTE(key);
+  }
+  return 0;
+}
+
 HLOCAL FindStyle(const char* name) {
   for (HLOCAL s = Document.StyleList; s; s = Rec<StyleRecord>(s)->next)
-    if (lstrcmpi(Rec<StyleRecord>(s)->name, name) == 0) return s;
+    if (std::strncmp(Rec<StyleRecord>(s)->name, name, sizeof(StyleRecord::name)) == 0) return s;
   return 0;
 }
 
 HLOCAL DefaultStyle() {
-  if (!DefaultNames.DefaultStyleName[0]) LoadDefaultNames();
-  if (HLOCAL s = FindStyle(DefaultNames.DefaultStyleName)) return s;
-  return NewDefaultStyle();
+  // The cached record is listed (it is forgotten as it leaves); its name
+  // is checked in case it was renamed.
+  if (HLOCAL cached = Document.CachedDefaultStyle; cached && IsDefaultStyleName(Rec<StyleRecord>(cached)->name))
+    return cached;
+  HLOCAL s = FindStyle(DefaultNames.DefaultStyleName);
+  if (!s) s = NewDefaultStyle();
+  Document.CachedDefaultStyle = s;
+  return s;
 }
 
 HLOCAL AddStyle(HLOCAL style) {
-  StyleRecord& s = *Rec<StyleRecord>(style);
-  if (FindStyle(s.name) == style) return style;
+  if (Listed(style)) return style;
   HLOCAL added = style;
   // A style of the same name stays the same record, so that its paragraphs
-  // keep it: it takes the new settings, key included, and is placed anew.
-  if (HLOCAL old = FindStyle(s.name); old && old != style) {
+  // keep it: it takes the new settings, key included, and is placed anew
+  // (the key it held is free).
+  if (HLOCAL old = FindStyle(Rec<StyleRecord>(style)->name)) {
     StyleRecord& o = *Rec<StyleRecord>(old);
     bool fromSheet = o.flags & kStyleFromSheet;
     UnlinkListEntry<StyleRecord>(&Document.StyleList, old);
-    o = s;
-    if (fromSheet && !(s.flags & kStyleFromSheet)) o.flags |= kStyleDiffersFromSheet;
+    o = *Rec<StyleRecord>(style);
+    o.next = 0;
+    if (fromSheet && !(o.flags & kStyleFromSheet)) o.flags |= kStyleDiffersFromSheet;
     LocalFree(style);
     added = old;
+    TextComposer.styleChanged();
   }
   StyleRecord& a = *Rec<StyleRecord>(added);
-  int keys = GetKeyboardType(2);
-  if (!UsableKey(a.functionKey, keys)) a.functionKey = NextFreeKey();
-  InsertByKey(added);
+  if (!HandedOutKey(a.functionKey)) a.functionKey = FirstFreeFunctionKey();
+  InsertStyleByKey(added);
   return added;
+}
+
+HLOCAL AddTemplateStyle(HLOCAL style) {
+  if (Listed(style)) return style;
+  StyleRecord& s = *Rec<StyleRecord>(style);
+  if (HLOCAL kept = FindStyle(s.name)) {
+    if (!(Rec<StyleRecord>(kept)->flags & kStyleFromSheet)) Rec<StyleRecord>(kept)->flags |= kStyleDiffersFromSheet;
+    LocalFree(style);
+    return kept;
+  }
+  if (s.functionKey == 0 || s.functionKey > StyleKeys.FunctionKeyCount) s.functionKey = FirstFreeFunctionKey();
+  InsertStyleByKey(style);
+  return style;
+}
+
+void UnlinkStyle(HLOCAL style, bool free) {
+  if (style == Document.CachedDefaultStyle || IsDefaultStyleName(Rec<StyleRecord>(style)->name))
+    Document.CachedDefaultStyle = 0;
+  UnlinkListEntry<StyleRecord>(&Document.StyleList, style);
+  if (free) LocalFree(style);
+  TextComposer.styleChanged();
 }
 
 HLOCAL NewDefaultStyle() {
@@ -207,6 +248,7 @@ HLOCAL NewDefaultStyle() {
 }
 
 void FreeStyles() {
+  Document.CachedDefaultStyle = 0;
   while (Document.StyleList) {
     HLOCAL next = Rec<StyleRecord>(Document.StyleList)->next;
     LocalFree(Document.StyleList);

@@ -268,6 +268,9 @@ bool UnlinkListEntry(HLOCAL* list, HLOCAL entry) {
 // The open document's record lists and settings.
 struct DocumentState {
   HLOCAL StyleList = 0;
+  // The default style as last looked up (DefaultStyle); 0: look it up
+  // again. Cleared whenever that style leaves the list.
+  HLOCAL CachedDefaultStyle = 0;
   HLOCAL LayoutList = 0;
   HLOCAL PageFrames = 0;
   HLOCAL AnchoredFrames = 0;
@@ -312,14 +315,49 @@ struct DefaultNameState {
 extern DefaultNameState DefaultNames;
 void LoadDefaultNames();
 
-// Styles.
+// Styles. The list holds the styles with a function key first, in key
+// order, the keyless ones after them in the order they came; no key is
+// held by two styles, and a listed style stays the same record for as
+// long as it is listed.
+//
+// The function keys styles are handed: F2 up to the keyboard's count, F10
+// never, none past F16. Start-up sets the count from the keyboard; until
+// then it is the platform's own default.
+constexpr int kStyleKeyLimit = 16;
+struct StyleKeyState {
+  int FunctionKeyCount = 12;
+};
+extern StyleKeyState StyleKeys;
+// The keyboard's count of function keys; the styles take at most F16.
+void SetFunctionKeyCount(int keys);
+// The lowest key from F2 up to the count, F10 passed over, that no listed
+// style holds; 0 when every one is taken.
+BYTE FirstFreeFunctionKey();
+// The listed style of exactly that name (case counts); 0 when none.
 HLOCAL FindStyle(const char* name);
 HLOCAL DefaultStyle();
 HLOCAL NewDefaultStyle();
+// A new style of the document (read from it, made, copied). One of a
+// name already listed gives that record its settings, key included, and
+// is freed: the listed record is returned. A key of 0, 1, 10 or past the
+// count becomes the first free one; a style holding the key asked for
+// moves to the first free key (or none, at the end). A style already
+// listed is left as it is.
 HLOCAL AddStyle(HLOCAL style);
+// A new style read from the style sheet. When the document has a style
+// of that name the new one is freed and the document's is marked as its
+// own version of the sheet's (a second style of one name in the sheet
+// itself is dropped without the mark); the style kept is returned. Keys
+// 1 and 10 are kept as read, 0 or one past the count becomes the first
+// free one.
+HLOCAL AddTemplateStyle(HLOCAL style);
+// Takes the style out of the list, frees it when asked, forgets the
+// default style when it was that one, and the fonts realised for it.
+void UnlinkStyle(HLOCAL style, bool free);
 // Takes the style out of the list (its paragraphs hold its name as an atom
-// first) and frees it.
-void RemoveStyle(HLOCAL style);
+// first, the styles box shows no style when it showed that one) and frees
+// it; the style that followed it. Nothing for a style not listed (0).
+HLOCAL RemoveStyle(HLOCAL style);
 void FreeStyles();
 
 // Layouts and frames.
@@ -346,6 +384,9 @@ struct TextComposerHooks {
   void (*pageTableOutdated)();
   // A frame whose anchor is deleted leaves the frame selection first.
   void (*deselectFrame)(HLOCAL frame);
+  // A style record took new settings or left the list: no font realised
+  // for it may be used again.
+  void (*styleChanged)();
 };
 extern TextComposerHooks TextComposer;
 // Frame lists: a floating frame goes to the head of Document.AnchoredFrames, any
