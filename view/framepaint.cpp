@@ -235,8 +235,12 @@ void GetFrameInteriorRect(HDC hdc, HLOCAL frame, RECT* rect, int mode) {
   if (f.flags & kFrameBorder) {
     Sides s = SidesOf(f);
     BorderPlace p = BorderPlaceOf(f);
-    if (s.left) l = f.left + p.left + p.width;
-    if (s.top) t = f.top + p.top + p.width;
+    // Past the strokes as they are drawn on this DC (each at least a
+    // pixel), not only the style's thickness.
+    int across = DrawVerticalBorder(hdc, 0, 0, 0, f.borderStyle, 0, true, true, false, false, false);
+    int down = -DrawHorizontalBorder(hdc, 0, 0, 0, f.borderStyle, 0, true, true, false, false, false);
+    if (s.left) l = f.left + p.left + std::max(p.width, across);
+    if (s.top) t = f.top + p.top + std::max(p.width, down);
     if (s.right) r = long(f.right) - p.right;
     if (s.bottom) b = long(f.bottom) - p.bottom;
   }

@@ -1,8 +1,7 @@
 // Column rules.
 #include "engine/colrules.h"
 
-#include <algorithm>
-#include <array>
+#include <vector>
 
 #include "engine/colbalance.h"
 #include "engine/document.h"

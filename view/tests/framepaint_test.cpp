@@ -208,6 +208,21 @@ TEST_F(FramePaintTest, BorderLinesStandAtTheirPositionInsideTheFrame) {
   }
 }
 
+// Pixels differing between two whole images, and those of the first not
+// white.
+struct Difference {
+  int differing = 0, ink = 0;
+};
+Difference CompareWhole(const ScreenImage& a, const ScreenImage& b) {
+  std::vector<DWORD> pa = a.Pixels(), pb = b.Pixels();
+  Difference c;
+  for (std::size_t i = 0; i < pa.size(); ++i) {
+    c.differing += (pa[i] & 0xFFFFFF) != (pb[i] & 0xFFFFFF);
+    c.ink += (pa[i] & 0xFFFFFF) != 0xFFFFFF;
+  }
+  return c;
+}
+
 // A framed frame on the composed page: its border is the border lines'
 // box at the frame's border position, the same pixels as those lines
 // drawn on the bare page directly, in every line style.
@@ -239,14 +254,9 @@ TEST_F(FramePaintTest, AFramesBorderIsTheBorderLinesBoxAtItsPosition) {
     int right = 6000 + GetRightBorderOffset(c.position, 240, w);
     int bottom = 6000 - GetBottomBorderOffset(c.position, 240, w);
     DrawBorderBox(direct.dc, left, -top, right, -bottom, c.sides, c.style, c.colour);
-    std::vector<DWORD> a = painted.Pixels(), b = direct.Pixels();
-    int differing = 0, ink = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      differing += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
-      ink += (b[i] & 0xFFFFFF) != 0xFFFFFF;
-    }
-    EXPECT_EQ(differing, 0);
-    EXPECT_GT(ink, 100);
+    Difference whole = CompareWhole(direct, painted);
+    EXPECT_EQ(whole.differing, 0);
+    EXPECT_GT(whole.ink, 100);
     UnlinkPageFrame(frame);
     FreeFrame(frame);
   }
@@ -267,15 +277,10 @@ TEST_F(FramePaintTest, AFillAndALineOfOneColourShowTheSamePixels) {
     int right = DrawVerticalBorder(lined.dc, 3000, -3000, -4500, 7, colour, false, false, true, false, false);
     RECT area{3000, -3000, right, -4500};
     FillColorOrShade(filled.dc, colour, area);
-    std::vector<DWORD> a = filled.Pixels(), b = lined.Pixels();
-    int differing = 0, painted = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      differing += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
-      painted += (a[i] & 0xFFFFFF) != 0xFFFFFF;
-    }
-    EXPECT_EQ(differing, 0);
+    Difference whole = CompareWhole(filled, lined);
+    EXPECT_EQ(whole.differing, 0);
     if (colour != 0xFFFFFF) {
-      EXPECT_GT(painted, 100);
+      EXPECT_GT(whole.ink, 100);
     }
   }
   // Light grey as a fill is the dark grey shade, as it is as a line.
