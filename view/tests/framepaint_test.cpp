@@ -293,6 +293,31 @@ TEST_F(FramePaintTest, AFillAndALineOfOneColourShowTheSamePixels) {
   EXPECT_EQ(GetPixel(grey.dc, middle.x, middle.y) & 0xFFFFFF, RGB(64, 64, 64));
 }
 
+// A picture on a grey background: around the picture its snapshot shows
+// the grey as the shade the frame's background is painted with.
+TEST_F(FramePaintTest, APicturesSnapshotShowsAGreyBackgroundAsItsShade) {
+  HLOCAL frame = PictureFrame(1800, 3000, 6600, 7400, "CHECKS.BMP", Checks(), ".BMP");
+  Rec<FrameRecord>(frame)->backgroundColor = 0x191919;
+  Rec<FrameRecord>(frame)->scaling = kScaleOriginal;
+  ScreenImage image(kClientWidth, kClientHeight);
+  Paint(image);
+  EXPECT_NE(Rec<FrameRecord>(frame)->snapshot, 0);
+  RECT area;
+  GetFrameInteriorRect(image.dc, frame, &area, 2);
+  POINT p[2] = {{area.left, area.top}, {area.right, area.bottom}};
+  LPtoDP(image.dc, p, 2);
+  std::vector<DWORD> px = image.Pixels();
+  int solid = 0, white = 0;
+  for (int y = std::max(0, int(p[0].y)); y < std::min(kClientHeight, int(p[1].y)); ++y)
+    for (int x = std::max(0, int(p[0].x)); x < std::min(kClientWidth, int(p[1].x)); ++x) {
+      DWORD c = px[std::size_t(y) * kClientWidth + std::size_t(x)] & 0xFFFFFF;
+      solid += c == 0x191919;
+      white += c == 0xFFFFFF;
+    }
+  EXPECT_EQ(solid, 0);
+  EXPECT_GT(white, 100) << "the dots' paper around the picture";
+}
+
 TEST(BorderOffsets, FollowThePositionTable) {
   struct Case {
     WORD position, margin;
