@@ -114,11 +114,7 @@ int ConvertRow(const DraftLineRow& row, BYTE* buffer, Run* runs, int* runCount) 
 
 }  // namespace
 
-COLORREF DraftPaletteColour(int index) {
-  constexpr COLORREF kPalette[8] = {RGB(0, 0, 0),   RGB(255, 255, 255), RGB(255, 0, 0), RGB(255, 255, 0),
-                                    RGB(0, 255, 0), RGB(0, 255, 255),   RGB(0, 0, 255), RGB(255, 0, 255)};
-  return kPalette[index >= 0 && index < 8 ? index : 0];
-}
+COLORREF DraftPaletteColour(int index) { return TextColour(index); }
 
 HDC AcquireDraftDC() {
   if (!Draft.Window) return 0;

@@ -14,6 +14,7 @@
 #include "engine/framelists.h"
 #include "engine/framerecords.h"
 #include "engine/linerec_frames.h"
+#include "engine/linestyles.h"
 #include "engine/pageframes.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
@@ -110,22 +111,14 @@ int FarOffset(WORD position, WORD m, int w) {
   }
 }
 
-void FillLogical(HDC hdc, long left, long top, long right, long bottom, COLORREF color) {
-  FillDeviceRect(hdc, PageToDevice(hdc, left, top, right, bottom), color);
-}
-
 void DrawBorder(HDC hdc, const FrameRecord& f) {
-  Sides s = SidesOf(f);
   BorderPlace b = BorderPlaceOf(f);
-  long w = b.width;
-  long x0 = f.left + b.left;
-  long x1 = std::min<long>(long(f.right) - b.right + w, 32767);
-  long yTop = f.top + b.top, yBottom = long(f.bottom) - b.bottom;
-  COLORREF color = COLORREF(f.lineColor);
-  if (s.top) FillLogical(hdc, x0, yTop, x1, yTop + w, color);
-  if (s.bottom) FillLogical(hdc, x0, yBottom, x1, yBottom + w, color);
-  if (s.left) FillLogical(hdc, x0, yTop, x0 + w, yBottom + w, color);
-  if (s.right) FillLogical(hdc, long(f.right) - b.right, yTop, long(f.right) - b.right + w, yBottom + w, color);
+  auto s16 = [](long v) { return int(std::clamp<long>(v, SHRT_MIN, SHRT_MAX)); };
+  // The background mode follows the frame's opacity while its lines are
+  // drawn.
+  SetBkMode(hdc, (f.flags & kFrameOpaque) ? OPAQUE : TRANSPARENT);
+  DrawBorderBox(hdc, s16(f.left + b.left), s16(-(f.top + b.top)), s16(long(f.right) - b.right),
+                s16(-(long(f.bottom) - b.bottom)), f.borderSides, f.borderStyle, COLORREF(f.lineColor));
 }
 
 void PaintFrameText(HDC hdc, HLOCAL frame, const RECT& paint, bool text, bool graphics) {
@@ -201,18 +194,6 @@ int GetRightBorderOffset(WORD position, WORD margin, int thickness) {
   return -std::max(thickness, FarOffset(position, margin, thickness));
 }
 
-void FillDeviceRect(HDC hdc, const RECT& device, COLORREF color) {
-  if (device.left >= device.right || device.top >= device.bottom) return;
-  int saved = SaveDC(hdc);
-  SetMapMode(hdc, MM_TEXT);
-  SetViewportOrg(hdc, 0, 0);
-  SetWindowOrg(hdc, 0, 0);
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(hdc, &device, brush);
-  DeleteObject(brush);
-  RestoreDC(hdc, saved);
-}
-
 bool BlitDevice(HDC target, int x, int y, int width, int height, HDC source, DWORD rop) {
   int savedTarget = SaveDC(target), savedSource = SaveDC(source);
   for (HDC dc : {target, source}) {
@@ -234,10 +215,18 @@ DWORD SnapshotRop(HLOCAL frame) {
 void FillColorOrShade(HDC hdc, COLORREF color, const RECT& rect) {
   POINT p[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
   LPtoDP(hdc, p, 2);
-  FillDeviceRect(hdc,
-                 RECT{std::min(p[0].x, p[1].x), std::min(p[0].y, p[1].y), std::max(p[0].x, p[1].x),
-                      std::max(p[0].y, p[1].y)},
-                 color);
+  RECT device{std::min(p[0].x, p[1].x), std::min(p[0].y, p[1].y), std::max(p[0].x, p[1].x),
+              std::max(p[0].y, p[1].y)};
+  // White on the screen is the window's colour.
+  if ((color & 0xFFFFFF) == kWhite && !PictureHost.Printing) color = GetSysColor(COLOR_WINDOW);
+  int shade = 0;
+  bool grey = FindColorShade(color, &shade) == 0;
+  // The pattern's gaps take the window's colour where the background is
+  // opaque.
+  bool opaque = grey && GetBkMode(hdc) == OPAQUE;
+  COLORREF back = opaque ? SetBkColor(hdc, GetSysColor(COLOR_WINDOW)) : 0;
+  FillDeviceColorOrShade(hdc, device, color);
+  if (opaque) SetBkColor(hdc, back);
 }
 
 void GetFrameInteriorRect(HDC hdc, HLOCAL frame, RECT* rect, int mode) {
@@ -246,8 +235,12 @@ void GetFrameInteriorRect(HDC hdc, HLOCAL frame, RECT* rect, int mode) {
   if (f.flags & kFrameBorder) {
     Sides s = SidesOf(f);
     BorderPlace p = BorderPlaceOf(f);
-    if (s.left) l = f.left + p.left + p.width;
-    if (s.top) t = f.top + p.top + p.width;
+    // Past the strokes as they are drawn on this DC (each at least a
+    // pixel), not only the style's thickness.
+    int across = DrawVerticalBorder(hdc, 0, 0, 0, f.borderStyle, 0, true, true, false, false, false);
+    int down = -DrawHorizontalBorder(hdc, 0, 0, 0, f.borderStyle, 0, true, true, false, false, false);
+    if (s.left) l = f.left + p.left + std::max(p.width, across);
+    if (s.top) t = f.top + p.top + std::max(p.width, down);
     if (s.right) r = long(f.right) - p.right;
     if (s.bottom) b = long(f.bottom) - p.bottom;
   }

@@ -8,6 +8,7 @@
 
 #include "docfile/pictures.h"
 #include "engine/document.h"
+#include "engine/linestyles.h"
 #include "platform/tempfile.h"
 #include "platform/user.h"
 #include "services/messages.h"
@@ -227,7 +228,8 @@ int PaintPictureSnapshot(HLOCAL frame, HDC hdc, bool blit) {
     DeleteDC(mem);
     return 0;
   }
-  FillDeviceRect(mem, RECT{0, 0, w, h}, F(frame).backgroundColor);
+  // The background as the frame shows it: a grey cell as its shade.
+  FillDeviceColorOrShade(mem, RECT{0, 0, w, h}, COLORREF(F(frame).backgroundColor));
   // The memory DC measures as well as draws: a library that places its
   // picture by the reference's device units must find the bitmap's.
   if (!PaintPicture(frame, mem, mem, false)) {

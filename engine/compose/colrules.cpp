@@ -1,21 +1,13 @@
 // Column rules.
 #include "engine/colrules.h"
 
-#include <algorithm>
-#include <array>
+#include <vector>
 
 #include "engine/colbalance.h"
 #include "engine/document.h"
 #include "engine/paginate.h"
 #include "engine/tfp.h"
 #include "platform/user.h"
-
-int LineStyleWidth(BYTE style) {
-  // Styles 1 to 12 have weights of their own; any other counts its
-  // number less one (style 0, no line, gives a hairline).
-  static constexpr std::array<short, 13> kWidths{-1, 10, 20, 40, 80, 120, 160, 240, 60, 100, 120, 100, 100};
-  return style < kWidths.size() ? kWidths[style] : style - 1;
-}
 
 void CutRuleAroundFrame(std::vector<RuleSegment>* segments, HLOCAL frame, HLOCAL frameWhoseRulesAreCut) {
   const FrameRecord* f = Rec<FrameRecord>(frame);
@@ -98,25 +90,12 @@ void DrawColumnRules(HDC hdc, HLOCAL description, HLOCAL frame, bool invalidate,
       if (hwnd) InvalidateRect(hwnd, &r, TRUE);
       continue;
     }
-    // A rule as thick as its style, from its left x rightward; one
-    // thinner than a device pixel is a hairline down its middle.
-    int width = std::max(LineStyleWidth(d->columnRuleStyle), 0);
-    POINT across[2] = {{s.left, 0}, {s.left + width, 0}};
-    LPtoDP(hdc, across, 2);
-    if (across[1].x - across[0].x > 1) {
-      HBRUSH brush = CreateSolidBrush(d->lineColor);
-      RECT r{s.left, -s.top, s.left + width, -s.bottom};
-      FillRect(hdc, &r, brush);
-      DeleteObject(brush);
-      continue;
-    }
-    int x = (s.left + s.right) / 2;
-    HPEN pen = CreatePen(PS_SOLID, 0, d->lineColor);
-    HGDIOBJ old = SelectObject(hdc, pen);
-    MoveTo(hdc, x, -s.top);
-    LineTo(hdc, x, -s.bottom);
-    SelectObject(hdc, old);
-    DeleteObject(pen);
+    // On device pixels, then drawn from its left x rightward in the
+    // style's strokes, without corners to join.
+    LPtoDP(hdc, corners, 2);
+    DPtoLP(hdc, corners, 2);
+    DrawVerticalBorder(hdc, corners[0].x, corners[0].y, corners[1].y, d->columnRuleStyle, d->lineColor, false, false,
+                       true, false, false);
   }
 }
 

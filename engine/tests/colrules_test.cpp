@@ -91,4 +91,35 @@ TEST_F(ColumnRules, RulesTakeTheThicknessOfTheirLineStyle) {
   Keep(image);
 }
 
+// A compound style down the gap of a two-column page: its strokes side by
+// side with their gap between, as the border lines draw them.
+TEST_F(ColumnRules, CompoundStylesShowTheirStrokesAndGaps) {
+  Layout({{1440, 5760}, {6480, 10800}});
+  description = Rec<PageLayout>(Document.LayoutList)->rightDescription;
+  PageDescription* d = Rec<PageDescription>(description);
+  d->columnFlags = kColumnRule;
+  d->columnRuleStyle = 9;  // 40, gap 20, 40
+  Text({std::string(4000, 'x')});
+  ASSERT_GE(FormatToPage(1, false, false), 1);
+  auto p = Pieces();
+  ASSERT_EQ(p.size(), 1u);
+  PageImage image(12240, 15840);
+  image.Page(description);
+  // Across the rule at one pixel per 20 twips: dark, light, dark.
+  std::vector<int> runs;
+  bool inked = false;
+  for (int x = p[0].left - 60; x < p[0].right + 60; x += PageImage::kTwipsPerPixel) {
+    bool dark = image.Dark(x, 3000);
+    if (dark && !inked) runs.push_back(0);
+    if (dark) ++runs.back();
+    inked = dark;
+  }
+  EXPECT_EQ(runs, (std::vector<int>{2, 2}));
+  PageImage single(12240, 15840);
+  DrawVerticalBorder(single.dc, p[0].left, -p[0].top, -p[0].bottom, 9, 0, false, false, true, false, false);
+  for (int x = p[0].left - 60; x < p[0].right + 60; x += PageImage::kTwipsPerPixel)
+    EXPECT_EQ(image.Dark(x, 3000), single.Dark(x, 3000)) << x;
+  Keep(image);
+}
+
 }  // namespace

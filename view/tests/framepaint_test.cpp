@@ -4,6 +4,8 @@
 // test over them, and pictures that cannot be shown.
 #include "view/framepaint.h"
 
+#include "engine/linestyles.h"
+
 #include "picture_frames_fixture.h"
 
 namespace {
@@ -204,6 +206,116 @@ TEST_F(FramePaintTest, BorderLinesStandAtTheirPositionInsideTheFrame) {
     UnlinkPageFrame(frame);
     FreeFrame(frame);
   }
+}
+
+// Pixels differing between two whole images, and those of the first not
+// white.
+struct Difference {
+  int differing = 0, ink = 0;
+};
+Difference CompareWhole(const ScreenImage& a, const ScreenImage& b) {
+  std::vector<DWORD> pa = a.Pixels(), pb = b.Pixels();
+  Difference c;
+  for (std::size_t i = 0; i < pa.size(); ++i) {
+    c.differing += (pa[i] & 0xFFFFFF) != (pb[i] & 0xFFFFFF);
+    c.ink += (pa[i] & 0xFFFFFF) != 0xFFFFFF;
+  }
+  return c;
+}
+
+// A framed frame on the composed page: its border is the border lines'
+// box at the frame's border position, the same pixels as those lines
+// drawn on the bare page directly, in every line style.
+TEST_F(FramePaintTest, AFramesBorderIsTheBorderLinesBoxAtItsPosition) {
+  struct Case {
+    BYTE style;
+    WORD sides;
+    WORD position;
+    COLORREF colour;
+  };
+  const Case cases[] = {{11, kBorderAll, 3, 0x000000}, {12, kBorderAll, 2, 0x7F7F7F},
+                        {10, kBorderTop | kBorderLeft, 1, 0x0000FF}, {9, kBorderRight | kBorderBottom, 4, 0x191919},
+                        {7, kBorderAll, 5, 0xBFBFBF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "style " << int(c.style));
+    HLOCAL frame = PlaceFrame(1, 3000, 3000, 6000, 6000, kFrameBorder);
+    FrameRecord& f = *Rec<FrameRecord>(frame);
+    f.borderSides = c.sides;
+    f.borderStyle = c.style;
+    f.borderPosition = c.position;
+    f.lineColor = c.colour;
+    f.backgroundColor = RGB(255, 255, 255);
+    f.description = NewPageDescription(6000, 3000, 240, 240, 3000 + 240, 240);
+    ScreenImage painted(kClientWidth, kClientHeight), direct(kClientWidth, kClientHeight);
+    Paint(painted);
+    PaintBare(direct);
+    int w = LineStyleWidth(c.style);
+    int left = 3000 + GetLeftBorderOffset(c.position, 240, w), top = 3000 - GetTopBorderOffset(c.position, 240, w);
+    int right = 6000 + GetRightBorderOffset(c.position, 240, w);
+    int bottom = 6000 - GetBottomBorderOffset(c.position, 240, w);
+    DrawBorderBox(direct.dc, left, -top, right, -bottom, c.sides, c.style, c.colour);
+    Difference whole = CompareWhole(direct, painted);
+    EXPECT_EQ(whole.differing, 0);
+    EXPECT_GT(whole.ink, 100);
+    UnlinkPageFrame(frame);
+    FreeFrame(frame);
+  }
+}
+
+// A colour filled and the same colour drawn as a line look the same: the
+// greys as their shades in both.
+TEST_F(FramePaintTest, AFillAndALineOfOneColourShowTheSamePixels) {
+  for (int cell = 0; cell < kLineColourCount; ++cell) {
+    COLORREF colour = LineColour(cell);
+    SCOPED_TRACE(testing::Message() << std::hex << colour);
+    ScreenImage filled(kClientWidth, kClientHeight), lined(kClientWidth, kClientHeight);
+    for (ScreenImage* image : {&filled, &lined}) {
+      PatBlt(image->dc, 0, 0, kClientWidth, kClientHeight, WHITENESS);
+      Zoom(image->dc, kZoomStandard);
+    }
+    // A line of the thickest style, and the rectangle it covers.
+    int right = DrawVerticalBorder(lined.dc, 3000, -3000, -4500, 7, colour, false, false, true, false, false);
+    RECT area{3000, -3000, right, -4500};
+    FillColorOrShade(filled.dc, colour, area);
+    Difference whole = CompareWhole(filled, lined);
+    EXPECT_EQ(whole.differing, 0);
+    if (colour != 0xFFFFFF) {
+      EXPECT_GT(whole.ink, 100);
+    }
+  }
+  // Light grey as a fill is the dark grey shade, as it is as a line.
+  ScreenImage grey(kClientWidth, kClientHeight);
+  PatBlt(grey.dc, 0, 0, kClientWidth, kClientHeight, WHITENESS);
+  Zoom(grey.dc, kZoomStandard);
+  RECT area{3000, -3000, 4500, -4500};
+  FillColorOrShade(grey.dc, 0xBFBFBF, area);
+  POINT middle{3750, -3750};
+  EXPECT_EQ(GetPixel(grey.dc, middle.x, middle.y) & 0xFFFFFF, RGB(64, 64, 64));
+}
+
+// A picture on a grey background: around the picture its snapshot shows
+// the grey as the shade the frame's background is painted with.
+TEST_F(FramePaintTest, APicturesSnapshotShowsAGreyBackgroundAsItsShade) {
+  HLOCAL frame = PictureFrame(1800, 3000, 6600, 7400, "CHECKS.BMP", Checks(), ".BMP");
+  Rec<FrameRecord>(frame)->backgroundColor = 0x191919;
+  Rec<FrameRecord>(frame)->scaling = kScaleOriginal;
+  ScreenImage image(kClientWidth, kClientHeight);
+  Paint(image);
+  EXPECT_NE(Rec<FrameRecord>(frame)->snapshot, 0);
+  RECT area;
+  GetFrameInteriorRect(image.dc, frame, &area, 2);
+  POINT p[2] = {{area.left, area.top}, {area.right, area.bottom}};
+  LPtoDP(image.dc, p, 2);
+  std::vector<DWORD> px = image.Pixels();
+  int solid = 0, white = 0;
+  for (int y = std::max(0, int(p[0].y)); y < std::min(kClientHeight, int(p[1].y)); ++y)
+    for (int x = std::max(0, int(p[0].x)); x < std::min(kClientWidth, int(p[1].x)); ++x) {
+      DWORD c = px[std::size_t(y) * kClientWidth + std::size_t(x)] & 0xFFFFFF;
+      solid += c == 0x191919;
+      white += c == 0xFFFFFF;
+    }
+  EXPECT_EQ(solid, 0);
+  EXPECT_GT(white, 100) << "the dots' paper around the picture";
 }
 
 TEST(BorderOffsets, FollowThePositionTable) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "engine/linestyles.h"
 #include "platform/gdi.h"
 #include "platform/memory.h"
 
@@ -17,9 +18,6 @@ struct RuleBounds {
   bool found;
   int left, top, right, bottom;  // -1: no left or top yet
 };
-
-// The thickness of a border or rule line style in twips.
-int LineStyleWidth(BYTE style);
 
 // The rule pieces of every gap of the description (the page's, or the
 // text frame's), cut around frames, for drawing (centred, as thick as the

@@ -3,6 +3,7 @@
 // rows are painted on, the caret and selection it shows and its input.
 #pragma once
 
+#include "engine/linestyles.h"
 #include "engine/records.h"
 #include "engine/streams.h"
 #include "platform/gdi.h"
@@ -166,9 +167,9 @@ int LastDraftTextSlot();
 HDC AcquireDraftDC();
 void ReleaseDraftDC();
 COLORREF GetDraftAttributeColor(WORD attributeBits);
-// The eight text colours: 0 black, 1 white, 2 red, 3 yellow, 4 green,
-// 5 cyan, 6 blue, 7 magenta (black outside the table).
-constexpr int kTextColourCount = 8;
+// The eight text colours (engine/linestyles.h TextColour): 0 black,
+// 1 white, 2 red, 3 yellow, 4 green, 5 cyan, 6 blue, 7 magenta (black
+// outside the table).
 COLORREF DraftPaletteColour(int index);
 // Draws a row on dc from a column; the row's selected share inverted.
 void PaintDraftRow(int slot, int fromColumn, HDC dc);

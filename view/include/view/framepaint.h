@@ -68,8 +68,7 @@ int BlitCachedSnapshot(HLOCAL frame, HDC hdc, const RECT& area);
 void DrawPicturePlaceholder(HDC hdc, HLOCAL frame);
 void FillColorOrShade(HDC hdc, COLORREF color, const RECT& rect);
 
-// Device-unit helpers the snapshot code shares.
-void FillDeviceRect(HDC hdc, const RECT& device, COLORREF color);
+// A device-unit blit the snapshot code shares.
 bool BlitDevice(HDC target, int x, int y, int width, int height, HDC source, DWORD rop);
 // SRCCOPY for an opaque or coloured frame, SRCAND for a white transparent
 // one (the page shows through the picture's white).
