@@ -2,8 +2,9 @@
 // layout view with page 1 shown, on the 4 MB document of the editing
 // benchmark (11,221 paragraphs): a style used by 10,000 paragraphs, to
 // the shown page laid out again; and a style used only by the last
-// paragraph, with every page composed, to its first use found and the
-// page table cut. Medians of 5.
+// paragraph the page table reaches (the text runs past its 1169 pages),
+// every page composed, to its first use found and the table cut. Medians
+// of 5.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/changes.h"
 #include "engine/charfont.h"
 #include "engine/closing.h"
 #include "engine/document.h"
@@ -41,14 +43,14 @@
 namespace {
 
 // The document in a layout window of 1000 x 800 pixels, formatted for the
-// PostScript printer; the last `changed` paragraphs (or the first) in the
-// style "Changed".
+// PostScript printer; the first `changed` paragraphs in the style
+// "Changed".
 struct StyleDocument {
   std::optional<testsupport::PrivateRoot> root;
   HLOCAL layout = 0;
   HWND frame = 0;
   std::vector<RecordHandle> paragraphs;
-  bool Open(std::size_t changed, bool atEnd) {
+  bool Open(std::size_t changed) {
     setenv("VELMORA_DISPLAY", "headless", 1);
     root.emplace("bench",
                  "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript Printer=VLMPS,FILE:\n");
@@ -69,7 +71,7 @@ struct StyleDocument {
     paragraphs = bench_random::RandomParagraphs(DWORD(4) << 20, rng, body, &total);
     if (paragraphs.empty() || !style) return false;
     for (std::size_t i = 0; i < changed && i < paragraphs.size(); ++i) {
-      RecordHandle h = paragraphs[atEnd ? paragraphs.size() - 1 - i : i];
+      RecordHandle h = paragraphs[i];
       ParagraphRecord* p = LockParagraph(h);
       p->style = style;
       UnlockParagraph(h, true);
@@ -125,7 +127,7 @@ double Median(std::vector<double> v) {
 
 void StyleOfTenThousandParagraphs(benchmark::State& state) {
   StyleDocument doc;
-  if (!doc.Open(10000, false)) {
+  if (!doc.Open(10000)) {
     state.SkipWithError("no document");
     return;
   }
@@ -142,13 +144,25 @@ void StyleOfTenThousandParagraphs(benchmark::State& state) {
 
 void StyleOfTheLastParagraph(benchmark::State& state) {
   StyleDocument doc;
-  if (!doc.Open(1, true)) {
+  if (!doc.Open(0)) {
     state.SkipWithError("no document");
     return;
   }
   int composed = 0;
   for (WORD page = 1; composed != 2 && page < kMaxPageRecords; ++page) composed = FormatToPage(page, false, false);
   FormatToPage(1, true, true);
+  // The text runs past the page table's 1169 pages: the style is the
+  // last composed paragraph's, the page table's last page.
+  {
+    const PageRecord* last = PageEntry(WORD(Pagination.PageTableCount - 1));
+    ParagraphRecord* p = last ? LockParagraph(last->mainParagraph) : nullptr;
+    if (!p) {
+      state.SkipWithError("no page table");
+      return;
+    }
+    p->style = FindStyle("Changed");
+    UnlockParagraph(last->mainParagraph, true);
+  }
   std::vector<double> times;
   std::vector<PageRecord> table;
   for (WORD i = 0; i < Pagination.PageTableCount; ++i) table.push_back(*PageEntry(i));
