@@ -170,6 +170,9 @@ TEST_F(StyleUsers, InTheDraftViewTheTableIsCutBeforeTheFirstUseToo) {
   // Back in the layout view the pages after the cut are composed anew.
   Command(kCmdLayoutMode);
   ASSERT_TRUE(LayoutViewShown());
+  WORD cut = Pagination.PageTableCount;
+  EXPECT_GE(FormatToPage(latePage, false, false), 1);
+  EXPECT_GT(Pagination.PageTableCount, cut);
 }
 
 TEST_F(StyleUsers, AChangedStyleIsSavedAndReadBack) {
