@@ -24,6 +24,7 @@
 #include "services/swapstore.h"
 #include "platform/dospath.h"
 #include "platform/module.h"
+#include "random_paragraphs.h"
 
 namespace {
 
@@ -66,31 +67,11 @@ void EditAllOver(benchmark::State& state) {
   ResetPeak();
   const DWORD target = DWORD(state.range(0)) << 20;
   std::mt19937 rng(1);
-  std::vector<RecordHandle> paragraphs;
-  RecordHandle prev = kNoRecord;
   DWORD total = 0;
-  HLOCAL style = DefaultStyle();
-  std::string text;
-  while (total < target) {
-    text.assign(50 + rng() % 650, ' ');
-    for (char& c : text) c = char('a' + rng() % 26);
-    RecordHandle h = NewParagraph(WORD(text.size() + 1));
-    if (h == kNoRecord) {
-      state.SkipWithError("document does not fit");
-      return;
-    }
-    ParagraphRecord* p = LockParagraph(h);
-    SetParagraphLength(p, WORD(text.size() + 1));
-    BYTE* t = LockTextBlock(p);
-    std::copy(text.begin(), text.end(), t);
-    t[text.size()] = 0;
-    UnlockTextBlock(p);
-    p->style = style;
-    UnlockParagraph(h, true);
-    LinkParagraphAfter(prev, h);
-    prev = h;
-    paragraphs.push_back(h);
-    total += DWORD(text.size() + 1);
+  std::vector<RecordHandle> paragraphs = bench_random::RandomParagraphs(target, rng, DefaultStyle(), &total);
+  if (paragraphs.empty()) {
+    state.SkipWithError("document does not fit");
+    return;
   }
   const BYTE typed[] = "typed";
   for (auto _ : state) {

@@ -35,6 +35,7 @@
 #include "shell/draftopts.h"
 #include "shell/iconbar.h"
 #include "shell/panecmds.h"
+#include "shell/stylecmds.h"
 #include "shell/stylesbox.h"
 #include "shell/printcmds.h"
 #include "shell/startup.h"
@@ -180,16 +181,16 @@ constexpr std::array kCommands = {
     H(kCmdSmallCaps),
     H(kCmdStrikethrough),
     DH(kCmdOverstrike, 1026),
-    DH(kCmdCreateStyle, 1027),
-    DH(kCmdModifyStyles, 1028),
-    H(kCmdBeginStyleChange),
-    H(kCmdSetStyleBreaks),
-    H(kCmdSetStyleAlignment),
-    H(kCmdSetStyleLines),
-    H(kCmdSetStyleFont),
-    H(kCmdSetStyleSpacing),
-    H(kCmdSetStyleNotations),
-    H(kCmdApplyStyleChanges),
+    DH(kCmdCreateStyle, 1027, &CmdCreateStyle),
+    DH(kCmdModifyStyles, 1028, &CmdModifyStyles),
+    H(kCmdBeginStyleChange, &CmdBeginStyleChange),
+    H(kCmdSetStyleBreaks, &CmdSetStyleBreaks),
+    H(kCmdSetStyleAlignment, &CmdSetStyleAlignment),
+    H(kCmdSetStyleLines, &CmdSetStyleLines),
+    H(kCmdSetStyleFont, &CmdSetStyleFont),
+    H(kCmdSetStyleSpacing, &CmdSetStyleSpacing),
+    H(kCmdSetStyleNotations, &CmdSetStyleNotations),
+    H(kCmdApplyStyleChanges, &CmdApplyStyleChanges),
     DH(kCmdChangeTemplate, 1032),
     H(kCmdSwitchTemplate),
     H(kCmdPrepareTemplateChange),
@@ -295,14 +296,6 @@ constexpr std::array kCommandsToCome = {
     kCmdOverstrike,
     kCmdCreateStyle,
     kCmdModifyStyles,
-    kCmdBeginStyleChange,
-    kCmdSetStyleBreaks,
-    kCmdSetStyleAlignment,
-    kCmdSetStyleLines,
-    kCmdSetStyleFont,
-    kCmdSetStyleSpacing,
-    kCmdSetStyleNotations,
-    kCmdApplyStyleChanges,
     kCmdChangeTemplate,
     kCmdSwitchTemplate,
     kCmdPrepareTemplateChange,
@@ -429,6 +422,8 @@ bool PrepareCommand(WORD* id, LONG* result) {
     *result = 1;
     return true;
   }
+  // The style dialogs change the style the styles box shows.
+  if (*id == kCmdCreateStyle || *id == kCmdModifyStyles) TakeShownStyleForChange();
   if (WaitsForItsDialog(*id)) BeginWait();
   return false;
 }

@@ -12,6 +12,7 @@
 #include "engine/pools.h"
 #include "engine/reflow.h"
 #include "engine/streams.h"
+#include "engine/stylechanges.h"
 #include "engine/typing.h"
 #include "engine/undolevels.h"
 #include "services/swapstore.h"
@@ -46,4 +47,6 @@ void CloseEngineDocument() {
   ResetFrameSelection();
   ResetEdit();
   ResetCodeScan();
+  // The style being changed was one of the freed records.
+  ResetStyleChange();
 }

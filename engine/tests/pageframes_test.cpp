@@ -4,8 +4,12 @@
 #include "engine/pageframes.h"
 
 #include "engine/changes.h"
+#include "engine/charfont.h"
 #include "engine/document.h"
+#include "engine/framelists.h"
 #include "engine/pageflow.h"
+#include "engine/stylechanges.h"
+#include "engine/styleuse.h"
 #include "pageflow_fixture.h"
 
 namespace {
@@ -317,6 +321,43 @@ TEST_F(FramesOnPage, FloatingFrameKeepsItsMarginsOverAThousandReflows) {
     ASSERT_EQ(area->top, f->top + 144);
     ASSERT_EQ(area->bottom, f->bottom - 144);
   }
+}
+
+// A changed style used by one text frame of the page: that frame alone is
+// laid out again (in the style's new size) and drawn again.
+TEST_F(FramesOnPage, OnlyTheFramesWhoseTextUsesAChangedStyleAreLaidOutAgain) {
+  Layout({{1440, 10800}});
+  HLOCAL marked = CopyStyleAs("Marked", style);
+  ASSERT_TRUE(marked);
+  SetCurrentStyle(0);
+  HLOCAL plain = TextFrame(2000, 3000, 7000, 6000, {{2000, 7000}}, Words(30));
+  HLOCAL styled = TextFrame(2000, 7000, 7000, 10000, {{2000, 7000}}, Words(30));
+  LockParagraph(Rec<FrameRecord>(styled)->text)->style = marked;
+  UnlockParagraph(Rec<FrameRecord>(styled)->text, true);
+  Text({Words(20)});
+  ASSERT_GE(FormatToPage(1, false, true), 1);
+  auto plainLines = FrameLines(plain);
+  auto styledLines = FrameLines(styled);
+  HLOCAL plainAreas = Rec<FrameRecord>(plain)->textAreas;
+  Rec<StyleRecord>(marked)->size = 480;
+  // As after every change of a style: no font realised for it stays.
+  ResetFontState();
+  static std::vector<HLOCAL> drawn;
+  drawn.clear();
+  auto saved = FrameHost.invalidateFrame;
+  FrameHost.invalidateFrame = [](HLOCAL frame) { drawn.push_back(frame); };
+  const HLOCAL list[] = {marked, 0};
+  EXPECT_TRUE(ReformatFramesUsingStyles(list));
+  FrameHost.invalidateFrame = saved;
+  EXPECT_EQ(drawn, std::vector<HLOCAL>{styled});
+  EXPECT_EQ(Rec<FrameRecord>(plain)->textAreas, plainAreas);
+  EXPECT_EQ(FrameLines(plain), plainLines);
+  auto relaid = FrameLines(styled);
+  ASSERT_FALSE(relaid.empty());
+  EXPECT_NE(relaid, styledLines);
+  EXPECT_FALSE(FrameTextUsesStyles(plain, list));
+  const HLOCAL none[] = {0};
+  EXPECT_FALSE(ReformatFramesUsingStyles(none));
 }
 
 TEST_F(FramesOnPage, LayoutFramesShowOnTheirPages) {
