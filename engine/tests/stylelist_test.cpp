@@ -14,6 +14,7 @@
 #include "engine/paginate.h"
 #include "engine/selection.h"
 #include "engine/streams.h"
+#include "engine/stylechanges.h"
 #include "engine_fixture.h"
 #include "pageflow_fixture.h"
 #include "platform/strings.h"
@@ -246,8 +247,10 @@ TEST_F(StyleList, ARemovedStyleLeavesNoHandleBehind) {
   r->style = WORD(quote);
   UnlockParagraph(p, true);
   SetShownStyle(quote);
+  SetCurrentStyle(quote);
   EXPECT_EQ(RemoveStyle(quote), note);
   EXPECT_EQ(Selection.ShownStyle, 0);
+  EXPECT_EQ(StyleChange.CurrentStyle, 0);
   EXPECT_EQ(FindStyle("Quote"), 0);
   EXPECT_EQ(FirstFreeFunctionKey(), 3);
   ParagraphRecord snapshot = *LockParagraph(p);

@@ -10,6 +10,7 @@
 #include "engine/pools.h"
 #include "engine/selection.h"
 #include "engine/streams.h"
+#include "engine/stylechanges.h"
 #include "platform/atoms.h"
 #include "platform/strings.h"
 
@@ -416,6 +417,8 @@ HLOCAL RemoveStyle(HLOCAL style) {
   StyleToAtoms(style);
   // The styles box must not show a freed record.
   if (Selection.ShownStyle == style) SetShownStyle(0);
+  // Nor may the style commands write into one.
+  if (StyleChange.CurrentStyle == style) SetCurrentStyle(0);
   UnlinkStyle(style, true);
   return next;
 }
