@@ -162,6 +162,8 @@ void EndModelessDialog(DLGPROC procedure, HWND* dialog) {
     if (*dialog == Dialogs.ModelessDialog) {
       Dialogs.ModelessDialog = 0;
       Dialogs.ModelessContext = nullptr;
+      // Its commands' rules no longer apply once it is gone.
+      RestoreOuterContext();
     }
     *dialog = 0;
   }

@@ -37,6 +37,8 @@
 #include "platform/user.h"
 #include "printer_fixture.h"
 #include "program_fixture.h"
+#include "shell/cmdstate.h"
+#include "shell/cmdstate.h"
 #include "shell/argqueue.h"
 #include "shell/dialogs.h"
 #include "shell/filecmds.h"
@@ -389,6 +391,8 @@ TEST_F(Printing, CopiesOrderAndBinsReachThePrinterAsAsked) {
   PrintSettings.options = kPrintAllPages;
   PrintSettings.copies = 3;
   EXPECT_EQ(Command(kCmdPrintDocument), 1);
+  // The printing box is gone: what a dialog greys can be used again.
+  EXPECT_TRUE(CommandStateAllows(kCmdFindReplace));
   EXPECT_EQ(count("SETCOPYCOUNT 3"), 1);
   int pages = PrintJob.pagesPrinted;
   EXPECT_EQ(pages, 3);
