@@ -33,7 +33,8 @@ int BuildCommandTail(int argc, const char* const* argv, std::string& tail, std::
     if (arg.empty()) continue;
     std::string piece;
     if (IsSwitch(arg)) {
-      std::string text = "/" + arg.substr(1);
+      std::string text = arg;
+      text[0] = '/';
       if (!Utf8ToSingleByte(text, CharSet::Oem, piece))
         return Refuse(error, arg, "the switch holds a character that code page 850 cannot spell");
     } else if (HostToDos(arg, piece) != DOS_OK) {
