@@ -6,7 +6,9 @@
 // saved and opened again holds the same.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@
 #include "engine/streams.h"
 #include "engine/undolevels.h"
 #include "platform/menu.h"
+#include "platform/print.h"
+#include "printer_fixture.h"
 #include "program_fixture.h"
 #include "engine/codes.h"
 #include "shell/argqueue.h"
@@ -177,6 +181,64 @@ TEST_F(EffectsProgram, OverstrikeTakesItsCharacterFromTheDialogAndAnEmptyFieldTa
   std::int32_t l = 0;
   EXPECT_FALSE(PopArgLong(&l));
   EXPECT_EQ(MainTextTexts(), (Texts{"strike out"}));
+}
+
+TEST_F(EffectsProgram, APrintedParagraphMadeBoldAndItalicHasTheBoldAndItalicFacesWithTheWordsInOrder) {
+  int status = 0;
+  RunProgram({"sh", "-c", "command -v pdffonts >/dev/null && command -v pdftotext >/dev/null"}, status);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "poppler-utils missing";
+  std::filesystem::create_directories(dir / "root" / "DOCS");
+  std::filesystem::create_directories(dir / "root" / "OUT");
+  UseProgramDirectoryOfItsOwn();
+  std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string())
+      << "[windows]\ndevice=Printer One," << kPdfDriver << ",C:\\OUT\\FX.PDF\n[devices]\nPrinter One=" << kPdfDriver
+      << ",C:\\OUT\\FX.PDF\n";
+  ASSERT_TRUE(Start(""));
+  Pump();
+  SetFocus(Frame.Window);
+  Type("plain words\rbold and italic words\rplain again");
+  FinishPendingEdits();
+  RecordHandle second = NextParagraph(DocumentText.MainTextHead);
+  SetCaret({second, 21});
+  SetSelection({second, 0}, {second, 21}, {second, 21});
+  CtrlKey('B');
+  Pump();
+  SetSelection({second, 0}, {second, ParagraphLength(second)}, {second, 21});
+  CtrlKey('I');
+  Pump();
+  ASSERT_EQ(MainTextTexts(), (Texts{"plain words", "\x02!\x02\"bold and italic words", "plain again"}));
+  PushArgString("C:\\DOCS\\FACES.VLM");
+  PushArgInt(0);
+  PushArgInt(0);
+  ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdSaveAs, 0, 1), 1);
+  Pump();
+  EndProgram();
+  ASSERT_TRUE(Start("/p C:\\DOCS\\FACES.VLM"));
+  for (int i = 0; i < 200 && !Pump(); ++i) {
+  }
+  ASSERT_EQ(exitCode, 0);
+  const std::string pdf = (dir / "root" / "OUT" / "FX.PDF").string();
+  std::string fonts = RunProgram({"pdffonts", pdf}, status);
+  auto has = [&](const char* a, const char* b) {
+    std::string lower;
+    for (char c : fonts) lower += char(std::tolower(static_cast<unsigned char>(c)));
+    std::size_t line = 0;
+    while ((line = lower.find('\n', line)) != std::string::npos) {
+      std::size_t end = lower.find('\n', line + 1);
+      std::string l = lower.substr(line, end - line);
+      if (l.find(a) != std::string::npos && (!b || l.find(b) != std::string::npos)) return true;
+      line = end;
+    }
+    return false;
+  };
+  EXPECT_TRUE(has("bold", "italic")) << fonts;
+  std::string text = RunProgram({"pdftotext", pdf, "-"}, status);
+  std::string words;
+  for (char c : text) words += std::isalnum(static_cast<unsigned char>(c)) ? c : ' ';
+  std::string squeezed;
+  for (char c : words)
+    if (c != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed += c;
+  EXPECT_NE(squeezed.find("plain words bold and italic words plain again"), std::string::npos) << text;
 }
 
 }  // namespace
