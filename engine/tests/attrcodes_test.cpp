@@ -197,11 +197,18 @@ class AttributeCodes : public EditorTest {
     SetUndoDepth(4);
   }
   void TearDown() override {
-    SetUndoDepth(0);
     EditorTest::TearDown();
+    // The overstrike character chosen and the undo levels are the
+    // session's: the next test finds them as a session starts.
+    ResetEditSettings();
   }
   // The paragraphs built and the selection (or caret) set.
   void Start(const Marked& m) {
+    // The last case's text goes: a thousand cases must not fill the swap
+    // store that later tests of the process find.
+    DiscardUndo(true);
+    if (DocumentText.MainTextHead != kNoRecord) DestroyParagraphChain(DocumentText.MainTextHead, false);
+    DocumentText.MainTextHead = kNoRecord;
     Build(m.paragraphs);
     std::vector<RecordHandle> chain = Chain();
     TextPosition a{chain[size_t(m.startParagraph)], WORD(m.start)};
