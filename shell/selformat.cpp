@@ -5,6 +5,7 @@
 #include <array>
 #include <utility>
 
+#include "engine/attrcodes.h"
 #include "engine/codes.h"
 #include "engine/framelists.h"
 #include "engine/pageframes.h"
@@ -46,9 +47,15 @@ void GetSelectionFormat() {
   SelectionFormat = {};
   ClearScannedFormat();
   TextPosition start = Selection.SelectionStart, end = Selection.SelectionEnd;
+  FormatRange range;
   if (start.paragraph == end.paragraph && start.offset == end.offset) {
     if (Selection.CaretParagraph == kNoRecord) return;
     start = end = {Selection.CaretParagraph, Selection.CaretOffset};
+  } else if (GetSelectionRange(&range)) {
+    // As the formatting commands take it: codes before the first selected
+    // character are not in it.
+    start = {range.startParagraph, range.start};
+    end = {range.endParagraph, range.end};
   } else if (!InOrder(start, end)) {
     std::swap(start, end);
   }

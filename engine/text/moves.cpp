@@ -1,9 +1,10 @@
-// Moving a paragraph past its neighbour, and keeping overstrike codes
-// balanced over a range.
+// Moving a paragraph past its neighbour, and overstrike over a range
+// (through the attribute codes' operations).
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "engine/attrcodes.h"
 #include "engine/changes.h"
 #include "engine/codes.h"
 #include "engine/paragraphs.h"
@@ -58,25 +59,6 @@ RecordHandle CopyParagraphAfter(RecordHandle from, RecordHandle after) {
   return h;
 }
 
-// Positions of the codes 03 'O' in [from, to) of p, last first.
-std::vector<WORD> OverstrikeCodes(RecordHandle p, WORD from, WORD to) {
-  std::vector<WORD> found;
-  ParagraphRecord* r = LockParagraph(p);
-  if (!r) return found;
-  if (BYTE* t = LockTextBlock(r)) {
-    for (WORD a = from; a < std::min<WORD>(to, r->length) && t[a] != 0; a = StepOverCode(t, a, r->length))
-      if (t[a] == kFieldCode && a + 1 < r->length && t[a + 1] == 'O') found.insert(found.begin(), a);
-    UnlockTextBlock(r);
-  }
-  UnlockParagraph(p, false);
-  return found;
-}
-
-bool InsertOverstrike(RecordHandle p, WORD at, bool on, BYTE c, bool undo, bool notify) {
-  BYTE code[5] = {kFieldCode, 'O', BYTE(on ? '+' : '-'), BYTE(on ? c : 0), 0};
-  return InsertText(p, at, code, 5, kKindCodes, notify, true, undo);
-}
-
 }  // namespace
 
 BOOL MoveParagraphUpDown(WORD key) {
@@ -116,52 +98,35 @@ BOOL MoveParagraphUpDown(WORD key) {
   return TRUE;
 }
 
+namespace {
+
+// The overstrike operations of an edit that tracks its own offsets.
+template <class Op>
+WORD OverstrikeOver(RecordHandle sp, WORD* start, RecordHandle ep, WORD* end, WORD* tracked, bool track, bool undo,
+                    bool notify, Op op) {
+  FormatEdit e;
+  e.range = {sp, *start, ep, *end};
+  e.tracked = *tracked;
+  e.track = track;
+  e.undo = undo;
+  e.notify = notify;
+  op(e);
+  *start = e.range.start;
+  *end = e.range.end;
+  if (track) *tracked = e.tracked;
+  return *end;
+}
+
+}  // namespace
+
 WORD RemoveOverstrike(RecordHandle sp, WORD* start, RecordHandle ep, WORD* end, WORD* tracked,
                       bool track, bool undo, bool notify) {
-  WORD stop = CaretStopAtOrAfter(ep, *end);
-  WORD epLength = ParagraphLength(ep);
-  if (stop + 1 < epLength && (AttributeStateAt(0, stop, 0, ep) & kMaskOverstrike)) {
-    BYTE c = CodeScan.ScanOverstrikeChar;
-    if (InsertOverstrike(ep, *end, true, c, undo, notify) && track)
-      AdjustOffsetForEdit(ep, *end, Selection.CaretParagraph, tracked, true, 5);
-  }
-  if (AttributeStateAt(0, *start, 0, sp) & kMaskOverstrike) {
-    if (InsertOverstrike(sp, *start, false, 0, undo, notify)) {
-      if (track) AdjustOffsetForEdit(sp, *start, Selection.CaretParagraph, tracked, true, 5);
-      *start = WORD(*start + 5);
-      if (sp == ep) *end = WORD(*end + 5);
-    }
-  }
-  for (RecordHandle q = sp; q != kNoRecord; q = NextParagraph(q)) {
-    WORD from = q == sp ? *start : 0;
-    WORD to = q == ep ? *end : ParagraphLength(q);
-    for (WORD at : OverstrikeCodes(q, from, to)) {
-      DeleteText(q, at, WORD(at + 5), kKindCodes, undo, notify, true);
-      if (track) AdjustOffsetForEdit(q, at, Selection.CaretParagraph, tracked, false, 5);
-      if (q == ep) *end = WORD(*end - 5);
-    }
-    if (q == ep) break;
-  }
-  return *end;
+  return OverstrikeOver(sp, start, ep, end, tracked, track, undo, notify,
+                        [](FormatEdit& e) { RemoveOverstrikeFromRange(e); });
 }
 
 WORD ApplyOverstrike(RecordHandle sp, WORD* start, RecordHandle ep, WORD* end, WORD* tracked,
                      bool track, bool undo, bool notify) {
-  RemoveOverstrike(sp, start, ep, end, tracked, track, undo, notify);
-  if (InsertOverstrike(sp, *start, true, EditSettings.OverstrikeCharChoice, undo, notify)) {
-    if (track) AdjustOffsetForEdit(sp, *start, Selection.CaretParagraph, tracked, true, 5);
-    if (sp == ep) *end = WORD(*end + 5);
-  }
-  WORD stop = CaretStopAtOrAfter(ep, *end);
-  if (stop + 1 < ParagraphLength(ep) && InsertOverstrike(ep, *end, false, 0, undo, notify) && track)
-    AdjustOffsetForEdit(ep, *end, Selection.CaretParagraph, tracked, true, 5);
-  // Overstrike never carries over a paragraph boundary.
-  if (sp != ep)
-    for (RecordHandle q = NextParagraph(sp); q != kNoRecord; q = NextParagraph(q)) {
-      WORD first = ParagraphStartOffset(q);
-      if (InsertOverstrike(q, first, true, EditSettings.OverstrikeCharChoice, undo, notify) && q == ep)
-        *end = WORD(*end + 5);
-      if (q == ep) break;
-    }
-  return *end;
+  return OverstrikeOver(sp, start, ep, end, tracked, track, undo, notify,
+                        [](FormatEdit& e) { ApplyOverstrikeToRange(e, EditSettings.OverstrikeCharChoice); });
 }

@@ -48,7 +48,7 @@ TEST_F(Program, StartsOnADocumentDispatchesCommandsAndEndsByTheCloseBox) {
   // the key and nothing is dispatched.
   SetFocus(Frame.Window);
   int before = Frame.CommandsDispatched;
-  CtrlKey('B');
+  CtrlKey('F');
   EXPECT_FALSE(Pump());
   EXPECT_EQ(Frame.CommandsDispatched, before);
   // The menu from the keyboard: Alt, F, then X for Exit, which closes.
