@@ -91,6 +91,7 @@ void Run(benchmark::State& state, bool font) {
   }
   SetUndoDepth(4);
   size_t paragraphs = 0;
+  int levels = 0;
   for (auto _ : state) {
     state.PauseTiming();
     paragraphs = BuildSelectedDocument(int(state.range(0)));
@@ -107,11 +108,15 @@ void Run(benchmark::State& state, bool font) {
     else
       ApplyLineSpacing(kSpacingCodeDouble);
     state.PauseTiming();
+    levels = 0;
+    for (RecordHandle level : Undo.UndoLevels) levels += level != kNoRecord;
     CloseEngineDocument();
     CreateDefaultRecords(true);
     state.ResumeTiming();
   }
   state.counters["paragraphs"] = double(paragraphs);
+  // The whole change is one level of undo.
+  state.counters["undo_levels"] = levels;
 }
 
 void FontOverEverything(benchmark::State& state) { Run(state, true); }

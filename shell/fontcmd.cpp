@@ -28,6 +28,7 @@
 #include "shell/dialogs.h"
 #include "shell/effectcmds.h"
 #include "shell/selformat.h"
+#include "view/commandids.h"
 #include "view/draft.h"
 
 namespace {
@@ -194,6 +195,8 @@ void InitFontDialog(HWND dialog) {
 void PaintFontExample(HWND dialog) {
   HWND pane = GetDlgItem(dialog, kIdFontExample);
   if (!pane) return;
+  // Painted now: the static's own paint after this finds nothing to do.
+  ValidateRect(pane, nullptr);
   HDC dc = GetDC(pane);
   if (!dc) return;
   RECT box;
@@ -213,21 +216,44 @@ void PaintFontExample(HWND dialog) {
   HFONT old = SelectPreviewFont(&request, dc, DefaultStyle());
   SetTextColor(dc, colour);
   SetBkMode(dc, TRANSPARENT);
+  int screenWidth = old ? LOWORD(GetTextExtent(dc, face, n)) : 0;
+  int deviceWidth = screenWidth;
+  // A printer measures in twips; formatting for the screen, the screen's
+  // width is the device's.
+  if (FormatDevice.device && FormatDevice.isInformationContext)
+    deviceWidth = int(long(LOWORD(GetTextExtent(FormatDevice.device, face, n))) * GetDeviceCaps(dc, LOGPIXELSX) / 1440);
+  if (!old) deviceWidth = deviceWidth ? deviceWidth : box.right / 2;
   if (old) {
-    int screenWidth = LOWORD(GetTextExtent(dc, face, n));
-    int deviceWidth = screenWidth;
-    if (FormatDevice.device) {
-      int twips = LOWORD(GetTextExtent(FormatDevice.device, face, n));
-      deviceWidth = int(long(twips) * GetDeviceCaps(dc, LOGPIXELSX) / 1440);
-    }
     // One character has no gaps to spread the difference over.
     if (n > 1) SetTextCharacterExtra(dc, (deviceWidth - screenWidth) / (n - 1));
     TextOut(dc, (box.right - deviceWidth) / 2, box.bottom / 4, face, n);
     SetTextCharacterExtra(dc, 0);
     DeleteObject(SelectObject(dc, old));
+  } else {
+    // No screen font matches: a bar of the text colour as wide as the text.
+    RECT bar{(box.right - deviceWidth) / 2, box.bottom / 3, (box.right + deviceWidth) / 2, box.bottom * 2 / 3};
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &bar, brush);
+    DeleteObject(brush);
   }
   EndPreviewFont();
   ReleaseDC(pane, dc);
+}
+
+LRESULT PaintExampleRoute(HWND dialog, HWND, UINT, WPARAM, LPARAM) {
+  PaintFontExample(dialog);
+  return 0;
+}
+
+constexpr ControlRoute kFontRoutes[] = {
+    {kCmdFont, kIdFontExample, kIdFontExample, RouteKind::Paint, PaintExampleRoute},
+};
+
+void EndFontDialog(HWND dialog, int result) {
+  FreeFieldValidators();
+  RemoveControlRoutes(kCmdFont);
+  FontDialog.SelectedDeviceFace = nullptr;
+  EndDialog(dialog, result);
 }
 
 int PushFontChoice(HWND dialog) {
@@ -314,15 +340,13 @@ BOOL CHARFONTPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       SubclassDialogControls(dialog);
-      if (!NewSizeValidator(dialog)) {
-        EndDialog(dialog, 0);
+      RemoveControlRoutes(kCmdFont);
+      if (!NewSizeValidator(dialog) || !AddControlRoutes(kFontRoutes)) {
+        EndFontDialog(dialog, 0);
         return TRUE;
       }
       InitFontDialog(dialog);
       return TRUE;
-    case WM_PAINT:
-      PaintFontExample(dialog);
-      return FALSE;
     case WM_COMMAND: {
       WORD notification = CommandNotification(lParam);
       switch (wParam) {
@@ -361,15 +385,11 @@ BOOL CHARFONTPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
           return TRUE;
         case IDOK: {
           int pushed = PushFontChoice(dialog);
-          FreeFieldValidators();
-          FontDialog.SelectedDeviceFace = nullptr;
-          EndDialog(dialog, pushed == 0 ? 2 : pushed > 0 ? 1 : 0);
+          EndFontDialog(dialog, pushed == 0 ? 2 : pushed > 0 ? 1 : 0);
           return TRUE;
         }
         case IDCANCEL:
-          FreeFieldValidators();
-          FontDialog.SelectedDeviceFace = nullptr;
-          EndDialog(dialog, 0);
+          EndFontDialog(dialog, 0);
           return TRUE;
         default: return FALSE;
       }
