@@ -23,6 +23,8 @@
 #include "view/modes.h"
 #include "shell/editroute.h"
 #include "shell/effectcmds.h"
+#include "shell/fontcmd.h"
+#include "shell/spacingcmds.h"
 #include "shell/facingcmd.h"
 #include "shell/filecmds.h"
 #include "shell/filedlg.h"
@@ -170,12 +172,12 @@ constexpr std::array kCommands = {
     H(kCmdInsertFootnote),
     H(kCmdEditFootnote),
     DH(kCmdFootnoteOptions, 1101),
-    DH(kCmdFont, 1006),
-    H(kCmdSingleSpacing),
-    H(kCmdOneAndHalfSpacing),
-    H(kCmdDoubleSpacing),
-    DH(kCmdCustomSpacing, 1025),
-    H(kCmdRevertSpacing),
+    DH(kCmdFont, 1006, &CmdFont, &CHARFONTPROC),
+    H(kCmdSingleSpacing, &CmdLineSpacing),
+    H(kCmdOneAndHalfSpacing, &CmdLineSpacing),
+    H(kCmdDoubleSpacing, &CmdLineSpacing),
+    DH(kCmdCustomSpacing, 1025, &CmdCustomSpacing, &CHARSPACEPROC),
+    H(kCmdRevertSpacing, &CmdLineSpacing),
     H(kCmdUppercase, &CmdCapitalization),
     H(kCmdLowercase, &CmdCapitalization),
     H(kCmdInitialCaps, &CmdCapitalization),
@@ -271,12 +273,6 @@ constexpr std::array kCommandsToCome = {
     kCmdInsertFootnote,
     kCmdEditFootnote,
     kCmdFootnoteOptions,
-    kCmdFont,
-    kCmdSingleSpacing,
-    kCmdOneAndHalfSpacing,
-    kCmdDoubleSpacing,
-    kCmdCustomSpacing,
-    kCmdRevertSpacing,
     kCmdCreateStyle,
     kCmdModifyStyles,
     kCmdChangeTemplate,

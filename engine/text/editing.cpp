@@ -7,6 +7,7 @@
 #include "engine/codes.h"
 #include "engine/ddelinks.h"
 #include "engine/document.h"
+#include "engine/fontcodes.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/reports.h"
@@ -22,32 +23,6 @@ constexpr WORD kRecordOnly = 0x80;
 constexpr BYTE kToggleOrder[] = {33, 34, 35, 36, 38, 39, 41, 37, 43, 44, 45, 40};
 
 WORD Word(const BYTE* p) { return WORD(p[0] | (p[1] << 8)); }
-
-// The font-change code of the scan values, or the one back to the style's
-// font.
-WORD BuildFontCode(bool on, BYTE* out) {
-  WORD n = 0;
-  out[n++] = kBracketOpen;
-  out[n++] = 'f';
-  if (on) {
-    char buf[96];
-    int len = 0;
-    if (CodeScan.ScanFontSize >= 0) len += wsprintf(std::span<char>(buf + len, sizeof buf - len), "%d", CodeScan.ScanFontSize);
-    buf[len++] = ',';
-    if (CodeScan.ScanFontFace[0] && BYTE(CodeScan.ScanFontFace[0]) != 255) {
-      buf[len++] = char(CodeScan.ScanFontFamily + 32);
-      for (const char* f = CodeScan.ScanFontFace; *f && len < 60; ++f) buf[len++] = *f;
-    }
-    if (CodeScan.ScanFontColor >= 0)
-      len += wsprintf(std::span<char>(buf + len, sizeof buf - len), ",%d,%d,%d",
-                      int(CodeScan.ScanFontColor & 0xFF), int((CodeScan.ScanFontColor >> 8) & 0xFF),
-                      int((CodeScan.ScanFontColor >> 16) & 0xFF));
-    std::memcpy(out + n, buf, size_t(len));
-    n = WORD(n + len);
-  }
-  out[n++] = kBracketClose;
-  return n;
-}
 
 struct ObjectQuestion {
   BYTE letter;
@@ -88,6 +63,40 @@ bool ForEachObjectCode(RecordHandle sp, WORD so, RecordHandle ep, WORD eo, Fn fn
 bool IsObjectLetter(BYTE l) { return l == 'A' || l == 'F' || l == 'N' || l == 'e' || l == 'p'; }
 
 }  // namespace
+
+WORD BuildFontCode(bool on, BYTE* out) {
+  WORD n = 0;
+  out[n++] = kBracketOpen;
+  out[n++] = 'f';
+  if (on) {
+    char buf[kFontCodeMax];
+    int len = 0;
+    if (CodeScan.ScanFontSize >= 0) len += wsprintf(std::span<char>(buf + len, sizeof buf - len), "%d", CodeScan.ScanFontSize);
+    buf[len++] = ',';
+    if (IsFontCodeFace(CodeScan.ScanFontFace)) {
+      // Pitch and family bits only: the byte stays printable.
+      buf[len++] = char((CodeScan.ScanFontFamily & 0x7F) + 32);
+      for (const char* f = CodeScan.ScanFontFace; *f && f < CodeScan.ScanFontFace + sizeof CodeScan.ScanFontFace; ++f)
+        buf[len++] = *f;
+    }
+    buf[len++] = ',';
+    if (CodeScan.ScanFontColor >= 0)
+      len += wsprintf(std::span<char>(buf + len, sizeof buf - len), "%d,%d,%d", int(CodeScan.ScanFontColor & 0xFF),
+                      int((CodeScan.ScanFontColor >> 8) & 0xFF), int((CodeScan.ScanFontColor >> 16) & 0xFF));
+    std::memcpy(out + n, buf, size_t(len));
+    n = WORD(n + len);
+  }
+  out[n++] = kBracketClose;
+  return n;
+}
+
+bool IsFontCodeFace(const char* face) {
+  if (!face[0] || BYTE(face[0]) == 255) return false;
+  // A comma or a control byte would split the code's fields or end it.
+  for (const char* f = face; *f; ++f)
+    if (*f == ',' || BYTE(*f) < 32) return false;
+  return true;
+}
 
 BOOL InsertText(RecordHandle p, WORD offset, const BYTE* bytes, WORD n, WORD undoKind, bool notify,
                 bool extra, bool undo) {
@@ -167,7 +176,7 @@ WORD AttributeCodeBytes(RecordHandle source, WORD scanCount) {
 }
 
 WORD InsertFontCode(RecordHandle p, WORD offset, bool on, bool notify, bool undo) {
-  BYTE code[128];
+  BYTE code[kFontCodeMax];
   WORD n = BuildFontCode(on, code);
   return InsertText(p, offset, code, n, kKindCodes, notify, true, undo) ? n : 0;
 }

@@ -1,0 +1,161 @@
+// Line spacing over selections: byte-exact paragraphs before and after,
+// the caret left where typing takes the spacing asked for, and undo
+// giving the bytes back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/attrcodes.h"
+#include "engine/codes.h"
+#include "engine/spacingcodes.h"
+#include "engine/streams.h"
+#include "engine/undolevels.h"
+#include "engine/undoreplay.h"
+#include "engine_fixture.h"
+
+namespace {
+
+// Paragraphs with their spacing codes spelled out: "[S+-3]" opens double
+// spacing, "[S--3]" closes it, "[S+300]" opens an exact 300-twip height;
+// "[!]" a bold toggle; a newline separates paragraphs. In a "before" text
+// '{' and '}' mark the selection, '^' the caret; in an "after" text '^'
+// marks where the caret must be.
+struct Spelled {
+  std::vector<std::string> paragraphs;
+  int startParagraph = -1, start = 0, endParagraph = -1, end = 0;
+};
+
+Spelled Parse(const std::string& s) {
+  Spelled m;
+  std::string p;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '\n') {
+      m.paragraphs.push_back(p);
+      p.clear();
+    } else if (c == '{' || c == '^') {
+      m.startParagraph = int(m.paragraphs.size());
+      m.start = int(p.size());
+      if (c == '^') m.endParagraph = m.startParagraph, m.end = m.start;
+    } else if (c == '}') {
+      m.endParagraph = int(m.paragraphs.size());
+      m.end = int(p.size());
+    } else if (c == '[') {
+      size_t close = s.find(']', i + 1);
+      std::string code = s.substr(i + 1, close - i - 1);
+      i = close;
+      if (code[0] == 'S') {
+        WORD v = WORD(short(std::stoi(code.substr(2))));
+        p += std::string{'\x03', 'S', code[1], char(v & 0xFF), char(v >> 8)};
+      } else {
+        p += std::string{'\x02', code[0]};
+      }
+    } else {
+      p += c;
+    }
+  }
+  m.paragraphs.push_back(p);
+  return m;
+}
+
+std::string Spell(const std::string& t) {
+  std::string out;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '\x03' && i + 4 < t.size() && t[i + 1] == 'S') {
+      short v = short(WORD(BYTE(t[i + 3]) | (BYTE(t[i + 4]) << 8)));
+      out += std::string("[S") + t[i + 2] + std::to_string(v) + "]";
+      i += 4;
+    } else if (t[i] == '\x02' && i + 1 < t.size()) {
+      out += std::string("[") + t[++i] + "]";
+    } else {
+      out += t[i];
+    }
+  }
+  return out;
+}
+
+class SpacingCodes : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    SetUndoDepth(4);
+  }
+  void TearDown() override {
+    SetUndoDepth(0);
+    EditorTest::TearDown();
+  }
+  void Start(const Spelled& m) {
+    Build(m.paragraphs);
+    std::vector<RecordHandle> chain = Chain();
+    TextPosition a{chain[size_t(m.startParagraph)], WORD(m.start)};
+    TextPosition b{chain[size_t(m.endParagraph)], WORD(m.end)};
+    Selection.SelectionStart = a;
+    Selection.SelectionEnd = Selection.SelectionMovingEnd = b;
+    Selection.CaretParagraph = b.paragraph;
+    Selection.CaretOffset = b.offset;
+    DiscardUndo(true);
+  }
+  // The paragraphs spelled, with '^' at the caret when markCaret.
+  std::vector<std::string> Result(bool markCaret) {
+    std::vector<std::string> out;
+    std::vector<RecordHandle> chain = Chain();
+    std::vector<std::string> texts = Texts();
+    for (size_t i = 0; i < texts.size(); ++i) {
+      std::string t = Spell(texts[i]);
+      if (markCaret && chain[i] == Selection.CaretParagraph) {
+        // The caret's offset among the spelled codes.
+        std::string head = Spell(texts[i].substr(0, Selection.CaretOffset));
+        t.insert(head.size(), "^");
+      }
+      out.push_back(t);
+    }
+    return out;
+  }
+};
+
+struct Case {
+  const char* name;
+  const char* before;
+  short value;  // 0: Revert to Style
+  const char* after;
+};
+
+TEST_F(SpacingCodes, EachCaseGivesItsBytes) {
+  const Case cases[] = {
+      {"double within one paragraph, codes inside go", "a{b[S+300]c[S-300]}d", -3, "a[S+-3]bc[S--3]d"},
+      {"double ending inside an exact run", "a{b[S+300]c}d[S-300]e", -3, "a[S+-3]bc[S+300]d[S-300]e"},
+      {"double to the paragraph's end needs no closing", "a{bc}", -3, "a[S+-3]bc"},
+      {"double over two paragraphs", "a{b\nc}d", -3, "a[S+-3]b\n[S+-3]c[S--3]d"},
+      {"exact height over a run of one and a half", "[S+-2]a{bc}d[S--2]", 280, "[S+-2]a[S+280]bc[S+-2]d[S--2]"},
+      {"double at the caret", "ab^cd", -3, "ab[S+-3]^[S--3]cd"},
+      {"double at the caret inside a run", "[S+-2]ab^cd[S--2]", -3, "[S+-2]ab[S+-3]^[S+-2]cd[S--2]"},
+      {"double at the caret at the paragraph's end", "ab^", -3, "ab[S+-3]^"},
+      {"revert inside a one-and-a-half run", "[S+-2]a{b}c[S--2]", 0, "[S+-2]a[S--2]b[S+-2]c[S--2]"},
+      {"revert over a whole run", "a{[S+-3]bc[S--3]}d", 0, "abcd"},
+      {"revert with codes before the selection", "a[S+-3]{bc}[S--3]d", 0, "abcd"},
+      {"revert over two paragraphs", "[S+-3]a{b\n[S+-3]c}d", 0, "[S+-3]a[S--3]b\nc[S+-3]d"},
+      {"revert at the caret inside a run", "[S+-2]ab^cd", 0, "[S+-2]ab[S--2]^[S+-2]cd"},
+      {"revert at the caret without a run", "a[!]b^cd", 0, "a[!]b^cd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spelled m = Parse(c.before);
+    Start(m);
+    bool caret = m.startParagraph == m.endParagraph && m.start == m.end;
+    ASSERT_EQ(ApplyLineSpacing(c.value), 1);
+    std::vector<std::string> want;
+    for (const std::string& w : Parse(c.after).paragraphs) want.push_back(Spell(w));
+    if (caret) {
+      Spelled marked = Parse(c.after);
+      std::string& w = want[size_t(marked.startParagraph)];
+      w.insert(Spell(marked.paragraphs[size_t(marked.startParagraph)].substr(0, size_t(marked.start))).size(), "^");
+    }
+    EXPECT_EQ(Result(caret), want);
+    EXPECT_EQ(CodeScan.ScanSpacing, c.value) << "the selection's spacing is the one applied";
+    ReplayUndo();
+    EXPECT_EQ(Texts(), m.paragraphs) << "undo gives the bytes back";
+  }
+}
+
+}  // namespace
