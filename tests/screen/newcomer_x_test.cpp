@@ -111,6 +111,10 @@ class Session {
     std::vector<std::string> env{"DISPLAY=" + display, "VELMORA_DISPLAY=sdl", "VELMORA_ROOT=" + (dir / "root").string(),
                                  "TEMP=" + (dir / "temp").string(), "HOME=" + dir.string(),
                                  "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp").string(),
+                                 // The leak checker's tracer crashes at the exit of a program with the
+                                 // screen's libraries loaded (it reads a bogus dynamic-TLS entry), one run
+                                 // in three; the program's leaks are checked by the headless runs.
+                                 "ASAN_OPTIONS=detect_leaks=0",
                                  std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")};
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
