@@ -159,3 +159,34 @@ TEST_F(SpacingCodes, EachCaseGivesItsBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+void Normal(FormatEdit& e, const void*) { MakeRangeNormal(e); }
+
+}  // namespace
+
+// Normal over a selection takes the direct spacing off as Revert to Style
+// does, and the font changes with it; undo gives the bytes back.
+TEST_F(SpacingCodes, NormalOverASelectionTakesTheSpacingAndFontChangesOffToo) {
+  const struct {
+    const char* name;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"inside a one-and-a-half run", "[S+-2]a{bc}d[S--2]", "[S+-2]a[S--2]bc[S+-2]d[S--2]"},
+      {"a font change and its end inside", "a{b\x1b" "f280,BTimes,0,0,0\x1c" "c\x1b" "f\x1c}d", "abcd"},
+      {"over two paragraphs", "[S+-3]a{b\n[S+-3]c}d", "[S+-3]a[S--3]b\nc[S+-3]d"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spelled m = Parse(c.before);
+    Start(m);
+    ASSERT_EQ(RunFormatOperation(&Normal, nullptr), 1);
+    std::vector<std::string> want;
+    for (const std::string& w : Parse(c.after).paragraphs) want.push_back(Spell(w));
+    EXPECT_EQ(Result(false), want);
+    ReplayUndo();
+    EXPECT_EQ(Texts(), m.paragraphs) << "undo gives the bytes back";
+  }
+}

@@ -9,9 +9,12 @@
 
 #include "engine/changes.h"
 #include "engine/codes.h"
+#include "engine/codetext.h"
 #include "engine/documenttext.h"
+#include "engine/fontcodes.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
+#include "engine/spacingcodes.h"
 #include "engine/streams.h"
 #include "engine/undo.h"
 #include "engine/undolevels.h"
@@ -480,7 +483,20 @@ bool ClearAttributes(FormatEdit& e, BYTE first, BYTE last) {
 
 bool MakeRangeNormal(FormatEdit& e) {
   bool ok = ClearAttributes(e, kFirstToggle, kLastToggle);
-  if (ok && !e.caretForm) RemoveOverstrikeOver(e);
+  if (ok && !e.caretForm) {
+    RemoveOverstrikeOver(e);
+    ok = RemoveFontCodes(e);
+    if (ok) {
+      // The spacing goes from just after the last character before the
+      // range, as Revert to Style takes it; the range's paragraphs stay.
+      FormatEdit spacing = e;
+      CodeText t;
+      if (LoadCodeText(e.range.startParagraph, &t))
+        spacing.range.start = CharacterEndBefore(t, std::min(e.range.start, t.End()));
+      ok = RemoveSpacingCodes(spacing);
+      e.tracked = spacing.tracked;
+    }
+  }
   SetParagraphAlignment(e.range.startParagraph, e.range.endParagraph, 0, e.notify, e.undo);
   return ok;
 }
