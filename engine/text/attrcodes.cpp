@@ -42,59 +42,11 @@ constexpr Exclusion kExclusions[] = {
 // The order in which an effect command's changes are made.
 constexpr WORD kEffectOrder[] = {0x0040, 0x0080, 0x0200, 0x0800, 0x1000, 0x2000, 0x4000, 0x0100};
 
-// A paragraph's bytes (terminator included), kept in step with every
-// insertion and deletion made through an Editor.
-struct Text {
-  RecordHandle h = kNoRecord;
-  std::vector<BYTE> b;
-  WORD Length() const { return WORD(b.size()); }
-  // The terminator's offset.
-  WORD End() const { return WORD(b.size() - 1); }
-};
-
-bool Load(RecordHandle h, Text* t) {
-  t->h = h;
-  t->b.clear();
-  ParagraphRecord* p = LockParagraph(h);
-  if (!p) return false;
-  BYTE* bytes = LockTextBlock(p);
-  if (bytes && p->length > 0) t->b.assign(bytes, bytes + p->length);
-  if (bytes) UnlockTextBlock(p);
-  UnlockParagraph(h, false);
-  if (t->b.empty()) return false;
-  // A damaged text without its terminator is read as ending there.
-  t->b.back() = 0;
-  return true;
-}
-
-WORD Step(const Text& t, WORD at) { return std::max<WORD>(WORD(at + 1), StepOverCode(t.b.data(), at, t.Length())); }
-
-// The caret stop at or after at; the terminator when none follows.
-WORD StopAtOrAfter(const Text& t, WORD at) {
-  ParagraphRecord r{};
-  r.length = t.Length();
-  WORD s = at >= t.End() ? kNoOffset : SkipToCaretStop(t.b.data(), &r, at);
-  return s == kNoOffset ? t.End() : s;
-}
-
 // Whether a character (a caret stop other than the terminator) stands in
 // [from, to).
-bool CharacterIn(const Text& t, WORD from, WORD to) {
-  WORD s = StopAtOrAfter(t, from);
+bool CharacterIn(const CodeText& t, WORD from, WORD to) {
+  WORD s = CaretStopFrom(t, from);
   return s < to && s < t.End();
-}
-
-bool CharacterFollows(const Text& t, WORD at) { return StopAtOrAfter(t, at) < t.End(); }
-
-// Where the last character before at ends; 0 when none stands there.
-WORD LastCharacterEnd(const Text& t, WORD at) {
-  WORD end = 0;
-  for (WORD s = StopAtOrAfter(t, 0); s < at && s < t.End(); s = StopAtOrAfter(t, Step(t, s))) {
-    WORD next = Step(t, s);
-    if (next > at) break;
-    end = next;
-  }
-  return end;
 }
 
 // The codes handled here: a toggle attribute (33..45), or overstrike,
@@ -104,7 +56,7 @@ constexpr WORD kOverstrikeCodeBytes = 5;
 
 WORD CodeBytes(BYTE attribute) { return attribute == kOverstrike ? kOverstrikeCodeBytes : 2; }
 
-bool ToggleAt(const Text& t, WORD at, BYTE attribute, bool* on) {
+bool ToggleAt(const CodeText& t, WORD at, BYTE attribute, bool* on) {
   if (attribute == kOverstrike) {
     if (at + kOverstrikeCodeBytes > t.End() || t.b[at] != kFieldCode || t.b[at + 1] != 'O') return false;
     *on = t.b[at + 2] == '+';
@@ -117,7 +69,7 @@ bool ToggleAt(const Text& t, WORD at, BYTE attribute, bool* on) {
 
 // The attribute of the code at at when it is one of first..last (or
 // overstrike, when first is it), else 0.
-BYTE CodeOfSet(const Text& t, WORD at, BYTE first, BYTE last) {
+BYTE CodeOfSet(const CodeText& t, WORD at, BYTE first, BYTE last) {
   if (first == kOverstrike) return t.b[at] == kFieldCode && at + 1 < t.End() && t.b[at + 1] == 'O' ? kOverstrike : 0;
   if (t.b[at] != kToggleCode || at + 1 >= t.End()) return 0;
   BYTE a = BYTE(t.b[at + 1] & 0x7F);
@@ -148,18 +100,18 @@ WORD MakeCode(BYTE attribute, bool on, BYTE c, BYTE* out) {
 }
 
 // The overstrike character of the last overstrike code before at.
-BYTE OverstrikeCharBefore(const Text& t, WORD at) {
+BYTE OverstrikeCharBefore(const CodeText& t, WORD at) {
   BYTE c = 0;
   bool on;
-  for (WORD i = 0; i < at && i < t.End(); i = Step(t, i))
+  for (WORD i = 0; i < at && i < t.End(); i = StepCodeText(t, i))
     if (ToggleAt(t, i, kOverstrike, &on) && on) c = t.b[i + 3];
   return c;
 }
 
 // The attribute's nesting level after the codes of [0, at).
-int LevelAt(const Text& t, WORD at, BYTE attribute) {
+int LevelAt(const CodeText& t, WORD at, BYTE attribute) {
   int level = 0;
-  for (WORD i = 0; i < at && i < t.End(); i = Step(t, i)) {
+  for (WORD i = 0; i < at && i < t.End(); i = StepCodeText(t, i)) {
     bool on;
     if (ToggleAt(t, i, attribute, &on)) level = on ? level + 1 : std::max(0, level - 1);
   }
@@ -168,26 +120,6 @@ int LevelAt(const Text& t, WORD at, BYTE attribute) {
 
 // Inserts and deletes codes through the undoable primitives, the mirror
 // and the tracked offset kept in step.
-struct Editor {
-  FormatEdit& e;
-  bool failed = false;
-  bool Insert(Text& t, WORD at, const BYTE* code, WORD n) {
-    if (failed) return false;
-    if (!InsertText(t.h, at, code, n, kKindCodes, e.notify, true, e.undo)) {
-      failed = true;
-      return false;
-    }
-    t.b.insert(t.b.begin() + at, code, code + n);
-    if (e.track) AdjustOffsetAfterEdit(t.h, at, n, &e.tracked, false);
-    return true;
-  }
-  void Delete(Text& t, WORD at, WORD n) {
-    DeleteText(t.h, at, WORD(at + n), kKindCodes, e.undo, e.notify, true);
-    t.b.erase(t.b.begin() + at, t.b.begin() + at + n);
-    if (e.track) AdjustOffsetAfterEdit(t.h, at, n, &e.tracked, true);
-  }
-};
-
 // Walks the paragraphs of the range; fn(paragraph, first, last) returns
 // false to stop.
 template <class Fn>
@@ -202,7 +134,7 @@ void ForEachRangeParagraph(const FormatRange& r, Fn fn) {
 // [from, *to) of the paragraph, counting its codes from the paragraph's
 // start; then drops an off code inserted at *to when the attribute went
 // on past the range anyway.
-void RemoveRedundantToggles(Editor& ed, Text& t, WORD from, WORD* to, BYTE attribute, bool offInserted,
+void RemoveRedundantToggles(CodeEditor& ed, CodeText& t, WORD from, WORD* to, BYTE attribute, bool offInserted,
                             bool onAfterRange) {
   const WORD n = CodeBytes(attribute);
   int level = LevelAt(t, from, attribute);
@@ -218,11 +150,11 @@ void RemoveRedundantToggles(Editor& ed, Text& t, WORD from, WORD* to, BYTE attri
       *to = WORD(*to - n);
       continue;
     }
-    i = Step(t, i);
+    i = StepCodeText(t, i);
   }
   if (!offInserted) return;
   // The first code of the attribute after the range decides.
-  for (WORD i = WORD(*to + n); i < t.End(); i = Step(t, i)) {
+  for (WORD i = WORD(*to + n); i < t.End(); i = StepCodeText(t, i)) {
     bool on;
     if (ToggleAt(t, i, attribute, &on)) {
       if (!on) ed.Delete(t, *to, n);
@@ -234,7 +166,7 @@ void RemoveRedundantToggles(Editor& ed, Text& t, WORD from, WORD* to, BYTE attri
 
 // The attribute (overstrike with c) switched on over the range.
 bool ApplyCodes(FormatEdit& e, BYTE attribute, BYTE c) {
-  Editor ed{e};
+  CodeEditor ed{e};
   FormatRange& r = e.range;
   BYTE on[kOverstrikeCodeBytes * 2];
   const WORD n = MakeCode(attribute, true, c, on);
@@ -243,25 +175,25 @@ bool ApplyCodes(FormatEdit& e, BYTE attribute, BYTE c) {
   if (e.caretForm) {
     // On and off at the caret, the caret between them: what is typed there
     // has the attribute. At the paragraph's end the off code is not needed.
-    Text t;
-    if (!Load(r.startParagraph, &t)) return false;
+    CodeText t;
+    if (!LoadCodeText(r.startParagraph, &t)) return false;
     WORD at = std::min(r.start, t.End());
-    if (!ed.Insert(t, at, on, WORD(CharacterFollows(t, at) ? 2 * n : n))) return false;
+    if (!ed.Insert(t, at, on, WORD(CharacterAfter(t, at) ? 2 * n : n))) return false;
     if (e.track) e.tracked = WORD(at + n);
     r.start = r.end = WORD(at + n);
     return true;
   }
   ForEachRangeParagraph(r, [&](RecordHandle q, bool first, bool last) {
-    Text t;
-    if (!Load(q, &t)) return false;
-    WORD from = first ? std::min(r.start, t.End()) : StopAtOrAfter(t, 0);
+    CodeText t;
+    if (!LoadCodeText(q, &t)) return false;
+    WORD from = first ? std::min(r.start, t.End()) : CaretStopFrom(t, 0);
     WORD to = last ? std::min(r.end, t.End()) : t.End();
     // A paragraph of which no character is selected keeps its codes.
     if (!CharacterIn(t, from, to)) return true;
     bool onAfterRange = last && LevelAt(t, to, attribute) > 0;
     if (!ed.Insert(t, from, on, n)) return false;
     to = WORD(to + n);
-    bool offInserted = last && CharacterFollows(t, to);
+    bool offInserted = last && CharacterAfter(t, to);
     if (offInserted && !ed.Insert(t, to, off, n)) return false;
     RemoveRedundantToggles(ed, t, from, &to, attribute, offInserted, onAfterRange);
     if (first) r.start = from;
@@ -275,17 +207,17 @@ bool ApplyCodes(FormatEdit& e, BYTE attribute, BYTE c) {
 // reopened after it where the text there had them.
 bool ClearCodes(FormatEdit& e, BYTE first, BYTE last) {
   if (e.caretForm) return true;
-  Editor ed{e};
+  CodeEditor ed{e};
   FormatRange& r = e.range;
   ForEachRangeParagraph(r, [&](RecordHandle q, bool firstParagraph, bool lastParagraph) {
-    Text t;
-    if (!Load(q, &t)) return false;
+    CodeText t;
+    if (!LoadCodeText(q, &t)) return false;
     WORD s = firstParagraph ? std::min(r.start, t.End()) : 0;
     WORD end = lastParagraph ? std::min(r.end, t.End()) : t.End();
     if (!CharacterIn(t, s, end)) return true;
-    WORD lastEnd = LastCharacterEnd(t, s);
+    WORD lastEnd = CharacterEndBefore(t, s);
     // The codes between the end and the next character go with the range.
-    WORD next = StopAtOrAfter(t, end);
+    WORD next = CaretStopFrom(t, end);
     bool wantedAfter[128] = {};
     int level[128] = {};
     const BYTE reopenChar = OverstrikeCharBefore(t, next);
@@ -309,7 +241,7 @@ bool ClearCodes(FormatEdit& e, BYTE first, BYTE last) {
         }
         --level[a];
       }
-      i = Step(t, i);
+      i = StepCodeText(t, i);
     }
     // Closed at s where they are on.
     bool ok = true;
@@ -338,7 +270,7 @@ bool ClearCodes(FormatEdit& e, BYTE first, BYTE last) {
         next = WORD(next - n);
         continue;
       }
-      i = Step(t, i);
+      i = StepCodeText(t, i);
     }
     // Reopened after the range and the codes that close there, where the
     // text there had them.
@@ -367,15 +299,15 @@ void RemoveOverstrikeOver(FormatEdit& e) {
 // after it (overstrike with the character it had), the caret between.
 bool CloseAtCaret(FormatEdit& e, BYTE attribute) {
   FormatRange& r = e.range;
-  Text t;
-  if (!Load(r.startParagraph, &t)) return false;
+  CodeText t;
+  if (!LoadCodeText(r.startParagraph, &t)) return false;
   WORD at = std::min(r.start, t.End());
   if (LevelAt(t, at, attribute) <= 0) return true;
   BYTE codes[kOverstrikeCodeBytes * 2];
   WORD closed = MakeCode(attribute, false, 0, codes);
   WORD n = closed;
-  if (CharacterFollows(t, at)) n = WORD(n + MakeCode(attribute, true, OverstrikeCharBefore(t, at), codes + closed));
-  Editor ed{e};
+  if (CharacterAfter(t, at)) n = WORD(n + MakeCode(attribute, true, OverstrikeCharBefore(t, at), codes + closed));
+  CodeEditor ed{e};
   if (!ed.Insert(t, at, codes, n)) return false;
   if (e.track) e.tracked = WORD(at + closed);
   r.start = r.end = WORD(at + closed);
@@ -463,10 +395,10 @@ bool ApplyOverstrikeToRange(FormatEdit& e, BYTE c) {
 bool ClearAttributes(FormatEdit& e, BYTE first, BYTE last) {
   if (!e.caretForm) return ClearAttributesInRange(e, first, last);
   FormatRange& r = e.range;
-  Text t;
-  if (!Load(r.startParagraph, &t)) return false;
+  CodeText t;
+  if (!LoadCodeText(r.startParagraph, &t)) return false;
   WORD at = std::min(r.start, t.End());
-  bool follows = CharacterFollows(t, at);
+  bool follows = CharacterAfter(t, at);
   WORD closed = 0;
   if (first == last) return CloseAtCaret(e, first);
   {
@@ -507,10 +439,10 @@ bool ToggleAttribute(FormatEdit& e, WORD bit, WORD selectionAttributes) {
   if (selectionAttributes & bit) return ClearAttributes(e, attribute, attribute);
   if (!e.caretForm) {
     // Codes at the end of the selection stay outside it.
-    Text t;
+    CodeText t;
     FormatRange& r = e.range;
-    if (Load(r.endParagraph, &t)) {
-      WORD end = LastCharacterEnd(t, std::min(r.end, t.End()));
+    if (LoadCodeText(r.endParagraph, &t)) {
+      WORD end = CharacterEndBefore(t, std::min(r.end, t.End()));
       if (end > 0 && (r.endParagraph != r.startParagraph || end > r.start)) r.end = end;
     }
   }
