@@ -39,6 +39,7 @@
 #include "shell/iconbar.h"
 #include "shell/panecmds.h"
 #include "shell/stylecmds.h"
+#include "shell/styledlg.h"
 #include "shell/stylesbox.h"
 #include "shell/printcmds.h"
 #include "shell/startup.h"
@@ -185,7 +186,7 @@ constexpr std::array kCommands = {
     H(kCmdStrikethrough, &CmdCapitalization),
     DH(kCmdOverstrike, 1026, &CmdOverstrike, &CHARSPECIALEFFECTS),
     DH(kCmdCreateStyle, 1027, &CmdCreateStyle),
-    DH(kCmdModifyStyles, 1028, &CmdModifyStyles),
+    DH(kCmdModifyStyles, 1028, &CmdModifyStyles, &MODTAGPROC),
     H(kCmdBeginStyleChange, &CmdBeginStyleChange),
     H(kCmdSetStyleBreaks, &CmdSetStyleBreaks),
     H(kCmdSetStyleAlignment, &CmdSetStyleAlignment),
@@ -274,7 +275,6 @@ constexpr std::array kCommandsToCome = {
     kCmdEditFootnote,
     kCmdFootnoteOptions,
     kCmdCreateStyle,
-    kCmdModifyStyles,
     kCmdChangeTemplate,
     kCmdSwitchTemplate,
     kCmdPrepareTemplateChange,
