@@ -39,6 +39,7 @@
 #include "shell/iconbar.h"
 #include "shell/panecmds.h"
 #include "shell/stylecmds.h"
+#include "shell/newstyle.h"
 #include "shell/stylesbox.h"
 #include "shell/printcmds.h"
 #include "shell/startup.h"
@@ -184,7 +185,7 @@ constexpr std::array kCommands = {
     H(kCmdSmallCaps, &CmdCapitalization),
     H(kCmdStrikethrough, &CmdCapitalization),
     DH(kCmdOverstrike, 1026, &CmdOverstrike, &CHARSPECIALEFFECTS),
-    DH(kCmdCreateStyle, 1027, &CmdCreateStyle),
+    DH(kCmdCreateStyle, 1027, &CmdCreateStyle, &CREATETAGPROC),
     DH(kCmdModifyStyles, 1028, &CmdModifyStyles),
     H(kCmdBeginStyleChange, &CmdBeginStyleChange),
     H(kCmdSetStyleBreaks, &CmdSetStyleBreaks),
@@ -273,7 +274,6 @@ constexpr std::array kCommandsToCome = {
     kCmdInsertFootnote,
     kCmdEditFootnote,
     kCmdFootnoteOptions,
-    kCmdCreateStyle,
     kCmdModifyStyles,
     kCmdChangeTemplate,
     kCmdSwitchTemplate,
