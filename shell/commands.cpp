@@ -40,6 +40,7 @@
 #include "shell/panecmds.h"
 #include "shell/stylecmds.h"
 #include "shell/styledlg.h"
+#include "shell/newstyle.h"
 #include "shell/stylesbox.h"
 #include "shell/printcmds.h"
 #include "shell/startup.h"
@@ -185,7 +186,7 @@ constexpr std::array kCommands = {
     H(kCmdSmallCaps, &CmdCapitalization),
     H(kCmdStrikethrough, &CmdCapitalization),
     DH(kCmdOverstrike, 1026, &CmdOverstrike, &CHARSPECIALEFFECTS),
-    DH(kCmdCreateStyle, 1027, &CmdCreateStyle),
+    DH(kCmdCreateStyle, 1027, &CmdCreateStyle, &CREATETAGPROC),
     DH(kCmdModifyStyles, 1028, &CmdModifyStyles, &MODTAGPROC),
     H(kCmdBeginStyleChange, &CmdBeginStyleChange),
     H(kCmdSetStyleBreaks, &CmdSetStyleBreaks),
@@ -274,7 +275,6 @@ constexpr std::array kCommandsToCome = {
     kCmdInsertFootnote,
     kCmdEditFootnote,
     kCmdFootnoteOptions,
-    kCmdCreateStyle,
     kCmdChangeTemplate,
     kCmdSwitchTemplate,
     kCmdPrepareTemplateChange,
