@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -231,14 +232,22 @@ TEST_F(StyleDialogProgram, EveryFieldOfTheFontAndAlignmentPagesIsAppliedAndItsEx
          EXPECT_EQ(s.paragraphFlags & kStyleHyphenate, (b.paragraphFlags & kStyleHyphenate) ^ kStyleHyphenate);
        }},
   };
+  // The changes that leave the example as it was: a value put back, a
+  // unit, Initial Caps of a face name already so, Hyphenate.
+  const std::set<std::string> unseen = {"First typed 0.25, then 0", "Uppercase then Initial Caps",
+                                        "the unit switched after 0.50 in", "Hyphenate"};
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(c.what);
     const StyleRecord before = Body();
     const int pane = c.radio == kIdPageFontRadio ? kIdFontExamplePane : kIdIndentExamplePane;
-    Pixels changed, fresh;
+    Pixels unchanged, changed, fresh;
     std::vector<Step> steps;
     if (c.radio != kIdPageFontRadio) steps.push_back([&c](HWND d) { ClickOn(d, c.radio); });
-    for (const Step& s : c.steps) steps.push_back(s);
+    steps.push_back([&](HWND d) {
+      unchanged = PanePixels(d, pane);
+      c.steps.front()(d);
+    });
+    for (std::size_t k = 1; k < c.steps.size(); ++k) steps.push_back(c.steps[k]);
     steps.push_back([&](HWND d) {
       changed = PanePixels(d, pane);
       ClickOn(d, IDOK);
@@ -255,6 +264,7 @@ TEST_F(StyleDialogProgram, EveryFieldOfTheFontAndAlignmentPagesIsAppliedAndItsEx
     OpenDialog(std::move(again));
     ASSERT_FALSE(changed.empty());
     EXPECT_TRUE(changed == fresh) << "the example after the change is the fresh paint of the stored style";
+    EXPECT_EQ(changed != unchanged, !unseen.count(c.what)) << "the example shows the change";
   }
 }
 
@@ -359,6 +369,28 @@ TEST_F(StyleDialogProgram, PickingAnotherStyleAsksWhetherToKeepTheChanges) {
     }
   }
   DefaultBox.MessageAnswer = kIdOk;
+}
+
+TEST_F(StyleDialogProgram, SaveAsGivesTheNewStyleTheShownSettingsAndCancelKeepsIt) {
+  const WORD bodySize = Body().size;
+  bool listed = false;
+  OpenDialog({[](HWND d) { TypeInto(d, kIdStyleSizeField, "18"); }, [](HWND d) { ClickOn(d, kIdStyleSaveAs); },
+              // The New Style dialog over it.
+              [](HWND d) { TypeInto(d, 6110, "BIG", 0); }, [](HWND d) { ClickOn(d, IDOK); },
+              [&listed](HWND d) {
+                HWND list = GetDlgItem(d, kIdStyleDialogList);
+                for (LRESULT i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
+                  char entry[64] = "";
+                  SendMessage(list, LB_GETTEXT, WPARAM(i), LPARAM(entry));
+                  listed = listed || std::string(entry).find("big") != std::string::npos;
+                }
+                ClickOn(d, IDCANCEL);
+              }});
+  EXPECT_TRUE(listed) << "the list refilled with the new style";
+  HLOCAL made = FindStyle("big");
+  ASSERT_NE(made, HLOCAL(0)) << "Cancel keeps the style Save As made";
+  EXPECT_EQ(Rec<StyleRecord>(made)->size, 360) << "with the size the dialog showed";
+  EXPECT_EQ(Body().size, bodySize) << "the style the dialog showed is left as it was";
 }
 
 // A face of the device with size entries of its own: the entries are
