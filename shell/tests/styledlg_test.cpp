@@ -126,8 +126,15 @@ TEST_F(StyleDialogProgram, EveryFieldOfTheFontAndAlignmentPagesIsAppliedAndItsEx
   const FieldCase cases[] = {
       {"the size typed", kIdPageFontRadio, {[](HWND d) { TypeInto(d, kIdStyleSizeField, "18"); }},
        [](const StyleRecord&, const StyleRecord& s) { EXPECT_EQ(s.size, 360); }},
+      {"Bold by its key", kIdPageFontRadio,
+       {[](HWND) {
+         InputKey(VK_MENU, TRUE);
+         Tap('B');
+         InputKey(VK_MENU, FALSE);
+       }},
+       [](const StyleRecord& b, const StyleRecord& s) { EXPECT_EQ(s.attributes & 0x0001, (b.attributes & 0x0001) ^ 1); }},
       {"Bold clicked", kIdPageFontRadio, {[](HWND d) { ClickOn(d, kIdStyleBold); }},
-       [](const StyleRecord&, const StyleRecord& s) { EXPECT_EQ(s.attributes & 0x0001, 0x0001); }},
+       [](const StyleRecord& b, const StyleRecord& s) { EXPECT_EQ(s.attributes & 0x0001, (b.attributes & 0x0001) ^ 1); }},
       {"Italic clicked", kIdPageFontRadio, {[](HWND d) { ClickOn(d, kIdStyleItalic); }},
        [](const StyleRecord&, const StyleRecord& s) { EXPECT_EQ(s.attributes & 0x0002, 0x0002); }},
       {"Word Underline after Underline", kIdPageFontRadio,
