@@ -39,6 +39,8 @@
 #include "shell/iconbar.h"
 #include "shell/panecmds.h"
 #include "shell/stylecmds.h"
+#include "shell/styledlg.h"
+#include "shell/newstyle.h"
 #include "shell/stylesbox.h"
 #include "shell/printcmds.h"
 #include "shell/startup.h"
@@ -184,8 +186,8 @@ constexpr std::array kCommands = {
     H(kCmdSmallCaps, &CmdCapitalization),
     H(kCmdStrikethrough, &CmdCapitalization),
     DH(kCmdOverstrike, 1026, &CmdOverstrike, &CHARSPECIALEFFECTS),
-    DH(kCmdCreateStyle, 1027, &CmdCreateStyle),
-    DH(kCmdModifyStyles, 1028, &CmdModifyStyles),
+    DH(kCmdCreateStyle, 1027, &CmdCreateStyle, &CREATETAGPROC),
+    DH(kCmdModifyStyles, 1028, &CmdModifyStyles, &MODTAGPROC),
     H(kCmdBeginStyleChange, &CmdBeginStyleChange),
     H(kCmdSetStyleBreaks, &CmdSetStyleBreaks),
     H(kCmdSetStyleAlignment, &CmdSetStyleAlignment),
@@ -273,8 +275,6 @@ constexpr std::array kCommandsToCome = {
     kCmdInsertFootnote,
     kCmdEditFootnote,
     kCmdFootnoteOptions,
-    kCmdCreateStyle,
-    kCmdModifyStyles,
     kCmdChangeTemplate,
     kCmdSwitchTemplate,
     kCmdPrepareTemplateChange,

@@ -270,6 +270,11 @@ int PushFontChoice(HWND dialog) {
 
 }  // namespace
 
+// The style dialog's Font page has the Font dialog's list and field ids.
+void FillFaceSizeList(HWND dialog, int wantedTwips) { FillSizeList(dialog, wantedTwips); }
+DeviceFontEntry* SelectedDeviceFace() { return FontDialog.SelectedDeviceFace; }
+void ForgetSelectedDeviceFace() { FontDialog.SelectedDeviceFace = nullptr; }
+
 int RoundToPoints(int twips) { return (twips + 10) / 20; }
 
 int CloserSize(const std::vector<int>& points, int wanted) {

@@ -51,6 +51,11 @@ inline void RestoreFontMetrics(const TEXTMETRIC& format, const TEXTMETRIC& scree
 }
 inline void RestoreFontMetrics(const FontState& kept) { RestoreFontMetrics(kept.FormatMetrics, kept.ScreenMetrics); }
 inline void ForceFormatDevice(HDC device) { FormatDevice.device = device; }
+// The device's font list and text capabilities (a test's own faces).
+inline void ForceDeviceFonts(DeviceFontEntry* fonts, WORD textCaps) {
+  FormatDevice.fonts = fonts;
+  FormatDevice.textCaps = textCaps;
+}
 inline void ForceBodyLoading(bool loading) { Residency.BodyLoading = loading; }
 inline void ForceTypingQueueEnd(int end) { Typing.TypingQueueEnd = end; }
 inline void ForceOvertypeMode(bool overtype) { Typing.OvertypeMode = overtype; }

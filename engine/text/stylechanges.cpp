@@ -74,6 +74,19 @@ bool SetStyleAlignment(const StyleAlignmentBlock& block) {
   return true;
 }
 
+bool SetStyleUnit(StyleUnitField field, BYTE unit) {
+  StyleRecord* s = Current();
+  if (!s) return false;
+  switch (field) {
+    case StyleUnitField::Indent: s->indentUnit = unit; break;
+    case StyleUnitField::RuleLength: s->ruleLengthUnit = unit; break;
+    case StyleUnitField::CustomSpacing: s->customSpacingUnit = unit; break;
+    case StyleUnitField::ParagraphSpacing: s->paragraphSpacingUnit = unit; break;
+    case StyleUnitField::Notation: s->spaceUnit = unit; break;
+  }
+  return true;
+}
+
 bool SetStyleLines(const StyleLinesBlock& block) {
   StyleRecord* s = Current();
   if (!s) return false;

@@ -63,6 +63,9 @@ bool SetStyleLines(const StyleLinesBlock& block);
 bool SetStyleFont(const StyleFontBlock& block);
 bool SetStyleSpacing(const StyleSpacingBlock& block);
 bool SetStyleNotations(const StyleNotationBlock& block);
+// The unit a block's fields are shown in, stored before the block.
+enum class StyleUnitField : BYTE { Indent, RuleLength, CustomSpacing, ParagraphSpacing, Notation };
+bool SetStyleUnit(StyleUnitField field, BYTE unit);
 
 // The dialog's form of a notation text into the record's: "<" with 0xB7
 // or "#" and a number is a code byte (0xB7 1..10 the glyph bullets 16..25,

@@ -24,6 +24,14 @@ constexpr int kIdFontExample = 6215;
 constexpr int kFontPointsMax = 999;
 BOOL CHARFONTPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
+struct DeviceFontEntry;
+// The size list of the face selected in the typeface list (25351, 25352,
+// the field 25300 enabled for a face of any size), the wanted size
+// (twips) selected; the face's device entry is kept until forgotten.
+void FillFaceSizeList(HWND dialog, int wantedTwips);
+DeviceFontEntry* SelectedDeviceFace();
+void ForgetSelectedDeviceFace();
+
 // The size list's rules: twips rounded to whole points; the largest
 // listed size not above the wanted one (the first when every one is
 // above it).

@@ -1,0 +1,599 @@
+// Modify & Create Styles in the real program on the headless screen: the
+// Font and Alignment pages driven by keys and the mouse, each change's
+// example compared with a fresh paint of the stored style, OK saved and
+// read back, Cancel and refused sizes leaving the styles as they were, the
+// style switch's question; and the page rules on their own.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/charfont.h"
+#include "engine/document.h"
+#include "engine/formatdev.h"
+#include "engine/stylechanges.h"
+#include "platform/atoms.h"
+#include "platform/controls.h"
+#include "platform/dialog.h"
+#include "platform/display.h"
+#include "program_fixture.h"
+#include "record_states.h"
+#include "shell/argqueue.h"
+#include "shell/filecmds.h"
+#include "shell/fontcmd.h"
+#include "shell/measure.h"
+#include "shell/stylecmds.h"
+#include "shell/styledlg.h"
+#include "shell/stylesbox.h"
+#include "testsupport/window_pixels.h"
+#include "view/commandids.h"
+#include "view/draft.h"
+
+namespace {
+
+using Step = std::function<void(HWND)>;
+using Pixels = std::vector<std::uint32_t>;
+
+// Every byte of every style but the link to the next.
+std::vector<std::vector<BYTE>> StyleBytes() {
+  std::vector<std::vector<BYTE>> out;
+  for (HLOCAL h = Document.StyleList; h; h = Rec<StyleRecord>(h)->next) {
+    StyleRecord copy = *Rec<StyleRecord>(h);
+    copy.next = 0;
+    const BYTE* b = reinterpret_cast<const BYTE*>(&copy);
+    out.emplace_back(b, b + sizeof copy);
+  }
+  return out;
+}
+
+const StyleRecord& Body() { return *Rec<StyleRecord>(DefaultStyle()); }
+
+class StyleDialogProgram : public Program {
+ protected:
+  void SetUp() override {
+    Program::SetUp();
+    ASSERT_TRUE(Start(""));
+    Pump();
+    SetFocus(Frame.Window);
+    std::filesystem::create_directories(dir / "root" / "DOCS");
+  }
+  static void ClickAt(int x, int y) {
+    InputMouseMove(x, y);
+    InputMouseButton(0, TRUE);
+    InputMouseButton(0, FALSE);
+  }
+  static void ClickOn(HWND dialog, int id) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(dialog, id), &r);
+    ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  // The text typed over what the field holds, then Tab.
+  static void TypeInto(HWND dialog, int id, const std::string& text, BYTE after = VK_TAB) {
+    HWND field = GetDlgItem(dialog, id);
+    SetFocus(field);
+    SendMessage(field, EM_SETSEL, 0, MAKELPARAM(0, 0x7FFF));
+    Tap(VK_DELETE);
+    for (char c : text) Tap(c == '.' ? VK_OEM_PERIOD : BYTE(c));
+    if (after) Tap(after);
+  }
+  static bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) != 0; }
+  static bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != 0; }
+  static Pixels PanePixels(HWND dialog, int id) { return testsupport::ClientPixels(GetDlgItem(dialog, id)); }
+  // Ctrl+A, the dialog answered by the steps queued.
+  void OpenDialog(std::vector<Step> steps) {
+    for (Step& s : steps) dialogSteps.push_back(std::move(s));
+    SetFocus(Frame.Window);
+    CtrlKey('A');
+    Pump();
+    EXPECT_TRUE(dialogSteps.empty()) << "every step ran in the dialog";
+    dialogSteps.clear();
+  }
+  void SaveAndOpenAgain() {
+    const std::string name = "C:\\DOCS\\STYLES.VLM";
+    PushArgString(name.c_str());
+    PushArgInt(0);
+    PushArgInt(0);
+    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdSaveAs, 0, 1), 1);
+    Pump();
+    PushArgString(name.c_str());
+    PushArgInt(std::int16_t(kOpenDocument));
+    PushArgInt(0);
+    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdOpen, 0, 1), 1);
+    Pump();
+  }
+  void AddStyle(const char* name) {
+    PushArgString(name);
+    PushArgString("Body Text");
+    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdCreateStyle, 0, 1), 1);
+    ApplyChangedStyles();
+  }
+};
+
+struct FieldCase {
+  const char* what;
+  int radio;  // the page
+  std::vector<Step> steps;
+  std::function<void(const StyleRecord& before, const StyleRecord& after)> expect;
+};
+
+TEST_F(StyleDialogProgram, EveryFieldOfTheFontAndAlignmentPagesIsAppliedAndItsExamplePaintedAsAFreshPaint) {
+  std::string nextFace;
+  const FieldCase cases[] = {
+      {"the size typed", kIdPageFontRadio, {[](HWND d) { TypeInto(d, kIdStyleSizeField, "18"); }},
+       [](const StyleRecord&, const StyleRecord& s) { EXPECT_EQ(s.size, 360); }},
+      {"Bold by its key", kIdPageFontRadio,
+       {[](HWND) {
+         InputKey(VK_MENU, TRUE);
+         Tap('B');
+         InputKey(VK_MENU, FALSE);
+       }},
+       [](const StyleRecord& b, const StyleRecord& s) { EXPECT_EQ(s.attributes & 0x0001, (b.attributes & 0x0001) ^ 1); }},
+      {"Bold clicked", kIdPageFontRadio, {[](HWND d) { ClickOn(d, kIdStyleBold); }},
+       [](const StyleRecord& b, const StyleRecord& s) { EXPECT_EQ(s.attributes & 0x0001, (b.attributes & 0x0001) ^ 1); }},
+      {"Italic clicked", kIdPageFontRadio, {[](HWND d) { ClickOn(d, kIdStyleItalic); }},
+       [](const StyleRecord&, const StyleRecord& s) { EXPECT_EQ(s.attributes & 0x0002, 0x0002); }},
+      {"Word Underline after Underline", kIdPageFontRadio,
+       {[](HWND d) { ClickOn(d, kIdStyleUnderline); }, [](HWND d) { ClickOn(d, kIdStyleWordUnderline); }},
+       [](const StyleRecord&, const StyleRecord& s) { EXPECT_EQ(s.attributes & 0x004C, 0x0008); }},
+      {"Uppercase then Initial Caps", kIdPageFontRadio,
+       {[](HWND d) { ClickOn(d, kIdStyleUppercase); }, [](HWND d) { ClickOn(d, kIdStyleInitialCaps); }},
+       [](const StyleRecord&, const StyleRecord& s) { EXPECT_EQ(s.attributes & 0x0810, 0x0800); }},
+      {"a colour cell clicked", kIdPageFontRadio,
+       {[](HWND d) {
+         RECT r{};
+         GetWindowRect(GetDlgItem(d, kIdStyleColourBar), &r);
+         ClickAt(r.left + (r.right - r.left) * 7 / 16, (r.top + r.bottom) / 2);
+       }},
+       [](const StyleRecord&, const StyleRecord& s) { EXPECT_EQ(s.color, DraftPaletteColour(3)); }},
+      {"the colour bar stepped by Right", kIdPageFontRadio,
+       {[](HWND d) {
+         SetFocus(GetDlgItem(d, kIdStyleColourBar));
+         Tap(VK_RIGHT);
+       }},
+       [](const StyleRecord& b, const StyleRecord& s) {
+         int cell = 0;
+         for (int i = 0; i < 8; ++i)
+           if (DraftPaletteColour(i) == b.color) cell = i;
+         EXPECT_EQ(s.color, DraftPaletteColour((cell + 1) % 8));
+       }},
+      {"the next typeface by the arrow keys", kIdPageFontRadio,
+       {[&nextFace](HWND d) {
+         HWND list = GetDlgItem(d, kIdStyleFaceList);
+         LRESULT at = SendMessage(list, LB_GETCURSEL, 0, 0);
+         bool down = at + 1 < SendMessage(list, LB_GETCOUNT, 0, 0);
+         char face[64] = "";
+         SendMessage(list, LB_GETTEXT, WPARAM(down ? at + 1 : at - 1), LPARAM(face));
+         nextFace = face;
+         SetFocus(list);
+         Tap(down ? VK_DOWN : VK_UP);
+       }},
+       [&nextFace](const StyleRecord&, const StyleRecord& s) {
+         EXPECT_FALSE(nextFace.empty());
+         EXPECT_EQ(std::string(s.face), nextFace);
+       }},
+      {"Center clicked", kIdPageAlignmentRadio, {[](HWND d) { ClickOn(d, kIdAlignCenter); }},
+       [](const StyleRecord&, const StyleRecord& s) { EXPECT_EQ(s.alignment & 0x0F, kStyleAlignCenter); }},
+      {"the Right picture clicked", kIdPageAlignmentRadio,
+       {[](HWND d) {
+          // The picture takes a press while the button is down.
+          RECT r{};
+          GetWindowRect(GetDlgItem(d, kIdAlignPictureLeft + 2), &r);
+          InputMouseMove((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+          InputMouseButton(0, TRUE);
+        },
+        [](HWND) { InputMouseButton(0, FALSE); }},
+       [](const StyleRecord&, const StyleRecord& s) { EXPECT_EQ(s.alignment & 0x0F, kStyleAlignRight); }},
+      {"All typed", kIdPageAlignmentRadio, {[](HWND d) { TypeInto(d, kIdIndentAll, "0.50"); }},
+       [](const StyleRecord&, const StyleRecord& s) {
+         EXPECT_EQ(s.indentAll, 720);
+         EXPECT_EQ(s.alignment & kStyleNoIndentAll, 0);
+       }},
+      {"First typed 0.25, then 0", kIdPageAlignmentRadio,
+       {[](HWND d) { TypeInto(d, kIdIndentFirst, "0.25"); },
+        [](HWND d) {
+          EXPECT_FALSE(Checked(d, kIdResetFirst)) << "0.25 unchecks Reset to Zero";
+          TypeInto(d, kIdIndentFirst, "0");
+        },
+        [](HWND d) { EXPECT_TRUE(Checked(d, kIdResetFirst)) << "0 checks it"; }},
+       [](const StyleRecord&, const StyleRecord& s) {
+         EXPECT_EQ(s.indentFirst, 0);
+         EXPECT_EQ(s.alignment & kStyleNoIndentFirst, kStyleNoIndentFirst);
+       }},
+      {"Rest spun up", kIdPageAlignmentRadio, {[](HWND d) { ClickOn(d, kIdIndentRestUp); }},
+       [](const StyleRecord& b, const StyleRecord& s) {
+         EXPECT_GT(s.indentRest, b.indentRest);
+         EXPECT_EQ(s.alignment & kStyleNoIndentRest, 0);
+       }},
+      {"Rest's Reset to Zero after a value", kIdPageAlignmentRadio,
+       {[](HWND d) { TypeInto(d, kIdIndentRest, "1"); }, [](HWND d) { ClickOn(d, kIdResetRest); }},
+       [](const StyleRecord&, const StyleRecord& s) {
+         EXPECT_EQ(s.indentRest, 0);
+         EXPECT_EQ(s.alignment & kStyleNoIndentRest, kStyleNoIndentRest);
+       }},
+      {"Both Sides", kIdPageAlignmentRadio, {[](HWND d) { ClickOn(d, kIdBothSides); }},
+       [](const StyleRecord& b, const StyleRecord& s) {
+         EXPECT_EQ(s.alignment & kStyleIndentBothSides, (b.alignment & kStyleIndentBothSides) ^ kStyleIndentBothSides);
+       }},
+      {"Hanging Indent", kIdPageAlignmentRadio, {[](HWND d) { ClickOn(d, kIdHangingIndent); }},
+       [](const StyleRecord& b, const StyleRecord& s) {
+         EXPECT_EQ(s.paragraphFlags & kStyleHangingIndent, (b.paragraphFlags & kStyleHangingIndent) ^ kStyleHangingIndent);
+       }},
+      {"the unit switched after 0.50 in", kIdPageAlignmentRadio,
+       {[](HWND d) { TypeInto(d, kIdIndentAll, "0.50"); }, [](HWND d) { ClickOn(d, kIdIndentUnit); },
+        [](HWND d) {
+          char text[32] = "";
+          GetDlgItemText(d, kIdIndentAll, text, sizeof text);
+          EXPECT_STREQ(text, "1.27");
+        }},
+       [](const StyleRecord&, const StyleRecord& s) {
+         EXPECT_EQ(s.indentUnit, kUnitCentimeters);
+         EXPECT_EQ(s.indentAll, 720);
+       }},
+      {"Hyphenate", kIdPageFontRadio, {[](HWND d) { ClickOn(d, kIdStyleHyphenate); }},
+       [](const StyleRecord& b, const StyleRecord& s) {
+         EXPECT_EQ(s.paragraphFlags & kStyleHyphenate, (b.paragraphFlags & kStyleHyphenate) ^ kStyleHyphenate);
+       }},
+  };
+  // The changes that leave the example as it was: a value put back, a
+  // unit, Initial Caps of a face name already so, Hyphenate.
+  const std::set<std::string> unseen = {"First typed 0.25, then 0", "Uppercase then Initial Caps",
+                                        "the unit switched after 0.50 in", "Hyphenate"};
+  for (const FieldCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const StyleRecord before = Body();
+    const int pane = c.radio == kIdPageFontRadio ? kIdFontExamplePane : kIdIndentExamplePane;
+    Pixels unchanged, changed, fresh;
+    std::vector<Step> steps;
+    if (c.radio != kIdPageFontRadio) steps.push_back([&c](HWND d) { ClickOn(d, c.radio); });
+    steps.push_back([&](HWND d) {
+      unchanged = PanePixels(d, pane);
+      c.steps.front()(d);
+    });
+    for (std::size_t k = 1; k < c.steps.size(); ++k) steps.push_back(c.steps[k]);
+    steps.push_back([&](HWND d) {
+      changed = PanePixels(d, pane);
+      ClickOn(d, IDOK);
+    });
+    OpenDialog(std::move(steps));
+    c.expect(before, Body());
+    // The same style painted by a dialog that just opened on it.
+    std::vector<Step> again;
+    if (c.radio != kIdPageFontRadio) again.push_back([&c](HWND d) { ClickOn(d, c.radio); });
+    again.push_back([&](HWND d) {
+      fresh = PanePixels(d, pane);
+      SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+    });
+    OpenDialog(std::move(again));
+    ASSERT_FALSE(changed.empty());
+    EXPECT_TRUE(changed == fresh) << "the example after the change is the fresh paint of the stored style";
+    EXPECT_EQ(changed != unchanged, !unseen.count(c.what)) << "the example shows the change";
+  }
+}
+
+TEST_F(StyleDialogProgram, OkAppliesTheChangesAndTheSavedDocumentReadsThemBack) {
+  OpenDialog({[](HWND d) { TypeInto(d, kIdStyleSizeField, "18"); }, [](HWND d) { ClickOn(d, kIdStyleBold); },
+              [](HWND d) { ClickOn(d, kIdPageAlignmentRadio); },
+              [](HWND d) { ClickOn(d, kIdAlignJustify); }, [](HWND d) { TypeInto(d, kIdIndentAll, "0.50"); },
+              [](HWND d) { ClickOn(d, IDOK); }});
+  EXPECT_EQ(Body().size, 360);
+  EXPECT_EQ(Body().attributes & 0x0001, 0x0001);
+  EXPECT_EQ(Body().alignment & 0x0F, kStyleAlignJustify);
+  EXPECT_EQ(Body().indentAll, 720);
+  const std::vector<std::vector<BYTE>> made = StyleBytes();
+  SaveAndOpenAgain();
+  EXPECT_EQ(Body().size, 360);
+  EXPECT_EQ(Body().attributes & 0x0001, 0x0001);
+  EXPECT_EQ(Body().alignment & 0x0F, kStyleAlignJustify);
+  EXPECT_EQ(Body().indentAll, 720);
+}
+
+TEST_F(StyleDialogProgram, AFaceThePrinterLacksIsToldAndTheDevicesFaceStored) {
+  const std::string face = Body().face;
+  char used[LF_FACESIZE] = "";
+  GetStyleFontMetrics(DefaultStyle(), used, nullptr);
+  ASSERT_STRNE(used, face.c_str()) << "the printer has a face of its own for it";
+  OpenDialog({[](HWND d) { ClickOn(d, IDOK); }});
+  EXPECT_TRUE(Shown("This printer does not support the font '" + face + "' specified in this paragraph style."));
+  EXPECT_STREQ(Body().face, used) << "the face the device uses in its place, stored by OK";
+}
+
+TEST_F(StyleDialogProgram, CancelAndRefusedSizesLeaveEveryStyleByteAsItWas) {
+  // The device's face stored first: a face the printer lacks is replaced
+  // by the first OK.
+  OpenDialog({[](HWND d) { ClickOn(d, IDOK); }});
+  const std::vector<std::vector<BYTE>> before = StyleBytes();
+  OpenDialog({[](HWND d) { TypeInto(d, kIdStyleSizeField, "24"); }, [](HWND d) { ClickOn(d, kIdStyleItalic); },
+              [](HWND d) { ClickOn(d, kIdPageAlignmentRadio); }, [](HWND d) { ClickOn(d, kIdAlignRight); },
+              [](HWND d) { TypeInto(d, kIdIndentRest, "1"); },
+              [](HWND d) { ClickOn(d, IDCANCEL); }});
+  EXPECT_EQ(StyleBytes(), before) << "Cancel";
+  // Both pages shown and saved, nothing changed: nothing is handed over.
+  OpenDialog({[](HWND d) { ClickOn(d, kIdPageAlignmentRadio); }, [](HWND d) { ClickOn(d, IDOK); }});
+  EXPECT_EQ(StyleBytes(), before) << "OK without a change";
+  for (const char* size : {"5000", "0", "1000"}) {
+    SCOPED_TRACE(size);
+    bool stayed = false;
+    OpenDialog({[size](HWND d) { TypeInto(d, kIdStyleSizeField, size, VK_RETURN); },
+                [&stayed](HWND d) {
+                  // Enter on a refused size neither ends the dialog nor leaves the field.
+                  stayed = GetFocus() == GetDlgItem(d, kIdStyleSizeField);
+                  Tap(VK_ESCAPE);
+                }});
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(StyleBytes(), before);
+  }
+  // A size field left empty keeps the size the style had.
+  OpenDialog({[](HWND d) {
+    SetDlgItemText(d, kIdStyleSizeField, "");
+    SendMessage(d, WM_COMMAND, IDOK, 0);
+  }});
+  EXPECT_EQ(StyleBytes(), before) << "an empty size is no size";
+}
+
+TEST_F(StyleDialogProgram, PickingAnotherStyleAsksWhetherToKeepTheChanges) {
+  AddStyle("Second");
+  for (int answer : {kIdYes, kIdNo}) {
+    SCOPED_TRACE(answer == kIdYes ? "Yes" : "No");
+    const WORD boldBefore = Body().attributes & 0x0001;
+    bool handedOverWhileOpen = false, marked = false;
+    DefaultBox.MessageAnswer = answer;
+    boxes.clear();
+    OpenDialog({[](HWND d) { ClickOn(d, kIdStyleBold); },
+                [](HWND d) {
+                  HWND list = GetDlgItem(d, kIdStyleDialogList);
+                  SetFocus(list);
+                  LRESULT second = -1;
+                  for (LRESULT i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
+                    char entry[64] = "";
+                    SendMessage(list, LB_GETTEXT, WPARAM(i), LPARAM(entry));
+                    if (std::string(entry).find("Second") != std::string::npos) second = i;
+                  }
+                  ASSERT_GE(second, 0);
+                  // The entry beside it selected quietly, then the key onto it.
+                  SendMessage(list, LB_SETCURSEL, WPARAM(second > 0 ? second - 1 : 1), 0);
+                  Tap(second > 0 ? VK_DOWN : VK_UP);
+                },
+                [&](HWND d) {
+                  handedOverWhileOpen = (Body().attributes & 0x0001) != boldBefore;
+                  char entry[64] = "";
+                  HWND list = GetDlgItem(d, kIdStyleDialogList);
+                  for (LRESULT i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
+                    SendMessage(list, LB_GETTEXT, WPARAM(i), LPARAM(entry));
+                    if (std::string(entry).find("Body Text") != std::string::npos) marked = BYTE(entry[3]) == 0xB7;
+                  }
+                  ClickOn(d, IDCANCEL);
+                }});
+    EXPECT_TRUE(Shown("Body Text has changed.  Save changes?"));
+    EXPECT_EQ(handedOverWhileOpen, answer == kIdYes);
+    EXPECT_EQ((Body().attributes & 0x0001) != boldBefore, answer == kIdYes) << "Cancel keeps what was handed over";
+    if (answer == kIdYes) {
+      EXPECT_TRUE(marked) << "the document's own style carries the mark";
+    }
+  }
+  DefaultBox.MessageAnswer = kIdOk;
+}
+
+TEST_F(StyleDialogProgram, SaveAsGivesTheNewStyleTheShownSettingsAndCancelKeepsIt) {
+  const WORD bodySize = Body().size;
+  bool listed = false;
+  OpenDialog({[](HWND d) { TypeInto(d, kIdStyleSizeField, "18"); }, [](HWND d) { ClickOn(d, kIdStyleSaveAs); },
+              // The New Style dialog over it.
+              [](HWND d) { TypeInto(d, 6110, "BIG", 0); }, [](HWND d) { ClickOn(d, IDOK); },
+              [&listed](HWND d) {
+                HWND list = GetDlgItem(d, kIdStyleDialogList);
+                for (LRESULT i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
+                  char entry[64] = "";
+                  SendMessage(list, LB_GETTEXT, WPARAM(i), LPARAM(entry));
+                  listed = listed || std::string(entry).find("big") != std::string::npos;
+                }
+                ClickOn(d, IDCANCEL);
+              }});
+  EXPECT_TRUE(listed) << "the list refilled with the new style";
+  HLOCAL made = FindStyle("big");
+  ASSERT_NE(made, HLOCAL(0)) << "Cancel keeps the style Save As made";
+  EXPECT_EQ(Rec<StyleRecord>(made)->size, 360) << "with the size the dialog showed";
+  EXPECT_EQ(Body().size, bodySize) << "the style the dialog showed is left as it was";
+}
+
+// A face of the device with size entries of its own: the entries are
+// after the record, as the device list keeps them.
+struct FakeFace {
+  std::vector<std::uint64_t> room;
+  DeviceFontEntry* entry = nullptr;
+  FakeFace(const char* name, WORD type, std::vector<DeviceFontSize> sizes) {
+    room.resize((sizeof(DeviceFontEntry) + sizes.size() * sizeof(DeviceFontSize)) / 8 + 2);
+    entry = reinterpret_cast<DeviceFontEntry*>(room.data());
+    *entry = DeviceFontEntry{AddAtom(name), type, 0, 0x12, nullptr, 0, WORD(sizes.size())};
+    for (std::size_t i = 0; i < sizes.size(); ++i) FontEntrySizes(entry)[i] = sizes[i];
+  }
+  ~FakeFace() { DeleteAtom(entry->faceAtom); }
+};
+
+TEST_F(StyleDialogProgram, AFaceOfFewVariantsForcesOrForbidsItsBoxes) {
+  constexpr WORD kRasterDevice = 0x0003;
+  FakeFace boldOnly("Boldonly", kRasterDevice, {{240, kSizeBold}});
+  FakeFace italicAtTen("Italicten", kRasterDevice, {{200, kSizeItalic}, {240, 0}});
+  DeviceFontEntry* const kept = FormatDevice.fonts;
+  const WORD keptCaps = FormatDevice.textCaps;
+  boldOnly.entry->next = italicAtTen.entry;
+  italicAtTen.entry->next = kept;
+  ForceDeviceFonts(boldOnly.entry, 0);
+  struct {
+    const char* face;
+    const char* size;
+    std::function<void(HWND)> expect;
+  } cases[] = {
+      {"Boldonly", " 12",
+       [](HWND d) {
+         EXPECT_TRUE(Checked(d, kIdStyleBold));
+         EXPECT_FALSE(Enabled(d, kIdStyleBold));
+         EXPECT_FALSE(Enabled(d, kIdStyleFirstLineBold));
+         EXPECT_FALSE(Enabled(d, kIdStyleNormal));
+       }},
+      {"Italicten", " 12",
+       [](HWND d) {
+         EXPECT_FALSE(Checked(d, kIdStyleItalic));
+         EXPECT_FALSE(Enabled(d, kIdStyleItalic));
+         EXPECT_TRUE(Enabled(d, kIdStyleNormal));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.face);
+    OpenDialog({[&c](HWND d) {
+                  HWND faces = GetDlgItem(d, kIdStyleFaceList);
+                  SendMessage(faces, LB_SETCURSEL, WPARAM(SendMessage(faces, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(c.face))), 0);
+                  SendMessage(d, WM_COMMAND, kIdStyleFaceList, MAKELPARAM(faces, LBN_SELCHANGE));
+                  HWND sizes = GetDlgItem(d, kIdStyleSizeList);
+                  SendMessage(sizes, LB_SETCURSEL, WPARAM(SendMessage(sizes, LB_FINDSTRING, WPARAM(-1), LPARAM(c.size))), 0);
+                  SendMessage(d, WM_COMMAND, kIdStyleSizeList, MAKELPARAM(sizes, LBN_SELCHANGE));
+                },
+                [&c](HWND d) {
+                  c.expect(d);
+                  SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+                }});
+  }
+  ForceDeviceFonts(kept, keptCaps);
+}
+
+TEST_F(StyleDialogProgram, TheExampleTextIsCutAtBlanksAndALongWordStaysWhole) {
+  HDC dc = GetDC(Frame.Window);
+  const char* sample = "the quick brown fox";
+  const int upToQuick = LOWORD(GetTextExtent(dc, sample, 9));
+  struct {
+    const char* text;
+    int width;
+    int length;
+  } cases[] = {
+      {sample, 100000, 19},
+      {sample, upToQuick, 9},
+      {sample, upToQuick - 1, 3},
+      {sample, 1, 3},
+      {"AVeryLongFaceNameOfFortyLettersNoBlanksX", 5, 40},
+      {"", 5, 0},
+      {"   ", 1, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.width));
+    EXPECT_EQ(FitExampleText(dc, c.text, c.width), c.length);
+  }
+  ReleaseDC(Frame.Window, dc);
+}
+
+TEST(StyleDialogRules, EachBlockThatDiffersIsFlagged) {
+  struct {
+    const char* what;
+    std::function<void(StyleRecord&)> change;
+    WORD flags;
+  } cases[] = {
+      {"nothing", [](StyleRecord&) {}, 0},
+      {"breaks", [](StyleRecord& s) { s.breaks = 3; }, kChangedBreaks},
+      {"alignment", [](StyleRecord& s) { s.alignment = kStyleAlignCenter; }, kChangedAlignment},
+      {"hyphenate", [](StyleRecord& s) { s.paragraphFlags = kStyleHyphenate; }, kChangedAlignment},
+      {"indent unit", [](StyleRecord& s) { s.indentUnit = 2; }, kChangedAlignment},
+      {"rule colour", [](StyleRecord& s) { s.ruleColor = 5; }, kChangedLines},
+      {"face", [](StyleRecord& s) { std::strcpy(s.face, "Helv"); }, kChangedFont},
+      {"size", [](StyleRecord& s) { s.size = 240; }, kChangedFont},
+      {"custom spacing without the custom flag", [](StyleRecord& s) { s.customLineSpacing = 300; }, 0},
+      {"custom spacing with it",
+       [](StyleRecord& s) {
+         s.customLineSpacing = 300;
+         s.spacingFlags = kSpacingCustom;
+       },
+       kChangedSpacing},
+      {"notation text", [](StyleRecord& s) { std::strcpy(s.notationText, "*"); }, kChangedNotations},
+      {"font and alignment",
+       [](StyleRecord& s) {
+         s.attributes = 1;
+         s.indentAll = 720;
+       },
+       kChangedFont | kChangedAlignment},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StyleRecord style{};
+    std::strcpy(style.face, "Tms Rmn");
+    style.size = 200;
+    StyleRecord working = style;
+    c.change(working);
+    EXPECT_EQ(StyleChangeFlags(working, style), c.flags);
+  }
+}
+
+TEST(StyleDialogRules, SizeEntriesMatchByTheDevicesScaling) {
+  constexpr WORD kRaster = 0x0001, kRasterDevice = 0x0003, kScalable = 0x0004;
+  constexpr WORD kIntegerScaling = 0x0080, kContinuous = 0x0100;
+  struct {
+    const char* what;
+    int points, height;
+    WORD type, caps;
+    bool matches;
+  } cases[] = {
+      {"a scalable face", 13, 200, kScalable, 0, true},
+      {"a device that scales continuously", 13, 200, kRasterDevice, kContinuous, true},
+      {"a raster entry of the size", 10, 200, kRaster, 0, true},
+      {"a raster entry of another size", 12, 200, kRaster, 0, false},
+      {"twice the entry by integer scaling", 20, 200, kRaster, kIntegerScaling, true},
+      {"between two factors", 15, 200, kRaster, kIntegerScaling, false},
+      {"past eight times", 90, 200, kRaster, kIntegerScaling, false},
+      {"an entry of no height", 10, 0, kRaster, kIntegerScaling, false},
+      {"an entry of no height unscaled", 0, 0, kRaster, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SizeMatchesEntry(c.points, c.height, c.type, c.caps), c.matches);
+  }
+}
+
+TEST(StyleDialogRules, TheCloserVariantCarriesTheClickedAttributeElseDiffersLess) {
+  struct {
+    const char* what;
+    WORD best, candidate, wanted;
+    int clicked;
+    WORD closer;
+  } cases[] = {
+      {"the clicked attribute wins", kSizeItalic, kSizeBold, kSizeBold | kSizeItalic, kIdStyleBold, kSizeBold},
+      {"else the smaller difference", kSizeUnderline, kSizeBold, kSizeBold | kSizeItalic, 0, kSizeBold},
+      {"a tie keeps the earlier", kSizeBold, kSizeBold, kSizeBold, 0, kSizeBold},
+      {"both carry it: the difference decides", kSizeBold | kSizeUnderline, kSizeBold, kSizeBold | kSizeItalic,
+       kIdStyleBold, kSizeBold},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CloserVariant(c.best, c.candidate, c.wanted, c.clicked), c.closer);
+  }
+}
+
+TEST(StyleDialogRules, AnIndentThatCannotBeReadKeepsThePreviousOne) {
+  ResetIntlSettings();
+  struct {
+    const char* text;
+    BYTE unit;
+    short previous, indent;
+  } cases[] = {
+      {"0.50", kUnitInches, 0, 720},
+      {"1.27", kUnitCentimeters, 0, 720},
+      {"", kUnitInches, 360, 360},
+      {"abc", kUnitInches, 360, 360},
+      {"99", kUnitInches, 360, 360},
+      {"0", kUnitInches, 360, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ReadIndentText(c.text, c.unit, c.previous), c.indent);
+  }
+  // The text a stored 110 twips show reads as 110, not as its rounding.
+  char shown[kMeasureTextMax] = "";
+  FormatMeasure(110, shown, kUnitInches);
+  EXPECT_EQ(ReadIndentText(shown, kUnitInches, 110), 110);
+  EXPECT_NE(ParseMeasure(shown, kUnitInches), 110);
+  EXPECT_EQ(ShownIndentUnit(0), kUnitInches);
+  EXPECT_EQ(ShownIndentUnit(9), kUnitInches);
+  EXPECT_EQ(ShownIndentUnit(kUnitPicas), kUnitPicas);
+}
+
+}  // namespace
