@@ -46,17 +46,21 @@ constexpr std::uint64_t kGraphMaxPixels = 40'000'000;
 constexpr std::uint64_t kGraphMaxFileBytes = 512ull << 20;
 
 // A decoded picture: 24-bit blue-green-red rows, bottom row first, each
-// padded to four bytes, as a DIB holds them.
+// padded to four bytes, as a DIB holds them; or (compression BI_JPEG) the
+// checked file itself, which the DIB then holds as its image.
 struct DecodedPicture {
   int width = 0, height = 0;
+  DWORD compression = 0;
   std::vector<BYTE> bits;
   std::size_t Stride() const { return (std::size_t(width) * 3 + 3) & ~std::size_t(3); }
   // The row y counted from the top.
   BYTE* Row(int y) { return bits.data() + std::size_t(height - 1 - y) * Stride(); }
 };
 
-// Checks a picture's size from its header and makes its bits (white):
-// kGraphOk, or kGraphCannotImport for a size refused.
+// Checks a picture's size from its header: kGraphOk, or
+// kGraphCannotImport for a size refused.
+WORD CheckPictureSize(long width, long height);
+// The size checked, and the picture's bits made (white).
 WORD AllocatePicture(DecodedPicture& picture, long width, long height);
 
 // The one routine of each filter's format: bytes of the whole file into

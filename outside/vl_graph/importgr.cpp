@@ -64,8 +64,8 @@ std::vector<BYTE> MetafileOf(const DecodedPicture& picture) {
   info.biWidth = picture.width;
   info.biHeight = picture.height;
   info.biPlanes = 1;
-  info.biBitCount = 24;
-  info.biCompression = BI_RGB;
+  info.biBitCount = picture.compression == BI_RGB ? 24 : 0;
+  info.biCompression = picture.compression;
   info.biSizeImage = DWORD(picture.bits.size());
   std::size_t dibBytes = sizeof info + picture.bits.size();
   std::size_t recordWords = 3 + 11 + (dibBytes + 1) / 2;
@@ -110,6 +110,7 @@ WORD ImportGr(HDC hdc, GraphicsFileDescription* file, GraphicsPictureDescription
   if (WORD code = ReadWholeFile(path, bytes)) return code;
   DecodedPicture decoded;
   if (WORD code = DecodeGraphicsFile(bytes, decoded)) return code;
+  if (decoded.compression != BI_RGB) decoded.bits = std::move(bytes);
   bytes = {};
   int width = decoded.width, height = decoded.height;
   std::vector<BYTE> metafile = MetafileOf(decoded);
@@ -132,10 +133,15 @@ WORD ImportGr(HDC hdc, GraphicsFileDescription* file, GraphicsPictureDescription
 
 }  // namespace
 
-WORD AllocatePicture(DecodedPicture& picture, long width, long height) {
+WORD CheckPictureSize(long width, long height) {
   if (width < 1 || height < 1 || width > kGraphMaxSide || height > kGraphMaxSide ||
       std::uint64_t(width) * std::uint64_t(height) > kGraphMaxPixels)
     return kGraphCannotImport;
+  return kGraphOk;
+}
+
+WORD AllocatePicture(DecodedPicture& picture, long width, long height) {
+  if (WORD code = CheckPictureSize(width, height)) return code;
   picture.width = int(width);
   picture.height = int(height);
   picture.bits.assign(picture.Stride() * std::size_t(height), 0xFF);

@@ -1,15 +1,20 @@
-// vl_jpeg.flt: JPEG files through libjpeg, scan lines straight into the
-// DIB's rows. A file that ends before its picture does (a header claiming
-// more than the data holds) is refused, not padded out with grey.
+// vl_jpeg.flt: JPEG files through libjpeg. Every scan line is decoded
+// here to know the file sound (at an eighth of the size: the data are all
+// read, the rows cost little); the metafile's DIB then holds the file
+// itself as its image, which libjpeg decodes again, whole, where the
+// picture is shown, so that a photograph is not carried about as tens of
+// megabytes of pixels. A file that ends before its picture does (a
+// header claiming more than the data holds) is refused, not padded out
+// with grey.
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include <jpeglib.h>
 #include <jerror.h>
 
 #include "graphfilter.h"
+#include "platform/bitmap.h"
 
 namespace {
 
@@ -39,7 +44,8 @@ void JpegProgress(j_common_ptr info) {
 
 // Nothing with a destructor lives between the setjmp and the jumps to it:
 // the picture is the caller's.
-WORD Decode(const std::vector<BYTE>& file, DecodedPicture& picture, jpeg_decompress_struct& info, JpegError& error) {
+WORD Decode(const std::vector<BYTE>& file, DecodedPicture& picture, jpeg_decompress_struct& info, JpegError& error,
+            std::vector<BYTE>& row) {
   if (setjmp(error.back)) return kGraphReadError;
   jpeg_create_decompress(&info);
   jpeg_progress_mgr progress{};
@@ -47,17 +53,18 @@ WORD Decode(const std::vector<BYTE>& file, DecodedPicture& picture, jpeg_decompr
   info.progress = &progress;
   jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
   jpeg_read_header(&info, TRUE);
-  if (WORD code = AllocatePicture(picture, long(info.image_width), long(info.image_height))) return code;
+  if (WORD code = CheckPictureSize(long(info.image_width), long(info.image_height))) return code;
+  picture.width = int(info.image_width);
+  picture.height = int(info.image_height);
   info.out_color_space = JCS_RGB;
+  info.scale_num = 1;
+  info.scale_denom = 8;
   jpeg_start_decompress(&info);
-  if (info.output_components != 3 || info.output_width != JDIMENSION(picture.width) ||
-      info.output_height != JDIMENSION(picture.height))
-    return kGraphReadError;
+  if (info.output_components != 3) return kGraphReadError;
+  row.resize(std::size_t(info.output_width) * 3);
   while (info.output_scanline < info.output_height && !error.truncated) {
-    BYTE* row = picture.Row(int(info.output_scanline));
-    JSAMPROW rows[1] = {row};
+    JSAMPROW rows[1] = {row.data()};
     if (jpeg_read_scanlines(&info, rows, 1) != 1) return kGraphReadError;
-    for (int x = 0; x < picture.width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
   }
   if (error.truncated) return kGraphReadError;
   jpeg_finish_decompress(&info);
@@ -74,8 +81,10 @@ WORD DecodeGraphicsFile(const std::vector<BYTE>& file, DecodedPicture& picture) 
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = JpegFail;
   error.manager.emit_message = JpegMessage;
-  WORD code = Decode(file, picture, info, error);
+  std::vector<BYTE> row;
+  WORD code = Decode(file, picture, info, error, row);
   jpeg_destroy_decompress(&info);
-  if (code != kGraphOk) picture = {};
-  return code;
+  if (code != kGraphOk) return code;
+  picture.compression = BI_JPEG;
+  return kGraphOk;
 }
