@@ -7,18 +7,24 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "docfile/docfile.h"
 #include "docfile/pictures.h"
 #include "engine/colrules.h"
 #include "engine/documenttext.h"
 #include "engine/framelists.h"
 #include "engine/framerecords.h"
+#include "engine/paragraphs.h"
+#include "engine/pools.h"
 #include "engine/linerec_frames.h"
 #include "engine/linestyles.h"
 #include "engine/pageframes.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
+#include "platform/font.h"
 #include "platform/user.h"
 #include "view/framedrag.h"
 #include "view/mapping.h"
@@ -283,6 +289,50 @@ FrameInfo FrameInfoOf(HLOCAL frame, HDC hdc) {
   return info;
 }
 
+namespace {
+
+// The name a placeholder shows: the source file's, an EPS picture's own
+// file for one the user keeps; none for a document's side file.
+std::string PlaceholderName(const FrameRecord& f) {
+  char name[kFrameStringBytes + 1] = "";
+  if ((f.flags & kFrameEps) && (f.flags & kFrameUserFile) && f.text != kNoRecord) {
+    EpsPictureRecord eps{};
+    if (const ParagraphRecord* p = LockParagraph(f.text)) {
+      std::size_t n = std::min<std::size_t>(p->length, sizeof eps);
+      std::memcpy(&eps, LockTextBlock(const_cast<ParagraphRecord*>(p)), n);
+      UnlockTextBlock(const_cast<ParagraphRecord*>(p));
+      UnlockParagraph(f.text, false);
+    }
+    std::memcpy(name, eps.fileName, sizeof eps.fileName);
+  } else {
+    GetFrameString(f, kSourceFile, name, sizeof name);
+  }
+  if (!name[0] || IsSideFileOf(name, DocumentFile.DocumentName)) return "";
+  return name;
+}
+
+// Lines of at most the width: broken after the last blank that fits, or
+// where the width ends inside a word; each line takes one character at
+// least.
+std::vector<std::string> WrapToWidth(HDC hdc, const std::string& text, int width) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t fits = 1;
+    while (at + fits < text.size() && int(LOWORD(GetTextExtent(hdc, text.data() + at, int(fits + 1)))) <= width) ++fits;
+    std::size_t end = at + fits;
+    if (end < text.size()) {
+      std::size_t blank = text.rfind(' ', end);
+      if (blank != std::string::npos && blank > at && text[end] != ' ') end = blank + 1;
+    }
+    lines.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return lines;
+}
+
+}  // namespace
+
 void DrawPicturePlaceholder(HDC hdc, HLOCAL frame) {
   RECT area;
   GetFrameInteriorRect(hdc, frame, &area, 2);
@@ -293,6 +343,29 @@ void DrawPicturePlaceholder(HDC hdc, HLOCAL frame) {
   MoveTo(hdc, area.left, area.bottom);
   LineTo(hdc, area.right, area.top);
   SelectObject(hdc, old);
+  std::string name = PlaceholderName(F(frame));
+  if (name.empty()) return;
+  if (name.size() > kPlaceholderTextMax) name.resize(kPlaceholderTextMax);
+  HFONT font = CreateFont(-200, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                          DEFAULT_QUALITY, FF_MODERN, "Helv");
+  HGDIOBJ oldFont = SelectObject(hdc, font ? HGDIOBJ(font) : GetStockObject(SYSTEM_FONT));
+  int saved = SaveDC(hdc);
+  IntersectClipRect(hdc, std::min(area.left, area.right), std::min(area.top, area.bottom),
+                    std::max(area.left, area.right), std::max(area.top, area.bottom));
+  SetBkMode(hdc, OPAQUE);
+  SetBkColor(hdc, RGB(0, 0, 0));
+  SetTextColor(hdc, GetSysColor(COLOR_WINDOW));
+  int left = std::min(area.left, area.right), width = std::abs(area.right - area.left);
+  // Lines go down the page, whichever way the mapping counts.
+  int down = area.bottom >= area.top ? 1 : -1;
+  int y = area.top;
+  for (const std::string& line : WrapToWidth(hdc, name, width)) {
+    TextOut(hdc, left, y, line.data(), int(line.size()));
+    y += down * int(HIWORD(GetTextExtent(hdc, line.data(), int(line.size()))));
+  }
+  RestoreDC(hdc, saved);
+  SelectObject(hdc, oldFont);
+  if (font) DeleteObject(font);
 }
 
 int BlitCachedSnapshot(HLOCAL frame, HDC hdc, const RECT& area) {

@@ -10,13 +10,16 @@
 #include "docfile/docfile.h"
 #include "docfile/pictures.h"
 #include "engine/document.h"
+#include "engine/framecreate.h"
 #include "engine/documenttext.h"
 #include "engine/framelists.h"
 #include "engine/framerecords.h"
+#include "engine/paragraphs.h"
 #include "engine/pageframes.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
+#include "engine/undolevels.h"
 #include "platform/module.h"
 #include "platform/profile.h"
 #include "platform/tempfile.h"
@@ -26,6 +29,7 @@
 #include "services/swapstore.h"
 #include "view/framepaint.h"
 #include "view/mapping.h"
+#include "view/picfilter.h"
 #include "view/pichost.h"
 
 PictureHostState PictureHost;
@@ -89,6 +93,10 @@ void SwapResourceHandlers(HINSTANCE library) {
   else def = &DefResourceHandler;
   SetResourceHandler(library, reinterpret_cast<LPCSTR>(3), def);
   SetResourceHandler(library, reinterpret_cast<LPCSTR>(1), def);
+}
+
+void DeleteOwnDataFile(const std::string& name) {
+  if (IsOwnTemporaryFile(name.c_str())) DeleteOwnTemporaryFile(name.c_str());
 }
 
 void ClearSlot(PictureLibrarySlot& slot) { slot = PictureLibrarySlot{}; }
@@ -191,21 +199,91 @@ PictureLibrarySlot* FindLibrarySlot(const char* name) {
   return nullptr;
 }
 
+bool NotePictureFailure(HLOCAL frame) { return NoteFailure(frame); }
+
+namespace {
+
+// The frame takes the library of an 'I' record. A changed library type
+// gets a new, empty data handle: made before the old one goes, so that a
+// failure leaves the frame as it was.
+int TakeLibrary(HLOCAL frame, const ObjectRegistryRecord& r) {
+  FrameRecord& f = F(frame);
+  if (f.libraryType[0] && strcasecmp(f.libraryType, r.type) != 0 && f.pictureData) {
+    // The old data belongs to another library.
+    HGLOBAL fresh = GlobalAlloc(GMEM_MOVEABLE, 0);
+    if (!fresh) return 0;
+    GlobalFree(F(frame).pictureData);
+    F(frame).pictureData = fresh;
+  }
+  if (!SetFrameString(F(frame), kLibraryName, r.library)) return 0;
+  std::snprintf(F(frame).libraryType, sizeof F(frame).libraryType, "%s", r.type);
+  return 1;
+}
+
+bool HasLibrary(const ObjectRegistryRecord* r) { return r && r->library[0]; }
+
+}  // namespace
+
 int ResolvePictureLibrary(HLOCAL frame) {
   if (!PictureRegistry.built) BuildObjectRegistry();
   const ObjectRegistryRecord* r = FindRegistryType(F(frame).sourceType);
-  if (!r || !r->library[0]) {
+  if (HasLibrary(r)) return TakeLibrary(frame, *r);
+  const ObjectRegistryRecord* filter = FindRegistryFilter(F(frame).sourceType);
+  if (!filter) {
     if (NoteFailure(frame)) ShowResMessage(App.FrameWindow, 681, kMbIconExclamation, 1171);
     return 0;
   }
-  FrameRecord& f = F(frame);
-  if (f.libraryType[0] && strcasecmp(f.libraryType, r->type) != 0 && f.pictureData) {
-    // The old data belongs to another library.
-    GlobalFree(f.pictureData);
-    f.pictureData = GlobalAlloc(GMEM_MOVEABLE, 0);
+  // The new file is written first: the frame keeps its old data file,
+  // which may be the picture's only copy, until the new one stands.
+  std::string written;
+  char type[5] = {};
+  if (!ConvertThroughFilter(frame, *filter, &written, type)) return 0;
+  r = FindRegistryType(type);
+  if (!HasLibrary(r)) {
+    DeleteOwnTemporaryFile(written.c_str());
+    if (NoteFailure(frame)) ShowResMessage(App.FrameWindow, 681, kMbIconExclamation, 1171);
+    return 0;
   }
-  std::snprintf(f.libraryType, sizeof f.libraryType, "%s", r->type);
-  return SetFrameString(F(frame), kLibraryName, r->library) ? 1 : 0;
+  std::string old = FrameString(frame, kTempDataFile);
+  if (!SetFrameString(F(frame), kTempDataFile, written.c_str()) || !TakeLibrary(frame, *r)) {
+    SetFrameString(F(frame), kTempDataFile, old.c_str());
+    DeleteOwnTemporaryFile(written.c_str());
+    return 0;
+  }
+  if (!old.empty() && strcasecmp(old.c_str(), written.c_str()) != 0 && IsOwnTemporaryFile(old.c_str()))
+    DeleteOwnTemporaryFile(old.c_str());
+  return 1;
+}
+
+const char* LibraryTypeOfFrame(HLOCAL frame) {
+  if (!PictureRegistry.built) BuildObjectRegistry();
+  const ObjectRegistryRecord* r = FindRegistryLibrary(FrameString(frame, kLibraryName).c_str());
+  return r ? r->type : nullptr;
+}
+
+int IsNativePictureFile(HLOCAL frame) {
+  const char* type = LibraryTypeOfFrame(frame);
+  return type && strcasecmp(F(frame).sourceType, type) == 0 ? 1 : 0;
+}
+
+void ResetPictureFields(HLOCAL frame) {
+  DropPictureSnapshot(frame);
+  FrameRecord& f = F(frame);
+  f.pictureState = 0;
+  f.sourceType[0] = f.libraryType[0] = 0;
+  if (f.strings != kNoRecord) {
+    DeleteOwnDataFile(FrameString(frame, kTempDataFile));
+    FreeParagraph(F(frame).strings);
+  }
+  F(frame).strings = kNoRecord;
+  FrameRecord& g = F(frame);
+  if (g.pictureData) GlobalFree(g.pictureData);
+  g.pictureData = 0;
+  g.scaling = kScaleOriginal;
+  g.scalingUnit = BYTE(FrameDefaults.unit);
+  g.percentage = 100;
+  g.rotation = 0;
+  g.originX = g.originY = 0;
 }
 
 int BindPictureLibrary(HLOCAL frame) {
@@ -481,57 +559,125 @@ void RemoveFailedPictures() {
   }
 }
 
-int InsertPictureFile(HLOCAL frame, const char* source, const char* type, bool embed) {
-  if (PictureWait.beginWait) PictureWait.beginWait();
-  ForgetPictureFailure(frame);
-  if (F(frame).flags & kFramePicture) {
-    ReleasePicture(frame);
-    std::string data = FrameString(frame, kTempDataFile);
-    if (IsOwnTemporaryFile(data.c_str())) DeleteOwnTemporaryFile(data.c_str());
-    SetFrameString(F(frame), kTempDataFile, "");
-  } else {
-    // A text frame that becomes a picture takes its text with it.
-    if (F(frame).text != kNoRecord) DestroyParagraphChain(F(frame).text, true);
-    FrameRecord& f = F(frame);
-    f.text = kNoRecord;
-    f.pictureState = 0;
-    f.sourceType[0] = f.libraryType[0] = 0;
-    if (f.pictureData) GlobalFree(f.pictureData);
-    f.pictureData = 0;
-    f.rotation = 0;
-    f.percentage = 100;
-    for (int kind : {kTempDataFile, kLibraryName, kSnapshotFile, kSourceFile}) SetFrameString(F(frame), kind, "");
-  }
-  DropPictureSnapshot(frame);
+namespace {
+
+// A picture frame's picture as it stood before a new one was tried in it.
+struct KeptPicture {
+  std::string data, library, source;
+  char sourceType[5], libraryType[5];
+  HGLOBAL pictureData;
+  WORD state, scaling;
+  short left, top, right, bottom, originX, originY;
+};
+
+KeptPicture KeepPicture(HLOCAL frame) {
+  const FrameRecord& f = F(frame);
+  KeptPicture k{FrameString(frame, kTempDataFile), FrameString(frame, kLibraryName), FrameString(frame, kSourceFile),
+                {}, {}, f.pictureData, f.pictureState, f.scaling, f.pictureLeft, f.pictureTop, f.pictureRight,
+                f.pictureBottom, f.originX, f.originY};
+  std::memcpy(k.sourceType, f.sourceType, sizeof k.sourceType);
+  std::memcpy(k.libraryType, f.libraryType, sizeof k.libraryType);
+  return k;
+}
+
+void PutPictureBack(HLOCAL frame, const KeptPicture& k) {
+  SetFrameString(F(frame), kTempDataFile, k.data.c_str());
+  SetFrameString(F(frame), kLibraryName, k.library.c_str());
+  SetFrameString(F(frame), kSourceFile, k.source.c_str());
+  FrameRecord& f = F(frame);
+  std::memcpy(f.sourceType, k.sourceType, sizeof f.sourceType);
+  std::memcpy(f.libraryType, k.libraryType, sizeof f.libraryType);
+  f.pictureData = k.pictureData;
+  f.pictureState = k.state;
+  f.scaling = k.scaling;
+  f.pictureLeft = k.left, f.pictureTop = k.top, f.pictureRight = k.right, f.pictureBottom = k.bottom;
+  f.originX = k.originX, f.originY = k.originY;
+}
+
+// The source's data made and activated in the frame, as a picture fitted
+// with its proportions; false after the message.
+bool LoadNewPicture(HLOCAL frame, const char* source, const char* type, bool embed) {
   {
     FrameRecord& f = F(frame);
     std::snprintf(f.sourceType, sizeof f.sourceType, "%s", type);
     // The new picture starts at its own origin, not the old one's crop.
     f.originX = f.originY = 0;
-    f.pictureState |= kPictureOriginFromLibrary;
+    f.pictureState = kPictureOriginFromLibrary;
   }
-  int ok = SetFrameString(F(frame), kSourceFile, source) && SetFrameString(F(frame), kLibraryName, "") &&
-           EnsurePictureData(frame);
-  if (ok) {
-    if (embed) {
-      FrameRecord& f = F(frame);
-      std::snprintf(f.sourceType, sizeof f.sourceType, "%s", f.libraryType);
-      SetFrameString(F(frame), kSourceFile, "");
-    }
+  if (!SetFrameString(F(frame), kSourceFile, source) || !SetFrameString(F(frame), kLibraryName, "") ||
+      !SetFrameString(F(frame), kTempDataFile, "") || !EnsurePictureData(frame))
+    return false;
+  if (embed) {
     FrameRecord& f = F(frame);
-    f.flags = (f.flags | kFramePicture) & ~kFrameText;
-    f.scaling = kScaleFit | kScaleKeepProportions;
-    if (f.textAreas) FreeFlowRects(&f.textAreas);
-    if (F(frame).pictureData) GlobalFree(F(frame).pictureData);
-    F(frame).pictureData = GlobalAlloc(GMEM_MOVEABLE, 0);
-    ok = ActivatePicture(frame, kSourceStream);
+    std::snprintf(f.sourceType, sizeof f.sourceType, "%s", f.libraryType);
+    SetFrameString(F(frame), kSourceFile, "");
   }
-  if (PictureWait.endWait) PictureWait.endWait();
-  if (!ok) {
-    ReleaseFrameContents(frame);
-    FormatTextFrame(frame);
+  FrameRecord& f = F(frame);
+  f.flags = (f.flags | kFramePicture) & ~kFrameText;
+  f.scaling = kScaleFit | kScaleKeepProportions;
+  if (f.textAreas) FreeFlowRects(&f.textAreas);
+  HGLOBAL fresh = GlobalAlloc(GMEM_MOVEABLE, 0);
+  if (!fresh) return false;
+  if (F(frame).pictureData) GlobalFree(F(frame).pictureData);
+  F(frame).pictureData = fresh;
+  return ActivatePicture(frame, kSourceStream) != 0;
+}
+
+// A new picture tried in a frame that holds one: until the new one is
+// active the old picture, its data file and data handle stay; a failure
+// puts every field back.
+int ReplacePictureFile(HLOCAL frame, const char* source, const char* type, bool embed) {
+  ReleasePicture(frame);
+  KeptPicture kept = KeepPicture(frame);
+  HGLOBAL fresh = GlobalAlloc(GMEM_MOVEABLE, 0);
+  if (!fresh) {
+    Report(frame, kPicNoStore);
     return -2;
   }
+  F(frame).pictureData = fresh;
+  if (!LoadNewPicture(frame, source, type, embed)) {
+    ReleasePicture(frame);
+    std::string tried = FrameString(frame, kTempDataFile);
+    if (strcasecmp(tried.c_str(), kept.data.c_str()) != 0) DeleteOwnDataFile(tried);
+    if (F(frame).pictureData) GlobalFree(F(frame).pictureData);
+    PutPictureBack(frame, kept);
+    // The old picture shows again.
+    ForgetPictureFailure(frame);
+    return -2;
+  }
+  if (strcasecmp(kept.data.c_str(), FrameString(frame, kTempDataFile).c_str()) != 0) DeleteOwnDataFile(kept.data);
+  if (kept.pictureData) GlobalFree(kept.pictureData);
+  DropPictureSnapshot(frame);
+  return 1;
+}
+
+}  // namespace
+
+int InsertPictureFile(HLOCAL frame, const char* source, const char* type, bool embed) {
+  if (PictureWait.beginWait) PictureWait.beginWait();
+  ForgetPictureFailure(frame);
+  int result = 1;
+  if (F(frame).flags & kFramePicture) {
+    result = ReplacePictureFile(frame, source, type, embed);
+  } else {
+    // Undo gives the text frame back as it was.
+    HLOCAL copy = CopyFrameForUndo(frame);
+    // A text frame that becomes a picture takes its text with it.
+    if (F(frame).text != kNoRecord) DestroyParagraphChain(F(frame).text, true);
+    F(frame).text = kNoRecord;
+    ResetPictureFields(frame);
+    if (!LoadNewPicture(frame, source, type, embed)) {
+      ReleaseFrameContents(frame);
+      FormatTextFrame(frame);
+      if (copy) FreeFrame(copy);
+      result = -2;
+    } else if (copy) {
+      BeginUndoOperation();
+      RecordFrameReplaced(copy, frame);
+    }
+  }
+  if (PictureWait.endWait) PictureWait.endWait();
+  if (result != 1) return result;
   if (!(F(frame).flags & kFrameSelected) || (F(frame).flags & kFrameGroupMember)) ReleasePicture(frame);
   InvalidateFrameArea(frame);
   return 1;
@@ -645,8 +791,7 @@ int EndPictureEdit(HLOCAL frame, HWND mainWindow, HWND viewWindow, HDC hdc) {
   if (PictureHost.PictureChanged) {
     PictureHost.PictureChanged = false;
     std::string source = FrameString(frame, kSourceFile);
-    const ObjectRegistryRecord* r = FindRegistryLibrary(FrameString(frame, kLibraryName).c_str());
-    bool native = r && strcasecmp(F(frame).sourceType, r->type) == 0 && !source.empty();
+    bool native = IsNativePictureFile(frame) && !source.empty();
     bool keep = false;
     if (native) {
       char text[kMessageBufferBytes];

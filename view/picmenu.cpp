@@ -10,10 +10,12 @@
 #include "engine/document.h"
 #include "engine/documenttext.h"
 #include "engine/framelists.h"
+#include "engine/framerecords.h"
 #include "engine/pageframes.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
+#include "engine/undolevels.h"
 #include "view/commandids.h"
 #include "view/framepaint.h"
 #include "view/mapping.h"
@@ -82,39 +84,73 @@ bool PictureEntryEnabled(WORD id) {
          strcasecmp(LibraryOf(frame).c_str(), r->library) == 0;
 }
 
-int CmdCreatePicture(WORD id) {
-  if (!PictureEntryEnabled(id)) return 0;
-  const ObjectRegistryRecord* r = EntryOf(id);
-  HLOCAL frame = OnlySelectedFrame();
-  if (!(F(frame).flags & kFramePicture)) {
-    // A new, empty picture of the entry's type.
+namespace {
+
+// The selected empty text frame made a new, empty picture of the entry's
+// library, sized to the picture's natural size. false when any step
+// failed: the frame is then the empty text frame it was.
+bool MakeEmptyPicture(HLOCAL frame, const ObjectRegistryRecord& r) {
+  ResetPictureFields(frame);
+  ForgetPictureFailure(frame);
+  HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, 0);
+  bool ok = data && SetFrameString(F(frame), kLibraryName, r.library);
+  if (ok) {
     FrameRecord& f = F(frame);
-    f.pictureState = 0;
-    f.rotation = 0;
-    f.percentage = 100;
-    f.scaling = kScaleOriginal;
-    f.originX = f.originY = 0;
-    for (int kind : {kTempDataFile, kSnapshotFile, kSourceFile}) SetFrameString(F(frame), kind, "");
-    if (!SetFrameString(F(frame), kLibraryName, r->library)) return 0;
+    std::snprintf(f.sourceType, sizeof f.sourceType, "%s", r.type);
+    std::snprintf(f.libraryType, sizeof f.libraryType, "%s", r.type);
+    if (f.text != kNoRecord) DestroyParagraphChain(f.text, true);
+    F(frame).text = kNoRecord;
     FrameRecord& g = F(frame);
-    std::snprintf(g.sourceType, sizeof g.sourceType, "%s", r->type);
-    std::snprintf(g.libraryType, sizeof g.libraryType, "%s", r->type);
-    if (g.text != kNoRecord) DestroyParagraphChain(g.text, true);
-    g.text = kNoRecord;
     if (g.textAreas) FreeFlowRects(&g.textAreas);
     g.flags = (g.flags | kFramePicture) & ~kFrameText;
-    if (g.pictureData) GlobalFree(g.pictureData);
-    g.pictureData = GlobalAlloc(GMEM_MOVEABLE, 0);
-    ForgetPictureFailure(frame);
+    g.pictureData = data;
+    data = 0;
     RECT extent{};
-    if (SizePicture(frame, GetViewDC(), &extent)) {
+    ok = SizePicture(frame, GetViewDC(), &extent) != 0;
+    if (ok) {
       FrameRecord& h = F(frame);
       h.pictureLeft = short(extent.left), h.pictureTop = short(extent.top);
       h.pictureRight = short(extent.right), h.pictureBottom = short(extent.bottom);
     }
-    MarkDocumentModified();
-    InvalidateFrameArea(frame);
   }
-  SetDisplayMode(kViewModePictureEdit);
-  return (Shown.ViewMode & kViewModePictureEdit) ? 1 : 0;
+  if (data) GlobalFree(data);
+  if (ok) return true;
+  ReleasePicture(frame);
+  ForgetPictureFailure(frame);
+  ReleaseFrameContents(frame);
+  FormatTextFrame(frame);
+  return false;
+}
+
+}  // namespace
+
+int CmdCreatePicture(WORD id) {
+  if (!PictureEntryEnabled(id)) return 0;
+  const ObjectRegistryRecord* r = EntryOf(id);
+  HLOCAL frame = OnlySelectedFrame();
+  if (F(frame).flags & kFramePicture) {
+    SetDisplayMode(kViewModePictureEdit);
+    return (Shown.ViewMode & kViewModePictureEdit) ? 1 : 0;
+  }
+  // Undo gives the empty text frame back.
+  HLOCAL copy = CopyFrameForUndo(frame);
+  bool made = MakeEmptyPicture(frame, *r);
+  InvalidateFrameArea(frame);
+  if (made) SetDisplayMode(kViewModePictureEdit);
+  if (!made || !(Shown.ViewMode & kViewModePictureEdit)) {
+    // A picture that cannot be edited is no new picture: the text frame
+    // comes back.
+    if (made) {
+      ReleasePicture(frame);
+      ReleaseFrameContents(frame);
+      FormatTextFrame(frame);
+      InvalidateFrameArea(frame);
+    }
+    if (copy) FreeFrame(copy);
+    return 0;
+  }
+  BeginUndoOperation();
+  RecordFrameReplaced(copy, frame);
+  MarkDocumentModified();
+  return 1;
 }

@@ -201,6 +201,10 @@ int ReadRegistryCache() {
   if (count) std::memcpy(records.data(), bytes.data() + 2, count * sizeof(ObjectRegistryRecord));
   for (const ObjectRegistryRecord& r : records)
     if (!RecordSound(r)) return 0;
+  // Each menu id once: a second record of an id would be a second entry.
+  for (std::size_t i = 0; i < records.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (records[i].commandId && records[i].commandId == records[j].commandId) return 0;
   PictureRegistry.records = std::move(records);
   RegisterCachedFormats();
   return 1;
@@ -277,5 +281,12 @@ const ObjectRegistryRecord* FindRegistryLibrary(const char* library) {
   if (!library[0]) return nullptr;
   for (const ObjectRegistryRecord& r : PictureRegistry.records)
     if (r.kind == 'I' && SameName(r.library, library)) return &r;
+  return nullptr;
+}
+
+const ObjectRegistryRecord* FindRegistryFilter(const char* type) {
+  if (!type[0]) return nullptr;
+  for (const ObjectRegistryRecord& r : PictureRegistry.records)
+    if (r.kind == 'F' && r.library[0] && SameName(r.type, type)) return &r;
   return nullptr;
 }

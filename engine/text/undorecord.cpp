@@ -448,6 +448,12 @@ void RecordFramePosition(HLOCAL frame) {
   RecordUndo(kUndoFrameMoved, frame, WORD(f->left), WORD(f->top), WORD(f->right), WORD(f->bottom));
 }
 
+void RecordFrameReplaced(HLOCAL copy, HLOCAL frame) {
+  // Kept, or freed by the store when it cannot be; with undo off nothing
+  // takes it.
+  if (copy && !StoreUndoRecord(17, copy, 0, frame, 0, 0) && Depth() == 0) FreeFrame(copy);
+}
+
 BOOL StoreUndoRecord(WORD kind, RecordHandle object, WORD value1, RecordHandle object2, WORD value2,
                      WORD count) {
   if (Depth() == 0) return FALSE;

@@ -10,6 +10,16 @@
 
 namespace {
 
+// What the script registers for pictures: the graphics import filters in
+// the program's section, the picture libraries in their own (each entry
+// written at the top of its section).
+const std::string kImportFilters =
+    "vlmfilter04=GIF Picture,B,.GIF,vl_gif.flt\r\nvlmfilter03=Windows Bitmap,B,.BMP,vl_bmp.flt\r\n"
+    "vlmfilter02=JPEG Picture,B,.JPG,vl_jpeg.flt\r\nvlmfilter01=PNG Picture,B,.PNG,vl_png.flt\r\n";
+const std::string kPictureTypes =
+    "\r\n[VLMVISD]\r\ndrawing=VLMDRAW.DLL,.DRW\r\nmetafile=VLMWMF.DLL,.WMF,CF_METAFILEPICT\r\n"
+    "bitmap=VLMPAINT.DLL,.HVP,CF_BITMAP\r\n";
+
 using namespace installer_test;
 
 std::vector<std::string> Members(const fs::path& archive) {
@@ -130,8 +140,8 @@ TEST_F(InstallationDisks, SetupInstallsOverAnEarlierInstallation) {
   fs::path root = dir / "root";
   ExpectInstalled(root / "velmora", root / "mydocs");
   EXPECT_EQ(Slurp(root / "WINDOWS" / "WIN.INI"),
-            "[windows]\r\nload=\r\n\r\n[Velmora]\r\ndictionary=c:\\velmora\\dict\r\nstypath=c:\\mystyles\r\n"
-            "docpath=c:\\mydocs\r\nviewlevel=120\r\n\r\n[intl]\r\nsDecimal=,\r\n");
+            "[windows]\r\nload=\r\n\r\n[Velmora]\r\n" + kImportFilters + "dictionary=c:\\velmora\\dict\r\nstypath=c:\\mystyles\r\n"
+            "docpath=c:\\mydocs\r\nviewlevel=120\r\n\r\n[intl]\r\nsDecimal=,\r\n" + kPictureTypes);
   EXPECT_EQ(Slurp(root / "WINDOWS" / "WIN.OLD"), winIni);
   EXPECT_EQ(Slurp(root / "AUTOEXEC.BAT"),
             "@ECHO OFF\r\nPATH c:\\velmora;C:\\DOS;C:\\WINDOWS\r\nset sntwtrb=c:\\velmora\\\r\nSET TEMP=C:\\TEMP\r\n");
@@ -164,8 +174,8 @@ TEST_F(InstallationDisks, SetupPreparesAFreshRoot) {
   fs::path root = dir / "root";
   ExpectInstalled(root / "Velmora", root / "Velmora" / "docs");
   EXPECT_EQ(Slurp(root / "WINDOWS" / "WIN.INI"),
-            "\r\n[Velmora]\r\ndictionary=c:\\velmora\\dict\r\nstypath=c:\\velmora\\styles\r\n"
-            "docpath=c:\\velmora\\docs\r\n");
+            "\r\n[Velmora]\r\n" + kImportFilters + "dictionary=c:\\velmora\\dict\r\nstypath=c:\\velmora\\styles\r\n"
+            "docpath=c:\\velmora\\docs\r\n" + kPictureTypes);
   EXPECT_EQ(Slurp(root / "AUTOEXEC.BAT"), "set path=c:\\Velmora\r\nset sntwtrb=c:\\Velmora\\\r\n\r\n");
   EXPECT_EQ(Slurp(root / "AUTOEXEC.OLD"), "");
   // What the installer wrote takes effect at the system's next start: the

@@ -110,6 +110,22 @@ TEST_F(PictureHostTest, TheCacheWinsUntilItIsDamagedOrNotTheUsersOwn) {
   EXPECT_NE(Type(".WMF"), nullptr);
 }
 
+TEST_F(PictureHostTest, ACacheNamingOneMenuIdTwiceIsBuiltAgain) {
+  Rebuild("[VLMVISD]\nx=VLMPAINT.DLL,.BMP\ny=VLMWMF.DLL,.WMF\n[Velmora]\nraz1=&Bitmap,VLMPAINT.DLL\nraz2=&Metafile,VLMWMF.DLL\n");
+  fs::path cache = program / kRegistryCacheName;
+  std::vector<BYTE> bytes = ReadBytes(cache.string());
+  ASSERT_EQ(bytes.size(), 2u + 2 * 71u);
+  // The second record takes the first one's id: two menu entries of one
+  // command would be inserted.
+  bytes[2 + 71 + 1] = bytes[2 + 1], bytes[2 + 71 + 2] = bytes[2 + 2];
+  WriteBytes(cache, bytes);
+  ::chmod(cache.c_str(), 0644);
+  ASSERT_EQ(BuildObjectRegistry(), 1);
+  ASSERT_NE(Type(".WMF"), nullptr);
+  EXPECT_EQ(Type(".BMP")->commandId, kCmdPictureType1);
+  EXPECT_EQ(Type(".WMF")->commandId, kCmdPictureType2) << "built again from WIN.INI";
+}
+
 TEST_F(PictureHostTest, StreamCallbacksWorkOnlyOnTheFileTheyOpened) {
   const RazIoProcTable& io = PictureStreamProcs;
   char buffer[16] = {};
@@ -335,7 +351,7 @@ namespace {
 
 using namespace picframes;
 
-TEST_F(PictureHostTest, APictureFilePutIntoATextFrameShowsAndAFailedOneLeavesItEmpty) {
+TEST_F(PictureHostTest, APictureFilePutIntoATextFrameShowsAndAFailedOneLeavesThePictureItHad) {
   HLOCAL frame = PlaceFrame(1, 1800, 3000, 4600, 5400, kFrameText);
   Rec<FrameRecord>(frame)->backgroundColor = RGB(255, 255, 255);
   Rec<FrameRecord>(frame)->text = MakeParagraph("Some text");
@@ -356,14 +372,30 @@ TEST_F(PictureHostTest, APictureFilePutIntoATextFrameShowsAndAFailedOneLeavesItE
   Compared c = Compare(shown, direct, frame);
   EXPECT_EQ(c.differing, 0);
   EXPECT_GT(c.ink, 200);
-  // A file the library cannot take: told once, an empty text frame again.
+  // A file the library cannot take: told once, the picture the frame had
+  // stays as it was.
+  char data[kFrameStringBytes];
+  GetFrameString(f, kTempDataFile, data, sizeof data);
+  HGLOBAL handle = f.pictureData;
   WriteBytes(dir / "root" / "PICS" / "BAD.BMP", {'H', 'V', 0xFF, 0xFF, 0xFF, 0xFF});
   DefaultBox.MessageCount = 0;
   EXPECT_EQ(InsertPictureFile(frame, "C:\\PICS\\BAD.BMP", ".BMP", false), -2);
   EXPECT_EQ(DefaultBox.MessageCount, 1);
-  EXPECT_EQ(Rec<FrameRecord>(frame)->flags & (kFramePicture | kFrameText), kFrameText);
-  EXPECT_EQ(Rec<FrameRecord>(frame)->pictureData, 0);
+  EXPECT_EQ(Rec<FrameRecord>(frame)->flags & (kFramePicture | kFrameText), kFramePicture);
+  EXPECT_EQ(Rec<FrameRecord>(frame)->pictureData, handle);
+  char after[kFrameStringBytes];
+  GetFrameString(*Rec<FrameRecord>(frame), kTempDataFile, after, sizeof after);
+  EXPECT_STREQ(after, data);
+  ScreenImage again(kClientWidth, kClientHeight);
+  Paint(again);
+  EXPECT_EQ(Compare(again, direct, frame).differing, 0);
+  ReleasePicture(frame);
   for (const PictureLibrarySlot& slot : PictureHost.libraries) EXPECT_EQ(slot.module, 0);
+  // Into a text frame, a failure leaves it an empty text frame.
+  HLOCAL text = PlaceFrame(1, 5000, 3000, 7000, 5400, kFrameText);
+  EXPECT_EQ(InsertPictureFile(text, "C:\\PICS\\BAD.BMP", ".BMP", false), -2);
+  EXPECT_EQ(Rec<FrameRecord>(text)->flags & (kFramePicture | kFrameText), kFrameText);
+  EXPECT_EQ(Rec<FrameRecord>(text)->pictureData, 0);
 }
 
 }  // namespace

@@ -129,3 +129,8 @@ HLOCAL FrameOfStream(const RecordHandle* stream, WORD* list);
 void RecordFrameAdded(HLOCAL frame, WORD list);
 void RecordFrameRemoved(HLOCAL frame, HLOCAL before, WORD list);
 void RecordFramePosition(HLOCAL frame);
+// A frame whose contents are about to be replaced in its place (kind
+// 17): copy is what CopyFrameForUndo made of it before the change (null:
+// nothing is recorded). The level owns the copy from then on, and frees
+// it when it cannot be kept; undo puts it back in the frame's place.
+void RecordFrameReplaced(HLOCAL copy, HLOCAL frame);

@@ -5,6 +5,8 @@
 // scroll origin give them.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/document.h"
 #include "picture/piclib.h"
 #include "platform/gdi.h"
@@ -64,7 +66,11 @@ int DrawFrame(HDC hdc, HLOCAL frame, const RECT& paint, bool* needsHandles);
 // 1 when drawn or skipped, 0 when the picture could not be drawn.
 int DrawFramePicture(HLOCAL frame, HDC hdc);
 int BlitCachedSnapshot(HLOCAL frame, HDC hdc, const RECT& area);
-// A picture that cannot be shown: the background and both diagonals.
+// A picture that is not shown: the background, both diagonals and the
+// source file's name (not a side file's) in 10-point "Helv", window
+// colour on black, wrapped to the area's width, at most
+// kPlaceholderTextMax characters.
+constexpr std::size_t kPlaceholderTextMax = 127;
 void DrawPicturePlaceholder(HDC hdc, HLOCAL frame);
 void FillColorOrShade(HDC hdc, COLORREF color, const RECT& rect);
 

@@ -59,6 +59,8 @@ void FreeObjectRegistry();
 // library; null when none.
 const ObjectRegistryRecord* FindRegistryType(const char* type);
 const ObjectRegistryRecord* FindRegistryLibrary(const char* library);
+// The first 'F' record of a type, null when none.
+const ObjectRegistryRecord* FindRegistryFilter(const char* type);
 
 // ---- Library table and protocol -----------------------------------------
 struct PictureLibrarySlot {
@@ -158,9 +160,22 @@ struct PictureMessage {
 PictureMessage PictureResultMessage(WORD code);
 
 // The frame's library from its source type, when it names none yet: the
-// first 'I' record of that type. 0 after message 681 when no library
-// takes it.
+// first 'I' record of that type, else the source converted through the
+// first 'F' record's filter into a new data file (the old one replaced
+// only once the new one stands) and the library of the type written. 0
+// after the message (681 when nothing takes the type), the frame as it was.
 int ResolvePictureLibrary(HLOCAL frame);
+// The type of the first 'I' record of the frame's library, null for none.
+const char* LibraryTypeOfFrame(HLOCAL frame);
+// 1 when the source type is that type: the source can take edited data.
+int IsNativePictureFile(HLOCAL frame);
+// Picture state and both types cleared, the string block, data and
+// snapshot gone (a temporary data file of this instance deleted),
+// original size in the frame defaults' unit, 100 %, no rotation, origin 0.
+void ResetPictureFields(HLOCAL frame);
+// A picture's failure to be told: true the first time for the frame,
+// which from then on shows empty until its picture changes.
+bool NotePictureFailure(HLOCAL frame);
 int EnsurePictureData(HLOCAL frame);
 int ActivatePicture(HLOCAL frame, WORD mode);
 int ReleasePicture(HLOCAL frame);
@@ -171,8 +186,10 @@ void ScalePicture(HLOCAL frame, HDC hdc);
 int HasPictureCapability(HLOCAL frame, int query);
 // A picture file put into the frame (Import Graphics): its data made
 // from the source, the frame a picture fitted with its proportions. embed:
-// the frame keeps no link to the source. 1, or -2 after a failure, when
-// the frame is an empty text frame again.
+// the frame keeps no link to the source. 1, or -2 after a failure: a text
+// frame is an empty text frame again, a picture frame keeps its picture
+// (data file, handle and fields) as it was. A text frame made a picture
+// records undo that gives it back.
 int InsertPictureFile(HLOCAL frame, const char* source, const char* type, bool embed);
 // Whether the frame's picture failed and is shown empty.
 bool PictureFailed(HLOCAL frame);
