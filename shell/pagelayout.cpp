@@ -477,7 +477,7 @@ int ValidateLayoutButton(FieldValidator* r, WORD trigger) {
   int n = std::max<int>(d->columnCount, 1), g = LayoutGutter(d);
   if (trigger >= kPaperSizeButton && trigger < kCustomSizeButton) {
     BYTE current = EditedLayout()->pageSize & kLayoutSizeMask;
-    int currentWidth = current >= 1 && current < kCustomSize ? StandardPaperSize(current).width : std::min(d->width, d->height);
+    int currentWidth = current >= 1 && current < kCustomSize ? StandardPaperSize(current).width : int(d->width);
     int width = StandardPaperSize(CodeOfSizeButton(trigger)).width;
     return width < currentWidth && NoRoom(Width(g, n, width, d->leftMargin, d->rightMargin), n) ? kFieldInvalid : kFieldValid;
   }
@@ -578,8 +578,20 @@ void SwitchLayoutPage(HWND dialog, WORD id) {
                                                 : EditedLayout()->rightDescription;
   S().Page = page;
   if (old != page) ShowControlGroup(dialog, GroupOfPage(page), kGroupShow);
-  if (marginsChoice)
-    ShowControlGroup(dialog, kSecondPageCheck, id == kModifyMargins ? kGroupSingle : kGroupShow | kGroupSingle);
+  if (marginsChoice) {
+    bool second = id != kModifyMargins;
+    ShowControlGroup(dialog, kSecondPageCheck, second ? kGroupShow | kGroupSingle : kGroupSingle);
+    // Hiding leaves the pixels: the dialog paints its background there.
+    if (HWND check = GetDlgItem(dialog, kSecondPageCheck); check && !second) {
+      RECT r;
+      GetWindowRect(check, &r);
+      POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+      ScreenToClient(dialog, &corners[0]);
+      ScreenToClient(dialog, &corners[1]);
+      RECT area{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+      InvalidateRect(dialog, &area, TRUE);
+    }
+  }
   FillShownPage(dialog);
   InvalidateRect(GetDlgItem(dialog, kPageLayoutExample), nullptr, TRUE);
 }
