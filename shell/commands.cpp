@@ -37,6 +37,7 @@
 #include "shell/options.h"
 #include "shell/draftopts.h"
 #include "shell/iconbar.h"
+#include "shell/pagelayout.h"
 #include "shell/panecmds.h"
 #include "shell/stylecmds.h"
 #include "shell/styledlg.h"
@@ -199,7 +200,7 @@ constexpr std::array kCommands = {
     DH(kCmdChangeTemplate, 1032),
     H(kCmdSwitchTemplate),
     H(kCmdPrepareTemplateChange),
-    DH(kCmdPageLayout, 1034),
+    DH(kCmdPageLayout, 1034, &CmdPageLayout, &MODLAYOUTPROC),
     H(kCmdInsertTabRuler, &CmdTabRulerCommand),
     H(kCmdRemoveTabRuler, &CmdTabRulerCommand),
     H(kCmdResetTabRuler, &CmdTabRulerCommand),
@@ -278,7 +279,6 @@ constexpr std::array kCommandsToCome = {
     kCmdChangeTemplate,
     kCmdSwitchTemplate,
     kCmdPrepareTemplateChange,
-    kCmdPageLayout,
     kCmdFrameLayout,
     kCmdGraphicsScaling,
     kCmdFindReplace,

@@ -320,9 +320,11 @@ void ApplyRulerBoundsToFields(HWND dialog, PageDescription* d) {
   bool uniform = true;
   for (WORD i = 2; i < d->columnCount; ++i) uniform = uniform && cols[i].left - cols[i - 1].right == gap;
   EnableWindow(gutter, uniform);
+  // Only Frame Layout gives the gutter a unit button of its own; in Page
+  // Layout 25591 is the colour bar and the margins' button serves.
+  WORD gutterUnit = DialogContextId() == kCmdFrameLayout ? kGutterUnitButton : kMarginUnitButton;
   if (uniform && gap >= 0)
-    SetMeasureField(dialog, 0, kGutterUnitButton, kGutterField, FieldUnit(dialog, kGutterUnitButton, d->marginUnit),
-                    WORD(gap));
+    SetMeasureField(dialog, 0, gutterUnit, kGutterField, FieldUnit(dialog, gutterUnit, d->marginUnit), WORD(gap));
   else
     SetWindowText(gutter, "");
 }

@@ -134,18 +134,6 @@ bool FrameChainChanged(HLOCAL frame) {
   return changed;
 }
 
-// The first page of the run of pages that use the layout and end at page.
-WORD LayoutRunStart(HLOCAL layout, WORD page) {
-  if (!Document.LayoutList || !Rec<PageLayout>(Document.LayoutList)->next || page <= 1 || !Pagination.PageTableCount) return 1;
-  WORD p = page;
-  // The entry of page n - 1's end names the layout of page n.
-  while (p > 2) {
-    const PageRecord* e = PageEntry(WORD(p - 3));
-    if (!e || e->layout != layout) return p;
-    --p;
-  }
-  return layout == Document.LayoutList || layout == Document.StartingLayout ? 1 : 2;
-}
 
 bool IsLayoutFrame(const FrameRecord* f) { return f->flags & (kFrameRepeating | kFrameHeader | kFrameFooter); }
 
@@ -282,6 +270,18 @@ void RefreshFrameAfterFrameChange(HLOCAL frame, bool withOldRect, bool force) {
 }
 
 }  // namespace
+
+WORD LayoutRunStart(HLOCAL layout, WORD page) {
+  if (!Document.LayoutList || !Rec<PageLayout>(Document.LayoutList)->next || page <= 1 || !Pagination.PageTableCount) return 1;
+  WORD p = page;
+  // The entry of page n - 1's end names the layout of page n.
+  while (p > 2) {
+    const PageRecord* e = PageEntry(WORD(p - 3));
+    if (!e || e->layout != layout) return p;
+    --p;
+  }
+  return layout == Document.LayoutList || layout == Document.StartingLayout ? 1 : 2;
+}
 
 bool KeepLinesOfChangedRect(HLOCAL oldRect, HLOCAL newRect) {
   Tfp* o = CheckedTfp(oldRect);

@@ -8,6 +8,7 @@
 
 #include "engine/ddelinks.h"
 #include "engine/errors.h"
+#include "engine/framerecords.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
@@ -84,8 +85,8 @@ void FreeFrameList(HLOCAL frame) {
   while (frame) frame = FreeFrame(frame);
 }
 
-// A header or footer frame of the default layout: its description spans
-// the page from the top down to the frame's bottom.
+}  // namespace
+
 HLOCAL NewLayoutFrame(DWORD flags, short top, short bottom) {
   HLOCAL h = NewRecord<FrameRecord>(87);
   if (!h) return 0;
@@ -110,6 +111,8 @@ HLOCAL NewLayoutFrame(DWORD flags, short top, short bottom) {
   f.description = d;
   return h;
 }
+
+namespace {
 
 void TimeText(time_t when, char* out, int size) {
   std::tm tm{};

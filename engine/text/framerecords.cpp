@@ -192,8 +192,9 @@ void FitFrameToPage(WORD pageWidth, WORD pageHeight, HLOCAL frame) {
   }
 }
 
-void FitFramesToPage(WORD pageWidth, WORD pageHeight, HLOCAL layout) {
-  for (HLOCAL h = Document.PageFrames; h; h = F(h).next) FitFrameToPage(pageWidth, pageHeight, h);
+void FitFramesToPage(WORD pageWidth, WORD pageHeight, HLOCAL layout, WORD firstPage, WORD lastPage) {
+  for (HLOCAL h = Document.PageFrames; h; h = F(h).next)
+    if (F(h).page >= firstPage && F(h).page <= lastPage) FitFrameToPage(pageWidth, pageHeight, h);
   for (HLOCAL h = layout ? Rec<PageLayout>(layout)->frames : 0; h; h = F(h).next)
     if (!(F(h).flags & (0x0800 | 0x1000))) FitFrameToPage(pageWidth, pageHeight, h);
 }

@@ -13,6 +13,10 @@ set(vlm_glyphs
   # The page arrows: previous (!) and next (").
   "33 6 04 0C 1C 3C 7C 3C 1C 0C 04"
   "34 6 80 C0 E0 F0 F8 F0 E0 C0 80"
+  # Page Layout's orientation pictures: a portrait page ()) and a landscape
+  # one (*), each with its corner folded.
+  "41 6 F0 98 8C 84 84 84 84 84 FC"
+  "42 8 FC 86 83 81 81 FF"
   # The dialog rulers' scroll arrows: left (+) and right (,).
   "43 6 04 0C 1C 3C 7C 3C 1C 0C 04"
   "44 6 80 C0 E0 F0 F8 F0 E0 C0 80"

@@ -311,6 +311,36 @@ TEST_F(DialogRulerTest, AMovedLeftBoundKeepsItsTabsOnThePageAndBecomesTheMargin)
   EXPECT_EQ(g_script.next, g_script.steps.size());
 }
 
+// In Page Layout the gutter has no unit button of its own (25591 is the
+// Lines page's colour bar there): a moved bound writes the gutter in the
+// margins' unit and leaves 25591 alone.
+TEST_F(DialogRulerTest, InPageLayoutTheGutterTakesTheMarginsUnitAndLeavesTheColourBarAlone) {
+  char centimetres[32] = "";
+  LoadUnitName(centimetres, kUnitCentimeters);
+  LONG result = Run({
+      [&](HWND d) {
+        SetDlgItemText(d, kMarginUnitButton, centimetres);
+        SetDlgItemText(d, kGutterUnitButton, "");
+        PressAt(RulerPoint(d, 4320));
+      },
+      [&](HWND d) {
+        POINT p = RulerPoint(d, 4320);
+        InputMouseMove(p.x + 16, p.y);
+        InputMouseButton(0, FALSE);
+      },
+      [&](HWND d) {
+        EXPECT_EQ(Columns()[0].right, 4560);
+        char gap[32];
+        FormatMeasure(480, gap, kUnitCentimeters);
+        EXPECT_EQ(Text(d, kGutterField), gap);
+        EXPECT_EQ(Text(d, kGutterUnitButton), "");
+        Tap(VK_ESCAPE);
+      },
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(g_script.next, g_script.steps.size());
+}
+
 TEST_F(DialogRulerTest, KeysAndLettersEditTabsAtTheCursor) {
   SetStops(1, {{kTabTypeLeft, 720}, {kTabTypeDecimal, 1440}});
   std::vector<Stop> full;

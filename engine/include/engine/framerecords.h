@@ -15,6 +15,10 @@ constexpr DWORD kFramePictureObject = 0x20000000;
 constexpr DWORD kFrameEpsPicture = 0x40000000;
 constexpr DWORD kFrameReserved28 = 0x10000000;
 
+// A header or footer frame as a new document's default layout has it: its
+// description spans the page (12240 wide) from top down to the frame's
+// bottom. 0 when memory ran out.
+HLOCAL NewLayoutFrame(DWORD flags, short top, short bottom);
 // The description with its columns and their tabs; 0 when memory ran out
 // (nothing of the copy is left).
 HLOCAL CopyPageDescription(HLOCAL source);
@@ -44,9 +48,11 @@ void ReleaseFrameContents(HLOCAL frame);
 // on a page of at most 720), a top beyond its height likewise; columns,
 // top margin and bottom (the description's height) move with it.
 void FitFrameToPage(WORD pageWidth, WORD pageHeight, HLOCAL frame);
-// Every page frame, and the layout's frames that are not headers or
-// footers.
-void FitFramesToPage(WORD pageWidth, WORD pageHeight, HLOCAL layout);
+// The page frames on pages firstPage..lastPage (none when lastPage is
+// before firstPage), and the layout's frames that are not headers or
+// footers: a page size changed for some pages leaves the frames of the
+// others where they stand.
+void FitFramesToPage(WORD pageWidth, WORD pageHeight, HLOCAL layout, WORD firstPage = 1, WORD lastPage = 0xFFFF);
 
 // The frame's rectangle becomes the outline (left, top, right, bottom in
 // page twips, y down) for a drag with that hit code (9 a move, 1..8 the
