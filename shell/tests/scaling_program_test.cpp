@@ -148,21 +148,31 @@ class ScalingProgram : public ProgramFrames {
     ReleaseDC(view, dc);
     return out;
   }
+  // Copied out of the DC in one blit (the screen has 32 bits a pixel).
   static std::vector<COLORREF> Pixels(HDC dc, const RECT& r) {
+    int w = r.right - r.left, h = r.bottom - r.top;
+    HDC copy = CreateCompatibleDC(dc);
+    HBITMAP bits = CreateCompatibleBitmap(dc, w, h);
+    HGDIOBJ old = SelectObject(copy, bits);
     SaveDC(dc);
     SetMapMode(dc, MM_TEXT);
     SetViewportOrg(dc, 0, 0);
     SetWindowOrg(dc, 0, 0);
-    std::vector<COLORREF> out;
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) out.push_back(GetPixel(dc, x, y) & 0xFFFFFF);
+    BitBlt(copy, 0, 0, w, h, dc, r.left, r.top, SRCCOPY);
     RestoreDC(dc, -1);
+    std::vector<DWORD> raw(std::size_t(w) * h);
+    GetBitmapBits(bits, LONG(raw.size() * 4), raw.data());
+    SelectObject(copy, old);
+    DeleteObject(bits);
+    DeleteDC(copy);
+    std::vector<COLORREF> out;
+    for (DWORD p : raw) out.push_back(p & 0xFFFFFF);
     return out;
   }
   // The same area with the picture painted straight by its library at the
   // given percentage of the extent the library reports, turned as asked.
   std::vector<COLORREF> DirectArea(HLOCAL frame, const std::vector<BYTE>& bytes, long percent, WORD rotation,
-                                   const RECT& device) {
+                                   WORD flags, const RECT& device) {
     HDC viewDC = GetViewDC();
     HDC mem = CreateMatchingDC(viewDC);
     DWORD viewportOrigin = GetViewportOrg(viewDC);
@@ -199,7 +209,7 @@ class ScalingProgram : public ProgramFrames {
     info.pictureBottom = std::int16_t(area.top + natural.bottom * percent / 100);
     info.rotation = rotation;
     info.originX = f.originX, info.originY = f.originY;
-    info.scaling = kScalePercent | kScaleKeepProportions;
+    info.scaling = kScalePercent | kScaleKeepProportions | flags;
     info.background = f.backgroundColor;
     int saved = SaveDC(mem);
     IntersectClipRect(mem, area.left, area.top, area.right, area.bottom);
@@ -249,6 +259,7 @@ TEST_F(ScalingProgram, ThePictureShowsAtTheScaleAndTurnChosenByKeysAndMouseAndIs
     std::vector<std::function<void(HWND)>> steps;
     long percent;
     WORD rotation;
+    WORD flags;
   };
   std::vector<Case> cases;
   // Keys: Alt+P picks Percentage, Tab reaches its field, Enter is OK.
@@ -260,7 +271,7 @@ TEST_F(ScalingProgram, ThePictureShowsAtTheScaleAndTurnChosenByKeysAndMouseAndIs
                       Tap(VK_TAB);
                     },
                     [](HWND) { Tap(VK_RETURN); }},
-                   50, 0});
+                   50, 0, 0});
   // The mouse: the Percentage button and OK clicked.
   cases.push_back({"200 % by the mouse",
                    {[](HWND d) { ClickOn(d, kIdScaleFit); },
@@ -270,7 +281,7 @@ TEST_F(ScalingProgram, ThePictureShowsAtTheScaleAndTurnChosenByKeysAndMouseAndIs
                       Keys("200");
                     },
                     [](HWND d) { ClickOn(d, IDOK); }},
-                   200, 0});
+                   200, 0, 0});
   // Alt+R reaches the rotation's field; its up arrow clicked once.
   cases.push_back({"turned by 90 degrees",
                    {[](HWND) {
@@ -282,7 +293,15 @@ TEST_F(ScalingProgram, ThePictureShowsAtTheScaleAndTurnChosenByKeysAndMouseAndIs
                       EXPECT_EQ(Text(d, kIdRotateField), "90");
                       ClickOn(d, IDOK);
                     }},
-                   200, 90});
+                   200, 90, 0});
+  // Invert Image by its letter.
+  cases.push_back({"inverted",
+                   {[](HWND) { AltKey('I'); },
+                    [](HWND d) {
+                      EXPECT_TRUE(Checked(d, kIdScaleInvert));
+                      ClickOn(d, IDOK);
+                    }},
+                   200, 90, kScaleInvert});
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     // The frame picked on the page, as a person picks it.
@@ -293,18 +312,18 @@ TEST_F(ScalingProgram, ThePictureShowsAtTheScaleAndTurnChosenByKeysAndMouseAndIs
     EXPECT_TRUE(dialogSteps.empty());
     dialogSteps.clear();
     const FrameRecord& f = *Rec<FrameRecord>(frame);
-    EXPECT_EQ(f.scaling & 0x0F, kScalePercent);
+    EXPECT_EQ(f.scaling, kScalePercent | kScaleKeepProportions | c.flags);
     EXPECT_EQ(f.percentage, c.percent);
     EXPECT_EQ(f.rotation, c.rotation);
     RECT device{};
     std::vector<COLORREF> shown = ShownArea(frame, &device);
-    std::vector<COLORREF> direct = DirectArea(frame, checks, c.percent, c.rotation, device);
+    std::vector<COLORREF> direct = DirectArea(frame, checks, c.percent, c.rotation, c.flags, device);
     ASSERT_EQ(shown.size(), direct.size());
     ASSERT_GT(shown.size(), 1000u);
     int differing = 0, ink = 0;
     for (std::size_t i = 0; i < shown.size(); ++i) {
       differing += shown[i] != direct[i];
-      ink += direct[i] != 0xFFFFFF;
+      ink += direct[i] != 0xFFFFFF && direct[i] != 0;
     }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(ink, 100) << "the picture is there";

@@ -80,15 +80,15 @@ class TemplateProgram : public Program {
   struct Answer {
     LONG result = 0;
     bool stayed = false;
-    std::string directory;
+    std::string name;  // what the name field held first
   };
   Answer SaveAsTemplate(const std::string& name, bool contents) {
     Answer a;
     std::size_t boxesBefore = boxes.size();
     dialogSteps.push_back([&, name, contents](HWND d) {
-      char shown[128] = "";
-      GetDlgItemText(d, kIdTemplateDirectory, shown, sizeof shown);
-      a.directory = shown;
+      char shown[32] = "";
+      GetDlgItemText(d, kIdTemplateName, shown, sizeof shown);
+      a.name = shown;
       SetDlgItemText(d, kIdTemplateName, name.c_str());
       CheckDlgButton(d, kIdTemplateContents, contents ? 1 : 0);
       SetFocus(GetDlgItem(d, kIdTemplateName));
@@ -134,13 +134,18 @@ TEST_F(TemplateProgram, TheNameIsAShortDosNameGivenTheTemplatesExtension) {
       {".STY", nullptr, "Filename contains invalid characters."},
       {"NINECHARS", nullptr, "Filename is too long."},
   };
+  // full.vlm names no template: the field starts empty, then with the
+  // template last written, which the document uses from then on.
+  std::string current;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     boxes.clear();
     std::vector<std::string> before;
     for (const auto& e : fs::directory_iterator(styles)) before.push_back(e.path().filename().string());
     Answer a = SaveAsTemplate(c.typed, false);
+    EXPECT_EQ(a.name, current);
     if (c.written) {
+      current = c.written;
       EXPECT_EQ(a.result, 1);
       EXPECT_TRUE(boxes.empty()) << boxes.front();
       EXPECT_TRUE(fs::is_regular_file(styles / c.written));
