@@ -31,14 +31,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What of a style a template carries, as text.
+// What of a style a template carries, as text. The alignment's reset bits
+// are left out: the reader sets them for indents of 0, which are shown.
 std::vector<std::string> StyleTexts() {
   std::vector<std::string> out;
   for (HLOCAL h = Document.StyleList; h; h = Rec<StyleRecord>(h)->next) {
     const StyleRecord& s = *Rec<StyleRecord>(h);
     char line[256];
     std::snprintf(line, sizeof line, "%s F%d %u %s %04x %02x %d/%d/%d %02x %d/%d %04x", s.name, s.functionKey, s.size,
-                  s.face, s.attributes, s.alignment, s.indentAll, s.indentFirst, s.indentRest, s.spacingFlags,
+                  s.face, s.attributes, s.alignment & 0x1F, s.indentAll, s.indentFirst, s.indentRest, s.spacingFlags,
                   s.spaceAbove, s.spaceBelow, s.breaks);
     out.push_back(line);
   }
