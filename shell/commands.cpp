@@ -25,6 +25,8 @@
 #include "shell/effectcmds.h"
 #include "shell/fontcmd.h"
 #include "shell/spacingcmds.h"
+#include "shell/scalecmd.h"
+#include "shell/templatedlg.h"
 #include "shell/facingcmd.h"
 #include "shell/filecmds.h"
 #include "shell/filedlg.h"
@@ -156,7 +158,7 @@ constexpr std::array kCommands = {
     DH(kCmdImport, 1030),
     DH(kCmdExport, 1030),
     DH(kCmdImportGraphics, 1030),
-    DH(kCmdSaveAsTemplate, 1022),
+    DH(kCmdSaveAsTemplate, 1022, &CmdSaveAsTemplate, &SAVESTYLEPROC),
     DH(kCmdPrint, 1039, &CmdPrint, &PRINTPROC),
     D(kCmdPrintProgress, 1014),
     D(kCmdAbout, 1023, &ABOUTDLGPROC),
@@ -206,7 +208,7 @@ constexpr std::array kCommands = {
     H(kCmdResetTabRuler, &CmdTabRulerCommand),
     DH(kCmdGoTo, 1015, &CmdGoTo, &GOTODIALOGPROC),
     DH(kCmdFrameLayout, 1036),
-    DH(kCmdGraphicsScaling, 1020),
+    DH(kCmdGraphicsScaling, 1020, &CmdGraphicsScaling, &FRAMESCALEPROC),
     DH(kCmdFindReplace, 1016),
     D(kCmdFindReplaceAttributes, 1007),
     D(kCmdFindReplaceProgress, 1012),
@@ -261,7 +263,6 @@ constexpr std::array kCommandsToCome = {
     kCmdImport,
     kCmdExport,
     kCmdImportGraphics,
-    kCmdSaveAsTemplate,
     kCmdPrintProgress,
     kCmdLinks,
     kCmdPageNumbering,
@@ -280,7 +281,6 @@ constexpr std::array kCommandsToCome = {
     kCmdSwitchTemplate,
     kCmdPrepareTemplateChange,
     kCmdFrameLayout,
-    kCmdGraphicsScaling,
     kCmdFindReplace,
     kCmdFindReplaceAttributes,
     kCmdFindReplaceProgress,

@@ -495,8 +495,8 @@ void ScalePicture(HLOCAL frame, HDC hdc) {
     GetFrameInteriorRect(hdc, frame, &area, 2);
     left = 0, top = 0, right = area.right - area.left, bottom = area.bottom - area.top;
     if (sized && (mode & kScaleKeepProportions)) {
-      long w = std::max<long>(1, long(natural.right) - natural.left);
-      long h = std::max<long>(1, long(natural.top) - natural.bottom);
+      long w, h;
+      PictureExtentSize(natural, &w, &h);
       long W = right - left, H = top - bottom;
       bool byWidth = W * 32000 / w <= H * 32000 / h;
       long num = byWidth ? W : H, den = byWidth ? w : h;
@@ -512,6 +512,12 @@ void ScalePicture(HLOCAL frame, HDC hdc) {
     g.originY = short(HIWORD(origin));
     g.pictureState &= WORD(~kPictureOriginFromLibrary);
   }
+}
+
+void PictureExtentSize(const RECT& extent, long* width, long* height) {
+  long w = long(extent.right) - extent.left, h = long(extent.top) - extent.bottom;
+  *width = std::max<long>(1, w < 0 ? -w : w);
+  *height = std::max<long>(1, h < 0 ? -h : h);
 }
 
 int SizePicture(HLOCAL frame, HDC hdc, RECT* extent) {

@@ -181,6 +181,9 @@ int ActivatePicture(HLOCAL frame, WORD mode);
 int ReleasePicture(HLOCAL frame);
 int SizePicture(HLOCAL frame, HDC hdc, RECT* extent);
 void ScalePicture(HLOCAL frame, HDC hdc);
+// The width and height of a library's extent whichever way its y runs:
+// 32-bit differences, at least 1 each.
+void PictureExtentSize(const RECT& extent, long* width, long* height);
 // Queries 0..4: scaling, rotation, editing, making empty pictures, direct
 // printing; 0 for any other or when the library does not bind.
 int HasPictureCapability(HLOCAL frame, int query);
