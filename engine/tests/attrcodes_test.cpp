@@ -351,6 +351,60 @@ std::string RandomParagraph(std::mt19937& rng) {
   return t;
 }
 
+// Normal and bold over a selection of about 70,000 bytes thick with
+// codes: undo cannot keep every code they take out. The user hears why,
+// the command is done whole, as with undo off, every paragraph stays well
+// formed, and what undo then does gives back either the bytes before or
+// nothing: never half of the change.
+TEST_F(AttributeCodes, AChangeTooLargeForUndoIsDoneWholeAndUndoesWholeOrNotAtAll) {
+  std::string unit = "ab\x02!cd\x02\xa1";
+  std::string text;
+  while (text.size() + unit.size() < 700) text += unit;
+  Marked m;
+  m.paragraphs.assign(100, text);
+  m.startParagraph = 0, m.start = 0;
+  m.endParagraph = 99, m.end = int(text.size());
+  const std::pair<WORD, WORD> bold{0x0004, 0};
+  const struct {
+    const char* what;
+    FormatOperation op;
+    const void* request;
+  } cases[] = {{"normal", &Normal, nullptr}, {"bold", &Toggle, &bold}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUndoDepth(0);
+    Start(m);
+    ASSERT_EQ(RunFormatOperation(c.op, c.request), 1);
+    const std::vector<std::string> whole = Texts();
+    ASSERT_NE(whole, m.paragraphs);
+    SetUndoDepth(4);
+    Start(m);
+    RecordedReports = {};
+    ASSERT_EQ(RunFormatOperation(c.op, c.request), 1);
+    ASSERT_TRUE(RecordedReports.LastReport.has_value()) << "the user hears that undo cannot keep it";
+    EXPECT_TRUE(*RecordedReports.LastReport == EngineReport::kUndoGivenUp ||
+                *RecordedReports.LastReport == EngineReport::kUndoTooLarge);
+    EXPECT_EQ(Texts(), whole) << "done whole";
+    for (const std::string& t : Texts()) {
+      std::vector<Cell> cells;
+      ASSERT_EQ(CheckParagraph(t, &cells), "") << Spell(t);
+    }
+    // The paragraphs that differ from the change made whole, by index.
+    auto changed = [&](const std::vector<std::string>& now) {
+      std::string out;
+      for (size_t p = 0; p < now.size() && p < whole.size(); ++p)
+        if (now[p] != whole[p]) out += " " + std::to_string(p) + (now[p] == m.paragraphs[p] ? "=before" : "");
+      return out;
+    };
+    for (int i = 0; i < 4; ++i) {
+      ReplayUndo();
+      const std::vector<std::string> now = Texts();
+      if (now == m.paragraphs) break;
+      EXPECT_EQ(changed(now), "") << "undo " << i + 1 << " gave back part of the change";
+    }
+  }
+}
+
 TEST_F(AttributeCodes, RandomEffectsKeepTheCodesWellFormedAndTheLookAsAskedAndUndoGivesTheBytesBack) {
   std::mt19937 rng(38119);
   static const WORD kBits[] = {0x0004, 0x0008, 0x0010, 0x0020, 0x0040, 0x0080, 0x0100, 0x0200, 0x0800, 0x4000};
