@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/document.h"
+#include "engine/pools.h"
 #include "engine/selection.h"
 #include "engine/streams.h"
 #include "engine/undolevels.h"
@@ -16,6 +19,18 @@
 #include "shell/editroute.h"
 #include "shell/filecmds.h"
 #include "view/commandids.h"
+
+// A style of the document asking for the function key, made like the
+// default style.
+inline HLOCAL AddKeyedStyle(const char* name, BYTE key) {
+  HLOCAL style = NearAlloc(sizeof(StyleRecord));
+  *Rec<StyleRecord>(style) = *Rec<StyleRecord>(DefaultStyle());
+  std::memset(Rec<StyleRecord>(style)->name, 0, sizeof(StyleRecord::name));
+  std::memcpy(Rec<StyleRecord>(style)->name, name, std::strlen(name));
+  Rec<StyleRecord>(style)->functionKey = key;
+  Rec<StyleRecord>(style)->flags = 0;
+  return AddStyle(style);
+}
 
 class FormattingProgram : public Program {
  protected:

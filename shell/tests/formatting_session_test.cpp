@@ -27,34 +27,24 @@ namespace {
 using Texts = std::vector<std::string>;
 
 // The texts and each paragraph's style by name.
-struct Document {
+struct Formatted {
   Texts texts;
   std::vector<std::string> styles;
-  bool operator==(const Document&) const = default;
+  bool operator==(const Formatted&) const = default;
 };
 
-void PrintTo(const Document& d, std::ostream* os) {
+void PrintTo(const Formatted& d, std::ostream* os) {
   for (size_t i = 0; i < d.texts.size(); ++i)
     *os << "\n  " << (i < d.styles.size() ? d.styles[i] : "?") << ": " << testing::PrintToString(d.texts[i]);
 }
 
 class FormattingSession : public FormattingProgram {
  protected:
-  // A style of the document asking for the key, made like the default.
-  static HLOCAL AddKeyedStyle(const char* name, BYTE key) {
-    HLOCAL style = NearAlloc(sizeof(StyleRecord));
-    *Rec<StyleRecord>(style) = *Rec<StyleRecord>(DefaultStyle());
-    std::memset(Rec<StyleRecord>(style)->name, 0, sizeof(StyleRecord::name));
-    std::memcpy(Rec<StyleRecord>(style)->name, name, std::strlen(name));
-    Rec<StyleRecord>(style)->functionKey = key;
-    Rec<StyleRecord>(style)->flags = 0;
-    return AddStyle(style);
-  }
   static std::string NameOf(HLOCAL style) {
     return style ? std::string(Rec<StyleRecord>(style)->name, strnlen(Rec<StyleRecord>(style)->name, 13)) : "";
   }
-  Document Now() {
-    Document d{MainTextTexts(), {}};
+  Formatted Now() {
+    Formatted d{MainTextTexts(), {}};
     for (RecordHandle h : MainTextChain()) d.styles.push_back(NameOf(ParagraphStyle(h)));
     return d;
   }
@@ -116,7 +106,7 @@ TEST_F(FormattingSession, KeysAndDialogsFormatTheTextItIsSavedAndUndoGoesBackSte
   EXPECT_EQ(Command(kCmdCustomSpacing), 1);
   const std::string spaced = MainTextTexts()[2];
   ASSERT_EQ(spaced.substr(0, 3), "\x03S+") << "a spacing run opens the paragraph";
-  const Document made = Now();
+  const Formatted made = Now();
 
   SaveAndOpenAgain("SESSION.VLM");
   EXPECT_EQ(Now(), made) << "saved and opened again";
@@ -130,7 +120,7 @@ TEST_F(FormattingSession, KeysAndDialogsFormatTheTextItIsSavedAndUndoGoesBackSte
 TEST_F(FormattingSession, EachStepIsUndoneInTurnBackToTheTypedBytes) {
   Begin("alpha beta\rgamma delta\repsilon");
   AddKeyedStyle("Boxed", 11);
-  std::vector<Document> before;
+  std::vector<Formatted> before;
   before.push_back(Now());
   Select(1, 2, 1, 2);
   Tap(VK_F11);
