@@ -24,6 +24,7 @@
 #include "services/swapstore.h"
 #include "platform/dospath.h"
 #include "platform/module.h"
+#include "engine_start.h"
 #include "random_paragraphs.h"
 
 namespace {
@@ -39,23 +40,7 @@ long PeakKilobytes() {
 
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-bool StartEngine() {
-  static bool started = false;
-  if (started) return true;
-  auto dir = std::filesystem::temp_directory_path() / ("vlm-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir / "root" / "WINDOWS");
-  std::filesystem::create_directories(dir / "temp");
-  setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
-  setenv("TEMP", (dir / "temp").c_str(), 1);
-  DosDrivesInit();
-  SetProgramDirectory(VLM_PROGRAM_DIR);
-  if (!LoadHookLibrary(0x4321)) return false;
-  InstallEngineHooks();
-  testsupport::RecordEngineReports();
-  InitRecordPools();
-  started = CreateDefaultRecords(true);
-  return started;
-}
+using bench_engine::StartEngine;
 
 void CloseDocument() { CloseEngineDocument(); }
 

@@ -2,10 +2,7 @@
 // generator of engine_edit.cpp): one code at the start of every paragraph,
 // in one undo level; and double spacing over the same selection.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,67 +12,31 @@
 #include "engine/closing.h"
 #include "engine/document.h"
 #include "engine/fontcodes.h"
-#include "engine/hooks.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/spacingcodes.h"
 #include "engine/streams.h"
 #include "engine/undolevels.h"
-#include "services/swapstore.h"
-#include "platform/dospath.h"
-#include "platform/module.h"
 #include "platform/strings.h"
-#include "testsupport/report_recorder.h"
+
+#include "engine_start.h"
+#include "random_paragraphs.h"
 
 namespace {
 
-bool StartEngine() {
-  static bool started = false;
-  if (started) return true;
-  auto dir = std::filesystem::temp_directory_path() / ("vlm-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir / "root" / "WINDOWS");
-  std::filesystem::create_directories(dir / "temp");
-  setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
-  setenv("TEMP", (dir / "temp").c_str(), 1);
-  DosDrivesInit();
-  SetProgramDirectory(VLM_PROGRAM_DIR);
-  if (!LoadHookLibrary(0x4321)) return false;
-  InstallEngineHooks();
-  testsupport::RecordEngineReports();
-  InitRecordPools();
-  started = CreateDefaultRecords(true);
-  return started;
-}
+using bench_engine::StartEngine;
 
 // The main text of about megabytes MB, everything selected; its
 // paragraph count.
 size_t BuildSelectedDocument(int megabytes) {
   std::mt19937 rng(1);
-  RecordHandle prev = kNoRecord;
   DWORD total = 0;
-  size_t count = 0;
-  HLOCAL style = DefaultStyle();
-  std::string text;
   DocumentText.CurrentStream = &DocumentText.MainTextHead;
   DocumentText.MainTextHead = kNoRecord;
-  while (total < (DWORD(megabytes) << 20)) {
-    text.assign(50 + rng() % 650, ' ');
-    for (char& c : text) c = char('a' + rng() % 26);
-    RecordHandle h = NewParagraph(WORD(text.size() + 1));
-    if (h == kNoRecord) return 0;
-    ParagraphRecord* p = LockParagraph(h);
-    SetParagraphLength(p, WORD(text.size() + 1));
-    BYTE* t = LockTextBlock(p);
-    std::copy(text.begin(), text.end(), t);
-    t[text.size()] = 0;
-    UnlockTextBlock(p);
-    p->style = style;
-    UnlockParagraph(h, true);
-    LinkParagraphAfter(prev, h);
-    prev = h;
-    total += DWORD(text.size() + 1);
-    ++count;
-  }
+  std::vector<RecordHandle> paragraphs = bench_random::RandomParagraphs(DWORD(megabytes) << 20, rng, DefaultStyle(), &total);
+  if (paragraphs.empty()) return 0;
+  size_t count = paragraphs.size();
+  RecordHandle prev = paragraphs.back();
   TextPosition start{DocumentText.MainTextHead, 0}, end{prev, WORD(ParagraphLength(prev) - 1)};
   Selection.SelectionStart = start;
   Selection.SelectionEnd = Selection.SelectionMovingEnd = end;

@@ -4,6 +4,7 @@
 #include "shell/fontcmd.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include "shell/selformat.h"
 #include "view/commandids.h"
 #include "view/draft.h"
+#include "view/mapping.h"
 
 namespace {
 
@@ -39,6 +41,9 @@ constexpr WORD kRasterFont = 0x0001;
 constexpr WORD kDeviceFont = 0x0002;
 constexpr WORD kContinuousScaling = 0x0100;
 constexpr int kDefaultPoints = 10;
+// The selection's attributes the example shows (AttributeMask bits).
+constexpr WORD kExampleBold = 0x0004, kExampleItalic = 0x0008, kExampleUnderline = 0x0010,
+               kExampleWordUnderline = 0x0020;
 
 struct FontDialogState {
   int TextColorCell = 0;
@@ -190,8 +195,9 @@ void InitFontDialog(HWND dialog) {
     if (DraftPaletteColour(cell) == COLORREF(f.color)) FontDialog.TextColorCell = cell;
 }
 
-// The example: the face's name in the chosen face, size and colour,
-// spaced out to the width the device gives it.
+// The example: the face's name in the chosen face and size, bold, italic
+// and underlined as the selection is, in the chosen colour, spaced out to
+// the width the device gives it, in the middle of the pane.
 void PaintFontExample(HWND dialog) {
   HWND pane = GetDlgItem(dialog, kIdFontExample);
   if (!pane) return;
@@ -206,11 +212,20 @@ void PaintFontExample(HWND dialog) {
   DeleteObject(background);
   char face[LF_FACESIZE] = "";
   SelectedFace(dialog, face, sizeof face);
-  if (!face[0]) lstrcpyn(face, FontOfSelection().face, sizeof face);
+  FontValues shown = FontOfSelection();
+  if (!face[0]) lstrcpyn(face, shown.face, sizeof face);
   int points = GetChosenSize(dialog);
+  const WORD effects = SelectionFormat.CommonAttributes;
   COLORREF colour = FontDialog.TextColorCell ? DraftPaletteColour(FontDialog.TextColorCell) : GetSysColor(COLOR_WINDOWTEXT);
+  // The sizes are twips: the pane is mapped as the page is at 100 %.
+  SetScreenMapping(dc);
+  RECT area = box;
+  DPtoLP(dc, reinterpret_cast<POINT*>(&area), 2);
   LOGFONT request{};
-  request.lfHeight = std::int16_t(-(points > 0 ? points : kDefaultPoints) * 20);
+  request.lfHeight = std::int16_t(-(points > 0 ? points * 20 : shown.size > 0 ? shown.size : kDefaultPoints * 20));
+  request.lfWeight = (effects & kExampleBold) ? 700 : 400;
+  request.lfItalic = (effects & kExampleItalic) ? 1 : 0;
+  request.lfUnderline = (effects & (kExampleUnderline | kExampleWordUnderline)) ? 1 : 0;
   lstrcpyn(request.lfFaceName, face, LF_FACESIZE);
   int n = lstrlen(face);
   HFONT old = SelectPreviewFont(&request, dc, DefaultStyle());
@@ -218,20 +233,27 @@ void PaintFontExample(HWND dialog) {
   SetBkMode(dc, TRANSPARENT);
   int screenWidth = old ? LOWORD(GetTextExtent(dc, face, n)) : 0;
   int deviceWidth = screenWidth;
-  // A printer measures in twips; formatting for the screen, the screen's
-  // width is the device's.
+  // A printer measures in twips, as the pane now does; formatting for the
+  // screen, the screen's width is the device's.
   if (FormatDevice.device && FormatDevice.isInformationContext)
-    deviceWidth = int(long(LOWORD(GetTextExtent(FormatDevice.device, face, n))) * GetDeviceCaps(dc, LOGPIXELSX) / 1440);
-  if (!old) deviceWidth = deviceWidth ? deviceWidth : box.right / 2;
+    deviceWidth = LOWORD(GetTextExtent(FormatDevice.device, face, n));
+  if (!old) deviceWidth = deviceWidth ? deviceWidth : (area.right - area.left) / 2;
+  const int middle = (area.top + area.bottom) / 2;
+  const int left = (area.left + area.right - deviceWidth) / 2;
   if (old) {
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
     // One character has no gaps to spread the difference over.
     if (n > 1) SetTextCharacterExtra(dc, (deviceWidth - screenWidth) / (n - 1));
-    TextOut(dc, (box.right - deviceWidth) / 2, box.bottom / 4, face, n);
+    // The page's y runs upward: the line's top stands half its height
+    // above the middle.
+    TextOut(dc, left, middle + tm.tmHeight / 2, face, n);
     SetTextCharacterExtra(dc, 0);
     DeleteObject(SelectObject(dc, old));
   } else {
     // No screen font matches: a bar of the text colour as wide as the text.
-    RECT bar{(box.right - deviceWidth) / 2, box.bottom / 3, (box.right + deviceWidth) / 2, box.bottom * 2 / 3};
+    int half = std::abs(request.lfHeight) / 2;
+    RECT bar{left, middle + half / 2, left + deviceWidth, middle - half / 2};
     HBRUSH brush = CreateSolidBrush(colour);
     FillRect(dc, &bar, brush);
     DeleteObject(brush);

@@ -73,6 +73,20 @@ class BlockPops {
   bool ok_ = true;
 };
 
+// One block of a style's hand-over: read pops its items in their order
+// (a text into the buffer, which lasts until set is done), set takes the
+// block; -2 when an item could not be popped.
+template <class Block>
+LONG PopStyleBlock(void (*read)(BlockPops&, ArgText&, Block&), bool (*set)(const Block&)) {
+  BlockPops pop;
+  ArgText text;
+  Block block{};
+  read(pop, text, block);
+  if (pop.Failed()) return -2;
+  set(block);
+  return 1;
+}
+
 void CutToStyleName(char* name) {
   if (std::strlen(name) > std::size_t(kStyleNameMax)) name[kStyleNameMax] = 0;
 }
@@ -120,79 +134,69 @@ LONG CmdBeginStyleChange(HINSTANCE, HWND, WORD, LPARAM, LONG) {
 }
 
 LONG CmdSetStyleBreaks(HINSTANCE, HWND, WORD, LPARAM, LONG) {
-  BlockPops pop;
-  WORD breaks = WORD(pop.Int());
-  if (pop.Failed()) return -2;
-  SetStyleBreaks(breaks);
-  return 1;
+  return PopStyleBlock<WORD>([](BlockPops& pop, ArgText&, WORD& breaks) { breaks = WORD(pop.Int()); },
+                             [](const WORD& breaks) { return SetStyleBreaks(breaks); });
 }
 
 LONG CmdSetStyleAlignment(HINSTANCE, HWND, WORD, LPARAM, LONG) {
-  BlockPops pop;
-  StyleAlignmentBlock block{};
-  block.alignmentWord = WORD(pop.Int());
-  block.indentAll = pop.Int();
-  block.indentFirst = pop.Int();
-  block.indentRest = pop.Int();
-  if (pop.Failed()) return -2;
-  SetStyleAlignment(block);
-  return 1;
+  return PopStyleBlock<StyleAlignmentBlock>(
+      [](BlockPops& pop, ArgText&, StyleAlignmentBlock& block) {
+        block.alignmentWord = WORD(pop.Int());
+        block.indentAll = pop.Int();
+        block.indentFirst = pop.Int();
+        block.indentRest = pop.Int();
+      },
+      SetStyleAlignment);
 }
 
 LONG CmdSetStyleLines(HINSTANCE, HWND, WORD, LPARAM, LONG) {
-  BlockPops pop;
-  StyleLinesBlock block{};
-  block.flags = WORD(pop.Int());
-  block.styleAbove = LOBYTE(WORD(pop.Int()));
-  block.spacingAbove = pop.Int();
-  block.styleBelow = LOBYTE(WORD(pop.Int()));
-  block.spacingBelow = pop.Int();
-  block.length = pop.Int();
-  block.color = DWORD(pop.Long());
-  if (pop.Failed()) return -2;
-  SetStyleLines(block);
-  return 1;
+  return PopStyleBlock<StyleLinesBlock>(
+      [](BlockPops& pop, ArgText&, StyleLinesBlock& block) {
+        block.flags = WORD(pop.Int());
+        block.styleAbove = LOBYTE(WORD(pop.Int()));
+        block.spacingAbove = pop.Int();
+        block.styleBelow = LOBYTE(WORD(pop.Int()));
+        block.spacingBelow = pop.Int();
+        block.length = pop.Int();
+        block.color = DWORD(pop.Long());
+      },
+      SetStyleLines);
 }
 
 LONG CmdSetStyleFont(HINSTANCE, HWND, WORD, LPARAM, LONG) {
-  BlockPops pop;
-  ArgText face;
-  StyleFontBlock block{};
-  block.face = pop.Text(face);
-  block.size = WORD(pop.Int());
-  block.color = DWORD(pop.Long());
-  block.attributes = WORD(pop.Int());
-  if (pop.Failed()) return -2;
-  SetStyleFont(block);
-  return 1;
+  return PopStyleBlock<StyleFontBlock>(
+      [](BlockPops& pop, ArgText& face, StyleFontBlock& block) {
+        block.face = pop.Text(face);
+        block.size = WORD(pop.Int());
+        block.color = DWORD(pop.Long());
+        block.attributes = WORD(pop.Int());
+      },
+      SetStyleFont);
 }
 
 LONG CmdSetStyleSpacing(HINSTANCE, HWND, WORD, LPARAM, LONG) {
-  BlockPops pop;
-  StyleSpacingBlock block{};
-  block.flags = LOBYTE(WORD(pop.Int()));
-  block.customSpacing = pop.Int();
-  block.spaceAbove = pop.Int();
-  block.spaceBelow = pop.Int();
-  block.tightness = WORD(pop.Int());
-  if (pop.Failed()) return -2;
-  SetStyleSpacing(block);
-  return 1;
+  return PopStyleBlock<StyleSpacingBlock>(
+      [](BlockPops& pop, ArgText&, StyleSpacingBlock& block) {
+        block.flags = LOBYTE(WORD(pop.Int()));
+        block.customSpacing = pop.Int();
+        block.spaceAbove = pop.Int();
+        block.spaceBelow = pop.Int();
+        block.tightness = WORD(pop.Int());
+      },
+      SetStyleSpacing);
 }
 
 LONG CmdSetStyleNotations(HINSTANCE, HWND, WORD, LPARAM, LONG) {
-  BlockPops pop;
-  ArgText text;
-  StyleNotationBlock block{};
-  block.text = pop.Text(text);
-  block.spacing = LOBYTE(WORD(pop.Int()));
-  block.indentFirst = pop.Int();
-  block.attributes = WORD(pop.Int());
-  block.level = LOBYTE(WORD(pop.Int()));
-  block.reset = LOBYTE(WORD(pop.Int()));
-  if (pop.Failed()) return -2;
-  SetStyleNotations(block);
-  return 1;
+  return PopStyleBlock<StyleNotationBlock>(
+      [](BlockPops& pop, ArgText& text, StyleNotationBlock& block) {
+        block.text = pop.Text(text);
+        block.spacing = LOBYTE(WORD(pop.Int()));
+        block.indentFirst = pop.Int();
+        block.attributes = WORD(pop.Int());
+        block.level = LOBYTE(WORD(pop.Int()));
+        block.reset = LOBYTE(WORD(pop.Int()));
+      },
+      SetStyleNotations);
 }
 
 LONG CmdApplyStyleChanges(HINSTANCE, HWND, WORD, LPARAM, LONG dialogResult) {

@@ -39,7 +39,7 @@ constexpr int kRetryBudget = 8;
 
 bool Before(RecordHandle ap, WORD ao, RecordHandle bp, WORD bo) {
   if (ap == bp) return ao < bo;
-  return ParagraphPrecedes(ap, bp);
+  return ParagraphPrecedesInChain(ap, bp);
 }
 
 void ClearPendingChange() {
@@ -92,8 +92,17 @@ WORD FirstStalePage(RecordHandle p, WORD offset) {
   return page > 1 ? WORD(page - 1) : WORD(1);
 }
 
+// An edit that leaves a selection (a formatting command over it) keeps
+// the page in view: the selection's end may lie hundreds of pages on.
+bool KeepsShownPage() {
+  return Reflow.Mode == kFlowEndOfEdit && (Selection.SelectionStart.paragraph != Selection.SelectionEnd.paragraph ||
+                                           Selection.SelectionStart.offset != Selection.SelectionEnd.offset);
+}
+
 // Forgets the table from page on and composes the shown page again when
 // it is among them; a change beyond the shown page only marks the table.
+// Only the pages up to the one shown (or the caret's) are composed: the
+// rest are composed when they are reached.
 void ComposeFrom(WORD page) {
   Reflow.PagesComposed = 0;
   TruncatePageTable(WORD(page - 1));
@@ -101,7 +110,7 @@ void ComposeFrom(WORD page) {
   if (shown == 0 || page > shown) return;
   if (FlowRects.CurrentTfpList != &FlowRects.PageTfpList) return;
   ++Reflow.Recompositions;
-  int status = ShowCaretPage(page);
+  int status = KeepsShownPage() ? FormatToPage(shown, false, true) : ShowCaretPage(page);
   Reflow.PagesComposed = WORD(Shown.ShownPage >= page ? Shown.ShownPage - page + 1 : 1);
   if (status >= 0) LocateCaret();
   if (ReflowHooks.pageRecomposed) ReflowHooks.pageRecomposed();
@@ -223,7 +232,7 @@ bool LineBefore(RecordHandle a, RecordHandle b) {
 RecordHandle LaterParagraph(RecordHandle a, RecordHandle b) {
   if (a == kNoRecord) return b;
   if (b == kNoRecord || a == b) return a;
-  return ParagraphPrecedes(a, b) ? b : a;
+  return ParagraphPrecedesInChain(a, b) ? b : a;
 }
 
 // Begins the flow for a change, or widens the one under way: from

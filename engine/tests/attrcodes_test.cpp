@@ -18,6 +18,7 @@
 #include "engine/undolevels.h"
 #include "engine/undoreplay.h"
 #include "engine_fixture.h"
+#include "spelled_codes.h"
 
 namespace {
 
@@ -25,42 +26,18 @@ namespace {
 // of attribute '!', "[/!]" its off; "[O+x]" overstrike on with x, "[O-]"
 // off; "[A]" a frame anchor, "[F]" a footnote reference. In a "before"
 // text '{' and '}' mark the selection's start and end, '^' the caret.
-struct Marked {
-  std::vector<std::string> paragraphs;
-  int startParagraph = -1, start = 0, endParagraph = -1, end = 0;
-};
-
-Marked Parse(const std::string& spelled) {
-  Marked m;
-  std::string p;
-  for (size_t i = 0; i < spelled.size(); ++i) {
-    char c = spelled[i];
-    if (c == '\n') {
-      m.paragraphs.push_back(p);
-      p.clear();
-    } else if (c == '{' || c == '^') {
-      m.startParagraph = int(m.paragraphs.size());
-      m.start = int(p.size());
-      if (c == '^') m.endParagraph = m.startParagraph, m.end = m.start;
-    } else if (c == '}') {
-      m.endParagraph = int(m.paragraphs.size());
-      m.end = int(p.size());
-    } else if (c == '[') {
-      size_t close = spelled.find(']', i + 1);
-      std::string code = spelled.substr(i + 1, close - i - 1);
-      i = close;
-      if (code == "A" || code == "F") p += std::string{'\x03', code[0], '\0', '\0', '\0'};
-      else if (code == "O-") p += std::string{'\x03', 'O', '-', '\0', '\0'};
-      else if (code.rfind("O+", 0) == 0) p += std::string{'\x03', 'O', '+', code[2], '\0'};
-      else if (code[0] == '/') p += std::string{'\x02', char(BYTE(code[1]) | 0x80)};
-      else p += std::string{'\x02', code[0]};
-    } else {
-      p += c;
-    }
-  }
-  m.paragraphs.push_back(p);
-  return m;
+bool AttributeCodeBytes(const std::string& code, std::string* bytes) {
+  if (code == "A" || code == "F") *bytes = std::string{'\x03', code[0], '\0', '\0', '\0'};
+  else if (code == "O-") *bytes = std::string{'\x03', 'O', '-', '\0', '\0'};
+  else if (code.rfind("O+", 0) == 0) *bytes = std::string{'\x03', 'O', '+', code[2], '\0'};
+  else if (code[0] == '/') *bytes = std::string{'\x02', char(BYTE(code[1]) | 0x80)};
+  else *bytes = std::string{'\x02', code[0]};
+  return true;
 }
+
+using Marked = SpelledText;
+
+Marked Parse(const std::string& spelled) { return ParseSpelled(spelled, AttributeCodeBytes); }
 
 // The other way: bytes spelled as Parse reads them.
 std::string Spell(const std::string& t) {
@@ -190,34 +167,13 @@ std::string CheckParagraph(const std::string& t, std::vector<Cell>* cells, int c
   return "";
 }
 
-class AttributeCodes : public EditorTest {
+class AttributeCodes : public SpelledCodesTest {
  protected:
-  void SetUp() override {
-    EditorTest::SetUp();
-    SetUndoDepth(4);
-  }
   void TearDown() override {
-    EditorTest::TearDown();
+    SpelledCodesTest::TearDown();
     // The overstrike character chosen and the undo levels are the
     // session's: the next test finds them as a session starts.
     ResetEditSettings();
-  }
-  // The paragraphs built and the selection (or caret) set.
-  void Start(const Marked& m) {
-    // The last case's text goes: a thousand cases must not fill the swap
-    // store that later tests of the process find.
-    DiscardUndo(true);
-    if (DocumentText.MainTextHead != kNoRecord) DestroyParagraphChain(DocumentText.MainTextHead, false);
-    DocumentText.MainTextHead = kNoRecord;
-    Build(m.paragraphs);
-    std::vector<RecordHandle> chain = Chain();
-    TextPosition a{chain[size_t(m.startParagraph)], WORD(m.start)};
-    TextPosition b{chain[size_t(m.endParagraph)], WORD(m.end)};
-    Selection.SelectionStart = a;
-    Selection.SelectionEnd = Selection.SelectionMovingEnd = b;
-    Selection.CaretParagraph = b.paragraph;
-    Selection.CaretOffset = b.offset;
-    DiscardUndo(true);
   }
   // The attributes on over every character of the selection (at the
   // caret: in force there), as the selection's format gives them.
@@ -238,11 +194,7 @@ class AttributeCodes : public EditorTest {
     }
     return common == 0xFFFF ? 0 : common;
   }
-  std::vector<std::string> Spelled() {
-    std::vector<std::string> out;
-    for (const std::string& t : Texts()) out.push_back(Spell(t));
-    return out;
-  }
+  std::vector<std::string> Spelled() { return Result(Spell, false); }
 };
 
 void Toggle(FormatEdit& e, const void* request) {
@@ -397,6 +349,60 @@ std::string RandomParagraph(std::mt19937& rng) {
   }
   t += 'z';
   return t;
+}
+
+// Normal and bold over a selection of about 70,000 bytes thick with
+// codes: undo cannot keep every code they take out. The user hears why,
+// the command is done whole, as with undo off, every paragraph stays well
+// formed, and what undo then does gives back either the bytes before or
+// nothing: never half of the change.
+TEST_F(AttributeCodes, AChangeTooLargeForUndoIsDoneWholeAndUndoesWholeOrNotAtAll) {
+  std::string unit = "ab\x02!cd\x02\xa1";
+  std::string text;
+  while (text.size() + unit.size() < 700) text += unit;
+  Marked m;
+  m.paragraphs.assign(100, text);
+  m.startParagraph = 0, m.start = 0;
+  m.endParagraph = 99, m.end = int(text.size());
+  const std::pair<WORD, WORD> bold{0x0004, 0};
+  const struct {
+    const char* what;
+    FormatOperation op;
+    const void* request;
+  } cases[] = {{"normal", &Normal, nullptr}, {"bold", &Toggle, &bold}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUndoDepth(0);
+    Start(m);
+    ASSERT_EQ(RunFormatOperation(c.op, c.request), 1);
+    const std::vector<std::string> whole = Texts();
+    ASSERT_NE(whole, m.paragraphs);
+    SetUndoDepth(4);
+    Start(m);
+    RecordedReports = {};
+    ASSERT_EQ(RunFormatOperation(c.op, c.request), 1);
+    ASSERT_TRUE(RecordedReports.LastReport.has_value()) << "the user hears that undo cannot keep it";
+    EXPECT_TRUE(*RecordedReports.LastReport == EngineReport::kUndoGivenUp ||
+                *RecordedReports.LastReport == EngineReport::kUndoTooLarge);
+    EXPECT_EQ(Texts(), whole) << "done whole";
+    for (const std::string& t : Texts()) {
+      std::vector<Cell> cells;
+      ASSERT_EQ(CheckParagraph(t, &cells), "") << Spell(t);
+    }
+    // The paragraphs that differ from the change made whole, by index.
+    auto changed = [&](const std::vector<std::string>& now) {
+      std::string out;
+      for (size_t p = 0; p < now.size() && p < whole.size(); ++p)
+        if (now[p] != whole[p]) out += " " + std::to_string(p) + (now[p] == m.paragraphs[p] ? "=before" : "");
+      return out;
+    };
+    for (int i = 0; i < 4; ++i) {
+      ReplayUndo();
+      const std::vector<std::string> now = Texts();
+      if (now == m.paragraphs) break;
+      EXPECT_EQ(changed(now), "") << "undo " << i + 1 << " gave back part of the change";
+    }
+  }
 }
 
 TEST_F(AttributeCodes, RandomEffectsKeepTheCodesWellFormedAndTheLookAsAskedAndUndoGivesTheBytesBack) {

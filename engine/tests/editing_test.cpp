@@ -37,6 +37,35 @@ std::string B(const char (&s)[N]) {
 }
 }  // namespace
 
+// The order within one chain whichever walk ends first: from the head,
+// from either paragraph, or at the chain's end; also for a chain that is
+// not the stream's.
+TEST_F(Streams, TheOrderOfTwoParagraphsOfOneChain) {
+  std::vector<std::string> texts(9, "p");
+  Build(texts);
+  auto chain = Chain();
+  const std::pair<int, int> pairs[] = {{0, 1}, {0, 8}, {1, 7}, {3, 4}, {4, 5}, {7, 8}, {2, 6}, {5, 5}};
+  for (auto [x, y] : pairs) {
+    SCOPED_TRACE(std::to_string(x) + " " + std::to_string(y));
+    EXPECT_EQ(ParagraphPrecedesInChain(chain[size_t(x)], chain[size_t(y)]), x < y);
+    EXPECT_EQ(ParagraphPrecedesInChain(chain[size_t(y)], chain[size_t(x)]), y < x);
+    EXPECT_EQ(ParagraphPrecedesInChain(chain[size_t(x)], chain[size_t(y)]), ParagraphPrecedes(chain[size_t(x)], chain[size_t(y)]));
+  }
+  EXPECT_FALSE(ParagraphPrecedesInChain(chain[0], kNoRecord));
+  // Another chain: the stream's head walk never meets it.
+  RecordHandle head = DocumentText.MainTextHead;
+  DocumentText.MainTextHead = kNoRecord;
+  Build({"q", "r", "s", "t"});
+  auto other = Chain();
+  DocumentText.MainTextHead = head;
+  EXPECT_TRUE(ParagraphPrecedesInChain(other[1], other[3]));
+  EXPECT_FALSE(ParagraphPrecedesInChain(other[2], other[0]));
+  DestroyParagraphChain(other[0], false);
+  Selection.CaretParagraph = head;
+  Selection.CaretOffset = 0;
+  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {head, 0};
+}
+
 TEST_F(Streams, WalkingAndOffsets) {
   Build({"one", "two", "three"});
   auto chain = Chain();

@@ -14,6 +14,7 @@
 #include "engine/undolevels.h"
 #include "engine/undoreplay.h"
 #include "engine_fixture.h"
+#include "spelled_codes.h"
 #include "platform/strings.h"
 
 namespace {
@@ -22,40 +23,15 @@ namespace {
 // is ESC 'f' and the contents up to FS ('B' is family 0x22 plus 32),
 // "[f]" the empty code; a newline separates paragraphs. '{' and '}' mark
 // the selection, '^' the caret (in an "after" text: where it must be).
-struct Spelled {
-  std::vector<std::string> paragraphs;
-  int caretParagraph = -1, caret = 0;
-  int startParagraph = -1, start = 0, endParagraph = -1, end = 0;
-};
-
-Spelled Parse(const std::string& s) {
-  Spelled m;
-  std::string p;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '\n') {
-      m.paragraphs.push_back(p);
-      p.clear();
-    } else if (c == '{') {
-      m.startParagraph = int(m.paragraphs.size());
-      m.start = int(p.size());
-    } else if (c == '}') {
-      m.endParagraph = int(m.paragraphs.size());
-      m.end = int(p.size());
-    } else if (c == '^') {
-      m.caretParagraph = m.startParagraph = m.endParagraph = int(m.paragraphs.size());
-      m.caret = m.start = m.end = int(p.size());
-    } else if (c == '[' && s[i + 1] == 'f') {
-      size_t close = s.find(']', i);
-      p += "\x1b" + s.substr(i + 1, close - i - 1) + "\x1c";
-      i = close;
-    } else {
-      p += c;
-    }
-  }
-  m.paragraphs.push_back(p);
-  return m;
+bool FontCodeBytes(const std::string& code, std::string* bytes) {
+  if (code[0] != 'f') return false;
+  *bytes = "\x1b" + code + "\x1c";
+  return true;
 }
+
+using Spelled = SpelledText;
+
+Spelled Parse(const std::string& s) { return ParseSpelled(s, FontCodeBytes); }
 
 std::string Spell(const std::string& t, int caret = -1) {
   std::string out;
@@ -69,36 +45,18 @@ std::string Spell(const std::string& t, int caret = -1) {
   return out;
 }
 
-class FontCodes : public EditorTest {
+class FontCodes : public SpelledCodesTest {
  protected:
   void SetUp() override {
-    EditorTest::SetUp();
-    SetUndoDepth(4);
+    SpelledCodesTest::SetUp();
     ResetCodeScan();
   }
   void TearDown() override {
-    SetUndoDepth(0);
     ResetCodeScan();
-    EditorTest::TearDown();
-  }
-  void Start(const Spelled& m) {
-    Build(m.paragraphs);
-    std::vector<RecordHandle> chain = Chain();
-    TextPosition a{chain[size_t(m.startParagraph)], WORD(m.start)};
-    TextPosition b{chain[size_t(m.endParagraph)], WORD(m.end)};
-    Selection.SelectionStart = a;
-    Selection.SelectionEnd = Selection.SelectionMovingEnd = b;
-    Selection.CaretParagraph = b.paragraph;
-    Selection.CaretOffset = b.offset;
-    DiscardUndo(true);
+    SpelledCodesTest::TearDown();
   }
   std::vector<std::string> Result(bool markCaret) {
-    std::vector<std::string> out;
-    std::vector<RecordHandle> chain = Chain();
-    std::vector<std::string> texts = Texts();
-    for (size_t i = 0; i < texts.size(); ++i)
-      out.push_back(Spell(texts[i], markCaret && chain[i] == Selection.CaretParagraph ? Selection.CaretOffset : -1));
-    return out;
+    return SpelledCodesTest::Result([](const std::string& t) { return Spell(t); }, markCaret);
   }
 };
 

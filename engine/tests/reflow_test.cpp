@@ -7,6 +7,8 @@
 #include "engine/reflow.h"
 
 #include "engine/changes.h"
+#include "engine/fontcodes.h"
+#include "engine/shown.h"
 #include "engine/typing.h"
 #include "pageflow_fixture.h"
 
@@ -176,6 +178,44 @@ TEST_F(ReflowTest, AnEditThatMovesThePagesEndComposesThePageAgain) {
   Shown.ShownPage = 0;
   ASSERT_GE(FormatToPage(1, false, true), 0);
   EXPECT_EQ(reflowed, PageLines());
+}
+
+// A font over a selection from the first page to the document's end,
+// made while page 2 is shown: page 2 stays in view, composed again, the
+// pages after it are left to be composed when reached, and every page
+// then is the one a fresh composition gives.
+TEST_F(ReflowTest, AFormatOverASelectionComposesToTheShownPageAndTheRestWhenReached) {
+  std::vector<std::string> text;
+  for (int i = 0; i < 30; ++i) text.push_back(Words(40));
+  Text(text);
+  // The edit's changes go to the layout view's reflow.
+  struct LayoutShown {
+    WORD was = Shown.ViewMode;
+    LayoutShown() { Shown.ViewMode = WORD(Shown.ViewMode | kViewModeLayout); }
+    ~LayoutShown() { Shown.ViewMode = was; }
+  } layout;
+  ASSERT_GE(FormatToPage(2, false, true), 0);
+  ASSERT_EQ(Shown.ShownPage, 2);
+  TextPosition from{handles[1], 3}, to{handles.back(), WORD(ParagraphLength(handles.back()) - 1)};
+  Selection.SelectionStart = from;
+  Selection.SelectionEnd = Selection.SelectionMovingEnd = to;
+  Selection.CaretParagraph = to.paragraph;
+  Selection.CaretOffset = to.offset;
+  FontValues big;
+  big.size = 360;
+  SetFontChoice(big);
+  const DWORD composed = Reflow.Recompositions;
+  ASSERT_EQ(ApplyFontChange(1), 1);
+  EXPECT_EQ(Reflow.Recompositions, composed + 1);
+  EXPECT_EQ(Shown.ShownPage, 2) << "the page in view stays";
+  WORD last = 0;
+  EXPECT_FALSE(PageOfPosition(to.paragraph, to.offset, &last)) << "the selection's end is on a page not yet composed";
+  const auto reached = AllPages();
+  FreeComposerState();
+  Shown.ShownPage = 0;
+  const auto fresh = AllPages();
+  ASSERT_GT(fresh.size(), 4u);
+  EXPECT_EQ(reached, fresh);
 }
 
 TEST_F(ReflowTest, OneStepIsQueuedAndNoneRunsAfterTheClose) {

@@ -13,6 +13,7 @@
 #include "engine/undolevels.h"
 #include "engine/undoreplay.h"
 #include "engine_fixture.h"
+#include "spelled_codes.h"
 
 namespace {
 
@@ -21,43 +22,19 @@ namespace {
 // "[!]" a bold toggle; a newline separates paragraphs. In a "before" text
 // '{' and '}' mark the selection, '^' the caret; in an "after" text '^'
 // marks where the caret must be.
-struct Spelled {
-  std::vector<std::string> paragraphs;
-  int startParagraph = -1, start = 0, endParagraph = -1, end = 0;
-};
-
-Spelled Parse(const std::string& s) {
-  Spelled m;
-  std::string p;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '\n') {
-      m.paragraphs.push_back(p);
-      p.clear();
-    } else if (c == '{' || c == '^') {
-      m.startParagraph = int(m.paragraphs.size());
-      m.start = int(p.size());
-      if (c == '^') m.endParagraph = m.startParagraph, m.end = m.start;
-    } else if (c == '}') {
-      m.endParagraph = int(m.paragraphs.size());
-      m.end = int(p.size());
-    } else if (c == '[') {
-      size_t close = s.find(']', i + 1);
-      std::string code = s.substr(i + 1, close - i - 1);
-      i = close;
-      if (code[0] == 'S') {
-        WORD v = WORD(short(std::stoi(code.substr(2))));
-        p += std::string{'\x03', 'S', code[1], char(v & 0xFF), char(v >> 8)};
-      } else {
-        p += std::string{'\x02', code[0]};
-      }
-    } else {
-      p += c;
-    }
+bool SpacingCodeBytes(const std::string& code, std::string* bytes) {
+  if (code[0] == 'S') {
+    WORD v = WORD(short(std::stoi(code.substr(2))));
+    *bytes = std::string{'\x03', 'S', code[1], char(v & 0xFF), char(v >> 8)};
+  } else {
+    *bytes = std::string{'\x02', code[0]};
   }
-  m.paragraphs.push_back(p);
-  return m;
+  return true;
 }
+
+using Spelled = SpelledText;
+
+Spelled Parse(const std::string& s) { return ParseSpelled(s, SpacingCodeBytes); }
 
 std::string Spell(const std::string& t) {
   std::string out;
@@ -75,43 +52,9 @@ std::string Spell(const std::string& t) {
   return out;
 }
 
-class SpacingCodes : public EditorTest {
+class SpacingCodes : public SpelledCodesTest {
  protected:
-  void SetUp() override {
-    EditorTest::SetUp();
-    SetUndoDepth(4);
-  }
-  void TearDown() override {
-    SetUndoDepth(0);
-    EditorTest::TearDown();
-  }
-  void Start(const Spelled& m) {
-    Build(m.paragraphs);
-    std::vector<RecordHandle> chain = Chain();
-    TextPosition a{chain[size_t(m.startParagraph)], WORD(m.start)};
-    TextPosition b{chain[size_t(m.endParagraph)], WORD(m.end)};
-    Selection.SelectionStart = a;
-    Selection.SelectionEnd = Selection.SelectionMovingEnd = b;
-    Selection.CaretParagraph = b.paragraph;
-    Selection.CaretOffset = b.offset;
-    DiscardUndo(true);
-  }
-  // The paragraphs spelled, with '^' at the caret when markCaret.
-  std::vector<std::string> Result(bool markCaret) {
-    std::vector<std::string> out;
-    std::vector<RecordHandle> chain = Chain();
-    std::vector<std::string> texts = Texts();
-    for (size_t i = 0; i < texts.size(); ++i) {
-      std::string t = Spell(texts[i]);
-      if (markCaret && chain[i] == Selection.CaretParagraph) {
-        // The caret's offset among the spelled codes.
-        std::string head = Spell(texts[i].substr(0, Selection.CaretOffset));
-        t.insert(head.size(), "^");
-      }
-      out.push_back(t);
-    }
-    return out;
-  }
+  std::vector<std::string> Result(bool markCaret) { return SpelledCodesTest::Result(Spell, markCaret); }
 };
 
 struct Case {

@@ -33,7 +33,7 @@ bool HasSelection() {
 // offset.
 bool Before(RecordHandle ap, WORD ao, RecordHandle bp, WORD bo) {
   if (ap == bp) return ao < bo;
-  return ParagraphPrecedes(ap, bp);
+  return ParagraphPrecedesInChain(ap, bp);
 }
 
 void ShiftChangeRange(RecordHandle p, WORD from, WORD to, bool inserted) {
@@ -74,7 +74,7 @@ void RecordChangeRange(RecordHandle p, WORD from, WORD to, bool inserted, WORD k
             point = prev;
             at = end = WORD(ParagraphLength(prev) - 1);
           }
-          if (Edit.LastNewParagraph == kNoRecord || ParagraphPrecedes(Edit.LastNewParagraph, p))
+          if (Edit.LastNewParagraph == kNoRecord || ParagraphPrecedesInChain(Edit.LastNewParagraph, p))
             Edit.LastNewParagraph = p;
         } else {
           // The notice carries the paragraph before the removed one.
@@ -140,7 +140,7 @@ void RecordChangeRange(RecordHandle p, WORD from, WORD to, bool inserted, WORD k
                                   : WORD(Edit.ChangeEnd.offset >= length ? Edit.ChangeEnd.offset - length : at);
     else
       Edit.ChangeEnd.offset = inserted ? end : at;
-  } else if (ParagraphPrecedes(Edit.ChangeEnd.paragraph, point)) {
+  } else if (ParagraphPrecedesInChain(Edit.ChangeEnd.paragraph, point)) {
     Edit.ChangeEnd = {point, inserted ? end : at};
   }
 }
@@ -198,7 +198,7 @@ void NoteRangeDeletion(RecordHandle sp, WORD so, RecordHandle ep, WORD eo) {
   Edit.ChangeStart = Edit.ChangeEnd = {kNoRecord, 0};
   DocumentText.EditFlags &= WORD(~(kEditRangeSet | kEditCodesInserted | kEditTextInserted));
   if (Edit.RangeDeletion.set && IsLiveParagraph(Edit.RangeDeletion.start.paragraph) &&
-      ParagraphPrecedes(Edit.RangeDeletion.start.paragraph, sp))
+      ParagraphPrecedesInChain(Edit.RangeDeletion.start.paragraph, sp))
     return;
   Edit.RangeDeletion.set = true;
   Edit.RangeDeletion.start = {sp, so};

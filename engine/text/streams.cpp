@@ -177,6 +177,28 @@ BOOL ParagraphPrecedes(RecordHandle a, RecordHandle b) {
   return FALSE;
 }
 
+BOOL ParagraphPrecedesInChain(RecordHandle a, RecordHandle b) {
+  if (a == b || a == kNoRecord || b == kNoRecord) return FALSE;
+  // Three walks a step at a time: from the stream's head (the first of
+  // the two met comes first), from a (meeting b, or the chain's end
+  // without it) and from b. Notices of one edit lie near each other or
+  // near an end of the range, so one of the walks ends at once.
+  RecordHandle head = *DocumentText.CurrentStream, fromA = a, fromB = b;
+  for (;;) {
+    if (head != kNoRecord) {
+      if (head == a) return TRUE;
+      if (head == b) return FALSE;
+      head = NextParagraph(head);
+    }
+    fromA = NextParagraph(fromA);
+    if (fromA == b) return TRUE;
+    if (fromA == kNoRecord) return FALSE;
+    fromB = NextParagraph(fromB);
+    if (fromB == a) return FALSE;
+    if (fromB == kNoRecord) return TRUE;
+  }
+}
+
 DWORD ChainLengthBetween(RecordHandle a, RecordHandle b) {
   DWORD total = 0;
   WalkChain(a, b, [&](RecordHandle, const ParagraphRecord& p) {

@@ -188,6 +188,7 @@ bool NewUndoLevel(bool continuing) {
     if (h == kNoRecord) return false;
     FreeLevelSlot(Undo.UndoCurrentLevel);
     Undo.UndoLevels[Undo.UndoCurrentLevel] = h;
+    Undo.OperationLevels = 1;
     return true;
   }
   BYTE flag = 0;
@@ -207,6 +208,7 @@ bool NewUndoLevel(bool continuing) {
   for (int i = depth - 1; i > 0; --i) Undo.UndoLevels[i] = Undo.UndoLevels[i - 1];
   Undo.UndoLevels[0] = h;
   Undo.UndoCurrentLevel = 0;
+  Undo.OperationLevels = continuing ? Undo.OperationLevels + 1 : 1;
   return true;
 }
 
@@ -503,6 +505,12 @@ BOOL StoreRecord(WORD kind, RecordHandle object, WORD value1, RecordHandle objec
     return FALSE;
   }
   if (LevelIsFull(level, data.size())) {
+    // Another level would push out the operation's own first one: undo
+    // would then give back only part of it.
+    if (Undo.OperationLevels >= Depth()) {
+      GiveUpUndo();
+      return FALSE;
+    }
     EngineReports.tell(EngineReport::kUndoTooLarge, {});
     // A replay cannot split its inverse over two slots.
     if (Undo.ReplayedLevel != kNoRecord || !NewUndoLevel(true)) {

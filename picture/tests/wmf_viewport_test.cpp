@@ -35,9 +35,10 @@ std::vector<BYTE> PlaceableOf(const std::function<void(HDC)>& map) {
   DeleteMetaFile(mf);
   PLACEABLEHEADER p{PLACEABLE_KEY, 0, 0, 0, 1000, 1000, 1000, 0, 0};
   p.checksum = GdiPlaceableChecksum(&p);
-  std::vector<BYTE> out(sizeof p);
+  // The file made at its whole size: the header, then the records.
+  std::vector<BYTE> out(sizeof p + bits.size());
   std::memcpy(out.data(), &p, sizeof p);
-  out.insert(out.end(), bits.begin(), bits.end());
+  std::copy(bits.begin(), bits.end(), out.begin() + sizeof p);
   return out;
 }
 

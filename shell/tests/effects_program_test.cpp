@@ -22,7 +22,7 @@
 #include "platform/menu.h"
 #include "platform/print.h"
 #include "printer_fixture.h"
-#include "program_fixture.h"
+#include "formatting_program.h"
 #include "engine/codes.h"
 #include "shell/argqueue.h"
 #include "shell/editroute.h"
@@ -44,7 +44,7 @@ struct Step {
   WORD checked;                 // a Text item the menu then checks (0 none)
 };
 
-class EffectsProgram : public Program {
+class EffectsProgram : public FormattingProgram {
  protected:
   std::vector<RecordHandle> Paragraphs() { return MainTextChain(); }
   std::vector<BYTE> Alignments() {
@@ -60,34 +60,16 @@ class EffectsProgram : public Program {
   }
   void SaveAndOpenAgain() {
     // A name of its own each time: no question about replacing a file.
-    const std::string name = "C:\\DOCS\\FX" + std::to_string(saves++) + ".VLM";
-    PushArgString(name.c_str());
-    PushArgInt(0);
-    PushArgInt(0);
-    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdSaveAs, 0, 1), 1);
-    Pump();
-    PushArgString(name.c_str());
-    PushArgInt(std::int16_t(kOpenDocument));
-    PushArgInt(0);
-    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdOpen, 0, 1), 1);
-    Pump();
-    LoadWholeBody();
+    FormattingProgram::SaveAndOpenAgain("FX" + std::to_string(saves++) + ".VLM");
     SetUndoDepth(4);
   }
   int saves = 0;
 };
 
 TEST_F(EffectsProgram, KeysAndTheTextMenuFormatTheSelectionUndoAndSave) {
-  ASSERT_TRUE(Start(""));
-  Pump();
-  SetFocus(Frame.Window);
-  std::filesystem::create_directories(dir / "root" / "DOCS");
-  SetUndoDepth(4);
-  Type("alpha beta\rgamma delta\repsilon");
-  FinishPendingEdits();
-  ASSERT_EQ(MainTextTexts(), (Texts{"alpha beta", "gamma delta", "epsilon"}));
   // Undo takes back the steps alone.
-  DiscardUndo(true);
+  Begin("alpha beta\rgamma delta\repsilon");
+  ASSERT_EQ(MainTextTexts(), (Texts{"alpha beta", "gamma delta", "epsilon"}));
   const BYTE J = kParaAlignJustified, C = kParaAlignCenter, R = kParaAlignRight, L = kParaAlignLeft;
   const Step steps[] = {
       {"bold over a word", 0, 6, 0, 10, 'B', 0, {"alpha \x02!beta", "gamma delta", "epsilon"}, {0, 0, 0}, kCmdBold},

@@ -4,7 +4,10 @@
 // are missing or wrong changes nothing and leaves nothing queued.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,48 +18,22 @@
 #include "engine/undolevels.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
-#include "program_fixture.h"
+#include "formatting_program.h"
 #include "shell/argqueue.h"
 #include "shell/editroute.h"
 #include "shell/filecmds.h"
 #include "shell/fontcmd.h"
+#include "testsupport/window_pixels.h"
 #include "view/commandids.h"
 
 namespace {
 
 using Texts = std::vector<std::string>;
 
-class FontProgram : public Program {
+class FontProgram : public FormattingProgram {
  protected:
-  void Begin(const std::string& typed) {
-    ASSERT_TRUE(Start(""));
-    Pump();
-    SetFocus(Frame.Window);
-    std::filesystem::create_directories(dir / "root" / "DOCS");
-    SetUndoDepth(4);
-    Type(typed);
-    FinishPendingEdits();
-    DiscardUndo(true);
-  }
-  void Select(WORD from, WORD to) {
-    RecordHandle h = DocumentText.MainTextHead;
-    SetCaret({h, to});
-    SetSelection({h, from}, {h, to}, {h, to});
-  }
-  void SaveAndOpenAgain() {
-    const std::string name = "C:\\DOCS\\FONT.VLM";
-    PushArgString(name.c_str());
-    PushArgInt(0);
-    PushArgInt(0);
-    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdSaveAs, 0, 1), 1);
-    Pump();
-    PushArgString(name.c_str());
-    PushArgInt(std::int16_t(kOpenDocument));
-    PushArgInt(0);
-    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdOpen, 0, 1), 1);
-    Pump();
-    LoadWholeBody();
-  }
+  void Select(WORD from, WORD to) { FormattingProgram::Select(0, from, 0, to); }
+  void SaveAndOpenAgain() { FormattingProgram::SaveAndOpenAgain("FONT.VLM"); }
 };
 
 TEST_F(FontProgram, AParagraphMadeEighteenPointsThroughTheDialogIsSavedAndReadBack) {
@@ -95,6 +72,82 @@ TEST_F(FontProgram, AParagraphMadeEighteenPointsThroughTheDialogIsSavedAndReadBa
   EXPECT_EQ(MainTextTexts(), made) << "the undo undone";
   SaveAndOpenAgain();
   EXPECT_EQ(MainTextTexts(), made) << "saved and opened again";
+}
+
+// Where the example pane has ink (any pixel not the window colour): how
+// much, and its bounds.
+struct Ink {
+  int pixels = 0, left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+
+Ink InkOf(const std::vector<std::uint32_t>& px, int width) {
+  const COLORREF w = GetSysColor(COLOR_WINDOW);
+  const std::uint32_t window = (std::uint32_t(GetRValue(w)) << 16) | (GetGValue(w) << 8) | GetBValue(w);
+  Ink ink;
+  for (size_t i = 0; i < px.size(); ++i) {
+    if ((px[i] & 0xFFFFFF) == window) continue;
+    int x = int(i) % width, y = int(i) / width;
+    ++ink.pixels;
+    ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+    ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+  }
+  return ink;
+}
+
+TEST_F(FontProgram, TheExampleShowsTheFaceInTheChosenSizeInThePanesMiddle) {
+  Begin("big words");
+  Select(0, 9);
+  int width = 0, height = 0, faces = 0;
+  std::vector<std::uint32_t> small, large, smallAgain, otherFace;
+  dialogSteps.push_back([&](HWND dialog) {
+    HWND pane = GetDlgItem(dialog, kIdFontExample);
+    RECT box;
+    GetClientRect(pane, &box);
+    width = box.right, height = box.bottom;
+    faces = int(SendDlgItemMessage(dialog, kIdFontFaceList, LB_GETCOUNT, 0, 0));
+    auto face = [&](int i) {
+      SendDlgItemMessage(dialog, kIdFontFaceList, LB_SETCURSEL, WPARAM(i), 0);
+      SendMessage(dialog, WM_COMMAND, kIdFontFaceList, MAKELPARAM(WORD(0), LBN_SELCHANGE));
+    };
+    // The pane painted as the screen asks it to, with the size chosen in
+    // the field (or, for a face of fixed sizes, the list's nearest).
+    auto shown = [&](int points) {
+      if (IsWindowEnabled(GetDlgItem(dialog, kIdFontSizeField))) {
+        SetDlgItemInt(dialog, kIdFontSizeField, UINT(points), FALSE);
+      } else {
+        char text[8];
+        std::snprintf(text, sizeof text, "%3d", points);
+        SendDlgItemMessage(dialog, kIdFontSizeList, LB_SELECTSTRING, WPARAM(-1), LPARAM(text));
+      }
+      InvalidateRect(pane, nullptr, TRUE);
+      UpdateWindow(pane);
+      return testsupport::ClientPixels(pane);
+    };
+    face(0);
+    small = shown(10);
+    large = shown(24);
+    smallAgain = shown(10);
+    if (faces > 1) {
+      face(1);
+      otherFace = shown(10);
+    }
+    SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(Command(kCmdFont), 0);
+  ASSERT_GT(width, 0);
+  ASSERT_EQ(small.size(), size_t(width) * size_t(height));
+  const Ink a = InkOf(small, width), b = InkOf(large, width);
+  ASSERT_GT(a.pixels, 0) << "the example shows the face's name";
+  EXPECT_GT(b.bottom - b.top, (a.bottom - a.top) * 3 / 2) << "24 points stand taller than 10";
+  EXPECT_GT(b.right - b.left, (a.right - a.left) * 3 / 2);
+  for (const Ink& ink : {a, b}) {
+    EXPECT_LE(std::abs((ink.left + ink.right) - width), 4) << "centred across";
+    EXPECT_LE(std::abs((ink.top + ink.bottom) - height), height / 2) << "centred up and down";
+  }
+  EXPECT_EQ(smallAgain, small) << "each paint covers the whole pane";
+  if (faces > 1) {
+    EXPECT_NE(otherFace, small) << "another face shows another name";
+  }
 }
 
 TEST_F(FontProgram, AFontCommandWhoseArgumentsAreMissingOrWrongChangesNothing) {

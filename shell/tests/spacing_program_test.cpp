@@ -19,7 +19,7 @@
 #include "engine/undolevels.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
-#include "program_fixture.h"
+#include "formatting_program.h"
 #include "shell/argqueue.h"
 #include "shell/editroute.h"
 #include "shell/filecmds.h"
@@ -35,47 +35,9 @@ std::string Code(char sign, short value) {
   return std::string{'\x03', 'S', sign, char(WORD(value) & 0xFF), char(WORD(value) >> 8)};
 }
 
-class SpacingProgram : public Program {
+class SpacingProgram : public FormattingProgram {
  protected:
-  void Begin(const std::string& typed) {
-    ASSERT_TRUE(Start(""));
-    Pump();
-    SetFocus(Frame.Window);
-    std::filesystem::create_directories(dir / "root" / "DOCS");
-    SetUndoDepth(4);
-    Type(typed);
-    FinishPendingEdits();
-    DiscardUndo(true);
-  }
-  void Select(int startParagraph, WORD from, int endParagraph, WORD to) {
-    std::vector<RecordHandle> p = MainTextChain();
-    TextPosition a{p[size_t(startParagraph)], from}, b{p[size_t(endParagraph)], to};
-    SetCaret(b);
-    SetSelection(a, b, b);
-  }
-  // Alt with the letter, then the letters of the items below it, all
-  // queued before the menu's loop runs.
-  void MenuKeys(const std::string& letters) {
-    InputKey(VK_MENU, TRUE);
-    Tap(BYTE(letters[0]));
-    InputKey(VK_MENU, FALSE);
-    for (size_t i = 1; i < letters.size(); ++i) Tap(BYTE(letters[i]));
-    Pump();
-  }
-  void SaveAndOpenAgain() {
-    const std::string name = "C:\\DOCS\\SPACING.VLM";
-    PushArgString(name.c_str());
-    PushArgInt(0);
-    PushArgInt(0);
-    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdSaveAs, 0, 1), 1);
-    Pump();
-    PushArgString(name.c_str());
-    PushArgInt(std::int16_t(kOpenDocument));
-    PushArgInt(0);
-    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdOpen, 0, 1), 1);
-    Pump();
-    LoadWholeBody();
-  }
+  void SaveAndOpenAgain() { FormattingProgram::SaveAndOpenAgain("SPACING.VLM"); }
 };
 
 TEST_F(SpacingProgram, DoubleFromTheMenuIsUndoneAndSavedAsTheEngineMakesIt) {

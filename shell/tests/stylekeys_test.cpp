@@ -15,7 +15,7 @@
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "platform/user.h"
-#include "program_fixture.h"
+#include "formatting_program.h"
 #include "shell/argqueue.h"
 #include "testsupport/scoped_env.h"
 
@@ -33,16 +33,6 @@ class FunctionKeysProgram : public Program {
     Program::TearDown();
     // The count start-up set is the session's: the next test's own.
     SetFunctionKeyCount(savedCount);
-  }
-  // A style of the document asking for the key, made like the default.
-  static HLOCAL AddKeyedStyle(const char* name, BYTE key) {
-    HLOCAL style = NearAlloc(sizeof(StyleRecord));
-    *Rec<StyleRecord>(style) = *Rec<StyleRecord>(DefaultStyle());
-    std::memset(Rec<StyleRecord>(style)->name, 0, sizeof(StyleRecord::name));
-    std::memcpy(Rec<StyleRecord>(style)->name, name, std::strlen(name));
-    Rec<StyleRecord>(style)->functionKey = key;
-    Rec<StyleRecord>(style)->flags = 0;
-    return AddStyle(style);
   }
   int savedCount = StyleKeys.FunctionKeyCount;
 };

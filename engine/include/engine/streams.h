@@ -81,6 +81,10 @@ RecordHandle NextParagraph(RecordHandle h);
 RecordHandle NextParagraphOf(const ParagraphRecord* p);
 RecordHandle PrevParagraph(RecordHandle h);
 BOOL ParagraphPrecedes(RecordHandle a, RecordHandle b);
+// The same order for two paragraphs of one chain (the positions of one
+// edit's changes), found in the steps to the nearest of the stream's
+// head, each other and the chain's end.
+BOOL ParagraphPrecedesInChain(RecordHandle a, RecordHandle b);
 DWORD ChainLength(RecordHandle first);
 DWORD ChainLengthBetween(RecordHandle a, RecordHandle b);
 RecordHandle FindParagraphAtOffset(RecordHandle first, DWORD offset, DWORD* start);

@@ -57,6 +57,9 @@ struct UndoState {
   // Undo was given up in this operation: nothing more is recorded until
   // the next operation begins.
   bool Suspended = false;
+  // The levels the operation under way fills (it goes on into a new one
+  // when a level is full).
+  int OperationLevels = 0;
 };
 extern UndoState Undo;
 
