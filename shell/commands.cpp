@@ -40,6 +40,7 @@
 #include "shell/panecmds.h"
 #include "shell/stylecmds.h"
 #include "shell/newstyle.h"
+#include "shell/stylemgr.h"
 #include "shell/stylesbox.h"
 #include "shell/printcmds.h"
 #include "shell/startup.h"
@@ -195,9 +196,9 @@ constexpr std::array kCommands = {
     H(kCmdSetStyleSpacing, &CmdSetStyleSpacing),
     H(kCmdSetStyleNotations, &CmdSetStyleNotations),
     H(kCmdApplyStyleChanges, &CmdApplyStyleChanges),
-    DH(kCmdChangeTemplate, 1032),
-    H(kCmdSwitchTemplate),
-    H(kCmdPrepareTemplateChange),
+    DH(kCmdChangeTemplate, 1032, &CmdChangeTemplate, &STYLEMANAGEPROC),
+    H(kCmdSwitchTemplate, &CmdSwitchTemplate),
+    H(kCmdPrepareTemplateChange, &CmdChangeTemplate),
     DH(kCmdPageLayout, 1034),
     H(kCmdInsertTabRuler, &CmdTabRulerCommand),
     H(kCmdRemoveTabRuler, &CmdTabRulerCommand),
@@ -275,9 +276,6 @@ constexpr std::array kCommandsToCome = {
     kCmdEditFootnote,
     kCmdFootnoteOptions,
     kCmdModifyStyles,
-    kCmdChangeTemplate,
-    kCmdSwitchTemplate,
-    kCmdPrepareTemplateChange,
     kCmdPageLayout,
     kCmdFrameLayout,
     kCmdGraphicsScaling,
