@@ -350,7 +350,7 @@ int ApplyStyleOperations(StyleOperationsApplied* applied) {
     FreeStyleOperations();
     return -2;
   }
-  DocumentText.DocumentModified = 1;
+  MarkDocumentModified();
   applied->styles = true;
   StyleToAtoms(0);
   for (HLOCAL s = Document.StyleList; s;) {
@@ -398,11 +398,20 @@ int ApplyStyleOperations(StyleOperationsApplied* applied) {
         }
         S(copy) = S(source);
         S(copy).flags &= BYTE(~kStyleFromSheet);
-        if (HLOCAL old = FindIn(Document.StyleList, name)) {
+        S(copy).next = 0;
+        // In the place of the document's style of the name, which goes
+        // as every style leaves the list (its fonts forgotten).
+        HLOCAL* link = &Document.StyleList;
+        while (*link && std::strncmp(S(*link).name, name, sizeof S(*link).name) != 0) link = &S(*link).next;
+        if (HLOCAL old = *link) {
+          S(copy).next = S(old).next;
           ForgetStyle(old);
-          if (Document.CachedDefaultStyle == old) Document.CachedDefaultStyle = 0;
+          UnlinkStyle(old, true);
+          link = &Document.StyleList;
+          while (*link && *link != S(copy).next) link = &S(*link).next;
         }
-        PutInPlace(&Document.StyleList, copy);
+        S(copy).next = *link;
+        *link = copy;
         *reformat = true;
         break;
       }

@@ -147,7 +147,9 @@ class ManageStyles : public Program {
     Pump();
     LoadWholeBody();
   }
+  // Save As onto the document's own file: its replace question answered Yes.
   void SaveAndReopen() {
+    DefaultBox.MessageAnswer = kIdYes;
     ASSERT_EQ(SaveUnder("C:\\DOCS\\DOC.VLM"), 1);
     Reopen();
   }
@@ -440,6 +442,80 @@ TEST_F(ManageStyles, BadTemplatesLeaveEveryStyle) {
     }
     fs::remove(sty);
   }
+}
+
+// Another template chosen in the combo while a key change is queued: the
+// question, the change applied to the old template first, the lists then
+// the new template's, and OK leaves the document on it.
+TEST_F(ManageStyles, AnotherTemplateTakesQueuedChangesFirst) {
+  ASSERT_TRUE(Named("Letter", 0, 240));
+  ASSERT_TRUE(WriteStyleSheet("C:\\STY\\OTHER.STY", false));
+  Restore();
+  DefaultBox.MessageAnswer = kIdOk;
+  std::string okText, okAfter;
+  bool listsOff = false, letterListed = false;
+  Steps({[](HWND d) { ClickEntry(d, kIdDocumentStyles, "Mine"); }, [](HWND) { Tap(VK_F7); },
+         [](HWND d) {
+           SetFocus(GetDlgItem(d, kIdTemplateCombo));
+           Tap(VK_UP);
+         },
+         [&](HWND d) {
+           char text[32] = "";
+           GetDlgItemText(d, IDOK, text, sizeof text);
+           okText = text;
+           listsOff = !Enabled(d, kIdDocumentStyles) && !Enabled(d, kIdTemplateStyles);
+           ClickOn(d, IDOK);
+         },
+         [&](HWND d) {
+           char text[32] = "";
+           GetDlgItemText(d, IDOK, text, sizeof text);
+           okAfter = text;
+           letterListed = EntryOf(d, kIdTemplateStyles, "Letter") >= 0;
+           ClickOn(d, IDOK);
+         }});
+  EXPECT_EQ(Command(kCmdChangeTemplate), 1);
+  EXPECT_TRUE(dialogSteps.empty());
+  EXPECT_EQ(okText, "Open Template");
+  EXPECT_TRUE(listsOff);
+  EXPECT_EQ(okAfter, "OK");
+  EXPECT_TRUE(letterListed);
+  EXPECT_TRUE(Shown("All changes made so far will be saved."));
+  EXPECT_STREQ(Document.StyleSheetName, "OTHER.STY");
+  EXPECT_EQ(KeyOf("Mine"), 7);
+  SaveAndReopen();
+  EXPECT_EQ(Listed(), (Styles{{"Body Text", {true, false}},
+                              {"Heading", {true, false}},
+                              {"Letter", {true, false}},
+                              {"Mine", {false, true}},
+                              {"Quote", {false, true}}}));
+}
+
+// 255 styles: every one listed, the last one moved to the template by the
+// keys, and every style there after the document was read back.
+TEST_F(ManageStyles, TwoHundredFiftyFiveStylesAreAllKept) {
+  for (int i = 0; i < 251; ++i) ASSERT_TRUE(Named(("S" + std::to_string(1000 + i)).c_str(), 0, 240));
+  ASSERT_EQ(Listed().size(), 255u);
+  int documentEntries = 0, templateEntries = 0;
+  std::string last;
+  Steps({[](HWND d) { ClickEntry(d, kIdDocumentStyles, "Mine"); }, [](HWND) { Tap(VK_END); },
+         [&](HWND d) {
+           documentEntries = int(SendDlgItemMessage(d, kIdDocumentStyles, LB_GETCOUNT, 0, 0));
+           templateEntries = int(SendDlgItemMessage(d, kIdTemplateStyles, LB_GETCOUNT, 0, 0));
+           int at = int(SendDlgItemMessage(d, kIdDocumentStyles, LB_GETCURSEL, 0, 0));
+           last = Entries(d, kIdDocumentStyles).at(std::size_t(at));
+           ClickOn(d, kIdMoveToTemplate);
+         },
+         [](HWND d) { ClickOn(d, IDOK); }});
+  EXPECT_EQ(Command(kCmdChangeTemplate), 1);
+  EXPECT_EQ(documentEntries, 253);
+  // Body Text, Heading and the grey duplicate of Quote.
+  EXPECT_EQ(templateEntries, 3);
+  EXPECT_EQ(last, "S1250");
+  SaveAndReopen();
+  Styles seen = Listed();
+  EXPECT_EQ(seen.size(), 255u);
+  EXPECT_EQ(seen["S1250"], (Seen{true, false}));
+  EXPECT_EQ(seen["S1249"], (Seen{false, false}));
 }
 
 }  // namespace
