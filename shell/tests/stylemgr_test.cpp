@@ -258,6 +258,14 @@ TEST_F(ManageStyles, ChangesReachTheDocumentAndTheTemplate) {
        {entry(kIdDocumentStyles, "Mine"), button(kKeyRadioBase + 7), ok},
        Initial(),
        [] { EXPECT_EQ(KeyOf("Mine"), 7); }},
+      {"F8 clicked for a template style",
+       {entry(kIdTemplateStyles, "Heading"), button(kKeyRadioBase + 8), ok},
+       Initial(),
+       [&] {
+         // The template's file holds the key: the reader gave it back.
+         EXPECT_EQ(KeyOf("Heading"), 8);
+         EXPECT_NE(Template(), templateBytes);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
