@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "docfile/docfile.h"
+#include "docfile/fields.h"
 #include "docfile/templatestyles.h"
 #include "engine/document.h"
 #include "engine/documenttext.h"
@@ -386,25 +387,44 @@ TEST_F(ManageStyles, ControlsFollowTheTemplatesState) {
   }
 }
 
-// The template made write-protected while the dialog is open: the rewrite
-// is refused with a message, Mine (moved into it) stays the document's,
-// Heading (removed from it) stays the template's, the file is as it was,
-// and the command tells the failure.
+// The template's rewrite failing while the dialog is open (the file made
+// write-protected, the disk full): a message, Mine (moved into it) stays
+// the document's, Heading (removed from it) stays the template's, the file
+// is as it was, and the command tells the failure.
 TEST_F(ManageStyles, AFailedRewriteLosesNoStyle) {
-  DefaultBox.MessageAnswer = kIdYes;
-  Steps({[](HWND d) { ClickEntry(d, kIdDocumentStyles, "Mine"); }, [](HWND d) { ClickOn(d, kIdMoveToTemplate); },
-         [](HWND d) { ClickEntry(d, kIdTemplateStyles, "Heading"); }, [](HWND d) { ClickOn(d, kIdRemoveStyle); },
-         [&](HWND d) {
-           chmod(Host("STY/TEST.STY").c_str(), 0444);
-           ClickOn(d, IDOK);
-         }});
-  EXPECT_EQ(Command(kCmdChangeTemplate), -2);
-  EXPECT_TRUE(Shown("Cannot overwrite TEST.STY."));
-  EXPECT_EQ(Listed(), Initial());
-  EXPECT_EQ(Template(), templateBytes);
-  chmod(Host("STY/TEST.STY").c_str(), 0644);
-  SaveAndReopen();
-  EXPECT_EQ(Listed(), Initial());
+  struct Case {
+    const char* what;
+    std::function<void()> fail;
+    const char* message;
+  };
+  const WriteRawProc writes = WriteRawHook;
+  const Case cases[] = {
+      {"write-protected", [&] { chmod(Host("STY/TEST.STY").c_str(), 0444); }, "Cannot overwrite TEST.STY."},
+      {"a full disk", [] { WriteRawHook = [](Stream*, const void*, std::size_t) -> std::size_t { return 0; }; },
+       "Not enough room on that disk."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restore();
+    DefaultBox.MessageAnswer = kIdYes;
+    boxes.clear();
+    Steps({[](HWND d) { ClickEntry(d, kIdDocumentStyles, "Mine"); }, [](HWND d) { ClickOn(d, kIdMoveToTemplate); },
+           [](HWND d) { ClickEntry(d, kIdTemplateStyles, "Heading"); }, [](HWND d) { ClickOn(d, kIdRemoveStyle); },
+           [&](HWND d) {
+             c.fail();
+             ClickOn(d, IDOK);
+           }});
+    EXPECT_EQ(Command(kCmdChangeTemplate), -2);
+    WriteRawHook = writes;
+    FieldIo.LastFileError = 0;
+    EXPECT_TRUE(dialogSteps.empty());
+    EXPECT_TRUE(Shown(c.message));
+    EXPECT_EQ(Listed(), Initial());
+    EXPECT_EQ(Template(), templateBytes);
+    chmod(Host("STY/TEST.STY").c_str(), 0644);
+    SaveAndReopen();
+    EXPECT_EQ(Listed(), Initial());
+  }
 }
 
 // A template that went missing, became a FIFO or was replaced by a crafted
