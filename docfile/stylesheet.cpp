@@ -200,6 +200,8 @@ BOOL UpdateStyleSheetFile(HLOCAL firstStyle, const char* path) {
   if (!ok) {
     DosDelete(temp);
     marks.Restore();
+    // The caller keeps its styles; the user learns why the sheet did not change.
+    ReportWriteError(path);
     return FALSE;
   }
   if (!ReplaceWithTempFile(path, temp.c_str())) {

@@ -44,6 +44,7 @@
 #include "shell/stylecmds.h"
 #include "shell/styledlg.h"
 #include "shell/newstyle.h"
+#include "shell/stylemgr.h"
 #include "shell/stylesbox.h"
 #include "shell/printcmds.h"
 #include "shell/startup.h"
@@ -199,9 +200,9 @@ constexpr std::array kCommands = {
     H(kCmdSetStyleSpacing, &CmdSetStyleSpacing),
     H(kCmdSetStyleNotations, &CmdSetStyleNotations),
     H(kCmdApplyStyleChanges, &CmdApplyStyleChanges),
-    DH(kCmdChangeTemplate, 1032),
-    H(kCmdSwitchTemplate),
-    H(kCmdPrepareTemplateChange),
+    DH(kCmdChangeTemplate, 1032, &CmdChangeTemplate, &STYLEMANAGEPROC),
+    H(kCmdSwitchTemplate, &CmdSwitchTemplate),
+    H(kCmdPrepareTemplateChange, &CmdChangeTemplate),
     DH(kCmdPageLayout, 1034, &CmdPageLayout, &MODLAYOUTPROC),
     H(kCmdInsertTabRuler, &CmdTabRulerCommand),
     H(kCmdRemoveTabRuler, &CmdTabRulerCommand),
@@ -277,9 +278,6 @@ constexpr std::array kCommandsToCome = {
     kCmdInsertFootnote,
     kCmdEditFootnote,
     kCmdFootnoteOptions,
-    kCmdChangeTemplate,
-    kCmdSwitchTemplate,
-    kCmdPrepareTemplateChange,
     kCmdFrameLayout,
     kCmdFindReplace,
     kCmdFindReplaceAttributes,

@@ -140,6 +140,9 @@ LRESULT OnCreate(HWND h, const CREATESTRUCT* cs) {
     c.edit = CreateWindow("edit", cs->lpszName ? cs->lpszName : "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0,
                           cs->cx, c.fieldHeight, h, HMENU(1001), cs->hInstance, nullptr);
   if (!c.list) return -1;
+  // Closed, a drop-down is as high as its field: the rest of the height
+  // it was made with is the list's, and would cover the controls below.
+  if ((style & 0x3) != CBS_SIMPLE) SetWindowPos(h, 0, 0, 0, cs->cx, c.fieldHeight, SWP_NOMOVE | SWP_NOZORDER);
   return 0;
 }
 

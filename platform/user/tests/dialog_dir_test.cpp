@@ -148,6 +148,10 @@ TEST_F(DirListTest, AComboBoxListsStyleSheetsSelectsAndDropsDown) {
   char pattern[80] = "D:\\DOCS\\*.STY";
   ASSERT_TRUE(DlgDirListComboBox(dlg_, pattern, 60, 0, DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM));
   HWND combo = GetDlgItem(dlg_, 60);
+  // Closed, the combo is its field alone: the room of its list is the
+  // controls' below it until it drops down.
+  RECT closed{};
+  GetWindowRect(combo, &closed);
   ASSERT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), 2);
   EXPECT_EQ(SendMessage(combo, CB_SELECTSTRING, WORD(-1), reinterpret_cast<LPARAM>("plain")), 1);
   char text[40] = {};
@@ -166,6 +170,9 @@ TEST_F(DirListTest, AComboBoxListsStyleSheetsSelectsAndDropsDown) {
     if (!IsDialogMessage(dlg_, &m)) DispatchMessage(&m);
   EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 0);
   EXPECT_TRUE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+  RECT dropped{};
+  GetWindowRect(combo, &dropped);
+  EXPECT_GT(dropped.bottom - dropped.top, closed.bottom - closed.top);
   std::vector<WORD> notes;
   for (LPARAM l : g_dirCommands)
     if (CommandControl(l) == combo) notes.push_back(CommandNotification(l));
@@ -177,6 +184,9 @@ TEST_F(DirListTest, AComboBoxListsStyleSheetsSelectsAndDropsDown) {
   EXPECT_EQ(SendMessage(combo, CB_DELETESTRING, 0, 0), 1);
   SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
   EXPECT_FALSE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+  RECT again{};
+  GetWindowRect(combo, &again);
+  EXPECT_EQ(again.bottom - again.top, closed.bottom - closed.top);
 }
 
 TEST_F(DirListTest, LbDirAddsAPathsEntriesAndLeavesTheCurrentDirectory) {
