@@ -30,6 +30,7 @@
 #include "shell/filedlg.h"
 #include "shell/frame.h"
 #include "shell/framecmds.h"
+#include "shell/framelayout.h"
 #include "shell/about.h"
 #include "shell/gotocmd.h"
 #include "shell/helplink.h"
@@ -202,7 +203,7 @@ constexpr std::array kCommands = {
     H(kCmdRemoveTabRuler, &CmdTabRulerCommand),
     H(kCmdResetTabRuler, &CmdTabRulerCommand),
     DH(kCmdGoTo, 1015, &CmdGoTo, &GOTODIALOGPROC),
-    DH(kCmdFrameLayout, 1036),
+    DH(kCmdFrameLayout, 1036, &CmdFrameLayout, &MODFRAMEPROC),
     DH(kCmdGraphicsScaling, 1020),
     DH(kCmdFindReplace, 1016),
     D(kCmdFindReplaceAttributes, 1007),
@@ -279,7 +280,6 @@ constexpr std::array kCommandsToCome = {
     kCmdSwitchTemplate,
     kCmdPrepareTemplateChange,
     kCmdPageLayout,
-    kCmdFrameLayout,
     kCmdGraphicsScaling,
     kCmdFindReplace,
     kCmdFindReplaceAttributes,

@@ -134,7 +134,8 @@ bool FrameChainChanged(HLOCAL frame) {
   return changed;
 }
 
-// The first page of the run of pages that use the layout and end at page.
+}  // namespace
+
 WORD LayoutRunStart(HLOCAL layout, WORD page) {
   if (!Document.LayoutList || !Rec<PageLayout>(Document.LayoutList)->next || page <= 1 || !Pagination.PageTableCount) return 1;
   WORD p = page;
@@ -146,6 +147,8 @@ WORD LayoutRunStart(HLOCAL layout, WORD page) {
   }
   return layout == Document.LayoutList || layout == Document.StartingLayout ? 1 : 2;
 }
+
+namespace {
 
 bool IsLayoutFrame(const FrameRecord* f) { return f->flags & (kFrameRepeating | kFrameHeader | kFrameFooter); }
 
