@@ -15,7 +15,9 @@
 #include "engine/framerecords.h"
 #include "engine/frameplace.h"
 #include "engine/linestyles.h"
+#include "engine/pagecolumns.h"
 #include "engine/streams.h"
+#include "engine/tfp.h"
 #include "engine/undolevels.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
@@ -38,8 +40,10 @@
 #include "shell/startup.h"
 #include "view/caret.h"
 #include "view/commandids.h"
+#include "view/examplepage.h"
 #include "view/framepaint.h"
 #include "view/mapping.h"
+#include "view/paintdecor.h"
 #include "view/pichost.h"
 #include "view/tabruler.h"
 
@@ -181,30 +185,26 @@ void ShowMargins(HWND dialog, BYTE unit) {
 
 void FillBordersPage(HWND dialog) { ShowMargins(dialog, ShownUnit(Geometry().marginUnit)); }
 
-// The columns follow a moved left or right margin: the first column's
-// left bound or the last one's right bound.
-void MoveOuterColumnBounds() {
-  PageDescription& d = Geometry();
-  if (!d.columns || !d.columnCount) return;
-  ColumnEntry* c = NearPtrAs<ColumnEntry>(d.columns);
-  c[0].left = d.leftMargin;
-  c[d.columnCount - 1].right = WORD(std::max(0, FrameWidth() - int(d.rightMargin)));
-}
-
 // The four fields read into the description; the fields that hold no
-// measure keep the description's value.
+// measure keep the description's value. New side margins move the
+// columns (all of them with a uniform gutter) and drop the stops that no
+// longer fit; the ruler shows them again.
 void StoreBordersPage(HWND dialog) {
   PageDescription& d = Geometry();
-  WORD* targets[4] = {&d.leftMargin, &d.rightMargin, &d.topMargin, &d.bottomMargin};
-  bool sides = false;
+  WORD values[4] = {d.leftMargin, d.rightMargin, d.topMargin, d.bottomMargin};
   for (int i = 0; i < 4; ++i) {
     WORD v = FieldTwips(dialog, kMarginFields[i], kIdFrameMarginUnit);
-    if (v == kMeasureInvalid || v == *targets[i]) continue;
-    *targets[i] = v;
-    sides = sides || i < 2;
+    if (v != kMeasureInvalid) values[i] = v;
   }
+  d.topMargin = values[2];
+  d.bottomMargin = values[3];
   d.marginUnit = UnitOfButton(dialog, kIdFrameMarginUnit);
-  if (sides) MoveOuterColumnBounds();
+  if (values[0] != d.leftMargin || values[1] != d.rightMargin) {
+    if (ApplySideMargins(&d, values[0], values[1], DialogRuler.Pixel) == ColumnStatus::Done)
+      InvalidateRulerMarks(dialog);
+    else
+      MessageBeep(0);
+  }
 }
 
 // The page's rule for a typed margin, after the value parsed.
@@ -218,9 +218,16 @@ int ValidateFrameMargin(FieldValidator* record, WORD trigger) {
   const ColumnEntry* c = d.columns && d.columnCount ? NearPtrAs<ColumnEntry>(d.columns) : nullptr;
   const long width = FrameWidth(), height = FrameHeight();
   bool ok = true;
+  bool uniform = false;
+  const int gutter = UniformGutter(&d, &uniform);
   switch (id) {
-    case kIdFrameLeftMargin: ok = !c || v < c[0].right; break;
-    case kIdFrameRightMargin: ok = !c || long(c[d.columnCount - 1].left) < width - v; break;
+    case kIdFrameLeftMargin:
+      ok = uniform ? ColumnWidthFor(int(width), int(v), d.rightMargin, gutter, d.columnCount) >= 1 : !c || v < c[0].right;
+      break;
+    case kIdFrameRightMargin:
+      ok = uniform ? ColumnWidthFor(int(width), d.leftMargin, int(v), gutter, d.columnCount) >= 1
+                   : !c || long(c[d.columnCount - 1].left) < width - v;
+      break;
     case kIdFrameTopMargin: ok = height - v >= long(d.bottomMargin); break;
     case kIdFrameBottomMargin: ok = long(d.topMargin) <= height - v; break;
     default: break;
@@ -320,6 +327,111 @@ bool LinesPageCommand(HWND dialog, WORD id, WORD code, HWND control) {
   return false;
 }
 
+// ---- Columns & Tabs -----------------------------------------------------------
+
+void ShowGutter(HWND dialog, BYTE unit) {
+  bool uniform = false;
+  const int gutter = UniformGutter(&Geometry(), &uniform);
+  if (uniform) {
+    SetMeasureField(dialog, 0, kIdFrameGutterUnit, kIdFrameGutter, unit, WORD(gutter));
+  } else {
+    SetDlgItemText(dialog, kIdFrameGutter, "");
+    char name[32] = "";
+    LoadUnitName(name, unit);
+    SetDlgItemText(dialog, kIdFrameGutterUnit, name);
+  }
+  for (WORD id : {kIdFrameGutter, WORD(kIdFrameSpinDown + 4), WORD(kIdFrameSpinUp + 4), kIdColumnBalance})
+    Enable(dialog, id, uniform);
+  Enable(dialog, kIdColumnLine, uniform && Geometry().columnCount > 1);
+}
+
+void FillColumnsPage(HWND dialog) {
+  const PageDescription& d = Geometry();
+  WORD count = WORD(std::clamp<int>(d.columnCount, 1, 8));
+  CheckRadioButton(dialog, kIdColumnCount, kIdColumnCount + 7, WORD(kIdColumnCount + count - 1));
+  CheckDlgButton(dialog, kIdColumnBalance, (d.columnFlags & kColumnsBalanced) ? 1 : 0);
+  CheckDlgButton(dialog, kIdColumnLine, (d.columnFlags & kColumnRule) ? 1 : 0);
+  ShowGutter(dialog, ShownUnit(d.marginUnit));
+  FrameLayoutBox.ColumnLineCell = LineColourCell(COLORREF(d.lineColor));
+  RepaintBar(dialog, kIdColumnLineBar);
+  FillStyleList(dialog, kIdColumnLineStyleList, d.columnRuleStyle);
+}
+
+void StoreColumnsPage(HWND dialog) {
+  PageDescription& d = Geometry();
+  d.columnFlags = BYTE(d.columnFlags & ~(kColumnsBalanced | kColumnRule));
+  if (Checked(dialog, kIdColumnBalance)) d.columnFlags |= kColumnsBalanced;
+  if (Checked(dialog, kIdColumnLine)) d.columnFlags |= kColumnRule;
+  d.marginUnit = UnitOfButton(dialog, kIdFrameGutterUnit);
+  d.lineColor = LineColour(FrameLayoutBox.ColumnLineCell);
+  // No entry chosen keeps the description's style.
+  LRESULT at = SendDlgItemMessage(dialog, kIdColumnLineStyleList, LB_GETCURSEL, 0, 0);
+  if (at >= 0 && at < kLineStyleCount) d.columnRuleStyle = BYTE(at + 1);
+}
+
+// The gutter field read and the columns laid out anew with it.
+void ApplyGutter(HWND dialog) {
+  WORD gutter = FieldTwips(dialog, kIdFrameGutter, kIdFrameGutterUnit);
+  bool uniform = false;
+  int now = UniformGutter(&Geometry(), &uniform);
+  if (gutter == kMeasureInvalid || !uniform || gutter == now) return;
+  if (RecomputeColumns(&Geometry(), gutter, DialogRuler.Pixel) != ColumnStatus::Done) {
+    MessageBeep(0);
+    SetMeasureField(dialog, 0, kIdFrameGutterUnit, kIdFrameGutter, UnitOfButton(dialog, kIdFrameGutterUnit), WORD(now));
+    return;
+  }
+  InvalidateRulerMarks(dialog);
+}
+
+bool ColumnsPageCommand(HWND dialog, WORD id, WORD code) {
+  if (id >= kIdColumnCount && id < kIdColumnCount + 8) {
+    if (code != BN_CLICKED) return true;
+    if (SetColumnCount(&Geometry(), WORD(id - kIdColumnCount + 1)) != ColumnStatus::Done) {
+      MessageBeep(0);
+      return true;
+    }
+    CheckRadioButton(dialog, kIdColumnCount, kIdColumnCount + 7, id);
+    ShowGutter(dialog, UnitOfButton(dialog, kIdFrameGutterUnit));
+    InvalidateRulerMarks(dialog);
+    return true;
+  }
+  switch (id) {
+    case kIdColumnBalance:
+    case kIdColumnLine:
+    case kLeaderCheck:
+      if (code != BN_CLICKED) return true;
+      CheckDlgButton(dialog, id, Checked(dialog, id) ? 0 : 1);
+      return true;
+    case kIdFrameGutter:
+      if (code == EN_KILLFOCUS) ApplyGutter(dialog);
+      return code == EN_KILLFOCUS;
+    case kIdFrameGutterUnit: {
+      ApplyGutter(dialog);
+      BYTE unit = CycleUnit(UnitOfButton(dialog, kIdFrameGutterUnit));
+      Geometry().marginUnit = unit;
+      ShowGutter(dialog, unit);
+      return true;
+    }
+    case kIdColumnLineStyleList: return code == LBN_SELCHANGE;
+    default: break;
+  }
+  if (id == WORD(kIdFrameSpinDown + 4) || id == WORD(kIdFrameSpinUp + 4)) {
+    if (code == kClickerStepCode &&
+        SpinMeasure(dialog, kIdFrameGutterUnit, kIdFrameGutter, id == WORD(kIdFrameSpinDown + 4) ? kSpinDown : kSpinUp))
+      ApplyGutter(dialog);
+    return true;
+  }
+  if (id >= kTabTypeLeftButton && id < kTabTypeLeftButton + 4) {
+    CheckRadioButton(dialog, kTabTypeLeftButton, kTabTypeLeftButton + 3, id);
+    return false;
+  }
+  if (id >= kLeaderDotsButton && id < kLeaderDotsButton + 3) {
+    CheckRadioButton(dialog, kLeaderDotsButton, kLeaderDotsButton + 2, id);
+    return false;
+  }
+  return false;
+}
+
 // ---- Pages -------------------------------------------------------------------
 
 void FillPage(HWND dialog, BYTE page) {
@@ -327,6 +439,7 @@ void FillPage(HWND dialog, BYTE page) {
     case 1: FillTypePage(dialog); break;
     case 2: FillBordersPage(dialog); break;
     case 3: FillLinesPage(dialog); break;
+    case 4: FillColumnsPage(dialog); break;
     default: break;
   }
 }
@@ -336,6 +449,7 @@ void StorePage(HWND dialog, BYTE page) {
     case 1: StoreTypePage(dialog); break;
     case 2: StoreBordersPage(dialog); break;
     case 3: StoreLinesPage(dialog); break;
+    case 4: StoreColumnsPage(dialog); break;
     default: break;
   }
 }
@@ -411,12 +525,22 @@ void PaintFrameExample(HWND pane, HDC dc) {
   const COLORREF grey = RGB(128, 128, 128);
   int saved = SaveDC(dc);
   if (FrameLayoutBox.Page == 4) {
-    // The whole frame in the pane; a frame of no size still maps.
-    SetMapMode(dc, MM_ANISOTROPIC);
-    SetWindowOrg(dc, 0, 0);
-    SetWindowExt(dc, std::max(1, width), std::max(1, height));
-    SetViewportOrg(dc, 0, 0);
+    // The frame as the example page shows a page: its columns between
+    // its margins and the lines between them, then the frame's border.
+    PageDescription shown = d;
+    shown.height = WORD(std::max(1, height));
+    shown.width = WORD(std::max(1, width));
+    shown.columnFlags = BYTE(shown.columnFlags & ~kPageBorderOn);
+    ExamplePage example;
+    example.page = &shown;
+    PaintExamplePage(dc, client, example);
+    SetMapMode(dc, MM_ISOTROPIC);
+    SetWindowExt(dc, shown.width, shown.height);
     SetViewportExt(dc, std::max(1, int(client.right)), -std::max(1, int(client.bottom)));
+    SetViewportOrg(dc, 0, 0);
+    DrawExampleBorder(dc, c, d, width, height);
+    RestoreDC(dc, saved);
+    return;
   } else {
     SetScreenMapping(dc);
     SetViewportOrg(dc, 4, 4);
@@ -595,6 +719,11 @@ BOOL FrameLayoutCommand(HWND dialog, WORD id, WORD code, HWND control) {
   }
   if (FrameLayoutBox.Page == 1 && TypePageCommand(dialog, id)) {
     StoreTypePage(dialog);
+    RefreshFrameExample(dialog);
+    return TRUE;
+  }
+  if (FrameLayoutBox.Page == 4 && ColumnsPageCommand(dialog, id, code)) {
+    StoreColumnsPage(dialog);
     RefreshFrameExample(dialog);
     return TRUE;
   }

@@ -165,6 +165,21 @@ TEST_F(FrameLayoutChange, ARepeatingFrameMadePlacedStandsOnTheShownPageInPageOrd
   EXPECT_FALSE(Rec<FrameRecord>(frame)->flags & kFrameRepeating);
 }
 
+TEST_F(FrameLayoutChange, ATextFrameCoveredByAFrameInFrontHasNoRoomAndTheChangeStays) {
+  RunFromPageTwo();
+  HLOCAL frame = FrameOnShownPage(3000, 4000, 7000, 7000);
+  // In front of it, wrapped around, a frame larger on every side.
+  HLOCAL front = InitNewFrame(Shown.ShownPage, 2000, 3000, 8000, 8000);
+  LinkFrame(front, 1);
+  HLOCAL copy = NewFrameLayoutCopy(frame);
+  ASSERT_NE(copy, 0);
+  Rec<FrameRecord>(copy)->flags ^= kFrameNoTextBeside | kFrameWrapAround;
+  int kind = 0;
+  EXPECT_EQ(ApplyFrameLayout(frame, copy, &kind), -2);
+  EXPECT_EQ(kind, kRelayShownPage);
+  EXPECT_TRUE(Rec<FrameRecord>(frame)->flags & kFrameNoTextBeside) << "the change stays";
+}
+
 TEST_F(FrameLayoutChange, TheCopyEditsFrameTwipsAndComesBackInPageTwips) {
   RunFromPageTwo();
   HLOCAL frame = FrameOnShownPage(3000, 4000, 7000, 7000);

@@ -15,6 +15,7 @@
 #include "engine/framerecords.h"
 #include "engine/linestyles.h"
 #include "engine/paginate.h"
+#include "engine/tfp.h"
 #include "engine/undolevels.h"
 #include "frames_fixture.h"
 #include "platform/controls.h"
@@ -25,6 +26,7 @@
 #include "shell/framelayout.h"
 #include "view/commandids.h"
 #include "view/framepaint.h"
+#include "view/tabruler.h"
 
 namespace {
 
@@ -273,6 +275,83 @@ TEST_F(FrameLayoutProgram, MakeDefaultGivesTheNextFrameTheDialogsBorderColoursWr
   EXPECT_EQ(d.topMargin, 7000 + 360);
   // The frame the dialog was on is as it was: Cancel after Make Default.
   EXPECT_TRUE(Rec<FrameRecord>(frame)->flags & kFrameWrapAround);
+}
+
+TEST_F(FrameLayoutProgram, TwoColumnsWithALineBetweenAreAppliedInPageTwipsAndUndone) {
+  Begin();
+  const FrameRecord& f = *Rec<FrameRecord>(frame);
+  const PageDescription& before = *Rec<PageDescription>(f.description);
+  ASSERT_EQ(before.columnCount, 1);
+  const int left = f.left + before.leftMargin, right = f.right - before.rightMargin;
+  bool gutterShown = false, lineEnabledAtOne = true, lineEnabledAtTwo = false;
+  FrameLayout({
+      [&](HWND d) { ClickOn(d, kIdFrameColumnsPage); },
+      [&](HWND d) {
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, kDialogRulerId)));
+        gutterShown = Enabled(d, kIdFrameGutter);
+        lineEnabledAtOne = Enabled(d, kIdColumnLine);
+        ClickOn(d, kIdColumnCount + 1);
+      },
+      [&](HWND d) {
+        lineEnabledAtTwo = Enabled(d, kIdColumnLine);
+        ClickOn(d, kIdColumnLine);
+        ClickOn(d, kIdColumnLineBar, (10 + 0.5) / 12);
+      },
+      [&](HWND d) {
+        SendDlgItemMessage(d, kIdColumnLineStyleList, LB_SETCURSEL, 8, 0);
+        SendMessage(d, WM_COMMAND, kIdColumnLineStyleList,
+                    MAKELPARAM(GetDlgItem(d, kIdColumnLineStyleList), LBN_SELCHANGE));
+        UpdateWindow(GetDlgItem(d, kIdFrameExample));
+        ClickOn(d, IDOK);
+      },
+  });
+  EXPECT_TRUE(gutterShown);
+  EXPECT_FALSE(lineEnabledAtOne) << "no line between one column";
+  EXPECT_TRUE(lineEnabledAtTwo);
+  const PageDescription& d = *Rec<PageDescription>(Rec<FrameRecord>(frame)->description);
+  ASSERT_EQ(d.columnCount, 2);
+  const ColumnEntry* c = NearPtrAs<ColumnEntry>(d.columns);
+  // Page twips again: the columns fill the frame's text width with a
+  // 240-twip gutter.
+  EXPECT_EQ(c[0].left, left);
+  EXPECT_EQ(c[1].right, right);
+  EXPECT_EQ(c[1].left - c[0].right, 240);
+  EXPECT_EQ(c[0].right - c[0].left, c[1].right - c[1].left);
+  EXPECT_TRUE(d.columnFlags & kColumnRule);
+  EXPECT_EQ(d.columnRuleStyle, 9);
+  EXPECT_EQ(d.lineColor, LineColour(10));
+  AltBackspace();
+  ASSERT_NE(Document.PageFrames, 0);
+  EXPECT_EQ(Rec<PageDescription>(Rec<FrameRecord>(Document.PageFrames)->description)->columnCount, 1) << "undone";
+}
+
+TEST_F(FrameLayoutProgram, AFrameOfNoWidthStillShowsItsExampleOnEveryPage) {
+  StartWithText();
+  frame = AddFrameAt(3000, 3000, 3000, 5000);
+  ASSERT_NE(frame, 0);
+  ASSERT_EQ(Rec<FrameRecord>(frame)->left, Rec<FrameRecord>(frame)->right);
+  int painted = 0;
+  auto paint = [&](HWND d) {
+    HWND pane = GetDlgItem(d, kIdFrameExample);
+    InvalidateRect(pane, nullptr, TRUE);
+    UpdateWindow(pane);
+    ++painted;
+  };
+  FrameLayout({
+      [&](HWND d) {
+        paint(d);
+        ClickOn(d, kIdFrameBordersPage);
+      },
+      [&](HWND d) {
+        paint(d);
+        ClickOn(d, kIdFrameColumnsPage);
+      },
+      [&](HWND d) {
+        paint(d);
+        ClickOn(d, IDCANCEL);
+      },
+  });
+  EXPECT_EQ(painted, 3);
 }
 
 TEST_F(FrameLayoutProgram, APictureFrameHasNoColumnsPage) {
