@@ -88,7 +88,8 @@ void BM_Compose100PagesAfresh(benchmark::State& state) {
   }
   int result = 0;
   for (auto _ : state) {
-    TruncatePageTable(0);
+    // As compose_bench starts a document: nothing of the pages kept.
+    FreeComposerState();
     result = FormatToPage(kShownPage, false, false);
   }
   if (result < 1 || Shown.ShownPage != kShownPage) state.SkipWithError("page 100 was not composed");
