@@ -182,9 +182,30 @@ int ApplyFrameLayout(HLOCAL frame, HLOCAL copy, int* kind) {
   // description go back.
   HLOCAL before = 0;
   const WORD oldList = ListOfFrame(frame, &before);
+  const bool anchoringChanges = (F(frame).flags ^ F(copy).flags) & kFrameFloating;
+  const bool anchoring = anchoringChanges && (F(copy).flags & kFrameFloating);
   HLOCAL kept = CopyFrameForUndo(frame);
-  if (!kept) RecordFramePosition(frame);
+  bool keptRecorded = false;
+  if (anchoringChanges && !anchoring) {
+    // The anchor code goes without undo: no level could give the frame
+    // its anchor back, so none that names the frame is kept.
+    if (kept) FreeFrame(kept);
+    kept = 0;
+    DiscardUndo(false);
+  } else if (anchoring && kept) {
+    // The anchor code's own undo record takes the frame out of the
+    // anchored frames again; this one then puts the frame as it was
+    // back in its list.
+    RecordFrameRemoved(kept, before, oldList);
+    keptRecorded = true;
+    kept = 0;
+  } else if (!kept) {
+    RecordFramePosition(frame);
+  }
   int k = ApplyFramePlacement(frame, copy);
+  // No anchor was made: the frame stays in its list, and undo takes it
+  // out for the one it recorded.
+  if (keptRecorded && !(F(frame).flags & kFrameFloating)) RecordFrameAdded(frame, oldList);
   MakeColumnsPageRelative(copy, F(copy).description);
   InstallFrameCopy(frame, copy);
   FrameRecord& f = F(frame);

@@ -81,6 +81,7 @@ class FrameLayoutChange : public ComposeTest {
     EXPECT_EQ(Shown.ShownPage, 3);
     EXPECT_EQ(Pagination.PageTableCount, 5);
     EXPECT_EQ(FlowRects.CurrentPageLayout, two);
+    EXPECT_EQ(LayoutRunStart(two, 3), 2);
     return two;
   }
   // A new frame on the shown page, selected, from the defaults.
@@ -235,6 +236,42 @@ TEST_F(FrameLayoutChange, UndoGivesTheFrameBackInItsListAndAgainTheChange) {
     TearDown();
     SetUp();
   }
+}
+
+TEST_F(FrameLayoutChange, AFrameAnchoredInTheTextIsUndoneWithItsAnchor) {
+  RunFromPageTwo();
+  const std::vector<std::string> text = MainTextTexts();
+  HLOCAL frame = FrameOnShownPage(3000, 4000, 7000, 7000);
+  HLOCAL copy = NewFrameLayoutCopy(frame);
+  ASSERT_NE(copy, 0);
+  Rec<FrameRecord>(copy)->flags = (Rec<FrameRecord>(copy)->flags & ~kFrameWrapAround) | kFrameFloating | kFrameNoTextBeside;
+  ASSERT_GE(ApplyFrameLayout(frame, copy, nullptr), 1);
+  ASSERT_EQ(Document.AnchoredFrames, frame);
+  EXPECT_EQ(Document.PageFrames, 0);
+  EXPECT_NE(MainTextTexts(), text) << "the anchor code is in the text";
+  ReplayUndo();
+  EXPECT_EQ(Document.AnchoredFrames, 0);
+  ASSERT_NE(Document.PageFrames, 0);
+  EXPECT_FALSE(Rec<FrameRecord>(Document.PageFrames)->flags & kFrameFloating);
+  EXPECT_EQ(MainTextTexts(), text) << "the anchor code went with the undo";
+  ReplayUndo();
+  EXPECT_NE(Document.AnchoredFrames, 0) << "anchored again";
+  EXPECT_EQ(Document.PageFrames, 0);
+  EXPECT_NE(MainTextTexts(), text);
+  // Placed again: the anchor goes without undo, and no level that could
+  // bring back a frame without its anchor is kept.
+  HLOCAL anchored = Document.AnchoredFrames;
+  SelectFrame(anchored);
+  HLOCAL back = NewFrameLayoutCopy(anchored);
+  ASSERT_NE(back, 0);
+  Rec<FrameRecord>(back)->flags &= ~kFrameFloating;
+  ASSERT_GE(ApplyFrameLayout(anchored, back, nullptr), 1);
+  EXPECT_EQ(Document.AnchoredFrames, 0);
+  EXPECT_EQ(Document.PageFrames, anchored);
+  EXPECT_EQ(MainTextTexts(), text);
+  ReplayUndo();
+  EXPECT_EQ(Document.PageFrames, anchored);
+  EXPECT_EQ(Document.AnchoredFrames, 0);
 }
 
 TEST_F(FrameLayoutChange, MakeDefaultsTextGivesTheNextNewFrameTheFramesSettings) {

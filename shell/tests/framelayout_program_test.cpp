@@ -237,6 +237,20 @@ TEST_F(FrameLayoutProgram, ThePagesOpenOnTheFramesStateAndFollowTheirButtons) {
   EXPECT_EQ(FrameLayoutBox.Copy, 0) << "Cancel frees the copy";
 }
 
+TEST_F(FrameLayoutProgram, AStyleListLeftWithoutAChoiceKeepsTheFramesStyle) {
+  Begin();
+  const BYTE style = Rec<FrameRecord>(frame)->borderStyle;
+  ASSERT_GE(style, 1);
+  FrameLayout({[&](HWND d) { ClickOn(d, kIdFrameLinesPage); },
+               [&](HWND d) {
+                 SendDlgItemMessage(d, kIdBorderStyleList, LB_SETCURSEL, WPARAM(-1), 0);
+                 SendMessage(d, WM_COMMAND, kIdBorderStyleList,
+                             MAKELPARAM(GetDlgItem(d, kIdBorderStyleList), LBN_SELCHANGE));
+                 ClickOn(d, IDOK);
+               }});
+  EXPECT_EQ(Rec<FrameRecord>(frame)->borderStyle, style);
+}
+
 TEST_F(FrameLayoutProgram, MakeDefaultGivesTheNextFrameTheDialogsBorderColoursWrapAndMargins) {
   Begin();
   FrameLayout({
