@@ -32,6 +32,13 @@ namespace {
 
 class FrameLayoutProgram : public ProgramFrames {
  protected:
+  // New frames from the built-in defaults, whatever an earlier program
+  // of the process read.
+  void SetUp() override {
+    ProgramFrames::SetUp();
+    ResetFrameDefaults();
+    ResetFrameLayoutDialog();
+  }
   void TearDown() override {
     ResetFrameLayoutDialog();
     ResetFrameDefaults();
