@@ -32,6 +32,7 @@
 #include "shell/filedlg.h"
 #include "shell/frame.h"
 #include "shell/framecmds.h"
+#include "shell/framelayout.h"
 #include "shell/about.h"
 #include "shell/gotocmd.h"
 #include "shell/helplink.h"
@@ -208,7 +209,7 @@ constexpr std::array kCommands = {
     H(kCmdRemoveTabRuler, &CmdTabRulerCommand),
     H(kCmdResetTabRuler, &CmdTabRulerCommand),
     DH(kCmdGoTo, 1015, &CmdGoTo, &GOTODIALOGPROC),
-    DH(kCmdFrameLayout, 1036),
+    DH(kCmdFrameLayout, 1036, &CmdFrameLayout, &MODFRAMEPROC),
     DH(kCmdGraphicsScaling, 1020, &CmdGraphicsScaling, &FRAMESCALEPROC),
     DH(kCmdFindReplace, 1016),
     D(kCmdFindReplaceAttributes, 1007),
@@ -278,7 +279,6 @@ constexpr std::array kCommandsToCome = {
     kCmdInsertFootnote,
     kCmdEditFootnote,
     kCmdFootnoteOptions,
-    kCmdFrameLayout,
     kCmdFindReplace,
     kCmdFindReplaceAttributes,
     kCmdFindReplaceProgress,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -55,6 +56,16 @@ bool ParseFrameDefaults(const char* text) {
   for (int i = 0; i < 4; ++i) *margins[i] = InRange(v[7 + i], 0, kMostTwips) ? WORD(v[7 + i]) : builtIn[i];
   FrameDefaults = out;
   return true;
+}
+
+void FormatFrameDefaults(HLOCAL frame, char* out) {
+  const FrameRecord& f = *Rec<FrameRecord>(frame);
+  const PageDescription* d = f.description ? Rec<PageDescription>(f.description) : nullptr;
+  std::snprintf(out, kFrameDefaultsTextMax, " %u %u %u %u %lu %lu %lu %u %u %u %u", unsigned(f.borderSides),
+                unsigned(f.borderStyle), unsigned(f.borderPosition), unsigned(d ? d->marginUnit : f.unit),
+                static_cast<unsigned long>(f.lineColor), static_cast<unsigned long>(f.backgroundColor),
+                static_cast<unsigned long>(f.flags & kFrameDefaultFlags), unsigned(d ? d->leftMargin : 0),
+                unsigned(d ? d->bottomMargin : 0), unsigned(d ? d->topMargin : 0), unsigned(d ? d->rightMargin : 0));
 }
 
 HLOCAL InitNewFrame(WORD page, short left, short top, short right, short bottom) {

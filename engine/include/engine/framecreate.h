@@ -28,6 +28,13 @@ constexpr DWORD kFrameDefaultFlags = 0x00010000 | 0x00020000 | 0x00000040 | 0x00
 // built-in default; flags are masked to the bits above. false when the
 // text is not eleven numbers (the defaults then stay as they were).
 bool ParseFrameDefaults(const char* text);
+// The "FrDefs" text of a frame's settings as Make Default keeps them: its
+// border sides, style and position, its description's unit, its colours,
+// its flags (only the bits above), then its description's left, bottom,
+// top and right margins (distances from the frame's edges). out holds at
+// least kFrameDefaultsTextMax bytes.
+constexpr int kFrameDefaultsTextMax = 128;
+void FormatFrameDefaults(HLOCAL frame, char* out);
 
 // A new frame record from the defaults for the rectangle (page twips, y
 // down) on page, with its own one-column description; 0 when memory ran

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/document.h"
+#include "engine/pageframes.h"  // LayoutRunStart
 
 // PageDescription columnFlags.
 constexpr BYTE kColumnBalance = 0x01;
@@ -48,9 +49,6 @@ bool ColumnRulesDiffer(const PageDescription* edited, const PageDescription* exi
 // Anything of the copies differs from the layout.
 bool LayoutEditChanged(const LayoutCopies& copies);
 
-// The first page of the run of pages that use the layout and end at page
-// (engine/compose/pageframes_change.cpp).
-WORD LayoutRunStart(HLOCAL layout, WORD page);
 // The layout named like the standard one (run start 1).
 bool IsStandardLayout(HLOCAL layout);
 

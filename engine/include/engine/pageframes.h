@@ -29,6 +29,9 @@ struct PageFrameState {
 extern PageFrameState PageFrame;
 void ResetPageFrame();
 
+// The first page of the run of pages that use the layout and end at
+// page: 1 for the document's first layout and the one it starts with.
+WORD LayoutRunStart(HLOCAL layout, WORD page);
 // Whether the layout's frame is shown on page n.
 bool FrameShownOnPage(HLOCAL frame, WORD page, HLOCAL layout);
 int FormatTextFrame(HLOCAL frame);
