@@ -135,8 +135,6 @@ bool FrameChainChanged(HLOCAL frame) {
 }
 
 
-namespace {
-
 bool IsLayoutFrame(const FrameRecord* f) { return f->flags & (kFrameRepeating | kFrameHeader | kFrameFooter); }
 
 // The page a frame of the page-frame or anchored list stands on.
