@@ -238,7 +238,11 @@ int DosToHost(const std::string& dosName, std::string& hostPath) {
     std::size_t j = full.find('\\', i);
     if (j == std::string::npos) j = full.size();
     std::string part = SingleByteToUtf8(full.substr(i, j - i), CharSet::Oem);
-    host += "/" + MatchComponent(host, part);
+    // Appended in two steps: GCC 12 at -O3 reads `"/" + std::string` as an
+    // overlapping copy (-Wrestrict) and would fail an optimised build.
+    const std::string component = MatchComponent(host, part);
+    host += '/';
+    host += component;
     i = j + 1;
   }
   hostPath = host.empty() ? "/" : host;
