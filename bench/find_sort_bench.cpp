@@ -1,7 +1,8 @@
-// Find and sort over the editing benchmarks' 4 MB document: a word that
-// is not there (the pair pre-scan rejects every paragraph), a pattern
-// that starts with a wildcard (no pre-scan: every byte compared), and the
-// sort of 10,000 paragraphs of words. With VLM_BENCH_TEXT set the texts
+// Find and sort over the editing benchmarks' 4 MB document: the text only
+// read (a first letter found nowhere), a word that is not there (the pair
+// pre-scan passes the paragraphs that hold its first two letters to the
+// matcher), a pattern that starts with a wildcard (no pre-scan: every
+// byte compared), and the sort of 10,000 paragraphs of words. With VLM_BENCH_TEXT set the texts
 // are written there too (the document a line a paragraph, then the words)
 // for bench/find_sort_compare.sh to time grep and sort on.
 #include <benchmark/benchmark.h>
@@ -68,7 +69,7 @@ void WriteText(const char* suffix) {
   }
 }
 
-void Find(benchmark::State& state, const char* pattern) {
+void Find(benchmark::State& state, const char* pattern, WORD options) {
   if (!StartEngine()) {
     state.SkipWithError("no swap store");
     return;
@@ -83,6 +84,7 @@ void Find(benchmark::State& state, const char* pattern) {
   WriteText(".find");
   FindReplace = FindReplaceSettings{};
   lstrcpyn(FindReplace.FindText, pattern, sizeof FindReplace.FindText);
+  FindReplace.Options = options;
   CompilePattern();
   for (auto _ : state) {
     Search.SearchParagraph = DocumentText.MainTextHead;
@@ -100,8 +102,11 @@ void Find(benchmark::State& state, const char* pattern) {
   CreateDefaultRecords(true);
 }
 
-void FindAbsentWord(benchmark::State& state) { Find(state, "absent7"); }
-void FindLeadingWildcard(benchmark::State& state) { Find(state, "?qq7"); }
+void FindAbsentWord(benchmark::State& state) { Find(state, "absent7", 0); }
+void FindLeadingWildcard(benchmark::State& state) { Find(state, "?qq7", 0); }
+// What reading the text costs: a first letter found nowhere, so every
+// paragraph is only locked and passed by the pre-scan.
+void ReadTextOnly(benchmark::State& state) { Find(state, "Q7", kFindExactCase); }
 
 void SortTenThousandParagraphs(benchmark::State& state) {
   if (!StartEngine()) {
@@ -141,6 +146,7 @@ void SortTenThousandParagraphs(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(ReadTextOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(FindAbsentWord)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(FindLeadingWildcard)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(SortTenThousandParagraphs)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -29,8 +29,11 @@ sort_lines=$(best env LC_ALL=C sort -o "$tmp/sorted" "$tmp/text.sort")
 
 python3 - "$tmp/bench.json" "$grep_absent" "$grep_wild" "$sort_lines" <<'PY'
 import json, sys
-runs = {b["name"].split("/")[0]: b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]}
-pairs = [("FindAbsentWord", "grep -c absent7", float(sys.argv[2])),
+report = json.load(open(sys.argv[1]))["benchmarks"]
+runs = {b["name"].split("/")[0]: b["real_time"] for b in report}
+cpus = {b["name"].split("/")[0]: b["cpu_time"] for b in report}
+pairs = [("ReadTextOnly", "grep -c absent7", float(sys.argv[2])),
+         ("FindAbsentWord", "grep -c absent7", float(sys.argv[2])),
          ("FindLeadingWildcard", "grep -c -E .qq7", float(sys.argv[3])),
          ("SortTenThousandParagraphs", "sort (C locale)", float(sys.argv[4]))]
 for ours, theirs, ms in pairs:
@@ -38,5 +41,6 @@ for ours, theirs, ms in pairs:
     if mine is None:
         print(f"{ours}: not run")
         continue
-    print(f"{ours}: {mine:.2f} ms; {theirs}: {ms:.2f} ms; ratio {mine / ms:.2f}")
+    cpu = cpus[ours]
+    print(f"{ours}: {mine:.2f} ms ({cpu:.2f} ms CPU); {theirs}: {ms:.2f} ms; ratio {mine / ms:.2f}")
 PY

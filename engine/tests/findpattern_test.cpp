@@ -369,9 +369,11 @@ struct Model {
   }
 
   // The end offset of a match of pattern[k..] from item i, the first in
-  // the order of shortest runs first.
+  // the order of shortest runs first. Only the run entered last grows: once
+  // a later run has taken a character an earlier one stays as it is
+  // (*frozen tells the runs before).
   std::optional<std::pair<WORD, std::size_t>> Try(const std::vector<Item>& v, std::size_t k, std::size_t i,
-                                                  WORD lastOff) const {
+                                                  WORD lastOff, bool* frozen) const {
     if (i >= v.size() || (back && v[i].off >= limit)) return std::nullopt;
     if (k == pattern.size()) {
       if (!Complete(v, i, lastOff, false)) return std::nullopt;
@@ -385,19 +387,25 @@ struct Model {
         return std::make_pair(v[i].off, i + 1);
       case kPatternOneChar:
         if (c == 0) return std::nullopt;
-        return Try(v, k + 1, i + 1, v[i].off);
-      case kPatternRun:
+        return Try(v, k + 1, i + 1, v[i].off, frozen);
+      case kPatternRun: {
+        bool took = false;
         for (std::size_t j = i; j < v.size(); ++j) {
           BYTE cj = v[j].c;
           if (cj == 0 || cj == ' ' || cj == '\t' || (j > i && v[j].barrier) || (k > 0 && j == i && v[j].barrier) ||
               (back && v[j].off >= limit))
             break;
-          if (auto r = Try(v, k + 1, j + 1, v[j].off)) return r;
+          took = true;
+          bool later = false;
+          if (auto r = Try(v, k + 1, j + 1, v[j].off, &later)) return r;
+          if (later) break;
         }
+        if (took) *frozen = true;
         return std::nullopt;
+      }
       default:
         if (c == 0 || c != b) return std::nullopt;
-        return Try(v, k + 1, i + 1, v[i].off);
+        return Try(v, k + 1, i + 1, v[i].off, frozen);
     }
   }
 
@@ -407,7 +415,8 @@ struct Model {
       if (back && v[s].off >= limit) break;
       BYTE prev = s == 0 ? ' ' : v[s - 1].c;
       if ((options & kFindWholeWord) && wordFirst && Word(v[s].c) && Word(prev)) continue;
-      if (auto r = Try(v, 0, s, v[s].off)) {
+      bool frozen = false;
+      if (auto r = Try(v, 0, s, v[s].off, &frozen)) {
         WORD start = v[s].off;
         return Hit{start, WORD(r->first + 1), r->second};
       }

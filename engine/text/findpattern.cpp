@@ -5,6 +5,7 @@
 #include "engine/findpattern.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -87,6 +88,20 @@ BYTE NextCompared(const BYTE* t, WORD length, WORD* cursor, int* crossed, bool a
   }
 }
 
+bool JumpsOnBlank(const std::vector<PatternCell>& cells) {
+  int runs = 0;
+  bool blankBefore = false;
+  for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
+    BYTE b = cells[i].byte;
+    if (b == kPatternRun) {
+      ++runs;
+    } else if (runs == 0 && (b == ' ' || b == kPatternTab || b == kPatternOneChar)) {
+      blankBefore = true;
+    }
+  }
+  return runs == 1 && !blankBefore;
+}
+
 bool CellMatches(BYTE cell, BYTE c) {
   switch (cell) {
     case kPatternMark: return c == 0;
@@ -96,13 +111,32 @@ bool CellMatches(BYTE cell, BYTE c) {
   }
 }
 
+// The bytes that fold to a pattern byte: at most a few.
+struct FoldedForms {
+  BYTE byte[8];
+  int count = 0;
+};
+
+FoldedForms FormsOf(BYTE a, const BYTE* fold) {
+  FoldedForms f;
+  for (int x = 0; x < 256 && f.count < 8; ++x)
+    if (fold[x] == a) f.byte[f.count++] = BYTE(x);
+  return f;
+}
+
 // Whether the paragraph's raw bytes hold the pair directly; with case
-// ignored any ANSI case of either byte counts.
-bool HoldsPair(const BYTE* t, WORD length, BYTE a, BYTE b, const BYTE* fold) {
+// ignored any ANSI case of either byte counts. Each form of the pair's
+// first byte is looked for with memchr.
+bool HoldsPair(const BYTE* t, WORD length, const FoldedForms& a, BYTE b, const BYTE* fold) {
   if (length < 2) return false;
-  WORD last = WORD(length - 1);
-  for (WORD i = 0; i < last; ++i)
-    if (fold[t[i]] == a && fold[t[i + 1]] == b) return true;
+  const BYTE* end = t + length - 1;
+  for (int k = 0; k < a.count; ++k)
+    for (const BYTE* p = t; p < end;) {
+      p = static_cast<const BYTE*>(std::memchr(p, a.byte[k], std::size_t(end - p)));
+      if (!p) break;
+      if (fold[p[1]] == b) return true;
+      ++p;
+    }
   return false;
 }
 
@@ -112,7 +146,14 @@ struct ParagraphScan {
   WORD length;
   WORD limit;
   const BYTE* fold;
+  // Bytes at which the passing of plain characters stops: codes and
+  // controls, and the forms of the first pattern byte.
+  const bool* stop;
   bool back, whole, exactAttr, lastIsRun, wordFirst;
+  // A given-up attempt may go on from the blank that stopped its run:
+  // with one run and no cell before it that takes a blank, no start
+  // before the blank can match.
+  bool jumpOnBlank;
   std::vector<PatternCell>& cells;
   int n;  // the end cell's index
 
@@ -173,8 +214,24 @@ struct ParagraphScan {
       prev = p.prev;
       c = p.c;
     };
+    const BYTE first = cells[0].byte;
+    const bool literalFirst = !IsWildOrMark(first);
+    const WORD end = length ? WORD(length - 1) : 0;
     // A guard far above any paragraph's steps: a scan can never loop.
-    for (DWORD guard = DWORD(length) * DWORD(n + 2) * 4 + 64; guard; --guard) {
+    for (std::uint64_t guard = std::uint64_t(length + 2) * (length + 2) * std::uint64_t(n + 2); guard; --guard) {
+      if (cell == 0 && run < 0 && literalFirst && c != first && c != 0) {
+        // Plain characters that cannot begin a match are passed at once.
+        WORD i = at;
+        while (++i < end && !stop[t[i]] && !(back && i >= limit)) {
+        }
+        if (back && i >= limit) break;
+        prev = fold[t[i - 1]];
+        prevAt = WORD(i - 1);
+        at = i;
+        crossed = 0;
+        c = fold[NextCompared(t, length, &at, &crossed, false, &st)];
+        if (back && at >= limit) break;
+      }
       if (cell == 0 && run < 0) start = restart = here();
       bool matched = false;
       if (cell == n) {
@@ -203,9 +260,15 @@ struct ParagraphScan {
         // then on, the run's cell comparing the next.
         cell = run;
         backTo(restart);
-      } else {
+      } else if (run >= 0 && jumpOnBlank) {
         // The run cannot take a blank or the end: the attempt is given up
-        // and the next one begins at the character after its start.
+        // and this character starts afresh.
+        cell = 0;
+        run = -1;
+        continue;
+      } else {
+        // Given up; the next attempt begins at the character after the
+        // start (one whose wildcards take the blank may match).
         cell = 0;
         run = -1;
         backTo(start);
@@ -357,6 +420,9 @@ int MatchInStream(HWND dialog, WORD* state, BYTE** text, ParagraphRecord** parag
   BYTE fold[256];
   for (int i = 0; i < 256; ++i)
     fold[i] = (options & kFindExactCase) ? BYTE(i) : BYTE(AnsiLowerChar(char(i)));
+  bool stop[256];
+  for (int i = 0; i < 256; ++i) stop[i] = i < 32 || fold[i] == first;
+  const FoldedForms firstForms = FormsOf(first, fold);
   WORD st = *state;
   for (;;) {
     RecordHandle h = Search.SearchParagraph;
@@ -373,16 +439,18 @@ int MatchInStream(HWND dialog, WORD* state, BYTE** text, ParagraphRecord** parag
     bool look = !(back && endsWithMark && lastOfStream) && (p->length > 1 || endsWithMark);
     if (BYTE* t = look ? LockTextBlock(p) : nullptr) {
       WORD length = p->length;
-      if (!prescan || HoldsPair(t, length, first, Search.Cells[1].byte, fold)) {
+      if (!prescan || HoldsPair(t, length, firstForms, Search.Cells[1].byte, fold)) {
         ParagraphScan scan{t,
                            length,
                            back ? std::min(Search.BackLimit, length) : length,
                            fold,
+                           stop,
                            back,
                            bool(options & kFindWholeWord),
                            bool(options & kFindExactAttributes),
                            Search.Cells[std::size_t(n - 1)].byte == kPatternRun,
                            first == kPatternOneChar || IsFindWordChar(first),
+                           JumpsOnBlank(Search.Cells),
                            Search.Cells,
                            n};
         if (scan.Run(Search.SearchOffset, &st)) {
