@@ -32,6 +32,10 @@ class ParagraphSort : public EditorTest {
     Asked = 0;
     Answer = true;
   }
+  void TearDown() override {
+    EditorTest::TearDown();
+    EditSettings.UndoDepth = 0;
+  }
 };
 
 TEST_F(ParagraphSort, SortsByTheFirstWordInByteOrder) {
@@ -82,6 +86,19 @@ TEST_F(ParagraphSort, OnlyTheRangeMovesAndTheChainAroundItStaysLinked) {
   EXPECT_EQ(SortParagraphRange(chain[1], chain[3], SortSettings{}, Ask), kSortDone);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"top", "a", "b", "c", "bottom"}));
   EXPECT_EQ(Selection.CaretParagraph, chain[2]);
+}
+
+// Undo records name paragraphs and offsets in the old order: they go.
+TEST_F(ParagraphSort, UndoIsDiscardedAfterARelinking) {
+  EditSettings.UndoDepth = 4;
+  Undo = UndoState{};
+  Build({"b", "a"});
+  BeginUndoOperation();
+  ASSERT_TRUE(InsertText(Chain()[0], 1, reinterpret_cast<const BYTE*>("e"), 1, kKindText, false, false, true));
+  ASSERT_NE(Undo.UndoLevels[Undo.UndoCurrentLevel], kNoRecord);
+  EXPECT_EQ(SortAll(), kSortDone);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"a", "be"}));
+  for (RecordHandle level : Undo.UndoLevels) EXPECT_EQ(level, kNoRecord);
 }
 
 TEST_F(ParagraphSort, TwentyThousandWordsSortPastSixtyFourKilobytesOfKeys) {
