@@ -68,6 +68,14 @@ class FindPattern : public EditorTest {
     FindReplace = FindReplaceSettings{};
     EditorTest::TearDown();
   }
+  // A fresh document whose main text is these paragraphs: the one before
+  // freed, so that repeated cases leave no text resident.
+  void Fresh(const std::vector<std::string>& texts) {
+    CloseEngineDocument();
+    ASSERT_TRUE(CreateDefaultRecords(true));
+    DocumentText.CurrentStream = &DocumentText.MainTextHead;
+    Build(texts);
+  }
   void Compile(const std::string& display, WORD options, WORD attributes = 0) {
     FindReplace = FindReplaceSettings{};
     lstrcpyn(FindReplace.FindText, display.c_str(), sizeof FindReplace.FindText);
@@ -213,7 +221,7 @@ TEST_F(FindPattern, PatternsOverParagraphsWithCodes) {
       {"a bracket code left open runs to the end", "word", 0, 0, {"ab\x1b" "fxx word", "word"}, {{1, 0, 4}}},
   };
   for (const Case& c : cases) {
-    Build(c.text);
+    Fresh(c.text);
     Compile(c.pattern, c.options, c.attributes);
     EXPECT_EQ(Show(All()), Show(c.found)) << c.why;
   }
@@ -227,15 +235,15 @@ TEST_F(FindPattern, BackwardsFindsTheLastMatchBeforeTheLimit) {
   // From the paragraph's end too: after a match the scan goes on past the
   // character that follows it, so one beginning where it ends is not tried.
   EXPECT_EQ(Show(AllBack(1, 5)), Show({{1, 0, 2}, {0, 5, 7}, {0, 0, 2}}));
+  Fresh({"go", "so", "no"});
   Compile("o\xB6", kFindBackwards);
-  Build({"go", "so", "no"});
   EXPECT_EQ(Show(AllBack(2, 3)), Show({{1, 1, 3}, {0, 1, 3}}));
 }
 
 TEST_F(FindPattern, ThePairPrescanNeverSkipsAParagraphHoldingThePair) {
+  Build({"none here", "\xC9" "C", "x\xC9" "c"});
   Compile("\xE9" "c", 0);
   EXPECT_TRUE(FindReplace.Options & kFindPairPrescan);
-  Build({"none here", "\xC9" "C", "x\xC9" "c"});
   EXPECT_EQ(Show(All()), Show({{1, 0, 2}, {2, 1, 3}}));
   for (const char* unpaired : {"?c", "*c", "\xB6", "a"}) {
     Compile(unpaired, 0);
@@ -512,7 +520,7 @@ TEST_F(FindPattern, MatchesAsAPlainModelDoesOverRandomParagraphs) {
     WORD options = WORD((pick(2) ? kFindExactCase : 0) | (pick(2) ? kFindWholeWord : 0) |
                         (pick(5) == 0 ? kFindExactAttributes : 0));
     WORD attributes = pick(4) == 0 ? kBoldBit : 0;
-    Build(doc);
+    Fresh(doc);
     Compile(display, options, attributes);
     Model model{{}, options, attributes};
     for (std::size_t i = 0; i + 1 < Search.Cells.size(); ++i) model.pattern.push_back(Search.Cells[i].byte);

@@ -23,6 +23,13 @@ class ParagraphSort : public EditorTest {
     ++Asked;
     return Answer;
   }
+  // A fresh document whose main text is these paragraphs.
+  void Fresh(const std::vector<std::string>& texts) {
+    CloseEngineDocument();
+    ASSERT_TRUE(CreateDefaultRecords(true));
+    DocumentText.CurrentStream = &DocumentText.MainTextHead;
+    Build(texts);
+  }
   int SortAll(const SortSettings& s = SortSettings{}) {
     std::vector<RecordHandle> chain = Chain();
     return SortParagraphRange(chain.front(), chain.back(), s, Ask);
@@ -63,7 +70,7 @@ TEST_F(ParagraphSort, SortsByTheFirstWordInByteOrder) {
       {"records of two paragraphs", {"b", "1", "a", "2"}, pairs, {{"a", "2", "b", "1"}}},
   };
   for (const Case& c : cases) {
-    Build(c.before);
+    Fresh(c.before);
     EXPECT_EQ(SortAll(c.settings), kSortDone) << c.why;
     std::vector<std::string> got = Texts();
     EXPECT_TRUE(std::find(c.after.begin(), c.after.end(), got) != c.after.end()) << c.why << ": " << got.front();
@@ -119,7 +126,7 @@ TEST_F(ParagraphSort, RulersOrPageBreaksAskOnceAndNoChangesNothing) {
   const std::string ruler = std::string("\x04R\x02\x00xx", 6);
   const std::string pageBreak = std::string("\x03p\x00\x00\x00", 5);
   Answer = false;
-  Build({"c", ruler + "b", pageBreak + "a"});
+  Fresh({"c", ruler + "b", pageBreak + "a"});
   std::vector<std::string> before = Texts();
   DocumentText.DocumentModified = 0;
   EXPECT_EQ(SortAll(), kSortStopped);
@@ -134,7 +141,6 @@ TEST_F(ParagraphSort, RulersOrPageBreaksAskOnceAndNoChangesNothing) {
 }
 
 TEST_F(ParagraphSort, TheFootnoteListFollowsItsCodesNewOrder) {
-  Build({"x"});
   AppendFootnote(MakeParagraph("note of zebra"));
   AppendFootnote(MakeParagraph("note of apple"));
   HLOCAL first = Document.FootnoteList, second = Rec<FootnoteEntry>(first)->next;
