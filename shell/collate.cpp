@@ -1,20 +1,17 @@
-// The collating table and what sorts by it: the user dictionary's entries
-// are put in order before it is saved.
+// The collating table, and the user dictionary's entries put in order
+// before it is saved (by the paragraph sort, in byte order).
 #include "shell/collate.h"
 
-#include <algorithm>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "engine/documenttext.h"
-#include "engine/paginate.h"
-#include "engine/paragraphs.h"
-#include "engine/pools.h"
+#include "engine/paragraphsort.h"
+#include "engine/story.h"
 #include "engine/streams.h"
 #include "platform/resource.h"
 #include "platform/strings.h"
 #include "services/messages.h"
+#include "shell/parasort.h"
 
 CollateState Collate;
 
@@ -42,37 +39,24 @@ int CollateCompare(const char* a, const char* b) {
 }
 
 BOOL SortUserDictionary() {
-  struct Entry {
-    RecordHandle paragraph;
-    std::string text;
-  };
-  std::vector<Entry> entries;
-  for (RecordHandle h = DocumentText.MainTextHead; h != kNoRecord; h = NextParagraph(h)) {
-    ParagraphRecord* p = LockParagraph(h);
-    if (!p) return FALSE;
-    BYTE* t = LockTextBlock(p);
-    if (!t) {
-      UnlockParagraph(h, false);
-      return FALSE;
-    }
-    entries.push_back({h, std::string(reinterpret_cast<char*>(t), p->length ? p->length - 1u : 0u)});
-    UnlockTextBlock(p);
-    UnlockParagraph(h, false);
+  // The whole main text, one entry a paragraph, by its first word in byte
+  // order after OEM: the file reads in order whatever was selected. Its
+  // settings are its own: the queue may hold another command's items.
+  RecordHandle first = DocumentText.MainTextHead;
+  if (first == kNoRecord) return TRUE;
+  // An empty last paragraph (the file's last line end) stays last.
+  RecordHandle last = first, beforeLast = kNoRecord;
+  for (RecordHandle h = NextParagraph(first); h != kNoRecord; h = NextParagraph(h)) {
+    beforeLast = last;
+    last = h;
   }
-  if (entries.size() < 2) return TRUE;
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
-    if (x.text.empty() || y.text.empty()) return !x.text.empty() && y.text.empty();
-    return CollateCompare(x.text.c_str(), y.text.c_str()) < 0;
-  });
-  // The chain linked again in the new order.
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    ParagraphRecord* p = LockParagraph(entries[i].paragraph);
-    if (!p) return FALSE;
-    p->next = i + 1 < entries.size() ? entries[i + 1].paragraph : kNoRecord;
-    UnlockParagraph(entries[i].paragraph, true);
+  if (beforeLast != kNoRecord && ParagraphLength(last) <= 1) last = beforeLast;
+  int result = 0;
+  {
+    StoryScope editing;
+    EditMainTextStream();
+    result = SortParagraphRange(first, last, SortSettings{}, AskSortAnyway);
   }
-  SetMainTextHead(entries.front().paragraph);
-  // The pages were laid out in the old order.
-  TruncatePageTable(0);
-  return TRUE;
+  // Refused (No to the question): the text is saved as it stands.
+  return result != kSortOutOfMemory;
 }

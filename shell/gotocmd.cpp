@@ -7,7 +7,6 @@
 #include "shell/gotocmd.h"
 
 #include <cstdint>
-#include <vector>
 
 #include "engine/codes.h"
 #include "engine/document.h"
@@ -35,6 +34,7 @@
 #include "shell/measure.h"
 #include "shell/place.h"
 #include "shell/statusline.h"
+#include "shell/textwalk.h"
 #include "view/caret.h"
 #include "view/input.h"
 #include "view/lookups.h"
@@ -128,120 +128,50 @@ void CloseRulerEdit() {
   if (RulerState.EditActive) CommitRulerEdit();
 }
 
-// ---- The walk through the document's text streams -------------------------------
-
-// The kinds of stream, as the popup names them.
-constexpr BYTE kWalkMainText = 1;
-constexpr BYTE kWalkPageFrames = 2;
-constexpr BYTE kWalkFootnotes = 3;
-constexpr BYTE kWalkAnchoredFrames = 4;
-constexpr BYTE kWalkRepeatingFrames = 6;
-constexpr int kPopupWidth = 325;
-constexpr int kPopupHeight = 30;
-
-struct TextStream {
-  BYTE kind;
-  RecordHandle* head;  // none for the main text (HeadOf gives its head)
-  HLOCAL frame;   // the frame whose text it is; 0 for the main text and footnotes
-  WORD footnote;  // the footnote's number; 0 for others
-};
-
-// Where the stream's chain of paragraphs begins.
-const RecordHandle* HeadOf(const TextStream& s) {
-  if (s.head) return s.head;
-  const RecordHandle* mainText = &DocumentText.MainTextHead;
-  return mainText;
-}
-
-bool HoldsText(const FrameRecord* f) { return (f->flags & kFrameText) && f->text != kNoRecord; }
-
-// Every stream holding text, in the walk's order: the main text, the
-// frames placed on pages, the footnotes, the frames anchored in the text,
-// then the frames of every page layout.
-std::vector<TextStream> DocumentStreams() {
-  std::vector<TextStream> out{{kWalkMainText, nullptr, 0, 0}};
-  // The draft view shows the main text alone.
-  if (!LayoutViewShown()) return out;
-  for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next)
-    if (HoldsText(Rec<FrameRecord>(h))) out.push_back({kWalkPageFrames, &Rec<FrameRecord>(h)->text, h, 0});
-  WORD n = 1;
-  for (HLOCAL f = Document.FootnoteList; f; f = Rec<FootnoteEntry>(f)->next, ++n)
-    if (Rec<FootnoteEntry>(f)->text != kNoRecord) out.push_back({kWalkFootnotes, &Rec<FootnoteEntry>(f)->text, 0, n});
-  for (HLOCAL h = Document.AnchoredFrames; h; h = Rec<FrameRecord>(h)->next)
-    if (HoldsText(Rec<FrameRecord>(h))) out.push_back({kWalkAnchoredFrames, &Rec<FrameRecord>(h)->text, h, 0});
-  for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next)
-    for (HLOCAL h = Rec<PageLayout>(l)->frames; h; h = Rec<FrameRecord>(h)->next)
-      if (HoldsText(Rec<FrameRecord>(h))) out.push_back({kWalkRepeatingFrames, &Rec<FrameRecord>(h)->text, h, 0});
-  return out;
-}
-
-struct GoToWalkState {
-  HWND Popup = 0;
-  BYTE Kind = kWalkMainText;
-};
-GoToWalkState GoToWalk;
-
-void ShowWalkPopup() {
-  RECT client{};
-  GetClientRect(App.FrameWindow, &client);
-  POINT at{(client.right - kPopupWidth) / 2, (client.bottom - kPopupHeight) / 2};
-  ClientToScreen(App.FrameWindow, &at);
-  char name[32] = "";
-  LoadResString(kStrFindPopupClass, name, sizeof name);
-  GoToWalk.Popup = CreateWindow(name, "", WS_POPUP | WS_DLGFRAME, at.x, at.y, kPopupWidth, kPopupHeight,
-                                App.FrameWindow, 0, ProgramInstance(), nullptr);
-  if (!GoToWalk.Popup) return;
-  ShowWindow(GoToWalk.Popup, SW_SHOWNOACTIVATE);
-  UpdateWindow(GoToWalk.Popup);
-}
-
-void WalkReaches(BYTE kind) {
-  if (kind == GoToWalk.Kind) return;
-  GoToWalk.Kind = kind;
-  if (GoToWalk.Popup) {
-    InvalidateRect(GoToWalk.Popup, nullptr, TRUE);
-    UpdateWindow(GoToWalk.Popup);
-  }
-}
-
-void EndWalk() {
-  if (GoToWalk.Popup) DestroyWindow(GoToWalk.Popup);
-  GoToWalk = GoToWalkState{};
-}
-
 // The next item after the caret, in the caret's stream and the streams
-// after it; the popup names the kind of stream looked through.
+// the document text walk gives after it; the popup names the kind of
+// stream looked through. The draft view shows the main text alone.
 int SearchStreams(BYTE kind) {
   if (kind != kGoToNote) CloseRulerEdit();
   HideSelectionHighlight();
-  std::vector<TextStream> streams = DocumentStreams();
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < streams.size(); ++i)
-    if (HeadOf(streams[i]) == DocumentText.CurrentStream) from = i;
-  GoToWalk = GoToWalkState{0, streams[from].kind};
+  StartWalkAtCaret();
+  bool caretStream = Selection.CaretParagraph != kNoRecord;
+  if (TextWalk.Kind == kWalkNone) {
+    // No stream of the walk holds the caret: from the main text's start.
+    StartWalkAtMainText();
+    caretStream = false;
+  }
   ShowWalkPopup();
-  for (std::size_t i = from; i < streams.size(); ++i) {
-    const TextStream& s = streams[i];
-    WalkReaches(s.kind);
-    RecordHandle start = *HeadOf(s);
-    bool caretStream = i == from && Selection.CaretParagraph != kNoRecord;
-    if (caretStream) start = Selection.CaretParagraph;
+  RecordHandle start = caretStream ? Selection.CaretParagraph : *DocumentText.CurrentStream;
+  for (;;) {
     for (RecordHandle h = start; h != kNoRecord; h = NextParagraph(h)) {
       // In the caret's paragraph only what comes after the caret counts.
       bool caretParagraph = caretStream && h == Selection.CaretParagraph;
       WORD at = FindItemInParagraph(h, kind, caretParagraph ? WORD(Selection.CaretOffset + 1) : 0);
       if (at == kNoOffset) continue;
-      EndWalk();
-      if (s.kind == kWalkMainText) {
+      EndWalkPopup();
+      WORD found = TextWalk.Kind;
+      RecordHandle* stream = DocumentText.CurrentStream;
+      HLOCAL frame = TextWalk.Item.frame;
+      ReturnToSavedStream();
+      if (found == kWalkMainText) {
         DeselectAllFrames();
         DeselectHeaderFooterFrame();
         UseMainTextContext();
         return PlaceCaretInStream(h, at, false, kPlaceMainText);
       }
-      return PlaceCaretInOtherStream(s.head, s.frame, s.footnote, h, at);
+      WORD footnote = FootnoteOfStream(stream);
+      return PlaceCaretInOtherStream(stream, footnote ? 0 : frame, footnote, h, at);
     }
+    if (!LayoutViewShown()) break;
+    WORD before = TextWalk.Kind;
+    if (!NextTextStream()) break;
+    WalkPopupReaches(before);
+    start = *DocumentText.CurrentStream;
+    caretStream = false;
   }
-  EndWalk();
+  EndWalkPopup();
+  ReturnToSavedStream();
   ShowResMessage(App.FrameWindow, kMsgNoMatch, kMbIconExclamation, kHelpNoMatch);
   return 0;
 }
@@ -274,27 +204,6 @@ int GoToNextItem(BYTE kind) {
 bool ShownPageIsLast() { return IsPaginationComplete() && Shown.ShownPage >= Pagination.PageTableCount; }
 
 }  // namespace
-
-LRESULT FINDSTATPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_PAINT) return DefWindowProc(hwnd, message, wParam, lParam);
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  WORD text = GoToWalk.Kind == kWalkPageFrames        ? 386
-              : GoToWalk.Kind == kWalkFootnotes       ? 382
-              : GoToWalk.Kind == kWalkAnchoredFrames  ? 385
-              : GoToWalk.Kind == kWalkRepeatingFrames ? 383
-                                                      : 381;
-  char line[64] = "";
-  int length = LoadResString(text, line, sizeof line);
-  RECT r{};
-  GetClientRect(hwnd, &r);
-  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-  DWORD extent = GetTextExtent(dc, line, length);
-  TextOut(dc, (r.right - int(LOWORD(extent))) / 2, (r.bottom - int(HIWORD(extent))) / 2, line, length);
-  EndPaint(hwnd, &ps);
-  return 0;
-}
 
 int GoToIndexOfKind(BYTE kind) {
   for (int i = 0; i < kGoToKinds; ++i)

@@ -6,6 +6,7 @@
 #include "engine/codes.h"
 #include "engine/ddelinks.h"
 #include "engine/document.h"
+#include "engine/findpattern.h"
 #include "engine/framelists.h"
 #include "engine/paginate.h"
 #include "engine/paragraphs.h"
@@ -13,6 +14,7 @@
 #include "engine/reflow.h"
 #include "engine/streams.h"
 #include "engine/stylechanges.h"
+#include "engine/textwalk.h"
 #include "engine/typing.h"
 #include "engine/undolevels.h"
 #include "services/swapstore.h"
@@ -47,6 +49,9 @@ void CloseEngineDocument() {
   ResetFrameSelection();
   ResetEdit();
   ResetCodeScan();
+  // The search position and the walk are places in the freed text.
+  ResetSearch();
+  ResetTextWalk();
   // The style being changed was one of the freed records.
   ResetStyleChange();
 }

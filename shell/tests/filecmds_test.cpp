@@ -263,10 +263,11 @@ TEST_F(FileCommands, SaveLetsGoOfTheUndoLevels) {
   EXPECT_EQ(Texts().front().substr(0, 2), "ZA");
 }
 
-// The user dictionary is saved in the collating order: case and accents
-// aside, a shorter word before its longer ones, empty lines last.
-TEST_F(FileCommands, TheUserDictionaryIsSavedInCollatingOrder) {
-  Write("USER.DIC", "zebra\r\nmango\r\nApple\r\n\r\nBanana\r\napple-pie\r\n");
+// The user dictionary is saved sorted by each line's first word in byte
+// order: capitals first, an empty line before every word; the sort takes
+// its own settings, so an item another command left on the queue stays.
+TEST_F(FileCommands, TheUserDictionaryIsSavedInByteOrder) {
+  Write("USER.DIC", "zebra\r\napple pie\r\nMango\r\n\r\nbanana\r\napple\r\n");
   lstrcpyn(DocumentLife.FileNameBuffer, Dos("USER.DIC").c_str(), sizeof DocumentLife.FileNameBuffer);
   // One entry a line.
   Settings.DefOptions2 = WORD((Settings.DefOptions2 & ~kTextOptionBits) | kTextPcSet);
@@ -274,10 +275,19 @@ TEST_F(FileCommands, TheUserDictionaryIsSavedInCollatingOrder) {
   Pump();
   ASSERT_TRUE(DocumentLife.UserDictionaryOpen);
   MarkDocumentModified();
+  ClearArgQueue();
+  ASSERT_EQ(PushArgInt(7), 1);
   EXPECT_EQ(Command(kCmdSave), 1);
-  EXPECT_EQ(Read("USER.DIC").substr(0, 40), "Apple\r\napple-pie\r\nBanana\r\nmango\r\nzebra\r\n");
-  EXPECT_EQ(Texts().front(), "Apple");
-  // Through the table an accented letter goes with its base letter.
+  std::string saved = Read("USER.DIC");
+  // "apple pie" and "apple" share their key: either order.
+  EXPECT_TRUE(saved == "\r\nMango\r\napple pie\r\napple\r\nbanana\r\nzebra\r\n" ||
+              saved == "\r\nMango\r\napple\r\napple pie\r\nbanana\r\nzebra\r\n")
+      << saved;
+  EXPECT_EQ(Texts().front(), "");
+  std::int16_t left = 0;
+  EXPECT_EQ(PopArgInt(&left), 1);
+  EXPECT_EQ(left, 7);
+  // The collating table still puts an accented letter with its base.
   EXPECT_LT(CollateCompare("\xE9t\xE9", "f"), 0);
   EXPECT_GT(CollateCompare("\xC9T\xC9", "eta"), 0);
   EXPECT_EQ(CollateCompare("Apple", "apple"), 0);

@@ -8,6 +8,7 @@
 #include "engine/documenttext.h"
 #include "engine/footarea.h"
 #include "engine/framelists.h"
+#include "engine/framerecords.h"
 #include "engine/pagebreak.h"
 #include "engine/pageframes.h"
 #include "engine/selection.h"
@@ -267,6 +268,22 @@ TEST_F(GoTo, TheSearchGoesOnIntoTheTextOfFramesAndEndsThere) {
   // Page breaks are looked for only from the main text.
   GoToSettings.ItemKind = kGoToPageBreak;
   EXPECT_EQ(Command(kCmdGoToNext), -3);
+}
+
+// A picture or EPS frame keeps the text flag while its text head holds the
+// picture's description: the search never reads it.
+TEST_F(GoTo, APictureOrEpsFramesTextIsNeverSearched) {
+  HLOCAL frame = FrameWithMergeVariable(&SendCommand);
+  ASSERT_NE(frame, 0);
+  Pump();
+  for (DWORD flag : {kFramePictureObject, kFrameEpsPicture}) {
+    Rec<FrameRecord>(frame)->flags |= flag;
+    SetCaret(Head(), 0);
+    EXPECT_EQ(AfterDialog(kGoToNextItem, 2, kGoToMergeVariable), 0) << flag;
+    EXPECT_EQ(DocumentText.CurrentStream, MainTextStreamAddress()) << flag;
+    EXPECT_TRUE(Shown("Go To could not find a match for that item.")) << flag;
+    Rec<FrameRecord>(frame)->flags &= ~flag;
+  }
 }
 
 TEST_F(GoTo, APlaceInAFramesTextIsComeBackToAndRefusedOnceTheFrameIsGone) {

@@ -20,6 +20,7 @@ void LoadCollatingTable(HINSTANCE instance);
 // < 0, 0, > 0 through the table, and when equal there without regard to
 // case.
 int CollateCompare(const char* a, const char* b);
-// The main text's paragraphs (one entry each) in collating order, empty
-// ones last; 0 when the text could not be read.
+// The main text's paragraphs (one entry each) sorted by their first word
+// in byte order after OEM (capitals first, empty lines first), undo
+// discarded; 0 when memory ran out.
 BOOL SortUserDictionary();

@@ -4,6 +4,7 @@
 
 #include "platform/types.h"
 #include "platform/window.h"
+#include "shell/textwalk.h"
 
 constexpr WORD kGoToPageNumber = 1;
 constexpr WORD kGoToFirstPage = 2;
@@ -29,8 +30,6 @@ constexpr int kIdGoToPageField = 25300;
 constexpr int kIdGoToList = 25775;
 constexpr WORD kMsgCannotGoThere = 329;
 constexpr WORD kMsgNoMatch = 330;
-// The popup that names the stream Go To looks through.
-constexpr WORD kStrFindPopupClass = 722;
 
 struct GoToSettingsState {
   WORD Mode = kGoToPageNumber;
@@ -48,5 +47,4 @@ bool GoToKindReachable(BYTE kind);
 BOOL GOTODIALOGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 LONG CmdGoTo(HINSTANCE, HWND, WORD, LPARAM, LONG);
 LONG CmdGoToNext(HINSTANCE, HWND, WORD, LPARAM, LONG);
-// The popup of the search: "Checking ..." and the kind of stream it is in.
-LRESULT FINDSTATPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The popup of the search (FINDSTATPROC) is the text walk's.

@@ -1,0 +1,152 @@
+// Find and sort over the editing benchmarks' 4 MB document: the text only
+// read (a first letter found nowhere), a word that is not there (the pair
+// pre-scan passes the paragraphs that hold its first two letters to the
+// matcher), a pattern that starts with a wildcard (no pre-scan: every
+// byte compared), and the sort of 10,000 paragraphs of words. With VLM_BENCH_TEXT set the texts
+// are written there too (the document a line a paragraph, then the words)
+// for bench/find_sort_compare.sh to time grep and sort on.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/closing.h"
+#include "engine/document.h"
+#include "engine/documenttext.h"
+#include "engine/findpattern.h"
+#include "engine/hooks.h"
+#include "engine/paragraphs.h"
+#include "engine/paragraphsort.h"
+#include "engine/pools.h"
+#include "engine/streams.h"
+#include "platform/dospath.h"
+#include "platform/module.h"
+#include "platform/strings.h"
+#include "random_paragraphs.h"
+#include "services/swapstore.h"
+#include "testsupport/report_recorder.h"
+
+namespace {
+
+bool StartEngine() {
+  static bool started = false;
+  if (started) return true;
+  auto dir = std::filesystem::temp_directory_path() / ("vlm-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "root" / "WINDOWS");
+  std::filesystem::create_directories(dir / "temp");
+  setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
+  setenv("TEMP", (dir / "temp").c_str(), 1);
+  DosDrivesInit();
+  SetProgramDirectory(VLM_PROGRAM_DIR);
+  if (!LoadHookLibrary(0x4321)) return false;
+  InstallEngineHooks();
+  testsupport::RecordEngineReports();
+  InitRecordPools();
+  started = CreateDefaultRecords(true);
+  return started;
+}
+
+// The text of the chain, a line a paragraph, appended to the file named
+// by VLM_BENCH_TEXT with the suffix given.
+void WriteText(const char* suffix) {
+  const char* name = std::getenv("VLM_BENCH_TEXT");
+  if (!name) return;
+  std::ofstream out(std::string(name) + suffix, std::ios::binary);
+  for (RecordHandle h = DocumentText.MainTextHead; h != kNoRecord; h = NextParagraph(h)) {
+    ParagraphRecord* p = LockParagraph(h);
+    if (!p) break;
+    if (BYTE* t = LockTextBlock(p)) {
+      out.write(reinterpret_cast<const char*>(t), p->length ? p->length - 1 : 0);
+      UnlockTextBlock(p);
+    }
+    UnlockParagraph(h, false);
+    out.put('\n');
+  }
+}
+
+void Find(benchmark::State& state, const char* pattern, WORD options) {
+  if (!StartEngine()) {
+    state.SkipWithError("no swap store");
+    return;
+  }
+  EditMainTextStream();
+  std::mt19937 rng(1);
+  DWORD total = 0;
+  if (bench_random::RandomParagraphs(4u << 20, rng, DefaultStyle(), &total).empty()) {
+    state.SkipWithError("document does not fit");
+    return;
+  }
+  WriteText(".find");
+  FindReplace = FindReplaceSettings{};
+  lstrcpyn(FindReplace.FindText, pattern, sizeof FindReplace.FindText);
+  FindReplace.Options = options;
+  CompilePattern();
+  for (auto _ : state) {
+    Search.SearchParagraph = DocumentText.MainTextHead;
+    Search.SearchOffset = 0;
+    WORD attributes = 0;
+    BYTE* text = nullptr;
+    ParagraphRecord* p = nullptr;
+    int r = MatchInStream(0, &attributes, &text, &p);
+    if (r == kMatchFound) ReleaseMatchParagraph(p);
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["text_MB"] = double(total) / (1 << 20);
+  FreePattern();
+  CloseEngineDocument();
+  CreateDefaultRecords(true);
+}
+
+void FindAbsentWord(benchmark::State& state) { Find(state, "absent7", 0); }
+void FindLeadingWildcard(benchmark::State& state) { Find(state, "?qq7", 0); }
+// What reading the text costs: a first letter found nowhere, so every
+// paragraph is only locked and passed by the pre-scan.
+void ReadTextOnly(benchmark::State& state) { Find(state, "Q7", kFindExactCase); }
+
+void SortTenThousandParagraphs(benchmark::State& state) {
+  if (!StartEngine()) {
+    state.SkipWithError("no swap store");
+    return;
+  }
+  EditMainTextStream();
+  std::mt19937 rng(2);
+  RecordHandle prev = kNoRecord;
+  for (int i = 0; i < 10000; ++i) {
+    std::string word(3 + rng() % 10, ' ');
+    for (char& c : word) c = char('a' + rng() % 26);
+    RecordHandle h = NewParagraph(WORD(word.size() + 1));
+    ParagraphRecord* p = LockParagraph(h);
+    SetParagraphLength(p, WORD(word.size() + 1));
+    BYTE* t = LockTextBlock(p);
+    std::copy(word.begin(), word.end(), t);
+    t[word.size()] = 0;
+    UnlockTextBlock(p);
+    p->style = DefaultStyle();
+    UnlockParagraph(h, true);
+    LinkParagraphAfter(prev, h);
+    prev = h;
+  }
+  WriteText(".sort");
+  SortSettings settings;
+  for (auto _ : state) {
+    // Each round sorts the previous round's order the other way round.
+    settings.options ^= kSortDescending;
+    RecordHandle first = DocumentText.MainTextHead, last = first;
+    for (RecordHandle h = first; h != kNoRecord; h = NextParagraph(h)) last = h;
+    benchmark::DoNotOptimize(SortParagraphRange(first, last, settings, nullptr));
+  }
+  CloseEngineDocument();
+  CreateDefaultRecords(true);
+}
+
+}  // namespace
+
+BENCHMARK(ReadTextOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(FindAbsentWord)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(FindLeadingWildcard)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SortTenThousandParagraphs)->Unit(benchmark::kMillisecond)->Iterations(20);
