@@ -65,16 +65,7 @@ class FormattingProgram : public Program {
   // read in.
   void SaveAndOpenAgain(const std::string& file) {
     const std::string name = "C:\\DOCS\\" + file;
-    PushArgString(name.c_str());
-    PushArgInt(0);
-    PushArgInt(0);
-    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdSaveAs, 0, 1), 1);
-    Pump();
-    PushArgString(name.c_str());
-    PushArgInt(std::int16_t(kOpenDocument));
-    PushArgInt(0);
-    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdOpen, 0, 1), 1);
-    Pump();
+    SaveAndOpenAgainAs(name);
     LoadWholeBody();
   }
 };

@@ -84,16 +84,7 @@ class FrameLayoutProgram : public ProgramFrames {
   void SaveAndOpenAgain() {
     const std::string name = "C:\\DOCS\\FRAMES.VLM";
     std::filesystem::create_directories(dir / "root" / "DOCS");
-    PushArgString(name.c_str());
-    PushArgInt(0);
-    PushArgInt(0);
-    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdSaveAs, 0, 1), 1);
-    Pump();
-    PushArgString(name.c_str());
-    PushArgInt(std::int16_t(kOpenDocument));
-    PushArgInt(0);
-    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdOpen, 0, 1), 1);
-    Pump();
+    SaveAndOpenAgainAs(name);
   }
   // What the dialog edits of a frame, as the document keeps it.
   struct Look {

@@ -144,18 +144,6 @@ class PageLayoutProgram : public Program {
     GetDlgItemText(dialog, id, text, sizeof text);
     return text;
   }
-  void SaveAndOpenAgain(const std::string& name) {
-    PushArgString(name.c_str());
-    PushArgInt(0);
-    PushArgInt(0);
-    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdSaveAs, 0, 1), 1);
-    Pump();
-    PushArgString(name.c_str());
-    PushArgInt(std::int16_t(kOpenDocument));
-    PushArgInt(0);
-    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdOpen, 0, 1), 1);
-    Pump();
-  }
 };
 
 TEST_F(PageLayoutProgram, OkWithoutAChangeTouchesNothing) {
@@ -234,7 +222,7 @@ TEST_F(PageLayoutProgram, MarginByKeysAndColumnsByMouseAreAppliedAndReadBack) {
   EXPECT_EQ(expected.columns, (Bounds{{2880, 6720}, {6960, 10800}}));
   EXPECT_TRUE(DocumentText.DocumentModified);
   EXPECT_FALSE(L(Layout())->pageSize & kLayoutFromSheet);
-  SaveAndOpenAgain("C:\\DOCS\\COLUMNS.VLM");
+  SaveAndOpenAgainAs("C:\\DOCS\\COLUMNS.VLM");
   EXPECT_EQ(RecordsOf(Layout()), expected) << "read back";
 }
 
@@ -264,7 +252,7 @@ TEST_F(PageLayoutProgram, HeaderAndFooterGeometryEditedOnTheMarginsPage) {
     LayoutRecords after = RecordsOf(Layout());
     EXPECT_EQ(after.left, page.left) << "the page's own margins stay";
     EXPECT_EQ(after.columns, page.columns);
-    SaveAndOpenAgain(c.kind == kFrameHeader ? "C:\\DOCS\\HEADER.VLM" : "C:\\DOCS\\FOOTER.VLM");
+    SaveAndOpenAgainAs(c.kind == kFrameHeader ? "C:\\DOCS\\HEADER.VLM" : "C:\\DOCS\\FOOTER.VLM");
     EXPECT_EQ(D(F(FrameOf(Layout(), c.kind))->description)->leftMargin, 2880) << "read back";
     EndProgram();
     ResetView();
@@ -296,7 +284,7 @@ TEST_F(PageLayoutProgram, PageTurnedToLandscapeA4TakesHeaderAndFooterAlong) {
   EXPECT_EQ(r.footer.top, 11905 - 1440);
   EXPECT_EQ(r.footer.bottom, 11905);
   EXPECT_EQ(r.footerTop, r.footer.top) << "the footer's text starts at its frame";
-  SaveAndOpenAgain("C:\\DOCS\\WIDE.VLM");
+  SaveAndOpenAgainAs("C:\\DOCS\\WIDE.VLM");
   EXPECT_EQ(RecordsOf(Layout()), r) << "read back";
 }
 
@@ -319,7 +307,7 @@ TEST_F(PageLayoutProgram, LinesPageSidesAndLineBetween) {
   LayoutRecords r = RecordsOf(Layout());
   EXPECT_EQ(r.borderSides, 0x01);
   EXPECT_EQ(r.columnFlags, kPageBorder | kColumnLineBetween);
-  SaveAndOpenAgain("C:\\DOCS\\LINES.VLM");
+  SaveAndOpenAgainAs("C:\\DOCS\\LINES.VLM");
   EXPECT_EQ(RecordsOf(Layout()), r) << "read back";
 }
 
@@ -390,7 +378,7 @@ TEST_F(PageLayoutProgram, LandscapeA4WithTwoColumnsAndAHeaderPrintsSo) {
   p->next = kNoRecord;
   UnlockParagraph(head, true);
   Rec<FrameRecord>(header)->text = head;
-  SaveAndOpenAgain("C:\\DOCS\\WIDE.VLM");
+  SaveAndOpenAgainAs("C:\\DOCS\\WIDE.VLM");
   ASSERT_NE(F(FrameOf(Layout(), kFrameHeader))->text, kNoRecord) << "the header's text saved";
   // The header's frame stands across the turned page (the print job lays
   // out no frame's text for paper yet, so its text is not looked for in

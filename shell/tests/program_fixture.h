@@ -19,8 +19,10 @@
 #include "platform/timever.h"
 #include "platform/window.h"
 #include "services/messages.h"
+#include "shell/argqueue.h"
 #include "shell/commands.h"
 #include "shell/document.h"
+#include "shell/filecmds.h"
 #include "shell/frame.h"
 #include "shell/panes.h"
 #include "shell/startup.h"
@@ -28,6 +30,7 @@
 #include "view/pichost.h"
 #include "view/printjob.h"
 #include "view/viewstate.h"
+#include "view/commandids.h"
 
 class Program : public EngineRoot {
  protected:
@@ -70,6 +73,20 @@ class Program : public EngineRoot {
       if (e.path().filename() != kRegistryCacheName) fs::create_symlink(e.path(), program / e.path().filename());
     SetProgramDirectory(program.string());
     ownProgramDirectory = true;
+  }
+  // Saved under the DOS name as Save As's dialog hands it on, then opened
+  // again as File > Open's does: what a later step reads is the file's.
+  void SaveAndOpenAgainAs(const std::string& dosName) {
+    PushArgString(dosName.c_str());
+    PushArgInt(0);
+    PushArgInt(0);
+    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdSaveAs, 0, 1), 1);
+    Pump();
+    PushArgString(dosName.c_str());
+    PushArgInt(std::int16_t(kOpenDocument));
+    PushArgInt(0);
+    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdOpen, 0, 1), 1);
+    Pump();
   }
   // The program closed and its document freed, as when the process ends.
   void EndProgram() {

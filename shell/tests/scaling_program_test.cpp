@@ -224,18 +224,6 @@ class ScalingProgram : public ProgramFrames {
     DeleteDC(mem);
     return out;
   }
-  void SaveAndOpenAgain(const std::string& name) {
-    PushArgString(name.c_str());
-    PushArgInt(0);
-    PushArgInt(0);
-    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdSaveAs, 0, 1), 1);
-    Pump();
-    PushArgString(name.c_str());
-    PushArgInt(std::int16_t(kOpenDocument));
-    PushArgInt(0);
-    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdOpen, 0, 1), 1);
-    Pump();
-  }
 };
 
 struct Scaled {
@@ -330,7 +318,7 @@ TEST_F(ScalingProgram, ThePictureShowsAtTheScaleAndTurnChosenByKeysAndMouseAndIs
   }
   EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
   const Scaled chosen = ScaledOf(frame);
-  SaveAndOpenAgain("C:\\DOCS\\SCALED.VLM");
+  SaveAndOpenAgainAs("C:\\DOCS\\SCALED.VLM");
   HLOCAL again = PictureFrame();
   ASSERT_NE(again, 0);
   EXPECT_EQ(ScaledOf(again), chosen) << "saved and read back";
