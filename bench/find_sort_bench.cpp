@@ -27,29 +27,12 @@
 #include "platform/dospath.h"
 #include "platform/module.h"
 #include "platform/strings.h"
+#include "engine_start.h"
 #include "random_paragraphs.h"
 #include "services/swapstore.h"
 #include "testsupport/report_recorder.h"
 
 namespace {
-
-bool StartEngine() {
-  static bool started = false;
-  if (started) return true;
-  auto dir = std::filesystem::temp_directory_path() / ("vlm-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir / "root" / "WINDOWS");
-  std::filesystem::create_directories(dir / "temp");
-  setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
-  setenv("TEMP", (dir / "temp").c_str(), 1);
-  DosDrivesInit();
-  SetProgramDirectory(VLM_PROGRAM_DIR);
-  if (!LoadHookLibrary(0x4321)) return false;
-  InstallEngineHooks();
-  testsupport::RecordEngineReports();
-  InitRecordPools();
-  started = CreateDefaultRecords(true);
-  return started;
-}
 
 // The text of the chain, a line a paragraph, appended to the file named
 // by VLM_BENCH_TEXT with the suffix given.
@@ -70,7 +53,7 @@ void WriteText(const char* suffix) {
 }
 
 void Find(benchmark::State& state, const char* pattern, WORD options) {
-  if (!StartEngine()) {
+  if (!bench_engine::StartEngine()) {
     state.SkipWithError("no swap store");
     return;
   }
@@ -109,7 +92,7 @@ void FindLeadingWildcard(benchmark::State& state) { Find(state, "?qq7", 0); }
 void ReadTextOnly(benchmark::State& state) { Find(state, "Q7", kFindExactCase); }
 
 void SortTenThousandParagraphs(benchmark::State& state) {
-  if (!StartEngine()) {
+  if (!bench_engine::StartEngine()) {
     state.SkipWithError("no swap store");
     return;
   }

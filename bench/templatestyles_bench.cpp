@@ -24,29 +24,19 @@
 #include "platform/module.h"
 #include "platform/profile.h"
 #include "platform/strings.h"
+#include "engine_start.h"
 #include "random_paragraphs.h"
 #include "services/swapstore.h"
 #include "testsupport/report_recorder.h"
 
 namespace {
 
+// The engine started, with the template directory the root's style
+// sheets are looked for in.
 bool StartEngine() {
-  static bool started = false;
-  if (started) return true;
-  auto dir = std::filesystem::temp_directory_path() / ("vlm-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir / "root" / "WINDOWS");
-  std::filesystem::create_directories(dir / "root" / "STY");
-  std::filesystem::create_directories(dir / "temp");
-  setenv("VELMORA_ROOT", (dir / "root").c_str(), 1);
-  setenv("TEMP", (dir / "temp").c_str(), 1);
-  DosDrivesInit();
-  SetProgramDirectory(VLM_PROGRAM_DIR);
-  if (!LoadHookLibrary(0x4321)) return false;
-  InstallEngineHooks();
-  testsupport::RecordEngineReports();
-  InitRecordPools();
-  started = CreateDefaultRecords(true);
-  return started;
+  if (!bench_engine::StartEngine()) return false;
+  std::filesystem::create_directories(std::filesystem::path(getenv("VELMORA_ROOT")) / "STY");
+  return true;
 }
 
 void ChangeTemplate(benchmark::State& state) {
