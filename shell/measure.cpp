@@ -194,6 +194,13 @@ int ValidateMeasureField(FieldValidator* record, WORD) {
   return ParseMeasure(text, unit) == kMeasureInvalid ? kFieldInvalid : kFieldValid;
 }
 
+int ValidateMinimumMeasure(FieldValidator* record, WORD trigger) {
+  if (ValidateMeasureField(record, trigger) != kFieldValid) return kFieldInvalid;
+  char text[kMeasureTextMax * 2] = "";
+  GetWindowText(record->field, text, sizeof text);
+  return int(ParseMeasure(text, UnitOfRecord(record))) < record->minimum ? kFieldInvalid : kFieldValid;
+}
+
 FieldValidator* AddMeasureValidator(HWND dialog, int fieldId, int unitButtonId, BYTE fixedUnit) {
   FieldValidator* record = NewFieldValidator();
   if (!record) return nullptr;

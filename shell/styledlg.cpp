@@ -39,8 +39,8 @@ constexpr StylePage kPages[] = {
     {kPageFont, kIdPageFontRadio, kIdFontPageMarker, &FillFontPage, &SaveFontPage, &FontPageClick},
     {kPageAlignment, kIdPageAlignmentRadio, kIdAlignmentPageMarker, &FillAlignmentPage, &SaveAlignmentPage,
      &AlignmentPageClick},
-    {kPageBreaks, kIdPageBreaksRadio, kIdBreaksPageMarker, nullptr, nullptr, nullptr},
-    {kPageSpacing, kIdPageSpacingRadio, kIdSpacingPageMarker, nullptr, nullptr, nullptr},
+    {kPageBreaks, kIdPageBreaksRadio, kIdBreaksPageMarker, &FillBreaksPage, &SaveBreaksPage, &BreaksPageClick},
+    {kPageSpacing, kIdPageSpacingRadio, kIdSpacingPageMarker, &FillSpacingPage, &SaveSpacingPage, &SpacingPageClick},
     {kPageNotations, kIdPageNotationsRadio, kIdNotationsPageMarker, nullptr, nullptr, nullptr},
     {kPageLines, kIdPageLinesRadio, kIdLinesPageMarker, nullptr, nullptr, nullptr},
 };
@@ -76,6 +76,8 @@ LRESULT PaintStatic(HWND, HWND control, UINT, WPARAM, LPARAM) {
   switch (GetDlgCtrlID(control)) {
     case kIdFontExamplePane: PaintStyleExample(control, kPageFont); break;
     case kIdIndentExamplePane: PaintIndentExample(control); break;
+    case kIdBreaksExamplePane: PaintBreaksExample(control); break;
+    case kIdSpacingExamplePane: PaintStyleExample(control, kPageSpacing); break;
     default:
       if (GetDlgCtrlID(control) >= kIdAlignPictureLeft && GetDlgCtrlID(control) <= kIdAlignPictureJustify)
         PaintAlignmentPicture(control);
@@ -103,6 +105,7 @@ LRESULT StepColourBar(HWND dialog, HWND control, UINT, WPARAM key, LPARAM) {
 constexpr ControlRoute kRoutes[] = {
     {kCmdModifyStyles, kIdAlignPictureLeft, kIdIndentExamplePane, RouteKind::Paint, PaintStatic},
     {kCmdModifyStyles, kIdAlignPictureLeft, kIdAlignPictureJustify, RouteKind::Pick, PickPicture},
+    {kCmdModifyStyles, kIdBreaksExamplePane, kIdSpacingExamplePane, RouteKind::Paint, PaintStatic},
     {kCmdModifyStyles, kIdStyleColourBar, kIdStyleColourBar, RouteKind::ColourBar, StepColourBar},
 };
 
@@ -220,6 +223,13 @@ bool RegisterStyleValidators(HWND dialog) {
   if (!AddIntegerValidator(dialog, kIdStyleSizeField, 1, kStyleSizeMax, 0)) return false;
   for (int id : {kIdIndentAll, kIdIndentFirst, kIdIndentRest})
     if (!AddMeasureValidator(dialog, id, kIdIndentUnit, 0)) return false;
+  // A custom line spacing of at least 1 twip.
+  FieldValidator* custom = AddMeasureValidator(dialog, kIdStyleSpacingAmount, kIdStyleSpacingUnit, 0);
+  if (!custom) return false;
+  custom->validator = ValidateMinimumMeasure;
+  custom->minimum = 1;
+  for (int id : {kIdSpaceAbove, kIdSpaceBelow})
+    if (!AddMeasureValidator(dialog, id, kIdParagraphSpacingUnit, 0)) return false;
   return true;
 }
 

@@ -42,7 +42,9 @@ void CaseText(char* text, WORD attributes) {
   }
 }
 
-LOGFONT SampleFont(const StyleRecord& w, bool withNotationAttributes) {
+}  // namespace
+
+LOGFONT StyleLogFont(const StyleRecord& w, bool withNotationAttributes) {
   LOGFONT f{};
   int size = w.size ? int(w.size) : 200;
   bool superscript = withNotationAttributes && Has(w.notationOptions, kNotationSuperscript);
@@ -55,6 +57,8 @@ LOGFONT SampleFont(const StyleRecord& w, bool withNotationAttributes) {
   lstrcpyn(f.lfFaceName, w.face, LF_FACESIZE);
   return f;
 }
+
+namespace {
 
 COLORREF SampleColour(const StyleRecord& w) {
   return (w.color & 0x00FFFFFF) ? COLORREF(w.color & 0x00FFFFFF) : GetSysColor(COLOR_WINDOWTEXT);
@@ -146,6 +150,10 @@ void PaintStyleExample(HWND pane, int page) {
   // Painted now: the static's own paint after this finds nothing to do.
   ValidateRect(pane, nullptr);
   if (!SelectedDeviceFace()) return;
+  if (page == kPageSpacing) {
+    PaintSpacingExample(pane);
+    return;
+  }
   HDC dc = GetDC(pane);
   if (!dc) return;
   RECT box{};
@@ -172,7 +180,7 @@ void PaintStyleExample(HWND pane, int page) {
   lstrcpyn(text, page == kPageFont ? w.face : StyleDialog.Sample, sizeof text);
   CaseText(text, w.attributes);
   COLORREF colour = SampleColour(w);
-  LOGFONT request = SampleFont(w, true);
+  LOGFONT request = StyleLogFont(w, true);
   HFONT old = SelectPreviewFont(&request, dc, StyleChange.CurrentStyle);
   TEXTMETRIC tm{};
   if (old) GetTextMetrics(dc, &tm);
@@ -194,7 +202,7 @@ void PaintStyleExample(HWND pane, int page) {
         // The text without the notation's own attributes.
         DeleteObject(SelectObject(dc, old));
         EndPreviewFont();
-        request = SampleFont(w, false);
+        request = StyleLogFont(w, false);
         old = SelectPreviewFont(&request, dc, StyleChange.CurrentStyle);
         if (old) GetTextMetrics(dc, &tm);
       }
@@ -228,7 +236,7 @@ void RefreshExamplePane(HWND pane, int page) {
   // A paint already queued for the pane will show the change.
   if (GetUpdateRect(pane, nullptr, FALSE) && PeekMessage(&pending, pane, WM_PAINT, WM_PAINT, PM_NOREMOVE)) return;
   InvalidateRect(pane, nullptr, FALSE);
-  if (page == kPageAlignment) {
+  if (page == kPageAlignment || page == kPageBreaks) {
     UpdateWindow(pane);
     return;
   }

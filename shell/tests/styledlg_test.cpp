@@ -1,5 +1,5 @@
 // Modify & Create Styles in the real program on the headless screen: the
-// Font and Alignment pages driven by keys and the mouse, each change's
+// Font, Alignment and Breaks pages driven by keys and the mouse, each change's
 // example compared with a fresh paint of the stored style, OK saved and
 // read back, Cancel and refused sizes leaving the styles as they were, the
 // style switch's question; and the page rules on their own.
@@ -16,6 +16,7 @@
 #include "engine/charfont.h"
 #include "engine/document.h"
 #include "engine/formatdev.h"
+#include "engine/linestyles.h"
 #include "engine/stylechanges.h"
 #include "platform/atoms.h"
 #include "platform/controls.h"
@@ -121,7 +122,7 @@ struct FieldCase {
   std::function<void(const StyleRecord& before, const StyleRecord& after)> expect;
 };
 
-TEST_F(StyleDialogProgram, EveryFieldOfTheFontAndAlignmentPagesIsAppliedAndItsExamplePaintedAsAFreshPaint) {
+TEST_F(StyleDialogProgram, EveryFieldOfThePagesIsAppliedAndItsExamplePaintedAsAFreshPaint) {
   std::string nextFace;
   const FieldCase cases[] = {
       {"the size typed", kIdPageFontRadio, {[](HWND d) { TypeInto(d, kIdStyleSizeField, "18"); }},
@@ -234,6 +235,53 @@ TEST_F(StyleDialogProgram, EveryFieldOfTheFontAndAlignmentPagesIsAppliedAndItsEx
          EXPECT_EQ(s.indentUnit, kUnitCentimeters);
          EXPECT_EQ(s.indentAll, 720);
        }},
+      // Above and Below while the lines are single: the line below stays in the pane.
+      {"Above typed", kIdPageSpacingRadio, {[](HWND d) { TypeInto(d, kIdSpaceAbove, "0.10"); }},
+       [](const StyleRecord&, const StyleRecord& s) { EXPECT_EQ(s.spaceAbove, 144); }},
+      {"Below spun up", kIdPageSpacingRadio, {[](HWND d) { ClickOn(d, kIdSpaceBelowUp); }},
+       [](const StyleRecord& b, const StyleRecord& s) { EXPECT_GT(s.spaceBelow, b.spaceBelow); }},
+      {"Double clicked shows twice the single height", kIdPageSpacingRadio,
+       {[](HWND d) { ClickOn(d, kIdSpacingDouble); },
+        [](HWND d) {
+          TEXTMETRIC tm{};
+          GetStyleFontMetrics(DefaultStyle(), nullptr, &tm);
+          char shown[32] = "", expected[32] = "";
+          GetDlgItemText(d, kIdStyleSpacingAmount, shown, sizeof shown);
+          char unit[32] = "";
+          GetDlgItemText(d, kIdStyleSpacingUnit, unit, sizeof unit);
+          FormatMeasure(WORD(2 * (tm.tmHeight + tm.tmExternalLeading)), expected, ParseUnitName(unit));
+          EXPECT_STREQ(shown, expected);
+        }},
+       [](const StyleRecord&, const StyleRecord& s) { EXPECT_EQ(s.spacingFlags & 0x0F, kSpacingDouble); }},
+      {"a custom amount typed selects Custom", kIdPageSpacingRadio,
+       {[](HWND d) { ClickOn(d, kIdSpacingSingle); }, [](HWND d) { TypeInto(d, kIdStyleSpacingAmount, "0.50"); },
+        [](HWND d) { EXPECT_TRUE(Checked(d, kIdSpacingCustom)); }},
+       [](const StyleRecord&, const StyleRecord& s) {
+         EXPECT_EQ(s.spacingFlags & 0x0F, kSpacingCustom);
+         EXPECT_EQ(s.customLineSpacing, 720);
+       }},
+      {"the custom amount spun up", kIdPageSpacingRadio, {[](HWND d) { ClickOn(d, kIdStyleSpacingUp); }},
+       [](const StyleRecord&, const StyleRecord& s) { EXPECT_EQ(s.spacingFlags & 0x0F, kSpacingCustom); }},
+      {"Always, then When Not at Break", kIdPageSpacingRadio,
+       {[](HWND d) { ClickOn(d, kIdSpacingAlways); }, [](HWND d) { ClickOn(d, kIdSpacingNotAtBreak); }},
+       [](const StyleRecord&, const StyleRecord& s) { EXPECT_EQ(s.spacingFlags & 0x30, kSpacingNotAtBreak); }},
+      {"Always", kIdPageSpacingRadio, {[](HWND d) { ClickOn(d, kIdSpacingAlways); }},
+       [](const StyleRecord&, const StyleRecord& s) { EXPECT_EQ(s.spacingFlags & 0x30, kSpacingAlways); }},
+      {"Loose", kIdPageSpacingRadio, {[](HWND d) { ClickOn(d, kIdSpacingLoose); }},
+       [](const StyleRecord&, const StyleRecord& s) { EXPECT_EQ(s.tightness, 115); }},
+      {"Tight", kIdPageSpacingRadio, {[](HWND d) { ClickOn(d, kIdSpacingTight); }},
+       [](const StyleRecord&, const StyleRecord& s) { EXPECT_EQ(s.tightness, 90); }},
+      {"the paragraph spacing unit switched after 0.50 in", kIdPageSpacingRadio,
+       {[](HWND d) { TypeInto(d, kIdSpaceAbove, "0.50"); }, [](HWND d) { ClickOn(d, kIdParagraphSpacingUnit); },
+        [](HWND d) {
+          char text[32] = "";
+          GetDlgItemText(d, kIdSpaceAbove, text, sizeof text);
+          EXPECT_STREQ(text, "1.27");
+        }},
+       [](const StyleRecord&, const StyleRecord& s) {
+         EXPECT_EQ(s.paragraphSpacingUnit, kUnitCentimeters);
+         EXPECT_EQ(s.spaceAbove, 720);
+       }},
       {"Hyphenate", kIdPageFontRadio, {[](HWND d) { ClickOn(d, kIdStyleHyphenate); }},
        [](const StyleRecord& b, const StyleRecord& s) {
          EXPECT_EQ(s.paragraphFlags & kStyleHyphenate, (b.paragraphFlags & kStyleHyphenate) ^ kStyleHyphenate);
@@ -242,11 +290,14 @@ TEST_F(StyleDialogProgram, EveryFieldOfTheFontAndAlignmentPagesIsAppliedAndItsEx
   // The changes that leave the example as it was: a value put back, a
   // unit, Initial Caps of a face name already so, Hyphenate.
   const std::set<std::string> unseen = {"First typed 0.25, then 0", "Uppercase then Initial Caps",
-                                        "the unit switched after 0.50 in", "Hyphenate"};
+                                        "the unit switched after 0.50 in", "Hyphenate",
+                                        "Always, then When Not at Break", "Always"};
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(c.what);
     const StyleRecord before = Body();
-    const int pane = c.radio == kIdPageFontRadio ? kIdFontExamplePane : kIdIndentExamplePane;
+    const int pane = c.radio == kIdPageFontRadio        ? kIdFontExamplePane
+                     : c.radio == kIdPageAlignmentRadio ? kIdIndentExamplePane
+                                                        : kIdSpacingExamplePane;
     Pixels unchanged, changed, fresh;
     std::vector<Step> steps;
     if (c.radio != kIdPageFontRadio) steps.push_back([&c](HWND d) { ClickOn(d, c.radio); });
@@ -315,13 +366,26 @@ TEST_F(StyleDialogProgram, CancelAndRefusedSizesLeaveEveryStyleByteAsItWas) {
   // Both pages shown and saved, nothing changed: nothing is handed over.
   OpenDialog({[](HWND d) { ClickOn(d, kIdPageAlignmentRadio); }, [](HWND d) { ClickOn(d, IDOK); }});
   EXPECT_EQ(StyleBytes(), before) << "OK without a change";
-  for (const char* size : {"5000", "0", "1000"}) {
-    SCOPED_TRACE(size);
+  struct {
+    int page, field;
+    const char* text;
+  } refused[] = {
+      {kIdPageFontRadio, kIdStyleSizeField, "5000"},
+      {kIdPageFontRadio, kIdStyleSizeField, "0"},
+      {kIdPageFontRadio, kIdStyleSizeField, "1000"},
+      {kIdPageSpacingRadio, kIdStyleSpacingAmount, "0"},
+      {kIdPageSpacingRadio, kIdSpaceAbove, "X"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.text);
     bool stayed = false;
-    OpenDialog({[size](HWND d) { TypeInto(d, kIdStyleSizeField, size, VK_RETURN); },
-                [&stayed](HWND d) {
-                  // Enter on a refused size neither ends the dialog nor leaves the field.
-                  stayed = GetFocus() == GetDlgItem(d, kIdStyleSizeField);
+    OpenDialog({[&r](HWND d) {
+                  if (r.page != kIdPageFontRadio) ClickOn(d, r.page);
+                },
+                [&r](HWND d) { TypeInto(d, r.field, r.text, VK_RETURN); },
+                [&stayed, &r](HWND d) {
+                  // Enter on a refused value neither ends the dialog nor leaves the field.
+                  stayed = GetFocus() == GetDlgItem(d, r.field);
                   Tap(VK_ESCAPE);
                 }});
     EXPECT_TRUE(stayed);
@@ -482,6 +546,123 @@ TEST_F(StyleDialogProgram, TheExampleTextIsCutAtBlanksAndALongWordStaysWhole) {
     EXPECT_EQ(FitExampleText(dc, c.text, c.width), c.length);
   }
   ReleaseDC(Frame.Window, dc);
+}
+
+// The styled paragraph (B) and its grey neighbours (G) from the top of the
+// example page down, as a column inside the margins shows them.
+std::string BreaksExampleParagraphs(HWND pane, const Pixels& pixels) {
+  RECT r{};
+  GetClientRect(pane, &r);
+  const int x = r.right / 4;
+  const int top = int(1440L * r.bottom / 15840) + 2, bottom = int((15840L - 1440) * r.bottom / 15840) - 1;
+  std::string out;
+  for (int y = top; y < bottom; ++y) {
+    std::uint32_t p = pixels[std::size_t(y) * std::size_t(r.right) + std::size_t(x)];
+    char c = p == 0x0000FF ? 'B' : p == 0x808080 ? 'G' : 0;
+    if (c && (out.empty() || out.back() != c)) out.push_back(c);
+  }
+  return out;
+}
+
+TEST_F(StyleDialogProgram, TheBreaksBoxesEnableEachOtherAndTheExampleShowsWhereTheParagraphStands) {
+  struct {
+    const char* what;
+    WORD start;
+    std::vector<int> clicks;
+    WORD stored;
+    bool previousEnabled, nextEnabled;
+    const char* example;  // after the clicks
+  } cases[] = {
+      {"Before clears and disables Keep With Previous", kKeepWithPrevious, {kIdBreakBefore}, kBreakBefore, false, true,
+       "BG"},
+      {"After clears and disables Keep With Next", kKeepWithNext, {kIdBreakAfter}, kBreakAfter, true, false, "GB"},
+      {"Allow Within clears and disables both", kKeepWithPrevious | kKeepWithNext, {kIdBreakWithin}, kBreakWithin,
+       false, false, "GBG"},
+      {"Allow Within unchecked under After frees only Keep With Previous", kBreakAfter | kBreakWithin,
+       {kIdBreakWithin}, kBreakAfter, true, false, "GB"},
+      {"Before unchecked under Allow Within frees neither", kBreakBefore | kBreakWithin, {kIdBreakBefore},
+       kBreakWithin, false, false, "GBG"},
+      {"the Keep With boxes toggle", 0, {kIdKeepWithPrevious, kIdKeepWithNext, kIdKeepWithNext, kIdKeepWithNext},
+       kKeepWithPrevious | kKeepWithNext, true, true, "GBG"},
+      {"Before and After: the paragraph alone on its page", 0, {kIdBreakBefore, kIdBreakAfter},
+       kBreakBefore | kBreakAfter, false, false, "B"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PushArgString(Body().name);
+    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdBeginStyleChange, 0, 1), 1);
+    PushArgInt(std::int16_t(c.start));
+    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdSetStyleBreaks, 0, 1), 1);
+    ApplyChangedStyles();
+    Pixels unchanged, changed, fresh;
+    std::string shown;
+    std::vector<Step> steps;
+    steps.push_back([](HWND d) { ClickOn(d, kIdPageBreaksRadio); });
+    steps.push_back([&](HWND d) { unchanged = PanePixels(d, kIdBreaksExamplePane); });
+    for (int id : c.clicks) steps.push_back([id](HWND d) { ClickOn(d, id); });
+    steps.push_back([&](HWND d) {
+      EXPECT_EQ(Enabled(d, kIdKeepWithPrevious), c.previousEnabled);
+      EXPECT_EQ(Enabled(d, kIdKeepWithNext), c.nextEnabled);
+      changed = PanePixels(d, kIdBreaksExamplePane);
+      shown = BreaksExampleParagraphs(GetDlgItem(d, kIdBreaksExamplePane), changed);
+      ClickOn(d, IDOK);
+    });
+    OpenDialog(std::move(steps));
+    EXPECT_EQ(Body().breaks, c.stored);
+    EXPECT_EQ(shown, c.example);
+    OpenDialog({[](HWND d) { ClickOn(d, kIdPageBreaksRadio); },
+                [&](HWND d) {
+                  // The page filled from the stored word enables the boxes alike.
+                  EXPECT_EQ(Enabled(d, kIdKeepWithPrevious), c.previousEnabled);
+                  EXPECT_EQ(Enabled(d, kIdKeepWithNext), c.nextEnabled);
+                  fresh = PanePixels(d, kIdBreaksExamplePane);
+                  SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+                }});
+    ASSERT_FALSE(changed.empty());
+    EXPECT_TRUE(changed == fresh) << "the example after the clicks is the fresh paint of the stored style";
+    EXPECT_EQ(changed != unchanged, ((c.start ^ c.stored) & (kBreakBefore | kBreakAfter)) != 0)
+        << "the example changes with the breaks before and after";
+  }
+}
+
+TEST(StyleDialogRules, TheSpacingExampleSpacesItsLinesByKindRulesAndSpace) {
+  constexpr int h = 240;
+  struct {
+    const char* what;
+    BYTE flags;
+    short custom;
+    WORD rules;
+    BYTE ruleStyle;
+    int pitch, gap, first, below;
+  } cases[] = {
+      {"Single", kSpacingSingle, 0, 0, 1, 240, 0, 100 + 240, 100 + 480 + 50 + 240},
+      {"1 1/2", kSpacingOneAndHalf, 0, 0, 1, 360, 60, 100 + 360, 100 + 720 + 50 + 360},
+      {"Double", kSpacingDouble, 0, 0, 1, 480, 120, 100 + 480, 100 + 960 + 50 + 480},
+      {"Custom", kSpacingCustom, 400, 0, 1, 400, 80, 100 + 400, 100 + 800 + 50 + 400},
+      {"no kind at all reads as Single", 0, 0, 0, 1, 240, 0, 100 + 240, 100 + 480 + 50 + 240},
+      {"rules above and below add thickness and spacing", kSpacingSingle, 0, kRuleAbove | kRuleBelow, 3, 240, 0,
+       100 + 30 + LineStyleWidth(3) + 240, 100 + 30 + LineStyleWidth(3) + 480 + 50 + 20 + LineStyleWidth(3) + 240},
+      {"a style byte out of range counts as style 1", kSpacingSingle, 0, kRuleAbove, 200, 240, 0,
+       100 + 30 + LineStyleWidth(1) + 240, 100 + 30 + LineStyleWidth(1) + 480 + 50 + 240},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StyleRecord w{};
+    w.spacingFlags = c.flags;
+    w.customLineSpacing = c.custom;
+    w.spaceAbove = 100;
+    w.spaceBelow = 50;
+    w.ruleFlags = c.rules;
+    w.ruleStyleAbove = w.ruleStyleBelow = c.ruleStyle;
+    w.ruleSpacingAbove = 30;
+    w.ruleSpacingBelow = 20;
+    const SpacingExampleLayout l = LayOutSpacingExample(w, h);
+    EXPECT_EQ(l.pitch, c.pitch);
+    EXPECT_EQ(l.gap, c.gap);
+    EXPECT_EQ(l.first, c.first);
+    EXPECT_EQ(l.second, c.first + c.pitch);
+    EXPECT_EQ(l.below, c.below);
+  }
 }
 
 TEST(StyleDialogRules, EachBlockThatDiffersIsFlagged) {

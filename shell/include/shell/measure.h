@@ -47,6 +47,8 @@ BYTE CycleUnit(BYTE unit);
 
 void SetMeasureField(HWND dialog, WORD ignored, int unitButtonId, int fieldId, BYTE unit, WORD twips);
 int ValidateMeasureField(FieldValidator* record, WORD triggerId);
+// A measurement of at least the record's minimum (twips).
+int ValidateMinimumMeasure(FieldValidator* record, WORD triggerId);
 // A measurement field of the dialog, by its unit button (unitButtonId) or a
 // fixed unit (unitButtonId 0); null on out of memory.
 FieldValidator* AddMeasureValidator(HWND dialog, int fieldId, int unitButtonId, BYTE fixedUnit);

@@ -1,13 +1,14 @@
 // Format > Modify & Create Styles (302, dialog 1028): working copies of
 // the current style's blocks edited page by page, handed to the style
 // commands (311 to 318) on OK, on a style switch the user agrees to and
-// before Save As; the example the pages share; the Font and Alignment
-// pages.
+// before Save As; the example the pages share; the Font, Alignment,
+// Breaks and Spacing pages.
 #pragma once
 
 #include <span>
 
 #include "engine/document.h"
+#include "platform/font.h"
 #include "platform/gdi.h"
 #include "platform/types.h"
 #include "platform/window.h"
@@ -99,6 +100,9 @@ BOOL MODTAGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 int FitExampleText(HDC dc, const char* text, int width);
 // The working style's sample on pane for a page (1, 4, 5 or 6).
 void PaintStyleExample(HWND pane, int page);
+// The examples' font of the working style: its size (7/12 of it for a
+// superscript notation when asked), weight, italic, underline and face.
+LOGFONT StyleLogFont(const StyleRecord& working, bool withNotationAttributes);
 // Text at (x, y) with the word and double underlines of attributes.
 void DrawExampleText(HDC dc, int x, int y, const char* text, int length, WORD attributes, COLORREF colour);
 // The working rules above and below the text from textLeft to textRight,
@@ -186,3 +190,68 @@ short ReadIndentText(const char* text, BYTE unit, short previous);
 void PaintAlignmentPicture(HWND control);
 void PaintIndentSwatch(HWND control);
 void PaintIndentExample(HWND pane);
+
+// ---- The Breaks page ------------------------------------------------------------
+
+constexpr int kIdBreakBefore = 6600;
+constexpr int kIdBreakAfter = 6601;
+constexpr int kIdBreakWithin = 6602;
+constexpr int kIdKeepWithPrevious = 6605;
+constexpr int kIdKeepWithNext = 6606;
+constexpr int kIdBreaksExamplePane = 25613;
+
+void FillBreaksPage(HWND dialog);
+void SaveBreaksPage(HWND dialog);
+bool BreaksPageClick(HWND dialog, WORD control, WORD notification);
+// The example: a Letter page scaled to the pane with its margins, the
+// styled paragraph in blue among grey neighbours where its breaks put it.
+void PaintBreaksExample(HWND pane);
+// A paragraph of bars from top (twips of the page, y down) on the pane's
+// page; the top of the paragraph after it.
+int DrawStyledParagraph(HDC dc, const RECT& pane, int top);
+int DrawGreyBars(HDC dc, const RECT& pane, int top, int lines);
+
+// ---- The Spacing page -----------------------------------------------------------
+
+constexpr int kIdSpacingSingle = 25474;
+constexpr int kIdSpacingOneAndHalf = 25475;
+constexpr int kIdSpacingDouble = 25476;
+constexpr int kIdSpacingCustom = 25477;
+constexpr int kIdSpacingNotAtBreak = 25478;
+constexpr int kIdSpacingAlways = 25479;
+constexpr int kIdSpacingTight = 25457;
+constexpr int kIdSpacingNormal = 25458;
+constexpr int kIdSpacingLoose = 25459;
+constexpr int kIdStyleSpacingAmount = 25313;
+constexpr int kIdSpaceAbove = 25314;
+constexpr int kIdSpaceBelow = 25315;
+constexpr int kIdStyleSpacingUp = 25107;
+constexpr int kIdSpaceAboveUp = 25108;
+constexpr int kIdSpaceBelowUp = 25109;
+constexpr int kIdStyleSpacingDown = 25207;
+constexpr int kIdSpaceAboveDown = 25208;
+constexpr int kIdSpaceBelowDown = 25209;
+constexpr int kIdStyleSpacingUnit = 25595;
+constexpr int kIdParagraphSpacingUnit = 25596;
+constexpr int kIdSpacingExamplePane = 25614;
+constexpr WORD kStrLineAbove = 67;
+constexpr WORD kStrLineBelow = 68;
+
+void FillSpacingPage(HWND dialog);
+void SaveSpacingPage(HWND dialog);
+bool SpacingPageClick(HWND dialog, WORD control, WORD notification);
+// The single line height of the style's font on the formatting device
+// (character height and external leading), twips.
+int StyleLineHeight();
+// Single, 1 1/2 or Double of a single line height.
+int PresetLineSpacing(BYTE kind, int height);
+// Where the example's lines stand, twips down from the last line of the
+// paragraph above: the line pitch, the gap above the text in each line,
+// and the tops of the line above, the sample's two lines and the line
+// below.
+struct SpacingExampleLayout {
+  int pitch, gap;
+  int above, first, second, below;
+};
+SpacingExampleLayout LayOutSpacingExample(const StyleRecord& working, int lineHeight);
+void PaintSpacingExample(HWND pane);
