@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -29,7 +30,9 @@
 #include "shell/dialogruler.h"
 #include "shell/filecmds.h"
 #include "shell/pagelayout.h"
+#include "shell/panes.h"
 #include "view/commandids.h"
+#include "view/mapping.h"
 
 namespace {
 
@@ -136,13 +139,34 @@ class PageLayoutProgram : public Program {
   static void TypeInto(HWND dialog, int id, const std::string& digits) {
     SetFocus(GetDlgItem(dialog, id));
     SendDlgItemMessage(dialog, id, EM_SETSEL, 0, MAKELPARAM(0, 0x7FFF));
-    for (char c : digits) Tap(BYTE(c));
+    for (char c : digits) Tap(c == '.' ? VK_OEM_PERIOD : BYTE(c));
     Tap(VK_TAB);
   }
   static std::string TextOf(HWND dialog, int id) {
     char text[64] = "";
     GetDlgItemText(dialog, id, text, sizeof text);
     return text;
+  }
+  // A dark pixel on the layout view within a rectangle of the page.
+  static bool InkIn(int left, int top, int right, int bottom) {
+    HWND view = PaneWindow(kChildLayoutView);
+    POINT a = PageToClient(left, top), b = PageToClient(right, bottom);
+    RECT client{};
+    GetClientRect(view, &client);
+    HDC dc = GetDC(view);
+    SaveDC(dc);
+    SetMapMode(dc, MM_TEXT);
+    SetViewportOrg(dc, 0, 0);
+    SetWindowOrg(dc, 0, 0);
+    bool ink = false;
+    for (int y = std::max(a.y, client.top); y < std::min(b.y, client.bottom) && !ink; ++y)
+      for (int x = std::max(a.x, client.left); x < std::min(b.x, client.right) && !ink; ++x) {
+        COLORREF c = GetPixel(dc, x, y);
+        ink = GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 96;
+      }
+    RestoreDC(dc, -1);
+    ReleaseDC(view, dc);
+    return ink;
   }
 };
 
@@ -365,25 +389,53 @@ TEST_F(PageLayoutProgram, LandscapeA4WithTwoColumnsAndAHeaderPrintsSo) {
   // Sixty short paragraphs, more than one column holds.
   for (int i = 0; i < 60; ++i) Type(std::string("item") + char('a' + i / 26) + char('a' + i % 26) + "\r");
   dialogSteps.push_back([&](HWND d) { ClickOn(d, kColumnCountButton + 1); });
+  // The header's text half an inch down: the paper's edge, where a new
+  // document's header text begins, is outside what a printer prints.
+  dialogSteps.push_back([&](HWND d) { ClickOn(d, kModifyHeader); });
+  dialogSteps.push_back([&](HWND d) { TypeInto(d, kTopMarginField, "0.5"); });
   dialogSteps.push_back([&](HWND d) { ClickOn(d, kModifyPage); });
   dialogSteps.push_back([&](HWND d) { ClickOn(d, kPaperSizeButton + 2); });
   dialogSteps.push_back([&](HWND d) { ClickOn(d, kLandscapeButton); });
   dialogSteps.push_back([&](HWND d) { ClickOn(d, IDOK); });
   OpenByKeys();
   ASSERT_TRUE(dialogSteps.empty());
+  EXPECT_EQ(D(F(FrameOf(Layout(), kFrameHeader))->description)->topMargin, 720);
+  EXPECT_FALSE(InkIn(0, 0, 16838, 1440)) << "no header text yet";
+  // The header and the footer given a line each, as a document read in
+  // holds them.
+  for (auto [kind, words] : {std::pair{kFrameHeader, "Running head"}, {kFrameFooter, "Running foot"}}) {
+    HLOCAL frame = FrameOf(Layout(), kind);
+    ASSERT_NE(frame, 0);
+    RecordHandle line = MakeParagraph(words);
+    ParagraphRecord* p = LockParagraph(line);
+    p->style = DefaultStyle();
+    p->next = kNoRecord;
+    UnlockParagraph(line, true);
+    Rec<FrameRecord>(frame)->text = line;
+  }
+  SaveAndOpenAgainAs("C:\\DOCS\\HEADS.VLM");
   HLOCAL header = FrameOf(Layout(), kFrameHeader);
-  RecordHandle head = MakeParagraph("Running head");
-  ParagraphRecord* p = LockParagraph(head);
-  p->style = DefaultStyle();
-  p->next = kNoRecord;
-  UnlockParagraph(head, true);
-  Rec<FrameRecord>(header)->text = head;
+  ASSERT_NE(F(header)->text, kNoRecord) << "the header's text saved";
+  // The header's frame stands across the turned page.
+  EXPECT_EQ(F(header)->right, 16838);
+  // The screen shows the header's line: ink in its frame.
+  EXPECT_TRUE(InkIn(F(header)->left, F(header)->top, F(header)->right, F(header)->bottom));
+  // A click in the header edits its text; a second line typed there.
+  Click((F(header)->left + F(header)->right) / 2, (F(header)->top + F(header)->bottom) / 2);
+  ASSERT_EQ(DocumentText.CurrentStream, &Rec<FrameRecord>(header)->text);
+  Tap(VK_END);
+  Type("\rtyped head");
+  // The line typed is made as the engine-built one: the same style and
+  // alignment.
+  RecordHandle first = F(header)->text, second = LockParagraph(first)->next;
+  UnlockParagraph(first, false);
+  ASSERT_NE(second, kNoRecord);
+  const ParagraphRecord built = *LockParagraph(first), made = *LockParagraph(second);
+  UnlockParagraph(first, false);
+  UnlockParagraph(second, false);
+  EXPECT_EQ(made.style, built.style);
+  EXPECT_EQ(made.flags & kParaAlignMask, built.flags & kParaAlignMask);
   SaveAndOpenAgainAs("C:\\DOCS\\WIDE.VLM");
-  ASSERT_NE(F(FrameOf(Layout(), kFrameHeader))->text, kNoRecord) << "the header's text saved";
-  // The header's frame stands across the turned page (the print job lays
-  // out no frame's text for paper yet, so its text is not looked for in
-  // the PDF).
-  EXPECT_EQ(F(FrameOf(Layout(), kFrameHeader))->right, 16838);
   EndProgram();
   ASSERT_TRUE(Start("/p C:\\DOCS\\WIDE.VLM"));
   for (int i = 0; i < 200 && !Pump(); ++i) {
@@ -408,6 +460,15 @@ TEST_F(PageLayoutProgram, LandscapeA4WithTwoColumnsAndAHeaderPrintsSo) {
   while (std::getline(lines, line))
     if (line.find("itemaa") != std::string::npos) besideAnother = line.find("item", line.find("itemaa") + 6) != std::string::npos;
   EXPECT_TRUE(besideAnother) << text;
+  // The header's lines above the columns, the footer's below them.
+  std::size_t head = text.find("Running head"), typed = text.find("typed head"), body = text.find("itemaa"),
+              foot = text.find("Running foot");
+  ASSERT_NE(head, std::string::npos) << text;
+  ASSERT_NE(typed, std::string::npos) << text;
+  ASSERT_NE(foot, std::string::npos) << text;
+  EXPECT_LT(head, typed);
+  EXPECT_LT(typed, body);
+  EXPECT_LT(body, foot);
 }
 
 }  // namespace
