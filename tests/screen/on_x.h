@@ -179,13 +179,17 @@ class OnX {
     return "";
   }
   // Whether the program ended (within the wait) with status 0.
-  bool EndedWithZero() {
+  bool EndedWithZero(int ms = 15000) {
+    if (velmora == 0) return endedWithZero;
     int status = 0;
-    bool ended = WaitFor([&] { return waitpid(velmora, &status, WNOHANG) == velmora; });
+    bool ended = WaitFor([&] { return waitpid(velmora, &status, WNOHANG) == velmora; }, ms);
     if (!ended) return false;
     velmora = 0;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    endedWithZero = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return endedWithZero;
   }
+  // Whether the program has not been seen to end yet.
+  bool StillRunning() const { return velmora != 0; }
   // A click at a point of the window (looked up again: the screen may
   // have replaced it while it came up).
   void Click(Window w, int x, int y) {
@@ -199,6 +203,7 @@ class OnX {
     XFlush(dpy);
   }
   pid_t server = 0, velmora = 0;
+  bool endedWithZero = false;
   std::filesystem::path dir;
   Display* dpy = nullptr;
 };

@@ -158,6 +158,16 @@ TEST(VelmoraOnX, ThePanesShowAroundThePageAndAStopIsSetOnTheTabRulerByTheMouse) 
            Differing(marked, asked, rulerBottom, marked.height) > 2000;
   });
   Keys(dpy, {}, XK_n);
+  // On a loaded machine a key can still come before the menu or the
+  // question it is meant for (it then goes to the page, which the question
+  // covers in turn): File, Exit, No again until the program has ended.
+  for (int again = 0; again < 3 && !x11.EndedWithZero(5000) && x11.StillRunning(); ++again) {
+    Keys(dpy, {XK_Alt_L}, XK_f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    Keys(dpy, {}, XK_x);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Keys(dpy, {}, XK_n);
+  }
   EXPECT_TRUE(x11.EndedWithZero()) << "Exit ends the program with status 0";
 #endif
 }
