@@ -38,33 +38,7 @@ namespace {
 
 // The document in the record pools and the formatting device open, for
 // the length of one benchmark run.
-struct BenchDocument {
-  bench_prose::ProseDocument prose;
-  HLOCAL layout = 0;
-  std::size_t chars = 0;
-  bool ready = false;
-
-  explicit BenchDocument(bool kerning) {
-    if (!prose.Open(kerning)) return;
-    chars = prose.chars;
-    DocumentText.MainTextHead = prose.head;
-    DocumentText.CurrentStream = &DocumentText.MainTextHead;
-    layout = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(PageLayout));
-    Rec<PageLayout>(layout)->options = kLayoutOneDescription;
-    Rec<PageLayout>(layout)->rightDescription = NewPageDescription(15840, 12240, 1440, 1440, 1440, 1440);
-    Document.LayoutList = layout;
-    ready = true;
-  }
-  ~BenchDocument() {
-    if (!ready) return;
-    FreeComposerState();
-    FreePageDescription(Rec<PageLayout>(layout)->rightDescription);
-    LocalFree(layout);
-    Document.LayoutList = 0;
-    DocumentText.MainTextHead = kNoRecord;
-    prose.Close();
-  }
-};
+using BenchDocument = bench_prose::LaidOutProse;
 
 // From a new document's first page to its last.
 void BM_ComposeDocumentToItsLastPage(benchmark::State& state) {
@@ -80,7 +54,7 @@ void BM_ComposeDocumentToItsLastPage(benchmark::State& state) {
   }
   if (result != 2) state.SkipWithError("the document was not composed to its end");
   state.counters["pages"] = double(Shown.ShownPage);
-  state.counters["characters"] = double(doc.chars);
+  state.counters["characters"] = double(doc.prose.chars);
   state.SetLabel(std::string(FormatDevice.isInformationContext ? "printer " : "screen ") +
                  FormatDevice.printerName);
 }

@@ -20,21 +20,8 @@ namespace {
 
 constexpr WORD kShownPage = 100;
 
-struct BenchDocument {
-  bench_prose::ProseDocument prose;
-  HLOCAL layout = 0;
-  bool ready = false;
-
-  BenchDocument() {
-    if (!prose.Open(false)) return;
-    DocumentText.MainTextHead = prose.head;
-    DocumentText.CurrentStream = &DocumentText.MainTextHead;
-    layout = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(PageLayout));
-    Rec<PageLayout>(layout)->options = kLayoutOneDescription;
-    Rec<PageLayout>(layout)->rightDescription = NewPageDescription(15840, 12240, 1440, 1440, 1440, 1440);
-    Document.LayoutList = layout;
-    ready = true;
-  }
+// The laid-out prose; the frames the benchmark made go before it.
+struct BenchDocument : bench_prose::LaidOutProse {
   ~BenchDocument() {
     if (!ready) return;
     ClearFrameSelection();
@@ -47,12 +34,6 @@ struct BenchDocument {
       Rec<PageLayout>(layout)->frames = Rec<FrameRecord>(h)->next;
       FreeFrame(h);
     }
-    FreeComposerState();
-    FreePageDescription(Rec<PageLayout>(layout)->rightDescription);
-    LocalFree(layout);
-    Document.LayoutList = 0;
-    DocumentText.MainTextHead = kNoRecord;
-    prose.Close();
   }
 };
 

@@ -18,31 +18,7 @@
 
 namespace {
 
-struct BenchDocument {
-  bench_prose::ProseDocument prose;
-  HLOCAL layout = 0;
-  bool ready = false;
-
-  BenchDocument() {
-    if (!prose.Open(false)) return;
-    DocumentText.MainTextHead = prose.head;
-    DocumentText.CurrentStream = &DocumentText.MainTextHead;
-    layout = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(PageLayout));
-    Rec<PageLayout>(layout)->options = kLayoutOneDescription;
-    Rec<PageLayout>(layout)->rightDescription = NewPageDescription(15840, 12240, 1440, 1440, 1440, 1440);
-    Document.LayoutList = layout;
-    ready = true;
-  }
-  ~BenchDocument() {
-    if (!ready) return;
-    FreeComposerState();
-    FreePageDescription(Rec<PageLayout>(layout)->rightDescription);
-    LocalFree(layout);
-    Document.LayoutList = 0;
-    DocumentText.MainTextHead = kNoRecord;
-    prose.Close();
-  }
-};
+using BenchDocument = bench_prose::LaidOutProse;
 
 void BM_PageLayoutMarginsToTheFirstPageRecomposed(benchmark::State& state) {
   BenchDocument doc;

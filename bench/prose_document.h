@@ -18,11 +18,13 @@
 #include "engine/closing.h"
 #include "engine/document.h"
 #include "engine/hooks.h"
+#include "engine/paginate.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
 #include "services/swapstore.h"
 #include "platform/dospath.h"
+#include "platform/memory.h"
 #include "platform/module.h"
 #include "engine/formatdev.h"
 #include "testsupport/licence_prose.h"
@@ -88,6 +90,34 @@ struct ProseDocument {
     CloseEngineDocument();
     CloseFormatDevice();
     FreeHookLibrary();
+  }
+};
+
+// The prose as a document's main text on one layout of one description
+// (landscape Letter, 1-inch margins), for the length of one benchmark run.
+struct LaidOutProse {
+  ProseDocument prose;
+  HLOCAL layout = 0;
+  bool ready = false;
+
+  explicit LaidOutProse(bool kerning = false) {
+    if (!prose.Open(kerning)) return;
+    DocumentText.MainTextHead = prose.head;
+    DocumentText.CurrentStream = &DocumentText.MainTextHead;
+    layout = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(PageLayout));
+    Rec<PageLayout>(layout)->options = kLayoutOneDescription;
+    Rec<PageLayout>(layout)->rightDescription = NewPageDescription(15840, 12240, 1440, 1440, 1440, 1440);
+    Document.LayoutList = layout;
+    ready = true;
+  }
+  ~LaidOutProse() {
+    if (!ready) return;
+    FreeComposerState();
+    FreePageDescription(Rec<PageLayout>(layout)->rightDescription);
+    LocalFree(layout);
+    Document.LayoutList = 0;
+    DocumentText.MainTextHead = kNoRecord;
+    prose.Close();
   }
 };
 
