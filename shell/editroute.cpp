@@ -12,6 +12,7 @@
 
 #include "engine/codes.h"
 #include "engine/framelists.h"
+#include "engine/layoutedit.h"
 #include "engine/paginate.h"
 #include "engine/reflow.h"
 #include "engine/selection.h"
@@ -37,11 +38,13 @@
 #include "view/framedrag.h"
 #include "view/framepointer.h"
 #include "view/input.h"
+#include "view/lookups.h"
 #include "view/mapping.h"
 #include "view/modes.h"
 #include "view/navkeys.h"
 #include "view/paintline.h"
 #include "view/select.h"
+#include "view/tabruler.h"
 #include "view/typingstop.h"
 #include "view/viewstate.h"
 
@@ -283,7 +286,15 @@ LONG CmdToggleInsertMode(HINSTANCE, HWND, WORD, LPARAM, LONG) {
 }
 
 LONG CmdUndo(HINSTANCE, HWND, WORD, LPARAM, LONG) {
-  ReplayUndo();
+  if (ReplayUndo() & kReplayedLayout) {
+    // A page layout given back: its pages and the rulers again.
+    if (LayoutViewShown()) {
+      ReformatAndRepaint();
+      RefreshRulers(true);
+    } else {
+      UseLayoutOfPage(1);
+    }
+  }
   // The replay's end of edit laid the page out again; the caret follows.
   if (LayoutViewShown() && View.LayoutWindow) {
     ShowCaretAfterTyping();

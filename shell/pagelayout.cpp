@@ -15,6 +15,7 @@
 #include "engine/paginate.h"
 #include "engine/shown.h"
 #include "engine/tfp.h"
+#include "engine/undolevels.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
@@ -802,6 +803,26 @@ LONG RecomposeFromPage(WORD page) {
   return 1;
 }
 
+// The edited layout installed as the plan says: the pages composed again
+// from its page, or the shown page repaired.
+LONG ApplyLayoutPlan(const LayoutApplyPlan& plan, WORD shownPage) {
+  LayoutCopies& c = S().Copies;
+  if (plan.fitFrames) FitLayoutPagesFrames(c);
+  if (plan.restartPage) return RecomposeFromPage(plan.restartPage);
+  InstallEditedLayout(&c);
+  if (!plan.repairShown) return 1;
+  UseLayoutOfPage(shownPage);
+  const PageDescription* shown = D(Pagination.PageDescriptionInForce);
+  if (plan.refreshRulers) RefreshRulers(true);
+  if (plan.rulesChanged)
+    if (HDC dc = GetViewDC()) DrawColumnRules(dc, Pagination.PageDescriptionInForce, 0, true);
+  if (plan.borderChanged) InvalidateMarginAreas(shown);
+  RelayFrame(plan.relayHeader);
+  RelayFrame(plan.relayFooter);
+  if (HWND view = PaneWindow(kChildLayoutView)) UpdateWindow(view);
+  return 1;
+}
+
 }  // namespace
 
 PaperSize StandardPaperSize(BYTE code) {
@@ -966,21 +987,9 @@ LONG CmdPageLayout(HINSTANCE, HWND, WORD, LPARAM, LONG dialogResult) {
   context.draft = DraftViewShown();
   context.paginationFlags = PaginationFlags();
   LayoutApplyPlan plan = PlanLayoutApply(c, context);
-  if (plan.fitFrames) FitLayoutPagesFrames(c);
-  if (plan.restartPage) return RecomposeFromPage(plan.restartPage);
-  if (!plan.repairShown) {
-    InstallEditedLayout(&c);
-    return 1;
-  }
-  InstallEditedLayout(&c);
-  UseLayoutOfPage(context.shownPage);
-  const PageDescription* shown = D(Pagination.PageDescriptionInForce);
-  if (plan.refreshRulers) RefreshRulers(true);
-  if (plan.rulesChanged)
-    if (HDC dc = GetViewDC()) DrawColumnRules(dc, Pagination.PageDescriptionInForce, 0, true);
-  if (plan.borderChanged) InvalidateMarginAreas(shown);
-  RelayFrame(plan.relayHeader);
-  RelayFrame(plan.relayFooter);
-  if (HWND view = PaneWindow(kChildLayoutView)) UpdateWindow(view);
-  return 1;
+  RecordLayoutBeforeInstall(c);
+  LONG result = ApplyLayoutPlan(plan, context.shownPage);
+  // What the user does next is undone apart from the layout.
+  BeginUndoOperation();
+  return result;
 }

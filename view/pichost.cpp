@@ -651,8 +651,20 @@ int ReplacePictureFile(HLOCAL frame, const char* source, const char* type, bool 
     ForgetPictureFailure(frame);
     return -2;
   }
-  if (strcasecmp(kept.data.c_str(), FrameString(frame, kTempDataFile).c_str()) != 0) DeleteOwnDataFile(kept.data);
-  if (kept.pictureData) GlobalFree(kept.pictureData);
+  bool sameFile = strcasecmp(kept.data.c_str(), FrameString(frame, kTempDataFile).c_str()) == 0;
+  // Undo keeps the old picture in a frame of its own, to stand in the
+  // frame's place again; without undo it goes now.
+  HLOCAL copy = EditSettings.UndoDepth > 0 ? CopyFrame(frame, true) : 0;
+  if (copy) {
+    PutPictureBack(copy, kept);
+    // A data file the new picture took over is the frame's alone.
+    if (sameFile) SetFrameString(F(copy), kTempDataFile, "");
+    BeginUndoOperation();
+    RecordFrameReplaced(copy, frame);
+  } else {
+    if (!sameFile) DeleteOwnDataFile(kept.data);
+    if (kept.pictureData) GlobalFree(kept.pictureData);
+  }
   DropPictureSnapshot(frame);
   return 1;
 }

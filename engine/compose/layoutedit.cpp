@@ -8,6 +8,7 @@
 #include "engine/changes.h"
 #include "engine/codes.h"
 #include "engine/framerecords.h"
+#include "engine/layoutundo.h"
 #include "engine/pageframes.h"
 #include "engine/paginate.h"
 #include "engine/paragraphs.h"
@@ -15,6 +16,8 @@
 #include "engine/records.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
+#include "engine/undo.h"
+#include "engine/undolevels.h"
 #include "platform/memory.h"
 
 namespace {
@@ -372,9 +375,17 @@ void FitLayoutPagesFrames(const LayoutCopies& c) {
       layout = lastLayout;
     else
       LayoutOfPage(page, &layout, nullptr, false);
-    if (layout == c.layout) FitFrameToPage(ed->width, ed->height, f);
+    if (layout != c.layout) continue;
+    RecordFramePosition(f);
+    FitFrameToPage(ed->width, ed->height, f);
   }
   FitFramesToPage(ed->width, ed->height, c.layout, 1, 0);
+}
+
+void RecordLayoutBeforeInstall(const LayoutCopies& c) {
+  BeginUndoOperation();
+  RecordLayoutChange(c.layout);
+  for (HLOCAL f = L(c.layout)->frames; f; f = F(f)->next) RecordFramePosition(f);
 }
 
 BOOL InstallEditedLayout(LayoutCopies* c) {
@@ -412,6 +423,7 @@ BOOL InstallEditedLayout(LayoutCopies* c) {
     }
     F(frame)->next = L(c->layout)->frames;
     L(c->layout)->frames = frame;
+    RecordFrameAdded(frame, c->layout);
   }
   // The header and footer geometry, in list order.
   HLOCAL* link = &L(c->layout)->frames;
@@ -424,9 +436,16 @@ BOOL InstallEditedLayout(LayoutCopies* c) {
     }
     if (IsLeftFrame(fr) && !separate) {
       // A left frame of a layout with one description: no page uses it.
+      // Undo keeps it, to put back with the left description.
+      HLOCAL before = 0;
+      for (HLOCAL b = L(c->layout)->frames; b && b != f; b = F(b)->next) before = b;
       *link = fr->next;
       fr->next = 0;
-      FreeFrame(f);
+      // A record that cannot be kept frees the frame itself.
+      if (UndoKeepsRecords(true))
+        StoreUndoRecord(kUndoFrameAdded | kUndoRemoving, f, 0, before, 0, c->layout);
+      else
+        FreeFrame(f);
       continue;
     }
     HLOCAL* slot = SlotOf(c, fr, separate);

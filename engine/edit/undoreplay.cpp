@@ -13,6 +13,8 @@
 #include "engine/errors.h"
 #include "engine/framelists.h"
 #include "engine/framerecords.h"
+#include "engine/layoutedit.h"
+#include "engine/layoutundo.h"
 #include "engine/paginate.h"
 #include "engine/pageframes.h"
 #include "engine/paragraphs.h"
@@ -30,6 +32,9 @@ namespace {
 constexpr WORD kModifiedBothBytes = 0x0101;
 constexpr BYTE kKindFrameReplaced = 17;
 constexpr BYTE kStyleNameMax = 13;
+
+// Page layouts the replay under way gave back.
+int LayoutsRestored = 0;
 
 WORD GetWord(const BYTE* p) { return WORD(p[0] | (p[1] << 8)); }
 
@@ -294,6 +299,20 @@ bool RestoreFramePosition(const UndoRecordHeader& r, const BYTE* data) {
   return true;
 }
 
+// A page layout as kind 16 kept it; its state now goes into the inverse
+// record first. Every page is composed again: the run of pages the layout
+// gives may have moved with its size.
+bool RestoreLayout(const UndoRecordHeader& r, const BYTE* data) {
+  if (!IsDocumentLayout(r.object)) return false;
+  RecordLayoutChange(r.object);
+  if (!PutLayoutStateBack(r.object, data, r.dataLength)) return false;
+  ++LayoutsRestored;
+  TruncatePageTable(0);
+  UseLayoutOfPage(std::max<WORD>(Shown.ShownPage, 1));
+  NoteTextChange(*DocumentText.CurrentStream, 0, 0, true, kUndoFrameMoved, true, false);
+  return true;
+}
+
 bool ReplayRecord(const UndoRecordHeader& r, const BYTE* data) {
   BYTE base = BaseKind(r.kind);
   switch (r.kind) {
@@ -388,6 +407,8 @@ bool ReplayRecord(const UndoRecordHeader& r, const BYTE* data) {
       return PutFrameBack(r);
     case kUndoFrameMoved:
       return RestoreFramePosition(r, data);
+    case kUndoLayoutChanged:
+      return RestoreLayout(r, data);
     case kKindFrameReplaced:
       // The replacing frame is the level's now, the recorded one back in
       // its list.
@@ -550,7 +571,7 @@ void FixUndoReferences(RecordHandle oldHandle, RecordHandle newHandle) {
     if (level == kNoRecord || level == filling) return;
     ForEachRecord(level, [&](WORD at, UndoRecordHeader r) {
       BYTE base = BaseKind(r.kind);
-      if (base == kUndoHeaderKind || base == 13 || base == 15 || base == 17) return;
+      if (base == kUndoHeaderKind || base == 13 || base == 15 || base == kUndoLayoutChanged || base == 17) return;
       bool changed = false;
       if (r.object == oldHandle && !(r.referenceFlags & kUndoObjectFixed)) {
         r.object = newHandle;
@@ -569,9 +590,10 @@ void FixUndoReferences(RecordHandle oldHandle, RecordHandle newHandle) {
   fix(Undo.ReplayedLevel);
 }
 
-void ReplayUndo() {
-  if (Shown.ViewMode & kViewModeFramePlacement) return;
-  if (EditSettings.UndoDepth <= 0) return;
+WORD ReplayUndo() {
+  if (Shown.ViewMode & kViewModeFramePlacement) return 0;
+  if (EditSettings.UndoDepth <= 0) return 0;
+  LayoutsRestored = 0;
   DocumentText.UndoReplaying = true;
   Undo.Suspended = false;
   int target = -1;
@@ -608,4 +630,5 @@ void ReplayUndo() {
   Undo.UndoNewLevel = true;
   Undo.Suspended = false;
   DocumentText.UndoReplaying = false;
+  return LayoutsRestored ? kReplayedLayout : 0;
 }

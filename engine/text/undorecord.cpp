@@ -6,6 +6,7 @@
 
 #include "engine/changes.h"
 #include "engine/document.h"
+#include "engine/layoutundo.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/reports.h"
@@ -485,6 +486,10 @@ BOOL StoreRecord(WORD kind, RecordHandle object, WORD value1, RecordHandle objec
       }
       break;
     case kUndoFrameMoved: FrameDescriptionBytes(object, &data); break;
+    case kUndoLayoutChanged:
+      LayoutStateBytes(object, &data);
+      if (data.empty()) return FALSE;
+      break;
     case kKindStyle: StyleNameOf(object, &data); extra = 0; break;
     case kKindParagraphRemoved: StyleNameOf(object2, &data); extra = 0; break;
     default: break;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -333,6 +334,93 @@ TEST_F(PageLayoutProgram, LinesPageSidesAndLineBetween) {
   EXPECT_EQ(r.columnFlags, kPageBorder | kColumnLineBetween);
   SaveAndOpenAgainAs("C:\\DOCS\\LINES.VLM");
   EXPECT_EQ(RecordsOf(Layout()), r) << "read back";
+}
+
+// Each kind of change undone by Alt+Backspace gives back the layout and
+// the file it saved as before; undone again, the change is back.
+TEST_F(PageLayoutProgram, AChangedLayoutIsUndoneToTheSameFileAndRedone) {
+  using Step = std::function<void(HWND)>;
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    // A frame near the page's right edge, which a smaller page moves.
+    bool pageFrame = false;
+  };
+  const Case cases[] = {
+      {"margin and columns",
+       {[](HWND d) { TypeInto(d, kLeftMarginField, "2"); }, [](HWND d) { ClickOn(d, kColumnCountButton + 1); }}},
+      {"header margin",
+       {[](HWND d) { ClickOn(d, kModifyHeader); }, [](HWND d) { TypeInto(d, kLeftMarginField, "2"); }}},
+      {"landscape A4",
+       {[](HWND d) { ClickOn(d, kModifyPage); }, [](HWND d) { ClickOn(d, kPaperSizeButton + 2); },
+        [](HWND d) { ClickOn(d, kLandscapeButton); }}},
+      {"smaller page with a frame",
+       {[](HWND d) { ClickOn(d, kModifyPage); }, [](HWND d) { ClickOn(d, kPaperSizeButton + 4); }},
+       true},
+      {"lines", {[](HWND d) { ClickOn(d, kModifyLines); }, [](HWND d) { ClickOn(d, kLineBetweenCheck); }}},
+  };
+  auto saveAs = [&](const char* dosName) {
+    PushArgString(dosName);
+    PushArgInt(0);
+    PushArgInt(0);
+    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdSaveAs, 0, 1), 1);
+    Pump();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Begin();
+    RECT frameBefore{};
+    if (c.pageFrame) {
+      // Left, top, right, bottom, y up.
+      for (short v : {short(9000), short(-3000), short(11500), short(-5000)}) PushArgInt(v);
+      ASSERT_EQ(Command(kCmdCreateFrame), 1);
+      const FrameRecord* f = F(Document.PageFrames);
+      frameBefore = {f->left, f->top, f->right, f->bottom};
+    }
+    auto frameNow = [&] {
+      const FrameRecord* f = F(Document.PageFrames);
+      return f->left == frameBefore.left && f->top == frameBefore.top && f->right == frameBefore.right &&
+             f->bottom == frameBefore.bottom;
+    };
+    std::filesystem::remove(dir / "root" / "DOCS" / "BEFORE.VLM");
+    std::filesystem::remove(dir / "root" / "DOCS" / "AFTER.VLM");
+    saveAs("C:\\DOCS\\BEFORE.VLM");
+    LayoutRecords before = RecordsOf(Layout());
+    WORD width = D(Pagination.PageDescriptionInForce)->width;
+    for (const Step& step : c.steps) dialogSteps.push_back(step);
+    dialogSteps.push_back([](HWND d) { ClickOn(d, IDOK); });
+    OpenByKeys();
+    EXPECT_TRUE(dialogSteps.empty());
+    LayoutRecords changed = RecordsOf(Layout());
+    EXPECT_FALSE(changed == before);
+    if (c.pageFrame) {
+      EXPECT_FALSE(frameNow()) << "the frame moved onto the smaller page";
+    }
+    AltBackspace();
+    EXPECT_EQ(RecordsOf(Layout()), before);
+    if (c.pageFrame) {
+      EXPECT_TRUE(frameNow()) << "the frame back where it was";
+    }
+    EXPECT_EQ(D(Pagination.PageDescriptionInForce)->width, width) << "the shown page composed again";
+    EXPECT_GE(Pagination.PageTableCount, 1);
+    saveAs("C:\\DOCS\\AFTER.VLM");
+    // The files differ only in the time of their saving and in how far
+    // the typing had been composed into the page table when the first
+    // was saved.
+    auto withoutSaveTimeAndPages = [&](const char* name) {
+      std::string text = testsupport::ReadHostFile((dir / "root" / "DOCS" / name).string());
+      text = std::regex_replace(text, std::regex("\t1[0-9]{9}\r\n"), "", std::regex_constants::format_first_only);
+      return std::regex_replace(text, std::regex("\\[pg\\]\r\n(\t[^\r]*\r\n)*"), "");
+    };
+    std::string after = withoutSaveTimeAndPages("AFTER.VLM");
+    EXPECT_NE(after.find("[lay]"), std::string::npos);
+    EXPECT_EQ(after, withoutSaveTimeAndPages("BEFORE.VLM"));
+    AltBackspace();
+    EXPECT_EQ(RecordsOf(Layout()), changed) << "redone";
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front());
+    EndProgram();
+    ResetView();
+  }
 }
 
 TEST_F(PageLayoutProgram, BadValuesAreToldAndRefusedAndTheLayoutKept) {

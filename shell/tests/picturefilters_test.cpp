@@ -6,6 +6,7 @@
 // the PDF as its decoded pixels.
 #include <regex>
 
+#include "../../view/tests/picture_files.h"
 #include "frames_fixture.h"
 #include "platform/print.h"
 #include "view/commandids.h"
@@ -95,6 +96,53 @@ TEST_F(PictureFilters, APngInAFrameShowsAsDecodedAndUndoGivesTheTextFrameBack) {
   EXPECT_NE(back, frame);
   EXPECT_EQ(Rec<FrameRecord>(back)->flags & (kFrameText | kFramePicture), kFrameText);
   EXPECT_EQ(Rect(back), (std::array<int, 4>{l, t, r, b}));
+}
+
+// A picture replaced by another in its frame: undo shows the old one in
+// the frame's place again, and undone again the new one is back.
+TEST_F(PictureFilters, APictureReplacedInItsFrameIsUndoneAndRedone) {
+  UseProgramDirectoryOfItsOwn();
+  fs::create_directories(dir / "root" / "DOCS");
+  fs::copy_file(kBlocks, dir / "root" / "DOCS" / "BLOCKS.PNG");
+  auto red = [](int, int) { return RGB(200, 30, 30); };
+  std::vector<BYTE> bmp = picfiles::EncodeBmp(kW, kH, red);
+  std::ofstream(dir / "root" / "DOCS" / "RED.BMP", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
+  StartWithText(InstalledPictureEntries());
+  ASSERT_EQ(Command(kCmdStandardView), 1);
+  HLOCAL frame = AddFrameAt(2880, 2880, 7200, 5760);
+  ASSERT_NE(frame, 0);
+  const int left = Rect(frame)[0];
+  auto shown = [&](HLOCAL f) {
+    Rec<FrameRecord>(f)->scaling = kScaleOriginal;
+    DropPictureSnapshot(f);
+    InvalidateRect(view, nullptr, TRUE);
+    Pump();
+    UpdateWindow(view);
+    return AreaPixels(f, kW, kH);
+  };
+  auto inPlace = [&] {
+    HLOCAL f = Document.PageFrames;
+    while (f && Rec<FrameRecord>(f)->left != left) f = Rec<FrameRecord>(f)->next;
+    return f;
+  };
+  ASSERT_EQ(InsertPictureFile(frame, "C:\\DOCS\\BLOCKS.PNG", ".PNG", false), 1) << DefaultBox.LastMessage.text;
+  ASSERT_EQ(shown(frame), Expected());
+  boxes.clear();
+  ASSERT_EQ(InsertPictureFile(frame, "C:\\DOCS\\RED.BMP", ".BMP", false), 1) << DefaultBox.LastMessage.text;
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  const std::vector<COLORREF> allRed(std::size_t(kW * kH), red(0, 0));
+  EXPECT_EQ(shown(frame), allRed);
+  ASSERT_EQ(Command(kCmdUndo), 1);
+  HLOCAL back = inPlace();
+  ASSERT_NE(back, 0);
+  EXPECT_NE(back, frame);
+  EXPECT_TRUE(Rec<FrameRecord>(back)->flags & kFramePicture);
+  EXPECT_EQ(shown(back), Expected()) << "the old picture again";
+  ASSERT_EQ(Command(kCmdUndo), 1);
+  HLOCAL again = inPlace();
+  ASSERT_NE(again, 0);
+  EXPECT_EQ(shown(again), allRed) << "redone";
 }
 
 TEST_F(PictureFilters, ANewPictureOfTheMenuUndoesAndOneThatCannotBeMadeLeavesTheTextFrame) {

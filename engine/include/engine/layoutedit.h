@@ -94,6 +94,9 @@ void FitLayoutPagesFrames(const LayoutCopies& copies);
 // The layout and description in force become those of page (after an
 // install, for the page shown).
 void UseLayoutOfPage(WORD page);
+// Undo of the install to come (a level of its own): the layout's state
+// and its frames' positions. Call before the frames are fitted.
+void RecordLayoutBeforeInstall(const LayoutCopies& copies);
 // The copies become the layout's descriptions and its header and footer
 // geometry (a missing header or footer frame made); the copies are freed.
 // FALSE when memory ran out making a missing frame (the rest installed).

@@ -7,8 +7,11 @@
 // Replay (the Undo command): the newest ordinary level is undone, its
 // inverse kept in its place; after the oldest every undone level is
 // applied again. A level edits in the story its header names: a replay
-// switches editing there first.
-void ReplayUndo();
+// switches editing there first. The answer says what the views must
+// compose again themselves: kReplayedLayout, a page layout given back
+// (the page table emptied).
+constexpr WORD kReplayedLayout = 0x0001;
+WORD ReplayUndo();
 // The layout view's part of that switch (null: the stream, its
 // rectangle list and page description are switched alone, the caret at
 // the story's start): the other frames and a header or footer let go, a
