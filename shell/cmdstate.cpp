@@ -23,6 +23,7 @@
 #include "platform/memory.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
+#include "shell/grammarcmd.h"
 #include "shell/startup.h"
 #include "view/lookups.h"
 #include "view/pichost.h"
@@ -288,6 +289,7 @@ void FrameCommandState(CommandState* query) {
 
 void SpellCommandState(CommandState* query) {
   Apply(query, [](WORD id, const Facts& f) -> int {
+    if (id == kCmdGrammar && !GrammarChecker.Available) return 0;
     if (id == kCmdSpelling || id == kCmdThesaurus || id == kCmdGrammar)
       return !f.dialog && !f.frameSelected && !f.rulerEdit;
     return -1;

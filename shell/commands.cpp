@@ -31,6 +31,7 @@
 #include "shell/filecmds.h"
 #include "shell/filedlg.h"
 #include "shell/frame.h"
+#include "shell/grammarcmd.h"
 #include "shell/framecmds.h"
 #include "shell/framelayout.h"
 #include "shell/about.h"
@@ -216,7 +217,7 @@ constexpr std::array kCommands = {
     D(kCmdFindReplaceProgress, 1012),
     DH(kCmdSpelling, 1099, &CmdSpelling, &SPELLOPTSPROC),
     D(kCmdSpellingDialog, 1040),
-    H(kCmdGrammar),
+    H(kCmdGrammar, &CmdGrammar),
     DH(kCmdStartupDefaults, 1008, &CmdStartupDefaults, &PREFDEFAULTS),
     DH(kCmdDefaultTemplate, 1160, &CmdDefaultTemplate, &PREFDEFSTYSHEET),
     DH(kCmdIcons, 1069, &CmdIcons, &CHANGESIDEBAR),
@@ -283,7 +284,6 @@ constexpr std::array kCommandsToCome = {
     kCmdFindReplaceAttributes,
     kCmdFindReplaceProgress,
     kCmdSpellingDialog,
-    kCmdGrammar,
     kCmdPrintOptions,
     kCmdMerge,
     kCmdMergeViewStep,
@@ -410,6 +410,8 @@ bool PrepareCommand(WORD* id, LONG* result) {
 LONG DispatchCommand(HWND window, WORD id, LPARAM lParam) {
   LONG dialogResult = 1;
   LONG result = 0;
+  // The document is closed while the grammar checker has its file.
+  if (GrammarChecker.Waiting) return 0;
   ++Frame.CommandDepth;
   // Every command finds the text typed and the page laid out.
   FinishPendingEdits();

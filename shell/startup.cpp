@@ -45,6 +45,7 @@
 #include "shell/document.h"
 #include "shell/editroute.h"
 #include "shell/frame.h"
+#include "shell/grammarcmd.h"
 #include "shell/framecmds.h"
 #include "shell/logo.h"
 #include "shell/measure.h"
@@ -425,6 +426,10 @@ BOOL StartProgram(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, 
   Startup.PrevInstance = prevInstance;
   Startup.StartingUp = true;
   App.AppInstance = instance;
+  // The Grammar command for this session: a checker installed and not
+  // running now.
+  ResetGrammarChecker();
+  GrammarChecker.Available = FindGrammarChecker() == 1;
   CLICKERINIT(instance);
   RegisterHelpViewer();
   RegisterFileManager();

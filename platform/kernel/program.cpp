@@ -264,6 +264,12 @@ HINSTANCE WinExec(LPCSTR cmdLine, int nCmdShow) {
   return Launch(program, CharSet::Ansi, ToUtf8(words, CharSet::Ansi), tail, nCmdShow);
 }
 
+HINSTANCE WinExecHostArgs(std::string_view programName, std::span<const std::string> hostArgs, int nCmdShow) {
+  std::string tail;
+  for (const std::string& a : hostArgs) tail += (tail.empty() ? "" : " ") + a;
+  return Launch(programName, CharSet::Ansi, {hostArgs.begin(), hostArgs.end()}, tail, nCmdShow);
+}
+
 int DosExecProgram(std::string_view programName, std::string_view tail, int nCmdShow) {
   if (tail.size() > size_t(kDosExecTailMax)) return DOS_BAD_NAME;
   std::string tailAnsi(tail.size(), '\0');

@@ -37,6 +37,12 @@ int ProgramStartShowCommand();
 // below 32 (MODULE_FILE_NOT_FOUND, ...).
 HINSTANCE WinExec(LPCSTR cmdLine, int nCmdShow);
 
+// Starts a program as WinExec does, with arguments already in the host's
+// own text (host paths, UTF-8) handed over as they are: a name holding
+// blanks, quotes or letters outside ASCII reaches the program whole. A
+// stand-in sees them joined by blanks as its tail.
+HINSTANCE WinExecHostArgs(std::string_view programName, std::span<const std::string> hostArgs, int nCmdShow);
+
 // Whether a program name (ANSI set: a bare name, looked for where WinExec
 // looks, or a fully qualified one) resolves to a program file that could
 // be started: "C:\\SNT\\SNTW.EXE" finds the host file "sntw" there.

@@ -129,6 +129,15 @@ TEST_F(Programs, ArgumentsPassAsLiteralTextNeverThroughAShell) {
   EXPECT_EQ(ReadFile(out2), "1\na&&b\n");
   EXPECT_EQ(DosExecProgram("VLMTPROG.EXE", std::string(kDosExecTailMax + 1, 'x'), 1), DOS_BAD_NAME);
   EXPECT_EQ(DosExecProgram("NOPROG.EXE", "", 1), DOS_FILE_NOT_FOUND);
+
+  // An argument vector of host text goes over word for word: blanks,
+  // quotes and letters outside ASCII stay in their argument.
+  fs::path out3 = dir / "vector.txt";
+  std::vector<std::string> hostArgs{"args", out3.string(), "/tmp/a b/\"q\".vlm", "caf\xc3\xa9 \\x"};
+  HINSTANCE v = WinExecHostArgs("VLMTPROG", hostArgs, 3);
+  ASSERT_GT(v, 32) << v;
+  ASSERT_TRUE(WaitEnded(v));
+  EXPECT_EQ(ReadFile(out3), "3\n/tmp/a b/\"q\".vlm\ncaf\xc3\xa9 \\x\n");
 }
 
 TEST_F(Programs, NeverStartedFromTheCurrentDirectory) {
