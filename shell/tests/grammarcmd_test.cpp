@@ -65,13 +65,6 @@ class GrammarLaunch : public Program {
     SetFocus(Frame.Window);
     return true;
   }
-  void SaveAs(const char* dosName) {
-    PushArgString(dosName);
-    PushArgInt(0);
-    PushArgInt(0);
-    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdSaveAs, 0, 1), 1);
-    Pump();
-  }
   std::vector<std::string> CheckerArgs() {
     std::ifstream in(dir / "args.txt");
     std::vector<std::string> out;

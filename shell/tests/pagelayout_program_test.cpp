@@ -359,13 +359,6 @@ TEST_F(PageLayoutProgram, AChangedLayoutIsUndoneToTheSameFileAndRedone) {
        true},
       {"lines", {[](HWND d) { ClickOn(d, kModifyLines); }, [](HWND d) { ClickOn(d, kLineBetweenCheck); }}},
   };
-  auto saveAs = [&](const char* dosName) {
-    PushArgString(dosName);
-    PushArgInt(0);
-    PushArgInt(0);
-    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdSaveAs, 0, 1), 1);
-    Pump();
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Begin();
@@ -384,7 +377,7 @@ TEST_F(PageLayoutProgram, AChangedLayoutIsUndoneToTheSameFileAndRedone) {
     };
     std::filesystem::remove(dir / "root" / "DOCS" / "BEFORE.VLM");
     std::filesystem::remove(dir / "root" / "DOCS" / "AFTER.VLM");
-    saveAs("C:\\DOCS\\BEFORE.VLM");
+    SaveAs("C:\\DOCS\\BEFORE.VLM");
     LayoutRecords before = RecordsOf(Layout());
     WORD width = D(Pagination.PageDescriptionInForce)->width;
     for (const Step& step : c.steps) dialogSteps.push_back(step);
@@ -403,7 +396,7 @@ TEST_F(PageLayoutProgram, AChangedLayoutIsUndoneToTheSameFileAndRedone) {
     }
     EXPECT_EQ(D(Pagination.PageDescriptionInForce)->width, width) << "the shown page composed again";
     EXPECT_GE(Pagination.PageTableCount, 1);
-    saveAs("C:\\DOCS\\AFTER.VLM");
+    SaveAs("C:\\DOCS\\AFTER.VLM");
     // The files differ only in the time of their saving and in how far
     // the typing had been composed into the page table when the first
     // was saved.

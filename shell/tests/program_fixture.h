@@ -74,14 +74,18 @@ class Program : public EngineRoot {
     SetProgramDirectory(program.string());
     ownProgramDirectory = true;
   }
-  // Saved under the DOS name as Save As's dialog hands it on, then opened
-  // again as File > Open's does: what a later step reads is the file's.
-  void SaveAndOpenAgainAs(const std::string& dosName) {
+  // Saved under the DOS name as Save As's dialog hands it on.
+  void SaveAs(const std::string& dosName) {
     PushArgString(dosName.c_str());
     PushArgInt(0);
     PushArgInt(0);
     ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdSaveAs, 0, 1), 1);
     Pump();
+  }
+  // Saved so, then opened again as File > Open's dialog does: what a later
+  // step reads is the file's.
+  void SaveAndOpenAgainAs(const std::string& dosName) {
+    SaveAs(dosName);
     PushArgString(dosName.c_str());
     PushArgInt(std::int16_t(kOpenDocument));
     PushArgInt(0);
