@@ -10,25 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "docfile/pictures.h"
-#include "engine/document.h"
-#include "engine/paginate.h"
 #include "engine/shown.h"
-#include "engine/streams.h"
-#include "engine/tfp.h"
-#include "platform/module.h"
 #include "platform/profile.h"
-#include "platform/user.h"
-#include "prose_document.h"
-#include "view/framepaint.h"
-#include "view/mapping.h"
-#include "view/pagepaint.h"
+#include "picture_view.h"
 #include "view/pichost.h"
-#include "view/viewstate.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 constexpr int kPages = 50, kWidth = 1000, kHeight = 1200;
 
 std::vector<char> Bitmap(int w, int h) {
@@ -44,33 +32,14 @@ std::vector<char> Bitmap(int w, int h) {
 }
 
 struct Scroll {
-  bench_prose::ProseDocument prose;
-  HDC dc = 0;
-  HBITMAP bitmap = 0;
-  HGDIOBJ old = 0;
+  bench_picture::PictureView view;
   std::vector<HLOCAL> frames;
   bool ok = false;
 
   Scroll() {
-    if (!prose.Open(false)) return;
-    fs::path dir = prose.root->dir();
-    std::ofstream(dir / "root" / "WINDOWS" / "WIN.INI", std::ios::app) << "[VLMVISD]\nb=VLMPAINT.DLL,.BMP,CF_BITMAP\n";
-    // The program directory of the run's own: no registry cache is kept.
-    fs::create_directories(dir / "prog");
-    for (const auto& e : fs::directory_iterator(VLM_PROGRAM_DIR))
-      if (e.path().filename() != kRegistryCacheName) fs::create_symlink(e.path(), dir / "prog" / e.path().filename());
-    SetProgramDirectory((dir / "prog").string());
-    fs::create_directories(dir / "root" / "PICS");
+    if (!view.Open("[VLMVISD]\nb=VLMPAINT.DLL,.BMP,CF_BITMAP\n")) return;
     std::vector<char> bytes = Bitmap(640, 480);
-    std::ofstream(dir / "root" / "PICS" / "PIC.BMP", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-    InitPictureObjects();
-    InstallFramePictureHooks();
-    DocumentText.MainTextHead = prose.head;
-    DocumentText.CurrentStream = &DocumentText.MainTextHead;
-    HLOCAL layout = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(PageLayout));
-    Rec<PageLayout>(layout)->options = kLayoutOneDescription;
-    Rec<PageLayout>(layout)->rightDescription = NewPageDescription(15840, 12240, 1440, 1440, 1440, 1440);
-    Document.LayoutList = layout;
+    std::ofstream(view.Pictures() / "PIC.BMP", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
     for (int page = 1; page <= kPages; ++page) {
       HLOCAL h = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(FrameRecord));
       FrameRecord& f = *Rec<FrameRecord>(h);
@@ -90,42 +59,11 @@ struct Scroll {
       *link = h;
       frames.push_back(h);
     }
-    InstallFormatHost();
-    HDC screen = GetDC(0);
-    dc = CreateCompatibleDC(screen);
-    bitmap = CreateCompatibleBitmap(screen, kWidth, kHeight);
-    ReleaseDC(0, screen);
-    old = SelectObject(dc, bitmap);
-    View.ClientWidth = kWidth;
-    View.ClientHeight = kHeight;
-    SetViewMapping(dc);
-    SetZoom(kZoomStandard);
-    SetViewMapping(dc);
-    ok = FormatToPage(kPages, false, false) >= 0;
-  }
-  ~Scroll() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    while (Document.PageFrames) {
-      HLOCAL h = Document.PageFrames;
-      Document.PageFrames = Rec<FrameRecord>(h)->next;
-      FreeFrame(h);
-    }
-    ExitPictureObjects();
-    // The next run composes afresh on a view of its own.
-    FreeComposerState();
-    FreePageLayout(Document.LayoutList);
-    Document.LayoutList = 0;
-    ResetView();
-    SetProgramDirectory(VLM_PROGRAM_DIR);
+    ok = view.Show(kWidth, kHeight, kPages);
   }
   void PaintPage(WORD page) {
     FormatToPage(page, false, false);
-    ApplyScrollOrigin(dc);
-    RECT client{0, 0, kWidth, kHeight};
-    EraseViewBackground(dc, client);
-    ::PaintPage(dc, client);
+    view.Paint();
   }
 };
 

@@ -13,23 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "docfile/pictures.h"
-#include "engine/document.h"
-#include "engine/paginate.h"
-#include "engine/streams.h"
-#include "engine/tfp.h"
-#include "platform/module.h"
-#include "platform/user.h"
-#include "prose_document.h"
-#include "view/framepaint.h"
-#include "view/mapping.h"
-#include "view/pagepaint.h"
+#include "picture_view.h"
 #include "view/pichost.h"
-#include "view/viewstate.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 constexpr int kWidth = 1000, kHeight = 1200, kPhotoWidth = 4000, kPhotoHeight = 3000;
 
 // A photograph-like picture: smooth gradients with some detail, as a
@@ -67,34 +55,16 @@ std::vector<unsigned char> Photograph() {
 }
 
 struct Import {
-  bench_prose::ProseDocument prose;
-  HDC dc = 0;
-  HBITMAP bitmap = 0;
-  HGDIOBJ old = 0;
+  bench_picture::PictureView view;
   HLOCAL frame = 0;
   bool ok = false;
 
   Import() {
-    if (!prose.Open(false)) return;
-    fs::path dir = prose.root->dir();
-    std::ofstream(dir / "root" / "WINDOWS" / "WIN.INI", std::ios::app)
-        << "[VLMVISD]\nmeta=VLMWMF.DLL,.WMF,CF_METAFILEPICT\n[Velmora]\nvlmfilter01=JPEG Picture,B,.JPG,vl_jpeg.flt\n";
-    fs::create_directories(dir / "prog");
-    for (const auto& e : fs::directory_iterator(VLM_PROGRAM_DIR))
-      if (e.path().filename() != kRegistryCacheName) fs::create_symlink(e.path(), dir / "prog" / e.path().filename());
-    SetProgramDirectory((dir / "prog").string());
-    fs::create_directories(dir / "root" / "PICS");
+    if (!view.Open("[VLMVISD]\nmeta=VLMWMF.DLL,.WMF,CF_METAFILEPICT\n[Velmora]\nvlmfilter01=JPEG Picture,B,.JPG,vl_jpeg.flt\n"))
+      return;
     std::vector<unsigned char> jpeg = Photograph();
-    std::ofstream(dir / "root" / "PICS" / "PHOTO.JPG", std::ios::binary)
+    std::ofstream(view.Pictures() / "PHOTO.JPG", std::ios::binary)
         .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
-    InitPictureObjects();
-    InstallFramePictureHooks();
-    DocumentText.MainTextHead = prose.head;
-    DocumentText.CurrentStream = &DocumentText.MainTextHead;
-    HLOCAL layout = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(PageLayout));
-    Rec<PageLayout>(layout)->options = kLayoutOneDescription;
-    Rec<PageLayout>(layout)->rightDescription = NewPageDescription(15840, 12240, 1440, 1440, 1440, 1440);
-    Document.LayoutList = layout;
     frame = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(FrameRecord));
     FrameRecord& f = *Rec<FrameRecord>(frame);
     f.page = 1;
@@ -103,41 +73,11 @@ struct Import {
     f.backgroundColor = 0xFFFFFF;
     f.text = f.strings = kNoRecord;
     Document.PageFrames = frame;
-    InstallFormatHost();
-    HDC screen = GetDC(0);
-    dc = CreateCompatibleDC(screen);
-    bitmap = CreateCompatibleBitmap(screen, kWidth, kHeight);
-    ReleaseDC(0, screen);
-    old = SelectObject(dc, bitmap);
-    View.ClientWidth = kWidth;
-    View.ClientHeight = kHeight;
-    SetViewMapping(dc);
-    SetZoom(kZoomStandard);
-    SetViewMapping(dc);
-    ok = FormatToPage(1, false, false) >= 0;
-  }
-  ~Import() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-    while (Document.PageFrames) {
-      HLOCAL h = Document.PageFrames;
-      Document.PageFrames = Rec<FrameRecord>(h)->next;
-      FreeFrame(h);
-    }
-    ExitPictureObjects();
-    FreeComposerState();
-    FreePageLayout(Document.LayoutList);
-    Document.LayoutList = 0;
-    ResetView();
-    SetProgramDirectory(VLM_PROGRAM_DIR);
+    ok = view.Show(kWidth, kHeight, 1);
   }
   bool ImportAndShow() {
     if (InsertPictureFile(frame, "C:\\PICS\\PHOTO.JPG", ".JPG", false) != 1) return false;
-    ApplyScrollOrigin(dc);
-    RECT client{0, 0, kWidth, kHeight};
-    EraseViewBackground(dc, client);
-    ::PaintPage(dc, client);
+    view.Paint();
     return true;
   }
 };
