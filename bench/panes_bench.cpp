@@ -10,7 +10,6 @@
 #include <fstream>
 #include <string>
 
-#include "docfile/closing.h"
 #include "docfile/docfile.h"
 #include "engine/document.h"
 #include "engine/codes.h"
@@ -18,64 +17,25 @@
 #include "engine/pools.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
-#include "platform/dospath.h"
-#include "platform/module.h"
-#include "platform/program.h"
-#include "platform/queue.h"
-#include "platform/user.h"
-#include "own/big_document.h"
 #include "shell/dialogruler.h"
-#include "shell/frame.h"
 #include "shell/panes.h"
-#include "shell/startup.h"
+#include "running_program.h"
 #include "shell/stylesbox.h"
-#include "testsupport/private_root.h"
 #include "view/mapping.h"
 #include "view/tabruler.h"
-#include "view/viewstate.h"
 
 namespace {
 
-void Pump() {
-  MSG m;
-  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchAppMessage(&m);
-}
+using bench_program::Pump;
 
 // The program started on a command tail for the length of a benchmark.
-class Running {
+class Running : public bench_program::Running {
  public:
   explicit Running(const std::string& tail = "", std::size_t documentBytes = 0)
-      : root_("bench-panes", "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript "
-                             "Printer=VLMPS,FILE:\n[Velmora]\nDefOptions=95\nDisplay=3598\n") {
-    setenv("VELMORA_DISPLAY", "headless", 1);
-    DosDrivesInit();
-    SetProgramDirectory(VLM_PROGRAM_DIR);
-    std::string command = tail;
-    if (documentBytes) {
-      std::string host = root_.C("BIG.VLM"), dos;
-      WriteBigDocument(host, documentBytes);
-      HostToDos(host, dos);
-      command = dos;
-    }
-    ok_ = StartProgram(ProgramInstance(), 0, command.c_str(), 1) && Frame.Window;
-    // The whole body read before anything is timed.
-    if (ok_ && Residency.BodyLoading) LoadWholeBody();
-    Pump();
-  }
-  ~Running() {
-    CloseFrameWindow();
-    MSG m;
-    while (GetMessage(&m, 0, 0, 0)) DispatchAppMessage(&m);
-    ShutDown();
-    FreeOpenDocument();
-    ResetFrame();
-    ResetView();
-  }
-  bool ok() const { return ok_; }
-
- private:
-  testsupport::PrivateRoot root_;
-  bool ok_ = false;
+      : bench_program::Running("bench-panes",
+                               "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript "
+                               "Printer=VLMPS,FILE:\n[Velmora]\nDefOptions=95\nDisplay=3598\n",
+                               tail, documentBytes) {}
 };
 
 void BM_FrameResizedPlacesEveryPane(benchmark::State& state) {

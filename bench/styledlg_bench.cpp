@@ -9,82 +9,29 @@
 #include <cstdlib>
 #include <string>
 
-#include "docfile/closing.h"
 #include "docfile/docfile.h"
 #include "engine/document.h"
 #include "engine/paragraphs.h"
 #include "engine/streams.h"
-#include "platform/dialog.h"
-#include "platform/dospath.h"
-#include "platform/module.h"
-#include "platform/program.h"
-#include "platform/queue.h"
-#include "platform/user.h"
-#include "own/big_document.h"
-#include "shell/frame.h"
-#include "shell/startup.h"
+#include "running_program.h"
 #include "shell/styledlg.h"
-#include "testsupport/private_root.h"
 #include "view/commandids.h"
-#include "view/viewstate.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kLongDocumentBytes = 4 * 1024 * 1024;
 
-void Pump() {
-  MSG m;
-  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchAppMessage(&m);
-}
+using bench_program::Pump;
 
-class Running {
+// The program on its headless screen, printing to a PostScript file.
+class Running : public bench_program::Running {
  public:
   explicit Running(std::size_t documentBytes = 0)
-      : root_("bench-styledlg", "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript "
-                                "Printer=VLMPS,FILE:\n") {
-    setenv("VELMORA_DISPLAY", "headless", 1);
-    DosDrivesInit();
-    SetProgramDirectory(VLM_PROGRAM_DIR);
-    std::string command;
-    if (documentBytes) {
-      std::string host = root_.C("BIG.VLM");
-      WriteBigDocument(host, documentBytes);
-      HostToDos(host, command);
-    }
-    ok_ = StartProgram(ProgramInstance(), 0, command.c_str(), 1) && Frame.Window;
-    if (ok_ && Residency.BodyLoading) LoadWholeBody();
-    Pump();
-    if (ok_) frameProc_ = SetWindowProc(Frame.Window, &Idle);
-  }
-  ~Running() {
-    CloseFrameWindow();
-    MSG m;
-    while (GetMessage(&m, 0, 0, 0)) DispatchAppMessage(&m);
-    ShutDown();
-    FreeOpenDocument();
-    ResetFrame();
-    ResetView();
-  }
-  bool ok() const { return ok_; }
-  // What the dialog's first idle moment does with it.
-  static inline void (*atIdle)(HWND dialog) = nullptr;
-
- private:
-  static LRESULT Idle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_ENTERIDLE && wParam == MSGF_DIALOGBOX && lParam) {
-      HWND dialog = HWND(LPARAM_LONG(lParam));
-      if (atIdle) atIdle(dialog);
-      else SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
-      atIdle = nullptr;
-      PostMessage(h, WM_NULL, 0, 0);
-      return 0;
-    }
-    return CallWindowProc(frameProc_, h, message, wParam, lParam);
-  }
-  static inline WNDPROC frameProc_ = nullptr;
-  testsupport::PrivateRoot root_;
-  bool ok_ = false;
+      : bench_program::Running("bench-styledlg",
+                               "[windows]\ndevice=PostScript Printer,VLMPS,FILE:\n[devices]\nPostScript "
+                               "Printer=VLMPS,FILE:\n",
+                               "", documentBytes) {}
 };
 
 Clock::time_point Shown;
