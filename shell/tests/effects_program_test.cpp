@@ -191,11 +191,7 @@ TEST_F(EffectsProgram, APrintedParagraphMadeBoldAndItalicHasTheBoldAndItalicFace
   CtrlKey('I');
   Pump();
   ASSERT_EQ(MainTextTexts(), (Texts{"plain words", "\x02!\x02\"bold and italic words", "plain again"}));
-  PushArgString("C:\\DOCS\\FACES.VLM");
-  PushArgInt(0);
-  PushArgInt(0);
-  ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdSaveAs, 0, 1), 1);
-  Pump();
+  SaveAs("C:\\DOCS\\FACES.VLM");
   EndProgram();
   ASSERT_TRUE(Start("/p C:\\DOCS\\FACES.VLM"));
   for (int i = 0; i < 200 && !Pump(); ++i) {

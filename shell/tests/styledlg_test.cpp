@@ -94,19 +94,6 @@ class StyleDialogProgram : public Program {
     EXPECT_TRUE(dialogSteps.empty()) << "every step ran in the dialog";
     dialogSteps.clear();
   }
-  void SaveAndOpenAgain() {
-    const std::string name = "C:\\DOCS\\STYLES.VLM";
-    PushArgString(name.c_str());
-    PushArgInt(0);
-    PushArgInt(0);
-    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdSaveAs, 0, 1), 1);
-    Pump();
-    PushArgString(name.c_str());
-    PushArgInt(std::int16_t(kOpenDocument));
-    PushArgInt(0);
-    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdOpen, 0, 1), 1);
-    Pump();
-  }
   void AddStyle(const char* name) {
     PushArgString(name);
     PushArgString("Body Text");
@@ -336,7 +323,7 @@ TEST_F(StyleDialogProgram, OkAppliesTheChangesAndTheSavedDocumentReadsThemBack) 
   EXPECT_EQ(Body().alignment & 0x0F, kStyleAlignJustify);
   EXPECT_EQ(Body().indentAll, 720);
   const std::vector<std::vector<BYTE>> made = StyleBytes();
-  SaveAndOpenAgain();
+  SaveAndOpenAgainAs("C:\\DOCS\\STYLES.VLM");
   EXPECT_EQ(Body().size, 360);
   EXPECT_EQ(Body().attributes & 0x0001, 0x0001);
   EXPECT_EQ(Body().alignment & 0x0F, kStyleAlignJustify);

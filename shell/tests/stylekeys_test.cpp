@@ -63,11 +63,7 @@ TEST_F(FunctionKeysProgram, F11InTheLayoutViewAndF12InTheDraftViewApplyTheirStyl
   EXPECT_EQ(ParagraphStyle(first), twelve);
   EXPECT_EQ(ParagraphStyle(second), eleven);
   std::filesystem::create_directories(dir / "root" / "DOCS");
-  PushArgString("C:\\DOCS\\KEYS.VLM");
-  PushArgInt(0);
-  PushArgInt(0);
-  ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdSaveAs, 0, 1), 1);
-  Pump();
+  SaveAs("C:\\DOCS\\KEYS.VLM");
   EndProgram();
   ASSERT_TRUE(Start("C:\\DOCS\\KEYS.VLM"));
   Pump();
