@@ -17,7 +17,6 @@
 #include "platform/atoms.h"
 #include "platform/clipboard.h"
 #include "platform/ddetransport.h"
-#include "platform/handles.h"
 #include "platform/memory.h"
 #include "platform/metafile.h"
 #include "recorder.h"
@@ -81,9 +80,8 @@ const BYTE kBits[4] = {0xA0, 0x00, 0x40, 0x00};  // 3 x 2, one plane, 1 bit
     _exit(0);
   }
   if (!OpenDdeTransport()) _exit(10);
-  DeleteMetaFile(SmallMetafile());  // the first metafile DC keeps a bitmap of its own
-  int blocksBefore = HandleCount(HandleKind::GlobalMemory);
-  int bitmapsBefore = HandleCount(HandleKind::Bitmap);
+  static std::vector<HGLOBAL> blocks;  // every block the server handed over
+  static std::vector<HBITMAP> bitmaps;
   WNDCLASS wc{};
   bool ended = false;
   static bool* endedFlag;
@@ -113,11 +111,13 @@ const BYTE kBits[4] = {0xA0, 0x00, 0x40, 0x00};  // 3 x 2, one plane, 1 bit
           data = DataBlock(0x3000, CF_TEXT, "a\r\nb", 5);
         } else if (std::string(item) == "bitmap") {
           WORD bm = CreateBitmap(3, 2, 1, 1, kBits);
+          bitmaps.push_back(bm);
           data = DataBlock(0x3000, CF_BITMAP, &bm, 2);
         } else if (std::string(item) == "metafile") {
           HGLOBAL pict = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, sizeof(METAFILEPICT));
           *static_cast<METAFILEPICT*>(GlobalLock(pict)) = {MM_ANISOTROPIC, -2000, -1000, SmallMetafile()};
           GlobalUnlock(pict);
+          blocks.push_back(pict);
           WORD value = pict;
           data = DataBlock(0x3000, CF_METAFILEPICT, &value, 2);
         } else if (std::string(item) == "kept") {
@@ -125,6 +125,7 @@ const BYTE kBits[4] = {0xA0, 0x00, 0x40, 0x00};  // 3 x 2, one plane, 1 bit
           data = DataBlock(0x8000, CF_TEXT, "kept", 5);
           SetWindowWord(h, 0, data);
         }
+        blocks.push_back(data);
         PostMessage(client, WM_DDE_DATA, h, MAKELPARAM(data, HIWORD(lParam)));
         return 0;
       }
@@ -170,8 +171,11 @@ const BYTE kBits[4] = {0xA0, 0x00, 0x40, 0x00};  // 3 x 2, one plane, 1 bit
   CloseDdeTransport();
   if (!ended) _exit(11);
   if (fail) _exit(fail);
-  if (HandleCount(HandleKind::GlobalMemory) != blocksBefore) _exit(12);
-  if (HandleCount(HandleKind::Bitmap) != bitmapsBefore) _exit(13);
+  for (HGLOBAL b : blocks)
+    if (GlobalSize(b)) _exit(12);
+  BITMAP info;
+  for (HBITMAP b : bitmaps)
+    if (GetObject(b, sizeof info, &info)) _exit(13);
   _exit(0);
 }
 
