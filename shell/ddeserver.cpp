@@ -17,6 +17,7 @@
 #include "platform/timever.h"
 #include "platform/window.h"
 #include "services/messages.h"
+#include "shell/ddelink.h"
 #include "shell/dialogs.h"
 #include "shell/frame.h"
 
@@ -149,6 +150,7 @@ void AnswerUnadvise(HWND hwnd, HWND partner, LPARAM lParam) {
 
 void PartnerTerminated(HWND hwnd, HWND partner) {
   if (!(Flags(hwnd) & kDdeEnding)) PostMessage(partner, WM_DDE_TERMINATE, hwnd, 0);
+  if (Flags(hwnd) & kDdeClient) ForgetLinkConversation(hwnd);
   DestroyWindow(hwnd);
 }
 
@@ -174,6 +176,7 @@ bool IsDroppedInWait(UINT message) {
 
 BOOL StartDdeConversations() {
   ResetDdeServer();
+  ResetDdeLinks();
   // Without the transport the program still talks DDE inside itself.
   OpenDdeTransport();
   return TRUE;
@@ -191,6 +194,7 @@ void CloseDdeConversations() {
   }
   CloseDdeTransport();
   ResetDdeServer();
+  ResetDdeLinks();
 }
 
 HWND CreateConversationWindow(HWND partner, WORD flags, WORD state) {
@@ -255,6 +259,7 @@ LRESULT DDEWINDOWPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       // A partner that went without UNADVISE leaves no advise behind.
       if (DdeServer.MenusAdvise == hwnd) DdeServer.MenusAdvise = 0;
       if (DdeServer.AwaitedWindow == hwnd) DdeServer.AwaitedWindow = 0;
+      if (Flags(hwnd) & kDdeClient) ForgetLinkConversation(hwnd);
       return 0;
     case WM_DDE_TERMINATE:
       if (from == partner) PartnerTerminated(hwnd, partner);
@@ -273,7 +278,11 @@ LRESULT DDEWINDOWPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     default: break;
   }
   if (!IsDdeMessage(message) || from != partner || (Flags(hwnd) & kDdeClient)) {
-    // The client's data comes through the links; a stray block is let go.
+    // A client's advised data goes to its links; a stray block is let go.
+    if (message == WM_DDE_DATA && from == partner && (Flags(hwnd) & kDdeClient)) {
+      ReceiveLinkData(hwnd, partner, lParam);
+      return 0;
+    }
     if (message == WM_DDE_DATA && from == partner) {
       HGLOBAL data = LOWORD(lParam);
       WORD status = 0;

@@ -11,7 +11,8 @@
 //     end                 TERMINATE the newest conversation (end=1 or 0)
 //   ddepeer serve APP TOPIC [bitmap-only]
 //     items "text", "picture" (metafile, or bitmap only); stdin lines
-//     "text VALUE" change the text and send it to its advises, "quit"
+//     "text VALUE" (\r and \n for line ends) change the text and send
+//     it to its advises (each line answered "ok"), "quit"
 //     ends. Prints "ready" once listening.
 #include <poll.h>
 #include <unistd.h>
@@ -325,10 +326,21 @@ void ReadCommands(HWND server) {
     pending.erase(0, nl + 1);
     if (line == "quit") g_quit = true;
     if (line.rfind("text ", 0) == 0) {
-      g_text = line.substr(5);
+      // "\r" and "\n" stand for the line ends a line cannot hold.
+      g_text.clear();
+      for (size_t i = 5; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == 'r' || line[i + 1] == 'n')) {
+          g_text += line[++i] == 'r' ? '\r' : '\n';
+          continue;
+        }
+        g_text += line[i];
+      }
       SendAdvised(server, "text");
     }
     if (line == "picture") SendAdvised(server, "picture");
+    // Whoever drives the server knows the change is made.
+    std::printf("ok\n");
+    std::fflush(stdout);
   }
 }
 
