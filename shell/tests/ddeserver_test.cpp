@@ -150,3 +150,47 @@ TEST_F(DdeServerProgram, OneConversationAdvisesMenusAndAPartnerThatEndsFreesIt) 
             "end=1\n");
   EXPECT_EQ(DdeServer.MenusAdvise, 0);
 }
+
+namespace {
+
+// A partner in this process: a plain window whose handler the test sets.
+LRESULT PartnerProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_USER) DestroyWindow(HWND(wParam));
+  return DefWindowProc(h, message, wParam, lParam);
+}
+
+}  // namespace
+
+TEST_F(DdeServerProgram, AWaitTakesOnlyThePartnersAnswerAndEndsWhenThePartnerGoes) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = PartnerProc;
+  wc.lpszClassName = "DdeTestPartner";
+  ASSERT_TRUE(RegisterClass(&wc));
+  HWND partner = CreateWindow("DdeTestPartner", "", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr);
+  HWND stranger = CreateWindow("DdeTestPartner", "", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr);
+  HWND conversation = CreateConversationWindow(partner, kDdeClient, kDdeEstablished);
+  ASSERT_NE(conversation, 0);
+
+  // Another window's ACK and a message of the window manager are no reply.
+  PostMessage(conversation, WM_DDE_ACK, stranger, MAKELPARAM(kDdeAckPositive, 0));
+  PostMessage(conversation, WM_DDE_DATA, partner, MAKELPARAM(0, 0));
+  MSG reply{};
+  ASSERT_TRUE(WaitForConversation(&reply, conversation));
+  EXPECT_EQ(reply.message, WM_DDE_DATA);
+  EXPECT_EQ(HWND(reply.wParam), partner);
+
+  // The partner's TERMINATE ends the wait and the conversation.
+  PostMessage(conversation, WM_DDE_TERMINATE, partner, 0);
+  EXPECT_FALSE(WaitForConversation(&reply, conversation));
+  EXPECT_FALSE(IsWindow(conversation));
+
+  // A partner that goes while nobody answers ends the wait too.
+  conversation = CreateConversationWindow(partner, kDdeClient, kDdeEstablished);
+  PostMessage(stranger, WM_USER, partner, 0);
+  EXPECT_FALSE(WaitForConversation(&reply, conversation));
+  EXPECT_FALSE(IsWindow(partner));
+  EXPECT_EQ(DdeServer.AwaitedWindow, 0);
+  DestroyWindow(conversation);
+  DestroyWindow(stranger);
+  UnregisterClass("DdeTestPartner", 0);
+}
