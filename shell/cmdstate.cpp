@@ -149,6 +149,7 @@ void EditCommandState(CommandState* query) {
         if (f.selection || f.rulerEdit || (Shown.ViewMode & kViewModePictureEdit)) return 1;
         if (!f.layout || f.frames == 0) return 0;
         return f.frames > 1 || !(f.frameFlags & kFrameTextEdited);
+      case kCmdPasteLink: return !f.frameSelected && Clipboard(Startup.LinkFormat);
       case kCmdPaste:
         if (!f.frameSelected && (Clipboard(Startup.TextFormat) || Clipboard(CF_TEXT) || Clipboard(Startup.TabRulerFormat)))
           return 1;

@@ -1,5 +1,6 @@
 // The command table and the dispatch of a command: its dialog, then its
 // handler when the dialog ended with a positive result.
+#include "shell/ddelink.h"
 #include "shell/commands.h"
 
 #include <array>
@@ -102,7 +103,7 @@ constexpr std::array kCommands = {
     H(kCmdUndo, &CmdUndo),
     H(kCmdCut),
     H(kCmdCopy),
-    H(kCmdPasteLink),
+    H(kCmdPasteLink, &CmdPasteLink),
     H(kCmdPaste),
     H(kCmdAddFrame, &CmdAddFrame),
     H(kCmdCreateFrame, &CmdCreateFrame),
@@ -258,7 +259,6 @@ constexpr std::array kCommandsToCome = {
     kCmdMailOptions,
     kCmdCut,
     kCmdCopy,
-    kCmdPasteLink,
     kCmdPaste,
     kCmdEditDictionary,
     kCmdThesaurus,

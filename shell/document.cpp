@@ -11,6 +11,7 @@
 #include "docfile/save.h"
 #include "docfile/textexport.h"
 #include "docfile/textimport.h"
+#include "engine/ddelinks.h"
 #include "engine/charfont.h"
 #include "engine/document.h"
 #include "engine/documenttext.h"
@@ -188,6 +189,8 @@ int SavePrompt() {
 
 int CloseDocument(bool prompt) {
   if (prompt && SavePrompt() == kPromptCancelled) return 0;
+  // The links' servers hear the conversations end before the table goes.
+  DeactivateAllDdeLinks();
   FreeOpenDocument();
   // Its selection's highlight goes with it: the next document's first
   // change of the highlight must not invert it back.

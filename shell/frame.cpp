@@ -25,6 +25,7 @@
 #include "services/messages.h"
 #include "services/swapstore.h"
 #include "shell/commands.h"
+#include "shell/ddeserver.h"
 #include "shell/dialogs.h"
 #include "shell/document.h"
 #include "shell/editroute.h"
@@ -210,6 +211,7 @@ FrameMessageKind KindOfMessage(UINT message) {
     case AM_HELP_STATE:
     case AM_HELP_CONTEXT:
     case AM_SELECT_FONT:
+    case WM_DDE_INITIATE:
       return FrameMessageKind::Program;
     case WM_CLOSE:
     case WM_QUERYENDSESSION:
@@ -398,6 +400,8 @@ LRESULT ProgramMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case AM_SELECT_FONT:
       return SelectFontForLibrary(wParam, lParam);
+    case WM_DDE_INITIATE:
+      return AnswerDdeInitiate(HWND(wParam), LOWORD(lParam), HIWORD(lParam));
     default: break;
   }
   return DefWindowProc(hwnd, message, wParam, lParam);
@@ -449,6 +453,8 @@ LRESULT EndingMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       CloseFrameWindow();
       EndProcessAtSessionEnd();
     case WM_DESTROY:
+      // The conversations end while their windows are still there.
+      CloseDdeConversations();
       CloseHelpProgram();
       SaveOptionsAtExit();
       Frame.Destroyed = true;

@@ -1,4 +1,5 @@
 // The hooks of every layer installed in order, and the shell's own.
+#include "shell/ddelink.h"
 #include "shell/hooks.h"
 
 #include "docfile/hooks.h"
@@ -37,6 +38,7 @@ void InstallShellHooks() {
   InstallFrameCommands();
   InstallBackupBeforeSave();
   InstallPrintCommands();
+  InstallDdeLinks();
   // The page-number and style-name panes follow the caret.
   View.CaretPanesHook = &FollowCaretInPanes;
   // A style's function key in the text applies it.

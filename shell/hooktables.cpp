@@ -127,7 +127,7 @@ std::vector<HookSlot> HookSlots() {
       VLM_HOOK(WalkUndoParagraphs),
       VLM_HOOK(FreeFrameFilesHook),
       VLM_HOOK(FreeFramePictureHook),
-      VLM_MAY_BE_EMPTY(EndDdeConversation, "no DDE client is built: no link holds a conversation"),
+      VLM_HOOK(EndDdeConversation),
       // The document files'.
       VLM_HOOK(ExportPutHook),
       VLM_HOOK(LoaderDispatch),

@@ -2,6 +2,7 @@
 // children made hidden in their fixed z-order, the panes of the view mode
 // shown, and their places in the frame's client area.
 #include "shell/panes.h"
+#include "shell/ddeserver.h"
 
 #include "engine/shown.h"
 #include "platform/controls.h"
@@ -48,7 +49,7 @@ struct PaneClass {
 constexpr PaneClass kPaneClasses[] = {
     {721, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window, &RULERPROC},
     {722, CS_HREDRAW | CS_VREDRAW, 0, Background::Window, &FINDSTATPROC},
-    {723, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 16, Background::Window, nullptr},
+    {723, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 16, Background::Window, &DDEWINDOWPROC},
     {724, CS_HREDRAW | CS_VREDRAW, 18, Background::None, nullptr},
     {726, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 8, Background::Window, &STATPROC},
     {727, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window, &HAVROTYPINGPROC},

@@ -41,6 +41,7 @@
 #include "shell/argqueue.h"
 #include "shell/clicker.h"
 #include "shell/commands.h"
+#include "shell/ddeserver.h"
 #include "shell/dialogs.h"
 #include "shell/document.h"
 #include "shell/editroute.h"
@@ -279,6 +280,7 @@ bool StartInstance(int showCommand) {
   }
   // The picture-type registry and the picture libraries' stream callbacks.
   InitPictureObjects();
+  StartDdeConversations();
   Startup.Menu = LoadFrameMenu();
   if (!Startup.Menu) {
     ReportOutOfMemory(10);

@@ -6,6 +6,7 @@
 #include <thread>
 #include <time.h>
 
+#include "platform/ddetransport.h"
 #include "platform/display.h"
 #include "platform/program.h"
 #include "platform/queue.h"
@@ -74,9 +75,11 @@ LRESULT CallProc(Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (hwnd == HWND_BROADCAST) {
-    for (HWND h : DesktopWindow()->children) PostMessage(h, msg, wParam, lParam);
+    for (HWND h : DesktopWindow()->children)
+      if (!IsDdePeerWindow(h)) PostMessage(h, msg, wParam, lParam);
     return TRUE;
   }
+  if (BOOL posted; DdeTakePost(hwnd, msg, wParam, lParam, &posted)) return posted;
   if (hwnd && !IsWindow(hwnd)) return FALSE;
   if (g_queue.size() >= kQueueLimit) return FALSE;
   Queued q;
@@ -149,7 +152,9 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (hwnd == HWND_BROADCAST) {
     std::vector<HWND> tops = DesktopWindow()->children;
     for (HWND h : tops)
-      if (Window* w = WindowFromHandle(h)) Deliver(w, true, msg, wParam, lParam);
+      if (Window* w = WindowFromHandle(h); w && !IsDdePeerWindow(h)) Deliver(w, true, msg, wParam, lParam);
+    // The other processes' windows hear an INITIATE too, and answer now.
+    if (msg == WM_DDE_INITIATE) DdeBroadcastInitiate(wParam, lParam);
     return 0;
   }
   Window* w = WindowFromHandle(hwnd);
@@ -168,6 +173,7 @@ BOOL PeekMessage(MSG* out, HWND hwnd, UINT first, UINT last, UINT flags) {
   if (!out) return FALSE;
   bool remove = flags & PM_REMOVE;
   ScreenPump(0);
+  DdePoll(0);
   DeliverSessionEnd();
   for (;;) {
     bool rescan = false;
@@ -226,6 +232,12 @@ void WaitMessage() {
   MSG m;
   if (PeekMessage(&m, 0, 0, 0, PM_NOREMOVE)) return;
   int wait = MsUntilNextTimer();
+  if (DdeTransportOpen()) {
+    // Wait on the peers' sockets; the screen is looked at every 10 ms.
+    if (ScreenPump(0)) return;
+    DdePoll(wait < 0 ? 10 : std::min(wait, 10));
+    return;
+  }
   if (ScreenPump(wait < 0 ? -1 : wait)) return;
 }
 

@@ -390,6 +390,7 @@ BOOL DestroyWindow(HWND hwnd) {
   if (GetActiveWindow() == hwnd) SetActiveWindow(0);
   Unlink(w);
   QueueForgetWindow(hwnd);
+  DdeForgetWindow(hwnd);
   TimersForgetWindow(hwnd);
   InputForgetWindow(hwnd);
   CaretForgetWindow(hwnd);

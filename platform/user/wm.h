@@ -119,6 +119,15 @@ void ForgetPainting(Window* w);
 // says how the caption looks (WM_NCACTIVATE), -1 takes the activation now.
 void DrawNonClient(HWND hwnd, int active);
 
+// DDE between processes (ddetransport.cpp), for the queue: a message
+// posted to a peer window goes to its process (true, posted says whether
+// it went); an INITIATE broadcast reaches the other processes; DdePoll
+// takes what peers sent, waiting at most timeoutMs; true when it did.
+bool DdeTakePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* posted);
+void DdeBroadcastInitiate(WPARAM wParam, LPARAM lParam);
+bool DdePoll(int timeoutMs);
+void DdeForgetWindow(HWND hwnd);
+
 // Called by the queue and window manager when a window goes away.
 void QueueForgetWindow(HWND hwnd);
 void InputForgetWindow(HWND hwnd);
