@@ -1,6 +1,5 @@
 // The command table and the dispatch of a command: its dialog, then its
 // handler when the dialog ended with a positive result.
-#include "shell/ddelink.h"
 #include "shell/commands.h"
 
 #include <array>
@@ -17,6 +16,7 @@
 #include "platform/queue.h"
 #include "services/messages.h"
 #include "shell/cmdstate.h"
+#include "shell/ddelink.h"
 #include "shell/dialogs.h"
 #include "engine/shown.h"
 #include "engine/streams.h"

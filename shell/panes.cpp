@@ -2,7 +2,6 @@
 // children made hidden in their fixed z-order, the panes of the view mode
 // shown, and their places in the frame's client area.
 #include "shell/panes.h"
-#include "shell/ddeserver.h"
 
 #include "engine/shown.h"
 #include "platform/controls.h"
@@ -12,6 +11,7 @@
 #include "platform/user.h"
 #include "platform/window.h"
 #include "services/messages.h"
+#include "shell/ddeserver.h"
 #include "shell/frame.h"
 #include "shell/startup.h"
 #include "view/draft.h"
