@@ -11,6 +11,7 @@
 #include "docfile/save.h"
 #include "docfile/textexport.h"
 #include "engine/changes.h"
+#include "engine/clipcopy.h"
 #include "engine/ddelinks.h"
 #include "engine/document.h"
 #include "engine/formatdev.h"
@@ -127,6 +128,7 @@ std::vector<HookSlot> HookSlots() {
       VLM_HOOK(WalkUndoParagraphs),
       VLM_HOOK(FreeFrameFilesHook),
       VLM_HOOK(FreeFramePictureHook),
+      VLM_HOOK(RenderHoldBeforeClose),
       VLM_MAY_BE_EMPTY(EndDdeConversation, "no DDE client is built: no link holds a conversation"),
       // The document files'.
       VLM_HOOK(ExportPutHook),
