@@ -26,6 +26,7 @@
 #include "engine/document.h"
 #include "engine/framelists.h"
 #include "engine/framerecords.h"
+#include "engine/paginate.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/selection.h"
@@ -38,6 +39,9 @@
 #include "shell/editroute.h"
 #include "testsupport/scoped_env.h"
 #include "typed_document.h"
+#include "view/caret.h"
+#include "view/navkeys.h"
+#include "view/tabruler.h"
 
 namespace {
 
@@ -99,6 +103,15 @@ class ClipboardProgram : public Program {
     SetSelection(start, end, end);
   }
   void CaretAt(int p, WORD o) { Select(p, o, p, o); }
+  // The caret at a paragraph's start and on its line, as a click puts it:
+  // the rulers follow it.
+  void CaretOnLineOf(RecordHandle paragraph) {
+    SetCaretAndCollapse({paragraph, 0});
+    GoToCaretPage(true);
+    LocateCaret();
+    RecomputeCaretPosition();
+    RefreshRulers(true);
+  }
   // What the clipboard gives for a format, read as another program would.
   static std::string ClipboardBytes(UINT format) {
     if (!OpenClipboard(0)) return "<busy>";
@@ -438,6 +451,42 @@ TEST_F(ClipboardProgram, CopiedFramesPasteAsNewFramesOnTheShownPage) {
   now = 0;
   for (HLOCAL f = Document.PageFrames; f; f = Rec<FrameRecord>(f)->next) ++now;
   EXPECT_EQ(now, frames + 1);
+  MarkDocumentSaved();
+}
+
+// The tab ruler under edit copied: a block of one paragraph holding the
+// ruler code; pasted, it becomes the caret paragraph's ruler. Cut takes
+// the ruler out of its paragraph, and undo puts it back.
+TEST_F(ClipboardProgram, TheEditedTabRulerIsCopiedPastedAndCut) {
+  Open(Sample("full.vlm"));
+  int ruled = -1;
+  for (int i = 0; i < int(MainTextChain().size()) && ruled < 0; ++i)
+    if (FindRulerCode(Paragraph(i)) != kNoOffset) ruled = i;
+  ASSERT_GE(ruled, 0);
+  ASSERT_EQ(FindRulerCode(Paragraph(0)), kNoOffset);
+  CaretOnLineOf(Paragraph(ruled));
+  ASSERT_TRUE(StartRulerEdit());
+  Copy();
+  EXPECT_EQ(Edit.HeldClipboardKind, kHoldTabRuler);
+  std::string block = ClipboardBytes(Startup.TabRulerFormat);
+  ASSERT_GE(block.size(), 5u);
+  EXPECT_EQ(block[0], 3);
+  EXPECT_NE(block.find("<:R"), std::string::npos);
+  EXPECT_EQ(ClipboardBytes(CF_TEXT), "<none>");
+
+  CaretAt(0, 0);
+  Paste();
+  EXPECT_NE(FindRulerCode(Paragraph(0)), kNoOffset);
+  Undo();
+  EXPECT_EQ(FindRulerCode(Paragraph(0)), kNoOffset);
+
+  std::string before = TextOf(Paragraph(ruled));
+  CaretOnLineOf(Paragraph(ruled));
+  ASSERT_TRUE(StartRulerEdit());
+  Cut();
+  EXPECT_EQ(FindRulerCode(Paragraph(ruled)), kNoOffset);
+  Undo();
+  EXPECT_EQ(TextOf(Paragraph(ruled)), before);
   MarkDocumentSaved();
 }
 
