@@ -96,6 +96,12 @@ void CaretAtEnd() {
 
 void Command(WORD id) { SendMessage(Frame.Window, WM_COMMAND, id, 0); }
 
+int Paragraphs() {
+  int n = 0;
+  for (RecordHandle h = DocumentText.MainTextHead; h != kNoRecord; h = NextParagraph(h)) ++n;
+  return n;
+}
+
 // The queue run and the shown page painted again.
 void Repainted() {
   Pump();
@@ -122,11 +128,14 @@ void BM_Paste1MBToTheShownPage(benchmark::State& state) {
   SelectAll();
   Command(kCmdCopy);
   Pump();
+  const int before = Paragraphs();
   for (auto _ : state) {
     CaretAtEnd();
     Command(kCmdPaste);
     Repainted();
     state.PauseTiming();
+    // What is timed pasted every paragraph.
+    if (Paragraphs() < 2 * before - 1) return state.SkipWithError("the paste did not paste the text");
     Command(kCmdUndo);
     Pump();
     state.ResumeTiming();
@@ -137,13 +146,18 @@ BENCHMARK(BM_Paste1MBToTheShownPage)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_Cut1MBAndUndoToTheShownPage(benchmark::State& state) {
   Running program;
   if (!program.ok()) return state.SkipWithError("the program did not start");
+  const int before = Paragraphs();
   for (auto _ : state) {
     SelectAll();
     Command(kCmdCut);
     Repainted();
+    state.PauseTiming();
+    if (Paragraphs() > 1) return state.SkipWithError("the cut left the text");
+    state.ResumeTiming();
     Command(kCmdUndo);
     Repainted();
   }
+  if (Paragraphs() != before) state.SkipWithError("the undo did not bring the text back");
 }
 BENCHMARK(BM_Cut1MBAndUndoToTheShownPage)->Unit(benchmark::kMillisecond)->Iterations(10);
 
