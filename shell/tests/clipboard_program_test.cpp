@@ -327,7 +327,7 @@ TEST_F(ClipboardProgram, FootnotesAndNotesPastedTwiceAreIndependentAndRenumbered
 
 // Cut over a frame anchor asks once whether to go on; Cancel cuts and
 // copies nothing and the clipboard keeps what it had. Copy drops the
-// anchor without asking.
+// anchor without asking, and a page break's layout.
 TEST_F(ClipboardProgram, CuttingAnAnchorAsksOnceAndCancelKeepsTheOldClipboard) {
   Open(Sample("full.vlm"));
   PutOnClipboard(CF_TEXT, std::string("old\0", 4));
@@ -347,6 +347,14 @@ TEST_F(ClipboardProgram, CuttingAnAnchorAsksOnceAndCancelKeepsTheOldClipboard) {
   std::string copied = ClipboardBytes(Startup.TextFormat);
   EXPECT_EQ(copied.find("<:A"), std::string::npos);
   EXPECT_NE(copied.find("anchor"), std::string::npos);
+  // Page breaks travel without the page layout they name.
+  ASSERT_NE(TextOf(Paragraph(4)).find("new layout"), std::string::npos);
+  Select(4, 0, 5, 0);
+  Copy();
+  copied = ClipboardBytes(Startup.TextFormat);
+  EXPECT_NE(copied.find("new layout"), std::string::npos);
+  EXPECT_NE(copied.find("<:p"), std::string::npos);
+  EXPECT_EQ(copied.find("Landscape"), std::string::npos) << copied;
   DefaultBox.MessageAnswer = kIdOk;
   MarkDocumentSaved();
 }
