@@ -96,6 +96,7 @@ struct Decoder {
   bool clean = false;
   bool failed = false;   // memory or an unreadable object
   bool stopped = false;  // the paragraph ended inside an object
+  bool openEnd = false;  // a clipboard piece ended by ">": no paragraph end
   BYTE alignment = 0;
 };
 
@@ -245,6 +246,21 @@ bool DecodeObject(Decoder& d) {
       return false;
     }
     if (!keep) return true;
+    if (FieldIo.FieldMemory && FieldIo.KeepPastedNotes) {
+      HLOCAL record = letter == 'F' ? NearAlloc(sizeof(FootnoteEntry)) : NearAlloc(sizeof(NoteRecord));
+      if (!record) {
+        FreeParagraphChain(head);
+        d.failed = true;
+        return false;
+      }
+      if (letter == 'F')
+        *Rec<FootnoteEntry>(record) = FootnoteEntry{head, 0};
+      else
+        *Rec<NoteRecord>(record) = NoteRecord{head, date, 0};
+      PutField(out, letter, 0, WORD(record));
+      d.special = true;
+      return true;
+    }
     if (FieldIo.FieldMemory) {
       FreeParagraphChain(head);
       return true;
@@ -388,6 +404,10 @@ void DecodeText(Decoder& d) {
       if (in.endedByEmpty) return;
       if (!in.Next()) return;
       if (in.line.empty()) return;
+      if (FieldIo.FieldMemory && in.line == ">") {
+        d.openEnd = true;
+        return;
+      }
     }
     BYTE c = BYTE(in.line[in.at]);
     if (c == '>') {
@@ -602,8 +622,9 @@ RecordHandle ReadParagraph(Stream* stream) {
   p->style = style;
   p->flags = BYTE((p->flags & ~(kParaChanged | kParaStyleAtom | kParaSpecialCodes)) | styleFlags |
                   (d.special ? kParaSpecialCodes : 0));
-  p->state = BYTE((p->state & ~(kParaPinned | kParaAlignMask)) |
-                  ((d.alignment & (kParaAlignMask >> kParaAlignShift)) << kParaAlignShift));
+  p->state = BYTE((p->state & ~(kParaPinned | kParaAlignMask | kParaOpenEnd)) |
+                  ((d.alignment & (kParaAlignMask >> kParaAlignShift)) << kParaAlignShift) |
+                  (d.openEnd ? kParaOpenEnd : 0));
   p->next = kNoRecord;
   UnlockParagraph(h, true);
   if (d.stopped && !in.endedByEmpty && in.eof) BodyRead.EndPending = true;

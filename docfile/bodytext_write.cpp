@@ -233,6 +233,8 @@ BOOL WriteParagraph(RecordHandle paragraph, Stream* stream, WORD start, bool ver
   WORD length = p->length ? p->length : 1;
   std::string text(reinterpret_cast<const char*>(t), length - 1);
   UnlockTextBlock(p);
+  // On the clipboard a piece without its paragraph's end says so.
+  const bool openEnd = FieldIo.FieldMemory && (p->state & kParaOpenEnd);
   char name[14];
   GetParagraphStyleName(p, name, sizeof name);
   bool prefix = name[0] && ((p->flags & kParaStyleAtom) || (p->style && p->style != DefaultStyle()));
@@ -327,7 +329,8 @@ BOOL WriteParagraph(RecordHandle paragraph, Stream* stream, WORD start, bool ver
     }
   }
   if (!w.line.empty()) w.End();
-  w.End();  // the empty line ends the paragraph
+  if (openEnd) w.line = ">";
+  w.End();  // the empty line (or the open end's ">") ends the paragraph
   if (w.failed) return FALSE;
   if (!FieldIo.FieldMemory && (p = LockParagraph(paragraph))) {
     p->flags &= BYTE(~kParaChanged);

@@ -15,6 +15,7 @@
 #include "platform/message.h"
 #include "platform/queue.h"
 #include "services/messages.h"
+#include "shell/clipcmd.h"
 #include "shell/cmdstate.h"
 #include "shell/ddelink.h"
 #include "shell/dialogs.h"
@@ -101,10 +102,10 @@ constexpr std::array kCommands = {
     H(kCmdLayoutMode, &CmdLayoutMode),
     H(kCmdFacingPages, &CmdFacingPages),
     H(kCmdUndo, &CmdUndo),
-    H(kCmdCut),
-    H(kCmdCopy),
+    H(kCmdCut, &CmdCut),
+    H(kCmdCopy, &CmdCopy),
     H(kCmdPasteLink, &CmdPasteLink),
-    H(kCmdPaste),
+    H(kCmdPaste, &CmdPaste),
     H(kCmdAddFrame, &CmdAddFrame),
     H(kCmdCreateFrame, &CmdCreateFrame),
     H(kCmdPictureType1, &CmdPictureType),
@@ -257,9 +258,6 @@ constexpr std::array kCommandsToCome = {
     kCmdSendMail,
     kCmdAddressBook,
     kCmdMailOptions,
-    kCmdCut,
-    kCmdCopy,
-    kCmdPaste,
     kCmdEditDictionary,
     kCmdThesaurus,
     kCmdReplaceAll,

@@ -24,6 +24,7 @@
 #include "services/launcher.h"
 #include "services/messages.h"
 #include "services/swapstore.h"
+#include "shell/clipcmd.h"
 #include "shell/commands.h"
 #include "shell/ddeserver.h"
 #include "shell/dialogs.h"
@@ -175,7 +176,7 @@ namespace {
 
 // The groups of the frame window's messages, each handled by a function
 // of its own.
-enum class FrameMessageKind { Other, Command, Window, Focus, Input, DeferredWork, SystemChange, Program, Ending };
+enum class FrameMessageKind { Other, Command, Window, Focus, Input, DeferredWork, SystemChange, Program, Ending, Clipboard };
 
 FrameMessageKind KindOfMessage(UINT message) {
   switch (message) {
@@ -218,6 +219,10 @@ FrameMessageKind KindOfMessage(UINT message) {
     case WM_ENDSESSION:
     case WM_DESTROY:
       return FrameMessageKind::Ending;
+    case WM_RENDERFORMAT:
+    case WM_RENDERALLFORMATS:
+    case WM_DESTROYCLIPBOARD:
+      return FrameMessageKind::Clipboard;
     default: return FrameMessageKind::Other;
   }
 }
@@ -407,6 +412,17 @@ LRESULT ProgramMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
+// The clipboard asks for what Cut or Copy promised, or lets it go.
+LRESULT ClipboardMessage(UINT message, WPARAM wParam) {
+  switch (message) {
+    case WM_RENDERFORMAT: RenderClipboardFormat(UINT(wParam)); break;
+    case WM_RENDERALLFORMATS: RenderAllClipboardFormats(); break;
+    case WM_DESTROYCLIPBOARD: ReleaseClipboardHold(); break;
+    default: break;
+  }
+  return 0;
+}
+
 // The close, the session's end and the window's destruction.
 LRESULT EndingMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -488,6 +504,7 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case FrameMessageKind::SystemChange: return SystemChangeMessage(hwnd, message, wParam, lParam);
     case FrameMessageKind::Program: return ProgramMessage(hwnd, message, wParam, lParam);
     case FrameMessageKind::Ending: return EndingMessage(hwnd, message, wParam, lParam);
+    case FrameMessageKind::Clipboard: return ClipboardMessage(message, wParam);
     case FrameMessageKind::Other: break;
   }
   return DefWindowProc(hwnd, message, wParam, lParam);

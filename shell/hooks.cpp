@@ -5,6 +5,7 @@
 #include "docfile/hooks.h"
 #include "engine/hooks.h"
 #include "shell/backup.h"
+#include "shell/clipcmd.h"
 #include "shell/dialogruler.h"
 #include "shell/editroute.h"
 #include "shell/frame.h"
@@ -39,6 +40,8 @@ void InstallShellHooks() {
   InstallBackupBeforeSave();
   InstallPrintCommands();
   InstallDdeLinks();
+  // The clipboard keeps what Cut and Copy promised when the document closes.
+  InstallClipboardCommands();
   // The page-number and style-name panes follow the caret.
   View.CaretPanesHook = &FollowCaretInPanes;
   // A style's function key in the text applies it.

@@ -11,6 +11,7 @@
 #include "docfile/save.h"
 #include "docfile/textexport.h"
 #include "engine/changes.h"
+#include "engine/clipcopy.h"
 #include "engine/ddelinks.h"
 #include "engine/document.h"
 #include "engine/formatdev.h"
@@ -128,6 +129,7 @@ std::vector<HookSlot> HookSlots() {
       VLM_HOOK(FreeFrameFilesHook),
       VLM_HOOK(FreeFramePictureHook),
       VLM_HOOK(EndDdeConversation),
+      VLM_HOOK(RenderHoldBeforeClose),
       // The document files'.
       VLM_HOOK(ExportPutHook),
       VLM_HOOK(LoaderDispatch),

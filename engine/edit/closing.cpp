@@ -3,6 +3,7 @@
 #include "engine/closing.h"
 
 #include "engine/changes.h"
+#include "engine/clipcopy.h"
 #include "engine/codes.h"
 #include "engine/ddelinks.h"
 #include "engine/document.h"
@@ -20,6 +21,12 @@
 #include "services/swapstore.h"
 
 void CloseEngineDocument() {
+  // The clipboard keeps what it was promised; the hold names the
+  // document's styles and goes with it.
+  if (Edit.HeldClipboardKind != kHoldNone) {
+    if (RenderHoldBeforeClose) RenderHoldBeforeClose();
+    FreeClipboardHold();
+  }
   // Undo levels own paragraphs, notes, footnotes and frames of their own.
   DiscardUndo(true);
   Undo = UndoState{};

@@ -386,6 +386,7 @@ BOOL StyleToAtom(RecordHandle h, LPARAM arg) {
 BOOL VisitAllParagraphs(ParagraphVisitor visit, LPARAM arg) {
   if (!VisitChain(DocumentText.MainTextHead, visit, arg)) return FALSE;
   if (!VisitChain(Edit.HeldClipboardChain, visit, arg)) return FALSE;
+  if (!VisitFrames(Edit.HeldClipboardFrames, visit, arg)) return FALSE;
   if (!VisitFrames(Document.PageFrames, visit, arg) || !VisitFrames(Document.AnchoredFrames, visit, arg))
     return FALSE;
   for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next)

@@ -31,6 +31,10 @@ struct FieldIoState {
   char FieldLineBuffer[kFieldLineMax + 1] = "";
   // Set by a failed write: 28 for a full disk, another number otherwise.
   int LastFileError = 0;
+  // While a memory block of pasted text is read: its footnotes and notes
+  // become records of their own, in no list, for the paste to enter
+  // (otherwise a memory block's are dropped).
+  bool KeepPastedNotes = false;
 };
 extern FieldIoState FieldIo;
 void ResetFieldIo();

@@ -40,8 +40,11 @@ struct EditState {
   WORD DeleteNoticeCount = 0;
   bool FormatInProgress = false;
   DeletionNote RangeDeletion{};
-  // A paragraph chain.
+  // The clipboard hold's paragraph chain, or its frames (engine/clipcopy.h).
   RecordHandle HeldClipboardChain = kNoRecord;
+  HLOCAL HeldClipboardFrames = 0;
+  // What the hold is (kHoldText, kHoldTabRuler, kHoldFrames), 0 for none.
+  BYTE HeldClipboardKind = 0;
 };
 extern EditState Edit;
 void ResetEdit();
