@@ -30,6 +30,7 @@
 #include "shell/facingcmd.h"
 #include "shell/filecmds.h"
 #include "shell/filedlg.h"
+#include "shell/findcmd.h"
 #include "shell/frame.h"
 #include "shell/framecmds.h"
 #include "shell/framelayout.h"
@@ -148,7 +149,7 @@ constexpr std::array kCommands = {
     H(kCmdDoubleUnderline, &CmdDoubleUnderline),
     H(kCmdSuperscript, &CmdSuperscript),
     H(kCmdSubscript, &CmdSubscript),
-    H(kCmdReplaceAll),
+    H(kCmdReplaceAll, &CmdReplaceAll),
     H(kCmdShowPictures, &CmdShowPictures),
     H(kCmdShowMarks, &CmdShowMarks),
     H(kCmdPrintDocument, &CmdPrintDocument),
@@ -211,9 +212,9 @@ constexpr std::array kCommands = {
     DH(kCmdGoTo, 1015, &CmdGoTo, &GOTODIALOGPROC),
     DH(kCmdFrameLayout, 1036, &CmdFrameLayout, &MODFRAMEPROC),
     DH(kCmdGraphicsScaling, 1020, &CmdGraphicsScaling, &FRAMESCALEPROC),
-    DH(kCmdFindReplace, 1016),
-    D(kCmdFindReplaceAttributes, 1007),
-    D(kCmdFindReplaceProgress, 1012),
+    DH(kCmdFindReplace, 1016, &CmdFindReplace, &SRPROC),
+    D(kCmdFindReplaceAttributes, 1007, &SRATTRPROC),
+    D(kCmdFindReplaceProgress, 1012, &SRREPLACEPROC),
     DH(kCmdSpelling, 1099, &CmdSpelling, &SPELLOPTSPROC),
     D(kCmdSpellingDialog, 1040),
     H(kCmdGrammar),
@@ -261,7 +262,6 @@ constexpr std::array kCommandsToCome = {
     kCmdPaste,
     kCmdEditDictionary,
     kCmdThesaurus,
-    kCmdReplaceAll,
     kCmdImport,
     kCmdExport,
     kCmdImportGraphics,
@@ -279,9 +279,6 @@ constexpr std::array kCommandsToCome = {
     kCmdInsertFootnote,
     kCmdEditFootnote,
     kCmdFootnoteOptions,
-    kCmdFindReplace,
-    kCmdFindReplaceAttributes,
-    kCmdFindReplaceProgress,
     kCmdSpellingDialog,
     kCmdGrammar,
     kCmdPrintOptions,
