@@ -213,7 +213,7 @@ constexpr std::array kCommands = {
     DH(kCmdFrameLayout, 1036, &CmdFrameLayout, &MODFRAMEPROC),
     DH(kCmdGraphicsScaling, 1020, &CmdGraphicsScaling, &FRAMESCALEPROC),
     DH(kCmdFindReplace, 1016, &CmdFindReplace, &SRPROC),
-    D(kCmdFindReplaceAttributes, 1007, &SRATTRPROC),
+    T(kCmdFindReplaceAttributes, 1007, &SRATTRPROC),
     D(kCmdFindReplaceProgress, 1012, &SRREPLACEPROC),
     DH(kCmdSpelling, 1099, &CmdSpelling, &SPELLOPTSPROC),
     D(kCmdSpellingDialog, 1040),

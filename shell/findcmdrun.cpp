@@ -50,6 +50,11 @@ bool Backwards() { return FindReplace.Options & kFindBackwards; }
 bool ReplacingAll() { return FindReplace.Options & kFindReplaceAll; }
 bool StyleMode() { return FindReplace.Options & kFindStyleMode; }
 
+// Whether a finished stream leads on to the next one: not backwards, not
+// with associated text left out, and not in the draft view, which shows
+// the main text alone.
+bool WalksOn() { return !Backwards() && !(FindReplace.Options & kFindMainTextOnly) && LayoutViewShown(); }
+
 bool EditingMainText() {
   return DocumentText.CurrentStream == nullptr || DocumentText.CurrentStream == &DocumentText.MainTextHead;
 }
@@ -213,7 +218,7 @@ int RunSearchToEnd() {
     if (r != kStepStreamEnd) continue;
     FindRun.FirstStep = true;
     SetFindOptions(kFindNewStream, 0);
-    if (Backwards() || (FindReplace.Options & kFindMainTextOnly) || !NextTextStream()) {
+    if (!WalksOn() || !NextTextStream()) {
       FindRun.EndReached = true;
       return kStepStreamEnd;
     }
@@ -282,7 +287,7 @@ BOOL SRREPLACEPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       } else if (r == kStepStreamEnd) {
         FindRun.FirstStep = true;
         SetFindOptions(kFindNewStream, 0);
-        if (!Backwards() && !(FindReplace.Options & kFindMainTextOnly) && NextTextStream()) {
+        if (WalksOn() && NextTextStream()) {
           ShowWalkStatus(dialog, kIdProgressStatus);
           PostMessage(dialog, kFindStepMessage, 0, 0);
         } else {

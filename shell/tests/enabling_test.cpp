@@ -58,7 +58,7 @@ TEST_F(Program, MenuItemsAreGreyedUnlessTheirCommandCanRun) {
   // dialog (Footnote Options'), is not there are greyed; a dialog-only row without
   // its procedure and the print command alike.
   for (Case c : {Case{kCmdExit, true}, Case{kCmdSave, true}, Case{kCmdOpen, true}, Case{kCmdNew, true},
-                 Case{kCmdFootnoteOptions, false}, Case{kCmdDefaultPaths, true}, Case{kCmdFindReplace, false},
+                 Case{kCmdFootnoteOptions, false}, Case{kCmdDefaultPaths, true}, Case{kCmdGrammar, false},
                  Case{kCmdBold, true}, Case{kCmdUndoOff, true}}) {
     SCOPED_TRACE(c.id);
     ASSERT_TRUE(greyed.count(c.id));

@@ -253,6 +253,56 @@ TEST_F(FindOverStreams, AParagraphMarkIsMatchedAndTheDialogRemembersItsTexts) {
   dialogSteps.clear();
 }
 
+TEST_F(FindOverStreams, ReplaceAndFindNextReplacesTheSelectedMatchOnlyAndIsUndone) {
+  const std::string before = TextOf(main);
+  int steps = 0;
+  dialogSteps.push_back([](HWND d) {
+    FillFindDialog(d, "quokka", "wallaby", {});
+    SendMessage(d, WM_COMMAND, IDOK, 0);
+  });
+  // The first match: Replace & Find Next; the second shown: Cancel.
+  dialogSteps.push_back([&steps](HWND d) {
+    ++steps;
+    SendMessage(d, WM_COMMAND, kIdReplaceAndFindNext, 0);
+  });
+  dialogSteps.push_back([&steps, this](HWND d) {
+    ++steps;
+    EXPECT_EQ(Selection.SelectionStart.paragraph, main);
+    EXPECT_EQ(Selection.SelectionStart.offset, 17) << "the next match, after the replacement";
+    SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+  });
+  Command(kCmdFindReplace);
+  Pump();
+  dialogSteps.clear();
+  EXPECT_EQ(steps, 2);
+  EXPECT_EQ(TextOf(main), "The Wallaby sat; quokkas run.");
+  EXPECT_TRUE(Shown("Find & Replace results: 2 found, 1 replaced."));
+  Command(kCmdUndo);
+  EXPECT_EQ(TextOf(main), before);
+}
+
+// A replacement ending in a mark splits the paragraphs of every stream it
+// reaches, the header's and the frame's too; one undo joins them again.
+TEST_F(FindOverStreams, ReplaceAllSplitsTheTextOfEveryStreamAndOneUndoJoinsIt) {
+  RecordHandle headerText = Rec<FrameRecord>(header)->text;
+  RecordHandle frameText = Rec<FrameRecord>(frame)->text;
+  const std::string headerBefore = TextOf(headerText), frameBefore = TextOf(frameText);
+  ReplaceAll("quokka", "wombat" + std::string(1, char(kDisplayMark)), {.wholeWord = true});
+  EXPECT_TRUE(Shown("Find & Replace results: 4 found, 4 replaced.")) << testing::PrintToString(boxes);
+  EXPECT_EQ(TextOf(main), "The Wombat");
+  EXPECT_EQ(TextOf(NextParagraph(main)), " sat; quokkas run.");
+  EXPECT_EQ(TextOf(headerText), "Head WOMBAT");
+  ASSERT_NE(NextParagraph(headerText), kNoRecord);
+  EXPECT_EQ(TextOf(NextParagraph(headerText)), " ");
+  EXPECT_EQ(TextOf(frameText), "Frame wombat");
+  EXPECT_EQ(TextOf(NextParagraph(frameText)), " here");
+  Command(kCmdUndo);
+  EXPECT_EQ(TextOf(main), "The Quokka sat; quokkas run.");
+  EXPECT_EQ(TextOf(headerText), headerBefore);
+  EXPECT_EQ(NextParagraph(headerText), kNoRecord);
+  EXPECT_EQ(TextOf(frameText), frameBefore);
+}
+
 // ---- Replace --------------------------------------------------------------------
 
 class ReplaceProgram : public FindReplaceProgram {
@@ -398,6 +448,19 @@ TEST_F(ReplaceProgram, BadInputEndsWithTheDocumentWhole) {
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[1], std::string(kMaxParagraphLength - 20, 'b') + " tail");
   EXPECT_EQ(texts[0].find('t'), std::string::npos) << texts[0];
+}
+
+// Every mark replaced by nothing while one join would pass the paragraph
+// limit: that join is left, told once, and the run ends.
+TEST_F(ReplaceProgram, AJoinPastTheParagraphLimitIsLeftAndTheRunEnds) {
+  const std::string big(kMaxParagraphLength - 30, 'b');
+  Type({"a", big, std::string(40, 'c'), "d"});
+  ReplaceAll(kMark, "");
+  std::vector<std::string> texts = MainTexts();
+  EXPECT_EQ(texts, (std::vector<std::string>{"a" + big, std::string(40, 'c') + "d"}));
+  int told = 0;
+  for (const std::string& b : boxes) told += b == "Maximum paragraph size encountered.";
+  EXPECT_EQ(told, 1);
 }
 
 }  // namespace
