@@ -159,7 +159,7 @@ int StartFindReplace(HWND dialog) {
   }
   FindRun.Start = {Search.SearchParagraph, Search.SearchOffset};
   FindRun.FoundCount = FindRun.ReplacedCount = 0;
-  FindRun.Changed = FindRun.Reposition = FindRun.PagesMarked = FindRun.EndReached = FindRun.TooLong = false;
+  FindRun.Changed = FindRun.PagesMarked = FindRun.EndReached = FindRun.TooLong = false;
   FindRun.FirstStep = true;
   FindRun.Running = true;
   FindRun.Dialog = dialog;

@@ -402,6 +402,33 @@ TEST_F(ReplaceProgram, ToggleCodesInsideTheMatchStayPaired) {
   EXPECT_EQ(AttributeStateAt(0, 2, 0, h), 0);
 }
 
+// The Attributes dialog's sets as they come on the queue: only the bold
+// word found (its bold run going on after it), and the replacement made
+// bold inside a pair of its own.
+TEST_F(ReplaceProgram, AttributeSetsChooseTheMatchesAndDressTheReplacement) {
+  const std::string bold = std::string(1, char(kToggleCode)) + "!";
+  const std::string plain = std::string(1, char(kToggleCode)) + char('!' | kToggleOff);
+  Type({"cat " + bold + "cat " + plain + "cat"});
+  auto replaceAll = [](WORD findSet, WORD replaceSet, const char* find, const char* replace) {
+    PushArgInt(std::int16_t(findSet));
+    PushArgInt(std::int16_t(replaceSet));
+    PushArgInt(std::int16_t(kFindFromStart | kFindReplaceAll | kReplaceExactCase));
+    PushArgString(find);
+    PushArgString(replace);
+    return RunCommandHandler(Startup.Instance, Frame.Window, kCmdReplaceAll, 0, 1);
+  };
+  EXPECT_EQ(replaceAll(0x0004, 0, "cat", "dog"), -7);
+  EXPECT_TRUE(Shown("Find & Replace results: 1 found, 1 replaced."));
+  EXPECT_EQ(MainTexts(), std::vector<std::string>{"cat " + bold + "dog " + plain + "cat"});
+  EXPECT_EQ(replaceAll(0, 0x0004, "cat", "emu"), -7);
+  RecordHandle h = DocumentText.MainTextHead;
+  std::string text = TextOf(h);
+  EXPECT_EQ(text, bold + "emu" + plain + " " + bold + "dog " + plain + bold + "emu" + plain);
+  // Each pair closed: plain after the first replacement and at the end.
+  EXPECT_EQ(AttributeStateAt(0, int(text.find(' ')), 0, h) & 0x0004, 0);
+  EXPECT_EQ(AttributeStateAt(0, int(text.size()), 0, h) & 0x0004, 0);
+}
+
 TEST_F(ReplaceProgram, TheDialogRefusesWhatCannotBeSearched) {
   Type({"text"});
   struct Case {

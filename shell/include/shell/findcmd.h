@@ -59,13 +59,11 @@ struct FindRunState {
   TextPosition Start{kNoRecord, 0};
   bool Running = false;      // started and not ended
   bool Changed = false;      // replaced since the last acknowledgement
-  bool Reposition = false;   // the view goes back to the start at the end
   bool FirstStep = true;     // the stream's first step
   bool PagesMarked = false;  // Replace All marked the page table once
   bool EndReached = false;   // the last stream was finished
   bool TooLong = false;      // a paragraph could not take a result (told once)
   bool OptionsTaken = false; // the options word came from Settings.SearchState
-  bool StyleBoxHidden = false;
   HWND Dialog = 0;
 };
 extern FindRunState FindRun;
