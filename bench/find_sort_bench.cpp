@@ -2,7 +2,8 @@
 // read (a first letter found nowhere), a word that is not there (the pair
 // pre-scan passes the paragraphs that hold its first two letters to the
 // matcher), a pattern that starts with a wildcard (no pre-scan: every
-// byte compared), and the sort of 10,000 paragraphs of words. With VLM_BENCH_TEXT set the texts
+// byte compared), Replace All of a word put in 10,000 paragraphs and its
+// undo, and the sort of 10,000 paragraphs of words. With VLM_BENCH_TEXT set the texts
 // are written there too (the document a line a paragraph, then the words)
 // for bench/find_sort_compare.sh to time grep and sort on.
 #include <benchmark/benchmark.h>
@@ -18,7 +19,11 @@
 #include "engine/closing.h"
 #include "engine/document.h"
 #include "engine/documenttext.h"
+#include "engine/changes.h"
 #include "engine/findpattern.h"
+#include "engine/findrun.h"
+#include "engine/undolevels.h"
+#include "engine/undoreplay.h"
 #include "engine/hooks.h"
 #include "engine/paragraphs.h"
 #include "engine/paragraphsort.h"
@@ -91,6 +96,71 @@ void FindLeadingWildcard(benchmark::State& state) { Find(state, "?qq7", 0); }
 // paragraph is only locked and passed by the pre-scan.
 void ReadTextOnly(benchmark::State& state) { Find(state, "Q7", kFindExactCase); }
 
+// The 4 MB document with a word put at the start of its first count
+// paragraphs; Replace All of it through the engine's run with undo
+// recorded as one operation. range(0): the matches; range(1): 0 times
+// the replacement, 1 its undo.
+void ReplaceAllMatches(benchmark::State& state) {
+  if (!bench_engine::StartEngine()) {
+    state.SkipWithError("no swap store");
+    return;
+  }
+  const int count = int(state.range(0));
+  const bool timeUndo = state.range(1) != 0;
+  EditMainTextStream();
+  std::mt19937 rng(3);
+  DWORD total = 0;
+  std::vector<RecordHandle> paragraphs = bench_random::RandomParagraphs(4u << 20, rng, DefaultStyle(), &total);
+  if (int(paragraphs.size()) < count) {
+    state.SkipWithError("document does not fit");
+    return;
+  }
+  static const BYTE kWord[] = "zq7x ";
+  for (int i = 0; i < count; ++i) InsertText(paragraphs[std::size_t(i)], 0, kWord, 5, 0, false, false, false);
+  SetUndoDepth(4);
+  FindReplaceSettings settings;
+  lstrcpyn(settings.FindText, "zq7x", sizeof settings.FindText);
+  lstrcpyn(settings.ReplaceText, "wombat", sizeof settings.ReplaceText);
+  int replaced = 0, undone = 0;
+  for (auto _ : state) {
+    if (timeUndo) state.PauseTiming();
+    TakeFindSettings(settings);
+    CompilePattern();
+    BeginUndoOperation();
+    BeginSearchAt(DocumentText.MainTextHead, 0);
+    replaced = 0;
+    while (FindNextMatch(0, false) == kMatchFound)
+      if (ReplaceMatchAndGoOn(true, true) == ReplaceStatus::kReplaced) ++replaced;
+    EndEdit(0);
+    FreePattern();
+    if (timeUndo) {
+      state.ResumeTiming();
+    } else {
+      state.PauseTiming();
+    }
+    ReplayUndo();
+    EndEdit(0);
+    undone = ParagraphLength(paragraphs[0]) > 5 && ParagraphLength(paragraphs[std::size_t(count - 1)]) > 0;
+    if (!timeUndo) {
+      DiscardUndo(true);
+      state.ResumeTiming();
+    }
+  }
+  state.counters["replaced"] = replaced;
+  // Whether the undo gave the first match back (1), or was given up (0).
+  TakeFindSettings(settings);
+  CompilePattern();
+  BeginSearchAt(DocumentText.MainTextHead, 0);
+  state.counters["undone"] = FindNextMatch(0, false) == kMatchFound && Search.SearchParagraph == paragraphs[0];
+  benchmark::DoNotOptimize(undone);
+  FreePattern();
+  DiscardUndo(true);
+  SetUndoDepth(0);
+  ResetFindSettings();
+  CloseEngineDocument();
+  CreateDefaultRecords(true);
+}
+
 void SortTenThousandParagraphs(benchmark::State& state) {
   if (!bench_engine::StartEngine()) {
     state.SkipWithError("no swap store");
@@ -132,4 +202,12 @@ void SortTenThousandParagraphs(benchmark::State& state) {
 BENCHMARK(ReadTextOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(FindAbsentWord)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(FindLeadingWildcard)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ReplaceAllMatches)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({1500, 0})
+    ->Args({1500, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 BENCHMARK(SortTenThousandParagraphs)->Unit(benchmark::kMillisecond)->Iterations(20);

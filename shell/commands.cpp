@@ -32,6 +32,7 @@
 #include "shell/facingcmd.h"
 #include "shell/filecmds.h"
 #include "shell/filedlg.h"
+#include "shell/findcmd.h"
 #include "shell/frame.h"
 #include "shell/grammarcmd.h"
 #include "shell/framecmds.h"
@@ -151,7 +152,7 @@ constexpr std::array kCommands = {
     H(kCmdDoubleUnderline, &CmdDoubleUnderline),
     H(kCmdSuperscript, &CmdSuperscript),
     H(kCmdSubscript, &CmdSubscript),
-    H(kCmdReplaceAll),
+    H(kCmdReplaceAll, &CmdReplaceAll),
     H(kCmdShowPictures, &CmdShowPictures),
     H(kCmdShowMarks, &CmdShowMarks),
     H(kCmdPrintDocument, &CmdPrintDocument),
@@ -214,9 +215,9 @@ constexpr std::array kCommands = {
     DH(kCmdGoTo, 1015, &CmdGoTo, &GOTODIALOGPROC),
     DH(kCmdFrameLayout, 1036, &CmdFrameLayout, &MODFRAMEPROC),
     DH(kCmdGraphicsScaling, 1020, &CmdGraphicsScaling, &FRAMESCALEPROC),
-    DH(kCmdFindReplace, 1016),
-    D(kCmdFindReplaceAttributes, 1007),
-    D(kCmdFindReplaceProgress, 1012),
+    DH(kCmdFindReplace, 1016, &CmdFindReplace, &SRPROC),
+    T(kCmdFindReplaceAttributes, 1007, &SRATTRPROC),
+    D(kCmdFindReplaceProgress, 1012, &SRREPLACEPROC),
     DH(kCmdSpelling, 1099, &CmdSpelling, &SPELLOPTSPROC),
     D(kCmdSpellingDialog, 1040),
     H(kCmdGrammar, &CmdGrammar),
@@ -260,7 +261,6 @@ constexpr std::array kCommandsToCome = {
     kCmdMailOptions,
     kCmdEditDictionary,
     kCmdThesaurus,
-    kCmdReplaceAll,
     kCmdImport,
     kCmdExport,
     kCmdImportGraphics,
@@ -278,9 +278,6 @@ constexpr std::array kCommandsToCome = {
     kCmdInsertFootnote,
     kCmdEditFootnote,
     kCmdFootnoteOptions,
-    kCmdFindReplace,
-    kCmdFindReplaceAttributes,
-    kCmdFindReplaceProgress,
     kCmdSpellingDialog,
     kCmdPrintOptions,
     kCmdMerge,

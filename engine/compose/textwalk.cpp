@@ -228,6 +228,10 @@ void ReturnToSavedStream() {
   RestoreStreamContext();
 }
 
+void KeepEditedStreamForReturn() {
+  TextWalk.SavedStream = DocumentText.CurrentStream ? DocumentText.CurrentStream : &DocumentText.MainTextHead;
+}
+
 void StartWalkAtMainText() {
   TextWalk.Item = WalkItem{};
   if (!TextWalk.SavedStream)

@@ -251,6 +251,17 @@ TEST_F(FindPattern, ThePairPrescanNeverSkipsAParagraphHoldingThePair) {
   }
 }
 
+// The pre-scan looks for single bytes: a pair split by a toggle (a bold
+// word and the blank after it), or a pattern that begins with a
+// wildcard, still reaches the matcher.
+TEST_F(FindPattern, ThePrescanNeverSkipsAMatchWhosePairACodeSplits) {
+  Build({"zzz", std::string("re\x02!d\x02\xA1 fox"), "xqq7"});
+  Compile("d fox", 0);
+  EXPECT_EQ(Show(All()), Show({{1, 4, 11}}));
+  Compile("?qq7", 0);
+  EXPECT_EQ(Show(All()), Show({{2, 0, 4}}));
+}
+
 struct CancelProbe {
   static inline int Seen = 0;
   static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {

@@ -124,19 +124,50 @@ FoldedForms FormsOf(BYTE a, const BYTE* fold) {
   return f;
 }
 
-// Whether the paragraph's raw bytes hold the pair directly; with case
-// ignored any ANSI case of either byte counts. Each form of the pair's
-// first byte is looked for with memchr.
-bool HoldsPair(const BYTE* t, WORD length, const FoldedForms& a, BYTE b, const BYTE* fold) {
-  if (length < 2) return false;
-  const BYTE* end = t + length - 1;
-  for (int k = 0; k < a.count; ++k)
-    for (const BYTE* p = t; p < end;) {
-      p = static_cast<const BYTE*>(std::memchr(p, a.byte[k], std::size_t(end - p)));
-      if (!p) break;
-      if (fold[p[1]] == b) return true;
-      ++p;
+// How often a byte stands in running text, roughly: the pre-scan looks
+// for the pattern's rarest byte, so that most paragraphs are passed by
+// one memchr over their bytes.
+int Commonness(BYTE c) {
+  static constexpr char kByFrequency[] = "etaoinshrdlcumwfgypbvkjxqz";
+  if (c == ' ') return 60;
+  if (c >= 'a' && c <= 'z') return 40 - int(std::strchr(kByFrequency, c) - kByFrequency);
+  if (c >= 'A' && c <= 'Z') return 6;
+  if (c == '.' || c == ',') return 8;
+  if (c >= '0' && c <= '9') return 4;
+  if (c == kTab) return 3;
+  return c >= 128 ? 1 : 2;
+}
+
+// The cell whose byte, in all the forms that fold to it, is rarest; -1
+// when every cell is a wildcard or a mark.
+int RarestLiteralCell(const std::vector<PatternCell>& cells, int n, const BYTE* fold) {
+  int best = -1, bestScore = 0;
+  for (int i = 0; i < n; ++i) {
+    BYTE b = cells[std::size_t(i)].byte;
+    if (IsWildOrMark(b)) continue;
+    int score = 0, forms = 0;
+    for (int x = 0; x < 256; ++x)
+      if (fold[x] == b) {
+        score += Commonness(BYTE(x));
+        ++forms;
+      }
+    // More forms than FoldedForms holds would be looked for in part.
+    if (forms > int(sizeof(FoldedForms::byte))) continue;
+    if (best < 0 || score < bestScore) {
+      best = i;
+      bestScore = score;
     }
+  }
+  return best;
+}
+
+// Whether the paragraph's raw bytes hold one of the forms. Every match
+// holds each literal byte of the pattern itself, codes or not, so a
+// paragraph passed here never holds a match.
+bool HoldsAnyOf(const BYTE* t, WORD length, const FoldedForms& forms) {
+  if (length < 2) return false;
+  for (int k = 0; k < forms.count; ++k)
+    if (std::memchr(t, forms.byte[k], std::size_t(length - 1))) return true;
   return false;
 }
 
@@ -414,15 +445,14 @@ int MatchInStream(HWND dialog, WORD* state, BYTE** text, ParagraphRecord** parag
   const int n = int(Search.Cells.size()) - 1;
   const BYTE first = Search.Cells[0].byte;
   const bool endsWithMark = Search.Cells[std::size_t(n - 1)].byte == kPatternMark;
-  const bool prescan = (options & kFindPairPrescan) && n >= 2 && !IsWildOrMark(first) &&
-                       !IsWildOrMark(Search.Cells[1].byte);
   if (back && Search.SavedCells.size() != Search.Cells.size()) Search.SavedCells = Search.Cells;
   BYTE fold[256];
   for (int i = 0; i < 256; ++i)
     fold[i] = (options & kFindExactCase) ? BYTE(i) : BYTE(AnsiLowerChar(char(i)));
   bool stop[256];
   for (int i = 0; i < 256; ++i) stop[i] = i < 32 || fold[i] == first;
-  const FoldedForms firstForms = FormsOf(first, fold);
+  const int rare = RarestLiteralCell(Search.Cells, n, fold);
+  const FoldedForms rareForms = rare >= 0 ? FormsOf(Search.Cells[std::size_t(rare)].byte, fold) : FoldedForms{};
   WORD st = *state;
   for (;;) {
     RecordHandle h = Search.SearchParagraph;
@@ -439,7 +469,7 @@ int MatchInStream(HWND dialog, WORD* state, BYTE** text, ParagraphRecord** parag
     bool look = !(back && endsWithMark && lastOfStream) && (p->length > 1 || endsWithMark);
     if (BYTE* t = look ? LockTextBlock(p) : nullptr) {
       WORD length = p->length;
-      if (!prescan || HoldsPair(t, length, firstForms, Search.Cells[1].byte, fold)) {
+      if (rare < 0 || HoldsAnyOf(t, length, rareForms)) {
         ParagraphScan scan{t,
                            length,
                            back ? std::min(Search.BackLimit, length) : length,

@@ -115,9 +115,9 @@ TEST_F(IconBarProgram, APressRunsItsCommandOnlyWhenReleasedOnTheButton) {
 }
 
 TEST_F(IconBarProgram, ADisabledButtonDoesNotPress) {
-  StartWith("side2=451\n");
-  // Find & Replace has no handler yet: greyed, so its button is dead.
-  ASSERT_EQ(Startup.IconSlots[1].command, kCmdFindReplace);
+  StartWith("side2=851\n");
+  // Read Mail has no handler yet: greyed, so its button is dead.
+  ASSERT_EQ(Startup.IconSlots[1].command, kCmdReadMail);
   ASSERT_FALSE(IsIconEnabled(1));
   int dispatched = Frame.CommandsDispatched;
   Move(OnSlot(1));

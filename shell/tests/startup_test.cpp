@@ -10,6 +10,8 @@
 #include "platform/dospath.h"
 #include "platform/strings.h"
 
+#include "engine/document.h"
+#include "engine/framelists.h"
 #include "engine/hooks.h"
 #include "platform/menu.h"
 #include "program_fixture.h"
@@ -44,13 +46,17 @@ TEST_F(Program, StartsOnADocumentDispatchesCommandsAndEndsByTheCloseBox) {
   // A command by WM_COMMAND: Save with a name stays Save, and saves.
   EXPECT_EQ(SendMessage(Frame.Window, WM_COMMAND, kCmdSave, CommandFromMenu()), 1);
   EXPECT_EQ(Frame.LastCommand, kCmdSave);
-  // An accelerator of a command that cannot run yet: its greyed item takes
-  // the key and nothing is dispatched.
+  // An accelerator of a command that cannot run now (Find & Replace while
+  // a frame is selected): its greyed item takes the key and nothing is
+  // dispatched.
+  ASSERT_NE(Document.PageFrames, HLOCAL(0));
+  SelectFrame(Document.PageFrames);
   SetFocus(Frame.Window);
   int before = Frame.CommandsDispatched;
   CtrlKey('F');
   EXPECT_FALSE(Pump());
   EXPECT_EQ(Frame.CommandsDispatched, before);
+  DeselectAllFrames();
   // The menu from the keyboard: Alt, F, then X for Exit, which closes.
   InputKey(VK_MENU, TRUE);
   Tap('F');

@@ -56,6 +56,9 @@ void RestoreStreamContext();
 // The walk's stream and context back to those it started in; the main
 // text when there was none.
 void ReturnToSavedStream();
+// The edited stream becomes the one the walk returns to (a search that
+// found something there ends there).
+void KeepEditedStreamForReturn();
 // A walk from the main text's start: the main text edited, kind 1; the
 // saved stream stays the one StartWalkAtCaret found, if any.
 void StartWalkAtMainText();

@@ -36,3 +36,16 @@ LRESULT FINDSTATPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // MarkStreamFrameSelected, with the frame's handles invalidated in the
 // layout view unless it is a header or footer.
 HLOCAL SelectStreamFrame(HLOCAL* previous);
+
+// FoundText's results.
+constexpr int kFoundShown = 1;
+constexpr int kFoundNotShown = 3;
+// The match in Search (Search.SearchParagraph, MatchStart to MatchEnd)
+// selected in its stream, its page composed and shown, the dialog kept
+// off it; the walk's saved stream becomes the match's. kFoundNotShown
+// when the layout has no line for it (the caller searches on).
+int ShowFoundText(HWND dialog, bool selectWord);
+// The caret's line brought out from under the dialog: centred in the
+// free band above or below it, else the dialog moved to the top or the
+// bottom of the screen.
+void KeepFoundTextVisible(HWND dialog);
