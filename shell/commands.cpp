@@ -35,6 +35,7 @@
 #include "shell/framelayout.h"
 #include "shell/about.h"
 #include "shell/gotocmd.h"
+#include "shell/importdlg.h"
 #include "shell/helplink.h"
 #include "shell/menustate.h"
 #include "shell/options.h"
@@ -157,9 +158,9 @@ constexpr std::array kCommands = {
     DH(kCmdSaveAs, 1021, &CmdSaveAs, &GETSAVEASFILENAME),
     T(kCmdTextFileOptions, 1125, &ASCIIOPTSPROC),
     T(kCmdTextFileOptions, 1163, &ASCIIOPTSPROC),
-    DH(kCmdImport, 1030),
-    DH(kCmdExport, 1030),
-    DH(kCmdImportGraphics, 1030),
+    DH(kCmdImport, 1030, &CmdImportExport, &IMPORTPROC),
+    DH(kCmdExport, 1030, &CmdImportExport, &IMPORTPROC),
+    DH(kCmdImportGraphics, 1030, &CmdImportExport, &IMPORTPROC),
     DH(kCmdSaveAsTemplate, 1022, &CmdSaveAsTemplate, &SAVESTYLEPROC),
     DH(kCmdPrint, 1039, &CmdPrint, &PRINTPROC),
     D(kCmdPrintProgress, 1014),
