@@ -16,6 +16,7 @@
 #include "engine/pools.h"
 #include "engine/streams.h"
 #include "engine/textdrop.h"
+#include "engine/undo.h"
 #include "engine/undolevels.h"
 #include "platform/memory.h"
 #include "platform/module.h"
@@ -416,6 +417,14 @@ RecordHandle MakeChain(const ImportRun& run) {
   return first;
 }
 
+void SetParagraphMode(RecordHandle h, BYTE mode) {
+  ParagraphRecord* p = h != kNoRecord ? LockParagraph(h) : nullptr;
+  if (!p) return;
+  RecordUndo(kKindStyle12, h, p->state & kParaAlignMask, h, 0, 0);
+  p->state = BYTE((p->state & ~kParaAlignMask) | ((mode << kParaAlignShift) & kParaAlignMask));
+  UnlockParagraph(h, true);
+}
+
 // Whether nothing but the terminator follows the caret.
 bool CaretAtParagraphEnd() {
   RecordHandle h = Selection.CaretParagraph;
@@ -548,8 +557,21 @@ int ImportText(int /*mode*/, const char* file, const char* library, WORD* asciiO
     ReportFilterStatus(7, file);
     return -2;
   }
+  bool tailEmpty = CaretAtParagraphEnd() && Selection.SelectionStart.paragraph == Selection.SelectionEnd.paragraph &&
+                   Selection.SelectionStart.offset == Selection.SelectionEnd.offset;
+  BYTE lastMode = Current(run).mode;
+  bool several = run.paragraphs.size() > 1;
+  RecordHandle caret = Selection.CaretParagraph;
   StartNewUndoLevel();
   BOOL pasted = PasteParagraphs(chain, true);
+  // The last imported paragraph went into the empty rest of the caret's:
+  // the paragraph is the imported one and takes its mode, undoably. It
+  // stands as many paragraphs after the caret's as were imported.
+  if (pasted && tailEmpty && several && caret != kNoRecord) {
+    RecordHandle last = caret;
+    for (std::size_t i = 1; i < run.paragraphs.size() && last != kNoRecord; ++i) last = NextParagraph(last);
+    SetParagraphMode(last, lastMode);
+  }
   StartNewUndoLevel();
   if (!pasted) return -2;
   MarkDocumentModified();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "docfile/filterimport.h"
+#include "docfile/textexport.h"
 #include "docfile_fixture.h"
 #include "engine/undolevels.h"
 #include "engine/undoreplay.h"
@@ -38,6 +39,7 @@ class FilterImportTest : public DocTest {
     unsetenv("VLMTTOK_SCRIPT");
     unsetenv("VLMTTOK_STATUS");
     unsetenv("VLMTTOK_TAIL");
+    unsetenv("VLMTTOK_WANTS");
     EditSettings.UndoDepth = 0;
     DocTest::TearDown();
   }
@@ -136,6 +138,36 @@ TEST_F(FilterImportTest, OpenStatusesAndAFilterThatNeverEndsLeaveTheDocumentAsIt
     EXPECT_EQ(DefaultBox.LastMessage.helpContext, c.help) << c.status << "/" << c.tail;
     EXPECT_EQ(Texts(), std::vector<std::string>{"kept"}) << c.status << "/" << c.tail;
   }
+}
+
+// The paragraph modes of the main text, in order.
+std::vector<int> Modes(const std::vector<RecordHandle>& chain) {
+  std::vector<int> out;
+  for (RecordHandle h : chain) {
+    ParagraphRecord* p = LockParagraph(h);
+    out.push_back(p ? (p->state & kParaAlignMask) >> kParaAlignShift : -1);
+    if (p) UnlockParagraph(h, false);
+  }
+  return out;
+}
+
+TEST_F(FilterImportTest, AttributesAndModesGoOutThroughAFilterAndComeBackTheSame) {
+  const std::vector<std::string> original = {"ab\x02!cd\x02\xA1" "ef", "\x02\"bold italic, never closed", "plain"};
+  Build(original);
+  std::vector<RecordHandle> chain = Chain();
+  if (ParagraphRecord* p = LockParagraph(chain[2])) {
+    p->state = BYTE((p->state & ~kParaAlignMask) | (2 << kParaAlignShift));
+    UnlockParagraph(chain[2], true);
+  }
+  setenv("VLMTTOK_WANTS", "3", 1);
+  ASSERT_EQ(ExportDocument(1, Dos("REC.TOK").c_str(), "VLMTTOK.FLT", 0), 1);
+  unsetenv("VLMTTOK_WANTS");
+  Build({""});
+  WORD options = 0;
+  ASSERT_EQ(ImportText(1, Dos("REC.TOK").c_str(), "VLMTTOK.FLT", &options), 1);
+  // An attribute left on at a paragraph's end is closed there.
+  EXPECT_EQ(Texts(), (std::vector<std::string>{original[0], "\x02\"bold italic, never closed\x02\xA2", "plain"}));
+  EXPECT_EQ(Modes(Chain()), (std::vector<int>{0, 0, 2}));
 }
 
 TEST_F(FilterImportTest, AMissingFilterIsReported) {

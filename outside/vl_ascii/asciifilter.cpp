@@ -39,6 +39,8 @@ struct AsciiExport {
   HGLOBAL buffer = 0;
   WORD options = 0;
   bool inStyleName = false;
+  // Each ANSI byte in the file's set, made once at open.
+  BYTE fileSet[256] = {};
 };
 AsciiExport Export;
 
@@ -60,12 +62,17 @@ BYTE ToFileSet(BYTE c) {
   return (Export.options & kSevenBit) ? BYTE(out & 0x7F) : BYTE(out);
 }
 
+void MakeFileSet() {
+  for (int c = 0; c < 256; ++c) Export.fileSet[c] = ToFileSet(BYTE(c));
+}
+
 WORD ExportOpen(WORD* optionWord, const char* fileName, WORD* /*mainWindow*/, HGLOBAL buffer) {
   const BYTE* block = static_cast<const BYTE*>(GlobalLock(buffer));
   if (!block) return kUnable;
   Export = AsciiExport{};
   Export.options = ReadOptions(block);
   GlobalUnlock(buffer);
+  MakeFileSet();
   int flags = OF_WRITE | DOS_OPEN_CREATE | DOS_OPEN_NOFOLLOW;
   flags |= *optionWord == kOverwrite ? DOS_OPEN_TRUNCATE : DOS_OPEN_EXCLUSIVE;
   HFILE f = DosOpen(fileName, flags);
@@ -105,7 +112,7 @@ WORD ExportPut(WORD kind, WORD count) {
     } else if (b == 160) {
       out[n++] = ' ';
     } else if (b == '\t' || b >= 32) {
-      out[n++] = ToFileSet(b);
+      out[n++] = Export.fileSet[b];
     }
   }
   GlobalUnlock(Export.buffer);
