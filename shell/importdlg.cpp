@@ -196,7 +196,9 @@ BOOL IMPORTPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       ImportDialog.command = DialogContextId();
       if (ImportDialog.command == kCmdImportGraphics) {
         HLOCAL frame = FindSelectedFrame(nullptr);
-        if (CountSelectedFrames(nullptr, nullptr) != 1 || !IsEmptyTextFrame(frame)) {
+        WORD page = 0;
+        HLOCAL layout = 0;
+        if (CountSelectedFrames(&page, &layout) != 1 || !IsEmptyTextFrame(frame)) {
           ShowResMessage(dialog, kMsgSelectEmptyFrame, kMbOk, 1077);
           EndDialog(dialog, 0);
           return TRUE;

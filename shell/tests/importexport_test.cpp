@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "engine/documenttext.h"
+#include "engine/framelists.h"
 #include "engine/undolevels.h"
 #include "frames_fixture.h"
 #include "platform/controls.h"
@@ -329,6 +330,30 @@ TEST_F(ImportExport, AnOlderWordProcessorFileComesInWithItsParagraphsAndBold) {
   EXPECT_EQ(RunDialog(kCmdImport, "WPD Document", "NOT.WPD"), -2);
   EXPECT_TRUE(Shown("File is not the correct type for the import filter."));
   EXPECT_EQ(MainTextTexts(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImportExport, ImportGraphicsPutsThePictureIntoTheSelectedEmptyFrame) {
+  UseProgramDirectoryOfItsOwn();
+  fs::create_directories(dir / "root" / "DOCS");
+  fs::copy_file(std::string(VLM_SOURCE_DIR) + "/shell/tests/fixtures/blocks.png", dir / "root" / "DOCS" / "BLOCKS.PNG");
+  StartWithText(std::string(kFilters) + "[VLMVISD]\nmetafile=VLMWMF.DLL,.WMF,CF_METAFILEPICT\n");
+  ASSERT_EQ(Command(kCmdStandardView), 1);
+  HLOCAL frame = AddFrameAt(2880, 2880, 7200, 5760);
+  ASSERT_NE(frame, 0);
+  Seen seen;
+  boxes.clear();
+  EXPECT_EQ(RunDialog(kCmdImportGraphics, "PNG Picture", "BLOCKS.PNG", &seen), 1) << (boxes.empty() ? "" : boxes[0]);
+  EXPECT_EQ(seen.caption, "Import Graphics");
+  // The graphics filters and the picture types, not the text filters.
+  EXPECT_EQ(seen.types, (std::vector<std::string>{"PNG Picture", "metafile"}));
+  EXPECT_TRUE(seen.storeShown);
+  HLOCAL now = FindSelectedFrame(nullptr);
+  ASSERT_NE(now, 0);
+  EXPECT_TRUE(Rec<FrameRecord>(now)->flags & kFramePicture);
 }
 
 }  // namespace
