@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "docfile/bodytext.h"
@@ -47,6 +48,8 @@ struct ExportRun {
   BYTE* chunk = nullptr;
   WORD count = 0;
   WORD wants = 0;
+  // The attribute word of the paragraph being written.
+  WORD attributes = 0;
   bool failed = false;
   const char* target = nullptr;
 };
@@ -68,6 +71,25 @@ bool FlushChunk(ExportRun& run, WORD kind) {
 bool PutByte(ExportRun& run, BYTE b) {
   run.chunk[run.count++] = b;
   return run.count < kExportChunkFull || FlushChunk(run, kExportMainText);
+}
+
+// A code of a few bytes, whole in one chunk.
+bool PutCode(ExportRun& run, std::initializer_list<BYTE> bytes) {
+  if (run.count >= kExportChunkFull && !FlushChunk(run, kExportMainText)) return false;
+  for (BYTE b : bytes) run.chunk[run.count++] = b;
+  return run.count < kExportChunkFull || FlushChunk(run, kExportMainText);
+}
+
+// The attribute word's bit for a toggle code (its on form), 0 for none.
+WORD AttributeBitOf(BYTE code) {
+  static constexpr WORD kBits[] = {0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040,
+                                   0x0080, 0x0100, 0x1000, 0x0200, 0x0400, 0x0800};
+  BYTE c = BYTE(code & 0x7F);
+  return c >= 33 && c <= 45 ? kBits[c - 33] : 0;
+}
+
+bool PutAttributes(ExportRun& run) {
+  return PutCode(run, {kExportAttributes, BYTE(run.attributes & 0xFF), BYTE(run.attributes >> 8)});
 }
 
 // One paragraph as the export sequence: characters, tabs, line breaks,
@@ -92,6 +114,12 @@ bool ExportParagraph(ExportRun& run, RecordHandle h, RecordHandle* next) {
       run.chunk[run.count++] = kExportStyleName;
     }
   }
+  run.attributes = 0;
+  if (ok && (run.wants & kExportWantsModes)) {
+    static constexpr BYTE kModeValues[] = {0, 2, 3, 1, 4};
+    BYTE mode = BYTE((p->state & kParaAlignMask) >> kParaAlignShift);
+    if (mode >= 1 && mode <= 4) ok = PutCode(run, {kExportMode, kModeValues[mode]});
+  }
   bool pageBreakEnds = false;
   for (WORD at = 0; ok && at + 1 < length;) {
     BYTE b = text[at];
@@ -99,6 +127,22 @@ bool ExportParagraph(ExportRun& run, RecordHandle h, RecordHandle* next) {
       ok = PutByte(run, kExportPageBreak);
       at = WORD(at + kPageBreakCodeBytes);
       pageBreakEnds = at + 1 >= length;
+      // The attributes end with the paragraph the break ends.
+      if (ok && pageBreakEnds && run.attributes && (run.wants & kExportWantsAttributes)) {
+        run.attributes = 0;
+        ok = PutAttributes(run);
+      }
+      continue;
+    }
+    if (b == kToggleCode && (run.wants & kExportWantsAttributes)) {
+      // A run of toggles gives one attribute word after it.
+      WORD before = run.attributes;
+      while (at + 1 < length && text[at] == kToggleCode) {
+        WORD bit = AttributeBitOf(text[at + 1]);
+        run.attributes = (text[at + 1] & 0x80) ? WORD(run.attributes & ~bit) : WORD(run.attributes | bit);
+        at = WORD(at + 2);
+      }
+      if (run.attributes != before) ok = PutAttributes(run);
       continue;
     }
     if (b == kToggleCode || b == kFieldCode || b == kDataCode || b == kBracketOpen || b == kBracketClose) {
@@ -112,7 +156,13 @@ bool ExportParagraph(ExportRun& run, RecordHandle h, RecordHandle* next) {
     else if (b >= 32 || b == kTab)
       ok = PutByte(run, b);
   }
-  // A page break that ends the paragraph stands for its end.
+  // A page break that ends the paragraph stands for its end. Attributes
+  // still on end before it: the importer keeps its word from one
+  // paragraph to the next, the exporter starts each at 0.
+  if (ok && !pageBreakEnds && run.attributes && (run.wants & kExportWantsAttributes)) {
+    run.attributes = 0;
+    ok = PutAttributes(run);
+  }
   if (ok && !pageBreakEnds) ok = PutByte(run, kExportParagraphEnd);
   UnlockTextBlock(p);
   *next = NextParagraphOf(p);

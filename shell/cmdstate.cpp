@@ -70,7 +70,8 @@ Facts Gather() {
 
 bool HoldsPicture(const Facts& f) { return f.frame && (f.frameFlags & kFramePicture); }
 
-// An ordinary text frame (no header or footer) without text of its own.
+}  // namespace
+
 bool IsEmptyTextFrame(HLOCAL frame) {
   auto* r = frame ? static_cast<FrameRecord*>(LocalLock(frame)) : nullptr;
   if (!r) return false;
@@ -85,6 +86,8 @@ bool IsEmptyTextFrame(HLOCAL frame) {
   if (p) UnlockParagraph(head, false);
   return empty;
 }
+
+namespace {
 
 bool HasDdeLink() {
   bool any = false;

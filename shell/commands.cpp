@@ -39,6 +39,7 @@
 #include "shell/framelayout.h"
 #include "shell/about.h"
 #include "shell/gotocmd.h"
+#include "shell/importdlg.h"
 #include "shell/helplink.h"
 #include "shell/menustate.h"
 #include "shell/options.h"
@@ -161,9 +162,9 @@ constexpr std::array kCommands = {
     DH(kCmdSaveAs, 1021, &CmdSaveAs, &GETSAVEASFILENAME),
     T(kCmdTextFileOptions, 1125, &ASCIIOPTSPROC),
     T(kCmdTextFileOptions, 1163, &ASCIIOPTSPROC),
-    DH(kCmdImport, 1030),
-    DH(kCmdExport, 1030),
-    DH(kCmdImportGraphics, 1030),
+    DH(kCmdImport, 1030, &CmdImportExport, &IMPORTPROC),
+    DH(kCmdExport, 1030, &CmdImportExport, &IMPORTPROC),
+    DH(kCmdImportGraphics, 1030, &CmdImportExport, &IMPORTPROC),
     DH(kCmdSaveAsTemplate, 1022, &CmdSaveAsTemplate, &SAVESTYLEPROC),
     DH(kCmdPrint, 1039, &CmdPrint, &PRINTPROC),
     D(kCmdPrintProgress, 1014),
@@ -261,9 +262,6 @@ constexpr std::array kCommandsToCome = {
     kCmdMailOptions,
     kCmdEditDictionary,
     kCmdThesaurus,
-    kCmdImport,
-    kCmdExport,
-    kCmdImportGraphics,
     kCmdPrintProgress,
     kCmdLinks,
     kCmdPageNumbering,

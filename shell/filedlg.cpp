@@ -94,10 +94,14 @@ void ListFilesWithPattern(const char* extension, HWND dialog, bool setName, int 
 
 void SelectName(HWND dialog, int nameId) { SendDlgItemMessage(dialog, nameId, EM_SETSEL, 0, MAKELPARAM(0, 0x7FFF)); }
 
+}  // namespace
+
 void EnableOkWithName(HWND dialog, int nameId, WORD notification) {
   if (notification != EN_CHANGE) return;
   EnableWindow(GetDlgItem(dialog, IDOK), GetWindowTextLength(GetDlgItem(dialog, nameId)) > 0);
 }
+
+namespace {
 
 // The selected entry of a list, a directory or drive with the pattern
 // after it. False when that does not fit.
@@ -108,6 +112,8 @@ bool SelectedEntry(HWND dialog, int listId, char* out, bool* directory) {
   lstrcpyn(out, entry, kPathBytes);
   return true;
 }
+
+}  // namespace
 
 void HandleFileList(HWND dialog, WORD notification, int nameId, int fileListId, int pathLineId,
                     bool showDescription) {
@@ -152,6 +158,8 @@ void HandleDirectoryList(HWND dialog, WORD notification, int nameId, int directo
   }
   SetDlgItemText(dialog, nameId, entry);
 }
+
+namespace {
 
 // The text options dialog over the file dialog; its options replace the
 // working ones when it ends with OK.

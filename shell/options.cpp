@@ -221,7 +221,7 @@ void SaveOptionsAtExit() {
     WriteInt("DefOptions", options);
   if (DocumentLife.TextOptionsChanged) {
     WriteInt("DefOptions2", Settings.DefOptions2);
-    WriteInt("DefImpType", BYTE(Settings.DefaultImportType));
+    WriteInt("DefImpType", Settings.DefaultImportType);
   }
 }
 

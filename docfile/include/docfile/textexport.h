@@ -25,7 +25,12 @@ constexpr BYTE kExportPageBreak = 3;
 constexpr BYTE kExportLineBreak = 18;
 constexpr BYTE kExportStyleName = 19;
 // Parts the filter asks for (the option word open fills).
+constexpr WORD kExportWantsModes = 0x0001;
+constexpr WORD kExportWantsAttributes = 0x0002;
 constexpr WORD kExportWantsStyleNames = 0x0200;
+// Bytes of the export sequence for them.
+constexpr BYTE kExportAttributes = 5;
+constexpr BYTE kExportMode = 10;
 // Status of open: the file exists; the option word 0xFFFF allows it.
 constexpr WORD kFilterFileExists = 5;
 constexpr WORD kExportOverwrite = 0xFFFF;

@@ -29,6 +29,9 @@ void FrameCommandState(CommandState* query);
 void SpellCommandState(CommandState* query);
 void OptionsCommandState(CommandState* query);
 
+// An ordinary text frame (no header or footer) without text of its own.
+bool IsEmptyTextFrame(HLOCAL frame);
+
 // Group Frames: usable for two or more frames of the shown page that can
 // make one group; checked when they are exactly one group already.
 struct GroupFramesState {

@@ -54,6 +54,13 @@ void ResetFileDialog();
 // 1 and DocumentLife.FileNameBuffer the full path when the name field
 // holds a file name; 0 when the dialog stays (relisted, or told why).
 int AcceptFileName(HWND dialog, int fileListId, int nameId, int pathLineId);
+// The shared handling of a file dialog's name field (OK enabled while it
+// holds a name), file list and directory list notifications.
+void EnableOkWithName(HWND dialog, int nameId, WORD notification);
+void HandleFileList(HWND dialog, WORD notification, int nameId, int fileListId, int pathLineId,
+                    bool showDescription);
+void HandleDirectoryList(HWND dialog, WORD notification, int nameId, int directoryListId, int fileListId,
+                         int pathLineId);
 // The description a native document stores, at most size - 1 bytes; false
 // for a file that is not a regular .VLM file or has none.
 bool ReadDocumentDescription(const char* path, char* out, int size);

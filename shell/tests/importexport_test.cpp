@@ -1,0 +1,359 @@
+// File > Import, Import Graphics and Export in the program on the headless
+// screen: the filter table read from WIN.INI as installed and as damaged,
+// the dialog used as a person uses it, the text written through the
+// plain-text filter and read back, and the messages of what cannot be done.
+#include <cstdio>
+#include <regex>
+
+#include "engine/documenttext.h"
+#include "engine/framelists.h"
+#include "engine/undolevels.h"
+#include "frames_fixture.h"
+#include "platform/controls.h"
+#include "platform/profile.h"
+#include "services/swapstore.h"
+#include "shell/filedlg.h"
+#include "shell/filtertable.h"
+#include "shell/importdlg.h"
+#include "view/commandids.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFilters =
+    "[Velmora]\n"
+    "docpath=C:\\DOCS\n"
+    "DefOptions2=8200\n"
+    "vlmfilter01=PNG Picture,B,.PNG,vl_png.flt\n"
+    "vlmfilter02=Plain Text,T,.TXT,vl_ascii.flt\n";
+
+class ImportExport : public ProgramFrames {
+ protected:
+  void TearDown() override {
+    MarkDocumentSaved();
+    FreeFilterTable();
+    ProgramFrames::TearDown();
+  }
+  // An empty document in the program, with these profile lines.
+  void StartEmpty(const std::string& profile) {
+    fs::create_directories(dir / "root" / "DOCS");
+    std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string(), std::ios::app) << profile;
+    ASSERT_TRUE(Start(""));
+    Pump();
+    SetUndoDepth(4);
+  }
+  void WriteDoc(const std::string& file, const std::string& bytes) {
+    std::ofstream((dir / "root" / "DOCS" / file).string(), std::ios::binary) << bytes;
+  }
+  std::string ReadDoc(const std::string& file) {
+    return testsupport::ReadHostFile((dir / "root" / "DOCS" / file).string());
+  }
+  struct Seen {
+    std::string caption, pattern, path;
+    std::vector<std::string> types;
+    bool storeShown = false;
+  };
+  // The command's dialog answered: the type chosen by its name, the file
+  // typed, OK; what the dialog showed is kept.
+  LONG RunDialog(WORD command, const std::string& type, const std::string& file, Seen* seen = nullptr) {
+    dialogSteps.push_back([=](HWND d) {
+      HWND list = GetDlgItem(d, kIdFilterTypes);
+      if (seen) {
+        char text[96] = "";
+        GetWindowText(d, text, sizeof text);
+        seen->caption = text;
+        for (LRESULT i = 0, n = SendMessage(list, LB_GETCOUNT, 0, 0); i < n; ++i) {
+          SendMessage(list, LB_GETTEXT, WPARAM(i), LPARAM(text));
+          seen->types.push_back(text);
+        }
+        seen->storeShown = IsWindowVisible(GetDlgItem(d, kIdStoreGraphic));
+      }
+      LRESULT at = SendMessage(list, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(type.c_str()));
+      SendMessage(list, LB_SETCURSEL, WPARAM(at), 0);
+      SendMessage(d, WM_COMMAND, kIdFilterTypes, MAKELPARAM(WORD(0), LBN_SELCHANGE));
+      if (seen) {
+        char text[96] = "";
+        GetDlgItemText(d, kIdImportName, text, sizeof text);
+        seen->pattern = text;
+        GetDlgItemText(d, kIdPathLine, text, sizeof text);
+        seen->path = text;
+      }
+      SetDlgItemText(d, kIdImportName, file.c_str());
+      SendMessage(d, WM_COMMAND, IDOK, 0);
+    });
+    LONG r = Command(command);
+    dialogSteps.clear();
+    return r;
+  }
+  std::string ProfileValue(const char* key) {
+    char value[256] = "";
+    GetProfileString(kProgramSection, key, "", value, sizeof value);
+    return value;
+  }
+};
+
+TEST_F(ImportExport, TheTableTakesTheFiltersUpToTheFirstGapAndSkipsWhatCannotBeUsedWhole) {
+  StartEmpty(
+      "[Velmora]\n"
+      "vlmfilter01=Foo,?,.FOO,foo.flt\n"
+      "vlmfilter02=Plain Text,T,.TXT,vl_ascii.flt\n"
+      "vlmfilter03=Long Extension,T,.JPEG,long.flt\n"
+      "vlmfilter04=Long Library,T,.DOC,abcdefghijklmnop.flt\n"
+      "vlmfilter05=Pathed,T,.DOC,C:\\FILTERS\\x.flt\n"
+      "vlmfilter06=plain text,X,.ASC,other.flt\n"
+      "vlmfilter07=A type name longer than twenty-four,X,.WPD,vl_wpd.flt\n"
+      "vlmfilter09=After The Gap,T,.GAP,gap.flt\n"
+      "VISDNonImportable=VLMWMF.DLL,vlmdraw.dll\n"
+      "[VLMVISD]\n"
+      "bitmap=VLMPAINT.DLL,.HVP,CF_BITMAP\n"
+      "metafile=VLMWMF.DLL,.WMF\n"
+      "drawing=VLMDRAW.DLL,.DRW\n");
+  ASSERT_EQ(BuildFilterTable(), 4);
+  struct Row {
+    const char* name;
+    char type;
+    const char* extension;
+    const char* library;
+    WORD number;
+  } expected[] = {
+      {"Plain Text", 'T', ".TXT", "vl_ascii.flt", 2},
+      {"A type name longer than ", 'X', ".WPD", "vl_wpd.flt", 7},
+      {"bitmap", 'I', ".HVP", "VLMPAINT.DLL", 3},
+      // The exclusion compares exactly: another case is another library.
+      {"drawing", 'I', ".DRW", "VLMDRAW.DLL", 4},
+  };
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const FilterEntry& e = FilterTable.entries[i];
+    EXPECT_STREQ(e.name, expected[i].name) << i;
+    EXPECT_EQ(e.type, expected[i].type) << i;
+    EXPECT_STREQ(e.extension, expected[i].extension) << i;
+    EXPECT_STREQ(e.library, expected[i].library) << i;
+    EXPECT_EQ(e.number, expected[i].number) << i;
+  }
+}
+
+TEST_F(ImportExport, ARememberedIndexOutsideTheTableBecomesOneOfIt) {
+  struct {
+    int index, entries, expected;
+  } cases[] = {{200, 3, 1}, {-1, 3, 1}, {3, 3, 1}, {2, 3, 2}, {0, 3, 0}, {5, 1, 0}, {0, 0, 0}};
+  for (const auto& c : cases) EXPECT_EQ(ValidFilterIndex(c.index, c.entries), c.expected) << c.index << "/" << c.entries;
+}
+
+TEST_F(ImportExport, AFilterNumberedPast255RewritesItsOwnKey) {
+  std::string profile = "[Velmora]\n";
+  for (int n = 1; n <= 299; ++n) {
+    char line[64];
+    std::snprintf(line, sizeof line, "vlmfilter%02d=Type %d,T,.T%02d,f%d.flt\n", n, n, n % 100, n);
+    profile += line;
+  }
+  StartEmpty(profile);
+  ASSERT_EQ(BuildFilterTable(), 299);
+  FilterEntry& last = FilterTable.entries.back();
+  ASSERT_EQ(last.number, 299);
+  ASSERT_TRUE(StoreFilterDirectory(last, "c:\\docs"));
+  EXPECT_EQ(ProfileValue("vlmfilter299"), "Type 299,T,.T99,f299.flt,c:\\docs");
+  // 299 as a byte is 43: that filter's line stays as it was.
+  EXPECT_EQ(ProfileValue("vlmfilter43"), "Type 43,T,.T43,f43.flt");
+}
+
+TEST_F(ImportExport, ExportWritesTheTextThroughTheChosenFilterAndRemembersItsDirectory) {
+  StartEmpty(kFilters);
+  InputText("First line");
+  Tap(VK_RETURN);
+  InputText("Second line");
+  Pump();
+  Seen seen;
+  EXPECT_EQ(RunDialog(kCmdExport, "Plain Text", "OUT.TXT", &seen), 1);
+  EXPECT_EQ(seen.caption, "Export Text");
+  // Export offers the text filters only; Store Graphic is Import Graphics'.
+  EXPECT_EQ(seen.types, std::vector<std::string>{"Plain Text"});
+  EXPECT_FALSE(seen.storeShown);
+  EXPECT_EQ(seen.pattern, "*.TXT");
+  EXPECT_EQ(ReadDoc("OUT.TXT"), "First line\r\nSecond line\r\n");
+  EXPECT_EQ(ProfileValue("vlmfilter02"), "Plain Text,T,.TXT,vl_ascii.flt,c:\\docs");
+  EXPECT_EQ(ProfileValue("DefImpStore"), "0");
+  // The index chosen is written at exit, whatever its size.
+  EXPECT_EQ(Settings.DefaultImportType, 1);
+  EXPECT_TRUE(DocumentLife.TextOptionsChanged);
+}
+
+TEST_F(ImportExport, ImportInsertsTheFileAtTheCaretAsOneUndoStep) {
+  StartEmpty(kFilters);
+  WriteDoc("IN.TXT", "abc\r\ndef\r\n");
+  Seen seen;
+  EXPECT_EQ(RunDialog(kCmdImport, "Plain Text", "IN.TXT", &seen), 1);
+  EXPECT_EQ(seen.caption, "Import Text/Data");
+  EXPECT_EQ(seen.types, std::vector<std::string>{"Plain Text"});
+  // The last line end is the document's own end: no empty third paragraph.
+  EXPECT_EQ(MainTextTexts(), (std::vector<std::string>{"abc", "def"}));
+  Command(kCmdUndo);
+  EXPECT_EQ(MainTextTexts(), std::vector<std::string>{""});
+}
+
+TEST_F(ImportExport, ImportInTheMiddleOfAParagraphKeepsItsRestAfterTheImportedText) {
+  StartEmpty(kFilters);
+  WriteDoc("IN.TXT", "one\r\ntwo");
+  InputText("headtail");
+  Pump();
+  for (int i = 0; i < 4; ++i) Tap(VK_LEFT);
+  Pump();
+  EXPECT_EQ(RunDialog(kCmdImport, "Plain Text", "IN.TXT"), 1);
+  EXPECT_EQ(MainTextTexts(), (std::vector<std::string>{"headone", "twotail"}));
+}
+
+TEST_F(ImportExport, TextExportedAndImportedBackIsTheSameText) {
+  StartEmpty(kFilters);
+  const std::vector<std::string> typed = {"The first paragraph, with a tab\there.", "A second one.",
+                                          "Accented: \xE9\xE8\xFC."};
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    if (i) Tap(VK_RETURN);
+    InputText(typed[i].c_str());
+    Pump();
+  }
+  ASSERT_EQ(MainTextTexts(), typed);
+  // Paragraph mode: lines joined, paragraphs apart by blank lines.
+  Settings.DefOptions2 = 8202;
+  ASSERT_EQ(RunDialog(kCmdExport, "Plain Text", "ROUND.TXT"), 1);
+  // A paragraph of its own at the end, then the file read back into it.
+  CtrlKey(VK_END);
+  Tap(VK_RETURN);
+  Pump();
+  ASSERT_EQ(RunDialog(kCmdImport, "Plain Text", "ROUND.TXT"), 1);
+  std::vector<std::string> twice = typed;
+  twice.insert(twice.end(), typed.begin(), typed.end());
+  EXPECT_EQ(MainTextTexts(), twice);
+}
+
+TEST_F(ImportExport, WhatCannotBeDoneIsToldAndChangesNothing) {
+  StartEmpty(std::string(kFilters) +
+             "vlmfilter03=Missing,T,.MIS,nofilter.flt\n"
+             "vlmfilter04=Binary,T,.BIN,vl_ascii.flt\n");
+  InputText("Kept");
+  Pump();
+  WriteDoc("X.MIS", "text");
+  WriteDoc("X.BIN", std::string("\x01\x02\x03\x04\x05\x06", 6) + std::string(200, '\0'));
+  struct {
+    const char* type;
+    const char* file;
+    LONG result;
+    const char* told;
+  } cases[] = {
+      {"Missing", "X.MIS", -8, "Cannot load nofilter.flt."},
+      {"Binary", "X.BIN", -2, "File is not the correct type for the import filter."},
+      {"Plain Text", "NONE.TXT", -2, "Cannot open file for import/export."},
+  };
+  for (const auto& c : cases) {
+    boxes.clear();
+    EXPECT_EQ(RunDialog(kCmdImport, c.type, c.file), c.result) << c.type;
+    EXPECT_TRUE(Shown(c.told)) << c.type;
+    EXPECT_EQ(MainTextTexts(), std::vector<std::string>{"Kept"}) << c.type;
+  }
+}
+
+TEST_F(ImportExport, CommandsWithNothingToOfferOrNoPlaceSayWhyWithoutADialog) {
+  StartEmpty(
+      "[Velmora]\n"
+      "vlmfilter01=PNG Picture,B,.PNG,vl_png.flt\n");
+  InputText("Text");
+  Pump();
+  bool dialogUp = false;
+  // Export with only graphics filters: nothing to choose from.
+  dialogSteps.push_back([&](HWND d) {
+    dialogUp = true;
+    SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+  });
+  boxes.clear();
+  Command(kCmdExport);
+  EXPECT_TRUE(Shown("Cannot find application entries in WIN.INI.")) << (boxes.empty() ? "" : boxes[0]);
+  // Import Graphics without an empty frame selected.
+  boxes.clear();
+  Command(kCmdImportGraphics);
+  EXPECT_TRUE(Shown("Select or create an empty frame for the graphic."));
+  EXPECT_FALSE(dialogUp);
+  dialogSteps.clear();
+}
+
+TEST_F(ImportExport, ImportWithAFrameSelectedAsksForAPlaceInTheText) {
+  StartWithText(kFilters);
+  WriteDoc("IN.TXT", "abc");
+  ASSERT_EQ(Command(kCmdStandardView), 1);
+  HLOCAL frame = AddFrameAt(2880, 2880, 7200, 5760);
+  ASSERT_NE(frame, 0);
+  std::vector<std::string> before = MainTextTexts();
+  boxes.clear();
+  EXPECT_EQ(RunDialog(kCmdImport, "Plain Text", "IN.TXT"), 1);
+  EXPECT_TRUE(Shown("Select where you want the imported text to be inserted before importing this file."));
+  EXPECT_EQ(MainTextTexts(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A version 5.1 document of the older word processor as it is written: the prefix, then
+// text with a bold span and hard returns.
+std::string WpdDocument51(const std::string& a, const std::string& bold, const std::string& b,
+                          const std::string& second) {
+  std::string h("\xFFWPC\x10\x00\x00\x00\x01\x0A\x00\x01\x00\x00\x00\x00", 16);
+  return h + a + "\xC3\x0C\xC3" + bold + "\xC4\x0C\xC4" + b + "\x0A" + second + "\x0A";
+}
+
+std::string WithoutCodes(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x02') {
+      ++i;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+TEST_F(ImportExport, AnOlderWordProcessorFileComesInWithItsParagraphsAndBold) {
+  StartEmpty(std::string(kFilters) + "vlmfilter03=WPD Document,X,.WPD,vl_wpd.flt\n");
+  WriteDoc("LETTER.WPD", WpdDocument51("Dear ", "reader", ", hello.", "Second paragraph."));
+  Seen seen;
+  EXPECT_EQ(RunDialog(kCmdImport, "WPD Document", "LETTER.WPD", &seen), 1) << (boxes.empty() ? "" : boxes[0]);
+  // Import-only filters are offered by Import.
+  EXPECT_EQ(seen.types, (std::vector<std::string>{"Plain Text", "WPD Document"}));
+  std::vector<std::string> texts = MainTextTexts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_NE(texts[0].find("\x02!reader\x02\xA1"), std::string::npos) << texts[0];
+  EXPECT_EQ(WithoutCodes(texts[0]), "Dear reader, hello.");
+  EXPECT_EQ(WithoutCodes(texts[1]), "Second paragraph.");
+  // A file of another kind is refused with the filter's message.
+  WriteDoc("NOT.WPD", "plain text, not a document of that program");
+  std::vector<std::string> before = MainTextTexts();
+  boxes.clear();
+  EXPECT_EQ(RunDialog(kCmdImport, "WPD Document", "NOT.WPD"), -2);
+  EXPECT_TRUE(Shown("File is not the correct type for the import filter."));
+  EXPECT_EQ(MainTextTexts(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImportExport, ImportGraphicsPutsThePictureIntoTheSelectedEmptyFrame) {
+  UseProgramDirectoryOfItsOwn();
+  fs::create_directories(dir / "root" / "DOCS");
+  fs::copy_file(std::string(VLM_SOURCE_DIR) + "/shell/tests/fixtures/blocks.png", dir / "root" / "DOCS" / "BLOCKS.PNG");
+  StartWithText(std::string(kFilters) + "[VLMVISD]\nmetafile=VLMWMF.DLL,.WMF,CF_METAFILEPICT\n");
+  ASSERT_EQ(Command(kCmdStandardView), 1);
+  HLOCAL frame = AddFrameAt(2880, 2880, 7200, 5760);
+  ASSERT_NE(frame, 0);
+  Seen seen;
+  boxes.clear();
+  EXPECT_EQ(RunDialog(kCmdImportGraphics, "PNG Picture", "BLOCKS.PNG", &seen), 1) << (boxes.empty() ? "" : boxes[0]);
+  EXPECT_EQ(seen.caption, "Import Graphics");
+  // The graphics filters and the picture types, not the text filters.
+  EXPECT_EQ(seen.types, (std::vector<std::string>{"PNG Picture", "metafile"}));
+  EXPECT_TRUE(seen.storeShown);
+  HLOCAL now = FindSelectedFrame(nullptr);
+  ASSERT_NE(now, 0);
+  EXPECT_TRUE(Rec<FrameRecord>(now)->flags & kFramePicture);
+}
+
+}  // namespace
