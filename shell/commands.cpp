@@ -37,6 +37,7 @@
 #include "shell/gotocmd.h"
 #include "shell/helplink.h"
 #include "shell/menustate.h"
+#include "shell/mergecmd.h"
 #include "shell/options.h"
 #include "shell/draftopts.h"
 #include "shell/iconbar.h"
@@ -237,8 +238,9 @@ constexpr std::array kCommands = {
     H(kCmdSetBackupPath, &CmdSetBackupPath),
     D(kCmdPrintOptions, 1083),
     H(kCmdSetPrintOptions, &CmdSetPrintOptions),
-    DH(kCmdMerge, 1096),
-    H(kCmdMergeViewStep),
+    DH(kCmdMerge, 1096, &CmdMerge, &MERGEDLGPROC),
+    H(kCmdMergeViewStep, &CmdMergeViewStep),
+    H(kCmdMergeAndPrint, &CmdMergeAndPrintUnattended),
     T(kCmdFacingPagesDialog, 1140),
     // The end of the table, which still names a template.
     T(kCmdEndOfTable, 1108),
@@ -285,8 +287,6 @@ constexpr std::array kCommandsToCome = {
     kCmdSpellingDialog,
     kCmdGrammar,
     kCmdPrintOptions,
-    kCmdMerge,
-    kCmdMergeViewStep,
 };
 
 }  // namespace
