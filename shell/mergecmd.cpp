@@ -235,6 +235,13 @@ bool PrintCurrentRecord() {
   return ok;
 }
 
+// A step of the view as a command to the frame window, its action on the
+// argument queue.
+void PostStep(std::int16_t step) {
+  PushArgInt(step);
+  PostMessage(Frame.Window, WM_COMMAND, kCmdMergeViewStep, 0);
+}
+
 void CloseMergeView() {
   if (MergeRun.view) EndModelessDialog(&MVPDLGPROC, &MergeRun.view);
   MergeRun.view = 0;
@@ -502,25 +509,23 @@ BOOL MVPDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       SubclassDialogControls(dialog);
       return TRUE;
     case WM_COMMAND: {
-      LPARAM step = 0;
+      std::int16_t step = 0;
       switch (wParam) {
         case kIdMergeViewPrintNext: step = kMergeStepPrintNext; break;
         case kIdMergeViewSkipNext: step = kMergeStepSkip; break;
         case kIdMergeViewPrintAll: step = kMergeStepPrintAll; break;
-        case IDCANCEL:
-          PostMessage(Frame.Window, WM_COMMAND, kCmdMergeViewStep, kMergeStepCancel);
-          return TRUE;
+        case IDCANCEL: PostStep(kMergeStepCancel); return TRUE;
         default: return FALSE;
       }
       // A second press while a step waits, or while the record prints,
       // is no second step.
       if (MergeRun.stepPending || MergeRun.printing || PrintJobRunning()) return TRUE;
       MergeRun.stepPending = true;
-      PostMessage(Frame.Window, WM_COMMAND, kCmdMergeViewStep, step);
+      PostStep(step);
       return TRUE;
     }
     case WM_CLOSE:
-      PostMessage(Frame.Window, WM_COMMAND, kCmdMergeViewStep, kMergeStepCancel);
+      PostStep(kMergeStepCancel);
       return TRUE;
     default: return FALSE;
   }
@@ -575,7 +580,10 @@ LONG CmdMerge(HINSTANCE, HWND, WORD, LPARAM, LONG dialogResult) {
   }
 }
 
-LONG CmdMergeViewStep(HINSTANCE, HWND, WORD, LPARAM lParam, LONG) {
+LONG CmdMergeViewStep(HINSTANCE, HWND, WORD, LPARAM, LONG) {
+  std::int16_t step = 0;
+  PopArgInt(&step);
+  LPARAM lParam = step;
   MergeRun.stepPending = false;
   DeselectAllFrames();
   if (!MergeRun.source) return -2;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "docfile/fields.h"
+#include "engine/codes.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "platform/controls.h"
@@ -214,6 +215,41 @@ TEST_F(MergeProgram, EveryKindOfDataMergesToThePdfPrinterInOneJob) {
     EXPECT_EQ(std::stoi(info.substr(pages + 6)), 3) << c.kind << ": one job, a page a record\n" << info;
     EndProgram();
   }
+}
+
+TEST_F(MergeProgram, TheMergeViewShowsPrintsAndSkipsRecordByRecord) {
+  if (!Installed("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  Printer("C:\\OUT\\VIEW.PDF");
+  LetterFor(kDataCases[0], {"Dear <:MNAME><:M>", "<:MCITY><:M>", "Bye."});
+  ASSERT_TRUE(Start("C:\\DOCS\\LETTER.VLM"));
+  Pump();
+  EXPECT_EQ(Merge(kIdMergeView), 1);
+  HWND view = MergeViewWindow();
+  ASSERT_TRUE(view);
+  RecordHandle first = DocumentText.MainTextHead;
+  RecordHandle city = NextParagraph(first);
+  EXPECT_NE(TextOf(first).find("Smith"), std::string::npos);
+  SendMessage(view, WM_COMMAND, kIdMergeViewSkipNext, 0);
+  Pump();
+  EXPECT_NE(TextOf(first).find("Jones"), std::string::npos);
+  // Print and View Next pressed twice before the first step ran: one
+  // record printed, one step on.
+  fs::remove(Host("OUT/VIEW.PDF"));
+  SendMessage(view, WM_COMMAND, kIdMergeViewPrintNext, 0);
+  SendMessage(view, WM_COMMAND, kIdMergeViewPrintNext, 0);
+  Pump();
+  EXPECT_EQ(Joined(WordsOf(PdfText("OUT/VIEW.PDF"))), "dear jones paris bye ");
+  EXPECT_NE(TextOf(first).find("Brown"), std::string::npos);
+  // Brown has no city: its line takes no room (a spacing of 0 in it).
+  const std::string noRoom{char(kFieldCode), 'S', '+', 0, 0};
+  EXPECT_NE(TextOf(city).find(noRoom), std::string::npos);
+  SendMessage(view, WM_COMMAND, IDCANCEL, 0);
+  Pump();
+  EXPECT_FALSE(MergeViewWindow());
+  EXPECT_FALSE(::Shown.MergeActive);
+  EXPECT_EQ(TextOf(first).find("Brown"), std::string::npos);
+  EXPECT_EQ(TextOf(city).find(noRoom), std::string::npos) << "no spacing code is left behind";
+  EXPECT_FALSE(DocumentText.DocumentModified & 0xFF);
 }
 
 TEST_F(MergeProgram, TheRSwitchMergesAndPrintsUnattended) {

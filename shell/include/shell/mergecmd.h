@@ -4,6 +4,8 @@
 // and print of the /r switch.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/dialog.h"
 #include "platform/types.h"
 
@@ -31,12 +33,12 @@ constexpr int kIdMergeViewPrintAll = 102;
 constexpr std::int16_t kMergeFlagDescription = 0x08;
 constexpr std::int16_t kMergeFlagSaveAs = 0x20;
 
-// The steps of the merge view (command 116's lParam).
-constexpr LPARAM kMergeStepPrint = 1;
-constexpr LPARAM kMergeStepSkip = 2;
-constexpr LPARAM kMergeStepPrintAll = 3;
-constexpr LPARAM kMergeStepCancel = 4;
-constexpr LPARAM kMergeStepPrintNext = 5;
+// The steps of the merge view (popped by command 116).
+constexpr std::int16_t kMergeStepPrint = 1;
+constexpr std::int16_t kMergeStepSkip = 2;
+constexpr std::int16_t kMergeStepPrintAll = 3;
+constexpr std::int16_t kMergeStepCancel = 4;
+constexpr std::int16_t kMergeStepPrintNext = 5;
 
 BOOL MERGEDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL SELDATADLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
