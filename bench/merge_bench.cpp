@@ -26,6 +26,7 @@
 #include "shell/startup.h"
 #include "testsupport/private_root.h"
 #include "view/commandids.h"
+#include "view/printjob.h"
 #include "view/viewstate.h"
 
 namespace {
@@ -136,6 +137,9 @@ void BM_MergeThousandRecordsToThePdfPrinter(benchmark::State& state) {
   if (!setup.ok()) return state.SkipWithError("the program did not start");
   for (auto _ : state)
     if (setup.Run(1) != 1) return state.SkipWithError("the merge failed");
+  // Every record's page is in the job.
+  if (PrintJob.pagesPrinted < kRecords) return state.SkipWithError("pages missing from the job");
+  state.counters["pages"] = PrintJob.pagesPrinted;
   state.counters["records"] = kRecords;
   state.counters["pdf_bytes"] = double(std::filesystem::file_size(setup.pdf_));
   state.counters["ms_per_record"] = benchmark::Counter(double(kRecords) * double(state.iterations()),

@@ -162,7 +162,7 @@ bool FillRecord(DataSource* source) {
   DiscardUndo(true);
   DeselectAllFrames();
   TruncatePageTable(0);
-  if (first != kNoRecord && *DocumentText.CurrentStream == DocumentText.MainTextHead) SetCaretParagraph(first, true);
+  if (first != kNoRecord) ShowParagraphStyle(first);
   return r == MergeFillResult::Done;
 }
 
@@ -377,6 +377,10 @@ void StoreMergeChoice(int mode) {
 
 HWND MergeViewWindow() { return MergeRun.view; }
 bool MergeRunning() { return MergeRun.source != nullptr; }
+
+void EndRunningMerge() {
+  if (MergeRun.view || MergeRun.source) CloseMergeView();
+}
 
 void ResetMerge() {
   CloseDataSource(MergeRun.source);

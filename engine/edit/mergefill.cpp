@@ -10,6 +10,7 @@
 #include "engine/codes.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
+#include "engine/selection.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/textwalk.h"
@@ -229,10 +230,20 @@ MergeFillResult FillMergeFields(MergeValueProc proc, void* context, RecordHandle
   if (firstField) *firstField = kNoRecord;
   WORD modified = DocumentText.DocumentModified;
   Filler filler{proc, context};
+  // The walk ends in the main text whatever stream was edited before.
+  RecordHandle* saved = TextWalk.SavedStream;
+  TextWalk.SavedStream = &DocumentText.MainTextHead;
   StartWalkAtMainText();
-  bool ok = filler.FillStream(*DocumentText.CurrentStream, firstField);
+  RecordHandle first = kNoRecord;
+  bool ok = filler.FillStream(*DocumentText.CurrentStream, &first);
   while (ok && NextTextStream() == 1) ok = filler.FillStream(*DocumentText.CurrentStream, nullptr);
   ReturnToSavedStream();
+  TextWalk.SavedStream = saved;
   DocumentText.DocumentModified = modified;
+  // Paragraphs of values went and came: the caret and the selection may
+  // name none of them. They go to the first field's paragraph.
+  RecordHandle caret = first != kNoRecord ? first : DocumentText.MainTextHead;
+  if (caret != kNoRecord) SetCaretAndCollapse({caret, 0});
+  if (firstField) *firstField = first;
   return filler.result;
 }

@@ -252,6 +252,33 @@ TEST_F(MergeProgram, TheMergeViewShowsPrintsAndSkipsRecordByRecord) {
   EXPECT_FALSE(DocumentText.DocumentModified & 0xFF);
 }
 
+TEST_F(MergeProgram, ClosingDuringTheMergeViewSavesTheFieldsNotTheValues) {
+  LetterFor(kDataCases[0]);
+  ASSERT_TRUE(Start("C:\\DOCS\\LETTER.VLM"));
+  Pump();
+  EXPECT_EQ(Merge(kIdMergeView), 1);
+  ASSERT_TRUE(MergeViewWindow());
+  SetFocus(Frame.Window);
+  Type("x");
+  ASSERT_TRUE(DocumentText.DocumentModified);
+  DefaultBox.MessageAnswer = kIdYes;
+  EndProgram();
+  DefaultBox.MessageAnswer = kIdOk;
+  std::string letter = Read("DOCS/LETTER.VLM");
+  EXPECT_NE(letter.find("<:MNAME><:M>"), std::string::npos) << letter;
+  EXPECT_EQ(letter.find("Smith"), std::string::npos) << letter;
+
+  // Save (AutoSave's too) ends the view first, and so does Save As.
+  ASSERT_TRUE(Start("C:\\DOCS\\LETTER.VLM"));
+  Pump();
+  EXPECT_EQ(Merge(kIdMergeView), 1);
+  Command(kCmdSave);
+  EXPECT_FALSE(MergeViewWindow());
+  letter = Read("DOCS/LETTER.VLM");
+  EXPECT_NE(letter.find("<:MNAME><:M>"), std::string::npos) << letter;
+  EXPECT_EQ(letter.find("Smith"), std::string::npos) << letter;
+}
+
 TEST_F(MergeProgram, TheRSwitchMergesAndPrintsUnattended) {
   if (!Installed("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
   Printer("C:\\OUT\\MERGE.PDF");

@@ -57,5 +57,8 @@ LONG CmdMergeAndPrintUnattended(HINSTANCE instance, HWND window, WORD id, LPARAM
 HWND MergeViewWindow();
 // Whether a merge runs (its source open).
 bool MergeRunning();
+// A running merge ended as Cancel in its view ends it: the view closed,
+// the fields' names shown again (the document is closed).
+void EndRunningMerge();
 // The merge ended and its source closed (the program closes).
 void ResetMerge();
