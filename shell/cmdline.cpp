@@ -108,6 +108,7 @@ HMODULE ParseCommandLine(const char* tail) {
       switch (c) {
         case 's': case 'S': CommandLine.Switches |= kSwitchMinimised; break;
         case 'p': case 'P': CommandLine.Switches |= kSwitchPrint; break;
+        case 'r': case 'R': CommandLine.Switches |= kSwitchPrint | kSwitchMergePrint; break;
         case 'l': case 'L': CommandLine.Switches |= kSwitchNoLogo; break;
         case '@':
           ReadPlacement(p);
@@ -129,7 +130,7 @@ HMODULE ParseCommandLine(const char* tail) {
       }
     }
   }
-  if (!CommandLine.DocumentName[0]) CommandLine.Switches &= BYTE(~kSwitchPrint);
+  if (!CommandLine.DocumentName[0]) CommandLine.Switches &= BYTE(~(kSwitchPrint | kSwitchMergePrint));
   HMODULE dos = GetModuleHandle("MSDOS");
   if (!dos) CommandLine.Switches |= kSwitchNoDosModule;
   return dos;

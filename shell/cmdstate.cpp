@@ -1,8 +1,8 @@
 // The rules of command enabling, one function per popup: what the view
 // mode, the selection, the edited story, the dialogs that are up, the
-// undo levels, the clipboard and the document's file let run. No merge
-// run, note window or mail module exists in this program, so the rules
-// that grey a command for them never do.
+// undo levels, the clipboard and the document's file let run. No note
+// window or mail module exists in this program, so the rules that grey a
+// command for them never do.
 #include "shell/cmdstate.h"
 
 #include "docfile/docfile.h"
@@ -130,7 +130,10 @@ void FillCommandState(CommandState* query, std::initializer_list<WORD> ids) {
 void FileCommandState(CommandState* query) {
   Apply(query, [](WORD id, const Facts& f) -> int {
     switch (id) {
-      case kCmdSave: return !(DocumentFile.DocumentFlags & kDocumentProtected);
+      // While a merge shows values its fields would be saved without
+      // their names.
+      case kCmdSave: return !(DocumentFile.DocumentFlags & kDocumentProtected) && !Shown.MergeActive;
+      case kCmdSaveAs: return !Shown.MergeActive;
       case kCmdRevert: return DocumentText.DocumentModified != 0;
       case kCmdImport: return !f.frameSelected && !(f.frames > 1) && !(f.frames == 1 && HoldsPicture(f));
       case kCmdMerge: return !f.dialog && !f.modeless && f.layout;

@@ -42,6 +42,7 @@
 #include "shell/importdlg.h"
 #include "shell/helplink.h"
 #include "shell/menustate.h"
+#include "shell/mergecmd.h"
 #include "shell/options.h"
 #include "shell/draftopts.h"
 #include "shell/iconbar.h"
@@ -242,8 +243,9 @@ constexpr std::array kCommands = {
     H(kCmdSetBackupPath, &CmdSetBackupPath),
     D(kCmdPrintOptions, 1083),
     H(kCmdSetPrintOptions, &CmdSetPrintOptions),
-    DH(kCmdMerge, 1096),
-    H(kCmdMergeViewStep),
+    DH(kCmdMerge, 1096, &CmdMerge, &MERGEDLGPROC),
+    H(kCmdMergeViewStep, &CmdMergeViewStep),
+    H(kCmdMergeAndPrint, &CmdMergeAndPrintUnattended),
     T(kCmdFacingPagesDialog, 1140),
     // The end of the table, which still names a template.
     T(kCmdEndOfTable, 1108),
@@ -278,8 +280,6 @@ constexpr std::array kCommandsToCome = {
     kCmdFootnoteOptions,
     kCmdSpellingDialog,
     kCmdPrintOptions,
-    kCmdMerge,
-    kCmdMergeViewStep,
 };
 
 }  // namespace

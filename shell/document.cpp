@@ -2,6 +2,7 @@
 // missing), the new document, the close behind the save prompt, the save
 // as text and the window title.
 #include "shell/document.h"
+#include "shell/mergecmd.h"
 
 #include <cstring>
 #include <string>
@@ -188,6 +189,9 @@ int SavePrompt() {
 }
 
 int CloseDocument(bool prompt) {
+  // A merge shows values in place of the fields' names: it ends first, so
+  // that a save keeps the fields.
+  EndRunningMerge();
   if (prompt && SavePrompt() == kPromptCancelled) return 0;
   // The links' servers hear the conversations end before the table goes.
   DeactivateAllDdeLinks();

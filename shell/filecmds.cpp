@@ -1,6 +1,7 @@
 // The File commands: New, Open (also in a new window), Save, Save As (as
 // text, native, or in the version-3 format) and Revert to Last Save.
 #include "shell/filecmds.h"
+#include "shell/mergecmd.h"
 
 #include <cstdint>
 #include <cstring>
@@ -109,6 +110,8 @@ LONG CmdOpen(HINSTANCE, HWND window, WORD, LPARAM, LONG) {
 }
 
 LONG CmdSave(HINSTANCE, HWND, WORD, LPARAM, LONG) {
+  // A merge showing values ends first: the file keeps the fields.
+  EndRunningMerge();
   // What was saved is where undo starts again.
   DiscardUndo(true);
   lstrcpyn(DocumentFile.SaveTargetName, DocumentFile.DocumentName, sizeof DocumentFile.SaveTargetName);
@@ -118,6 +121,7 @@ LONG CmdSave(HINSTANCE, HWND, WORD, LPARAM, LONG) {
 }
 
 LONG CmdSaveAs(HINSTANCE, HWND, WORD, LPARAM, LONG) {
+  EndRunningMerge();
   char target[sizeof DocumentFile.SaveTargetName];
   std::int16_t options = 0, textOptions = 0;
   if (!PopArgString(target, sizeof target) || !PopArgInt(&options) || !PopArgInt(&textOptions)) return 0;

@@ -50,6 +50,7 @@
 #include "shell/framecmds.h"
 #include "shell/logo.h"
 #include "shell/measure.h"
+#include "shell/mergecmd.h"
 #include "shell/iconbar.h"
 #include "shell/panes.h"
 #include "shell/reportboxes.h"
@@ -321,7 +322,8 @@ bool StartInstance(int showCommand) {
     // Only a document that was opened is printed; otherwise the instance
     // that was started to print ends, and says so.
     if (Startup.NamedDocumentOpened) {
-      PostMessage(Frame.Window, WM_COMMAND, kCmdPrintDocument, 0);
+      PostMessage(Frame.Window, WM_COMMAND,
+                  (CommandLine.Switches & kSwitchMergePrint) ? kCmdMergeAndPrint : kCmdPrintDocument, 0);
     } else {
       ReportNothingPrinted(name);
       PostMessage(Frame.Window, WM_CLOSE, 0, 0);
@@ -458,6 +460,7 @@ int RunMessageLoop() {
 
 void ShutDown() {
   ResetAutoSave();
+  ResetMerge();
   ClearArgQueue();
   FreeDialogSubclasses();
   CloseFormatDevice();

@@ -15,6 +15,8 @@ constexpr BYTE kSwitchPrint = 0x02;
 constexpr BYTE kSwitchNoLogo = 0x04;
 constexpr BYTE kSwitchNoDosModule = 0x08;
 constexpr BYTE kSwitchMail = 0x40;
+// With kSwitchPrint: the document merged with its data file and printed.
+constexpr BYTE kSwitchMergePrint = 0x20;
 
 // Room of the names the command line gives (characters, terminator apart).
 constexpr int kCommandDocumentMax = 78;

@@ -25,6 +25,8 @@ constexpr WORD kCmdExit = 113;
 constexpr WORD kCmdLinks = 115;
 constexpr WORD kCmdMergeViewStep = 116;
 constexpr WORD kCmdPrintDocument = 117;
+// Merge and print the document's merge settings unattended (the /r switch).
+constexpr WORD kCmdMergeAndPrint = 118;
 constexpr WORD kCmdPrintOptions = 120;
 constexpr WORD kCmdTextFileOptions = 123;
 constexpr WORD kCmdPrintProgress = 124;
