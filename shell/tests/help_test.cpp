@@ -93,6 +93,10 @@ LRESULT MenuIdleProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       auto step = menuSteps.front();
       menuSteps.erase(menuSteps.begin());
       step();
+      // The menu's loop waits for a message: a step that sent none (one
+      // that only looks) would leave it waiting for a timer that may not
+      // run.
+      PostMessage(h, WM_NULL, 0, 0);
     } else {
       for (BYTE vk : {VK_ESCAPE, VK_ESCAPE}) {
         InputKey(vk, TRUE);
