@@ -551,6 +551,34 @@ TEST_F(StyleDialogProgram, ALineStyleByteOutOfRangeIsShownAndSavedAsStyleOneWith
   }
 }
 
+// The first document of a process (opened on the command line before the
+// default style's name was ever asked for) keeps its Body Text as the
+// file gives it, as every later document does; the dialog's working copy
+// is that style.
+class FirstDocumentStyles : public StyleDialogProgram {
+ protected:
+  void SetUp() override { Program::SetUp(); }
+};
+
+TEST_F(FirstDocumentStyles, TheFirstDocumentReadKeepsItsBodyTextAsTheFileGivesIt) {
+  ResetDefaultNames();
+  ASSERT_TRUE(Start(Sample("full.vlm")));
+  Pump();
+  const std::vector<std::vector<BYTE>> first = StyleBytes();
+  EXPECT_EQ(Body().alignment, kStyleAlignLeft | kStyleNoIndents) << "zero indents read as reset to zero";
+  BYTE working = 0;
+  SetFocus(Frame.Window);
+  OpenDialog({[&working](HWND d) {
+    working = StyleDialog.Working.style.alignment;
+    SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+  }});
+  EXPECT_EQ(working, Body().alignment);
+  EndProgram();
+  ASSERT_TRUE(Start(Sample("full.vlm")));
+  Pump();
+  EXPECT_EQ(StyleBytes(), first) << "the same file read again";
+}
+
 TEST_F(StyleDialogProgram, AFaceThePrinterLacksIsToldAndTheDevicesFaceStored) {
   const std::string face = Body().face;
   char used[LF_FACESIZE] = "";
