@@ -4,11 +4,13 @@
 // the style commands (311 to 318) through the argument queue.
 #include "shell/styledlg.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 
 #include "engine/document.h"
+#include "engine/notationtransfer.h"
 #include "engine/stylechanges.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
@@ -31,8 +33,6 @@ StyleDialogState StyleDialog;
 namespace {
 
 constexpr BYTE kLabelMark = 0xB7;
-constexpr int kNotationTextMax = 30;
-constexpr int kIdNotationText = 25304;
 
 // In page-number order; a page is one row.
 constexpr StylePage kPages[] = {
@@ -41,8 +41,9 @@ constexpr StylePage kPages[] = {
      &AlignmentPageClick},
     {kPageBreaks, kIdPageBreaksRadio, kIdBreaksPageMarker, &FillBreaksPage, &SaveBreaksPage, &BreaksPageClick},
     {kPageSpacing, kIdPageSpacingRadio, kIdSpacingPageMarker, &FillSpacingPage, &SaveSpacingPage, &SpacingPageClick},
-    {kPageNotations, kIdPageNotationsRadio, kIdNotationsPageMarker, nullptr, nullptr, nullptr},
-    {kPageLines, kIdPageLinesRadio, kIdLinesPageMarker, nullptr, nullptr, nullptr},
+    {kPageNotations, kIdPageNotationsRadio, kIdNotationsPageMarker, &FillNotationsPage, &SaveNotationsPage,
+     &NotationsPageClick},
+    {kPageLines, kIdPageLinesRadio, kIdLinesPageMarker, &FillLinesPage, &SaveLinesPage, &LinesPageClick},
 };
 
 const StylePage* PageOfNumber(int number) {
@@ -78,6 +79,8 @@ LRESULT PaintStatic(HWND, HWND control, UINT, WPARAM, LPARAM) {
     case kIdIndentExamplePane: PaintIndentExample(control); break;
     case kIdBreaksExamplePane: PaintBreaksExample(control); break;
     case kIdSpacingExamplePane: PaintStyleExample(control, kPageSpacing); break;
+    case kIdNotationExamplePane: PaintStyleExample(control, kPageNotations); break;
+    case kIdLinesExamplePane: PaintStyleExample(control, kPageLines); break;
     default:
       if (GetDlgCtrlID(control) >= kIdAlignPictureLeft && GetDlgCtrlID(control) <= kIdAlignPictureJustify)
         PaintAlignmentPicture(control);
@@ -99,14 +102,16 @@ LRESULT PickPicture(HWND dialog, HWND control, UINT, WPARAM, LPARAM) {
 
 LRESULT StepColourBar(HWND dialog, HWND control, UINT, WPARAM key, LPARAM) {
   if (GetDlgCtrlID(control) == kIdStyleColourBar) StepStyleColourBar(dialog, control, WORD(key));
+  if (GetDlgCtrlID(control) == kIdRuleColourBar) StepStyleLineColor(dialog, control, WORD(key));
   return 0;
 }
 
 constexpr ControlRoute kRoutes[] = {
     {kCmdModifyStyles, kIdAlignPictureLeft, kIdIndentExamplePane, RouteKind::Paint, PaintStatic},
     {kCmdModifyStyles, kIdAlignPictureLeft, kIdAlignPictureJustify, RouteKind::Pick, PickPicture},
-    {kCmdModifyStyles, kIdBreaksExamplePane, kIdSpacingExamplePane, RouteKind::Paint, PaintStatic},
+    {kCmdModifyStyles, kIdNotationExamplePane, kIdSpacingExamplePane, RouteKind::Paint, PaintStatic},
     {kCmdModifyStyles, kIdStyleColourBar, kIdStyleColourBar, RouteKind::ColourBar, StepColourBar},
+    {kCmdModifyStyles, kIdRuleColourBar, kIdRuleColourBar, RouteKind::ColourBar, StepColourBar},
 };
 
 // ---- Loading, saving and switching ------------------------------------------
@@ -230,6 +235,9 @@ bool RegisterStyleValidators(HWND dialog) {
   custom->minimum = 1;
   for (int id : {kIdSpaceAbove, kIdSpaceBelow})
     if (!AddMeasureValidator(dialog, id, kIdParagraphSpacingUnit, 0)) return false;
+  for (int id : {kIdRuleSpacingAbove, kIdRuleSpacingBelow, kIdRuleOtherLength})
+    if (!AddMeasureValidator(dialog, id, kIdRuleUnit, 0)) return false;
+  if (!AddMeasureValidator(dialog, kIdSpaceForField, kIdNotationUnit, 0)) return false;
   return true;
 }
 
@@ -246,7 +254,7 @@ bool InitStyleDialog(HWND dialog) {
   StyleDialog.Dialog = dialog;
   LoadStyleIntoDialog(dialog, true);
   LoadResString(kStrExampleText, StyleDialog.Sample, sizeof StyleDialog.Sample);
-  SendDlgItemMessage(dialog, kIdNotationText, EM_LIMITTEXT, kNotationTextMax, 0);
+  SendDlgItemMessage(dialog, kIdNotationTextField, EM_LIMITTEXT, kNotationTextMax, 0);
   CheckRadioButton(dialog, kIdPageFontRadio, kIdPageLinesRadio, kIdPageFontRadio);
   SetFocus(GetDlgItem(dialog, kIdPageFontRadio));
   FillShownPage(dialog);
@@ -274,6 +282,30 @@ void SaveStyleAs(HWND dialog) {
 }  // namespace
 
 std::span<const StylePage> StylePages() { return kPages; }
+
+BYTE StyleUnitOfButton(HWND dialog, int button) {
+  char name[32] = "";
+  GetDlgItemText(dialog, button, name, sizeof name);
+  return ShownIndentUnit(ParseUnitName(name));
+}
+
+void ShowStyleUnit(HWND dialog, int button, BYTE unit) {
+  char name[32] = "";
+  LoadUnitName(name, unit);
+  SetDlgItemText(dialog, button, name);
+}
+
+void ShowStyleMeasure(HWND dialog, int field, BYTE unit, int twips) {
+  char text[kMeasureTextMax] = "";
+  FormatMeasure(WORD(std::clamp(twips, 0, 0x7FFF)), text, unit);
+  SetDlgItemText(dialog, field, text);
+}
+
+short ReadStyleMeasure(HWND dialog, int field, BYTE unit, short previous) {
+  char text[kMeasureTextMax * 2] = "";
+  GetDlgItemText(dialog, field, text, sizeof text);
+  return ReadIndentText(text, unit, previous);
+}
 
 WORD StyleChangeFlags(const StyleRecord& w, const StyleRecord& s) {
   WORD flags = 0;
@@ -363,8 +395,20 @@ void HandOverStyleChanges(HWND dialog, WORD flags) {
     PushArgInt(std::int16_t(w.tightness));
     SendToFrame(kCmdSetStyleSpacing);
   }
-  // The notations block waits for its page and the transfer form of its
-  // text: nothing on the shown pages changes it.
+  if (flags & kChangedNotations) {
+    SetStyleUnit(StyleUnitField::Notation, w.spaceUnit);
+    char text[sizeof w.notationText];
+    lstrcpyn(text, w.notationText, sizeof text);
+    char transfer[256];
+    EncodeNotationText(text, transfer, sizeof transfer);
+    PushArgString(transfer);
+    PushArgInt(w.notationSpacing);
+    PushArgInt(w.indentFirst);
+    PushArgInt(std::int16_t(w.notationOptions));
+    PushArgInt(w.numberingLevel);
+    PushArgInt(w.numberingReset);
+    SendToFrame(kCmdSetStyleNotations);
+  }
 }
 
 BOOL MODTAGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

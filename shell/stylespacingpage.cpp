@@ -49,32 +49,6 @@ constexpr int kMarginBar = 300;
 StyleRecord& Working() { return StyleDialog.Working.style; }
 bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) != 0; }
 
-BYTE ButtonUnit(HWND dialog, int button) {
-  char name[32] = "";
-  GetDlgItemText(dialog, button, name, sizeof name);
-  return ShownIndentUnit(ParseUnitName(name));
-}
-
-void ShowUnit(HWND dialog, int button, BYTE unit) {
-  char name[32] = "";
-  LoadUnitName(name, unit);
-  SetDlgItemText(dialog, button, name);
-}
-
-void ShowAmount(HWND dialog, int field, BYTE unit, int twips) {
-  char text[kMeasureTextMax] = "";
-  FormatMeasure(WORD(std::clamp(twips, 0, 0x7FFF)), text, unit);
-  SetDlgItemText(dialog, field, text);
-}
-
-// The field's amount, previous for a text that is none (a field still
-// showing previous's text gives previous exactly).
-short ReadAmount(HWND dialog, int field, BYTE unit, short previous) {
-  char text[kMeasureTextMax * 2] = "";
-  GetDlgItemText(dialog, field, text, sizeof text);
-  return ReadIndentText(text, unit, previous);
-}
-
 BYTE KindOf(BYTE flags) {
   for (const KindRadio& k : kKinds)
     if (flags & k.bit) return k.bit;
@@ -86,26 +60,26 @@ void RefreshSpacingExample(HWND dialog) {
 }
 
 void CycleLineSpacingUnit(HWND dialog) {
-  BYTE unit = ButtonUnit(dialog, kIdStyleSpacingUnit);
-  short amount = ReadAmount(dialog, kIdStyleSpacingAmount, unit, Working().customLineSpacing);
+  BYTE unit = StyleUnitOfButton(dialog, kIdStyleSpacingUnit);
+  short amount = ReadStyleMeasure(dialog, kIdStyleSpacingAmount, unit, Working().customLineSpacing);
   BYTE next = CycleUnit(unit);
-  ShowUnit(dialog, kIdStyleSpacingUnit, next);
-  ShowAmount(dialog, kIdStyleSpacingAmount, next, amount);
+  ShowStyleUnit(dialog, kIdStyleSpacingUnit, next);
+  ShowStyleMeasure(dialog, kIdStyleSpacingAmount, next, amount);
 }
 
 void CycleParagraphSpacingUnit(HWND dialog) {
-  BYTE unit = ButtonUnit(dialog, kIdParagraphSpacingUnit);
-  short above = ReadAmount(dialog, kIdSpaceAbove, unit, Working().spaceAbove);
-  short below = ReadAmount(dialog, kIdSpaceBelow, unit, Working().spaceBelow);
+  BYTE unit = StyleUnitOfButton(dialog, kIdParagraphSpacingUnit);
+  short above = ReadStyleMeasure(dialog, kIdSpaceAbove, unit, Working().spaceAbove);
+  short below = ReadStyleMeasure(dialog, kIdSpaceBelow, unit, Working().spaceBelow);
   BYTE next = CycleUnit(unit);
-  ShowUnit(dialog, kIdParagraphSpacingUnit, next);
-  ShowAmount(dialog, kIdSpaceAbove, next, above);
-  ShowAmount(dialog, kIdSpaceBelow, next, below);
+  ShowStyleUnit(dialog, kIdParagraphSpacingUnit, next);
+  ShowStyleMeasure(dialog, kIdSpaceAbove, next, above);
+  ShowStyleMeasure(dialog, kIdSpaceBelow, next, below);
 }
 
 // The preset amount of a kind shown in the custom field.
 void ShowPresetSpacing(HWND dialog, BYTE kind) {
-  ShowAmount(dialog, kIdStyleSpacingAmount, ButtonUnit(dialog, kIdStyleSpacingUnit),
+  ShowStyleMeasure(dialog, kIdStyleSpacingAmount, StyleUnitOfButton(dialog, kIdStyleSpacingUnit),
              PresetLineSpacing(kind, StyleLineHeight()));
 }
 
@@ -165,13 +139,13 @@ void FillSpacingPage(HWND dialog) {
   CheckRadioButton(dialog, kIdSpacingTight, kIdSpacingLoose,
                    w.tightness < 100 ? kIdSpacingTight : w.tightness == 100 ? kIdSpacingNormal : kIdSpacingLoose);
   const BYTE customUnit = ShownIndentUnit(w.customSpacingUnit);
-  ShowUnit(dialog, kIdStyleSpacingUnit, customUnit);
-  ShowAmount(dialog, kIdStyleSpacingAmount, customUnit,
+  ShowStyleUnit(dialog, kIdStyleSpacingUnit, customUnit);
+  ShowStyleMeasure(dialog, kIdStyleSpacingAmount, customUnit,
              kind == kSpacingCustom ? int(w.customLineSpacing) : PresetLineSpacing(kind, StyleLineHeight()));
   const BYTE paragraphUnit = ShownIndentUnit(w.paragraphSpacingUnit);
-  ShowUnit(dialog, kIdParagraphSpacingUnit, paragraphUnit);
-  ShowAmount(dialog, kIdSpaceAbove, paragraphUnit, w.spaceAbove);
-  ShowAmount(dialog, kIdSpaceBelow, paragraphUnit, w.spaceBelow);
+  ShowStyleUnit(dialog, kIdParagraphSpacingUnit, paragraphUnit);
+  ShowStyleMeasure(dialog, kIdSpaceAbove, paragraphUnit, w.spaceAbove);
+  ShowStyleMeasure(dialog, kIdSpaceBelow, paragraphUnit, w.spaceBelow);
   RefreshSpacingExample(dialog);
 }
 
@@ -186,17 +160,17 @@ void SaveSpacingPage(HWND dialog) {
   w.spacingFlags = flags;
   for (const TightRadio& t : kTightness)
     if (Checked(dialog, t.id)) w.tightness = t.percent;
-  const BYTE customUnit = ButtonUnit(dialog, kIdStyleSpacingUnit);
-  const BYTE paragraphUnit = ButtonUnit(dialog, kIdParagraphSpacingUnit);
+  const BYTE customUnit = StyleUnitOfButton(dialog, kIdStyleSpacingUnit);
+  const BYTE paragraphUnit = StyleUnitOfButton(dialog, kIdParagraphSpacingUnit);
   // A stored unit that is none stays until another one is chosen.
   if (customUnit != ShownIndentUnit(w.customSpacingUnit)) w.customSpacingUnit = customUnit;
   if (paragraphUnit != ShownIndentUnit(w.paragraphSpacingUnit)) w.paragraphSpacingUnit = paragraphUnit;
   if (kind == kSpacingCustom) {
-    short amount = ReadAmount(dialog, kIdStyleSpacingAmount, customUnit, w.customLineSpacing);
+    short amount = ReadStyleMeasure(dialog, kIdStyleSpacingAmount, customUnit, w.customLineSpacing);
     if (amount >= 1) w.customLineSpacing = amount;
   }
-  w.spaceAbove = ReadAmount(dialog, kIdSpaceAbove, paragraphUnit, w.spaceAbove);
-  w.spaceBelow = ReadAmount(dialog, kIdSpaceBelow, paragraphUnit, w.spaceBelow);
+  w.spaceAbove = ReadStyleMeasure(dialog, kIdSpaceAbove, paragraphUnit, w.spaceAbove);
+  w.spaceBelow = ReadStyleMeasure(dialog, kIdSpaceBelow, paragraphUnit, w.spaceBelow);
 }
 
 bool SpacingPageClick(HWND dialog, WORD control, WORD notification) {

@@ -2,6 +2,7 @@
 // bytes, byte for byte: the bullet and number codes, numbers that name no
 // code (of any length) kept as text, and the record's 30 characters.
 #include "engine/stylechanges.h"
+#include "engine/notationtransfer.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,44 @@ TEST(NotationText, CodesAreDecodedAndEverythingElseIsKeptAsItStands) {
   EXPECT_EQ(std::string(out), std::string(30, 'n'));
   DecodeNotationText((std::string(29, 'n') + "<#1>zz").c_str(), out, sizeof out);
   EXPECT_EQ(std::string(out), std::string(29, 'n') + "\x1A");
+}
+
+// The dialog spells a record's leading code out for the style command;
+// decoding the spelt-out form gives the record's bytes back.
+TEST(NotationText, ALeadingCodeIsSpeltOutAndDecodesToItself) {
+  struct Case {
+    std::string record, transfer;
+  } cases[] = {
+      {"\x10", "<\xB7" "1>"},
+      {"\x11", "<\xB7" "2>"},
+      {"\x19", "<\xB7" "10>"},
+      {"\x1A", "<#1>"},
+      {"\x1A.", "<#1>."},
+      {"\x1A -", "<#1> -"},
+      {"\x1A:", "<#1>:"},
+      {"\x1E", "<#5>"},
+      {"Note:", "Note:"},
+      {"", ""},
+      // Only the first byte is a code: the rest is separator text.
+      {std::string("\x10") + "\x11", "<\xB7" "1>\x11"},
+  };
+  for (const Case& c : cases) {
+    char transfer[256], back[31];
+    EncodeNotationText(c.record.c_str(), transfer, sizeof transfer);
+    EXPECT_EQ(std::string(transfer), c.transfer) << c.transfer;
+    DecodeNotationText(transfer, back, sizeof back);
+    EXPECT_EQ(std::string(back), c.record) << c.transfer;
+  }
+  // A code and 29 characters of separator fit the transfer buffer whole.
+  const std::string longest = "\x19" + std::string(29, '-');
+  char transfer[256], back[31];
+  EncodeNotationText(longest.c_str(), transfer, sizeof transfer);
+  EXPECT_EQ(std::string(transfer), "<\xB7" "10>" + std::string(29, '-'));
+  DecodeNotationText(transfer, back, sizeof back);
+  EXPECT_EQ(std::string(back), longest);
+  char small[4];
+  EncodeNotationText("\x19", small, sizeof small);
+  EXPECT_EQ(std::string(small), "<\xB7" "1") << "cut to the buffer, never past it";
 }
 
 }  // namespace

@@ -271,6 +271,24 @@ TEST_F(StyleList, ARemovedStyleLeavesNoHandleBehind) {
   ExpectListSound();
 }
 
+// The document's own default style is the default one even when nothing
+// has asked for the default style's name before (the first document a
+// process reads): none is made to take its settings.
+TEST_F(StyleList, TheDocumentsBodyTextIsTheDefaultStyleBeforeTheNameWasEverLoaded) {
+  HLOCAL h = NewStyle("Body Text", 2);
+  StyleRecord& own = *Rec<StyleRecord>(h);
+  own.alignment = kStyleAlignRight | kStyleNoIndents;
+  own.indentAll = 0;
+  lstrcpyn(own.face, "Helv", sizeof own.face);
+  HLOCAL body = AddStyle(h);
+  const StyleRecord read = *Rec<StyleRecord>(body);
+  ResetDefaultNames();
+  Document.CachedDefaultStyle = 0;
+  EXPECT_EQ(DefaultStyle(), body);
+  EXPECT_EQ(std::memcmp(Rec<StyleRecord>(body), &read, sizeof read), 0) << "the document's settings stay";
+  EXPECT_EQ(ListText(), "Body Text:2");
+}
+
 // A paragraph follows its style's new settings without being touched: the
 // page composed after the style was replaced equals the page composed
 // afresh with those settings.

@@ -130,6 +130,8 @@ void FreeColumns(HLOCAL columns, WORD count) {
   LocalFree(columns);
 }
 
+void ResetDefaultNames() { DefaultNames = DefaultNameState{}; }
+
 void LoadDefaultNames() {
   LoadResString(kStrDefaultStyle, DefaultNames.DefaultStyleName, sizeof DefaultNames.DefaultStyleName);
   LoadResString(kStrDefaultLayout, DefaultNames.DefaultLayoutName, sizeof DefaultNames.DefaultLayoutName);
@@ -161,6 +163,9 @@ HLOCAL DefaultStyle() {
   // is checked in case it was renamed.
   if (HLOCAL cached = Document.CachedDefaultStyle; cached && IsDefaultStyleName(Rec<StyleRecord>(cached)->name))
     return cached;
+  // The name is looked up once it is known: a new default style of the
+  // name would take the place of the document's own.
+  if (!DefaultNames.DefaultStyleName[0]) LoadDefaultNames();
   HLOCAL s = FindStyle(DefaultNames.DefaultStyleName);
   if (!s) s = NewDefaultStyle();
   Document.CachedDefaultStyle = s;

@@ -9,6 +9,7 @@
 #include "engine/document.h"
 #include "engine/documenttext.h"
 #include "engine/errors.h"
+#include "engine/notationtransfer.h"
 #include "engine/pools.h"
 #include "platform/strings.h"
 
@@ -18,8 +19,8 @@ void ResetStyleChange() { StyleChange = StyleChangeState{}; }
 
 namespace {
 
-constexpr BYTE kBulletMarker = 0xB7;
-constexpr char kNumberMarker = '#';
+constexpr BYTE kBulletMarker = kNotationBulletMarker;
+constexpr char kNumberMarker = kNotationNumberMarker;
 // Past every code's number: a longer run of digits saturates here.
 constexpr unsigned kNotationNumberCap = 99999;
 

@@ -1,5 +1,5 @@
 // Modify & Create Styles in the real program on the headless screen: the
-// Font, Alignment and Breaks pages driven by keys and the mouse, each change's
+// pages driven by keys and the mouse, each change's
 // example compared with a fresh paint of the stored style, OK saved and
 // read back, Cancel and refused sizes leaving the styles as they were, the
 // style switch's question; and the page rules on their own.
@@ -83,6 +83,23 @@ class StyleDialogProgram : public Program {
     if (after) Tap(after);
   }
   static bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) != 0; }
+  // A list's entry picked by the keys: Home, then Down.
+  static void PickEntry(HWND dialog, int list, int index) {
+    SetFocus(GetDlgItem(dialog, list));
+    Tap(VK_HOME);
+    for (int k = 0; k < index; ++k) Tap(VK_DOWN);
+  }
+  // A cell of a bar of cells cells clicked.
+  static void ClickCell(HWND dialog, int bar, int cells, int cell) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(dialog, bar), &r);
+    ClickAt(r.left + (r.right - r.left) * (2 * cell + 1) / (2 * cells), (r.top + r.bottom) / 2);
+  }
+  static std::string FieldText(HWND dialog, int id) {
+    char text[64] = "";
+    GetDlgItemText(dialog, id, text, sizeof text);
+    return text;
+  }
   static bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != 0; }
   static Pixels PanePixels(HWND dialog, int id) { return testsupport::ClientPixels(GetDlgItem(dialog, id)); }
   // Ctrl+A, the dialog answered by the steps queued.
@@ -269,6 +286,116 @@ TEST_F(StyleDialogProgram, EveryFieldOfThePagesIsAppliedAndItsExamplePaintedAsAF
          EXPECT_EQ(s.paragraphSpacingUnit, kUnitCentimeters);
          EXPECT_EQ(s.spaceAbove, 720);
        }},
+      // The Lines page, from the new style's margins length without rules.
+      {"Line Above in style 3, 0.10 in from the text", kIdPageLinesRadio,
+       {[](HWND d) { ClickOn(d, kIdLineAbove); }, [](HWND d) { PickEntry(d, kIdLineAboveStyles, 2); },
+        [](HWND d) { TypeInto(d, kIdRuleSpacingAbove, "0.10"); }},
+       [](const StyleRecord&, const StyleRecord& s) {
+         EXPECT_EQ(s.ruleFlags & (kRuleAbove | kRuleBelow), kRuleAbove);
+         EXPECT_EQ(s.ruleStyleAbove, 3);
+         EXPECT_EQ(s.ruleSpacingAbove, 144 + 40) << "the distance and the style's thickness";
+       }},
+      {"Line Below on the text's length", kIdPageLinesRadio,
+       {[](HWND d) { ClickOn(d, kIdLineBelow); }, [](HWND d) { ClickOn(d, kIdRuleLengthText); }},
+       [](const StyleRecord&, const StyleRecord& s) {
+         EXPECT_EQ(s.ruleFlags, kRuleAbove | kRuleBelow | kRuleTextLength);
+         EXPECT_EQ(s.ruleLength, 0);
+       }},
+      {"an other length typed selects Other", kIdPageLinesRadio,
+       {[](HWND d) { TypeInto(d, kIdRuleOtherLength, "2"); },
+        [](HWND d) { EXPECT_TRUE(Checked(d, kIdRuleLengthOther)); }},
+       [](const StyleRecord&, const StyleRecord& s) {
+         EXPECT_EQ(s.ruleFlags & 0x1C, kRuleOtherLength);
+         EXPECT_EQ(s.ruleLength, 2880);
+       }},
+      {"a line colour cell clicked", kIdPageLinesRadio,
+       {[](HWND d) { ClickCell(d, kIdRuleColourBar, kLineColourCount, 7); }},
+       [](const StyleRecord&, const StyleRecord& s) { EXPECT_EQ(s.ruleColor, LineColour(7)); }},
+      {"the line colour bar stepped round by Left", kIdPageLinesRadio,
+       {[](HWND d) { ClickCell(d, kIdRuleColourBar, kLineColourCount, 0); },
+        [](HWND d) {
+          SetFocus(GetDlgItem(d, kIdRuleColourBar));
+          Tap(VK_LEFT);
+        }},
+       [](const StyleRecord&, const StyleRecord& s) { EXPECT_EQ(s.ruleColor, LineColour(kLineColourCount - 1)); }},
+      {"Line Below's distance spun up", kIdPageLinesRadio, {[](HWND d) { ClickOn(d, kIdRuleSpacingBelowUp); }},
+       [](const StyleRecord& b, const StyleRecord& s) { EXPECT_GT(s.ruleSpacingBelow, b.ruleSpacingBelow); }},
+      {"Line Below's style by the arrow key keeps its distance", kIdPageLinesRadio,
+       {[](HWND d) {
+         SetFocus(GetDlgItem(d, kIdLineBelowStyles));
+         Tap(VK_DOWN);
+       }},
+       [](const StyleRecord& b, const StyleRecord& s) {
+         EXPECT_EQ(s.ruleStyleBelow, b.ruleStyleBelow + 1);
+         EXPECT_EQ(s.ruleSpacingBelow - LineStyleWidth(s.ruleStyleBelow),
+                   b.ruleSpacingBelow - LineStyleWidth(b.ruleStyleBelow));
+       }},
+      {"the lines' unit switched after 0.50 in", kIdPageLinesRadio,
+       {[](HWND d) { TypeInto(d, kIdRuleSpacingAbove, "0.50"); }, [](HWND d) { ClickOn(d, kIdRuleUnit); },
+        [](HWND d) { EXPECT_EQ(FieldText(d, kIdRuleSpacingAbove), "1.27"); }},
+       [](const StyleRecord&, const StyleRecord& s) {
+         EXPECT_EQ(s.ruleLengthUnit, kUnitCentimeters);
+         EXPECT_EQ(s.ruleSpacingAbove, 720 + LineStyleWidth(3));
+         EXPECT_EQ(s.ruleLength, 2880) << "the other length converted too";
+       }},
+      // The Notations page, from no notation.
+      {"a text typed selects Text", kIdPageNotationsRadio,
+       {[](HWND d) { TypeInto(d, kIdNotationTextField, "1."); },
+        [](HWND d) { EXPECT_TRUE(Checked(d, kIdNotationTextRadio)); }},
+       [](const StyleRecord&, const StyleRecord& s) { EXPECT_STREQ(s.notationText, "1."); }},
+      {"Superscript", kIdPageNotationsRadio, {[](HWND d) { ClickOn(d, kIdNotationSuperscript); }},
+       [](const StyleRecord& b, const StyleRecord& s) {
+         EXPECT_EQ(s.notationOptions, b.notationOptions ^ 0x0100);
+       }},
+      {"Space For 0.50 in is the first-line indent", kIdPageNotationsRadio,
+       {[](HWND d) { TypeInto(d, kIdSpaceForField, "0.50"); },
+        [](HWND d) { EXPECT_TRUE(Checked(d, kIdNotationSpaceFor)); }},
+       [](const StyleRecord&, const StyleRecord& s) {
+         EXPECT_EQ(s.notationSpacing, 1);
+         EXPECT_EQ(s.indentFirst, 720);
+         EXPECT_EQ(s.alignment & kStyleNoIndentFirst, 0);
+       }},
+      {"Space For 0 resets the first indent to zero", kIdPageNotationsRadio,
+       {[](HWND d) { TypeInto(d, kIdSpaceForField, "0"); }},
+       [](const StyleRecord&, const StyleRecord& s) {
+         EXPECT_EQ(s.indentFirst, 0);
+         EXPECT_EQ(s.alignment & kStyleNoIndentFirst, kStyleNoIndentFirst);
+       }},
+      {"Tab After", kIdPageNotationsRadio,
+       {[](HWND d) { ClickOn(d, kIdNotationTabAfter); },
+        [](HWND d) {
+          char zero[kMeasureTextMax] = "";
+          FormatMeasure(0, zero, ParseUnitName(FieldText(d, kIdNotationUnit).c_str()));
+          EXPECT_EQ(FieldText(d, kIdSpaceForField), zero);
+        }},
+       [](const StyleRecord&, const StyleRecord& s) { EXPECT_EQ(s.notationSpacing, 0); }},
+      {"the third number form picked", kIdPageNotationsRadio,
+       {[](HWND d) { PickEntry(d, kIdBulletList, 12); },
+        [](HWND d) {
+          EXPECT_TRUE(Checked(d, kIdNotationBullet));
+          EXPECT_EQ(FieldText(d, kIdNotationTextField), "");
+        }},
+       [](const StyleRecord&, const StyleRecord& s) { EXPECT_STREQ(s.notationText, "\x1A -"); }},
+      {"Bullet/Number after no notation gives glyph bullet 1", kIdPageNotationsRadio,
+       {[](HWND d) { ClickOn(d, kIdNotationNone); }, [](HWND d) { ClickOn(d, kIdNotationBullet); }},
+       [](const StyleRecord&, const StyleRecord& s) { EXPECT_STREQ(s.notationText, "\x10"); }},
+      {"level 3 and both resets", kIdPageNotationsRadio,
+       {[](HWND d) { ClickOn(d, kIdLevelNone + 3); }, [](HWND d) { ClickOn(d, kIdResetAfterLesser); },
+        [](HWND d) { ClickOn(d, kIdResetAfterOther); }},
+       [](const StyleRecord& b, const StyleRecord& s) {
+         EXPECT_EQ(s.numberingLevel, 3);
+         EXPECT_EQ(s.numberingReset, b.numberingReset ^ 0x06);
+       }},
+      {"the Space For unit switched after 0.50 in", kIdPageNotationsRadio,
+       {[](HWND d) { TypeInto(d, kIdSpaceForField, "0.50"); }, [](HWND d) { ClickOn(d, kIdNotationUnit); },
+        [](HWND d) { EXPECT_EQ(FieldText(d, kIdSpaceForField), "1.27"); }},
+       [](const StyleRecord&, const StyleRecord& s) {
+         EXPECT_EQ(s.spaceUnit, kUnitCentimeters);
+         EXPECT_EQ(s.indentFirst, 720);
+         EXPECT_EQ(s.notationSpacing, 1);
+       }},
+      {"No Preceding Bullet or Text", kIdPageNotationsRadio, {[](HWND d) { ClickOn(d, kIdNotationNone); }},
+       [](const StyleRecord&, const StyleRecord& s) { EXPECT_STREQ(s.notationText, ""); }},
       {"Hyphenate", kIdPageFontRadio, {[](HWND d) { ClickOn(d, kIdStyleHyphenate); }},
        [](const StyleRecord& b, const StyleRecord& s) {
          EXPECT_EQ(s.paragraphFlags & kStyleHyphenate, (b.paragraphFlags & kStyleHyphenate) ^ kStyleHyphenate);
@@ -278,12 +405,14 @@ TEST_F(StyleDialogProgram, EveryFieldOfThePagesIsAppliedAndItsExamplePaintedAsAF
   // unit, Initial Caps of a face name already so, Hyphenate.
   const std::set<std::string> unseen = {"First typed 0.25, then 0", "Uppercase then Initial Caps",
                                         "the unit switched after 0.50 in", "Hyphenate",
-                                        "Always, then When Not at Break", "Always"};
+                                        "Always, then When Not at Break", "Always", "level 3 and both resets"};
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(c.what);
     const StyleRecord before = Body();
     const int pane = c.radio == kIdPageFontRadio        ? kIdFontExamplePane
                      : c.radio == kIdPageAlignmentRadio ? kIdIndentExamplePane
+                     : c.radio == kIdPageLinesRadio     ? kIdLinesExamplePane
+                     : c.radio == kIdPageNotationsRadio ? kIdNotationExamplePane
                                                         : kIdSpacingExamplePane;
     Pixels unchanged, changed, fresh;
     std::vector<Step> steps;
@@ -330,6 +459,113 @@ TEST_F(StyleDialogProgram, OkAppliesTheChangesAndTheSavedDocumentReadsThemBack) 
   EXPECT_EQ(Body().indentAll, 720);
 }
 
+TEST_F(StyleDialogProgram, TheLinesAndTheNotationAreHandedOverSavedAndReadBack) {
+  OpenDialog({[](HWND d) { ClickOn(d, kIdPageLinesRadio); }, [](HWND d) { ClickOn(d, kIdLineBelow); },
+              [](HWND d) { PickEntry(d, kIdLineBelowStyles, 10); },
+              [](HWND d) { TypeInto(d, kIdRuleSpacingBelow, "0.25"); },
+              [](HWND d) { ClickCell(d, kIdRuleColourBar, kLineColourCount, 9); },
+              [](HWND d) { ClickOn(d, kIdPageNotationsRadio); },
+              [](HWND d) {
+                // The transfer form of glyph bullet 2 typed as text.
+                HWND field = GetDlgItem(d, kIdNotationTextField);
+                SetFocus(field);
+                for (char c : std::string("<\xB7" "2>")) SendMessage(field, WM_CHAR, WPARAM(BYTE(c)), 0);
+                Tap(VK_TAB);
+              },
+              [](HWND d) { ClickOn(d, kIdNotationSpaceFor); }, [](HWND d) { TypeInto(d, kIdSpaceForField, "0.30"); },
+              [](HWND d) { ClickOn(d, kIdLevelNone + 2); }, [](HWND d) { ClickOn(d, IDOK); }});
+  auto expectHandedOver = [](const StyleRecord& s) {
+    EXPECT_EQ(s.ruleFlags & (kRuleAbove | kRuleBelow), kRuleBelow);
+    EXPECT_EQ(s.ruleStyleBelow, 11);
+    EXPECT_EQ(s.ruleSpacingBelow, 360 + LineStyleWidth(11));
+    EXPECT_EQ(s.ruleColor, LineColour(9));
+    EXPECT_STREQ(s.notationText, "\x11") << "typed as its transfer form, stored as glyph bullet 2";
+    EXPECT_EQ(s.notationSpacing, 1);
+    EXPECT_EQ(s.indentFirst, 432);
+    EXPECT_EQ(s.numberingLevel, 2);
+  };
+  expectHandedOver(Body());
+  SaveAndOpenAgain();
+  expectHandedOver(Body());
+  // The page shows the stored bullet as its list entry.
+  OpenDialog({[](HWND d) { ClickOn(d, kIdPageNotationsRadio); },
+              [](HWND d) {
+                EXPECT_TRUE(Checked(d, kIdNotationBullet));
+                EXPECT_EQ(SendDlgItemMessage(d, kIdBulletList, LB_GETCURSEL, 0, 0), 1);
+                EXPECT_EQ(FieldText(d, kIdNotationTextField), "");
+                SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+              }});
+}
+
+TEST_F(StyleDialogProgram, ALineStyleByteOutOfRangeIsShownAndSavedAsStyleOneWithItsSpacing) {
+  // The device's face stored first: a face the printer lacks is replaced
+  // by the first OK.
+  OpenDialog({[](HWND d) { ClickOn(d, IDOK); }});
+  for (BYTE stored : {BYTE(0), BYTE(200)}) {
+    SCOPED_TRACE(int(stored));
+    PushArgString(Body().name);
+    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdBeginStyleChange, 0, 1), 1);
+    PushArgInt(std::int16_t(kRuleAbove | kRuleBelow | kRuleMarginLength));
+    PushArgInt(stored);
+    PushArgInt(300);
+    PushArgInt(stored);
+    PushArgInt(150);
+    PushArgInt(0);
+    PushArgLong(std::int32_t(LineColour(0)));
+    ASSERT_EQ(RunCommandHandler(Startup.Instance, Frame.Window, kCmdSetStyleLines, 0, 1), 1);
+    ApplyChangedStyles();
+    const std::vector<std::vector<BYTE>> before = StyleBytes();
+    std::string shownAbove, expectedAbove(kMeasureTextMax, 0);
+    LRESULT entry = -1;
+    OpenDialog({[](HWND d) { ClickOn(d, kIdPageLinesRadio); },
+                [&](HWND d) {
+                  shownAbove = FieldText(d, kIdRuleSpacingAbove);
+                  FormatMeasure(WORD(300 - LineStyleWidth(1)), expectedAbove.data(),
+                                ParseUnitName(FieldText(d, kIdRuleUnit).c_str()));
+                  entry = SendDlgItemMessage(d, kIdLineAboveStyles, LB_GETCURSEL, 0, 0);
+                  ClickOn(d, IDOK);
+                }});
+    EXPECT_EQ(shownAbove, expectedAbove.c_str()) << "the distance less style 1's thickness";
+    EXPECT_EQ(entry, 0) << "style 1 selected";
+    EXPECT_EQ(StyleBytes(), before) << "nothing touched: the stored bytes stay";
+    OpenDialog({[](HWND d) { ClickOn(d, kIdPageLinesRadio); },
+                [](HWND d) { ClickCell(d, kIdRuleColourBar, kLineColourCount, 6); }, [](HWND d) { ClickOn(d, IDOK); }});
+    EXPECT_EQ(Body().ruleColor, LineColour(6));
+    EXPECT_EQ(Body().ruleStyleAbove, 1);
+    EXPECT_EQ(Body().ruleStyleBelow, 1);
+    EXPECT_EQ(Body().ruleSpacingAbove, 300) << "only the colour changed";
+    EXPECT_EQ(Body().ruleSpacingBelow, 150);
+  }
+}
+
+// The first document of a process (opened on the command line before the
+// default style's name was ever asked for) keeps its Body Text as the
+// file gives it, as every later document does; the dialog's working copy
+// is that style.
+class FirstDocumentStyles : public StyleDialogProgram {
+ protected:
+  void SetUp() override { Program::SetUp(); }
+};
+
+TEST_F(FirstDocumentStyles, TheFirstDocumentReadKeepsItsBodyTextAsTheFileGivesIt) {
+  ResetDefaultNames();
+  ASSERT_TRUE(Start(Sample("full.vlm")));
+  Pump();
+  const std::vector<std::vector<BYTE>> first = StyleBytes();
+  EXPECT_EQ(Body().alignment, kStyleAlignLeft | kStyleNoIndents) << "zero indents read as reset to zero";
+  BYTE working = 0;
+  SetFocus(Frame.Window);
+  OpenDialog({[&working](HWND d) {
+    working = StyleDialog.Working.style.alignment;
+    SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+  }});
+  EXPECT_EQ(working, Body().alignment);
+  EndProgram();
+  ASSERT_TRUE(Start(Sample("full.vlm")));
+  Pump();
+  EXPECT_EQ(StyleBytes(), first) << "the same file read again";
+}
+
 TEST_F(StyleDialogProgram, AFaceThePrinterLacksIsToldAndTheDevicesFaceStored) {
   const std::string face = Body().face;
   char used[LF_FACESIZE] = "";
@@ -350,8 +586,15 @@ TEST_F(StyleDialogProgram, CancelAndRefusedSizesLeaveEveryStyleByteAsItWas) {
               [](HWND d) { TypeInto(d, kIdIndentRest, "1"); },
               [](HWND d) { ClickOn(d, IDCANCEL); }});
   EXPECT_EQ(StyleBytes(), before) << "Cancel";
-  // Both pages shown and saved, nothing changed: nothing is handed over.
-  OpenDialog({[](HWND d) { ClickOn(d, kIdPageAlignmentRadio); }, [](HWND d) { ClickOn(d, IDOK); }});
+  OpenDialog({[](HWND d) { ClickOn(d, kIdPageLinesRadio); }, [](HWND d) { ClickOn(d, kIdLineAbove); },
+              [](HWND d) { ClickCell(d, kIdRuleColourBar, kLineColourCount, 3); },
+              [](HWND d) { ClickOn(d, kIdPageNotationsRadio); }, [](HWND d) { PickEntry(d, kIdBulletList, 4); },
+              [](HWND d) { TypeInto(d, kIdSpaceForField, "1"); }, [](HWND d) { ClickOn(d, IDCANCEL); }});
+  EXPECT_EQ(StyleBytes(), before) << "Cancel on the Lines and Notations pages";
+  // Every page shown and saved, nothing changed: nothing is handed over.
+  OpenDialog({[](HWND d) { ClickOn(d, kIdPageAlignmentRadio); }, [](HWND d) { ClickOn(d, kIdPageBreaksRadio); },
+              [](HWND d) { ClickOn(d, kIdPageSpacingRadio); }, [](HWND d) { ClickOn(d, kIdPageNotationsRadio); },
+              [](HWND d) { ClickOn(d, kIdPageLinesRadio); }, [](HWND d) { ClickOn(d, IDOK); }});
   EXPECT_EQ(StyleBytes(), before) << "OK without a change";
   struct {
     int page, field;
@@ -362,6 +605,8 @@ TEST_F(StyleDialogProgram, CancelAndRefusedSizesLeaveEveryStyleByteAsItWas) {
       {kIdPageFontRadio, kIdStyleSizeField, "1000"},
       {kIdPageSpacingRadio, kIdStyleSpacingAmount, "0"},
       {kIdPageSpacingRadio, kIdSpaceAbove, "X"},
+      {kIdPageLinesRadio, kIdRuleSpacingAbove, "X"},
+      {kIdPageNotationsRadio, kIdSpaceForField, "X"},
   };
   for (const auto& r : refused) {
     SCOPED_TRACE(r.text);
@@ -650,6 +895,33 @@ TEST(StyleDialogRules, TheSpacingExampleSpacesItsLinesByKindRulesAndSpace) {
     EXPECT_EQ(l.second, c.first + c.pitch);
     EXPECT_EQ(l.below, c.below);
   }
+}
+
+TEST(StyleDialogRules, TheBulletListShowsEachNotationCodeAndGivesItBack) {
+  struct {
+    const char* notation;
+    int entry;
+  } cases[] = {
+      {"\x10", 1},   {"\x11", 2},     {"\x19", 10},    {"\x1A", 11},       {"\x1A.", 12},
+      {"\x1A -", 13}, {"\x1A  x", 13}, {"\x1A)", 14},   {"\x1A:", 14},      {"\x1B", 0},
+      {"\x05", 0},   {"abc", 0},      {"", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notation);
+    EXPECT_EQ(BulletListEntry(c.notation), c.entry);
+  }
+  const char* forms[] = {"\x10", "\x11", "\x12", "\x13", "\x14", "\x15", "\x16",
+                         "\x17", "\x18", "\x19", "\x1A", "\x1A.", "\x1A -", "\x1A:"};
+  for (int entry = 1; entry <= kBulletEntries; ++entry) {
+    SCOPED_TRACE(entry);
+    char out[31] = "";
+    NotationOfEntry(entry, out);
+    EXPECT_STREQ(out, forms[entry - 1]);
+    EXPECT_EQ(BulletListEntry(out), entry);
+  }
+  char none[31] = "";
+  NotationOfEntry(0, none);
+  EXPECT_STREQ(none, "\x1A:") << "no selection is the number with a colon";
 }
 
 TEST(StyleDialogRules, EachBlockThatDiffersIsFlagged) {

@@ -314,6 +314,8 @@ struct DefaultNameState {
 };
 extern DefaultNameState DefaultNames;
 void LoadDefaultNames();
+// The names unknown again, as a process starts with them; loaded on use.
+void ResetDefaultNames();
 
 // Styles. The list holds the styles with a function key first, in key
 // order, the keyless ones after them in the order they came; no key is

@@ -2,7 +2,7 @@
 // the current style's blocks edited page by page, handed to the style
 // commands (311 to 318) on OK, on a style switch the user agrees to and
 // before Save As; the example the pages share; the Font, Alignment,
-// Breaks and Spacing pages.
+// Breaks, Spacing, Notations and Lines pages.
 #pragma once
 
 #include <span>
@@ -91,6 +91,16 @@ WORD StyleChangeFlags(const StyleRecord& working, const StyleRecord& style);
 void HandOverStyleChanges(HWND dialog, WORD flags);
 
 BOOL MODTAGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The pages' measurement fields: the unit a units button names (one that
+// is none as inches), a unit named on its button, an amount shown in a
+// unit (clamped to 0..32767), and a field's amount (previous for a text
+// that is none; a field still showing previous's text gives previous
+// exactly).
+BYTE StyleUnitOfButton(HWND dialog, int button);
+void ShowStyleUnit(HWND dialog, int button, BYTE unit);
+void ShowStyleMeasure(HWND dialog, int field, BYTE unit, int twips);
+short ReadStyleMeasure(HWND dialog, int field, BYTE unit, short previous);
 
 // ---- The example ------------------------------------------------------------
 
@@ -255,3 +265,68 @@ struct SpacingExampleLayout {
 };
 SpacingExampleLayout LayOutSpacingExample(const StyleRecord& working, int lineHeight);
 void PaintSpacingExample(HWND pane);
+
+// ---- The Notations page ---------------------------------------------------------
+
+constexpr int kIdNotationNone = 25480;
+constexpr int kIdNotationTextRadio = 25481;
+constexpr int kIdNotationBullet = 25482;
+constexpr int kIdNotationTextField = 25304;
+constexpr int kIdBulletList = 25356;
+constexpr int kIdNotationTabAfter = 25460;
+constexpr int kIdNotationSpaceFor = 25461;
+constexpr int kIdSpaceForField = 25305;
+constexpr int kIdSpaceForUp = 25103;
+constexpr int kIdSpaceForDown = 25203;
+constexpr int kIdNotationUnit = 25592;
+constexpr int kIdNotationSuperscript = 25571;
+constexpr int kIdLevelNone = 25483;
+constexpr int kIdLevelSix = 25489;
+constexpr int kIdResetAfterLesser = 25572;
+constexpr int kIdResetAfterOther = 25573;
+constexpr int kIdNotationExamplePane = 25611;
+constexpr int kNotationTextMax = 30;
+// The list's entries: ten glyph bullets, then the number alone and with
+// ".", " -" and ":" after it.
+constexpr int kBulletEntries = 14;
+constexpr int kFirstNumberEntry = 11;
+
+void FillNotationsPage(HWND dialog);
+void SaveNotationsPage(HWND dialog);
+bool NotationsPageClick(HWND dialog, WORD control, WORD notification);
+// The list entry (1..14) a record's notation text shows, 0 for none: a
+// glyph bullet its entry, the number by its separator.
+int BulletListEntry(const char* notation);
+// The record's notation text of an entry (1..14; any other as no
+// selection: the number with ":"), into out of at least 31 bytes.
+void NotationOfEntry(int entry, char* out);
+
+// ---- The Lines page -------------------------------------------------------------
+
+constexpr int kIdLineAbove = 25561;
+constexpr int kIdLineBelow = 25562;
+constexpr int kIdLineAboveStyles = 25354;
+constexpr int kIdLineBelowStyles = 25355;
+constexpr int kIdRuleSpacingAbove = 25310;
+constexpr int kIdRuleSpacingBelow = 25311;
+constexpr int kIdRuleOtherLength = 25312;
+constexpr int kIdRuleSpacingAboveUp = 25104;
+constexpr int kIdRuleSpacingBelowUp = 25105;
+constexpr int kIdRuleOtherLengthUp = 25106;
+constexpr int kIdRuleSpacingAboveDown = 25204;
+constexpr int kIdRuleSpacingBelowDown = 25205;
+constexpr int kIdRuleOtherLengthDown = 25206;
+constexpr int kIdRuleLengthText = 25469;
+constexpr int kIdRuleLengthMargins = 25470;
+constexpr int kIdRuleLengthOther = 25471;
+constexpr int kIdRuleUnit = 25593;
+constexpr int kIdRuleColourBar = 25594;
+constexpr int kIdLinesExamplePane = 25612;
+
+void FillLinesPage(HWND dialog);
+void SaveLinesPage(HWND dialog);
+bool LinesPageClick(HWND dialog, WORD control, WORD notification);
+// A line style as the page shows it: one outside 1..12 as style 1.
+BYTE ShownLineStyle(BYTE stored);
+// Left or Right on the focused 12-cell bar: the cell stepped round.
+void StepStyleLineColor(HWND dialog, HWND bar, WORD key);
