@@ -55,6 +55,7 @@
 #include "view/viewcmds.h"
 #include "view/viewstate.h"
 #include "shell/spellopts.h"
+#include "shell/spellcheck.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ constexpr std::array kCommands = {
     H(kCmdAlignRight, &CmdAlign),
     H(kCmdAlignCenter, &CmdAlign),
     H(kCmdJustify, &CmdAlign),
-    H(kCmdEditDictionary),
+    H(kCmdEditDictionary, &CmdEditDictionary),
     H(kCmdThesaurus),
     T(kCmdThesaurusDialog, 1093),
     H(kCmdDoubleUnderline, &CmdDoubleUnderline),
@@ -215,7 +216,7 @@ constexpr std::array kCommands = {
     D(kCmdFindReplaceAttributes, 1007),
     D(kCmdFindReplaceProgress, 1012),
     DH(kCmdSpelling, 1099, &CmdSpelling, &SPELLOPTSPROC),
-    D(kCmdSpellingDialog, 1040),
+    D(kCmdSpellingDialog, 1040, &SPELLPROC),
     H(kCmdGrammar),
     DH(kCmdStartupDefaults, 1008, &CmdStartupDefaults, &PREFDEFAULTS),
     DH(kCmdDefaultTemplate, 1160, &CmdDefaultTemplate, &PREFDEFSTYSHEET),
@@ -259,7 +260,6 @@ constexpr std::array kCommandsToCome = {
     kCmdCopy,
     kCmdPasteLink,
     kCmdPaste,
-    kCmdEditDictionary,
     kCmdThesaurus,
     kCmdReplaceAll,
     kCmdImport,
@@ -282,7 +282,6 @@ constexpr std::array kCommandsToCome = {
     kCmdFindReplace,
     kCmdFindReplaceAttributes,
     kCmdFindReplaceProgress,
-    kCmdSpellingDialog,
     kCmdGrammar,
     kCmdPrintOptions,
     kCmdMerge,
@@ -397,6 +396,11 @@ bool PrepareCommand(WORD* id, LONG* result) {
   if (*id == kCmdSpelling && TextSelected()) {
     PostMessage(Frame.Window, WM_COMMAND, kCmdSpellingDialog, 0);
     *result = 1;
+    return true;
+  }
+  // The check's dialog runs only in a session that could start.
+  if (*id == kCmdSpellingDialog && !StartSpellSession()) {
+    *result = 0;
     return true;
   }
   // The style dialogs change the style the styles box shows.

@@ -264,3 +264,8 @@ HLOCAL MarkStreamFrameSelected(HLOCAL* previous, bool* changed) {
   }
   return frame;
 }
+
+void SetSearchPosition(RecordHandle paragraph, WORD offset) {
+  Search.SearchParagraph = paragraph;
+  Search.SearchOffset = offset;
+}

@@ -56,6 +56,9 @@ void RestoreStreamContext();
 // The walk's stream and context back to those it started in; the main
 // text when there was none.
 void ReturnToSavedStream();
+// Where a walk over the text reads on (Search.SearchParagraph and
+// SearchOffset), as the proofing check moves it.
+void SetSearchPosition(RecordHandle paragraph, WORD offset);
 // A walk from the main text's start: the main text edited, kind 1; the
 // saved stream stays the one StartWalkAtCaret found, if any.
 void StartWalkAtMainText();

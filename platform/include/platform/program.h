@@ -39,7 +39,8 @@ HINSTANCE WinExec(LPCSTR cmdLine, int nCmdShow);
 
 // Whether a program name (ANSI set: a bare name, looked for where WinExec
 // looks, or a fully qualified one) resolves to a program file that could
-// be started: "C:\\SNT\\SNTW.EXE" finds the host file "sntw" there.
+// be started: "C:\\SNT\\SNTW.EXE" finds the host file "sntw" there. A registered stand-in
+// counts as present.
 bool ProgramFileExists(LPCSTR dosName);
 
 // The load-and-execute service under the program launcher: the program's
