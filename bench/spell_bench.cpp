@@ -48,7 +48,7 @@ void SpellLicenceProse(benchmark::State& state) {
   DocumentText.CurrentStream = &DocumentText.MainTextHead;
   WriteText(prose.head);
   RegisterHelperPrograms();
-  long unknown = 0, words = 0;
+  long unknown = 0, words = 0, asked = 0;
   for (auto _ : state) {
     if (!StartSpellSession()) {
       state.SkipWithError("the spelling program or its dictionary is missing");
@@ -63,13 +63,14 @@ void SpellLicenceProse(benchmark::State& state) {
       SpellSession.ErrorCode = 0;
     }
     words = long(SpellSession.WordCount);
+    asked = Speller.WordsChecked;
     EndSpellSession();
     // The next run loads the dictionary again and asks every word afresh.
     CloseSpeller();
   }
   state.counters["words"] = double(words);
   state.counters["unknown"] = double(unknown);
-  state.counters["asked"] = double(Speller.WordsChecked);
+  state.counters["asked"] = double(asked);
   prose.Close();
 }
 BENCHMARK(SpellLicenceProse)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -56,6 +56,7 @@
 #include "view/viewstate.h"
 #include "shell/spellopts.h"
 #include "shell/spellcheck.h"
+#include "shell/thesaurus.h"
 
 namespace {
 
@@ -144,8 +145,8 @@ constexpr std::array kCommands = {
     H(kCmdAlignCenter, &CmdAlign),
     H(kCmdJustify, &CmdAlign),
     H(kCmdEditDictionary, &CmdEditDictionary),
-    H(kCmdThesaurus),
-    T(kCmdThesaurusDialog, 1093),
+    H(kCmdThesaurus, &CmdThesaurus),
+    T(kCmdThesaurusDialog, 1093, &THESDLGPROC),
     H(kCmdDoubleUnderline, &CmdDoubleUnderline),
     H(kCmdSuperscript, &CmdSuperscript),
     H(kCmdSubscript, &CmdSubscript),
@@ -260,7 +261,6 @@ constexpr std::array kCommandsToCome = {
     kCmdCopy,
     kCmdPasteLink,
     kCmdPaste,
-    kCmdThesaurus,
     kCmdReplaceAll,
     kCmdImport,
     kCmdExport,

@@ -19,6 +19,7 @@
 #include "shell/hyphenate.h"
 #include "vlmhyph/hyphenator.h"
 #include "vlmspell/speller.h"
+#include "vlmthes/thesaurus.h"
 
 HelperLinkState HelperLink;
 
@@ -63,6 +64,7 @@ void PostDisconnect(HWND helper) {
 void RegisterHelperPrograms() {
   RegisterSpeller();
   RegisterHyphenator();
+  RegisterThesaurus();
 }
 
 void CloseHelperPrograms() {
@@ -70,6 +72,7 @@ void CloseHelperPrograms() {
   DisconnectThesaurus();
   CloseSpeller();
   CloseHyphenator();
+  CloseThesaurus();
   HelperLink.Speller = 0;
 }
 

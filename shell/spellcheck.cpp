@@ -216,35 +216,16 @@ int CheckReadWord(bool paragraphStart) {
   return 2;
 }
 
-// The edit of a replacement: the selection deleted, text inserted at its
-// start as one undo level. False when the deletion was refused.
-bool ReplaceSelectedText(const std::string& ansi, TextPosition* at) {
-  TextPosition a = Selection.SelectionStart, b = Selection.SelectionEnd;
-  if (a.paragraph == kNoRecord) return false;
-  BeginUndoOperation();
-  if (a.paragraph != b.paragraph || a.offset != b.offset) {
-    if (!DeleteRange(a.paragraph, a.offset, b.paragraph, b.offset)) return false;
-    EndEdit(1);
-  }
-  TextPosition start{Selection.CaretParagraph, Selection.CaretOffset};
-  if (!ansi.empty()) {
-    InsertText(start.paragraph, start.offset, reinterpret_cast<const BYTE*>(ansi.data()), WORD(ansi.size()), kKindText,
-               true, false, true);
-    EndEdit(1);
-  }
-  MarkDocumentModified();
-  SetCaretAndCollapse(start);
-  *at = start;
-  return true;
-}
-
 // Replace and Replace All's edit: the check goes on at the replacement
 // (checked again) or after it.
 void ReplaceAndContinue(HWND dialog, const std::string& ansi, bool after) {
   WORD oldLength = WORD(ErrorEnd().offset - Selection.SelectionStart.offset);
   if (Selection.SelectionStart.paragraph != S.WordParagraph) oldLength = 0;
+  // Going on after the replacement means after the rest of its word too
+  // (a closing bracket or stop is no word of its own).
+  WORD rest = S.Word.end > ErrorEnd().offset ? WORD(S.Word.end - ErrorEnd().offset) : 0;
   TextPosition at{};
-  S.Refused = !ReplaceSelectedText(ansi, &at);
+  S.Refused = !ReplaceSelectionWithText(ansi, &at);
   if (S.Refused) {
     SetSearchPosition(S.WordParagraph, S.Word.start);
     CollapseSelectionOnStart();
@@ -252,7 +233,7 @@ void ReplaceAndContinue(HWND dialog, const std::string& ansi, bool after) {
     // The range end follows the change of length in its paragraph.
     if (S.SelectionOnly && S.RangeEnd.paragraph == at.paragraph && S.RangeEnd.offset >= at.offset + oldLength)
       S.RangeEnd.offset = WORD(S.RangeEnd.offset + ansi.size() - oldLength);
-    SetSearchPosition(at.paragraph, after ? WORD(at.offset + ansi.size()) : at.offset);
+    SetSearchPosition(at.paragraph, after ? WORD(at.offset + ansi.size() + rest) : at.offset);
     if (!after && S.WordCount) --S.WordCount;
   }
   S.LastOneChar = 0;
@@ -536,6 +517,28 @@ void PlaceCheckStart() {
 }
 
 }  // namespace
+
+// The edit of a replacement: the selection deleted, text inserted at its
+// start as one undo level. False when the deletion was refused.
+bool ReplaceSelectionWithText(const std::string& ansi, TextPosition* at) {
+  TextPosition a = Selection.SelectionStart, b = Selection.SelectionEnd;
+  if (a.paragraph == kNoRecord) return false;
+  BeginUndoOperation();
+  if (a.paragraph != b.paragraph || a.offset != b.offset) {
+    if (!DeleteRange(a.paragraph, a.offset, b.paragraph, b.offset)) return false;
+    EndEdit(1);
+  }
+  TextPosition start{Selection.CaretParagraph, Selection.CaretOffset};
+  if (!ansi.empty()) {
+    InsertText(start.paragraph, start.offset, reinterpret_cast<const BYTE*>(ansi.data()), WORD(ansi.size()), kKindText,
+               true, false, true);
+    EndEdit(1);
+  }
+  MarkDocumentModified();
+  SetCaretAndCollapse(start);
+  *at = start;
+  return true;
+}
 
 void UserDictionaryName(char* out) {
   char dir[kDosPathMax + 2] = "";

@@ -50,6 +50,7 @@ struct SpellerState {
   std::unordered_map<std::string, bool> Known;  // hunspell's answers
   std::vector<std::string> Alternatives;
   std::string LastWord;  // the last word found in error
+  std::size_t ErrorStart = 0;  // where it stands in the word sent
 };
 SpellerState State;
 
@@ -179,9 +180,27 @@ bool SpelledRight(const std::string& oem) {
   return right;
 }
 
+// The word without the punctuation around it (the quotes, brackets and
+// stops the text walk leaves on it): what is spelled and reported.
+void TakeCore(const std::string& oem, std::size_t* start, std::size_t* length) {
+  std::string ansi(oem.size(), '\0');
+  OemToAnsiBuff(oem.data(), ansi.data(), int(oem.size()));
+  std::size_t a = 0, b = ansi.size();
+  while (a < b && !IsCharAlphaNumeric(ansi[a])) ++a;
+  while (b > a && !IsCharAlphaNumeric(ansi[b - 1])) --b;
+  *start = a;
+  *length = b - a;
+}
+
 LRESULT CheckWord(LPARAM lParam) {
-  std::string word = BlockWord(lParam);
-  if (word.empty() || !State.Dictionary) return 0;
+  std::string whole = BlockWord(lParam);
+  if (whole.empty() || !State.Dictionary) return 0;
+  std::size_t start = 0, length = 0;
+  TakeCore(whole, &start, &length);
+  // Punctuation alone is no word.
+  if (length == 0) return 0;
+  std::string word = whole.substr(start, length);
+  State.ErrorStart = start;
   std::string folded = Folded(word);
   bool repeated = folded == State.Previous;
   State.Previous = folded;
@@ -225,7 +244,7 @@ LRESULT SpellerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case HM_OPEN_DICTIONARY: return OpenDictionary(wParam, ATOM(LPARAM_LONG(lParam)));
     case HM_BEGIN_CHECK: State.Previous.clear(); return 0;
     case HM_CHECK_WORD: return CheckWord(lParam);
-    case HM_ERROR_EXTENT: return LRESULT(MAKELONG(WORD(State.LastWord.size()), 0));
+    case HM_ERROR_EXTENT: return LRESULT(MAKELONG(WORD(State.LastWord.size()), WORD(State.ErrorStart)));
     case HM_FIND_ALTERNATIVES: FindAlternatives(HWND(wParam)); return 0;
     case HM_CANCEL_SEARCH: return 0;
     case HM_GET_ITEM:

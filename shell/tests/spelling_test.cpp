@@ -113,13 +113,14 @@ bool Has(const std::vector<std::string>& v, const std::string& s) { return std::
 
 TEST_F(Spelling, EachStopOfTheCheckAndWhatItsButtonsDo) {
   OpenText(
-      "the cat sat on teh mat\r\n"
+      "the cat, sat on (teh) mat.\r\n"
       "the dog ran the the house\r\n"
       "Velmora is big teh\r\n"
       "a a word a b a\r\n"
       "zorp and zorp\r\n"
       "Zanzibar Zanzibar\r\n");
-  // teh: the alternative chosen and Replace All; the second "the": the
+  // Punctuation around a word is no part of it. teh: the alternative
+  // chosen and Replace All; the second "the": the
   // field emptied and Replace; "a a": Skip; zorp: Add; Zanzibar twice
   // (always accepted): Skip All, which a repeat greys, is left alone.
   AtStop([](HWND d) {
@@ -155,7 +156,7 @@ TEST_F(Spelling, EachStopOfTheCheckAndWhatItsButtonsDo) {
             3);
   // The replacements made; the second "teh" through the Replace All list
   // without a stop; the added word accepted from then on.
-  EXPECT_EQ(MainTextTexts(), (std::vector<std::string>{"the cat sat on the mat", "the dog ran the house",
+  EXPECT_EQ(MainTextTexts(), (std::vector<std::string>{"the cat, sat on (the) mat.", "the dog ran the house",
                                                         "Velmora is big the", "a a word a b a", "zorp and zorp",
                                                         "Zanzibar Zanzibar"}));
   EXPECT_TRUE(Shown("Spell check complete.  Word count: 26."));

@@ -110,6 +110,10 @@ int StartSpellSession();
 void EndSpellSession();
 int SpellCheckStep(HWND dialog);
 BOOL SPELLPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The proofing commands' replacement: the selection deleted (objects in
+// it asked about first) and text inserted at its start as one undo level,
+// *at that start. False when the deletion was refused.
+bool ReplaceSelectionWithText(const std::string& ansi, TextPosition* at);
 // 454: the user dictionary opened as a plain-text document.
 LONG CmdEditDictionary(HINSTANCE instance, HWND window, WORD id, LPARAM lParam, LONG dialogResult);
 // The user dictionary's and the always-accept list's DOS names for the
