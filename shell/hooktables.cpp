@@ -44,7 +44,7 @@ struct HookSlot {
   const char* emptyBecause;
 };
 
-constexpr const char* kNoHyphenator = "no hyphenation helper is connected in this program";
+constexpr const char* kNoHyphenator = "set only while the hyphenation program is connected";
 
 template <typename Table>
 constexpr bool SlotsAre(int count) {

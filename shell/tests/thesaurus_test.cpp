@@ -95,7 +95,7 @@ class Thesaurus : public TextFileProgram {
 };
 
 TEST_F(Thesaurus, AWordIsLookedUpReplacedAndTheLookupsWalkedBack) {
-  OpenText("the house is big\r\n");
+  OpenText("the house and lodge\r\n");
   // The caret just after "house", on the blank.
   CaretAt(9);
   EXPECT_EQ(Command(kCmdThesaurus), 1);
@@ -115,7 +115,7 @@ TEST_F(Thesaurus, AWordIsLookedUpReplacedAndTheLookupsWalkedBack) {
   Pick(kIdThesSynonyms, "dwelling");
   EXPECT_EQ(Item(kIdThesReplaceWith), "dwelling");
   Press(kIdThesReplace);
-  EXPECT_EQ(MainTextTexts(), (std::vector<std::string>{"the dwelling is big"}));
+  EXPECT_EQ(MainTextTexts(), (std::vector<std::string>{"the dwelling and lodge"}));
   EXPECT_NE(ThesaurusLookup.Dialog, 0) << "the dialog stays";
 
   // Lookup of two more words, a refused one keeping the last; Previous back
@@ -137,8 +137,14 @@ TEST_F(Thesaurus, AWordIsLookedUpReplacedAndTheLookupsWalkedBack) {
   Press(kIdThesPrevious);
   EXPECT_EQ(Item(kIdThesLookedUp), "house");
 
-  // Cancel: the dialog gone, the program let go.
-  Press(IDCANCEL);
+  // Thesaurus is not to be had again while its dialog is open: the lookup
+  // it holds stays.
+  EXPECT_FALSE(CommandEnabled(kCmdThesaurus));
+
+  // Escape in the dialog is the dialog's: it closes, the program let go.
+  SetFocus(GetDlgItem(ThesaurusLookup.Dialog, kIdThesVariations));
+  Tap(VK_ESCAPE);
+  Pump();
   EXPECT_EQ(ThesaurusLookup.Dialog, 0);
   EXPECT_EQ(Dialogs.ModelessDialog, 0);
   EXPECT_EQ(FindWindow(kThesaurusClass, nullptr), 0);
