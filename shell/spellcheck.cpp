@@ -138,7 +138,12 @@ void SetStatus(HWND dialog, WORD id) {
   SetDlgItemText(dialog, kIdSpellStatus, text);
 }
 
-void EnableItem(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE); }
+// Repainted at once: a list box keeps its grey items otherwise.
+void EnableItem(HWND dialog, int id, bool on) {
+  HWND item = GetDlgItem(dialog, id);
+  EnableWindow(item, on ? TRUE : FALSE);
+  InvalidateRect(item, nullptr, TRUE);
+}
 
 void SetDefaultButton(HWND dialog, int id) { SendMessage(dialog, DM_SETDEFID, WPARAM(id), 0); }
 

@@ -37,6 +37,7 @@ struct Stop {
   std::string word;
   std::vector<std::string> alternatives;
   bool skipAllEnabled = true;
+  bool listEnabled = false;
 };
 
 class Spelling : public TextFileProgram {
@@ -84,6 +85,7 @@ class Spelling : public TextFileProgram {
       s.alternatives.push_back(item);
     }
     s.skipAllEnabled = IsWindowEnabled(GetDlgItem(dialog, kIdSpellSkipAll)) != 0;
+    s.listEnabled = IsWindowEnabled(list) != 0;
     return s;
   }
   static void Press(HWND dialog, int id) {
@@ -151,6 +153,8 @@ TEST_F(Spelling, EachStopOfTheCheckAndWhatItsButtonsDo) {
     EXPECT_EQ(stops[i].skipAllEnabled, expected[i].skipAll) << "stop " << i;
   }
   EXPECT_TRUE(Has(stops[0].alternatives, "the"));
+  EXPECT_TRUE(stops[0].listEnabled);
+  EXPECT_FALSE(stops[1].listEnabled) << "a repeat has no alternatives";
   EXPECT_EQ(std::count(boxes.begin(), boxes.end(),
                        std::string("The word immediately before this one was spelled exactly the same.")),
             3);
