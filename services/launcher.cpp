@@ -11,6 +11,7 @@
 #include "platform/memory.h"
 #include "platform/module.h"
 #include "platform/program.h"
+#include "platform/strings.h"
 
 namespace {
 
@@ -90,8 +91,18 @@ int FindProgramFile(const char* fileName, char* fullPathOut) {
     if (fullPathOut) std::strcpy(fullPathOut, full.c_str());
     return 1;
   }
-  // The system's search: the current directory, then the Windows and
-  // system directories (OpenFile looks there for a bare name).
+  // Where the launcher would find it, a registered stand-in included; else
+  // the system's search, but not a file in the current directory: no
+  // program is ever started from there.
+  if (ProgramFileExists(fileName)) return 1;
   OFSTRUCT of{};
-  return OpenFile(fileName, &of, OF_EXIST) != HFILE_ERROR ? 1 : 0;
+  if (OpenFile(fileName, &of, OF_EXIST) == HFILE_ERROR) return 0;
+  std::string current;
+  if (DosGetCurrentDirectory(0, current) != DOS_OK) return 1;
+  std::string found = of.szPathName;
+  std::size_t slash = found.find_last_of('\\');
+  std::string directory = slash == std::string::npos ? std::string() : found.substr(0, slash);
+  if (!current.empty() && current.back() == '\\' && current.size() > 3) current.pop_back();
+  if (directory.size() == 2 && directory[1] == ':') directory += '\\';
+  return lstrcmpi(directory.c_str(), current.c_str()) == 0 ? 0 : 1;
 }

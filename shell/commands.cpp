@@ -61,6 +61,8 @@
 #include "view/viewcmds.h"
 #include "view/viewstate.h"
 #include "shell/spellopts.h"
+#include "shell/spellcheck.h"
+#include "shell/thesaurus.h"
 
 namespace {
 
@@ -148,9 +150,9 @@ constexpr std::array kCommands = {
     H(kCmdAlignRight, &CmdAlign),
     H(kCmdAlignCenter, &CmdAlign),
     H(kCmdJustify, &CmdAlign),
-    H(kCmdEditDictionary),
-    H(kCmdThesaurus),
-    T(kCmdThesaurusDialog, 1093),
+    H(kCmdEditDictionary, &CmdEditDictionary),
+    H(kCmdThesaurus, &CmdThesaurus),
+    T(kCmdThesaurusDialog, 1093, &THESDLGPROC),
     H(kCmdDoubleUnderline, &CmdDoubleUnderline),
     H(kCmdSuperscript, &CmdSuperscript),
     H(kCmdSubscript, &CmdSubscript),
@@ -221,7 +223,7 @@ constexpr std::array kCommands = {
     T(kCmdFindReplaceAttributes, 1007, &SRATTRPROC),
     D(kCmdFindReplaceProgress, 1012, &SRREPLACEPROC),
     DH(kCmdSpelling, 1099, &CmdSpelling, &SPELLOPTSPROC),
-    D(kCmdSpellingDialog, 1040),
+    D(kCmdSpellingDialog, 1040, &SPELLPROC),
     H(kCmdGrammar, &CmdGrammar),
     DH(kCmdStartupDefaults, 1008, &CmdStartupDefaults, &PREFDEFAULTS),
     DH(kCmdDefaultTemplate, 1160, &CmdDefaultTemplate, &PREFDEFSTYSHEET),
@@ -262,8 +264,6 @@ constexpr std::array kCommandsToCome = {
     kCmdSendMail,
     kCmdAddressBook,
     kCmdMailOptions,
-    kCmdEditDictionary,
-    kCmdThesaurus,
     kCmdPrintProgress,
     kCmdLinks,
     kCmdPageNumbering,
@@ -278,7 +278,6 @@ constexpr std::array kCommandsToCome = {
     kCmdInsertFootnote,
     kCmdEditFootnote,
     kCmdFootnoteOptions,
-    kCmdSpellingDialog,
     kCmdPrintOptions,
 };
 
@@ -390,6 +389,11 @@ bool PrepareCommand(WORD* id, LONG* result) {
   if (*id == kCmdSpelling && TextSelected()) {
     PostMessage(Frame.Window, WM_COMMAND, kCmdSpellingDialog, 0);
     *result = 1;
+    return true;
+  }
+  // The check's dialog runs only in a session that could start.
+  if (*id == kCmdSpellingDialog && !StartSpellSession()) {
+    *result = 0;
     return true;
   }
   // The style dialogs change the style the styles box shows.

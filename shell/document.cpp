@@ -31,6 +31,7 @@
 #include "shell/autosave.h"
 #include "shell/commands.h"
 #include "shell/filecmds.h"
+#include "shell/helperlink.h"
 #include "shell/gotocmd.h"
 #include "shell/options.h"
 #include "shell/place.h"
@@ -80,6 +81,7 @@ void MatchFormatDevice() {
 // first page with the caret at its start, scrolled to the page's corner;
 // nothingToLoad gives the caret the default style's height.
 void RefreshAfterLoad(bool nothingToLoad) {
+  ConnectHyphenatorForDocument();
   if (LayoutViewShown() && View.LayoutWindow) {
     FormatToPage(1, true, true);
     if (View.ZoomCommand == kZoomFullPage) FitPageView();

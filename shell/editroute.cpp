@@ -29,6 +29,7 @@
 #include "platform/window.h"
 #include "shell/document.h"
 #include "shell/frame.h"
+#include "shell/helperlink.h"
 #include "shell/panes.h"
 #include "shell/startup.h"
 #include "shell/statusline.h"
@@ -164,8 +165,9 @@ bool MoveSelectionToPoint(POINT client, bool copy) {
 
 void InstallEditingRoutes() {
   std::copy(std::begin(Settings.DraftColours), std::end(Settings.DraftColours), Draft.Colours);
-  // No hyphenation helper is connected in this program: its hooks stay
-  // empty.
+  DraftLife.disconnectHyphenator = &DisconnectHyphenator;
+  DraftLife.hyphenatorConnected = &HyphenatorConnected;
+  DraftLife.reloadHyphenatorDictionary = [] { ReloadHyphenatorDictionary(); };
   DraftLife.stopReflowTimer = &StopReflowTimer;
   DraftLife.startReflowTimer = &StartReflowTimer;
   BodyLoadEnded = &BodyLoaded;

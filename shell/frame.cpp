@@ -511,6 +511,8 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void DispatchAppMessage(MSG* message) {
+  // The one modeless dialog takes its keys (Tab, Enter, Escape) first.
+  if (Dialogs.ModelessDialog && IsDialogMessage(Dialogs.ModelessDialog, message)) return;
   if (Startup.Accelerators && Frame.Window && !Frame.Destroyed &&
       TranslateAccelerator(Frame.Window, Startup.Accelerators, message))
     return;

@@ -45,7 +45,7 @@ struct HookSlot {
   const char* emptyBecause;
 };
 
-constexpr const char* kNoHyphenator = "no hyphenation helper is connected in this program";
+constexpr const char* kNoHyphenator = "set only while the hyphenation program is connected";
 
 template <typename Table>
 constexpr bool SlotsAre(int count) {
@@ -173,9 +173,9 @@ std::vector<HookSlot> HookSlots() {
       VLM_SLOT(LayoutInput, busy),
       VLM_SLOT(DraftLife, stopReflowTimer),
       VLM_SLOT(DraftLife, startReflowTimer),
-      VLM_MAY_BE_EMPTY(DraftLife.disconnectHyphenator, kNoHyphenator),
-      VLM_MAY_BE_EMPTY(DraftLife.hyphenatorConnected, kNoHyphenator),
-      VLM_MAY_BE_EMPTY(DraftLife.reloadHyphenatorDictionary, kNoHyphenator),
+      VLM_SLOT(DraftLife, disconnectHyphenator),
+      VLM_SLOT(DraftLife, hyphenatorConnected),
+      VLM_SLOT(DraftLife, reloadHyphenatorDictionary),
       VLM_SLOT(View, CaretPanesHook),
       VLM_SLOT(ViewIconHook, refreshIcon),
       VLM_SLOT(PrintJobHost, frameWindow),

@@ -25,6 +25,7 @@
 #include "services/swapstore.h"
 #include "shell/dialogs.h"
 #include "shell/frame.h"
+#include "shell/helperlink.h"
 #include "shell/options.h"
 #include "shell/startup.h"
 #include "view/lookups.h"
@@ -174,7 +175,13 @@ BOOL SPELLOPTSPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
           SetDialogContext(kDlgChangeLanguage);
           int r = RunModalDialog(Startup.Instance, MAKEINTRESOURCE(kDlgChangeLanguage), dialog, &CHGLANGPROC);
           SetDialogContext(context);
-          // Hyphenation follows the language: the layout is made again.
+          // Hyphenation follows the language: the hyphenator gets another
+          // chance and the new dictionary, and the layout is made again.
+          if (r > 0) {
+            HelperLink.HyphenatorGivenUp = false;
+            ReloadHyphenatorDictionary();
+            ConnectHyphenatorForDocument();
+          }
           if (r > 0 && LayoutViewShown() && View.LayoutWindow) ReformatAndRepaint();
           SetFocus(dialog);
           return TRUE;

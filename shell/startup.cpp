@@ -4,6 +4,7 @@
 // message loop, and the release of all of it in the reverse order.
 #include "shell/startup.h"
 #include "shell/dialogruler.h"
+#include "shell/helperlink.h"
 #include "shell/helplink.h"
 #include "shell/hooks.h"
 #include "shell/hooktables.h"
@@ -437,6 +438,8 @@ BOOL StartProgram(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, 
   CLICKERINIT(instance);
   RegisterHelpViewer();
   RegisterFileManager();
+  ResetHelperLink();
+  RegisterHelperPrograms();
   ParseCommandLine(tail);
   Startup.WindowTextColour = GetSysColor(COLOR_WINDOWTEXT);
   Startup.WindowBrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
@@ -461,6 +464,7 @@ int RunMessageLoop() {
 void ShutDown() {
   ResetAutoSave();
   ResetMerge();
+  CloseHelperPrograms();
   ClearArgQueue();
   FreeDialogSubclasses();
   CloseFormatDevice();

@@ -268,3 +268,8 @@ HLOCAL MarkStreamFrameSelected(HLOCAL* previous, bool* changed) {
   }
   return frame;
 }
+
+void SetSearchPosition(RecordHandle paragraph, WORD offset) {
+  Search.SearchParagraph = paragraph;
+  Search.SearchOffset = offset;
+}

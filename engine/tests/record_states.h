@@ -8,6 +8,7 @@
 #include "engine/charfont.h"
 #include "engine/document.h"
 #include "engine/formatdev.h"
+#include "engine/linefmt.h"
 #include "engine/pageframes.h"
 #include "engine/paginate.h"
 #include "engine/paragraphs.h"
@@ -19,6 +20,10 @@
 
 // The main text's first paragraph, a chain the test made (kNoRecord: none).
 inline void UseMainTextHead(RecordHandle head) { DocumentText.MainTextHead = head; }
+// The stream edited: a chain of the test's own (null: none).
+inline void ForceCurrentStream(RecordHandle* stream) { DocumentText.CurrentStream = stream; }
+// The column the line formatter measures for, as a fresh process has it.
+inline void ForceFormatColumn(const FormatColumn& column) { LineFormat.CurrentColumn = column; }
 // The text's length as counted, whatever the paragraphs hold.
 inline void ForceDocumentLength(DWORD length) { DocumentText.DocumentLength = length; }
 // The frames counted as selected, whether or not any frame is.

@@ -242,6 +242,8 @@ void InstanceDrop(InstanceRecord* rec) {
 
 bool ProgramFileExists(LPCSTR dosName) {
   if (!dosName) return false;
+  // A registered stand-in starts as its program would.
+  if (FindStandIn(ProgramFileName(dosName))) return true;
   ProgramFile file;
   return !ModuleLoadFailed(ResolveProgram(dosName, CharSet::Ansi, file));
 }

@@ -2,9 +2,11 @@
 // command tail (stand-ins the test registers), and program files and
 // libraries found in the program directory first.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/dospath.h"
 #include "platform/program.h"
 #include "services/launcher.h"
 #include "shell_fixture.h"
@@ -61,6 +63,18 @@ TEST_F(ShellRoot, ProgramFilesAreFoundInTheProgramDirectoryFirst) {
   EXPECT_STREQ(full, "C:\\APPS\\VLMFM.EXE");
   EXPECT_EQ(FindProgramFile("CONTROL.EXE", nullptr), 1);
   EXPECT_EQ(FindProgramFile("NOSUCH.EXE", full), 0);
+}
+
+// A program file in the current directory alone is not found: the
+// launcher never starts one from there. A registered stand-in is.
+TEST_F(ShellRoot, AProgramOnlyInTheCurrentDirectoryIsNotFoundAndAStandInIs) {
+  std::filesystem::create_directories(C("DOCS"));
+  Put(C("DOCS/VLMTHES.EXE"), "");
+  ASSERT_EQ(DosChangeDirectory("C:\\DOCS"), DOS_OK);
+  EXPECT_EQ(FindProgramFile("VLMTHES.EXE", nullptr), 0);
+  ASSERT_TRUE(RegisterStandInProgram("VLMSTAND.EXE", HelperEntry));
+  EXPECT_EQ(FindProgramFile("VLMSTAND.EXE", nullptr), 1);
+  ASSERT_EQ(DosChangeDirectory("C:\\"), DOS_OK);
 }
 
 TEST_F(ShellRoot, LibrariesLoadFromTheProgramDirectory) {

@@ -485,7 +485,7 @@ TEST_F(StyleDialogProgram, TheLinesAndTheNotationAreHandedOverSavedAndReadBack) 
     EXPECT_EQ(s.numberingLevel, 2);
   };
   expectHandedOver(Body());
-  SaveAndOpenAgain();
+  SaveAndOpenAgainAs("C:\\DOCS\\STYLES.VLM");
   expectHandedOver(Body());
   // The page shows the stored bullet as its list entry.
   OpenDialog({[](HWND d) { ClickOn(d, kIdPageNotationsRadio); },

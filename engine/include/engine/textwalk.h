@@ -59,6 +59,9 @@ void ReturnToSavedStream();
 // The edited stream becomes the one the walk returns to (a search that
 // found something there ends there).
 void KeepEditedStreamForReturn();
+// Where a walk over the text reads on (Search.SearchParagraph and
+// SearchOffset), as the proofing check moves it.
+void SetSearchPosition(RecordHandle paragraph, WORD offset);
 // A walk from the main text's start: the main text edited, kind 1; the
 // saved stream stays the one StartWalkAtCaret found, if any.
 void StartWalkAtMainText();

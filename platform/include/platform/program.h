@@ -45,7 +45,8 @@ HINSTANCE WinExecHostArgs(std::string_view programName, std::span<const std::str
 
 // Whether a program name (ANSI set: a bare name, looked for where WinExec
 // looks, or a fully qualified one) resolves to a program file that could
-// be started: "C:\\SNT\\SNTW.EXE" finds the host file "sntw" there.
+// be started: "C:\\SNT\\SNTW.EXE" finds the host file "sntw" there. A registered stand-in
+// counts as present.
 bool ProgramFileExists(LPCSTR dosName);
 
 // The load-and-execute service under the program launcher: the program's

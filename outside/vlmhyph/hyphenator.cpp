@@ -1,0 +1,169 @@
+// The hyphenation stand-in: libhyphen behind HM_HYPHENATE. Words come in
+// the ANSI set and go to the patterns in the encoding their file names on
+// its first line; the answer is the rightmost standard break within the
+// room. Non-standard breaks (a changed spelling at the break) are not
+// offered.
+#include "vlmhyph/hyphenator.h"
+
+#include <hyphen.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iomanip>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "helpermsg/protocol.h"
+#include "platform/atoms.h"
+#include "platform/charset.h"
+#include "platform/dospath.h"
+#include "platform/program.h"
+#include "platform/strings.h"
+#include "platform/window.h"
+
+HyphenatorStatus Hyphenator;
+const char* HyphenatorSystemDirectory = "/usr/share/hyphen";
+
+namespace {
+
+constexpr int kWordMax = 32;
+
+struct HyphenatorState {
+  HINSTANCE Task = 0;
+  HyphenDict* Patterns = nullptr;
+};
+HyphenatorState State;
+
+bool HostFileUsable(const std::string& host) {
+  struct stat st {};
+  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+std::string DosJoin(std::string dir, const std::string& name) {
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir += '\\';
+  return dir + name;
+}
+
+void FreePatterns() {
+  if (State.Patterns) hnj_hyphen_free(State.Patterns);
+  State.Patterns = nullptr;
+  Hyphenator.Dictionary.clear();
+}
+
+LRESULT OpenDictionary(WORD language, ATOM directoryAtom) {
+  char dir[256] = "";
+  if (!directoryAtom || !GlobalGetAtomName(directoryAtom, dir, sizeof dir)) return 0;
+  const HelperLanguage& lang = HelperLanguageOf(language);
+  std::string locale;
+  std::string host;
+  if (DosToHost(DosJoin(dir, std::string("VE") + lang.code + "AA51.LEX"), host) == DOS_OK && HostFileUsable(host)) {
+    std::ifstream in(host);
+    in >> std::setw(32) >> locale;
+    if (locale.size() >= 31) locale.clear();
+  }
+  if (locale.empty()) locale = lang.locale;
+  for (char c : locale)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return 0;
+  std::string file;
+  if (DosToHost(DosJoin(dir, "HYPH_" + locale + ".DIC"), file) != DOS_OK || !HostFileUsable(file)) {
+    file = std::string(HyphenatorSystemDirectory) + "/hyph_" + locale + ".dic";
+    if (!HostFileUsable(file)) return 0;
+  }
+  if (State.Patterns && Hyphenator.Dictionary == file) return 1;
+  FreePatterns();
+  State.Patterns = hnj_hyphen_load(file.c_str());
+  if (!State.Patterns) return 0;
+  Hyphenator.Dictionary = file;
+  return 1;
+}
+
+LRESULT HyphenatorProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case HM_REGISTER: return 1;
+    case HM_OPEN_DICTIONARY: return OpenDictionary(wParam, ATOM(LPARAM_LONG(lParam)));
+    case HM_HYPHENATE: {
+      char word[kWordMax + 2] = "";
+      if (!GlobalGetAtomName(ATOM(wParam), word, sizeof word)) return 0;
+      return HyphenateWord(word, int(short(LOWORD(LPARAM_LONG(lParam)))));
+    }
+    case HM_DISCONNECT: DestroyWindow(hwnd); return 0;
+    case WM_DESTROY: {
+      HINSTANCE task = State.Task;
+      FreePatterns();
+      State = HyphenatorState{};
+      Hyphenator = HyphenatorStatus{};
+      StandInExit(task, 0);
+      return 0;
+    }
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+BOOL HyphenatorEntry(HINSTANCE task, LPCSTR, int) {
+  if (Hyphenator.Window && IsWindow(Hyphenator.Window)) return FALSE;
+  WNDCLASS wc{};
+  if (!GetClassInfo(task, kHyphenatorClass, &wc)) {
+    wc = WNDCLASS{};
+    wc.lpfnWndProc = HyphenatorProc;
+    wc.hInstance = task;
+    wc.lpszClassName = kHyphenatorClass;
+    if (!RegisterClass(&wc)) return FALSE;
+  }
+  HWND w = CreateWindow(kHyphenatorClass, "Hyphenation", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, task, nullptr);
+  if (!w) return FALSE;
+  State.Task = task;
+  Hyphenator.Window = w;
+  return TRUE;
+}
+
+}  // namespace
+
+WORD HyphenateWord(const std::string& ansiWord, int room) {
+  if (!State.Patterns || ansiWord.empty() || ansiWord.size() > std::size_t(kWordMax) || room <= 0) return 0;
+  std::string lower = ansiWord;
+  for (char& c : lower) c = char(AnsiLowerChar(BYTE(c)));
+  std::string word = State.Patterns->utf8 ? SingleByteToUtf8(lower, CharSet::Ansi) : lower;
+  // The character each byte of the word belongs to.
+  std::vector<int> charOf(word.size(), 0);
+  int chars = 0;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (!State.Patterns->utf8 || (BYTE(word[i]) & 0xC0) != 0x80) ++chars;
+    charOf[i] = chars;
+  }
+  std::vector<char> hyphens(word.size() + 5, 0);
+  char** rep = nullptr;
+  int* pos = nullptr;
+  int* cut = nullptr;
+  WORD best = 0;
+  if (hnj_hyphen_hyphenate2(State.Patterns, word.c_str(), int(word.size()), hyphens.data(), nullptr, &rep, &pos, &cut) ==
+      0) {
+    for (std::size_t i = 0; i + 1 < word.size(); ++i) {
+      if (!(hyphens[i] & 1) || (rep && rep[i])) continue;
+      // A break lies after a whole character.
+      if (State.Patterns->utf8 && (BYTE(word[i + 1]) & 0xC0) == 0x80) continue;
+      int before = charOf[i];
+      if (before > 0 && before <= room && before < chars) best = WORD(before);
+    }
+  }
+  if (rep) {
+    for (std::size_t i = 0; i < word.size(); ++i) std::free(rep[i]);
+    std::free(rep);
+  }
+  std::free(pos);
+  std::free(cut);
+  return best;
+}
+
+bool RegisterHyphenator() { return RegisterStandInProgram(kHyphenatorProgram, HyphenatorEntry); }
+
+void CloseHyphenator() {
+  HINSTANCE task = State.Task;
+  if (Hyphenator.Window && IsWindow(Hyphenator.Window)) DestroyWindow(Hyphenator.Window);
+  // The class goes with the task, so a later program of the name
+  // registers its own.
+  if (task) UnregisterClass(kHyphenatorClass, task);
+  Hyphenator = HyphenatorStatus{};
+}
