@@ -108,7 +108,8 @@ int FormatPageNumberText(BYTE style, const char* leading, char* out, int size, l
   char digits[64];
   FormatNumberInStyle(style, digits, sizeof digits, number);
   std::string text;
-  for (const char* c = leading; c && *c && int(text.size()) < kPageFieldLeadingMax; ++c)
+  // The caller's buffer bounds a long leading text read from a file.
+  for (const char* c = leading; c && *c && int(text.size()) < size; ++c)
     if (BYTE(*c) >= 32) text += *c;
   return Put(text + digits, out, size);
 }

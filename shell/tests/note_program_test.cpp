@@ -87,9 +87,12 @@ TEST_F(NoteProgram, ANoteIsAddedShownEditedAndRemovedAndUndoBringsItBack) {
   EXPECT_EQ(FirstNoteText(), "dabc");
   EXPECT_EQ(CountNotes(), 1);
 
-  // Removed from the caret, without the window.
+  // Removed from the caret, without the window; enabled only there.
+  SetCaret(DocumentText.MainTextHead, 0);
+  EXPECT_FALSE(CommandEnabled(kCmdRemoveNote));
   GoToNote();
   Escape();
+  EXPECT_TRUE(CommandEnabled(kCmdRemoveNote));
   ASSERT_EQ(Command(kCmdRemoveNote), 1);
   EXPECT_EQ(CountNotes(), 0);
   EXPECT_EQ(CountNoteCodes(), 0);
