@@ -158,6 +158,9 @@ class PageNumbering : public Program {
  protected:
   void SetUp() override {
     Program::SetUp();
+    // What is shown starts as a fresh process has it (an earlier test may
+    // have left the draft view's mark).
+    ResetShown();
     fs::create_directories(dir / "root" / "DOCS");
     fs::create_directories(dir / "root" / "OUT");
   }

@@ -19,6 +19,7 @@
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/selection.h"
+#include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
 #include "platform/dialog.h"
@@ -37,6 +38,9 @@ class FootnoteProgram : public Program {
  protected:
   void SetUp() override {
     Program::SetUp();
+    // What is shown starts as a fresh process has it (an earlier test may
+    // have left the draft view's mark).
+    ResetShown();
     fs::create_directories(dir / "root" / "DOCS");
     fs::create_directories(dir / "root" / "OUT");
   }

@@ -14,6 +14,7 @@
 #include "engine/documenttext.h"
 #include "engine/notes.h"
 #include "engine/selection.h"
+#include "engine/shown.h"
 #include "engine/streams.h"
 #include "program_fixture.h"
 #include "shell/argqueue.h"
@@ -29,6 +30,9 @@ class NoteProgram : public Program {
  protected:
   void SetUp() override {
     Program::SetUp();
+    // What is shown starts as a fresh process has it (an earlier test may
+    // have left the draft view's mark).
+    ResetShown();
     fs::create_directories(dir / "root" / "DOCS");
   }
   void StartTyping(const std::string& text) {
