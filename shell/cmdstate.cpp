@@ -12,6 +12,7 @@
 #include "engine/ddelinks.h"
 #include "engine/document.h"
 #include "engine/framelists.h"
+#include "engine/notes.h"
 #include "engine/pagebreak.h"
 #include "engine/pools.h"
 #include "engine/pageframes.h"
@@ -23,6 +24,7 @@
 #include "platform/memory.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
+#include "shell/frame.h"
 #include "shell/grammarcmd.h"
 #include "shell/startup.h"
 #include "view/lookups.h"
@@ -167,6 +169,9 @@ void EditCommandState(CommandState* query) {
       case kCmdFootnoteOptions: return !f.frameSelected && (f.mainText || f.footnotes);
       case kCmdInsertFootnote: return f.footnotes || (!f.frameSelected && f.mainText);
       case kCmdInsertNote: return !f.frameSelected && f.layout && !f.modeless;
+      case kCmdRemoveNote:
+        return Frame.NoteWindow || (Selection.CaretParagraph != kNoRecord &&
+                                    FindNoteAtCaret(Selection.CaretParagraph, Selection.CaretOffset) != kNoOffset);
       case kCmdInsertPageBreak:
       case kCmdRemovePageBreak:
         if (f.frameSelected || !f.mainText || Selection.CaretParagraph == kNoRecord) return 0;

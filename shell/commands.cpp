@@ -25,7 +25,9 @@
 #include "view/modes.h"
 #include "shell/editroute.h"
 #include "shell/effectcmds.h"
+#include "shell/fieldcmd.h"
 #include "shell/fontcmd.h"
+#include "shell/footnotecmd.h"
 #include "shell/spacingcmds.h"
 #include "shell/scalecmd.h"
 #include "shell/templatedlg.h"
@@ -51,6 +53,7 @@
 #include "shell/stylecmds.h"
 #include "shell/styledlg.h"
 #include "shell/newstyle.h"
+#include "shell/notecmd.h"
 #include "shell/stylemgr.h"
 #include "shell/stylesbox.h"
 #include "shell/printcmds.h"
@@ -173,7 +176,7 @@ constexpr std::array kCommands = {
     D(kCmdPrintProgress, 1014),
     D(kCmdAbout, 1023, &ABOUTDLGPROC),
     DH(kCmdLinks, 1129),
-    DH(kCmdPageNumbering, 1024),
+    DH(kCmdPageNumbering, 1024, &CmdPageNumbering, &PAGENUMPROC),
     H(kCmdInsertPageBreak),
     H(kCmdRemovePageBreak),
     DH(kCmdInsertVariable, 1110),
@@ -181,12 +184,12 @@ constexpr std::array kCommands = {
     H(kCmdInsertMergeField),
     T(kCmdMergeFieldDialog, 1106),
     T(kCmdMergeViewDialog, 1105),
-    H(kCmdInsertNote),
-    H(kCmdInsertNoteText),
-    H(kCmdRemoveNote),
-    H(kCmdInsertFootnote),
-    H(kCmdEditFootnote),
-    DH(kCmdFootnoteOptions, 1101),
+    H(kCmdInsertNote, &CmdInsertNote),
+    H(kCmdInsertNoteText, &CmdInsertNoteText),
+    H(kCmdRemoveNote, &CmdRemoveNote),
+    H(kCmdInsertFootnote, &CmdInsertFootnote),
+    H(kCmdEditFootnote, &CmdEditFootnote),
+    DH(kCmdFootnoteOptions, 1101, &CmdFootnoteOptions, &FOOTOPTSPROC),
     DH(kCmdFont, 1006, &CmdFont, &CHARFONTPROC),
     H(kCmdSingleSpacing, &CmdLineSpacing),
     H(kCmdOneAndHalfSpacing, &CmdLineSpacing),
@@ -266,18 +269,11 @@ constexpr std::array kCommandsToCome = {
     kCmdMailOptions,
     kCmdPrintProgress,
     kCmdLinks,
-    kCmdPageNumbering,
     kCmdInsertPageBreak,
     kCmdRemovePageBreak,
     kCmdInsertVariable,
     kCmdInsertDateField,
     kCmdInsertMergeField,
-    kCmdInsertNote,
-    kCmdInsertNoteText,
-    kCmdRemoveNote,
-    kCmdInsertFootnote,
-    kCmdEditFootnote,
-    kCmdFootnoteOptions,
     kCmdPrintOptions,
 };
 

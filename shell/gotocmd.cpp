@@ -32,6 +32,8 @@
 #include "shell/clicker.h"
 #include "shell/dialogs.h"
 #include "shell/measure.h"
+#include "shell/frame.h"
+#include "shell/notecmd.h"
 #include "shell/place.h"
 #include "shell/statusline.h"
 #include "shell/textwalk.h"
@@ -197,7 +199,10 @@ int GoToNextItem(BYTE kind) {
     if (View.LayoutWindow) InvalidateRect(View.LayoutWindow, nullptr, TRUE);
     return 1;
   }
-  return SearchStreams(kind);
+  int found = SearchStreams(kind);
+  // A note reached is shown in the note window.
+  if (kind == kGoToNote && found == 1 && LayoutViewShown()) OpenNoteAtCaret();
+  return found;
 }
 
 // The page the text ends on is composed and shown.
@@ -231,6 +236,8 @@ bool GoToKindReachable(BYTE kind) {
 }
 
 LONG CmdGoToNext(HINSTANCE, HWND, WORD, LPARAM, LONG given) {
+  // The note shown is stored before the caret goes elsewhere.
+  if (Frame.NoteWindow) CloseNoteWindow(true);
   if (!LayoutViewShown()) GoToSettings.Mode = kGoToNextItem;
   if (GoToSettings.Mode == kGoToNextItem) {
     if (!GoToKindReachable(GoToSettings.ItemKind)) {

@@ -58,7 +58,7 @@ static_assert(SlotsAre<ViewChangeHooks>(4));
 static_assert(SlotsAre<UndoViewHooks>(1));
 static_assert(SlotsAre<FrameHostHooks>(2));
 static_assert(SlotsAre<FormatDeviceHost>(7));
-static_assert(SlotsAre<TextComposerHooks>(4));
+static_assert(SlotsAre<TextComposerHooks>(5));
 static_assert(SlotsAre<FormatComposerHooks>(2));
 static_assert(SlotsAre<EngineReportHooks>(2));
 static_assert(SlotsAre<LayoutInputHooks>(25));
@@ -116,6 +116,7 @@ std::vector<HookSlot> HookSlots() {
       VLM_SLOT(TextComposer, pageTableOutdated),
       VLM_SLOT(TextComposer, deselectFrame),
       VLM_SLOT(TextComposer, styleChanged),
+      VLM_SLOT(TextComposer, leadingUnnumberedPages),
       VLM_SLOT(FormatComposer, notationTabApplies),
       VLM_SLOT(FormatComposer, footnotesOnEarlierPages),
       VLM_SLOT(EngineReports, tell),

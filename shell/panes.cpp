@@ -26,6 +26,7 @@
 #include "platform/timever.h"
 #include "shell/helplink.h"
 #include "shell/gotocmd.h"
+#include "shell/notecmd.h"
 
 PanesState Panes;
 
@@ -50,7 +51,7 @@ constexpr PaneClass kPaneClasses[] = {
     {721, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window, &RULERPROC},
     {722, CS_HREDRAW | CS_VREDRAW, 0, Background::Window, &FINDSTATPROC},
     {723, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 16, Background::Window, &DDEWINDOWPROC},
-    {724, CS_HREDRAW | CS_VREDRAW, 18, Background::None, nullptr},
+    {724, CS_HREDRAW | CS_VREDRAW, 18, Background::None, &NOTEPROC},
     {726, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 8, Background::Window, &STATPROC},
     {727, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window, &HAVROTYPINGPROC},
     {728, CS_HREDRAW | CS_VREDRAW, 0, Background::StockGrey, &HAVROMODEPROC},

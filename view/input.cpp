@@ -676,8 +676,6 @@ void EditStreamAt(RecordHandle* stream, HLOCAL frame, RecordHandle paragraph, WO
   SetCaretPage(0);
 }
 
-namespace {
-
 // A position in a paragraph of the main text, within its length.
 bool InMainText(TextPosition at) {
   if (at.paragraph == kNoRecord || !IsLiveParagraph(at.paragraph)) return false;
@@ -692,8 +690,6 @@ bool InMainText(TextPosition at) {
   }
   return false;
 }
-
-}  // namespace
 
 void EnterStoryForUndo(HLOCAL frame, RecordHandle* stream, HLOCAL* list, HLOCAL* description) {
   if (LayoutInput.clearHighlight) LayoutInput.clearHighlight();

@@ -16,6 +16,7 @@
 #include "engine/dcwrap.h"
 #include "engine/document.h"
 #include "engine/footarea.h"
+#include "engine/footnotes.h"
 #include "engine/formatdev.h"
 #include "engine/linefmt.h"
 #include "engine/linerec.h"
@@ -103,11 +104,7 @@ int NotationOnDC(HDC hdc, int x, int y, const char* notation, RecordHandle parag
                  bool draw);
 
 // Footnote n's number as its reference shows it.
-WORD ShownFootnoteNumber(WORD n) {
-  WORD shown = WORD(n - 1 + Document.FootnoteStartNumber);
-  if (Document.FootnoteOptions & kFootnotesRestartEachPage) shown = WORD(shown - Pagination.FootnotesOnEarlierPages);
-  return shown;
-}
+WORD ShownFootnoteNumber(WORD n) { return WORD(FootnoteReferenceNumber(n, Pagination.FootnotesOnEarlierPages)); }
 
 // A glyph bullet with its left edge at x, cell top y; its advance.
 int DrawBulletGlyph(HDC hdc, int x, int y, BYTE code, const TEXTMETRIC& tm) {

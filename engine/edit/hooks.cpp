@@ -9,6 +9,7 @@
 #include "engine/framelists.h"
 #include "engine/linefmt.h"
 #include "engine/pageflow.h"
+#include "engine/pagenumbers.h"
 #include "engine/paginate.h"
 #include "engine/reports.h"
 #include "engine/reflow.h"
@@ -26,6 +27,7 @@ void InstallEngineHooks() {
       .pageTableOutdated = [] { Pagination.PageTableValid = false; },
       .deselectFrame = &DeselectFrame,
       .styleChanged = &ResetFontState,
+      .leadingUnnumberedPages = &LeadingUnnumberedPages,
   };
   FormatComposer = {
       .notationTabApplies = &FlowRectTakesNotationTab,
@@ -42,6 +44,7 @@ const char* EmptyEngineHook() {
       {"TextComposer.pageTableOutdated", TextComposer.pageTableOutdated != nullptr},
       {"TextComposer.deselectFrame", TextComposer.deselectFrame != nullptr},
       {"TextComposer.styleChanged", TextComposer.styleChanged != nullptr},
+      {"TextComposer.leadingUnnumberedPages", TextComposer.leadingUnnumberedPages != nullptr},
       {"FormatComposer.notationTabApplies", FormatComposer.notationTabApplies != nullptr},
       {"FormatComposer.footnotesOnEarlierPages", FormatComposer.footnotesOnEarlierPages != nullptr},
       {"EngineReports.tell", EngineReports.tell != nullptr},

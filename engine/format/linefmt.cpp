@@ -70,6 +70,7 @@
 #include "engine/charfont.h"
 #include "engine/codes.h"
 #include "engine/fontcache.h"
+#include "engine/footnotes.h"
 #include "engine/linerec.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
@@ -575,10 +576,8 @@ bool TryHyphenation(Layout& layout, Cursor& cursor, WORD wordEnd, const Snapshot
 // numbering restarted on each page the footnotes of earlier pages do not
 // count.
 WORD ShownFootnoteNumber(WORD n) {
-  WORD shown = WORD(n - 1 + Document.FootnoteStartNumber);
-  if (Document.FootnoteOptions & kFootnotesRestartEachPage)
-    shown = WORD(shown - FormatComposer.footnotesOnEarlierPages());
-  return shown;
+  bool restart = Document.FootnoteOptions & kFootnotesRestartEachPage;
+  return WORD(FootnoteReferenceNumber(n, restart ? FormatComposer.footnotesOnEarlierPages() : 0));
 }
 
 // A footnote reference's number, measured in the notation of the style of

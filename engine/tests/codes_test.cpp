@@ -6,6 +6,7 @@
 
 #include "engine/codes.h"
 #include "engine/document.h"
+#include "engine/hooks.h"
 #include "engine_fixture.h"
 #include "platform/profile.h"
 
@@ -83,7 +84,9 @@ TEST(Codes, DisplayTextIsBoundedByItsBuffer) {
   EXPECT_EQ(CodeScan.CodeTextBuffer[0], '<');
   EXPECT_EQ(CodeScan.CodeTextBuffer[254], '>');
   EXPECT_EQ(std::strlen(CodeScan.CodeTextBuffer), 255u);
-  // A page-number field with an overlong prefix is cut the same way.
+  // A page-number field with an overlong prefix is cut the same way (its
+  // number asks the composer for the pages without one).
+  InstallEngineHooks();
   Text page("\x1bPI1,1," + std::string(300, 'p') + "\x1c");
   Shown.ShownPageNumber = 14;
   EXPECT_EQ(BracketCodeText(page.t(), 0, page.record.length, &len), 255);

@@ -25,6 +25,7 @@ TEST(EngineHooks, InstallFillsEverySlotAndTheCheckNamesAnEmptyOne) {
       {"TextComposer.pageTableOutdated", [] { TextComposer.pageTableOutdated = nullptr; }},
       {"TextComposer.deselectFrame", [] { TextComposer.deselectFrame = nullptr; }},
       {"TextComposer.styleChanged", [] { TextComposer.styleChanged = nullptr; }},
+      {"TextComposer.leadingUnnumberedPages", [] { TextComposer.leadingUnnumberedPages = nullptr; }},
       {"FormatComposer.notationTabApplies", [] { FormatComposer.notationTabApplies = nullptr; }},
       {"FormatComposer.footnotesOnEarlierPages", [] { FormatComposer.footnotesOnEarlierPages = nullptr; }},
       {"EngineReports.tell", [] { EngineReports.tell = nullptr; }},

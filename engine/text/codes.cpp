@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "engine/document.h"
+#include "engine/fieldtext.h"
+#include "engine/footnotes.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/shown.h"
@@ -190,7 +192,7 @@ WORD FieldCodeText(const BYTE* letter) {
     case 'F': {
       WORD number = GetFootnoteNumber(Word(letter + 2));
       if (number == 0) return PutCodeText("", 0);
-      int n = wsprintf(buf, "%u", unsigned(number + Document.FootnoteStartNumber - 1));
+      int n = wsprintf(buf, "%lu", static_cast<unsigned long>(FootnoteReferenceNumber(number, 0)));
       return PutCodeText(buf, size_t(n));
     }
     default: return 0;
@@ -204,9 +206,12 @@ void ParsePageNumberField(const BYTE* text, WORD at, WORD length, BYTE* style, W
   *style = i < end ? text[i++] : '1';
   WORD* numbers[2] = {first, second};
   for (WORD* number : numbers) {
-    WORD v = 0;
-    while (i < end && text[i] >= '0' && text[i] <= '9') v = WORD(v * 10 + (text[i++] - '0'));
-    *number = v;
+    // A number past the limit (40 digits in a damaged file) is no setting.
+    DWORD v = 0;
+    while (i < end && text[i] >= '0' && text[i] <= '9') {
+      v = std::min<DWORD>(v * 10 + DWORD(text[i++] - '0'), kPageFieldValueLimit + 1);
+    }
+    *number = v > kPageFieldValueLimit ? WORD(0) : WORD(v);
     if (i < end && (text[i] == ',' || text[i] == kBracketClose)) ++i;
   }
   int n = 0;

@@ -8,6 +8,7 @@
 
 #include "engine/ddelinks.h"
 #include "engine/errors.h"
+#include "engine/fieldtext.h"
 #include "engine/framerecords.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
@@ -111,16 +112,6 @@ HLOCAL NewLayoutFrame(DWORD flags, short top, short bottom) {
   f.description = d;
   return h;
 }
-
-namespace {
-
-void TimeText(time_t when, char* out, int size) {
-  std::tm tm{};
-  localtime_r(&when, &tm);
-  std::strftime(out, size_t(size), "%m/%d/%y", &tm);
-}
-
-}  // namespace
 
 void FreeColumns(HLOCAL columns, WORD count) {
   if (!columns) return;
@@ -486,45 +477,18 @@ void RemoveNote(HLOCAL note) {
   LocalFree(note);
 }
 
-WORD FormatCurrentDate(BYTE, char* out, int size) {
-  TimeText(std::time(nullptr), out, size);
-  return WORD(lstrlen(out));
+WORD FormatCurrentDate(BYTE style, char* out, int size) {
+  IntlSettings intl{};
+  GetIntlSettings(intl);
+  return WORD(FormatDateText(style, out, size, nullptr, std::time(nullptr), intl));
 }
 
-WORD FormatSavedDate(BYTE, char* out, int size) {
-  TimeText(time_t(Document.LastSaveTime), out, size);
-  return WORD(lstrlen(out));
+WORD FormatSavedDate(BYTE style, char* out, int size) {
+  IntlSettings intl{};
+  GetIntlSettings(intl);
+  return WORD(FormatDateText(style, out, size, nullptr, std::time_t(Document.LastSaveTime), intl));
 }
 
-WORD FormatPageNumber(BYTE style, const char* prefix, char* out, int size, WORD, WORD, WORD page) {
-  char number[48];
-  int n = 0;
-  if (style == 'I' || style == 'i') {
-    static constexpr struct {
-      WORD value;
-      const char* text;
-    } kRoman[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
-                  {90, "xc"},  {50, "l"},   {40, "xl"},  {10, "x"},  {9, "ix"},
-                  {5, "v"},    {4, "iv"},   {1, "i"}};
-    WORD v = page;
-    for (auto& r : kRoman)
-      while (v >= r.value && n < 40) {
-        for (const char* c = r.text; *c; ++c) number[n++] = style == 'I' ? char(*c - 32) : *c;
-        v = WORD(v - r.value);
-      }
-    number[n] = 0;
-  } else if ((style == 'A' || style == 'a') && page > 0) {
-    // a..z, then aa..zz and so on.
-    int repeat = (page - 1) / 26 + 1;
-    char letter = char((style == 'A' ? 'A' : 'a') + (page - 1) % 26);
-    for (; n < repeat && n < 40; ++n) number[n] = letter;
-    number[n] = 0;
-  } else {
-    n = wsprintf(number, "%u", unsigned(page));
-  }
-  int len = 0;
-  for (const char* p = prefix; *p && len < size - 1; ++p) out[len++] = *p;
-  for (int i = 0; i < n && len < size - 1; ++i) out[len++] = number[i];
-  out[len] = 0;
-  return WORD(len);
+WORD FormatPageNumber(BYTE style, const char* prefix, char* out, int size, WORD first, WORD second, WORD page) {
+  return WORD(FormatPageNumberText(style, prefix, out, size, first, second, page, TextComposer.leadingUnnumberedPages()));
 }

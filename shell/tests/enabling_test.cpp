@@ -53,12 +53,13 @@ TEST_F(Program, MenuItemsAreGreyedUnlessTheirCommandCanRun) {
     UINT id;
     bool enabled;
   };
-  // Exit, Save, Open, New and Find & Replace (dialog and handler), Default Paths (a
-  // dialog alone) and the undo levels run; rows whose handler, or whose
-  // dialog (Footnote Options'), is not there are greyed; a dialog-only row without
-  // its procedure and the print command alike.
+  // Exit, Save, Open, New, Footnote Options and Find & Replace (dialog and
+  // handler), Default Paths (a dialog alone) and the undo levels run; rows
+  // whose handler, or whose dialog (Links'), is not there are greyed; a
+  // dialog-only row without its procedure and the print command alike.
   for (Case c : {Case{kCmdExit, true}, Case{kCmdSave, true}, Case{kCmdOpen, true}, Case{kCmdNew, true},
-                 Case{kCmdFootnoteOptions, false}, Case{kCmdDefaultPaths, true}, Case{kCmdFindReplace, true},
+                 Case{kCmdFootnoteOptions, true}, Case{kCmdDefaultPaths, true}, Case{kCmdFindReplace, true},
+                 Case{kCmdLinks, false},
                  Case{kCmdBold, true}, Case{kCmdUndoOff, true}}) {
     SCOPED_TRACE(c.id);
     ASSERT_TRUE(greyed.count(c.id));

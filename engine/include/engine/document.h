@@ -389,6 +389,8 @@ struct TextComposerHooks {
   // A style record took new settings or left the list: no font realised
   // for it may be used again.
   void (*styleChanged)();
+  // The leading pages that carry no page number (the page composer's).
+  long (*leadingUnnumberedPages)();
 };
 extern TextComposerHooks TextComposer;
 // Frame lists: a floating frame goes to the head of Document.AnchoredFrames, any

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/records.h"
+#include "engine/streams.h"
 #include "platform/gdi.h"
 #include "platform/memory.h"
 #include "platform/types.h"
@@ -121,6 +122,8 @@ bool FootnoteTextReachable();
 // main text's caret kept for the way back; the caret at its first caret
 // stop. False when there is no such footnote.
 bool GoToFootnoteText();
+// A position in a live paragraph of the main text, within its length.
+bool InMainText(TextPosition at);
 // A footnote's text (frame 0) or a frame's text becomes the edited story
 // with the caret at the position: the frame selected with its text edited,
 // the other frames let go; the main text's caret kept for the way back.
