@@ -1,5 +1,5 @@
 // DDE requests between two processes: this one as the client, the test
-// peer (build/bin/ddepeer) as the server. Each request is a REQUEST of a
+// peer (build/bin/vlmtdde) as the server. Each request is a REQUEST of a
 // short text posted to the peer and its DATA back; 10,000 of them, with the
 // mean time of one.
 #include <benchmark/benchmark.h>
@@ -50,7 +50,7 @@ void BM_DdeRequest(benchmark::State& state) {
     dup2(ready[1], 1);
     close(commands[1]);
     close(ready[0]);
-    execl((std::string(VLM_PROGRAM_DIR) + "/ddepeer").c_str(), "ddepeer", "serve", "Bench", "Data", nullptr);
+    execl((std::string(VLM_PROGRAM_DIR) + "/vlmtdde").c_str(), "vlmtdde", "serve", "Bench", "Data", nullptr);
     _exit(127);
   }
   close(ready[1]);

@@ -45,7 +45,7 @@ class DdeLinkProgram : public Program {
       dup2(out[1], 1);
       close(in[1]);
       close(out[0]);
-      execl((std::string(VLM_PROGRAM_DIR) + "/ddepeer").c_str(), "ddepeer", "serve", application, topic, nullptr);
+      execl((std::string(VLM_PROGRAM_DIR) + "/vlmtdde").c_str(), "vlmtdde", "serve", application, topic, nullptr);
       _exit(127);
     }
     close(in[0]);

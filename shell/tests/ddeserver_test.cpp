@@ -36,7 +36,7 @@ class DdeServerProgram : public Program {
   // Runs the test peer with these arguments while the program takes its
   // messages; what it printed.
   std::string Peer(std::vector<std::string> args) {
-    args.insert(args.begin(), "ddepeer");
+    args.insert(args.begin(), "vlmtdde");
     int out[2];
     EXPECT_EQ(pipe(out), 0);
     pid_t child = fork();
@@ -47,7 +47,7 @@ class DdeServerProgram : public Program {
       std::vector<char*> argv;
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
-      execv((std::string(VLM_PROGRAM_DIR) + "/ddepeer").c_str(), argv.data());
+      execv((std::string(VLM_PROGRAM_DIR) + "/vlmtdde").c_str(), argv.data());
       _exit(127);
     }
     close(out[1]);

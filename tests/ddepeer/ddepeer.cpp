@@ -1,7 +1,7 @@
 // A DDE peer of our own, in a process of its own, for the tests and the
 // benchmark.
 //
-//   ddepeer ask APP TOPIC STEP...   a client: one line on stdout per step
+//   vlmtdde ask APP TOPIC STEP...   a client: one line on stdout per step
 //     initiate            a new conversation (prints servers=N)
 //     req:ITEM            REQUEST as text (ITEM=text, or ITEM! refused)
 //     exec:COMMANDS       EXECUTE (exec=status in hex)
@@ -9,7 +9,7 @@
 //     advise:ITEM         ADVISE of text (advise=status)
 //     unadvise:ITEM       UNADVISE (unadvise=status)
 //     end                 TERMINATE the newest conversation (end=1 or 0)
-//   ddepeer serve APP TOPIC [bitmap-only]
+//   vlmtdde serve APP TOPIC [bitmap-only]
 //     items "text", "picture" (metafile, or bitmap only); stdin lines
 //     "text VALUE" (\r and \n for line ends) change the text and send
 //     it to its advises (each line answered "ok"), "quit"
@@ -372,7 +372,7 @@ int Serve(const char* app, const char* topic, bool bitmapOnly) {
 
 int main(int argc, char** argv) {
   if (argc < 4 || !OpenDdeTransport()) {
-    std::fprintf(stderr, "usage: ddepeer ask|serve APP TOPIC ...\n");
+    std::fprintf(stderr, "usage: vlmtdde ask|serve APP TOPIC ...\n");
     return 2;
   }
   std::string mode = argv[1];
