@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "shell/filecmds.h"
 #include "shell/frame.h"
 #include "shell/grammarcmd.h"
+#include "testsupport/scoped_env.h"
 #include "view/commandids.h"
 
 namespace {
@@ -36,12 +38,18 @@ class GrammarLaunch : public Program {
     Program::SetUp();
     fs::create_directories(dir / "root" / "DOCS");
     fs::create_directories(dir / "root" / "SNT");
+    // A runtime directory of the test's own: a checker another test runs
+    // at the same time is not seen as running here.
+    fs::create_directories(dir / "run");
+    runtime_.emplace("XDG_RUNTIME_DIR", (dir / "run").c_str());
   }
   void TearDown() override {
     unsetenv("SNTWTRB");
     DosEnvironmentReload();
     Program::TearDown();
+    runtime_.reset();
   }
+  std::optional<testsupport::ScopedEnv> runtime_;
   static void UseTrb(const char* value) {
     if (value)
       setenv("SNTWTRB", value, 1);
