@@ -442,17 +442,29 @@ BOOL MERGEDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   return FALSE;
 }
 
+namespace {
+
+// The directory list from the pattern ("*.*", or a chosen directory's),
+// and the data documents of the directory it lists; a pattern too long
+// to list changes nothing.
+void ListDataDirectory(HWND dialog, const std::string& directoryPattern) {
+  char pattern[kDosPathMax + 1];
+  if (directoryPattern.size() >= sizeof pattern) return;
+  lstrcpyn(pattern, directoryPattern.c_str(), sizeof pattern);
+  DlgDirList(dialog, pattern, kIdDataDirectoryList, kIdDataDirectory, DDL_DIRECTORY | DDL_DRIVES | DDL_EXCLUSIVE);
+  lstrcpyn(pattern, "*.VLM", sizeof pattern);
+  DlgDirList(dialog, pattern, kIdDataFileList, kIdDataDirectory, 0);
+}
+
+}  // namespace
+
 BOOL SELDATADLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  char spec[kDosPathMax + 1];
   switch (message) {
     case WM_INITDIALOG: {
       SubclassDialogControls(dialog);
       std::string dir = DocumentDirectory();
       ChangeDirectory(dir.c_str());
-      lstrcpyn(spec, "*.*", sizeof spec);
-      DlgDirList(dialog, spec, kIdDataDirectoryList, kIdDataDirectory, DDL_DIRECTORY | DDL_DRIVES | DDL_EXCLUSIVE);
-      lstrcpyn(spec, "*.VLM", sizeof spec);
-      DlgDirList(dialog, spec, kIdDataFileList, kIdDataDirectory, 0);
+      ListDataDirectory(dialog, "*.*");
       SendDlgItemMessage(dialog, kIdDataFileName, EM_LIMITTEXT, kDosPathMax, 0);
       return TRUE;
     }
@@ -471,12 +483,7 @@ BOOL SELDATADLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
           if (notification == LBN_DBLCLK) {
             char name[kDosPathMax + 1] = "";
             DlgDirSelect(dialog, name, kIdDataDirectoryList);
-            std::string pattern = std::string(name) + "*.*";
-            if (pattern.size() >= sizeof spec) return TRUE;
-            lstrcpyn(spec, pattern.c_str(), sizeof spec);
-            DlgDirList(dialog, spec, kIdDataDirectoryList, kIdDataDirectory, DDL_DIRECTORY | DDL_DRIVES | DDL_EXCLUSIVE);
-            lstrcpyn(spec, "*.VLM", sizeof spec);
-            DlgDirList(dialog, spec, kIdDataFileList, kIdDataDirectory, 0);
+            ListDataDirectory(dialog, std::string(name) + "*.*");
           }
           return TRUE;
         case IDOK: {
