@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "helpermsg/helperwindow.h"
 #include "helpermsg/protocol.h"
 #include "platform/atoms.h"
 #include "platform/charset.h"
@@ -104,15 +105,7 @@ LRESULT HyphenatorProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL HyphenatorEntry(HINSTANCE task, LPCSTR, int) {
   if (Hyphenator.Window && IsWindow(Hyphenator.Window)) return FALSE;
-  WNDCLASS wc{};
-  if (!GetClassInfo(task, kHyphenatorClass, &wc)) {
-    wc = WNDCLASS{};
-    wc.lpfnWndProc = HyphenatorProc;
-    wc.hInstance = task;
-    wc.lpszClassName = kHyphenatorClass;
-    if (!RegisterClass(&wc)) return FALSE;
-  }
-  HWND w = CreateWindow(kHyphenatorClass, "Hyphenation", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, task, nullptr);
+  HWND w = CreateHelperWindow(task, kHyphenatorClass, HyphenatorProc, "Hyphenation");
   if (!w) return FALSE;
   State.Task = task;
   Hyphenator.Window = w;

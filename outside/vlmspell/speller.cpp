@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "helpermsg/helperwindow.h"
 #include "helpermsg/protocol.h"
 #include "platform/atoms.h"
 #include "platform/charset.h"
@@ -292,15 +293,7 @@ LRESULT SpellerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL SpellerEntry(HINSTANCE task, LPCSTR, int) {
   if (Speller.Window && IsWindow(Speller.Window)) return FALSE;
-  WNDCLASS wc{};
-  if (!GetClassInfo(task, kSpellerClass, &wc)) {
-    wc = WNDCLASS{};
-    wc.lpfnWndProc = SpellerProc;
-    wc.hInstance = task;
-    wc.lpszClassName = kSpellerClass;
-    if (!RegisterClass(&wc)) return FALSE;
-  }
-  HWND w = CreateWindow(kSpellerClass, "Spelling", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, task, nullptr);
+  HWND w = CreateHelperWindow(task, kSpellerClass, SpellerProc, "Spelling");
   if (!w) return FALSE;
   State.Task = task;
   Speller.Window = w;

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "helpermsg/helperwindow.h"
 #include "helpermsg/protocol.h"
 #include "platform/atoms.h"
 #include "platform/charset.h"
@@ -165,15 +166,7 @@ LRESULT ThesaurusProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL ThesaurusEntry(HINSTANCE task, LPCSTR, int) {
   if (Thesaurus.Window && IsWindow(Thesaurus.Window)) return FALSE;
-  WNDCLASS wc{};
-  if (!GetClassInfo(task, kThesaurusClass, &wc)) {
-    wc = WNDCLASS{};
-    wc.lpfnWndProc = ThesaurusProc;
-    wc.hInstance = task;
-    wc.lpszClassName = kThesaurusClass;
-    if (!RegisterClass(&wc)) return FALSE;
-  }
-  HWND w = CreateWindow(kThesaurusClass, "Thesaurus", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, task, nullptr);
+  HWND w = CreateHelperWindow(task, kThesaurusClass, ThesaurusProc, "Thesaurus");
   if (!w) return FALSE;
   State.Task = task;
   Thesaurus.Window = w;

@@ -1,0 +1,19 @@
+// The hidden window a proofing helper answers on: its class registered for
+// the helper's task once, the window made of it. The word processor finds
+// it by the class name.
+#pragma once
+
+#include "platform/window.h"
+
+// 0 when the class cannot be registered or the window made.
+inline HWND CreateHelperWindow(HINSTANCE task, LPCSTR className, WNDPROC proc, LPCSTR title) {
+  WNDCLASS wc{};
+  if (!GetClassInfo(task, className, &wc)) {
+    wc = WNDCLASS{};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = task;
+    wc.lpszClassName = className;
+    if (!RegisterClass(&wc)) return 0;
+  }
+  return CreateWindow(className, title, WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, task, nullptr);
+}
