@@ -115,21 +115,19 @@ bool PutLayoutStateBack(HLOCAL layout, const BYTE* data, WORD length) {
   PageDescription right{}, left{};
   if (!ReadDescription(data, length, &at, &right)) return false;
   HLOCAL newLeft = 0;
-  if (head.hasLeft) {
-    bool made = !Rec<PageLayout>(layout)->leftDescription;
-    if (made) newLeft = NearAlloc(sizeof(PageDescription));
-    if ((made && !newLeft) || !ReadDescription(data, length, &at, &left)) {
-      if (newLeft) LocalFree(newLeft);
-      FreeColumns(right.columns, right.columnCount);
-      return false;
-    }
-  }
-  if (at != length) {
+  // What was read is let go; the layout stays as it was.
+  auto giveUp = [&] {
     if (newLeft) LocalFree(newLeft);
     FreeColumns(right.columns, right.columnCount);
     FreeColumns(left.columns, left.columnCount);
     return false;
+  };
+  if (head.hasLeft) {
+    bool made = !Rec<PageLayout>(layout)->leftDescription;
+    if (made && !(newLeft = NearAlloc(sizeof(PageDescription)))) return giveUp();
+    if (!ReadDescription(data, length, &at, &left)) return giveUp();
   }
+  if (at != length) return giveUp();
   PageLayout* l = Rec<PageLayout>(layout);
   l->pageSize = head.pageSize;
   l->options = head.options;
