@@ -170,7 +170,7 @@ HINSTANCE RunGrammarChecker(HINSTANCE) {
   GrammarChecker.StartFailed = false;
   if (CheckerRunning() || GrammarChecker.CheckerDirectory.empty()) return 0;
   int saved = SaveForCheck();
-  if (saved != 1) return HINSTANCE(saved == 6 ? 6 : 0);
+  if (saved != 1) return HINSTANCE(saved);
   if (DocumentLife.OpenedAsText || !DocumentNamed()) return 0;
   const std::string document = DocumentFile.DocumentName;
   std::vector<std::string> args;
