@@ -37,9 +37,10 @@ namespace {
 constexpr char kCheckerModule[] = "SNTW.EXE";
 // The longest DOS name the checker and its start take.
 constexpr size_t kNameMax = 79;
-// How often the wait looks whether the checker has ended.
-constexpr UINT kWaitTimer = 0x5A7;
-constexpr UINT kWaitTimerMs = 250;
+// How often the wait looks whether the checker has ended: often enough
+// that a short check does not wait a tick for nothing (a look is a few
+// directory reads; the program sleeps between them).
+constexpr UINT kWaitTimerMs = 20;
 
 bool CheckerRunning() { return GetModuleHandle(kCheckerModule) != 0; }
 
@@ -123,7 +124,9 @@ bool CheckerArguments(const std::string& document, std::vector<std::string>* arg
 // posted again for the main loop.
 void WaitForChecker(HINSTANCE checker) {
   GrammarChecker.Waiting = true;
-  UINT timer = SetTimer(0, kWaitTimer, kWaitTimerMs, nullptr);
+  // A window-less timer needs a callback to be set at all; its message is
+  // what wakes GetMessage to look again.
+  UINT timer = SetTimer(0, 0, kWaitTimerMs, [](HWND, UINT, UINT, DWORD) {});
   bool quit = false;
   WPARAM quitCode = 0;
   MSG message;

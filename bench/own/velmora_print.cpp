@@ -4,10 +4,6 @@
 // of the same text where one is installed: wall time and peak memory of
 // each, the median of three runs, for the licence prose and three times
 // its length.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,93 +15,20 @@
 #include <string>
 #include <vector>
 
-#include "docfile/docfile.h"
-#include "docfile/textimport.h"
 #include "platform/dospath.h"
 #include "platform/module.h"
 #include "platform/program.h"
-#include "platform/queue.h"
-#include "services/messages.h"
-#include "shell/argqueue.h"
-#include "shell/commands.h"
-#include "shell/filecmds.h"
-#include "shell/frame.h"
-#include "shell/startup.h"
-#include "testsupport/licence_prose.h"
-
-extern char** environ;
+#include "prose_vlm.h"
+#include "spawned_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using spawned::Median;
+using spawned::Run;
+using spawned::Spawn;
 
 constexpr std::size_t kProseBytes = 1300 * 1024;
-
-struct Run {
-  double ms = -1;
-  long peakKb = 0;
-  bool ok = false;
-};
-
-// A program run with an argument vector: wall time, the peak resident
-// memory of it and the children it waited for.
-Run Spawn(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  Run r;
-  auto start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    r.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    r.peakKb = usage.ru_maxrss;
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return r;
-}
-
-Run Median(std::vector<Run> runs) {
-  for (const Run& r : runs)
-    if (!r.ok) return Run{};
-  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.ms < b.ms; });
-  Run m = runs[runs.size() / 2];
-  std::vector<long> peaks;
-  for (const Run& r : runs) peaks.push_back(r.peakKb);
-  std::sort(peaks.begin(), peaks.end());
-  m.peakKb = peaks[peaks.size() / 2];
-  return m;
-}
-
-int Quiet(HWND, LPCSTR, LPCSTR, WORD) { return kIdOk; }
-
-// The text opened as text in the program and saved as its own document.
-bool MakeDocument(const std::string& text, const std::string& document) {
-  if (!StartProgram(ProgramInstance(), 0, "", 1)) return false;
-  ShowMessageBox = &Quiet;
-  PushArgString(text.c_str());
-  PushArgInt(std::int16_t(kOpenDocument | kOpenAsText));
-  PushArgInt(std::int16_t(kTextPcSet | kTextParagraphMode));
-  bool ok = RunCommandHandler(Startup.Instance, Frame.Window, kCmdOpen, 0, 1) == 1;
-  LoadWholeBody();
-  PushArgString(document.c_str());
-  PushArgInt(0);
-  PushArgInt(std::int16_t(kTextPcSet));
-  ok = ok && RunCommandHandler(Startup.Instance, Frame.Window, kCmdSaveAs, 0, 1) == 1;
-  CloseFrameWindow();
-  MSG m;
-  while (GetMessage(&m, 0, 0, 0)) DispatchAppMessage(&m);
-  ShutDown();
-  return ok;
-}
 
 int PdfPages(const std::string& pdf) {
   std::string command = "pdfinfo '" + pdf + "' 2>/dev/null | sed -n 's/^Pages: *//p'";
@@ -141,14 +64,11 @@ int main() {
   for (int times : {1, 3}) {
     std::string stem = "PROSE" + std::to_string(times);
     fs::path text = dir / "root" / "DOCS" / (stem + ".TXT");
-    {
-      std::ofstream out(text, std::ios::binary);
-      for (const std::string& p : testsupport::LicenceParagraphs(kProseBytes * std::size_t(times))) out << p << "\r\n\r\n";
-    }
+    prose_vlm::WriteProseText(text.string(), kProseBytes * std::size_t(times));
     std::string dosText, dosDoc;
     HostToDos(text.string(), dosText);
     dosDoc = "C:\\DOCS\\" + stem + ".VLM";
-    if (!MakeDocument(dosText, dosDoc)) {
+    if (!prose_vlm::MakeDocument(dosText, dosDoc)) {
       std::fprintf(stderr, "velmora_print: the text could not be made a document\n");
       return 1;
     }
@@ -161,7 +81,7 @@ int main() {
     }
     Run mine = Median(ours);
     int pages = PdfPages(pdf.string());
-    if (!mine.ok || pages <= 0) {
+    if (!mine.ok() || pages <= 0) {
       std::fprintf(stderr, "velmora_print: velmora /p did not print the document\n");
       return 1;
     }
@@ -176,7 +96,7 @@ int main() {
       theirs.push_back(Spawn({other, "--headless", profile, "--convert-to", "pdf", "--outdir", (dir / "other").string(),
                               text.string()}));
     Run them = Median(theirs);
-    if (!them.ok) {
+    if (!them.ok()) {
       std::printf("velmora_print: soffice --convert-to pdf failed: no ratio\n");
       continue;
     }
