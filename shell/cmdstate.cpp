@@ -26,6 +26,7 @@
 #include "shell/dialogs.h"
 #include "shell/frame.h"
 #include "shell/grammarcmd.h"
+#include "shell/pagebreakcmd.h"
 #include "shell/startup.h"
 #include "view/lookups.h"
 #include "view/pichost.h"
@@ -175,7 +176,7 @@ void EditCommandState(CommandState* query) {
       case kCmdInsertPageBreak:
       case kCmdRemovePageBreak:
         if (f.frameSelected || !f.mainText || Selection.CaretParagraph == kNoRecord) return 0;
-        return id == kCmdInsertPageBreak || CanRemovePageBreak();
+        return id == kCmdInsertPageBreak || PageBreakToRemove();
       case kCmdPageNumbering: return !f.frameSelected;
       case kCmdFindReplace: return !f.dialog && !f.frameSelected && !f.rulerEdit;
       default: return -1;

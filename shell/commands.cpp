@@ -48,6 +48,7 @@
 #include "shell/options.h"
 #include "shell/draftopts.h"
 #include "shell/iconbar.h"
+#include "shell/pagebreakcmd.h"
 #include "shell/pagelayout.h"
 #include "shell/panecmds.h"
 #include "shell/stylecmds.h"
@@ -173,12 +174,12 @@ constexpr std::array kCommands = {
     DH(kCmdImportGraphics, 1030, &CmdImportExport, &IMPORTPROC),
     DH(kCmdSaveAsTemplate, 1022, &CmdSaveAsTemplate, &SAVESTYLEPROC),
     DH(kCmdPrint, 1039, &CmdPrint, &PRINTPROC),
-    D(kCmdPrintProgress, 1014),
+    D(kCmdPrintProgress, 1014, &DLGPRINTABORT),
     D(kCmdAbout, 1023, &ABOUTDLGPROC),
     DH(kCmdLinks, 1129),
     DH(kCmdPageNumbering, 1024, &CmdPageNumbering, &PAGENUMPROC),
-    H(kCmdInsertPageBreak),
-    H(kCmdRemovePageBreak),
+    H(kCmdInsertPageBreak, &CmdInsertPageBreakAtCaret),
+    H(kCmdRemovePageBreak, &CmdRemoveShownPageBreak),
     DH(kCmdInsertVariable, 1110),
     H(kCmdInsertDateField),
     H(kCmdInsertMergeField),
@@ -246,7 +247,7 @@ constexpr std::array kCommands = {
     H(kCmdSetDocumentPath, &CmdSetDocumentPath),
     H(kCmdSetTemplatePath, &CmdSetTemplatePath),
     H(kCmdSetBackupPath, &CmdSetBackupPath),
-    D(kCmdPrintOptions, 1083),
+    D(kCmdPrintOptions, 1083, &PRINTOPTPROC),
     H(kCmdSetPrintOptions, &CmdSetPrintOptions),
     DH(kCmdMerge, 1096, &CmdMerge, &MERGEDLGPROC),
     H(kCmdMergeViewStep, &CmdMergeViewStep),
@@ -267,14 +268,10 @@ constexpr std::array kCommandsToCome = {
     kCmdSendMail,
     kCmdAddressBook,
     kCmdMailOptions,
-    kCmdPrintProgress,
     kCmdLinks,
-    kCmdInsertPageBreak,
-    kCmdRemovePageBreak,
     kCmdInsertVariable,
     kCmdInsertDateField,
     kCmdInsertMergeField,
-    kCmdPrintOptions,
 };
 
 }  // namespace

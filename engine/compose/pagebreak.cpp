@@ -10,6 +10,7 @@
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
+#include "engine/undolevels.h"
 
 bool ReadPageBreakCode(RecordHandle paragraph, WORD offset, BYTE* kind, HLOCAL* layout) {
   ParagraphRecord* p = LockParagraph(paragraph);
@@ -62,7 +63,7 @@ int InsertPageBreakCode(BYTE kind, HLOCAL layout) {
   }
   const BYTE code[kPageBreakCodeBytes] = {kFieldCode, kPageBreakLetter, kind, BYTE(layout & 0xFF), BYTE(layout >> 8)};
   DocumentText.EditFlags |= kEditMultiStep;
-  if (!InsertText(para, at, code, kPageBreakCodeBytes, 0, true, false, true)) {
+  if (!InsertText(para, at, code, kPageBreakCodeBytes, kKindCodes, true, false, true)) {
     DocumentText.EditFlags &= WORD(~kEditMultiStep);
     return -2;
   }
@@ -97,9 +98,12 @@ int InsertPageBreakCode(BYTE kind, HLOCAL layout) {
 
 int RemovePageBreakCode(RecordHandle paragraph, WORD offset) {
   if (!ReadPageBreakCode(paragraph, offset, nullptr, nullptr)) return -2;
-  DeleteText(paragraph, offset, WORD(offset + kPageBreakCodeBytes), 3, true, true, false);
+  // The break is an undo step of its own.
+  StartNewUndoLevel();
+  DeleteText(paragraph, offset, WORD(offset + kPageBreakCodeBytes), kKindCodes, true, true, false);
   UpdateSpecialCodeFlag(paragraph);
   EndEdit(1);
+  StartNewUndoLevel();
   return 1;
 }
 
@@ -111,14 +115,7 @@ int CanRemovePageBreak() {
   return can;
 }
 
-int CmdInsertPageBreak() {
-  int r = InsertPageBreakCode(0, 0);
-  if (r < 0) return r;
-  EndEdit(1);
-  return 1;
-}
-
-int CmdRemovePageBreak() {
+int RemoveShownPageEndBreak() {
   if (!CanRemovePageBreak()) return -2;
   const LineRecord* l = LockLine(Pagination.CurrentPageEnd.mainLine);
   RecordHandle para = l->paragraph;

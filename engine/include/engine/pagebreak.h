@@ -16,8 +16,13 @@ bool ReadPageBreakCode(RecordHandle paragraph, WORD offset, BYTE* kind, HLOCAL* 
 WORD PageBreakOffsetOfLine(const LineRecord* line);
 bool PageBreakOfLine(const LineRecord* line, BYTE* kind, HLOCAL* layout);
 
+// The code of the kind and layout at the caret (a break at a paragraph's
+// start ends the paragraph before), the caret after it: 1, or -2.
 int InsertPageBreakCode(BYTE kind, HLOCAL layout);
+// The code at the offset taken out, an undo step of its own: 1, or -2
+// when no break code is there.
 int RemovePageBreakCode(RecordHandle paragraph, WORD offset);
+// In the layout view: whether the shown page ends with a break code, and
+// that code taken out.
 int CanRemovePageBreak();
-int CmdInsertPageBreak();
-int CmdRemovePageBreak();
+int RemoveShownPageEndBreak();
