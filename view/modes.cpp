@@ -13,6 +13,7 @@
 #include "engine/story.h"
 #include "engine/streams.h"
 #include "engine/tfp.h"
+#include "engine/undolevels.h"
 #include "platform/program.h"
 #include "platform/resource.h"
 #include "platform/user.h"
@@ -137,6 +138,9 @@ void EnterDraft() {
   ForgetTextWontFit();
   ShowDraftView();
   EnterDraftView(anchor);
+  // The draft view shows no frames: undo keeps only the levels after the
+  // last one that changed a frame or a layout.
+  DiscardUndo(false);
 }
 
 }  // namespace

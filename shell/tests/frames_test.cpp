@@ -251,6 +251,24 @@ TEST_F(ProgramFrames, AltBackspaceTakesBackDeletingResizingMovingAndAddingAFrame
   EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
 }
 
+// The draft view shows no frames: entering it lets go of the undo levels
+// from the last one that changed a frame on, so Undo cannot take back a
+// frame the view does not show; back in the layout view nothing comes back.
+TEST_F(ProgramFrames, EnteringTheDraftViewLetsGoOfTheUndoOfFrames) {
+  StartWithText("[Velmora]\nDefOptions1=16\n");
+  SendMessage(Frame.Window, WM_COMMAND, kCmdAddFrame, 0);
+  Pump();
+  DragOnPage(3000, 3000, 6000, 5000);
+  ASSERT_NE(Document.PageFrames, 0);
+  ASSERT_TRUE(CommandEnabled(kCmdUndo));
+  Command(kCmdDraftMode);
+  ASSERT_TRUE(DraftViewShown());
+  EXPECT_FALSE(CommandEnabled(kCmdUndo));
+  Command(kCmdLayoutMode);
+  EXPECT_FALSE(CommandEnabled(kCmdUndo));
+  EXPECT_NE(Document.PageFrames, 0);
+}
+
 TEST_F(ProgramFrames, WithoutAMouseSpaceAndTheArrowsDrawAFrameAndMoveIt) {
   // No mouse for this test only, whatever way it ends.
   struct NoMouse {
