@@ -51,4 +51,5 @@ void InstallShellHooks() {
   PictureWait = {&BeginWait, &EndWait};
   // The hourglass over the page while the program waits.
   LayoutInput.busy = [] { return Frame.WaitLevel > 0; };
+  LayoutInput.hideMouseWhileTyping = &HideMouseWhileTyping;
 }

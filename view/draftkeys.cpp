@@ -395,6 +395,7 @@ KeyMove MoveCaretByKey(WORD key, bool ctrl, bool shift, int count) {
 // caret moved, the selection extended to it with Shift.
 int MovementKey(WORD key, bool ctrl, bool shift, int count) {
   HideDraftCaret();
+  if (LayoutInput.hideMouseWhileTyping) LayoutInput.hideMouseWhileTyping();
   bool hadSelection = !(Selection.SelectionStart.paragraph == Selection.SelectionEnd.paragraph &&
                         Selection.SelectionStart.offset == Selection.SelectionEnd.offset);
   if (hadSelection && !shift) {

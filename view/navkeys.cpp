@@ -518,6 +518,7 @@ void HandleLayoutNavigationKey(WORD key, LPARAM lParam, bool ctrl) {
     RecomputeCaretPosition();
   }
   StartNewUndoLevel();
+  if (LayoutInput.hideMouseWhileTyping) LayoutInput.hideMouseWhileTyping();
   bool pageChanged = false;
   if (!shift || (Caret.line == kNoRecord && SelectionIsEmpty())) {
     if (!SelectionIsEmpty()) {

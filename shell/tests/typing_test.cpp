@@ -357,6 +357,30 @@ TEST_F(Typing, TypingHidesThePointerUntilTheMouseMovesOrTheFocusGoes) {
   MarkDocumentSaved();
 }
 
+// A key that moves the caret hides the pointer as typing does, in the
+// layout view and in the draft view; the mouse moving shows it again.
+TEST_F(Typing, MovementKeysHideThePointerInBothViews) {
+  ASSERT_TRUE(Start(""));
+  Pump();
+  SetFocus(Frame.Window);
+  Type("ab");
+  MouseTo(3000, 3000);
+  ASSERT_FALSE(Frame.PointerHiddenForTyping);
+  Tap(VK_LEFT);
+  Pump();
+  EXPECT_TRUE(Frame.PointerHiddenForTyping);
+  EXPECT_EQ(Selection.CaretOffset, 1);
+  MouseTo(3100, 3000);
+  ASSERT_FALSE(Frame.PointerHiddenForTyping);
+  SendMessage(Frame.Window, WM_COMMAND, kCmdDraftMode, 0);
+  Pump();
+  SetFocus(Frame.Window);
+  Tap(VK_RIGHT);
+  Pump();
+  EXPECT_TRUE(Frame.PointerHiddenForTyping);
+  MarkDocumentSaved();
+}
+
 // What typing stops at is the frame window's to tell: a Backspace that
 // meets a page break asks, No keeps it and Yes deletes it; a paragraph at
 // its limit takes no more keys, and each key refused says so.

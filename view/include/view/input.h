@@ -71,6 +71,9 @@ struct LayoutInputHooks {
   void (*pushArgument)(short value);
   // The program is busy (hourglass over the page).
   bool (*busy)();
+  // A key moved the caret: the mouse pointer hidden over the program
+  // until the mouse moves, as typing hides it (the draft view's keys too).
+  void (*hideMouseWhileTyping)();
 };
 extern LayoutInputHooks LayoutInput;
 
