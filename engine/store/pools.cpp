@@ -204,6 +204,42 @@ void ResetPool(RecordPool& pool) {
   pool.residentCount = 0;
 }
 
+// A buffer holding the pool's page number, read from the swap file: a new
+// buffer while the pool may keep more pages resident (with grow), else the
+// oldest unlocked one, else a new one when every old one still waits to
+// be written. Null when none can be had or the page cannot be read; the
+// buffer then holds neither its old page nor the new one.
+HLOCAL ReadPageIntoBuffer(RecordPool& pool, WORD poolId, WORD number, bool grow) {
+  HLOCAL hp = 0;
+  bool fresh = false;
+  if (grow && pool.residentCount < pool.mostResident) {
+    hp = NewPoolPageBuffer(poolId, kNoPageNumber);
+    fresh = hp != 0;
+  }
+  if (!hp) {
+    bool unwritten = false;
+    hp = TakeOldestPoolPage(pool, &unwritten);
+    if (!hp && unwritten) {
+      hp = NewPoolPageBuffer(poolId, kNoPageNumber);
+      fresh = hp != 0;
+    }
+  }
+  if (!hp) return 0;
+  PoolPage& page = *PageOf(hp);
+  if (!ReadPoolPage(pool, page, number)) {
+    if (fresh) {
+      FreePageBuffer(pool, hp);
+    } else {
+      page.pageNumber = kNoPageNumber;
+      page.dirty = 0;
+    }
+    return 0;
+  }
+  page.pageNumber = number;
+  page.dirty = 0;
+  return hp;
+}
+
 }  // namespace
 
 void InitRecordPools() {
@@ -251,34 +287,9 @@ void* LockItem(RecordHandle h, WORD poolId) {
       ReportInternalError(nullptr);
       return nullptr;
     }
-    bool fresh = false;
-    if (pool.residentCount < pool.mostResident) {
-      hp = NewPoolPageBuffer(poolId, kNoPageNumber);
-      fresh = hp != 0;
-    }
-    if (!hp) {
-      bool unwritten = false;
-      hp = TakeOldestPoolPage(pool, &unwritten);
-      if (!hp && unwritten) {
-        hp = NewPoolPageBuffer(poolId, kNoPageNumber);
-        fresh = hp != 0;
-      }
-    }
+    hp = ReadPageIntoBuffer(pool, poolId, number, true);
     if (!hp) return nullptr;
-    PoolPage& page = *PageOf(hp);
-    if (!ReadPoolPage(pool, page, number)) {
-      // The buffer holds neither its old page nor the new one now.
-      if (fresh) {
-        FreePageBuffer(pool, hp);
-      } else {
-        page.pageNumber = kNoPageNumber;
-        page.dirty = 0;
-      }
-      return nullptr;
-    }
-    page.pageNumber = number;
-    page.dirty = 0;
-    page.lockCount = 0;
+    PageOf(hp)->lockCount = 0;
     MoveToFront(pool, hp);
   }
   PoolPage& page = *PageOf(hp);
@@ -359,28 +370,8 @@ BOOL IsLiveParagraph(RecordHandle h) {
   WORD number = h >> 7;
   if (number >= pool.pageCount) return FALSE;
   HLOCAL hp = FindPage(pool, number, nullptr);
-  if (!hp) {
-    bool unwritten = false;
-    bool fresh = false;
-    hp = TakeOldestPoolPage(pool, &unwritten);
-    if (!hp && unwritten) {
-      hp = NewPoolPageBuffer(kParagraphPool, kNoPageNumber);
-      fresh = hp != 0;
-    }
-    if (!hp) return FALSE;
-    PoolPage& page = *PageOf(hp);
-    if (!ReadPoolPage(pool, page, number)) {
-      if (fresh) {
-        FreePageBuffer(pool, hp);
-      } else {
-        page.pageNumber = kNoPageNumber;
-        page.dirty = 0;
-      }
-      return FALSE;
-    }
-    page.pageNumber = number;
-    page.dirty = 0;
-  }
+  if (!hp) hp = ReadPageIntoBuffer(pool, kParagraphPool, number, false);
+  if (!hp) return FALSE;
   const auto* para =
       reinterpret_cast<const ParagraphRecord*>(RecordsOf(*PageOf(hp)) + (h & 0x7F) * pool.recordSize);
   return (para->state != 0xFF || para->flags != 0xFF) ? TRUE : FALSE;
