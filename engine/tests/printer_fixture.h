@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,30 @@ inline std::string RunProgram(const std::vector<std::string>& argv, int& status)
   while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, std::size_t(n));
   close(fds[0]);
   waitpid(pid, &status, 0);
+  return out;
+}
+
+// Whether a program of the host is on the PATH (the tests that read
+// printed files back skip without it).
+inline bool ProgramInstalled(const char* program) {
+  int status = 0;
+  RunProgram({"sh", "-c", std::string("command -v ") + program + " >/dev/null"}, status);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Words: runs of letters and digits, lower case.
+inline std::vector<std::string> WordsOf(const std::string& text) {
+  std::vector<std::string> out;
+  std::string w;
+  for (unsigned char c : text) {
+    if (std::isalnum(c)) {
+      w += char(std::tolower(c));
+    } else if (!w.empty()) {
+      out.push_back(w);
+      w.clear();
+    }
+  }
+  if (!w.empty()) out.push_back(w);
   return out;
 }
 

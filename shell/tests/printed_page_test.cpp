@@ -59,11 +59,6 @@ struct PrintedWord {
   std::string text;
 };
 
-bool Installed(const char* program) {
-  int status = 0;
-  return !RunProgram({"sh", "-c", std::string("command -v ") + program}, status).empty();
-}
-
 class PrintedPage : public Program {
  protected:
   void SetUp() override {
@@ -207,7 +202,7 @@ BYTE GreyOfByte(BYTE b) { return b; }
 // Opened as text, shown, then printed: the lines the screen had measured
 // are those the job paints.
 TEST_F(PrintedPage, LinesTheScreenShowedPrintWithinTheirColumnAndShowAgainForTheScreen) {
-  if (!Installed("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  if (!ProgramInstalled("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
   {
     std::ofstream out(Host("DOCS/PROSE.TXT"), std::ios::binary);
     for (const std::string& p : testsupport::LicenceParagraphs(12 * 1024)) out << p << "\r\n\r\n";
@@ -270,7 +265,7 @@ TEST_F(PrintedPage, LinesTheScreenShowedPrintWithinTheirColumnAndShowAgainForThe
 // there in the view and on paper, and the footnote's line starts with its
 // number.
 TEST_F(PrintedPage, AFootnotesReferenceAndNumberShowInTheViewAndOnPaper) {
-  if (!Installed("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+  if (!ProgramInstalled("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
   std::vector<PrintedWord> words;
   ASSERT_NO_FATAL_FAILURE(PrintThenShowFull(&words));
   ASSERT_GE(FormatToPage(1, false, true), 0);
@@ -316,7 +311,7 @@ TEST_F(PrintedPage, AFootnotesReferenceAndNumberShowInTheViewAndOnPaper) {
 // ink in the band above it) and on paper, and no word of the main text
 // printed under an opaque frame, where nobody sees it but pdftotext does.
 TEST_F(PrintedPage, AFramesTextStandsInItsFrameInTheViewAndOnPaper) {
-  if (!Installed("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+  if (!ProgramInstalled("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
   std::vector<PrintedWord> words;
   ASSERT_NO_FATAL_FAILURE(PrintThenShowFull(&words));
   ShowCaretPage(2);
@@ -391,7 +386,7 @@ struct FontAdvances {
 // advance was first rounded to a whole dot, and lines ran up to 127 twips
 // wide.)
 TEST_F(PrintedPage, ProseIsSetByTheFontsOwnAdvancesOnTheLayoutAndOnPaper) {
-  if (!Installed("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  if (!ProgramInstalled("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
   {
     std::ofstream out(Host("DOCS/PROSE.TXT"), std::ios::binary);
     for (const std::string& p : testsupport::LicenceParagraphs(160 * 1024)) out << p << "\r\n\r\n";

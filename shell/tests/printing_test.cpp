@@ -58,28 +58,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Installed(const char* program) {
-  int status = 0;
-  RunProgram({"sh", "-c", std::string("command -v ") + program + " >/dev/null"}, status);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Words: runs of letters and digits, lower case.
-std::vector<std::string> WordsOf(const std::string& text) {
-  std::vector<std::string> out;
-  std::string w;
-  for (unsigned char c : text) {
-    if (std::isalnum(c)) {
-      w += char(std::tolower(c));
-    } else if (!w.empty()) {
-      out.push_back(w);
-      w.clear();
-    }
-  }
-  if (!w.empty()) out.push_back(w);
-  return out;
-}
-
 // Whether every word of wanted stands in got in the same order.
 bool InOrder(const std::vector<std::string>& wanted, const std::vector<std::string>& got, std::string* missing) {
   std::size_t at = 0;
@@ -240,7 +218,7 @@ struct SampleCase {
 constexpr SampleCase kSamples[] = {{"full.vlm", "Orientation=2"}, {"links.vlm", ""}, {"old3.vlm", ""}};
 
 TEST_F(Printing, ThePrintSwitchPrintsEverySampleToPdfAndPostScriptAndEndsWell) {
-  if (!Installed("pdftotext") || !Installed("gs")) GTEST_SKIP() << "poppler-utils or ghostscript missing";
+  if (!ProgramInstalled("pdftotext") || !ProgramInstalled("gs")) GTEST_SKIP() << "poppler-utils or ghostscript missing";
   for (const SampleCase& s : kSamples) {
     std::string doc = Sample(s.file);
     // The words the document holds, from the program itself.
@@ -279,7 +257,7 @@ TEST_F(Printing, ThePrintSwitchPrintsEverySampleToPdfAndPostScriptAndEndsWell) {
 // against the layout view's painting of it at 100 %: the ink of every
 // 8 x 8 cell may differ only as font rendering does.
 TEST_F(Printing, APrintedPageEqualsTheLayoutViewsPaintingOfIt) {
-  if (!Installed("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+  if (!ProgramInstalled("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
   for (const char* file : {"old3.vlm", "links.vlm"}) {
     Printer(kPdfDriver, "C:\\OUT\\PAGE.PDF");
     ASSERT_TRUE(Start(Sample(file)));
@@ -437,7 +415,7 @@ TEST_F(Printing, CopiesOrderAndBinsReachThePrinterAsAsked) {
 // The PDF printer makes no copies: the program prints each page three
 // times in a row; the PostScript printer takes the count.
 TEST_F(Printing, ThePdfPrinterGetsEveryCopyAndThePostScriptPrinterTheCount) {
-  if (!Installed("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
+  if (!ProgramInstalled("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
   Printer(kPdfDriver, "C:\\OUT\\COPIES.PDF");
   ASSERT_TRUE(Start(Sample("old3.vlm")));
   Pump();
@@ -543,7 +521,7 @@ TEST_F(Printing, WhileAJobPrintsNothingClosesOrEditsAndCancelLeavesNoFile) {
 // order, and the PostScript printer's file read by Ghostscript without an
 // error.
 TEST_F(Printing, TheLicenceProseOpenedAsTextPrintsEveryWordInOrder) {
-  if (!Installed("pdftotext") || !Installed("gs")) GTEST_SKIP() << "poppler-utils or ghostscript missing";
+  if (!ProgramInstalled("pdftotext") || !ProgramInstalled("gs")) GTEST_SKIP() << "poppler-utils or ghostscript missing";
   fs::create_directories(Host("DOCS"));
   {
     std::ofstream out(Host("DOCS/PROSE.TXT"), std::ios::binary);
@@ -634,7 +612,7 @@ TEST_F(Printing, PrinterSetupListsEveryPrinterAndSelectsTheDocumentsExactly) {
 // File > Print: a bad range keeps the dialog with the focus on the field;
 // the copies and range given are printed.
 TEST_F(Printing, ThePrintDialogPrintsTheCopiesAndRangeItWasGiven) {
-  if (!Installed("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
+  if (!ProgramInstalled("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
   Printer(kPdfDriver, "C:\\OUT\\RANGE.PDF");
   ASSERT_TRUE(Start(Sample("old3.vlm")));
   Pump();
@@ -710,7 +688,6 @@ TEST_F(Printing, PrintOptionsMapEachListedBinToItsNumber) {
   EXPECT_EQ(PrintSettings.firstPageBin, kBinUnchanged);
   EXPECT_EQ(PrintSettings.otherPagesBin, kBinUnchanged);
 }
-
 
 // The line painter calls the abort procedure every SpoolCnt lines: a
 // Cancel waiting in the queue is taken in the middle of the first band,
@@ -827,7 +804,7 @@ TEST_F(Printing, EachBandTakesTheTextOrTheGraphicsTheDriverAsksFor) {
 // Two copies of page 1 on one sheet: the second half an inch right and
 // an inch down; the sheet ends once, the settings stay as they were.
 TEST_F(Printing, PrintAtOffsetPutsTheFirstPageAtThePointAndKeepsTheSheet) {
-  if (!Installed("pdftotext") || !Installed("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
+  if (!ProgramInstalled("pdftotext") || !ProgramInstalled("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
   Printer(kPdfDriver, "C:\\OUT\\OFFSET.PDF");
   ASSERT_TRUE(Start(Sample("old3.vlm")));
   Pump();
@@ -927,7 +904,7 @@ TEST_F(Printing, ThePrintSwitchWithoutAScreenCancelsOnTheWrongPaper) {
 // Continue, clicked on the wrong-paper box, prints the document on the
 // printer's paper as it is: every word of it.
 TEST_F(Printing, ContinueOnTheWrongPaperPrintsOnThePrintersPaper) {
-  if (!Installed("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  if (!ProgramInstalled("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
   // The landscape sample on the default printer's portrait paper (the
   // document's own printer is not there).
   Printer(kPdfDriver, "C:\\OUT\\CONT.PDF");
@@ -954,7 +931,7 @@ TEST_F(Printing, ContinueOnTheWrongPaperPrintsOnThePrintersPaper) {
 // is missing, no formatting device is open) waits for the job: the
 // document stays, and every page of it is printed.
 TEST_F(Printing, ASessionEndWhileTheJobsFirstBoxIsUpWaitsForTheJob) {
-  if (!Installed("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  if (!ProgramInstalled("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
   Printer(kPdfDriver, "C:\\OUT\\END.PDF");
   ASSERT_TRUE(Start(Sample("old3.vlm")));
   Pump();
@@ -980,7 +957,7 @@ TEST_F(Printing, ASessionEndWhileTheJobsFirstBoxIsUpWaitsForTheJob) {
 // A document naming a printer this machine does not have prints on the
 // default one and says so, under the print switch as well.
 TEST_F(Printing, APrinterNotInstalledIsToldAndTheDefaultOnePrints) {
-  if (!Installed("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
+  if (!ProgramInstalled("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
   Printer(kPdfDriver, "C:\\OUT\\DEFAULT.PDF");
   ASSERT_TRUE(Start(Sample("old3.vlm")));
   Pump();
