@@ -45,8 +45,9 @@ struct PaneClass {
   WNDPROC proc;  // null: the default procedure
 };
 
-// The panes whose own procedures are still to come answer with the
-// default procedure; they stay hidden until then (ShowPanes).
+// The draft view's filler (729), shown where the horizontal scroll bar
+// stands in the layout view, paints nothing of its own: the default
+// procedure is all it needs.
 constexpr PaneClass kPaneClasses[] = {
     {721, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, 0, Background::Window, &RULERPROC},
     {722, CS_HREDRAW | CS_VREDRAW, 0, Background::Window, &FINDSTATPROC},
