@@ -18,6 +18,7 @@
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/selection.h"
+#include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/textwalk.h"
 #include "engine/undolevels.h"
@@ -39,12 +40,17 @@
 #include "shell/commands.h"
 #include "shell/document.h"
 #include "shell/filecmds.h"
+#include "shell/frame.h"
 #include "shell/helperlink.h"
+#include "shell/options.h"
 #include "shell/spellopts.h"
 #include "shell/startup.h"
+#include "shell/stylesbox.h"
 #include "shell/textwalk.h"
 #include "docfile/textimport.h"
+#include "view/commandids.h"
 #include "view/lookups.h"
+#include "view/modes.h"
 
 SpellSessionState SpellSession;
 
@@ -56,6 +62,8 @@ constexpr WORD kHelpOutOfMemory = 1005;
 constexpr int kPollWords = 400;
 constexpr int kReplaceMax = 62;
 constexpr int kAlternativesMax = 100;
+// Show Styles Box's dialog results that show or hide it rather than toggle.
+constexpr LONG kStylesBoxShowOnly = 2, kStylesBoxHideOnly = 3;
 
 SpellSessionState& S = SpellSession;
 
@@ -587,6 +595,19 @@ int StartSpellSession() {
   AcceptListName(accept);
   std::string host;
   if (accept[0] && DosToHost(accept, host) == DOS_OK) LoadAcceptList(host.c_str(), &S.Accept);
+  // The whole document is checked faster in draft mode when the speed
+  // option asks for it; the view the user had comes back at the end.
+  const TextPosition& a = Selection.SelectionStart;
+  const TextPosition& b = Selection.SelectionEnd;
+  bool selection = a.paragraph != b.paragraph || a.offset != b.offset;
+  if (!selection && (Settings.DefOptions1 & kOptSpellInDraft) && LayoutViewShown()) {
+    SetDisplayMode(kViewModeDraft);
+    S.SwitchedToDraft = DraftViewShown();
+  }
+  if (StylesBox.Shown) {
+    CmdShowStylesBox(Startup.Instance, Frame.Window, kCmdShowStylesBox, 0, kStylesBoxHideOnly);
+    S.StylesBoxHidden = !StylesBox.Shown;
+  }
   SetCursor(previous);
   return 1;
 }
@@ -605,7 +626,11 @@ void EndSpellSession() {
     EndEdit(1);
     if (S.SavedStream && DocumentText.CurrentStream != S.SavedStream) ReturnToSavedStream();
   }
+  bool backToLayout = S.SwitchedToDraft, showBox = S.StylesBoxHidden;
   ResetSpellSession();
+  if (showBox && !StylesBox.Shown)
+    CmdShowStylesBox(Startup.Instance, Frame.Window, kCmdShowStylesBox, 0, kStylesBoxShowOnly);
+  if (backToLayout && DraftViewShown()) SetDisplayMode(kViewModeLayout);
 }
 
 int SpellCheckStep(HWND dialog) {
