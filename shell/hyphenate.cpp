@@ -53,8 +53,10 @@ WORD RequestHyphenation(const char* word, int length, int room) {
 
 namespace {
 
-// What the word offers the program: its visible characters (at most 32)
-// and the offset of each; the pieces it decides alone.
+// The overflowing word's visible characters (at most 32) and the offset
+// of each: Ask, the program is asked about them; Keep, the word stays
+// whole (digits, a fraction, a hard space, under five characters);
+// ManualMark, it breaks after its manual mark, at *markAt.
 enum class WordRead { Ask, Keep, ManualMark };
 
 WordRead ReadOverflowWord(const BYTE* text, WORD length, WORD wordStart, WORD wordEnd, char* chars, WORD* offsets,

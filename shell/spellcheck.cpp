@@ -334,6 +334,9 @@ void SelectErrorInText() {
   SetSelection(start, end, end);
   SetCaret(start);
   BringCaretIntoView();
+  // Shown, and not under the dialog: scrolled into the free band, else the
+  // dialog moves to the screen's other edge.
+  if (S.Dialog) KeepFoundTextVisible(S.Dialog);
 }
 
 // A Replace All pair for the word, carried out without a stop. True when

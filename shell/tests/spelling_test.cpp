@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/document.h"
+#include "engine/linefmt.h"
 #include "engine/selection.h"
 #include "engine/shown.h"
 #include "helpermsg/protocol.h"
@@ -28,6 +29,8 @@
 #include "shell/spellcheck.h"
 #include "shell/spellopts.h"
 #include "textfile_fixture.h"
+#include "view/mapping.h"
+#include "view/viewstate.h"
 #include "vlmspell/speller.h"
 
 namespace {
@@ -204,6 +207,28 @@ TEST_F(Spelling, ASelectionIsCheckedToItsEndOnly) {
   ASSERT_EQ(stops.size(), 1u);
   EXPECT_EQ(stops[0].word, "teh");
   EXPECT_TRUE(Shown("Spell check complete.  Word count: 2."));
+}
+
+// The word shown stays in sight: a dialog over its line is moved off it
+// when no scroll frees the line (the first line of the first page).
+TEST_F(Spelling, TheDialogKeepsOffTheWordItShows) {
+  OpenText("teh cat\r\n");
+  ASSERT_TRUE(LayoutViewShown());
+  RECT line{}, box{};
+  AtStop([&](HWND d) {
+    POINT top = PageToClient(Caret.x, Caret.y), bottom = PageToClient(Caret.x, Caret.y + LineFormat.LineCaretHeight);
+    ClientToScreen(View.LayoutWindow, &top);
+    ClientToScreen(View.LayoutWindow, &bottom);
+    line = RECT{0, top.y, 10000, bottom.y};
+    GetWindowRect(d, &box);
+    Press(d, kIdSpellSkip);
+  });
+  CheckFromStart();
+  ASSERT_EQ(stops.size(), 1u);
+  ASSERT_LT(line.top, line.bottom);
+  RECT both{};
+  EXPECT_FALSE(IntersectRect(&both, &line, &box)) << "line " << line.top << ".." << line.bottom << ", dialog "
+                                                   << box.top << ".." << box.bottom;
 }
 
 // With the speed option a whole-document check runs in draft mode and the
