@@ -51,6 +51,8 @@
 #include "view/commandids.h"
 #include "view/lookups.h"
 #include "view/modes.h"
+#include "view/select.h"
+#include "view/viewstate.h"
 
 SpellSessionState SpellSession;
 
@@ -229,9 +231,22 @@ int CheckReadWord(bool paragraphStart) {
   return 2;
 }
 
+// The word's highlight taken off the layout view before the check goes
+// on; the selection itself is kept for a replacement.
+void TakeHighlightOff() {
+  if (!LayoutViewShown() || !View.LayoutWindow) return;
+  TextPosition a = Selection.SelectionStart, b = Selection.SelectionEnd, moving = Selection.SelectionMovingEnd;
+  TextPosition caret{Selection.CaretParagraph, Selection.CaretOffset};
+  CollapseSelectionOnStart();
+  UpdateHighlight();
+  SetSelection(a, b, moving);
+  SetCaret(caret);
+}
+
 // Replace and Replace All's edit: the check goes on at the replacement
 // (checked again) or after it.
 void ReplaceAndContinue(HWND dialog, const std::string& ansi, bool after) {
+  TakeHighlightOff();
   WORD oldLength = WORD(ErrorEnd().offset - Selection.SelectionStart.offset);
   if (Selection.SelectionStart.paragraph != S.WordParagraph) oldLength = 0;
   // Going on after the replacement means after the rest of its word too
@@ -263,6 +278,7 @@ void ClearShownWord(HWND dialog) {
 }
 
 void Skip(HWND dialog) {
+  TakeHighlightOff();
   CollapseSelectionOnCaret();
   ClearShownWord(dialog);
   if (S.Repeated) {
@@ -334,9 +350,13 @@ void SelectErrorInText() {
   SetSelection(start, end, end);
   SetCaret(start);
   BringCaretIntoView();
-  // Shown, and not under the dialog: scrolled into the free band, else the
-  // dialog moves to the screen's other edge.
-  if (S.Dialog) KeepFoundTextVisible(S.Dialog);
+  // Highlighted as Find shows its match, and not under the dialog:
+  // scrolled into the free band, else the dialog moves to the screen's
+  // other edge.
+  if (LayoutViewShown() && View.LayoutWindow) {
+    UpdateHighlight();
+    if (S.Dialog) KeepFoundTextVisible(S.Dialog);
+  }
 }
 
 // A Replace All pair for the word, carried out without a stop. True when

@@ -30,6 +30,7 @@
 #include "shell/spellopts.h"
 #include "textfile_fixture.h"
 #include "view/mapping.h"
+#include "view/select.h"
 #include "view/viewstate.h"
 #include "vlmspell/speller.h"
 
@@ -209,13 +210,17 @@ TEST_F(Spelling, ASelectionIsCheckedToItsEndOnly) {
   EXPECT_TRUE(Shown("Spell check complete.  Word count: 2."));
 }
 
-// The word shown stays in sight: a dialog over its line is moved off it
-// when no scroll frees the line (the first line of the first page).
-TEST_F(Spelling, TheDialogKeepsOffTheWordItShows) {
-  OpenText("teh cat\r\n");
+// The word shown is highlighted on the screen and stays in sight: a
+// dialog over its line is moved off it when no scroll frees the line (the
+// first line of the first page).
+TEST_F(Spelling, TheWordShownIsHighlightedAndTheDialogKeepsOffIt) {
+  OpenText("cat teh\r\n");
   ASSERT_TRUE(LayoutViewShown());
   RECT line{}, box{};
+  WORD shownStart = 0, shownEnd = 0;
   AtStop([&](HWND d) {
+    shownStart = Highlight.shownStart.offset;
+    shownEnd = Highlight.shownEnd.offset;
     POINT top = PageToClient(Caret.x, Caret.y), bottom = PageToClient(Caret.x, Caret.y + LineFormat.LineCaretHeight);
     ClientToScreen(View.LayoutWindow, &top);
     ClientToScreen(View.LayoutWindow, &bottom);
@@ -225,6 +230,11 @@ TEST_F(Spelling, TheDialogKeepsOffTheWordItShows) {
   });
   CheckFromStart();
   ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(shownStart, 4);
+  EXPECT_EQ(shownEnd, 7);
+  EXPECT_TRUE(Highlight.shownStart.paragraph == Highlight.shownEnd.paragraph &&
+              Highlight.shownStart.offset == Highlight.shownEnd.offset)
+      << "Skip takes the highlight off";
   ASSERT_LT(line.top, line.bottom);
   RECT both{};
   EXPECT_FALSE(IntersectRect(&both, &line, &box)) << "line " << line.top << ".." << line.bottom << ", dialog "
