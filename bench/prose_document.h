@@ -100,8 +100,8 @@ struct LaidOutProse {
   HLOCAL layout = 0;
   bool ready = false;
 
-  explicit LaidOutProse(bool kerning = false) {
-    if (!prose.Open(kerning)) return;
+  explicit LaidOutProse(bool kerning = false, std::size_t bytes = kDocumentBytes) {
+    if (!prose.Open(kerning, bytes)) return;
     DocumentText.MainTextHead = prose.head;
     DocumentText.CurrentStream = &DocumentText.MainTextHead;
     layout = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(PageLayout));

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 
 #include "engine/charfont.h"
 #include "engine/codes.h"
@@ -43,49 +42,74 @@ WORD RequestHyphenation(const char* word, int length, int room) {
   int n = std::min(length, kHyphenWordBytes);
   std::memcpy(text, word, std::size_t(n));
   text[n] = 0;
-  ATOM atom = GlobalAddAtom(text);
+  // A local atom: the program is a task of this process, and the global
+  // table's file would be opened, locked and read for every word asked.
+  ATOM atom = AddAtom(text);
   if (!atom) return 0;
   LRESULT reply = SendToHelper(HelperLink.Hyphenator, HM_HYPHENATE, atom, LPARAM(std::max(room, 0)));
-  GlobalDeleteAtom(atom);
+  DeleteAtom(atom);
   return LOWORD(LPARAM_LONG(reply));
 }
 
-WORD HyphenateOverflow(RecordHandle paragraph, WORD wordStart, WORD wordEnd, int room, WORD* breakAt) {
-  ParagraphRecord* p = LockParagraph(paragraph);
-  if (!p) return 0;
-  std::string bytes;
-  if (BYTE* t = LockTextBlock(p)) {
-    bytes.assign(reinterpret_cast<const char*>(t), p->length ? p->length - 1u : 0u);
-    UnlockTextBlock(p);
-  }
-  UnlockParagraph(paragraph, false);
-  const BYTE* text = reinterpret_cast<const BYTE*>(bytes.data());
-  WORD length = WORD(std::min<std::size_t>(bytes.size(), 0xFFFE));
+namespace {
+
+// The overflowing word's visible characters (at most 32) and the offset
+// of each: Ask, the program is asked about them; Keep, the word stays
+// whole (digits, a fraction, a hard space, under five characters);
+// ManualMark, it breaks after its manual mark, at *markAt.
+enum class WordRead { Ask, Keep, ManualMark };
+
+WordRead ReadOverflowWord(const BYTE* text, WORD length, WORD wordStart, WORD wordEnd, char* chars, WORD* offsets,
+                          int* count, WORD* markAt) {
   WORD end = std::min(wordEnd, length);
   WORD at = wordStart;
   while (at < end && text[at] == ' ') ++at;
-  char chars[kHyphenWordBytes + 1];
-  WORD offsets[kHyphenWordBytes + 1];
-  int count = 0;
+  *count = 0;
   for (WORD limit = WORD(std::min<int>(end, at + kHyphenWordBytes)); at < limit;) {
     BYTE c = text[at];
-    if (NeverHyphenated(c) || c == kHardSpace) return 0;
+    if (NeverHyphenated(c) || c == kHardSpace) return WordRead::Keep;
     if (c == kOptionalHyphen) {
-      if (count == 0) return 0;
-      *breakAt = WORD(at + 1);
-      return kHyphenBreak;
+      if (*count == 0) return WordRead::Keep;
+      *markAt = WORD(at + 1);
+      return WordRead::ManualMark;
     }
     if (c < ' ') {
       at = StepOverCode(text, at, length);
       continue;
     }
-    offsets[count] = at;
-    chars[count++] = char(c);
+    offsets[*count] = at;
+    chars[(*count)++] = char(c);
     ++at;
   }
-  if (count < kShortestHyphenated) return 0;
+  offsets[*count] = at;
+  return *count < kShortestHyphenated ? WordRead::Keep : WordRead::Ask;
+}
+
+}  // namespace
+
+WORD HyphenateOverflow(RecordHandle paragraph, WORD wordStart, WORD wordEnd, int room, WORD* breakAt) {
+  // The word is read in place (the formatter asks for every overflowing
+  // word: no copy of the paragraph), and the paragraph let go before the
+  // program is asked.
+  ParagraphRecord* p = LockParagraph(paragraph);
+  if (!p) return 0;
+  char chars[kHyphenWordBytes + 1];
+  WORD offsets[kHyphenWordBytes + 1];
+  int count = 0;
+  WORD markAt = 0;
+  WordRead read = WordRead::Keep;
+  if (BYTE* t = LockTextBlock(p)) {
+    WORD length = WORD(std::min<unsigned>(p->length ? p->length - 1u : 0u, 0xFFFEu));
+    read = ReadOverflowWord(t, length, wordStart, wordEnd, chars, offsets, &count, &markAt);
+    UnlockTextBlock(p);
+  }
+  UnlockParagraph(paragraph, false);
+  if (read == WordRead::ManualMark) {
+    *breakAt = markAt;
+    return kHyphenBreak;
+  }
+  if (read != WordRead::Ask) return 0;
   chars[count] = 0;
-  offsets[count] = at;
   // Characters that may stand before the break: from the average width of
   // a fixed-pitch face (bit 0x01 set means variable pitch), else the word.
   const TEXTMETRIC& m = Fonts.FormatMetrics;

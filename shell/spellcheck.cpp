@@ -18,6 +18,7 @@
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/selection.h"
+#include "engine/shown.h"
 #include "engine/streams.h"
 #include "engine/textwalk.h"
 #include "engine/undolevels.h"
@@ -39,12 +40,19 @@
 #include "shell/commands.h"
 #include "shell/document.h"
 #include "shell/filecmds.h"
+#include "shell/frame.h"
 #include "shell/helperlink.h"
+#include "shell/options.h"
 #include "shell/spellopts.h"
 #include "shell/startup.h"
+#include "shell/stylesbox.h"
 #include "shell/textwalk.h"
 #include "docfile/textimport.h"
+#include "view/commandids.h"
 #include "view/lookups.h"
+#include "view/modes.h"
+#include "view/select.h"
+#include "view/viewstate.h"
 
 SpellSessionState SpellSession;
 
@@ -56,6 +64,8 @@ constexpr WORD kHelpOutOfMemory = 1005;
 constexpr int kPollWords = 400;
 constexpr int kReplaceMax = 62;
 constexpr int kAlternativesMax = 100;
+// Show Styles Box's dialog results that show or hide it rather than toggle.
+constexpr LONG kStylesBoxShowOnly = 2, kStylesBoxHideOnly = 3;
 
 SpellSessionState& S = SpellSession;
 
@@ -221,9 +231,22 @@ int CheckReadWord(bool paragraphStart) {
   return 2;
 }
 
+// The word's highlight taken off the layout view before the check goes
+// on; the selection itself is kept for a replacement.
+void TakeHighlightOff() {
+  if (!LayoutViewShown() || !View.LayoutWindow) return;
+  TextPosition a = Selection.SelectionStart, b = Selection.SelectionEnd, moving = Selection.SelectionMovingEnd;
+  TextPosition caret{Selection.CaretParagraph, Selection.CaretOffset};
+  CollapseSelectionOnStart();
+  UpdateHighlight();
+  SetSelection(a, b, moving);
+  SetCaret(caret);
+}
+
 // Replace and Replace All's edit: the check goes on at the replacement
 // (checked again) or after it.
 void ReplaceAndContinue(HWND dialog, const std::string& ansi, bool after) {
+  TakeHighlightOff();
   WORD oldLength = WORD(ErrorEnd().offset - Selection.SelectionStart.offset);
   if (Selection.SelectionStart.paragraph != S.WordParagraph) oldLength = 0;
   // Going on after the replacement means after the rest of its word too
@@ -255,6 +278,7 @@ void ClearShownWord(HWND dialog) {
 }
 
 void Skip(HWND dialog) {
+  TakeHighlightOff();
   CollapseSelectionOnCaret();
   ClearShownWord(dialog);
   if (S.Repeated) {
@@ -326,6 +350,13 @@ void SelectErrorInText() {
   SetSelection(start, end, end);
   SetCaret(start);
   BringCaretIntoView();
+  // Highlighted as Find shows its match, and not under the dialog:
+  // scrolled into the free band, else the dialog moves to the screen's
+  // other edge.
+  if (LayoutViewShown() && View.LayoutWindow) {
+    UpdateHighlight();
+    if (S.Dialog) KeepFoundTextVisible(S.Dialog);
+  }
 }
 
 // A Replace All pair for the word, carried out without a stop. True when
@@ -587,6 +618,19 @@ int StartSpellSession() {
   AcceptListName(accept);
   std::string host;
   if (accept[0] && DosToHost(accept, host) == DOS_OK) LoadAcceptList(host.c_str(), &S.Accept);
+  // The whole document is checked faster in draft mode when the speed
+  // option asks for it; the view the user had comes back at the end.
+  const TextPosition& a = Selection.SelectionStart;
+  const TextPosition& b = Selection.SelectionEnd;
+  bool selection = a.paragraph != b.paragraph || a.offset != b.offset;
+  if (!selection && (Settings.DefOptions1 & kOptSpellInDraft) && LayoutViewShown()) {
+    SetDisplayMode(kViewModeDraft);
+    S.SwitchedToDraft = DraftViewShown();
+  }
+  if (StylesBox.Shown) {
+    CmdShowStylesBox(Startup.Instance, Frame.Window, kCmdShowStylesBox, 0, kStylesBoxHideOnly);
+    S.StylesBoxHidden = !StylesBox.Shown;
+  }
   SetCursor(previous);
   return 1;
 }
@@ -605,7 +649,11 @@ void EndSpellSession() {
     EndEdit(1);
     if (S.SavedStream && DocumentText.CurrentStream != S.SavedStream) ReturnToSavedStream();
   }
+  bool backToLayout = S.SwitchedToDraft, showBox = S.StylesBoxHidden;
   ResetSpellSession();
+  if (showBox && !StylesBox.Shown)
+    CmdShowStylesBox(Startup.Instance, Frame.Window, kCmdShowStylesBox, 0, kStylesBoxShowOnly);
+  if (backToLayout && DraftViewShown()) SetDisplayMode(kViewModeLayout);
 }
 
 int SpellCheckStep(HWND dialog) {

@@ -30,6 +30,7 @@
 #include "shell/startup.h"
 #include "view/lookups.h"
 #include "view/viewstate.h"
+#include "vlmspell/speller.h"
 
 SpellOptionsState SpellOptions;
 
@@ -40,6 +41,7 @@ namespace {
 constexpr WORD kStrFirstLanguageName = 186;
 constexpr WORD kStrFirstLanguageCode = 206;
 constexpr WORD kStrLexiconPattern = 226;
+constexpr WORD kStrNoDictionaryInstalled = 1975;
 constexpr int kPathFieldMax = 78;
 // A DOS name the kernel takes, pattern included.
 constexpr std::size_t kDosNameMax = 79;
@@ -73,12 +75,29 @@ bool PatternFits(const char* directory) {
   return std::strlen(directory) + 1 + std::strlen(pattern) <= kDosNameMax;
 }
 
-// The list emptied and filled with the languages found; the given one
-// selected. True when none was found.
+// The list emptied and filled with the languages found whose spelling
+// dictionary is installed; the given one selected. True when none was
+// found. A lexicon without its dictionary is named in the dialog's note
+// instead: choosing it would end every check with 173.
 bool FillLanguageList(HWND dialog, int id, const char* directory, WORD select) {
   SendDlgItemMessage(dialog, id, LB_RESETCONTENT, 0, 0);
-  WORD found[32];
-  int count = FindLexiconLanguages(directory, found, 32);
+  WORD lexicons[32], found[32];
+  int lexiconCount = FindLexiconLanguages(directory, lexicons, 32);
+  int count = 0;
+  std::string missing;
+  for (int i = 0; i < lexiconCount; ++i) {
+    std::string affix, words;
+    if (FindSpellerDictionary(directory, lexicons[i], &affix, &words)) {
+      found[count++] = lexicons[i];
+      continue;
+    }
+    char name[40] = "";
+    LoadResString(WORD(kStrFirstLanguageName + lexicons[i] - 1), name, sizeof name);
+    missing += (missing.empty() ? "" : ", ") + std::string(name);
+  }
+  char note[kMessageBufferBytes] = "";
+  if (!missing.empty()) FormatResString(kStrNoDictionaryInstalled, note, missing.c_str());
+  SetDlgItemText(dialog, kIdMissingLanguages, note);
   for (int i = 0; i < count; ++i) {
     char name[40] = "";
     LoadResString(WORD(kStrFirstLanguageName + found[i] - 1), name, sizeof name);

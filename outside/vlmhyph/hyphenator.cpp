@@ -14,6 +14,7 @@
 #include <iomanip>
 #include <string>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <vector>
 
 #include "helpermsg/helperwindow.h"
@@ -31,10 +32,16 @@ const char* HyphenatorSystemDirectory = "/usr/share/hyphen";
 namespace {
 
 constexpr int kWordMax = 32;
+constexpr std::size_t kKnownWordsMax = 50000;
 
 struct HyphenatorState {
   HINSTANCE Task = 0;
   HyphenDict* Patterns = nullptr;
+  // Each word's standard breaks (characters before each, rising), found
+  // once for the patterns loaded: the formatter asks every overflowing
+  // word, again with less room when a piece did not fit, and a document
+  // repeats its words. Emptied when it grows past kKnownWordsMax.
+  std::unordered_map<std::string, std::vector<int>> Known;
 };
 HyphenatorState State;
 
@@ -51,6 +58,7 @@ std::string DosJoin(std::string dir, const std::string& name) {
 void FreePatterns() {
   if (State.Patterns) hnj_hyphen_free(State.Patterns);
   State.Patterns = nullptr;
+  State.Known.clear();
   Hyphenator.Dictionary.clear();
 }
 
@@ -87,7 +95,8 @@ LRESULT HyphenatorProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case HM_OPEN_DICTIONARY: return OpenDictionary(wParam, ATOM(LPARAM_LONG(lParam)));
     case HM_HYPHENATE: {
       char word[kWordMax + 2] = "";
-      if (!GlobalGetAtomName(ATOM(wParam), word, sizeof word)) return 0;
+      // The word comes in a local atom of the caller, whose task this is.
+      if (!GetAtomName(ATOM(wParam), word, sizeof word)) return 0;
       return HyphenateWord(word, int(short(LOWORD(LPARAM_LONG(lParam)))));
     }
     case HM_DISCONNECT: DestroyWindow(hwnd); return 0;
@@ -114,10 +123,11 @@ BOOL HyphenatorEntry(HINSTANCE task, LPCSTR, int) {
 
 }  // namespace
 
-WORD HyphenateWord(const std::string& ansiWord, int room) {
-  if (!State.Patterns || ansiWord.empty() || ansiWord.size() > std::size_t(kWordMax) || room <= 0) return 0;
-  std::string lower = ansiWord;
-  for (char& c : lower) c = char(AnsiLowerChar(BYTE(c)));
+namespace {
+
+// The standard breaks libhyphen allows in a lower-cased word.
+void FindBreaks(const std::string& lower, std::vector<int>* breaks) {
+  breaks->clear();
   std::string word = State.Patterns->utf8 ? SingleByteToUtf8(lower, CharSet::Ansi) : lower;
   // The character each byte of the word belongs to.
   std::vector<int> charOf(word.size(), 0);
@@ -130,7 +140,6 @@ WORD HyphenateWord(const std::string& ansiWord, int room) {
   char** rep = nullptr;
   int* pos = nullptr;
   int* cut = nullptr;
-  WORD best = 0;
   if (hnj_hyphen_hyphenate2(State.Patterns, word.c_str(), int(word.size()), hyphens.data(), nullptr, &rep, &pos, &cut) ==
       0) {
     for (std::size_t i = 0; i + 1 < word.size(); ++i) {
@@ -138,7 +147,7 @@ WORD HyphenateWord(const std::string& ansiWord, int room) {
       // A break lies after a whole character.
       if (State.Patterns->utf8 && (BYTE(word[i + 1]) & 0xC0) == 0x80) continue;
       int before = charOf[i];
-      if (before > 0 && before <= room && before < chars) best = WORD(before);
+      if (before > 0 && before < chars) breaks->push_back(before);
     }
   }
   if (rep) {
@@ -147,6 +156,23 @@ WORD HyphenateWord(const std::string& ansiWord, int room) {
   }
   std::free(pos);
   std::free(cut);
+}
+
+}  // namespace
+
+WORD HyphenateWord(const std::string& ansiWord, int room) {
+  if (!State.Patterns || ansiWord.empty() || ansiWord.size() > std::size_t(kWordMax) || room <= 0) return 0;
+  std::string lower = ansiWord;
+  for (char& c : lower) c = char(AnsiLowerChar(BYTE(c)));
+  auto at = State.Known.find(lower);
+  if (at == State.Known.end()) {
+    if (State.Known.size() >= kKnownWordsMax) State.Known.clear();
+    at = State.Known.emplace(lower, std::vector<int>()).first;
+    FindBreaks(lower, &at->second);
+  }
+  WORD best = 0;
+  for (int before : at->second)
+    if (before <= room) best = WORD(before);
   return best;
 }
 

@@ -134,11 +134,11 @@ void LoadUserDictionary(const std::string& host) {
   }
 }
 
+}  // namespace
+
 // <dir>\VE<code>AA51.LEX names the locale (else the language's own); its
 // .aff and .dic are looked for in the directory, then in the system's.
-LRESULT OpenDictionary(WORD language, ATOM directoryAtom) {
-  char dir[256] = "";
-  if (!directoryAtom || !GlobalGetAtomName(directoryAtom, dir, sizeof dir)) return 0;
+bool FindSpellerDictionary(const char* dir, WORD language, std::string* aff, std::string* dic) {
   const HelperLanguage& lang = HelperLanguageOf(language);
   std::string host;
   std::string locale;
@@ -146,14 +146,24 @@ LRESULT OpenDictionary(WORD language, ATOM directoryAtom) {
     locale = FirstWordOf(host);
   if (locale.empty()) locale = lang.locale;
   for (char c : locale)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return 0;
-  std::string aff, dic;
-  if (DosToHost(DosJoin(dir, locale + ".AFF"), aff) != DOS_OK || DosToHost(DosJoin(dir, locale + ".DIC"), dic) != DOS_OK ||
-      !HostFileUsable(aff) || !HostFileUsable(dic)) {
-    aff = std::string(SpellerSystemDirectory) + "/" + locale + ".aff";
-    dic = std::string(SpellerSystemDirectory) + "/" + locale + ".dic";
-    if (!HostFileUsable(aff) || !HostFileUsable(dic)) return 0;
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return false;
+  if (DosToHost(DosJoin(dir, locale + ".AFF"), *aff) != DOS_OK || DosToHost(DosJoin(dir, locale + ".DIC"), *dic) != DOS_OK ||
+      !HostFileUsable(*aff) || !HostFileUsable(*dic)) {
+    *aff = std::string(SpellerSystemDirectory) + "/" + locale + ".aff";
+    *dic = std::string(SpellerSystemDirectory) + "/" + locale + ".dic";
+    if (!HostFileUsable(*aff) || !HostFileUsable(*dic)) return false;
   }
+  return true;
+}
+
+namespace {
+
+LRESULT OpenDictionary(WORD language, ATOM directoryAtom) {
+  char dir[256] = "";
+  if (!directoryAtom || !GlobalGetAtomName(directoryAtom, dir, sizeof dir)) return 0;
+  const HelperLanguage& lang = HelperLanguageOf(language);
+  std::string aff, dic;
+  if (!FindSpellerDictionary(dir, language, &aff, &dic)) return 0;
   // The user dictionary: in "userdictionary" when set, else beside.
   char userDir[256] = "";
   GetProfileString("Velmora", "userdictionary", dir, userDir, sizeof userDir);

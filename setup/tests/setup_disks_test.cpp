@@ -82,7 +82,8 @@ class InstallationDisks : public ::testing::Test {
     EXPECT_EQ(Slurp(installDir / "readme.txt"), Slurp(dir / "disks" / "disk1" / "readme.txt"));
     for (const auto& [disk, archive, into] :
          {std::tuple{"disk1", "vlmprog.zip", installDir}, std::tuple{"disk2", "vlmlibs.zip", installDir},
-          std::tuple{"disk2", "vlmdocs.zip", docsDir}, std::tuple{"disk2", "sntdict.zip", installDir / "dict"}}) {
+          std::tuple{"disk2", "vlmdocs.zip", docsDir}, std::tuple{"disk2", "sntdict.zip", installDir / "dict"},
+          std::tuple{"disk2", "vlmlex.zip", installDir / "dict"}}) {
       auto names = Members(dir / "disks" / disk / archive);
       if (std::string(archive) != "vlmprog.zip") {
         EXPECT_FALSE(names.empty()) << archive;

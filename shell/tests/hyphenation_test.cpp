@@ -136,6 +136,22 @@ TEST_F(Hyphenation, ColumnsBreakWhereLibhyphenAllowsAndTheTextStaysAsItWas) {
   EXPECT_EQ(HyphenateOverflowWord, nullptr);
 }
 
+// The program keeps each word's breaks for the patterns loaded: other
+// patterns (another language's path) answer by their own breaks, and a
+// word asked again with less room gets the earlier break.
+TEST_F(Hyphenation, AWordAskedAgainIsAnsweredByThePatternsLoadedNow) {
+  ASSERT_EQ(ConnectHyphenator(), 1);
+  EXPECT_EQ(RequestHyphenation("tamapa", 6, 5), 4) << "ta-ma-pa, the rightmost";
+  EXPECT_EQ(RequestHyphenation("tamapa", 6, 3), 2);
+  std::filesystem::create_directories(dir / "root" / "HYPH2");
+  std::ofstream((dir / "root" / "HYPH2" / "hyph_en_US.dic").string()) << "UTF-8\nLEFTHYPHENMIN 2\nRIGHTHYPHENMIN 2\n1pa\n";
+  WriteProfileString(kProgramSection, "dictionary", "C:\\HYPH2");
+  ReloadHyphenatorDictionary();
+  ASSERT_TRUE(HyphenatorConnected());
+  EXPECT_EQ(RequestHyphenation("tamapa", 6, 5), 4);
+  EXPECT_EQ(RequestHyphenation("tamapa", 6, 3), 0) << "no ta-mapa in these patterns";
+}
+
 TEST_F(Hyphenation, NoDictionaryIsToldOnceAndHyphenationStaysOffForTheSession) {
   std::filesystem::remove(patterns);
   std::ofstream((dir / "root" / "HYPH" / "VEAMAA51.LEX").string()) << "xx_XX\n";

@@ -315,6 +315,8 @@ TEST_F(Options, SpellingOptionsAndTheLanguagesFoundBesideTheLexiconsAreKept) {
   // Lexicons of three languages, one of no known language and a stranger.
   for (const char* name : {"VEAMAA51.LEX", "VEFRAA51.LEX", "VEGEAA51.LEX", "VEZZAA51.LEX", "REPORT.GIF"})
     Write((dir / "root" / "LEX" / name).string(), "lexicon");
+  // Their spelling dictionary (the locale they name) beside them.
+  for (const char* name : {"lexicon.aff", "lexicon.dic"}) Write((dir / "root" / "LEX" / name).string(), "1\nword\n");
   ResetSpellOptions();
   dialogSteps.push_back([this](HWND d) {
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, kIdProofFromStart))) << "the main text is edited";

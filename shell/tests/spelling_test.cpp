@@ -13,16 +13,25 @@
 #include <vector>
 
 #include "engine/document.h"
+#include "engine/linefmt.h"
 #include "engine/selection.h"
+#include "engine/shown.h"
 #include "helpermsg/protocol.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/program.h"
 #include "platform/window.h"
 #include "shell/helperlink.h"
+#include "shell/options.h"
+#include "shell/panes.h"
+#include "shell/startup.h"
+#include "shell/stylesbox.h"
 #include "shell/spellcheck.h"
 #include "shell/spellopts.h"
 #include "textfile_fixture.h"
+#include "view/mapping.h"
+#include "view/select.h"
+#include "view/viewstate.h"
 #include "vlmspell/speller.h"
 
 namespace {
@@ -199,6 +208,96 @@ TEST_F(Spelling, ASelectionIsCheckedToItsEndOnly) {
   ASSERT_EQ(stops.size(), 1u);
   EXPECT_EQ(stops[0].word, "teh");
   EXPECT_TRUE(Shown("Spell check complete.  Word count: 2."));
+}
+
+// The word shown is highlighted on the screen and stays in sight: a
+// dialog over its line is moved off it when no scroll frees the line (the
+// first line of the first page).
+TEST_F(Spelling, TheWordShownIsHighlightedAndTheDialogKeepsOffIt) {
+  OpenText("cat teh\r\n");
+  ASSERT_TRUE(LayoutViewShown());
+  RECT line{}, box{};
+  WORD shownStart = 0, shownEnd = 0;
+  AtStop([&](HWND d) {
+    shownStart = Highlight.shownStart.offset;
+    shownEnd = Highlight.shownEnd.offset;
+    POINT top = PageToClient(Caret.x, Caret.y), bottom = PageToClient(Caret.x, Caret.y + LineFormat.LineCaretHeight);
+    ClientToScreen(View.LayoutWindow, &top);
+    ClientToScreen(View.LayoutWindow, &bottom);
+    line = RECT{0, top.y, 10000, bottom.y};
+    GetWindowRect(d, &box);
+    Press(d, kIdSpellSkip);
+  });
+  CheckFromStart();
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(shownStart, 4);
+  EXPECT_EQ(shownEnd, 7);
+  EXPECT_TRUE(Highlight.shownStart.paragraph == Highlight.shownEnd.paragraph &&
+              Highlight.shownStart.offset == Highlight.shownEnd.offset)
+      << "Skip takes the highlight off";
+  ASSERT_LT(line.top, line.bottom);
+  RECT both{};
+  EXPECT_FALSE(IntersectRect(&both, &line, &box)) << "line " << line.top << ".." << line.bottom << ", dialog "
+                                                   << box.top << ".." << box.bottom;
+}
+
+// With the speed option a whole-document check runs in draft mode and the
+// layout comes back at its end; a selection is checked where it is shown,
+// and a check begun in draft stays there. A shown styles box is hidden
+// for the check and shown again after it.
+TEST_F(Spelling, TheCheckRunsInDraftByTheSpeedOptionAndHidesTheStylesBoxForItsLength) {
+  struct Case {
+    const char* name;
+    bool speed;
+    bool selection;
+    bool startInDraft;
+    bool draftDuring;
+    bool draftAfter;
+  };
+  const Case cases[] = {
+      {"speed option, the whole document", true, false, false, true, false},
+      {"no speed option", false, false, false, false, false},
+      {"speed option, a selection", true, true, false, false, false},
+      {"speed option, begun in draft", true, false, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenText("the cat teh mat\r\n");
+    Settings.DefOptions1 = WORD(c.speed ? Settings.DefOptions1 | kOptSpellInDraft : Settings.DefOptions1 & ~kOptSpellInDraft);
+    if (c.startInDraft) Command(kCmdDraftMode);
+    ASSERT_EQ(DraftViewShown(), c.startInDraft);
+    if (!StylesBox.Shown) Command(kCmdShowStylesBox);
+    ASSERT_TRUE(StylesBox.Shown);
+    HWND box = PaneWindow(kChildStylesBox);
+    ASSERT_TRUE(IsWindowVisible(box));
+    if (c.selection) {
+      RecordHandle first = DocumentText.MainTextHead;
+      SetSelection({first, 0}, {first, 12}, {first, 12});
+      SetCaret(first, 12);
+    }
+    bool draftAtStop = false, boxAtStop = true;
+    AtStop([&](HWND d) {
+      draftAtStop = DraftViewShown();
+      boxAtStop = IsWindowVisible(box) != 0;
+      Press(d, IDCANCEL);
+    });
+    if (c.selection) {
+      Command(kCmdSpelling);
+      Pump();
+    } else {
+      CheckFromStart();
+    }
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0].word, "teh");
+    EXPECT_EQ(draftAtStop, c.draftDuring);
+    EXPECT_FALSE(boxAtStop) << "hidden for the check";
+    EXPECT_EQ(DraftViewShown(), c.draftAfter);
+    EXPECT_EQ(LayoutViewShown(), !c.draftAfter);
+    EXPECT_TRUE(StylesBox.Shown && IsWindowVisible(box)) << "shown again";
+    if (DraftViewShown()) Command(kCmdLayoutMode);
+    stops.clear();
+    MarkDocumentSaved();
+  }
 }
 
 // The spelling program that cannot be had: the check never starts, the

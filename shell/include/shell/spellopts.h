@@ -23,6 +23,9 @@ constexpr int kIdEditDictionary = 25576;
 constexpr int kIdLanguagePath = 10824;
 constexpr int kIdDocumentLanguage = 10825;
 constexpr int kIdDefaultLanguage = 10826;
+// The note naming the languages whose lexicon is there but whose spelling
+// dictionary is not installed.
+constexpr int kIdMissingLanguages = 10827;
 constexpr WORD kDlgChangeLanguage = 1045;
 constexpr WORD kLanguageCount = 16;
 

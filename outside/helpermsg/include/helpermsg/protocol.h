@@ -6,6 +6,9 @@
 
 #include "platform/types.h"
 
+// The word of HM_HYPHENATE rides in a local atom (the helpers are tasks
+// of the word processor's process); HM_OPEN_DICTIONARY's directory in a
+// global one.
 constexpr UINT HM_HYPHENATE = 0x46E;
 constexpr UINT HM_CHECK_WORD = 0x46F;
 constexpr UINT HM_FIND_ALTERNATIVES = 0x470;   // posted

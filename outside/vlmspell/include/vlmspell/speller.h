@@ -23,3 +23,7 @@ void CloseSpeller();
 // The system's hunspell directory (host name), where dictionaries not in
 // the dictionary directory are looked for.
 extern const char* SpellerSystemDirectory;
+// The hunspell files of a language for a dictionary directory (a DOS
+// name): the locale its lexicon file names, else the language's own, in
+// the directory, else in the system's. False when either is missing.
+bool FindSpellerDictionary(const char* directory, WORD language, std::string* affix, std::string* words);
