@@ -361,6 +361,13 @@ void AppendPageNumberCode(ImportStream& s, Block& b) {
 // the document holds as many footnotes as it can.
 bool StartImportFootnote(ImportRun& run) {
   if (CountFootnotes() + run.footnotes.size() >= kFootnoteLimit) return false;
+  // The footnote style is made for the document only when a footnote
+  // comes.
+  if (!run.footnoteStyle) {
+    char name[sizeof(StyleRecord::name)] = "";
+    if (LoadResString(kStrFootnoteStyle, name, sizeof name) > 0) run.footnoteStyle = GetFootnoteStyle(name, nullptr);
+    if (!run.footnoteStyle) run.footnoteStyle = run.main.style;
+  }
   MakeRoom(run.main, 5);
   ImportedParagraph& p = Current(run.main);
   p.footnotes.push_back({p.text.size(), run.footnotes.size()});
@@ -677,9 +684,10 @@ void EndStream(ImportStream& s) {
   CloseState(s);
 }
 
-// The stream's paragraphs after the frame's text: the frame laid out again.
+// The stream's paragraphs after the frame's text: the frame laid out
+// again. A stream that holds one empty paragraph added nothing.
 bool AppendToFrame(HLOCAL frame, const ImportStream& s) {
-  if (!frame || s.paragraphs.empty()) return true;
+  if (!frame || s.paragraphs.empty() || (s.paragraphs.size() == 1 && s.paragraphs[0].text.empty())) return true;
   RecordHandle chain = MakeChain(s, false, {});
   if (chain == kNoRecord) return false;
   RecordHandle last = Rec<FrameRecord>(frame)->text;
@@ -777,9 +785,6 @@ int ImportText(int /*mode*/, const char* file, const char* library, WORD* asciiO
   run.header.style = run.footer.style = run.main.style;
   run.mainText = !DocumentText.CurrentStream || DocumentText.CurrentStream == &DocumentText.MainTextHead;
   if (run.mainText) {
-    char name[sizeof(StyleRecord::name)] = "";
-    if (LoadResString(kStrFootnoteStyle, name, sizeof name) > 0) run.footnoteStyle = GetFootnoteStyle(name, nullptr);
-    if (!run.footnoteStyle) run.footnoteStyle = run.main.style;
     run.headerFrame = FirstLayoutFrame(kFrameHeader);
     run.footerFrame = FirstLayoutFrame(kFrameFooter);
   }

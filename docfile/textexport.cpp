@@ -18,6 +18,7 @@
 #include "engine/codes.h"
 #include "engine/document.h"
 #include "engine/documenttext.h"
+#include "engine/fieldtext.h"
 #include "engine/pagebreak.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
@@ -134,16 +135,17 @@ bool PutFieldText(ExportRun& run, const char* text) {
 }
 
 // The page-number bracket's style and leading text (ESC 'P' style, start
-// page ',' start number ',' leading FS).
+// page ',' start number ',' leading FS); a damaged document's longer
+// leading text is cut where a field's ends.
 void ReadPageNumberField(const BYTE* text, WORD at, WORD end, BYTE* style, std::string* leading) {
-  *style = at + 2 < end ? text[at + 2] : '1';
+  *style = at + 2 < end && text[at + 2] >= 32 ? text[at + 2] : '1';
   int commas = 0;
   for (WORD i = WORD(at + 3); i < end && text[i] != kBracketClose; ++i) {
     if (commas < 2) {
       commas += text[i] == ',';
       continue;
     }
-    if (text[i] >= 32) leading->push_back(char(text[i]));
+    if (text[i] >= 32 && leading->size() < std::size_t(kPageFieldLeadingMax)) leading->push_back(char(text[i]));
   }
 }
 

@@ -304,6 +304,9 @@ TEST_F(FilterImportTest, HeaderTextGoesAfterTheHeaderFramesTextAndAFooterWithNoF
   EXPECT_EQ(ChainTexts(Rec<FrameRecord>(header)->text),
             (std::vector<std::string>{"existing", "\x02!Head\x02\xA1", "\x02!line two\x02\xA1"}));
   EXPECT_EQ(Texts(), std::vector<std::string>{"body"});
+  // A header token that ends its only paragraph at once adds nothing.
+  ASSERT_EQ(Import(Token(9, std::string("\x02\0", 2)) + Text("more")), 1);
+  EXPECT_EQ(ChainTexts(Rec<FrameRecord>(header)->text).size(), 3u);
 }
 
 // The first column's stops of a page description, as {type, position}.
