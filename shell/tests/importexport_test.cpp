@@ -363,6 +363,48 @@ std::vector<std::string> FootnoteTexts() {
   return out;
 }
 
+// The list number of each footnote code, in text order.
+std::vector<int> MarkNumbers() {
+  std::vector<int> out;
+  for (const std::string& t : MainTextTexts())
+    for (std::size_t i = 0; i + 4 < t.size(); ++i)
+      if (t[i] == '\x03' && t[i + 1] == 'F') {
+        out.push_back(GetFootnoteNumber(HLOCAL(BYTE(t[i + 3]) | BYTE(t[i + 4]) << 8)));
+        i += 4;
+      }
+  return out;
+}
+
+TEST_F(ImportExport, FootnotesImportedBeforeTheDocumentsOwnComeFirstInTheListAndUndoTakesThemOut) {
+  StartEmpty(std::string(kFilters) + "vlmfilter03=Token Record,T,.TOK,VLMTTOK.FLT\n");
+  InputText("alpha");
+  Pump();
+  ASSERT_EQ(Command(kCmdInsertFootnote), 1);
+  InputText("one");
+  Pump();
+  ASSERT_EQ(Command(kCmdInsertFootnote), 1);
+  InputText(" beta");
+  Pump();
+  ASSERT_EQ(Command(kCmdInsertFootnote), 1);
+  InputText("two");
+  Pump();
+  ASSERT_EQ(Command(kCmdInsertFootnote), 1);
+  setenv("VLMTTOK_WANTS", "256", 1);
+  ASSERT_EQ(RunDialog(kCmdExport, "Token Record", "NOTES.TOK"), 1) << (boxes.empty() ? "" : boxes[0]);
+  unsetenv("VLMTTOK_WANTS");
+  // The same text read in before the document's own, footnotes and all.
+  CtrlKey(VK_HOME);
+  Pump();
+  ASSERT_EQ(RunDialog(kCmdImport, "Token Record", "NOTES.TOK"), 1) << (boxes.empty() ? "" : boxes[0]);
+  EXPECT_EQ(MarkedTexts(), (std::vector<std::string>{"alpha[F] beta[F]", "alpha[F] beta[F]"}));
+  EXPECT_EQ(MarkNumbers(), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(FootnoteTexts(), (std::vector<std::string>{"one", "two", "one", "two"}));
+  Command(kCmdUndo);
+  EXPECT_EQ(MarkedTexts(), std::vector<std::string>{"alpha[F] beta[F]"});
+  EXPECT_EQ(MarkNumbers(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(FootnoteTexts(), (std::vector<std::string>{"one", "two"}));
+}
+
 TEST_F(ImportExport, ADocumentGoesOutThroughEachFilterAndComesBackAsFarAsItsFormatCarriesIt) {
   StartEmpty(std::string(kFilters) +
              "vlmfilter03=WPD Document,X,.WPD,vl_wpd.flt\n"
