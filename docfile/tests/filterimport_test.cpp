@@ -12,6 +12,8 @@
 #include "docfile/filterimport.h"
 #include "docfile/textexport.h"
 #include "docfile_fixture.h"
+#include "engine/codes.h"
+#include "engine/footnotes.h"
 #include "engine/undolevels.h"
 #include "engine/undoreplay.h"
 
@@ -168,6 +170,182 @@ TEST_F(FilterImportTest, AttributesAndModesGoOutThroughAFilterAndComeBackTheSame
   // An attribute left on at a paragraph's end is closed there.
   EXPECT_EQ(Texts(), (std::vector<std::string>{original[0], "\x02\"bold italic, never closed\x02\xA2", "plain"}));
   EXPECT_EQ(Modes(Chain()), (std::vector<int>{0, 0, 2}));
+}
+
+// A chain's paragraph texts in order.
+std::vector<std::string> ChainTexts(RecordHandle head) {
+  std::vector<std::string> out;
+  for (RecordHandle h = head; h != kNoRecord;) {
+    out.push_back(TextOf(h));
+    ParagraphRecord* p = LockParagraph(h);
+    RecordHandle next = p->next;
+    UnlockParagraph(h, false);
+    h = next;
+  }
+  return out;
+}
+
+// A footnote code naming the entry.
+std::string FootnoteCode(HLOCAL entry) {
+  return std::string{char(kFieldCode), 'F', 0, char(WORD(entry) & 0xFF), char(WORD(entry) >> 8)};
+}
+
+// Each footnote's text in list order, its paragraphs joined by '|'.
+std::vector<std::string> FootnoteTexts() {
+  std::vector<std::string> out;
+  for (WORD n = 1; RecordHandle* head = FootnoteStream(n); ++n) {
+    std::string text;
+    for (const std::string& t : ChainTexts(*head)) text += (text.empty() ? "" : "|") + t;
+    out.push_back(text);
+  }
+  return out;
+}
+
+// The main text with each footnote code shown as [n], n its list number.
+std::vector<std::string> TextsWithMarks() {
+  std::vector<std::string> out;
+  for (const std::string& t : MainTextTexts()) {
+    std::string shown;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (t[i] == char(kFieldCode) && i + 4 < t.size() && t[i + 1] == 'F') {
+        HLOCAL entry = HLOCAL(BYTE(t[i + 3]) | BYTE(t[i + 4]) << 8);
+        shown += "[" + std::to_string(GetFootnoteNumber(entry)) + "]";
+        i += 4;
+        continue;
+      }
+      shown += t[i];
+    }
+    out.push_back(shown);
+  }
+  return out;
+}
+
+TEST_F(FilterImportTest, ImportedFootnotesTakeTheirPlaceInTextOrderAndUndoTakesThemOut) {
+  EditSettings.UndoDepth = 4;
+  Undo = UndoState{};
+  // The user's footnotes: one before the caret, two after it.
+  AppendFootnote(MakeParagraph("user before"));
+  HLOCAL before = Document.FootnoteList;
+  AppendFootnote(MakeParagraph("user after 1"));
+  AppendFootnote(MakeParagraph("user after 2"));
+  HLOCAL after1 = Rec<FootnoteEntry>(before)->next;
+  HLOCAL after2 = Rec<FootnoteEntry>(after1)->next;
+  Build({"a" + FootnoteCode(before) + "b", "here", "c" + FootnoteCode(after1) + "d" + FootnoteCode(after2)});
+  RecordHandle here = Chain()[1];
+  Selection.CaretParagraph = here;
+  Selection.CaretOffset = 4;
+  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {here, 4};
+  // Two marks; the footnote text names the file's footnotes by their own
+  // numbers, coming back to the first after the second.
+  std::string script = Text(" one\x11" + Word(1) + " two\x11" + Word(1) + " end") +
+                       Token(17, "\x11" + Word(1) + "first\x02" "second paragraph" + std::string(1, '\0')) +
+                       Token(17, "\x11" + Word(2) + "other" + std::string(1, '\0')) +
+                       Token(17, "\x11" + Word(1) + " again" + std::string(1, '\0'));
+  ASSERT_EQ(Import(script), 1);
+  EXPECT_EQ(TextsWithMarks(), (std::vector<std::string>{"a[1]b", "here one[2] two[3] end", "c[4]d[5]"}));
+  EXPECT_EQ(FootnoteTexts(), (std::vector<std::string>{"user before", "first|second paragraph again", "other",
+                                                       "user after 1", "user after 2"}));
+  ReplayUndo();
+  EXPECT_EQ(TextsWithMarks(), (std::vector<std::string>{"a[1]b", "here", "c[2]d[3]"}));
+  EXPECT_EQ(FootnoteTexts(), (std::vector<std::string>{"user before", "user after 1", "user after 2"}));
+  EditSettings.UndoDepth = 0;
+}
+
+TEST_F(FilterImportTest, FootnoteTextWithoutAMarkStartsOneAtTheEndAndOutsideTheMainTextIsDropped) {
+  Build({"text"});
+  Selection.CaretOffset = 4;
+  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {DocumentText.MainTextHead, 4};
+  ASSERT_EQ(Import(Text(" more") + Token(17, std::string("note\0", 5))), 1);
+  EXPECT_EQ(TextsWithMarks(), std::vector<std::string>{"text more[1]"});
+  EXPECT_EQ(FootnoteTexts(), std::vector<std::string>{"note"});
+  // In a footnote's own text, marks and footnote text have nowhere to go.
+  RecordHandle* stream = FootnoteStream(1);
+  ASSERT_NE(stream, nullptr);
+  DocumentText.CurrentStream = stream;
+  Selection.CaretParagraph = *stream;
+  Selection.CaretOffset = 4;
+  Selection.SelectionStart = Selection.SelectionEnd = Selection.SelectionMovingEnd = {*stream, 4};
+  ASSERT_EQ(Import(Text("!\x11" + Word(1)) + Token(17, std::string("lost\0", 5)) +
+                   Token(9, std::string("header lost\0", 12))),
+            1);
+  DocumentText.CurrentStream = &DocumentText.MainTextHead;
+  EXPECT_EQ(FootnoteTexts(), std::vector<std::string>{"note!"});
+  EXPECT_EQ(TextsWithMarks(), std::vector<std::string>{"text more[1]"});
+}
+
+// A text frame of the first layout with the flag, holding one paragraph.
+HLOCAL AddLayoutFrame(DWORD flag, const std::string& text) {
+  HLOCAL h = NearAlloc(sizeof(FrameRecord));
+  FrameRecord& f = *Rec<FrameRecord>(h);
+  f = FrameRecord{};
+  f.flags = kFrameText | flag;
+  f.left = 1440;
+  f.top = 200;
+  f.right = 10800;
+  f.bottom = 1200;
+  f.unit = 1;
+  f.strings = kNoRecord;
+  f.text = MakeParagraph(text);
+  HLOCAL d = NewPageDescription(1000, 9360, 0, 0, 0, 0);
+  Rec<FrameRecord>(h)->description = d;
+  PageLayout& layout = *Rec<PageLayout>(Document.LayoutList);
+  Rec<FrameRecord>(h)->next = layout.frames;
+  Rec<PageLayout>(Document.LayoutList)->frames = h;
+  return h;
+}
+
+TEST_F(FilterImportTest, HeaderTextGoesAfterTheHeaderFramesTextAndAFooterWithNoFrameIsDropped) {
+  Build({""});
+  ASSERT_NE(Document.LayoutList, 0);
+  HLOCAL header = AddLayoutFrame(kFrameHeader, "existing");
+  ASSERT_EQ(Import(Token(9, "\x05" + Word(1) + "Head\x02line two" + std::string(1, '\0')) +
+                   Token(13, std::string("foot\0", 5)) + Text("body")),
+            1);
+  EXPECT_EQ(ChainTexts(Rec<FrameRecord>(header)->text),
+            (std::vector<std::string>{"existing", "\x02!Head\x02\xA1", "\x02!line two\x02\xA1"}));
+  EXPECT_EQ(Texts(), std::vector<std::string>{"body"});
+  // A header token that ends its only paragraph at once adds nothing.
+  ASSERT_EQ(Import(Token(9, std::string("\x02\0", 2)) + Text("more")), 1);
+  EXPECT_EQ(ChainTexts(Rec<FrameRecord>(header)->text).size(), 3u);
+}
+
+// The first column's stops of a page description, as {type, position}.
+std::vector<std::pair<int, int>> ColumnStops(HLOCAL d) {
+  std::vector<std::pair<int, int>> out;
+  const PageDescription* desc = Rec<PageDescription>(d);
+  const ColumnEntry* c = NearPtrAs<ColumnEntry>(desc->columns);
+  const TabStop* t = c[0].tabs ? NearPtrAs<TabStop>(c[0].tabs) : nullptr;
+  for (WORD i = 0; t && i < c[0].tabCount; ++i) out.push_back({t[i].type, t[i].position});
+  return out;
+}
+
+TEST_F(FilterImportTest, ARulerGoesIntoAnEmptyFirstColumnOrBecomesTheParagraphsOwnBoundedToWhatAColumnHolds) {
+  Build({""});
+  HLOCAL layout = Document.LayoutList;
+  ASSERT_NE(layout, 0);
+  HLOCAL d = Rec<PageLayout>(layout)->rightDescription ? Rec<PageLayout>(layout)->rightDescription
+                                                       : Rec<PageLayout>(layout)->leftDescription;
+  ASSERT_NE(d, 0);
+  ASSERT_TRUE(ColumnStops(d).empty());
+  const ColumnEntry* c = NearPtrAs<ColumnEntry>(Rec<PageDescription>(d)->columns);
+  int width = c[0].right - c[0].left;
+  // 600 stops claimed, the block holds 511 of them: at most 255 are kept,
+  // and only those inside the column.
+  std::string many = Word(600);
+  for (int i = 0; i < 511; ++i) many += Word(WORD(10 + i * 10)) + Word(1);
+  ASSERT_EQ(Import(Token(2, many) + Text("first")), 1);
+  std::vector<std::pair<int, int>> stops = ColumnStops(d);
+  ASSERT_EQ(stops.size(), 255u);
+  EXPECT_EQ(stops.front(), (std::pair<int, int>{1, 10}));
+  EXPECT_EQ(stops.back(), (std::pair<int, int>{1, 2550}));
+  // Now that the column has stops, the next ruler is the paragraph's own;
+  // a stop past the column's width is left out.
+  Build({""});
+  ASSERT_EQ(Import(Text("a\x02") + Token(2, Word(2) + Word(720) + Word(2) + Word(WORD(width + 10)) + Word(1)) +
+                   Text("b\x02" "c")),
+            1);
+  std::string ruler = {char(kDataCode), 'R', 8, 0, 1, 0, 1, 0, 2, 0, char(0xD0), 2};
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"a", ruler + "b", "c"}));
 }
 
 TEST_F(FilterImportTest, AMissingFilterIsReported) {

@@ -51,6 +51,29 @@ HLOCAL GetFootnoteStyle(const char* name, bool* made) {
   return AddStyle(copy);
 }
 
+HLOCAL MakeFootnoteEntry(RecordHandle text, HLOCAL style) {
+  HLOCAL entry = NearAlloc(sizeof(FootnoteEntry));
+  if (!entry) {
+    ReportOutOfMemory(sizeof(FootnoteEntry));
+    return 0;
+  }
+  if (text == kNoRecord) {
+    text = NewDefaultParagraph();
+    if (text == kNoRecord) {
+      LocalFree(entry);
+      return 0;
+    }
+    if (style) {
+      ParagraphRecord* p = LockParagraph(text);
+      p->style = WORD(style);
+      UnlockParagraph(text, true);
+    }
+  }
+  Rec<FootnoteEntry>(entry)->text = text;
+  Rec<FootnoteEntry>(entry)->next = 0;
+  return entry;
+}
+
 InsertFootnoteResult InsertFootnoteAtCaret(HLOCAL style) {
   if (FootnoteOfStream(DocumentText.CurrentStream)) return kFootnoteInFootnote;
   if (!InMainTextStream() || (FlowRects.CurrentTfpList && FlowRects.CurrentTfpList != &FlowRects.PageTfpList))
@@ -69,23 +92,8 @@ InsertFootnoteResult InsertFootnoteAtCaret(HLOCAL style) {
   RecordHandle caret = Selection.CaretParagraph;
   WORD length = ParagraphLength(caret);
   WORD at = std::min<WORD>(Selection.CaretOffset, length ? WORD(length - 1) : WORD(0));
-  HLOCAL entry = NearAlloc(sizeof(FootnoteEntry));
-  if (!entry) {
-    ReportOutOfMemory(sizeof(FootnoteEntry));
-    return kFootnoteNoMemory;
-  }
-  RecordHandle text = NewDefaultParagraph();
-  if (text == kNoRecord) {
-    LocalFree(entry);
-    return kFootnoteNoMemory;
-  }
-  if (style) {
-    ParagraphRecord* p = LockParagraph(text);
-    p->style = style;
-    UnlockParagraph(text, true);
-  }
-  Rec<FootnoteEntry>(entry)->text = text;
-  Rec<FootnoteEntry>(entry)->next = 0;
+  HLOCAL entry = MakeFootnoteEntry(kNoRecord, style);
+  if (!entry) return kFootnoteNoMemory;
   InsertFootnoteAt(entry, WORD(CountFootnoteCodesBefore(caret, at) + 1));
   BYTE code[5] = {kFieldCode, 'F', 0, BYTE(WORD(entry) & 0xFF), BYTE(WORD(entry) >> 8)};
   if (!InsertText(caret, at, code, sizeof code, kKindFootnote, true, true, true)) {

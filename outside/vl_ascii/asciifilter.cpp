@@ -2,9 +2,11 @@
 // in chunks of the export sequence and write lines ended by CR LF, in the
 // character set the text options choose; its import entries read a text
 // file by lines or by joined lines and hand it over as import sequences.
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "filterfile/wholefile.h"
 #include "platform/charset.h"
 #include "platform/dosfile.h"
 #include "platform/memory.h"
@@ -259,20 +261,8 @@ WORD ImportOpen(const char* fileName, WORD* /*mainWindow*/, HGLOBAL buffer) {
   WORD options = ReadOptions(block);
   GlobalUnlock(buffer);
   Import = AsciiImport{};
-  HFILE f = DosOpen(fileName, OF_READ | DOS_OPEN_REGULAR);
-  if (f == HFILE_ERROR) return kCannotOpen;
   std::vector<BYTE> bytes;
-  BYTE chunk[4096];
-  for (;;) {
-    UINT n = _lread(f, chunk, sizeof chunk);
-    if (n == kFileIoError) {
-      _lclose(f);
-      return kCannotRead;
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  _lclose(f);
+  if (WORD status = ReadWholeFilterFile(fileName, SIZE_MAX, &bytes); status != kFilterFileRead) return status;
   if (!LooksLikeText(bytes)) return kNotText;
   Import.sequence = ImportSequence(ToAnsi(bytes, options), options);
   Import.buffer = buffer;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "filterfile/wholefile.h"
 #include "platform/charset.h"
 #include "platform/dosfile.h"
 #include "platform/memory.h"
@@ -23,7 +24,6 @@ namespace {
 // Statuses.
 constexpr WORD kOk = 0;
 constexpr WORD kNotThisType = 2;
-constexpr WORD kCannotOpen = 3;
 constexpr WORD kCannotRead = 4;
 constexpr WORD kEndOfFile = 3;
 constexpr WORD kMainText = 1;
@@ -191,24 +191,8 @@ std::size_t UnitLength(const std::vector<BYTE>& seq, std::size_t at) {
 
 WORD ImportOpen(const char* fileName, WORD* /*mainWindow*/, HGLOBAL buffer) {
   Import = WpdImport{};
-  HFILE f = DosOpen(fileName, OF_READ | DOS_OPEN_REGULAR);
-  if (f == HFILE_ERROR) return kCannotOpen;
   std::vector<BYTE> bytes;
-  BYTE chunk[8192];
-  for (;;) {
-    UINT n = _lread(f, chunk, sizeof chunk);
-    if (n == kFileIoError) {
-      _lclose(f);
-      return kCannotRead;
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
-    if (bytes.size() > kFileMax) {
-      _lclose(f);
-      return kNotThisType;
-    }
-  }
-  _lclose(f);
+  if (WORD status = ReadWholeFilterFile(fileName, kFileMax, &bytes); status != kFilterFileRead) return status;
   if (bytes.empty()) return kNotThisType;
   librevenge::RVNGStringStream input(bytes.data(), unsigned(bytes.size()));
   if (libwpd::WPDocument::isFileFormatSupported(&input) != libwpd::WPD_CONFIDENCE_EXCELLENT) return kNotThisType;

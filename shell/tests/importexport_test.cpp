@@ -3,8 +3,10 @@
 // the dialog used as a person uses it, the text written through the
 // plain-text filter and read back, and the messages of what cannot be done.
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 
+#include "engine/document.h"
 #include "engine/documenttext.h"
 #include "engine/framelists.h"
 #include "engine/undolevels.h"
@@ -330,6 +332,143 @@ TEST_F(ImportExport, AnOlderWordProcessorFileComesInWithItsParagraphsAndBold) {
   EXPECT_EQ(RunDialog(kCmdImport, "WPD Document", "NOT.WPD"), -2);
   EXPECT_TRUE(Shown("File is not the correct type for the import filter."));
   EXPECT_EQ(MainTextTexts(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The main text with each footnote code shown as [F], and the footnotes'
+// texts in list order.
+std::vector<std::string> MarkedTexts() {
+  std::vector<std::string> out;
+  for (const std::string& t : MainTextTexts()) {
+    std::string shown;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (t[i] == '\x03' && i + 4 < t.size() && t[i + 1] == 'F') {
+        shown += "[F]";
+        i += 4;
+        continue;
+      }
+      shown += t[i];
+    }
+    out.push_back(shown);
+  }
+  return out;
+}
+
+std::vector<std::string> FootnoteTexts() {
+  std::vector<std::string> out;
+  for (WORD n = 1; RecordHandle* head = FootnoteStream(n); ++n) out.push_back(TextOf(*head));
+  return out;
+}
+
+// The list number of each footnote code, in text order.
+std::vector<int> MarkNumbers() {
+  std::vector<int> out;
+  for (const std::string& t : MainTextTexts())
+    for (std::size_t i = 0; i + 4 < t.size(); ++i)
+      if (t[i] == '\x03' && t[i + 1] == 'F') {
+        out.push_back(GetFootnoteNumber(HLOCAL(BYTE(t[i + 3]) | BYTE(t[i + 4]) << 8)));
+        i += 4;
+      }
+  return out;
+}
+
+TEST_F(ImportExport, FootnotesImportedBeforeTheDocumentsOwnComeFirstInTheListAndUndoTakesThemOut) {
+  StartEmpty(std::string(kFilters) + "vlmfilter03=Token Record,T,.TOK,VLMTTOK.FLT\n");
+  InputText("alpha");
+  Pump();
+  ASSERT_EQ(Command(kCmdInsertFootnote), 1);
+  InputText("one");
+  Pump();
+  ASSERT_EQ(Command(kCmdInsertFootnote), 1);
+  InputText(" beta");
+  Pump();
+  ASSERT_EQ(Command(kCmdInsertFootnote), 1);
+  InputText("two");
+  Pump();
+  ASSERT_EQ(Command(kCmdInsertFootnote), 1);
+  setenv("VLMTTOK_WANTS", "256", 1);
+  ASSERT_EQ(RunDialog(kCmdExport, "Token Record", "NOTES.TOK"), 1) << (boxes.empty() ? "" : boxes[0]);
+  unsetenv("VLMTTOK_WANTS");
+  // The same text read in before the document's own, footnotes and all.
+  CtrlKey(VK_HOME);
+  Pump();
+  ASSERT_EQ(RunDialog(kCmdImport, "Token Record", "NOTES.TOK"), 1) << (boxes.empty() ? "" : boxes[0]);
+  EXPECT_EQ(MarkedTexts(), (std::vector<std::string>{"alpha[F] beta[F]", "alpha[F] beta[F]"}));
+  EXPECT_EQ(MarkNumbers(), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(FootnoteTexts(), (std::vector<std::string>{"one", "two", "one", "two"}));
+  Command(kCmdUndo);
+  EXPECT_EQ(MarkedTexts(), std::vector<std::string>{"alpha[F] beta[F]"});
+  EXPECT_EQ(MarkNumbers(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(FootnoteTexts(), (std::vector<std::string>{"one", "two"}));
+}
+
+TEST_F(ImportExport, ADocumentGoesOutThroughEachFilterAndComesBackAsFarAsItsFormatCarriesIt) {
+  StartEmpty(std::string(kFilters) +
+             "vlmfilter03=WPD Document,X,.WPD,vl_wpd.flt\n"
+             "vlmfilter04=Token Record,T,.TOK,VLMTTOK.FLT\n");
+  // "plain bold end", its middle word bold, and a footnote at its end.
+  auto typeOriginal = [&] {
+    InputText("plain bold end");
+    Pump();
+    for (int i = 0; i < 4; ++i) Tap(VK_LEFT);
+    InputKey(VK_SHIFT, TRUE);
+    for (int i = 0; i < 4; ++i) Tap(VK_LEFT);
+    InputKey(VK_SHIFT, FALSE);
+    Pump();
+    ASSERT_EQ(Command(kCmdBold), 1);
+    CtrlKey(VK_END);
+    Pump();
+    ASSERT_EQ(Command(kCmdInsertFootnote), 1);
+    InputText("the note");
+    Pump();
+    ASSERT_EQ(Command(kCmdInsertFootnote), 1);
+  };
+  // Everything selected and deleted, the footnote with it.
+  auto emptyDocument = [&] {
+    CtrlKey(VK_HOME);
+    InputKey(VK_SHIFT, TRUE);
+    CtrlKey(VK_END);
+    InputKey(VK_SHIFT, FALSE);
+    int answer = DefaultBox.MessageAnswer;
+    DefaultBox.MessageAnswer = kIdYes;
+    Tap(VK_DELETE);
+    Pump();
+    DefaultBox.MessageAnswer = answer;
+  };
+  const std::vector<std::string> original = {"plain \x02!bold\x02\xA1 end[F]"};
+  // What comes back through each filter that can write; the older word
+  // processor's filter only reads, and Export does not offer it.
+  struct Row {
+    const char* type;
+    const char* file;
+    const char* wants;  // the recording filter's answer: attributes, footnotes at the end
+    std::vector<std::string> text;
+    std::vector<std::string> footnotes;
+  } rows[] = {
+      {"Plain Text", "ROUND.TXT", nullptr, {"plain bold end"}, {}},
+      {"Token Record", "ROUND.TOK", "258", original, {"the note"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type);
+    ASSERT_NO_FATAL_FAILURE(typeOriginal());
+    ASSERT_EQ(MarkedTexts(), original);
+    ASSERT_EQ(FootnoteTexts(), std::vector<std::string>{"the note"});
+    if (row.wants) setenv("VLMTTOK_WANTS", row.wants, 1);
+    Seen seen;
+    ASSERT_EQ(RunDialog(kCmdExport, row.type, row.file, &seen), 1) << (boxes.empty() ? "" : boxes[0]);
+    unsetenv("VLMTTOK_WANTS");
+    EXPECT_EQ(seen.types, (std::vector<std::string>{"Plain Text", "Token Record"}));
+    emptyDocument();
+    ASSERT_EQ(MarkedTexts(), std::vector<std::string>{""});
+    ASSERT_TRUE(FootnoteTexts().empty());
+    ASSERT_EQ(RunDialog(kCmdImport, row.type, row.file), 1) << (boxes.empty() ? "" : boxes[0]);
+    EXPECT_EQ(MarkedTexts(), row.text);
+    EXPECT_EQ(FootnoteTexts(), row.footnotes);
+    emptyDocument();
+  }
 }
 
 }  // namespace

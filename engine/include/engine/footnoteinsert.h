@@ -24,3 +24,9 @@ HLOCAL GetFootnoteStyle(const char* name, bool* made);
 // in the style, the code inserted with undo and the edit ended; the
 // caret stays in the main text after the code.
 InsertFootnoteResult InsertFootnoteAtCaret(HLOCAL style);
+// A footnote entry holding text (kNoRecord: an empty paragraph of the
+// style), in no list yet: pasting a chain whose 'F' code names it enters
+// it at its place in text order, after the footnotes before the paste
+// position, and an undo of the paste takes it out again. 0 when memory
+// ran out (reported).
+HLOCAL MakeFootnoteEntry(RecordHandle text, HLOCAL style);
