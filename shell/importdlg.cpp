@@ -28,6 +28,7 @@
 #include "shell/filedlg.h"
 #include "shell/filtertable.h"
 #include "shell/startup.h"
+#include "shell/stylesbox.h"
 #include "view/commandids.h"
 #include "view/pichost.h"
 
@@ -302,5 +303,7 @@ LONG CmdImportExport(HINSTANCE, HWND window, WORD, LPARAM, LONG) {
   WORD options = Settings.DefOptions2;
   int result = ImportText(1, file, entry.library, &options);
   Settings.DefOptions2 = options;
+  // An import can bring the footnote style in: the box lists it.
+  if (result == 1) FillStylesBox();
   return result;
 }
