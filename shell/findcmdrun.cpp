@@ -307,8 +307,10 @@ BOOL SRREPLACEPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         FreePattern();
         EndFindReplace();
         EndProgressDialog(dialog);
+        return TRUE;
       }
-      return TRUE;
+      // The start gave Cancel the focus: Enter must not replace.
+      return FALSE;
     case kFindStepMessage: {
       int r = FindNextStep(dialog);
       if (r == kStepNotShown) {

@@ -428,10 +428,18 @@ TEST_F(ReplaceProgram, ReplaceAllOfTenThousandMatchesIsUndoneAndRedone) {
 
 // With "Find & Replace in Draft Mode" on, the progress dialog searches in
 // the draft view and the layout view is back at its end; the styles box
-// is hidden while the dialog is up either way, and shown again after.
+// is hidden while the dialog is up either way, and shown again after;
+// Cancel has the focus.
 TEST_F(ReplaceProgram, TheProgressDialogSearchesInDraftWhenAskedAndHidesTheStylesBox) {
   Type({"one cat", "two cat"});
   const WORD options = Settings.DefOptions1;
+  struct PutBack {
+    WORD options;
+    ~PutBack() {
+      Settings.DefOptions1 = options;
+      SetDisplayMode(kViewModeLayout);
+    }
+  } putBack{options};
   struct Case {
     bool draftOption, startInDraft, draftWhileUp;
   };
@@ -442,7 +450,7 @@ TEST_F(ReplaceProgram, TheProgressDialogSearchesInDraftWhenAskedAndHidesTheStyle
     SetDisplayMode(c.startInDraft ? kViewModeDraft : kViewModeLayout);
     if (!StylesBox.Shown) Command(kCmdShowStylesBox);
     ASSERT_TRUE(StylesBox.Shown);
-    bool draftWhileUp = !c.draftWhileUp, boxWhileUp = true, stepped = false;
+    bool draftWhileUp = !c.draftWhileUp, boxWhileUp = true, stepped = false, cancelFocused = false;
     dialogSteps.push_back([](HWND d) {
       FillFindDialog(d, "cat", "", {});
       SendMessage(d, WM_COMMAND, IDOK, 0);
@@ -451,6 +459,7 @@ TEST_F(ReplaceProgram, TheProgressDialogSearchesInDraftWhenAskedAndHidesTheStyle
       stepped = GetDlgItem(d, kIdProgressStatus) != 0;
       draftWhileUp = DraftViewShown();
       boxWhileUp = StylesBox.Shown || IsWindowVisible(PaneWindow(kChildStylesBox));
+      cancelFocused = GetFocus() == GetDlgItem(d, IDCANCEL);
       SendMessage(d, WM_COMMAND, IDCANCEL, 0);
     });
     Command(kCmdFindReplace);
@@ -459,12 +468,11 @@ TEST_F(ReplaceProgram, TheProgressDialogSearchesInDraftWhenAskedAndHidesTheStyle
     ASSERT_TRUE(stepped);
     EXPECT_EQ(draftWhileUp, c.draftWhileUp);
     EXPECT_FALSE(boxWhileUp);
+    EXPECT_TRUE(cancelFocused) << "Enter in the dialog must not replace";
     EXPECT_EQ(DraftViewShown(), c.startInDraft);
     EXPECT_TRUE(StylesBox.Shown);
     EXPECT_TRUE(IsWindowVisible(PaneWindow(kChildStylesBox)));
   }
-  Settings.DefOptions1 = options;
-  SetDisplayMode(kViewModeLayout);
 }
 
 // The fields' own keys: Ctrl+Tab and Ctrl+Enter type the pattern's tab
