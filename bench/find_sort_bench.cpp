@@ -98,8 +98,8 @@ void ReadTextOnly(benchmark::State& state) { Find(state, "Q7", kFindExactCase); 
 
 // The 4 MB document with a word put at the start of its first count
 // paragraphs; Replace All of it through the engine's run with undo
-// recorded as one operation. range(0): the matches; range(1): 0 times
-// the replacement, 1 its undo.
+// recorded as one operation in one batch, as the command records it.
+// range(0): the matches; range(1): 0 times the replacement, 1 its undo.
 void ReplaceAllMatches(benchmark::State& state) {
   if (!bench_engine::StartEngine()) {
     state.SkipWithError("no swap store");
@@ -127,10 +127,12 @@ void ReplaceAllMatches(benchmark::State& state) {
     TakeFindSettings(settings);
     CompilePattern();
     BeginUndoOperation();
+    BeginUndoBatch();
     BeginSearchAt(DocumentText.MainTextHead, 0);
     replaced = 0;
     while (FindNextMatch(0, false) == kMatchFound)
       if (ReplaceMatchAndGoOn(true, true) == ReplaceStatus::kReplaced) ++replaced;
+    EndUndoBatch();
     EndEdit(0);
     FreePattern();
     if (timeUndo) {

@@ -389,6 +389,7 @@ bool PrepareCommand(WORD* id, LONG* result) {
     *result = 0;
     return true;
   }
+  if (*id == kCmdFindReplaceProgress) PrepareFindProgress();
   // The style dialogs change the style the styles box shows.
   if (*id == kCmdCreateStyle || *id == kCmdModifyStyles) TakeShownStyleForChange();
   if (WaitsForItsDialog(*id)) BeginWait();

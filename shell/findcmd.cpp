@@ -20,6 +20,7 @@
 #include "shell/argqueue.h"
 #include "shell/dialogs.h"
 #include "shell/startup.h"
+#include "shell/stylesbox.h"
 #include "view/commandids.h"
 
 namespace {
@@ -156,6 +157,66 @@ void AcceptFindDialog(HWND dialog, bool replaceAll) {
   EndDialog(dialog, 1);
 }
 
+// The fields' own keys. A function key puts the name of the style it
+// applies into the field and notes style mode for the keys below (the
+// box stays as it is: the dialog's result follows the box). Outside
+// style mode Ctrl+Tab and Ctrl+Enter type the tab and the paragraph mark
+// of the pattern. Tab and Shift+Tab move on, Enter is the default
+// button, Escape cancels.
+bool StyleNamedByKey = false;
+
+bool FieldsInStyleMode(HWND dialog) { return StyleNamedByKey || Checked(dialog, kIdStyleMode); }
+
+LRESULT TypeIntoField(HWND field, BYTE character) {
+  return CallWindowProc(Dialogs.EditClassProc, field, WM_CHAR, character, 0);
+}
+
+bool PutStyleOfKey(HWND field, WORD key) {
+  HLOCAL style = FindStyleByKey(key);
+  if (!style) return false;
+  char name[sizeof(StyleRecord::name) + 1] = "";
+  std::memcpy(name, Rec<StyleRecord>(style)->name, sizeof(StyleRecord::name));
+  SetWindowText(field, name);
+  SendMessage(field, EM_SETSEL, 0, MAKELPARAM(0, 0x7FFF));
+  StyleNamedByKey = true;
+  return true;
+}
+
+LRESULT FindFieldKeys(HWND dialog, HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool ctrl = GetKeyState(VK_CONTROL) & 0x8000;
+  if (message == WM_KEYDOWN) {
+    if (wParam >= VK_F1 && wParam <= VK_F16) {
+      PutStyleOfKey(field, WORD(wParam - VK_F1 + 1));
+      return 0;
+    }
+    if (wParam == VK_TAB) {
+      if (ctrl && !FieldsInStyleMode(dialog)) return TypeIntoField(field, kDisplayTab);
+      if (!ctrl) PostMessage(dialog, WM_NEXTDLGCTL, (GetKeyState(VK_SHIFT) & 0x8000) ? 1 : 0, 0);
+      return 0;
+    }
+    if (wParam == VK_RETURN && ctrl) {
+      if (!FieldsInStyleMode(dialog)) TypeIntoField(field, kDisplayMark);
+      return 0;
+    }
+  } else if (message == WM_CHAR) {
+    switch (wParam) {
+      case '\t':
+      case '\n': return 0;
+      case '\r': PostMessage(dialog, WM_COMMAND, IDOK, 0); return 0;
+      case 0x1B:
+        if (HWND cancel = GetDlgItem(dialog, IDCANCEL)) SetFocus(cancel);
+        PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+        return 0;
+      default: break;
+    }
+  }
+  return CallWindowProc(Dialogs.EditClassProc, field, message, wParam, lParam);
+}
+
+constexpr ControlRoute kFindFieldRoutes[] = {
+    {kCmdFindReplace, WORD(kIdFindText), WORD(kIdReplaceText), RouteKind::EditKeys, FindFieldKeys},
+};
+
 void InitFindDialog(HWND dialog) {
   if (!FindRun.OptionsTaken) {
     SetFindOptions(Settings.SearchState, 0xFFFF);
@@ -165,6 +226,9 @@ void InitFindDialog(HWND dialog) {
   SetFindAttributeSets(0, 0);
   SetFindOptions(0, kFindStyleMode | kReplaceExactAttributes | kFindExactAttributes);
   SubclassDialogControls(dialog);
+  StyleNamedByKey = false;
+  RemoveControlRoutes(kCmdFindReplace);
+  AddControlRoutes(kFindFieldRoutes);
   SendDlgItemMessage(dialog, kIdFindText, EM_LIMITTEXT, kFindFieldChars, 0);
   SendDlgItemMessage(dialog, kIdReplaceText, EM_LIMITTEXT, kFindFieldChars, 0);
   ShowReplaceTextAsTyped();
@@ -222,6 +286,16 @@ BOOL SRPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       InitFindDialog(dialog);
+      return FALSE;
+    case WM_PAINT:
+      PostMessage(dialog, kFindPaintHint, 0, 0);
+      return FALSE;
+    case kFindPaintHint:
+      // Code is never discarded here: nothing is waiting to be loaded.
+      return TRUE;
+    case WM_DESTROY:
+      RemoveControlRoutes(kCmdFindReplace);
+      StyleNamedByKey = false;
       return FALSE;
     case WM_COMMAND: {
       if (CommandNotification(lParam) != BN_CLICKED && (wParam == kIdFindText || wParam == kIdReplaceText))

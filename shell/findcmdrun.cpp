@@ -27,9 +27,13 @@
 #include "platform/window.h"
 #include "services/messages.h"
 #include "shell/argqueue.h"
+#include "shell/options.h"
 #include "shell/place.h"
+#include "shell/startup.h"
+#include "shell/stylesbox.h"
 #include "shell/textwalk.h"
 #include "view/caret.h"
+#include "view/modes.h"
 #include "view/viewstate.h"
 
 FindRunState FindRun;
@@ -137,7 +141,24 @@ int StyleStep() {
   }
 }
 
+// The progress dialog's end: the styles box it hid shown again, the
+// dialog gone, then Layout mode back when the dispatcher had left it.
+void EndProgressDialog(HWND dialog) {
+  if (FindRun.StylesBoxHidden && !StylesBox.Shown) CmdShowStylesBox(0, 0, 0, 0, 0);
+  FindRun.StylesBoxHidden = false;
+  EndDialog(dialog, 0);
+  if (FindRun.DraftForSearch && DraftViewShown()) SetDisplayMode(kViewModeLayout);
+  FindRun.DraftForSearch = false;
+}
+
 }  // namespace
+
+void PrepareFindProgress() {
+  FindRun.DraftForSearch = false;
+  if (!(Settings.DefOptions1 & kOptReplaceInDraft) || !LayoutViewShown() || ReplacingAll()) return;
+  SetDisplayMode(kViewModeDraft);
+  FindRun.DraftForSearch = DraftViewShown();
+}
 
 int StartFindReplace(HWND dialog) {
   if (!TakeQueuedItems()) return 0;
@@ -163,9 +184,16 @@ int StartFindReplace(HWND dialog) {
   FindRun.FirstStep = true;
   FindRun.Running = true;
   FindRun.Dialog = dialog;
-  // Replace All is one operation: its records make one undo level.
-  if (ReplacingAll()) BeginUndoOperation();
+  // Replace All is one operation: its records make one undo level, in a
+  // batch, which holds them past the level's size.
+  if (ReplacingAll()) {
+    BeginUndoOperation();
+    BeginUndoBatch();
+  }
   if (dialog) {
+    // The styles box would follow every match's paragraph.
+    FindRun.StylesBoxHidden = StylesBox.Shown;
+    if (StylesBox.Shown) CmdShowStylesBox(0, 0, 0, 0, 0);
     ShowWalkStatus(dialog, kIdProgressStatus);
     SetFocus(GetDlgItem(dialog, IDCANCEL));
     PostMessage(dialog, kFindStepMessage, 0, 0);
@@ -226,6 +254,7 @@ int RunSearchToEnd() {
 }
 
 void EndFindReplace() {
+  EndUndoBatch();
   ReturnToSavedStream();
   if (FindRun.Changed || FindRun.ReplacedCount) {
     RecordHandle h = FindRun.Start.paragraph;
@@ -277,9 +306,11 @@ BOOL SRREPLACEPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       if (!StartFindReplace(dialog)) {
         FreePattern();
         EndFindReplace();
-        EndDialog(dialog, 0);
+        EndProgressDialog(dialog);
+        return TRUE;
       }
-      return TRUE;
+      // The start gave Cancel the focus: Enter must not replace.
+      return FALSE;
     case kFindStepMessage: {
       int r = FindNextStep(dialog);
       if (r == kStepNotShown) {
@@ -321,7 +352,7 @@ BOOL SRREPLACEPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
             EndFindReplace();
             if (results) ShowFindResults(dialog);
             FreePattern();
-            EndDialog(dialog, 0);
+            EndProgressDialog(dialog);
           }
           return TRUE;
         default: return FALSE;

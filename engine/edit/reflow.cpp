@@ -55,10 +55,17 @@ void Widen(RecordHandle p, WORD from, WORD to) {
   }
   if (c.scope != scope) c.scope = kScopeMixed;
   if (p != c.startParagraph || p != c.endParagraph) c.flags |= kChangeSeveralParagraphs;
-  if (c.startParagraph == kNoRecord || Before(p, from, c.startParagraph, c.startOffset)) {
+  // A paragraph at or before the start's, other than the end's, comes
+  // before the end: an undo replays its changes backwards, and the walk
+  // to the end would be as long as the range.
+  const RecordHandle start = c.startParagraph;
+  bool atOrBeforeStart = p == start;
+  if (start == kNoRecord || Before(p, from, start, c.startOffset)) {
     c.startParagraph = p;
     c.startOffset = from;
+    atOrBeforeStart = start != kNoRecord;
   }
+  if (atOrBeforeStart && c.endParagraph != kNoRecord && p != c.endParagraph) return;
   if (c.endParagraph == kNoRecord || Before(c.endParagraph, c.endOffset, p, to)) {
     c.endParagraph = p;
     c.endOffset = to;

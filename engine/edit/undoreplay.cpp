@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/changes.h"
@@ -23,6 +24,7 @@
 #include "engine/tfp.h"
 #include "engine/undolevels.h"
 #include "platform/atoms.h"
+#include "platform/memory.h"
 #include "platform/strings.h"
 
 UndoViewHooks UndoView{};
@@ -50,12 +52,58 @@ void ForEachRecord(RecordHandle level, auto fn) {
   }
 }
 
+// The records of a level's batches: fn(block, offset, header) may
+// rewrite the header.
+void ForEachBatchedRecord(RecordHandle level, auto fn) {
+  std::vector<DWORD> offsets;
+  std::vector<BYTE> data;
+  ForEachRecord(level, [&](WORD, UndoRecordHeader r) {
+    if (r.kind != kUndoBatch || !r.object) return;
+    BatchRecordOffsets(r.object, &offsets);
+    for (DWORD at : offsets) {
+      UndoRecordHeader c;
+      if (ReadBatchRecord(r.object, at, &c, &data)) fn(HGLOBAL(r.object), at, c);
+    }
+  });
+}
+
 void ClearReferenceFlags(RecordHandle level) {
   ForEachRecord(level, [&](WORD at, UndoRecordHeader r) {
     if (!r.referenceFlags) return;
     r.referenceFlags = 0;
     WriteUndoRecordHeader(level, at, r);
   });
+  ForEachBatchedRecord(level, [](HGLOBAL block, DWORD at, UndoRecordHeader c) {
+    if (!c.referenceFlags) return;
+    c.referenceFlags = 0;
+    WriteBatchRecordHeader(block, at, c);
+  });
+}
+
+// The batch being replayed, indexed by the paragraphs its records name:
+// a paragraph re-created by the replay has its records redirected without
+// a walk over thousands of them.
+struct BatchUse {
+  DWORD offset;
+  bool second;  // object2, else object
+};
+struct ReplayedBatchIndex {
+  HGLOBAL block = 0;
+  std::unordered_map<RecordHandle, std::vector<BatchUse>> uses;
+};
+ReplayedBatchIndex ReplayedBatch;
+
+// The records FixUndoReferences leaves alone: they name frames, layouts
+// or blocks, no paragraph.
+bool NamesNoParagraph(BYTE kind) {
+  BYTE base = BaseKind(kind);
+  return base == kUndoHeaderKind || base == 13 || base == 15 || base == kUndoLayoutChanged || base == 17 ||
+         kind == kUndoBatch;
+}
+
+// A record replayed no longer owns what it took away.
+bool OwnsUntilReplayed(BYTE kind) {
+  return kind == kKindParagraphKept || kind == (kUndoFrameAdded | kUndoRemoving) || kind == kKindFrameReplaced;
 }
 
 // Length of a live paragraph, 0 for a handle that names none.
@@ -313,9 +361,13 @@ bool RestoreLayout(const UndoRecordHeader& r, const BYTE* data) {
   return true;
 }
 
+bool ReplayBatch(HGLOBAL block);
+
 bool ReplayRecord(const UndoRecordHeader& r, const BYTE* data) {
   BYTE base = BaseKind(r.kind);
   switch (r.kind) {
+    case kUndoBatch:
+      return ReplayBatch(r.object);
     case kKindRange:
       return DeleteRange(r.object, r.value1, r.object2, r.value2);
     case kKindText:
@@ -490,6 +542,45 @@ bool EnterRecordedStory(RecordHandle level) {
   return true;
 }
 
+// A batch's records newest first, their inverse recorded as a batch; a
+// paragraph phase ends its edit as a level's does.
+bool ReplayBatch(HGLOBAL block) {
+  std::vector<DWORD> offsets;
+  if (!block || !BatchRecordOffsets(block, &offsets)) return false;
+  std::vector<BYTE> data;
+  ReplayedBatch.block = block;
+  ReplayedBatch.uses.clear();
+  for (DWORD at : offsets) {
+    UndoRecordHeader r;
+    if (!ReadBatchRecord(block, at, &r, &data) || NamesNoParagraph(r.kind)) continue;
+    ReplayedBatch.uses[r.object].push_back({at, false});
+    if (r.object2 != r.object) ReplayedBatch.uses[r.object2].push_back({at, true});
+    else ReplayedBatch.uses[r.object].push_back({at, true});
+  }
+  BeginUndoBatch();
+  bool ok = true;
+  int phase = 0;
+  for (auto at = offsets.rbegin(); ok && at != offsets.rend(); ++at) {
+    UndoRecordHeader r;
+    if (!ReadBatchRecord(block, *at, &r, &data) || r.kind == kUndoBatch) {
+      ok = false;
+      break;
+    }
+    if (int p = ParagraphPhase(r.kind); p) {
+      if (phase && p != phase) EndEdit(0);
+      phase = p;
+    }
+    ok = ReplayRecord(r, data.data());
+    if (ok && OwnsUntilReplayed(r.kind)) {
+      r.kind = 0;
+      WriteBatchRecordHeader(block, *at, r);
+    }
+  }
+  EndUndoBatch();
+  ReplayedBatch = ReplayedBatchIndex{};
+  return ok;
+}
+
 // Replays one level; false when a record could not be undone (the level
 // and every other are then given up).
 bool ReplayLevel(RecordHandle level) {
@@ -529,7 +620,12 @@ bool ReplayLevel(RecordHandle level) {
     }
     // A kept paragraph or a frame put back is no longer the level's to
     // free.
-    if (r.kind == kKindParagraphKept || r.kind == (kUndoFrameAdded | kUndoRemoving) || r.kind == kKindFrameReplaced) {
+    if (r.kind == kUndoBatch) {
+      // Its records are replayed: the block goes.
+      GlobalFree(r.object);
+      r.kind = 0;
+      WriteUndoRecordHeader(level, at, r);
+    } else if (OwnsUntilReplayed(r.kind)) {
       r.kind = 0;
       WriteUndoRecordHeader(level, at, r);
     }
@@ -564,26 +660,66 @@ void SetLevelFlag(RecordHandle level, BYTE flag) {
 
 }  // namespace
 
+namespace {
+
+// The replayed batch's records naming the old paragraph name the new one;
+// each field once in a replay, as the reference flags say.
+void RedirectReplayedBatch(RecordHandle oldHandle, RecordHandle newHandle) {
+  auto found = ReplayedBatch.uses.find(oldHandle);
+  if (found == ReplayedBatch.uses.end()) return;
+  std::vector<BatchUse> uses = std::move(found->second);
+  ReplayedBatch.uses.erase(found);
+  std::vector<BYTE> data;
+  for (const BatchUse& use : uses) {
+    UndoRecordHeader c;
+    if (!ReadBatchRecord(ReplayedBatch.block, use.offset, &c, &data)) continue;
+    BYTE flag = use.second ? kUndoObject2Fixed : kUndoObjectFixed;
+    RecordHandle& field = use.second ? c.object2 : c.object;
+    if (field != oldHandle || (c.referenceFlags & flag)) continue;
+    field = newHandle;
+    c.referenceFlags |= flag;
+    WriteBatchRecordHeader(ReplayedBatch.block, use.offset, c);
+  }
+}
+
+}  // namespace
+
 void FixUndoReferences(RecordHandle oldHandle, RecordHandle newHandle) {
   if (oldHandle == newHandle) return;
   RecordHandle filling = Undo.ReplayMark ? kNoRecord : Undo.UndoLevels[Undo.UndoCurrentLevel];
+  auto redirect = [&](UndoRecordHeader* r) {
+    if (NamesNoParagraph(r->kind)) return false;
+    bool changed = false;
+    if (r->object == oldHandle && !(r->referenceFlags & kUndoObjectFixed)) {
+      r->object = newHandle;
+      r->referenceFlags |= kUndoObjectFixed;
+      changed = true;
+    }
+    if (r->object2 == oldHandle && !(r->referenceFlags & kUndoObject2Fixed)) {
+      r->object2 = newHandle;
+      r->referenceFlags |= kUndoObject2Fixed;
+      changed = true;
+    }
+    return changed;
+  };
   auto fix = [&](RecordHandle level) {
     if (level == kNoRecord || level == filling) return;
+    ForEachRecord(level, [&](WORD, UndoRecordHeader r) {
+      if (r.kind != kUndoBatch || !r.object) return;
+      if (r.object == ReplayedBatch.block) {
+        RedirectReplayedBatch(oldHandle, newHandle);
+        return;
+      }
+      std::vector<DWORD> offsets;
+      std::vector<BYTE> data;
+      BatchRecordOffsets(r.object, &offsets);
+      for (DWORD at : offsets) {
+        UndoRecordHeader c;
+        if (ReadBatchRecord(r.object, at, &c, &data) && redirect(&c)) WriteBatchRecordHeader(r.object, at, c);
+      }
+    });
     ForEachRecord(level, [&](WORD at, UndoRecordHeader r) {
-      BYTE base = BaseKind(r.kind);
-      if (base == kUndoHeaderKind || base == 13 || base == 15 || base == kUndoLayoutChanged || base == 17) return;
-      bool changed = false;
-      if (r.object == oldHandle && !(r.referenceFlags & kUndoObjectFixed)) {
-        r.object = newHandle;
-        r.referenceFlags |= kUndoObjectFixed;
-        changed = true;
-      }
-      if (r.object2 == oldHandle && !(r.referenceFlags & kUndoObject2Fixed)) {
-        r.object2 = newHandle;
-        r.referenceFlags |= kUndoObject2Fixed;
-        changed = true;
-      }
-      if (changed) WriteUndoRecordHeader(level, at, r);
+      if (redirect(&r)) WriteUndoRecordHeader(level, at, r);
     });
   };
   for (RecordHandle level : Undo.UndoLevels) fix(level);

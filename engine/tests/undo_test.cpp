@@ -10,6 +10,7 @@
 #include "engine/undoreplay.h"
 #include "engine/wordmoves.h"
 #include "engine_fixture.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -231,6 +232,65 @@ TEST_F(UndoTest, AnOperationTooLargeForOneLevelSpansTwo) {
   ReplayUndo();
   ReplayUndo();
   EXPECT_EQ(Texts(), before);
+}
+
+// A batch holds an operation far past the four levels of 64 KB in one
+// level: one undo gives every paragraph back, the operation before it
+// keeps its own level, and once both are undone both are made again.
+TEST_F(UndoTest, ABatchKeepsAnOperationPastEveryLevelInOne) {
+  const std::string big(60000, 'c');
+  Build({"start", big, big, big, big, big, "end"});
+  Caret(0, 5);
+  BeginUndoOperation();
+  Type("!");
+  const std::vector<std::string> before = Texts();
+  MessagesSince();
+  BeginUndoOperation();
+  BeginUndoBatch();
+  auto chain = Chain();
+  for (std::size_t i = 1; i <= 5; ++i) DeleteText(chain[i], 0, 59990, kKindText, true, true, true);
+  EndUndoBatch();
+  EndEdit(1);
+  EXPECT_EQ(MessagesSince(), 0) << "neither given up nor spread over levels";
+  const std::vector<std::string> after = Texts();
+  EXPECT_EQ(after[1], std::string(10, 'c'));
+  EXPECT_NE(Undo.UndoLevels[1], kNoRecord) << "the typing's level is kept";
+  // Compared whole, never printed: the paragraphs are 60,000 bytes.
+  ReplayUndo();
+  EXPECT_TRUE(Texts() == before);
+  ReplayUndo();
+  std::vector<std::string> untyped = before;
+  untyped[0] = "start";
+  EXPECT_TRUE(Texts() == untyped) << "the typing undone from its own level";
+  // Every level undone: both are made again, the batch too.
+  ReplayUndo();
+  EXPECT_TRUE(Texts() == after);
+}
+
+// A batch that cannot grow gives undo up once; the change is made whole
+// and the next operation is recorded again.
+TEST_F(UndoTest, ABatchThatCannotGrowGivesUpAndTheChangeIsMadeWhole) {
+  const std::string big(30000, 'd');
+  Build({big, big, big, "end"});
+  MessagesSince();
+  BeginUndoOperation();
+  BeginUndoBatch();
+  auto chain = Chain();
+  DeleteText(chain[0], 0, 29990, kKindText, true, true, true);
+  const DWORD budget = GlobalSetBudget(GlobalUsed());
+  for (std::size_t i = 1; i <= 2; ++i) DeleteText(chain[i], 0, 29990, kKindText, true, true, true);
+  GlobalSetBudget(budget);
+  EndUndoBatch();
+  EndEdit(1);
+  EXPECT_EQ(MessagesSince(), 1);
+  EXPECT_EQ(RecordedReports.LastReport, EngineReport::kUndoGivenUp);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{std::string(10, 'd'), std::string(10, 'd'), std::string(10, 'd'), "end"}));
+  for (RecordHandle level : Undo.UndoLevels) EXPECT_EQ(level, kNoRecord);
+  BeginUndoOperation();
+  Caret(3, 0);
+  Type("x");
+  ReplayUndo();
+  EXPECT_EQ(Texts().back(), "end");
 }
 
 TEST_F(UndoTest, DepthFromTheOptionWord) {

@@ -13,6 +13,7 @@
 #include "engine/streams.h"
 #include "engine/undolevels.h"
 #include "platform/atoms.h"
+#include "platform/memory.h"
 #include "platform/strings.h"
 
 UndoState Undo{};
@@ -257,9 +258,36 @@ bool LevelIsFull(RecordHandle h, size_t adding) {
   return !level || DWORD(level.Used()) + sizeof(UndoRecordHeader) + adding + 1 > kMaxUndoLevelBytes;
 }
 
+// A batch block: the bytes used (with this count), then the records.
+constexpr DWORD kBatchFirstRecord = sizeof(DWORD);
+constexpr DWORD kBatchFirstSize = 4096;
+
+DWORD BatchBytesUsed(const BYTE* block, DWORD size) {
+  DWORD used = 0;
+  if (size >= kBatchFirstRecord) std::memcpy(&used, block, sizeof used);
+  return used >= kBatchFirstRecord && used <= size ? used : 0;
+}
+
+void FreeOwnedObject(const UndoRecordHeader& r, const BYTE* data);
+
+// The block and what its records own.
+void FreeBatch(HGLOBAL block) {
+  std::vector<DWORD> offsets;
+  BatchRecordOffsets(block, &offsets);
+  std::vector<BYTE> data;
+  for (DWORD at : offsets) {
+    UndoRecordHeader r;
+    if (ReadBatchRecord(block, at, &r, &data)) FreeOwnedObject(r, data.data());
+  }
+  GlobalFree(block);
+}
+
 // What a level owns: freed with it.
 void FreeOwnedObject(const UndoRecordHeader& r, const BYTE* data) {
   switch (r.kind) {
+    case kUndoBatch:
+      if (r.object) FreeBatch(r.object);
+      break;
     case kKindParagraphKept: DestroyParagraphChain(r.object2, false); break;
     case kKindNote | kUndoRemoving:
     case kKindFootnote | kUndoRemoving:
@@ -297,6 +325,16 @@ BOOL WalkUndoLevels(ParagraphVisitor visit, LPARAM arg) {
       UndoRecordHeader r;
       if (!ReadUndoRecord(level, at, &r)) break;
       if (r.kind == kKindParagraphKept && !visit(r.object2, arg)) return FALSE;
+      if (r.kind == kUndoBatch && r.object) {
+        std::vector<DWORD> offsets;
+        BatchRecordOffsets(r.object, &offsets);
+        std::vector<BYTE> data;
+        for (DWORD child : offsets) {
+          UndoRecordHeader c;
+          if (ReadBatchRecord(r.object, child, &c, &data) && c.kind == kKindParagraphKept && !visit(c.object2, arg))
+            return FALSE;
+        }
+      }
       at = r.next;
     }
   }
@@ -356,6 +394,77 @@ bool ReadUndoData(RecordHandle h, WORD offset, BYTE* out, WORD room) {
   if (r.dataLength == 0) return true;
   std::memcpy(out, level.text + offset + sizeof r, r.dataLength);
   return true;
+}
+
+void BeginUndoBatch() {
+  Undo.Batching = true;
+  Undo.Batch = 0;
+}
+
+void EndUndoBatch() {
+  if (Undo.Batch) {
+    // The room grown ahead is given back.
+    DWORD used = 0;
+    if (const BYTE* b = static_cast<const BYTE*>(GlobalLock(Undo.Batch))) {
+      used = BatchBytesUsed(b, GlobalSize(Undo.Batch));
+      GlobalUnlock(Undo.Batch);
+    }
+    if (used) GlobalReAlloc(Undo.Batch, used, GMEM_MOVEABLE);
+  }
+  Undo.Batching = false;
+  Undo.Batch = 0;
+}
+
+bool BatchRecordOffsets(HGLOBAL block, std::vector<DWORD>* offsets) {
+  offsets->clear();
+  const BYTE* b = static_cast<const BYTE*>(GlobalLock(block));
+  if (!b) return false;
+  DWORD used = BatchBytesUsed(b, GlobalSize(block));
+  DWORD at = kBatchFirstRecord;
+  bool whole = used != 0;
+  while (whole && at < used) {
+    UndoRecordHeader r;
+    if (at + sizeof r > used) {
+      whole = false;
+      break;
+    }
+    std::memcpy(&r, b + at, sizeof r);
+    if (DWORD(at) + sizeof r + r.dataLength > used) {
+      whole = false;
+      break;
+    }
+    offsets->push_back(at);
+    at += DWORD(sizeof r) + r.dataLength;
+  }
+  GlobalUnlock(block);
+  return whole;
+}
+
+bool ReadBatchRecord(HGLOBAL block, DWORD offset, UndoRecordHeader* header, std::vector<BYTE>* data) {
+  const BYTE* b = static_cast<const BYTE*>(GlobalLock(block));
+  if (!b) return false;
+  DWORD used = BatchBytesUsed(b, GlobalSize(block));
+  bool ok = offset >= kBatchFirstRecord && DWORD(offset) + sizeof *header <= used;
+  if (ok) {
+    std::memcpy(header, b + offset, sizeof *header);
+    ok = DWORD(offset) + sizeof *header + header->dataLength <= used;
+  }
+  if (ok) data->assign(b + offset + sizeof *header, b + offset + sizeof *header + header->dataLength);
+  GlobalUnlock(block);
+  return ok;
+}
+
+bool WriteBatchRecordHeader(HGLOBAL block, DWORD offset, const UndoRecordHeader& header) {
+  BYTE* b = static_cast<BYTE*>(GlobalLock(block));
+  if (!b) return false;
+  DWORD used = BatchBytesUsed(b, GlobalSize(block));
+  UndoRecordHeader old;
+  bool ok = offset >= kBatchFirstRecord && DWORD(offset) + sizeof old <= used;
+  if (ok) std::memcpy(&old, b + offset, sizeof old);
+  ok = ok && old.dataLength == header.dataLength;
+  if (ok) std::memcpy(b + offset, &header, sizeof header);
+  GlobalUnlock(block);
+  return ok;
 }
 
 int UndoRecordCount(RecordHandle h) {
@@ -467,6 +576,63 @@ BOOL StoreUndoRecord(WORD kind, RecordHandle object, WORD value1, RecordHandle o
 
 namespace {
 
+// The batch's record in the open level, made with the operation's first
+// record (or when a new level was asked for meanwhile).
+bool OpenBatch() {
+  if (Undo.Batch && !Undo.UndoNewLevel) return true;
+  Undo.Batch = 0;
+  if (Undo.UndoNewLevel && !NewUndoLevel(false)) return false;
+  RecordHandle level = Undo.UndoLevels[Undo.UndoCurrentLevel];
+  if (level == kNoRecord || LevelIsFull(level, 0)) return false;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, kBatchFirstSize);
+  BYTE* b = block ? static_cast<BYTE*>(GlobalLock(block)) : nullptr;
+  if (!b) {
+    if (block) GlobalFree(block);
+    return false;
+  }
+  DWORD used = kBatchFirstRecord;
+  std::memcpy(b, &used, sizeof used);
+  GlobalUnlock(block);
+  UndoRecordHeader header{kUndoBatch, 0, kUndoNoRecord, kUndoNoRecord, block, 0, 0, 0, 0, 0};
+  if (!AppendRecord(level, header, {})) {
+    GlobalFree(block);
+    return false;
+  }
+  Undo.Batch = block;
+  return true;
+}
+
+bool AppendToBatch(HGLOBAL block, const UndoRecordHeader& header, const std::vector<BYTE>& data) {
+  DWORD size = GlobalSize(block);
+  BYTE* b = static_cast<BYTE*>(GlobalLock(block));
+  if (!b) return false;
+  DWORD used = BatchBytesUsed(b, size);
+  GlobalUnlock(block);
+  DWORD grown = used + DWORD(sizeof header) + DWORD(data.size());
+  if (!used || grown < used) return false;
+  if (grown > size) {
+    DWORD want = std::max(grown, size < 0x40000000 ? size * 2 : grown);
+    if (!GlobalReAlloc(block, want, GMEM_MOVEABLE) && !GlobalReAlloc(block, grown, GMEM_MOVEABLE)) return false;
+  }
+  b = static_cast<BYTE*>(GlobalLock(block));
+  if (!b) return false;
+  UndoRecordHeader h = header;
+  h.dataLength = WORD(data.size());
+  std::memcpy(b + used, &h, sizeof h);
+  if (!data.empty()) std::memcpy(b + used + sizeof h, data.data(), data.size());
+  std::memcpy(b, &grown, sizeof grown);
+  GlobalUnlock(block);
+  return true;
+}
+
+BOOL StoreInBatch(const UndoRecordHeader& header, const std::vector<BYTE>& data) {
+  if (!OpenBatch() || !AppendToBatch(Undo.Batch, header, data)) {
+    GiveUpUndo();
+    return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL StoreRecord(WORD kind, RecordHandle object, WORD value1, RecordHandle object2, WORD value2,
                  WORD count) {
   BYTE k = BYTE(kind);
@@ -494,6 +660,8 @@ BOOL StoreRecord(WORD kind, RecordHandle object, WORD value1, RecordHandle objec
     case kKindParagraphRemoved: StyleNameOf(object2, &data); extra = 0; break;
     default: break;
   }
+  UndoRecordHeader header{k, 0, kUndoNoRecord, kUndoNoRecord, object, value1, object2, value2, extra, 0};
+  if (Undo.Batching) return StoreInBatch(header, data);
   if (Undo.UndoNewLevel && !NewUndoLevel(false)) {
     GiveUpUndo();
     return FALSE;
@@ -524,7 +692,6 @@ BOOL StoreRecord(WORD kind, RecordHandle object, WORD value1, RecordHandle objec
     }
     level = Undo.UndoLevels[Undo.UndoCurrentLevel];
   }
-  UndoRecordHeader header{k, 0, kUndoNoRecord, kUndoNoRecord, object, value1, object2, value2, extra, 0};
   if (!AppendRecord(level, header, data)) {
     GiveUpUndo();
     return FALSE;
@@ -540,6 +707,7 @@ void GiveUpUndo() {
   Undo.UndoCurrentLevel = 0;
   Undo.UndoNewLevel = true;
   Undo.ReplayMark = false;
+  Undo.Batch = 0;
   // The rest of this operation would make a level that undoes half of it.
   Undo.Suspended = true;
 }
@@ -556,6 +724,24 @@ void FreeUndoLevel(RecordHandle h) {
   FreeParagraph(h);
 }
 
+namespace {
+
+bool RecordNamesFrame(const UndoRecordHeader& r) {
+  BYTE base = r.kind & BYTE(~kUndoRemoving);
+  if (base == 13 || base == 15 || base == 17) return true;
+  if (r.kind != kUndoBatch || !r.object) return false;
+  std::vector<DWORD> offsets;
+  BatchRecordOffsets(r.object, &offsets);
+  std::vector<BYTE> data;
+  for (DWORD at : offsets) {
+    UndoRecordHeader c;
+    if (ReadBatchRecord(r.object, at, &c, &data) && c.kind != kUndoBatch && RecordNamesFrame(c)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void DiscardUndo(bool all) {
   Undo.UndoNewLevel = true;
   int from = 0;
@@ -567,8 +753,7 @@ void DiscardUndo(bool all) {
       for (WORD at = kUndoFirstRecord; at != kUndoNoRecord;) {
         UndoRecordHeader r;
         if (!ReadUndoRecord(level, at, &r)) break;
-        BYTE base = r.kind & BYTE(~kUndoRemoving);
-        if (base == 13 || base == 15 || base == 17) {
+        if (RecordNamesFrame(r)) {
           from = i;
           break;
         }

@@ -5,6 +5,7 @@
 // against the texts expected, and undone byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,10 +26,15 @@
 #include "platform/dialog.h"
 #include "program_fixture.h"
 #include "shell/findcmd.h"
+#include "shell/options.h"
+#include "shell/panes.h"
+#include "shell/startup.h"
+#include "shell/stylesbox.h"
 #include "shell/textwalk.h"
 #include "testsupport/document_text.h"
 #include "typed_document.h"
 #include "view/lookups.h"
+#include "view/modes.h"
 #include "view/pichost.h"
 #include "view/viewcmds.h"
 
@@ -378,6 +384,143 @@ TEST_F(ReplaceProgram, ReplaceAllGivesTheTextsExpectedAndOneUndoGivesTheFileBack
     Command(kCmdNew);
     Pump();
   }
+}
+
+// Thousands of matches, far past what the undo levels hold record by
+// record: one undo gives the saved file back byte for byte, the next
+// makes the replacement again.
+TEST_F(ReplaceProgram, ReplaceAllOfTenThousandMatchesIsUndoneAndRedone) {
+  struct Case {
+    const char* why;
+    int paragraphs;
+    std::string text, find, replace;
+  };
+  const Case cases[] = {
+      {"a word in every paragraph", 10000, "the cat sat", "cat", "wombat"},
+      {"every mark but the last joined, past a level's 64 KB", 2000, "cat", "t" + kMark, "t"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Type(std::vector<std::string>(std::size_t(c.paragraphs), c.text));
+    const std::vector<std::string> text = MainTexts();
+    const std::string n = std::to_string(&c - cases);
+    std::string before = SavedBytes("C:\\DOCS\\MANY" + n + ".VLM", "MANY" + n + ".VLM");
+    boxes.clear();
+    ReplaceAll(c.find, c.replace);
+    const int matches = c.find.back() == kMark[0] ? c.paragraphs - 1 : c.paragraphs;
+    const std::string count = std::to_string(matches);
+    EXPECT_TRUE(Shown("Find & Replace results: " + count + " found, " + count + " replaced."))
+        << testing::PrintToString(boxes);
+    EXPECT_FALSE(Shown("Unable to save enough information to undo later."));
+    const std::vector<std::string> replaced = MainTexts();
+    ASSERT_NE(replaced, text);
+    Command(kCmdUndo);
+    EXPECT_EQ(MainTexts(), text);
+    EXPECT_EQ(SavedBytes("C:\\DOCS\\UNDONE" + n + ".VLM", "UNDONE" + n + ".VLM"), before);
+    Command(kCmdUndo);
+    EXPECT_EQ(MainTexts(), replaced);
+    EXPECT_FALSE(Shown("Unable to save enough information to undo later."));
+    MarkDocumentSaved();
+    Command(kCmdNew);
+    Pump();
+  }
+}
+
+// With "Find & Replace in Draft Mode" on, the progress dialog searches in
+// the draft view and the layout view is back at its end; the styles box
+// is hidden while the dialog is up either way, and shown again after;
+// Cancel has the focus.
+TEST_F(ReplaceProgram, TheProgressDialogSearchesInDraftWhenAskedAndHidesTheStylesBox) {
+  Type({"one cat", "two cat"});
+  const WORD options = Settings.DefOptions1;
+  struct PutBack {
+    WORD options;
+    ~PutBack() {
+      Settings.DefOptions1 = options;
+      SetDisplayMode(kViewModeLayout);
+    }
+  } putBack{options};
+  struct Case {
+    bool draftOption, startInDraft, draftWhileUp;
+  };
+  const Case cases[] = {{false, false, false}, {true, false, true}, {true, true, true}, {false, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "option " << c.draftOption << ", from draft " << c.startInDraft);
+    Settings.DefOptions1 = c.draftOption ? WORD(options | kOptReplaceInDraft) : WORD(options & ~kOptReplaceInDraft);
+    SetDisplayMode(c.startInDraft ? kViewModeDraft : kViewModeLayout);
+    if (!StylesBox.Shown) Command(kCmdShowStylesBox);
+    ASSERT_TRUE(StylesBox.Shown);
+    bool draftWhileUp = !c.draftWhileUp, boxWhileUp = true, stepped = false, cancelFocused = false;
+    dialogSteps.push_back([](HWND d) {
+      FillFindDialog(d, "cat", "", {});
+      SendMessage(d, WM_COMMAND, IDOK, 0);
+    });
+    dialogSteps.push_back([&](HWND d) {
+      stepped = GetDlgItem(d, kIdProgressStatus) != 0;
+      draftWhileUp = DraftViewShown();
+      boxWhileUp = StylesBox.Shown || IsWindowVisible(PaneWindow(kChildStylesBox));
+      cancelFocused = GetFocus() == GetDlgItem(d, IDCANCEL);
+      SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+    });
+    Command(kCmdFindReplace);
+    Pump();
+    dialogSteps.clear();
+    ASSERT_TRUE(stepped);
+    EXPECT_EQ(draftWhileUp, c.draftWhileUp);
+    EXPECT_FALSE(boxWhileUp);
+    EXPECT_TRUE(cancelFocused) << "Enter in the dialog must not replace";
+    EXPECT_EQ(DraftViewShown(), c.startInDraft);
+    EXPECT_TRUE(StylesBox.Shown);
+    EXPECT_TRUE(IsWindowVisible(PaneWindow(kChildStylesBox)));
+  }
+}
+
+// The fields' own keys: Ctrl+Tab and Ctrl+Enter type the pattern's tab
+// and mark; a function key puts the name of its style, and from then on
+// those two type nothing; Tab moves on to the next field.
+TEST_F(ReplaceProgram, TheFieldsKeysTypeTheTabTheMarkAndStyleNames) {
+  Type({"text"});
+  HLOCAL style = Document.StyleList;
+  ASSERT_NE(style, HLOCAL(0));
+  for (HLOCAL h = style; h; h = Rec<StyleRecord>(h)->next) Rec<StyleRecord>(h)->functionKey = 0;
+  Rec<StyleRecord>(style)->functionKey = 3;
+  char name[sizeof(StyleRecord::name) + 1] = "";
+  std::memcpy(name, Rec<StyleRecord>(style)->name, sizeof(StyleRecord::name));
+  auto text = [](HWND d, int id) {
+    char t[64] = "";
+    GetDlgItemText(d, id, t, sizeof t);
+    return std::string(t);
+  };
+  std::vector<std::string> seen;
+  bool focusMoved = false;
+  dialogSteps.push_back([&](HWND d) {
+    SetDlgItemText(d, kIdFindText, "");
+    Tap(BYTE('A'));
+    CtrlKey(VK_TAB);
+    CtrlKey(VK_RETURN);
+  });
+  dialogSteps.push_back([&](HWND d) {
+    seen.push_back(text(d, kIdFindText));
+    Tap(VK_F3);
+    CtrlKey(VK_TAB);
+    CtrlKey(VK_RETURN);
+  });
+  dialogSteps.push_back([&](HWND d) {
+    seen.push_back(text(d, kIdFindText));
+    Tap(VK_TAB);
+  });
+  dialogSteps.push_back([&](HWND d) {
+    focusMoved = GetFocus() == GetDlgItem(d, kIdReplaceText);
+    EXPECT_FALSE(IsDlgButtonChecked(d, kIdStyleMode)) << "the box stays as it was";
+    SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+  });
+  Command(kCmdFindReplace);
+  Pump();
+  dialogSteps.clear();
+  const std::string typed = std::string("a") + char(kDisplayTab) + char(kDisplayMark);
+  EXPECT_EQ(seen, (std::vector<std::string>{typed, name}));
+  EXPECT_TRUE(focusMoved);
+  EXPECT_EQ(MainTexts(), std::vector<std::string>{"text"});
 }
 
 TEST_F(ReplaceProgram, NoMatchReportsNoneAndLeavesNothingToUndo) {

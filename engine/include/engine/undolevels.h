@@ -3,6 +3,8 @@
 // that undo and paste need. Their replay is engine/undoreplay.h.
 #pragma once
 
+#include <vector>
+
 #include "engine/records.h"
 #include "engine/undo.h"
 
@@ -60,6 +62,11 @@ struct UndoState {
   // The levels the operation under way fills (it goes on into a new one
   // when a level is full).
   int OperationLevels = 0;
+  // An operation's records go into one batch (below) from BeginUndoBatch
+  // to EndUndoBatch; Batch is the block being filled, 0 before its first
+  // record.
+  bool Batching = false;
+  HGLOBAL Batch = 0;
 };
 extern UndoState Undo;
 
@@ -78,6 +85,22 @@ void BeginUndoOperation();
 // that finishes what a cut began).
 void StartNewUndoLevel();
 void ContinueUndoLevel();
+
+// A batch keeps the records of one long operation (a Replace All of
+// thousands of matches) past a level's 64 KB: the level holds one record
+// of kind kUndoBatch whose object is a global block of the operation's
+// records, each in the level's form (header, then its data), first to
+// last after a 32-bit count of the bytes used. The level owns the block
+// and what its records own; a replay undoes them newest first and records
+// their inverse as a batch again.
+constexpr BYTE kUndoBatch = 25;
+void BeginUndoBatch();
+void EndUndoBatch();
+// The offsets of a batch's records, first to last; false when the block is
+// damaged (what it lists is then the records before the damage).
+bool BatchRecordOffsets(HGLOBAL block, std::vector<DWORD>* offsets);
+bool ReadBatchRecord(HGLOBAL block, DWORD offset, UndoRecordHeader* header, std::vector<BYTE>* data);
+bool WriteBatchRecordHeader(HGLOBAL block, DWORD offset, const UndoRecordHeader& header);
 
 BOOL StoreUndoRecord(WORD kind, RecordHandle object, WORD value1, RecordHandle object2, WORD value2,
                      WORD count);

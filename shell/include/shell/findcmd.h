@@ -46,6 +46,10 @@ constexpr int kFindFieldChars = 40;
 
 // The progress dialog's step message, posted to itself.
 constexpr UINT kFindStepMessage = 0x468;
+// What the Find & Replace dialog posts to itself on every paint: the
+// search's code marked as wanted soon (nothing to do here, see
+// docs/shell.md).
+constexpr UINT kFindPaintHint = 0x48A;
 
 // FindNextStep's results.
 constexpr int kStepStopped = 0;
@@ -64,6 +68,8 @@ struct FindRunState {
   bool EndReached = false;   // the last stream was finished
   bool TooLong = false;      // a paragraph could not take a result (told once)
   bool OptionsTaken = false; // the options word came from Settings.SearchState
+  bool DraftForSearch = false;   // the dispatcher left Layout mode for the progress dialog
+  bool StylesBoxHidden = false;  // the progress dialog hid the styles box
   HWND Dialog = 0;
 };
 extern FindRunState FindRun;
@@ -72,6 +78,11 @@ void ResetFindRun();
 BOOL SRPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL SRATTRPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL SRREPLACEPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Before the progress dialog (480): Draft mode for the search when the
+// speed option asks for it, Layout mode is shown and the run is no
+// Replace All; the dialog's end shows Layout mode again.
+void PrepareFindProgress();
 
 // 480 (the progress dialog) or 488 (Replace All) sent on; 1.
 LONG CmdFindReplace(HINSTANCE, HWND, WORD, LPARAM, LONG);
