@@ -340,7 +340,8 @@ int ReimportEpsPicture(HLOCAL frame) {
   f.percentage = kept.percentage;
   f.rotation = kept.rotation;
   // Sized as before: the library is not asked for a size again.
-  f.pictureState = WORD((f.pictureState & ~kPictureOriginFromLibrary) | (kept.pictureState & kPictureOriginFromLibrary));
+  f.pictureState =
+      WORD((f.pictureState & ~kPictureOriginFromLibrary) | (kept.pictureState & kPictureOriginFromLibrary));
   // A document's own side file is never the user's; another file keeps
   // what it was.
   if (IsSideFileOf(source, DocumentFile.DocumentName))

@@ -528,6 +528,7 @@ void PaintPageFrames(HDC hdc, const RECT& paint) {
   if (PrintCancelledOn(hdc)) return;
   DrawFrameList(hdc, Document.AnchoredFrames, paint, &needs, &IsFrameAnchoredOnPage);
   RemoveFailedPictures();
+  UnloadEpsFilter();
   if (needs) DrawSelectedFrameHandles(hdc);
 }
 

@@ -115,8 +115,8 @@ WORD Convert(LPCSTR source, LPCSTR target, HWND* /*mainWindow*/, EpsBlock* block
   }
   _lclose(file);
   if (status == kEpsConverted || status == kEpsTiffPreview || status == kEpsMetafilePreview)
-    *block = EpsBlock{std::int16_t(box.x0),         std::int16_t(box.y0),        std::int16_t(box.x1),
-                      std::int16_t(box.y1),         layout.postscript.offset, layout.postscript.length};
+    *block = EpsBlock{std::int16_t(box.x0), std::int16_t(box.y0),     std::int16_t(box.x1),
+                      std::int16_t(box.y1), layout.postscript.offset, layout.postscript.length};
   return status;
 }
 

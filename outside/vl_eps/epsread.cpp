@@ -51,8 +51,8 @@ bool FindBoundingBox(const std::string& text, EpsBox* box) {
     // Only at the start of a line.
     if (at > 0 && text[at - 1] != '\n' && text[at - 1] != '\r') continue;
     std::size_t end = text.find_first_of("\r\n", at);
-    std::string line = text.substr(at + sizeof kKey - 1, end == std::string::npos ? std::string::npos
-                                                                                     : end - at - sizeof kKey + 1);
+    std::string line =
+        text.substr(at + sizeof kKey - 1, end == std::string::npos ? std::string::npos : end - at - sizeof kKey + 1);
     double v[4];
     const char* p = line.c_str();
     int n = 0;

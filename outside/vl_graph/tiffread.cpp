@@ -120,8 +120,8 @@ WORD Decode(const std::vector<BYTE>& bytes, int* width, int* height, std::vector
   if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h))
     code = kGraphReadError;
   // The size is refused from the header, before its pixels are allocated.
-  if (code == kGraphOk && (w < 1 || h < 1 || w > kGraphMaxSide || h > kGraphMaxSide ||
-                           std::uint64_t(w) * h > kGraphMaxPixels))
+  if (code == kGraphOk &&
+      (w < 1 || h < 1 || w > kGraphMaxSide || h > kGraphMaxSide || std::uint64_t(w) * h > kGraphMaxPixels))
     code = kGraphCannotImport;
   if (code == kGraphOk) {
     rgba.assign(std::size_t(w) * h, 0);

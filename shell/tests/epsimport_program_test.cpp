@@ -5,8 +5,8 @@
 // PostScript and Ghostscript renders the page with the picture on it.
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -39,8 +39,9 @@ class EpsProgram : public ProgramFrames {
   std::string Host(const std::string& rel) const { return (dir / "root" / rel).string(); }
   // Import Graphics' dialog answered as a person would: the type, the
   // file's name, OK.
-  LONG ImportGraphics(const std::string& type, const std::string& file) {
+  LONG ImportGraphics(const std::string& type, const std::string& file, bool store = false) {
     dialogSteps.push_back([=](HWND d) {
+      if (store != bool(IsDlgButtonChecked(d, kIdStoreGraphic))) SendMessage(d, WM_COMMAND, kIdStoreGraphic, 0);
       HWND list = GetDlgItem(d, kIdFilterTypes);
       LRESULT at = SendMessage(list, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(type.c_str()));
       SendMessage(list, LB_SETCURSEL, WPARAM(at), 0);
@@ -52,6 +53,29 @@ class EpsProgram : public ProgramFrames {
     dialogSteps.clear();
     return r;
   }
+  // The program with PHOTO.EPS in C:\DOCS, the EPS and TIFF filters and
+  // the PostScript printer writing C:\OUT\EPS.PS.
+  void StartWithEps() {
+    UseProgramDirectoryOfItsOwn();
+    fs::create_directories(Host("DOCS"));
+    fs::create_directories(Host("OUT"));
+    // 144 x 72 points of green PostScript; a preview of red and blue.
+    ps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 72\n%%EndComments\n"
+         "0 0.6 0 setrgbcolor 0 0 144 72 rectfill\n%%EOF\n";
+    std::vector<unsigned char> eps = BinaryEps(ps, {}, Tiff(96, 48, [](int x, int y) { return RedBlue(x, y, 96); }));
+    std::ofstream(Host("DOCS/PHOTO.EPS"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(eps.data()), std::streamsize(eps.size()));
+    // The PostScript printer of the tests, printing into a file.
+    std::ofstream(Host("WINDOWS/WIN.INI"))
+        << "[windows]\ndevice=PostScript Printer," << kPostScriptDriver
+        << ",C:\\OUT\\EPS.PS\n[devices]\nPostScript Printer=" << kPostScriptDriver << ",C:\\OUT\\EPS.PS\n";
+    StartWithText(
+        "[Velmora]\ndocpath=C:\\DOCS\n"
+        "vlmfilter01=EPS Picture,E,.EPS,vl_eps.flt\n"
+        "vlmfilter02=TIFF Picture,B,.TIF,vl_tiff.flt\n"
+        "[VLMVISD]\nbitmap=VLMPAINT.DLL,.HVP,CF_BITMAP\nmetafile=VLMWMF.DLL,.WMF,CF_METAFILEPICT\n");
+  }
+  std::string ps;
   static HLOCAL EpsFrame() {
     for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next)
       if (Rec<FrameRecord>(h)->flags & kFrameEps) return h;
@@ -72,22 +96,7 @@ class EpsProgram : public ProgramFrames {
 };
 
 TEST_F(EpsProgram, AnEpsWithATiffPreviewIsShownKeptAndPrintedAsItsPostScript) {
-  UseProgramDirectoryOfItsOwn();
-  fs::create_directories(Host("DOCS"));
-  fs::create_directories(Host("OUT"));
-  // 144 x 72 points of green PostScript; a preview of red and blue.
-  std::string ps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 72\n%%EndComments\n"
-                   "0 0.6 0 setrgbcolor 0 0 144 72 rectfill\n%%EOF\n";
-  std::vector<unsigned char> eps = BinaryEps(ps, {}, Tiff(96, 48, [](int x, int y) { return RedBlue(x, y, 96); }));
-  std::ofstream(Host("DOCS/PHOTO.EPS"), std::ios::binary).write(reinterpret_cast<const char*>(eps.data()), std::streamsize(eps.size()));
-  // The PostScript printer of the tests, printing into a file.
-  std::ofstream(Host("WINDOWS/WIN.INI")) << "[windows]\ndevice=PostScript Printer," << kPostScriptDriver
-                                         << ",C:\\OUT\\EPS.PS\n[devices]\nPostScript Printer=" << kPostScriptDriver
-                                         << ",C:\\OUT\\EPS.PS\n";
-  StartWithText("[Velmora]\ndocpath=C:\\DOCS\n"
-                "vlmfilter01=EPS Picture,E,.EPS,vl_eps.flt\n"
-                "vlmfilter02=TIFF Picture,B,.TIF,vl_tiff.flt\n"
-                "[VLMVISD]\nbitmap=VLMPAINT.DLL,.HVP,CF_BITMAP\nmetafile=VLMWMF.DLL,.WMF,CF_METAFILEPICT\n");
+  StartWithEps();
   ASSERT_EQ(Command(kCmdStandardView), 1);
   HLOCAL frame = AddFrameAt(2880, 2880, 7200, 5760);
   ASSERT_NE(frame, 0);
@@ -159,6 +168,24 @@ TEST_F(EpsProgram, AnEpsWithATiffPreviewIsShownKeptAndPrintedAsItsPostScript) {
     }
   EXPECT_GT(inside, 100);
   EXPECT_EQ(outside, 0);
+}
+
+TEST_F(EpsProgram, AStoredCopyPrintsFromTheDocumentsSideFileOnceSaved) {
+  StartWithEps();
+  ASSERT_EQ(Command(kCmdStandardView), 1);
+  ASSERT_NE(AddFrameAt(2880, 2880, 7200, 5760), 0);
+  ASSERT_EQ(ImportGraphics("EPS Picture", "PHOTO.EPS", true), 1);
+  HLOCAL frame = EpsFrame();
+  ASSERT_NE(frame, 0);
+  EXPECT_FALSE(Rec<FrameRecord>(frame)->flags & kFrameUserFile);
+  // The save moves the copy into a side file; its temporary file goes.
+  SaveAs("C:\\DOCS\\STORED.VLM");
+  char source[kFrameStringBytes];
+  GetFrameString(*Rec<FrameRecord>(frame), kSourceFile, source, sizeof source);
+  EXPECT_TRUE(IsSideFileOf(source, "C:\\DOCS\\STORED.VLM")) << source;
+  PrintSettings.options = kPrintAllPages;
+  ASSERT_EQ(Command(kCmdPrintDocument), 1) << (boxes.empty() ? "" : boxes.back());
+  EXPECT_NE(testsupport::ReadHostFile(Host("OUT/EPS.PS")).find(ps), std::string::npos);
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ inline std::string PostScript(const std::string& box, const std::string& colour 
 
 // A w x h RGB TIFF of the pixel function (0x00RRGGBB), written by libtiff.
 inline std::vector<unsigned char> Tiff(int w, int h, const std::function<std::uint32_t(int, int)>& pixel) {
-  std::string path = (std::filesystem::temp_directory_path() / ("vlm-eps-" + std::to_string(::getpid()) + ".tif")).string();
+  std::string path =
+      (std::filesystem::temp_directory_path() / ("vlm-eps-" + std::to_string(::getpid()) + ".tif")).string();
   TIFF* t = TIFFOpen(path.c_str(), "w");
   if (!t) return {};
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, std::uint32_t(w));

@@ -3,19 +3,20 @@
 // copy or the user's file named for printing, the placeholder without a
 // preview, a metafile preview made placeable, the description made again
 // for a frame read back; headers that lie refused with the frame intact.
+#include "view/epsimport.h"
+
 #include <algorithm>
 #include <fstream>
 #include <set>
 
+#include "engine/paragraphs.h"
+#include "engine/streams.h"
 #include "eps_files.h"
 #include "picture_files.h"
 #include "picture_frames_fixture.h"
-#include "engine/paragraphs.h"
-#include "engine/streams.h"
 #include "platform/dospath.h"
 #include "platform/metafile.h"
 #include "platform/tempfile.h"
-#include "view/epsimport.h"
 #include "view/epsprint.h"
 
 namespace {
@@ -46,7 +47,9 @@ class EpsImport : public FramePaintTest {
     WriteBytes(dir / "root" / "PICS" / name, bytes);
     return std::string("C:\\PICS\\") + name;
   }
-  std::string Put(const char* name, const std::string& text) { return Put(name, std::vector<BYTE>(text.begin(), text.end())); }
+  std::string Put(const char* name, const std::string& text) {
+    return Put(name, std::vector<BYTE>(text.begin(), text.end()));
+  }
   static EpsPictureRecord Description(HLOCAL frame) {
     EpsPictureRecord eps{};
     RecordHandle text = Rec<FrameRecord>(frame)->text;
