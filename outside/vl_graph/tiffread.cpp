@@ -107,11 +107,22 @@ std::vector<BYTE> BitmapFileOf(int width, int height, const std::vector<uint32_t
   return out;
 }
 
+WORD DecodeQuietly(const std::vector<BYTE>& bytes, int* width, int* height, std::vector<uint32_t>& rgba);
+
 WORD Decode(const std::vector<BYTE>& bytes, int* width, int* height, std::vector<uint32_t>& rgba) {
   if (bytes.size() < 8 || !((bytes[0] == 'I' && bytes[1] == 'I') || (bytes[0] == 'M' && bytes[1] == 'M')))
     return kGraphWrongType;
-  TIFFSetErrorHandler(Quiet);
-  TIFFSetWarningHandler(Quiet);
+  // Quiet only for this decoding: libtiff outlives this library in a
+  // process that uses it too, and must not keep a handler unloaded with it.
+  TIFFErrorHandler error = TIFFSetErrorHandler(Quiet);
+  TIFFErrorHandler warning = TIFFSetWarningHandler(Quiet);
+  WORD code = DecodeQuietly(bytes, width, height, rgba);
+  TIFFSetErrorHandler(error);
+  TIFFSetWarningHandler(warning);
+  return code;
+}
+
+WORD DecodeQuietly(const std::vector<BYTE>& bytes, int* width, int* height, std::vector<uint32_t>& rgba) {
   MemoryTiff memory{&bytes};
   TIFF* tiff = TIFFClientOpen("preview", "rm", &memory, Read, Write, Seek, Close, Size, Map, Unmap);
   if (!tiff) return kGraphReadError;

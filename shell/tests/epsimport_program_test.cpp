@@ -188,4 +188,25 @@ TEST_F(EpsProgram, AStoredCopyPrintsFromTheDocumentsSideFileOnceSaved) {
   EXPECT_NE(testsupport::ReadHostFile(Host("OUT/EPS.PS")).find(ps), std::string::npos);
 }
 
+TEST_F(EpsProgram, AnEpsWhoseHeaderLiesIsRefusedWithItsMessageAndTheFrameStaysEmpty) {
+  StartWithEps();
+  // The header names a TIFF preview running past the file's end.
+  std::vector<unsigned char> lying =
+      BinaryEps(ps, {}, Tiff(8, 8, [](int, int) { return 0u; }), nullptr, [](EpsLayout& l) { l.tiff.length += 4096; });
+  std::ofstream(Host("DOCS/LYING.EPS"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(lying.data()), std::streamsize(lying.size()));
+  ASSERT_EQ(Command(kCmdStandardView), 1);
+  HLOCAL frame = AddFrameAt(2880, 2880, 7200, 5760);
+  ASSERT_NE(frame, 0);
+  boxes.clear();
+  EXPECT_NE(ImportGraphics("EPS Picture", "LYING.EPS"), 1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "File is not the correct type for the import filter.");
+  EXPECT_EQ(EpsFrame(), HLOCAL(0));
+  EXPECT_TRUE(Rec<FrameRecord>(frame)->flags & kFrameText);
+  // The frame takes a sound file afterwards.
+  EXPECT_EQ(ImportGraphics("EPS Picture", "PHOTO.EPS"), 1);
+  EXPECT_EQ(EpsFrame(), frame);
+}
+
 }  // namespace
