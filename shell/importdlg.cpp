@@ -30,6 +30,7 @@
 #include "shell/startup.h"
 #include "shell/stylesbox.h"
 #include "view/commandids.h"
+#include "view/epsimport.h"
 #include "view/pichost.h"
 
 namespace {
@@ -294,7 +295,7 @@ LONG CmdImportExport(HINSTANCE, HWND window, WORD, LPARAM, LONG) {
     Settings.DefOptions2 = WORD(Settings.DefOptions2 | kTextOptionsImporting);
   char letter = char(entry.type & ~0x20);
   if (letter != kFilterText && letter != kFilterImportOnly)
-    return InsertPictureFile(FindSelectedFrame(nullptr), file, entry.extension, store != 0);
+    return ImportGraphicsFile(file, entry.extension, letter, store != 0);
   if (exporting) return ExportDocument(1, file, entry.library, Settings.DefOptions2);
   if (FrameRatherThanText()) {
     ShowResMessage(window, kMsgSelectImportPoint, kMbOk, 1078);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "docfile/pictures.h"
 #include "engine/charfont.h"
 #include "engine/formatdev.h"
 #include "engine/paragraphs.h"
@@ -18,6 +19,7 @@
 #include "platform/font.h"
 #include "platform/print.h"
 #include "services/messages.h"
+#include "view/epsimport.h"
 #include "view/framepaint.h"
 #include "view/mapping.h"
 #include "view/pichost.h"
@@ -233,6 +235,19 @@ int PrintEpsPicture(HDC hdc, HLOCAL frame) {
       g.pictureBottom = short(extent.bottom);
     }
   }
+  // The frame's source names the EPS file as it stands now (a stored copy
+  // becomes a side file of the document when it is saved); its section
+  // must still be where the description says, or nothing of the file goes
+  // to the printer and the preview prints.
+  char source[kFrameStringBytes] = "";
+  GetFrameString(f, kSourceFile, source, sizeof source);
+  if (source[0]) {
+    std::memset(eps.fileName, 0, sizeof eps.fileName);
+    std::memcpy(eps.fileName, source, std::min(std::strlen(source), sizeof eps.fileName - 1));
+  }
+  char name[sizeof eps.fileName + 1] = {};
+  std::memcpy(name, eps.fileName, sizeof eps.fileName);
+  if (!EpsSectionMatchesFile(name, eps)) return (eps.previewKind & kEpsPreviewPlaceholder) ? 1 : 0;
   RECT rect;
   GetFrameInteriorRect(hdc, frame, &rect, 2);
   const PageDescription* d = ShownPageDescription();

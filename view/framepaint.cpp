@@ -31,6 +31,7 @@
 #include "view/pagepaint.h"
 #include "view/pichost.h"
 #include "view/viewstate.h"
+#include "view/epsimport.h"
 #include "view/epsprint.h"
 #include "view/printjob.h"
 
@@ -458,6 +459,8 @@ int DrawFrame(HDC hdc, HLOCAL frame, const RECT& paint, bool* needsHandles) {
   }
   SetBkMode(hdc, TRANSPARENT);
   if (F(frame).flags & kFrameText) PaintFrameText(hdc, frame, paint, text, graphics);
+  // An EPS frame read back without its description gets it again.
+  if ((F(frame).flags & kFrameEps) && F(frame).text == kNoRecord) ReimportEpsPicture(frame);
   if ((F(frame).flags & kFramePicture) && !PrintingTextOnly(hdc)) {
     RECT area;
     GetFrameInteriorRect(hdc, frame, &area, 2);
@@ -525,6 +528,7 @@ void PaintPageFrames(HDC hdc, const RECT& paint) {
   if (PrintCancelledOn(hdc)) return;
   DrawFrameList(hdc, Document.AnchoredFrames, paint, &needs, &IsFrameAnchoredOnPage);
   RemoveFailedPictures();
+  UnloadEpsFilter();
   if (needs) DrawSelectedFrameHandles(hdc);
 }
 

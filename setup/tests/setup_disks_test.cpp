@@ -14,6 +14,7 @@ namespace {
 // the program's section, the picture libraries in their own (each entry
 // written at the top of its section), and the text filters.
 const std::string kImportFilters =
+    "vlmfilter08=TIFF Picture,B,.TIF,vl_tiff.flt\r\nvlmfilter07=EPS Picture,E,.EPS,vl_eps.flt\r\n"
     "vlmfilter06=WPD Document,X,.WPD,vl_wpd.flt\r\nvlmfilter05=Plain Text,T,.TXT,vl_ascii.flt\r\n"
     "vlmfilter04=GIF Picture,B,.GIF,vl_gif.flt\r\nvlmfilter03=Windows Bitmap,B,.BMP,vl_bmp.flt\r\n"
     "vlmfilter02=JPEG Picture,B,.JPG,vl_jpeg.flt\r\nvlmfilter01=PNG Picture,B,.PNG,vl_png.flt\r\n";
