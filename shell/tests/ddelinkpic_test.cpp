@@ -1,8 +1,9 @@
 // Picture links with the test peer as the server in a process of its own:
 // Paste Link with a frame selected shows the server's metafile (or its
 // bitmap when it has no metafile) in the frame, follows the server's
-// changes, replaces the frame's old link, and is kept in the saved
-// document with its picture; a server that answers garbage makes no link.
+// changes (held while a command runs), replaces the frame's old link, and
+// is kept in the saved document with its picture; a server that answers
+// garbage makes no link.
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +109,18 @@ TEST_F(DdePictureLink, AMetafileLinkFollowsTheServerAndIsSavedWithItsPicture) {
   std::string second = FrameFile(frame, kTempDataFile);
   EXPECT_EQ(PlaceableBox(HostBytes(second)), (std::array<int, 5>{0, 0, 4320, 4320, 1440}));
   EXPECT_FALSE(std::filesystem::exists(HostPath(first)));
+
+  // While a command runs the picture waits, and goes in after it.
+  ++Frame.CommandDepth;
+  Tell("picture");
+  for (int i = 0; i < 50; ++i) {
+    Pump();
+    WaitMessage();
+  }
+  EXPECT_EQ(FrameFile(frame, kTempDataFile), second) << "the frame unchanged under the command";
+  --Frame.CommandDepth;
+  ASSERT_TRUE(PumpUntilNewPicture(frame, second));
+  EXPECT_FALSE(std::filesystem::exists(HostPath(second)));
 
   // Paste Link again on the frame: its old link makes way for the new one.
   PasteLink(names, sizeof names);
