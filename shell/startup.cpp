@@ -48,7 +48,6 @@
 #include "shell/editroute.h"
 #include "shell/frame.h"
 #include "shell/grammarcmd.h"
-#include "shell/linksdlg.h"
 #include "shell/framecmds.h"
 #include "shell/logo.h"
 #include "shell/measure.h"
@@ -320,8 +319,6 @@ bool StartInstance(int showCommand) {
   else
     SetFocus(Frame.Window);
   if (CommandLine.DocumentName[0]) RefreshCursorShape();
-  // A document opened to be printed is printed as it was saved.
-  if (Startup.NamedDocumentOpened && !(CommandLine.Switches & kSwitchPrint)) OfferDdeLinkUpdate();
   if (CommandLine.Switches & kSwitchPrint) {
     // Only a document that was opened is printed; otherwise the instance
     // that was started to print ends, and says so.

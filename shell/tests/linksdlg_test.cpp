@@ -152,23 +152,6 @@ TEST_F(LinksDialog, OpeningADocumentWithLinksOffersTheUpdateOnce) {
   EXPECT_EQ(MainTextTexts().front(), StartMark(reopened) + "newer" + kLinkEnd);
 }
 
-TEST_F(LinksDialog, ADocumentOnTheCommandLineWithLinksOffersTheUpdateOnce) {
-  StartServer("Srv", "T");
-  ASSERT_NE(PasteTextLink(), 0);
-  SaveAs("C:\\LINKS.VLM");
-  Tell("text at start-up");
-  EndProgram();
-  ResetView();
-  boxes.clear();
-  DefaultBox.MessageAnswer = kIdYes;
-  ASSERT_TRUE(Start("C:\\LINKS.VLM"));
-  Pump();
-  EXPECT_EQ(boxes, (std::vector<std::string>{"Update DDE links in this document?"}));
-  WORD id = FindDdeLink(kDdeTextLink, 0);
-  EXPECT_TRUE(Active(id));
-  EXPECT_EQ(MainTextTexts().front(), StartMark(id) + "at start-up" + kLinkEnd);
-}
-
 TEST_F(LinksDialog, ATextLinkInAFootnoteIsFollowedThere) {
   StartServer("Srv", "T");
   Type("body");
