@@ -17,6 +17,7 @@
 #include "engine/linktext.h"
 #include "platform/clipboard.h"
 #include "platform/ddetransport.h"
+#include "platform/timever.h"
 #include "program_fixture.h"
 #include "shell/ddelink.h"
 #include "testsupport/scoped_env.h"
@@ -27,6 +28,9 @@ class DdeLinkProgram : public Program {
     Program::SetUp();
     std::filesystem::create_directories(dir / "run");
     runtime_.emplace("XDG_RUNTIME_DIR", (dir / "run").c_str());
+    // Held data goes in on a timer: the clock runs, whatever a test
+    // before this one fixed it to for its clicks.
+    ReleaseTickCountForTesting();
     BeforeStart();
     ASSERT_TRUE(Start(""));
   }
