@@ -18,6 +18,7 @@
 #include "shell/clipcmd.h"
 #include "shell/cmdstate.h"
 #include "shell/ddelink.h"
+#include "shell/linksdlg.h"
 #include "shell/dialogs.h"
 #include "engine/shown.h"
 #include "engine/streams.h"
@@ -176,7 +177,7 @@ constexpr std::array kCommands = {
     DH(kCmdPrint, 1039, &CmdPrint, &PRINTPROC),
     D(kCmdPrintProgress, 1014, &DLGPRINTABORT),
     D(kCmdAbout, 1023, &ABOUTDLGPROC),
-    DH(kCmdLinks, 1129),
+    DH(kCmdLinks, 1129, &CmdLinks, &DDEBOXPROC),
     DH(kCmdPageNumbering, 1024, &CmdPageNumbering, &PAGENUMPROC),
     H(kCmdInsertPageBreak, &CmdInsertPageBreakAtCaret),
     H(kCmdRemovePageBreak, &CmdRemoveShownPageBreak),
@@ -268,7 +269,6 @@ constexpr std::array kCommandsToCome = {
     kCmdSendMail,
     kCmdAddressBook,
     kCmdMailOptions,
-    kCmdLinks,
     kCmdInsertVariable,
     kCmdInsertDateField,
     kCmdInsertMergeField,

@@ -1,5 +1,5 @@
 // The DDE client: conversations with servers, requests and advises, and
-// the document's text links. Advised data changes the text only when
+// the document's text and picture links. Advised data changes them only when
 // nothing holds its paragraphs (no command, dialog, wait, print or load):
 // otherwise the latest value of each link waits and goes in after.
 #include "shell/ddelink.h"
@@ -8,16 +8,22 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "docfile/links.h"
 #include "engine/ddelinks.h"
+#include "engine/document.h"
+#include "engine/framelists.h"
+#include "engine/documenttext.h"
 #include "engine/linktext.h"
 #include "engine/selection.h"
 #include "engine/streams.h"
 #include "platform/atoms.h"
 #include "platform/clipboard.h"
+#include "platform/gdi.h"
 #include "platform/memory.h"
+#include "platform/metafile.h"
 #include "platform/queue.h"
 #include "platform/strings.h"
 #include "platform/user.h"
@@ -25,6 +31,7 @@
 #include "services/launcher.h"
 #include "services/messages.h"
 #include "shell/autosave.h"
+#include "shell/ddelinkpic.h"
 #include "shell/ddeserver.h"
 #include "shell/frame.h"
 #include "shell/startup.h"
@@ -40,10 +47,26 @@ struct AdviseEntry {
   WORD link;
 };
 
+// The latest value of a link that came while the document could not
+// change: its text, or the picture already written for its frame.
+struct HeldValue {
+  WORD link;
+  bool picture;
+  std::string text;
+  LinkPicture written;
+};
+
 struct DdeLinkClientState {
   std::vector<AdviseEntry> Advises;  // most recent first
-  std::vector<std::pair<WORD, std::string>> Held;
+  std::vector<HeldValue> Held;
   UINT HeldTimer = 0;
+};
+
+// A DATA block's value: the text, or the picture handle it names.
+struct LinkValue {
+  WORD format = 0;
+  std::string text;
+  WORD handle = 0;
 };
 DdeLinkClientState Client;
 
@@ -99,24 +122,81 @@ void ShowLinkText() {
   InvalidateRect(View.LayoutWindow, nullptr, TRUE);
 }
 
-void PutOrHold(WORD id, const std::string& text) {
+HLOCAL PictureLinkFrame(WORD id) {
+  DdeLink* link = LockDdeLink(id);
+  if (!link) return 0;
+  HLOCAL frame = link->kind == kDdePictureLink ? HLOCAL(link->owner) : HLOCAL(0);
+  UnlockDdeLinkTable();
+  return frame;
+}
+
+void PutHeld(const HeldValue& v) {
+  if (!v.picture) {
+    PutLinkText(v.link, v.text);
+    return;
+  }
+  // The link (and with it its frame) may have gone while the value waited.
+  HLOCAL frame = PictureLinkFrame(v.link);
+  if (!frame || !PutLinkPicture(frame, v.written)) DropLinkPicture(v.written);
+}
+
+void PutOrHold(HeldValue v) {
   if (TextMayChangeNow()) {
-    PutLinkText(id, text);
+    PutHeld(v);
     ShowLinkText();
     return;
   }
-  auto it = std::find_if(Client.Held.begin(), Client.Held.end(), [&](const auto& h) { return h.first == id; });
+  auto it = std::find_if(Client.Held.begin(), Client.Held.end(), [&](const HeldValue& h) { return h.link == v.link; });
   if (it != Client.Held.end()) {
-    it->second = text;
+    if (it->picture) DropLinkPicture(it->written);
+    *it = std::move(v);
   } else {
-    Client.Held.push_back({id, text});
+    Client.Held.push_back(std::move(v));
   }
   if (!Client.HeldTimer)
     Client.HeldTimer = SetTimer(0, 0, kHeldRetryMs, [](HWND, UINT, UINT, DWORD) { ApplyHeldLinkData(); });
 }
 
-// The value of a DATA block; the block freed when it asks for that.
-bool TakeData(HGLOBAL data, std::string* text, WORD* status) {
+// The picture handle of a value, deleted when the block said the receiver
+// frees it.
+void ReleasePictureValue(const LinkValue& v) {
+  if (v.format == CF_BITMAP && v.handle) DeleteObject(v.handle);
+  if (v.format == CF_METAFILEPICT && v.handle) {
+    if (GlobalSize(v.handle) >= sizeof(METAFILEPICT))
+      if (auto* mp = static_cast<METAFILEPICT*>(GlobalLock(v.handle))) {
+        HMETAFILE mf = mp->hMF;
+        GlobalUnlock(v.handle);
+        DeleteMetaFile(mf);
+      }
+    GlobalFree(v.handle);
+  }
+}
+
+// The picture of a value written for link id: false when it is none the
+// link can show (after message 90 for a bitmap too large).
+bool WriteValuePicture(const LinkValue& v, LinkPicture* out) {
+  if (v.format == CF_METAFILEPICT) return WriteLinkMetafile(v.handle, out);
+  if (v.format == CF_BITMAP) return WriteLinkBitmap(v.handle, out);
+  return false;
+}
+
+// A value for link id handed on to its text or its frame (now, or when
+// the document may change); false when the link cannot take it.
+bool TakeValue(WORD id, const LinkValue& v) {
+  if (v.format == CF_TEXT) {
+    PutOrHold(HeldValue{id, false, v.text, {}});
+    return true;
+  }
+  if (!PictureLinkFrame(id)) return false;
+  LinkPicture written;
+  if (!WriteValuePicture(v, &written)) return false;
+  PutOrHold(HeldValue{id, true, {}, written});
+  return true;
+}
+
+// The value of a DATA block; the block freed when it asks for that (the
+// picture it names is the caller's to delete then).
+bool TakeData(HGLOBAL data, LinkValue* value, WORD* status) {
   DWORD size = GlobalSize(data);
   const auto* p = static_cast<const BYTE*>(GlobalLock(data));
   if (!p || size < 4) {
@@ -126,8 +206,15 @@ bool TakeData(HGLOBAL data, std::string* text, WORD* status) {
   std::memcpy(status, p, 2);
   std::int16_t format;
   std::memcpy(&format, p + 2, 2);
-  bool ok = format == CF_TEXT;
-  if (ok) *text = CleanLinkText(p + 4, size - 4);
+  value->format = WORD(format);
+  bool ok = false;
+  if (format == CF_TEXT) {
+    value->text = CleanLinkText(p + 4, size - 4);
+    ok = true;
+  } else if ((format == CF_BITMAP || format == CF_METAFILEPICT) && size >= 6) {
+    std::memcpy(&value->handle, p + 4, 2);
+    ok = value->handle != 0;
+  }
   GlobalUnlock(data);
   if (*status & kDdeRelease) GlobalFree(data);
   return ok;
@@ -142,6 +229,59 @@ void AnswerData(HWND conversation, HWND partner, WORD status, bool taken, ATOM i
   }
 }
 
+// A request of item in format; take gets the value before the DATA is
+// acknowledged, positively when it took it.
+bool RequestLinkData(HWND conversation, const char* item, WORD format, const std::function<bool(const LinkValue&)>& take) {
+  ATOM a = GlobalAddAtom(item);
+  if (!a) return false;
+  SetFlag(conversation, kDdeRequestWaiting, true);
+  if (!PostMessage(Partner(conversation), WM_DDE_REQUEST, conversation, MAKELPARAM(format, a))) {
+    GlobalDeleteAtom(a);
+    SetFlag(conversation, kDdeRequestWaiting, false);
+    return false;
+  }
+  MSG reply;
+  bool got = WaitForConversation(&reply, conversation);
+  if (IsWindow(conversation)) SetFlag(conversation, kDdeRequestWaiting, false);
+  if (!got) return false;
+  if (reply.message == WM_DDE_ACK) {
+    GlobalDeleteAtom(HIWORD(reply.lParam));
+    return false;
+  }
+  if (reply.message != WM_DDE_DATA) return false;
+  WORD status = 0;
+  LinkValue value;
+  // A value of another format than asked for is none.
+  bool ok = TakeData(LOWORD(reply.lParam), &value, &status) && value.format == format && take(value);
+  if (status & kDdeRelease) ReleasePictureValue(value);
+  AnswerData(conversation, Partner(conversation), status, ok, HIWORD(reply.lParam));
+  return ok;
+}
+
+// The conversation of a link, or a new one with its server; 0 after
+// message 367.
+HWND LinkConversation(WORD id, const DdeLinkNames& names, ATOM* advise) {
+  DdeLink* link = LockDdeLink(id);
+  if (!link) return 0;
+  HWND conversation = HWND(link->conversation);
+  *advise = link->advise;
+  UnlockDdeLinkTable();
+  if (conversation && !IsWindow(conversation)) conversation = 0, *advise = 0;
+  if (!conversation) conversation = ConnectDdeServer(names.application.c_str(), names.topic.c_str());
+  if (!conversation)
+    ShowNamedBox(kMsgCannotLinkTo, kMbIconInformation, 1104, names.application.c_str(), names.topic.c_str(),
+                 names.item.c_str());
+  return conversation;
+}
+
+void StoreConversation(WORD id, HWND conversation, ATOM advise) {
+  if (DdeLink* link = LockDdeLink(id)) {
+    link->conversation = conversation;
+    link->advise = advise;
+    UnlockDdeLinkTable();
+  }
+}
+
 void EndLinkConversation(WORD conversation, WORD advise) {
   HWND h = HWND(conversation);
   if (!IsWindow(h)) return;
@@ -152,27 +292,15 @@ void EndLinkConversation(WORD conversation, WORD advise) {
 int EstablishTextLink(WORD id) {
   DdeLinkNames names;
   if (!GetLinkNames(id, &names)) return -2;
-  DdeLink* link = LockDdeLink(id);
-  if (!link) return -2;
-  HWND conversation = HWND(link->conversation);
-  ATOM advise = link->advise;
-  UnlockDdeLinkTable();
-  if (conversation && !IsWindow(conversation)) conversation = 0;
-  if (!conversation) conversation = ConnectDdeServer(names.application.c_str(), names.topic.c_str());
-  if (!conversation) {
-    ShowNamedBox(kMsgCannotLinkTo, kMbIconInformation, 1104, names.application.c_str(), names.topic.c_str(),
-                 names.item.c_str());
-    return -2;
-  }
+  ATOM advise = 0;
+  HWND conversation = LinkConversation(id, names, &advise);
+  if (!conversation) return -2;
   const char* item = names.item.empty() ? kDefaultLinkItem : names.item.c_str();
   std::string text;
   if (!RequestLinkText(conversation, item, &text)) {
     if (advise) Unadvise(conversation, advise);
-    TerminateConversation(conversation);
-    if ((link = LockDdeLink(id))) {
-      link->conversation = link->advise = 0;
-      UnlockDdeLinkTable();
-    }
+    if (IsWindow(conversation)) TerminateConversation(conversation);
+    StoreConversation(id, 0, 0);
     ShowNamedBox(kMsgCannotEstablishLink, kMbIconInformation, 1099, "");
     return -2;
   }
@@ -186,11 +314,50 @@ int EstablishTextLink(WORD id) {
       conversation = 0;
     }
   }
-  if ((link = LockDdeLink(id))) {
-    link->conversation = conversation;
-    link->advise = advise;
-    UnlockDdeLinkTable();
+  StoreConversation(id, conversation, advise);
+  return 1;
+}
+
+// The picture of a frame's link fetched: a metafile first, then a bitmap;
+// the first the frame takes wins, and the standing advise is of that
+// format.
+int EstablishPictureLink(WORD id) {
+  DdeLinkNames names;
+  HLOCAL frame = PictureLinkFrame(id);
+  if (!frame || !GetLinkNames(id, &names)) return -2;
+  ATOM advise = 0;
+  HWND conversation = LinkConversation(id, names, &advise);
+  if (!conversation) return -2;
+  const char* item = names.item.empty() ? kDefaultLinkItem : names.item.c_str();
+  WORD won = 0;
+  for (WORD format : {WORD(CF_METAFILEPICT), WORD(CF_BITMAP)}) {
+    bool put = RequestLinkData(conversation, item, format, [&](const LinkValue& v) {
+      LinkPicture written;
+      if (!WriteValuePicture(v, &written)) return false;
+      // Asked for by the command or the update running now: it goes in at once.
+      return PutLinkPicture(frame, written);
+    });
+    if (put) {
+      won = format;
+      break;
+    }
+    if (!IsWindow(conversation)) break;
   }
+  if (!won) {
+    if (advise) Unadvise(conversation, advise);
+    if (IsWindow(conversation)) TerminateConversation(conversation);
+    StoreConversation(id, 0, 0);
+    ShowNamedBox(kMsgCannotEstablishLink, kMbIconInformation, 1099, "");
+    return -2;
+  }
+  if (!advise) {
+    advise = AdviseLink(conversation, item, won, id);
+    if (!advise) {
+      TerminateConversation(conversation);
+      conversation = 0;
+    }
+  }
+  StoreConversation(id, conversation, advise);
   return 1;
 }
 
@@ -198,6 +365,8 @@ int EstablishTextLink(WORD id) {
 
 void ResetDdeLinks() {
   if (Client.HeldTimer) KillTimer(0, Client.HeldTimer);
+  for (const HeldValue& v : Client.Held)
+    if (v.picture) DropLinkPicture(v.written);
   Client = DdeLinkClientState{};
 }
 
@@ -251,30 +420,13 @@ HWND ConnectDdeServer(const char* application, const char* topic) {
 }
 
 bool RequestLinkText(HWND conversation, const char* item, std::string* text) {
-  ATOM a = GlobalAddAtom(item);
-  if (!a) return false;
-  SetFlag(conversation, kDdeRequestWaiting, true);
-  if (!PostMessage(Partner(conversation), WM_DDE_REQUEST, conversation, MAKELPARAM(CF_TEXT, a))) {
-    GlobalDeleteAtom(a);
-    SetFlag(conversation, kDdeRequestWaiting, false);
-    return false;
-  }
-  MSG reply;
-  bool got = WaitForConversation(&reply, conversation);
-  if (IsWindow(conversation)) SetFlag(conversation, kDdeRequestWaiting, false);
-  if (!got) return false;
-  if (reply.message == WM_DDE_ACK) {
-    GlobalDeleteAtom(HIWORD(reply.lParam));
-    return false;
-  }
-  if (reply.message != WM_DDE_DATA) return false;
-  WORD status = 0;
-  bool ok = TakeData(LOWORD(reply.lParam), text, &status);
-  AnswerData(conversation, Partner(conversation), status, ok, HIWORD(reply.lParam));
-  return ok;
+  return RequestLinkData(conversation, item, CF_TEXT, [&](const LinkValue& v) {
+    *text = v.text;
+    return true;
+  });
 }
 
-ATOM AdviseLinkText(HWND conversation, const char* item, WORD id) {
+ATOM AdviseLink(HWND conversation, const char* item, WORD format, WORD id) {
   ATOM a = GlobalAddAtom(item);
   HGLOBAL options = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 4);
   auto* p = static_cast<BYTE*>(GlobalLock(options));
@@ -285,9 +437,9 @@ ATOM AdviseLinkText(HWND conversation, const char* item, WORD id) {
   }
   // Acknowledgements asked; the 0x2000 bit passed as it always was.
   WORD status = 0xA000;
-  std::int16_t format = CF_TEXT;
+  std::int16_t cf = std::int16_t(format);
   std::memcpy(p, &status, 2);
-  std::memcpy(p + 2, &format, 2);
+  std::memcpy(p + 2, &cf, 2);
   GlobalUnlock(options);
   // The advise keeps its own count of the atom; the server's ACK gives
   // the one posted back.
@@ -305,15 +457,20 @@ ATOM AdviseLinkText(HWND conversation, const char* item, WORD id) {
     GlobalDeleteAtom(a);
     return 0;
   }
-  Client.Advises.insert(Client.Advises.begin(), {conversation, a, WORD(CF_TEXT), id});
+  Client.Advises.insert(Client.Advises.begin(), {conversation, a, format, id});
   return a;
 }
 
+ATOM AdviseLinkText(HWND conversation, const char* item, WORD id) { return AdviseLink(conversation, item, CF_TEXT, id); }
+
 void Unadvise(HWND conversation, ATOM item) {
+  WORD format = 0;  // every format, for an advise this side no longer knows
+  for (const AdviseEntry& e : Client.Advises)
+    if (e.conversation == conversation && e.item == item) format = e.format;
   std::erase_if(Client.Advises, [&](const AdviseEntry& e) { return e.conversation == conversation && e.item == item; });
   if (IsWindow(conversation) && IsWindow(Partner(conversation))) {
     AddAtomCount(item);  // the one the message carries
-    if (PostMessage(Partner(conversation), WM_DDE_UNADVISE, conversation, MAKELPARAM(CF_TEXT, item))) {
+    if (PostMessage(Partner(conversation), WM_DDE_UNADVISE, conversation, MAKELPARAM(format, item))) {
       MSG reply;
       if (WaitForConversation(&reply, conversation) && reply.message == WM_DDE_ACK)
         GlobalDeleteAtom(HIWORD(reply.lParam));
@@ -326,19 +483,17 @@ void Unadvise(HWND conversation, ATOM item) {
 
 WORD ReceiveLinkData(HWND conversation, HWND partner, LPARAM lParam) {
   ATOM item = HIWORD(lParam);
-  std::string text;
+  LinkValue value;
   WORD status = 0;
-  bool ok = TakeData(LOWORD(lParam), &text, &status);
+  bool ok = TakeData(LOWORD(lParam), &value, &status);
   bool taken = false;
   if (ok) {
     std::vector<WORD> links;
     for (const AdviseEntry& e : Client.Advises)
-      if (e.conversation == conversation && e.item == item && e.format == CF_TEXT) links.push_back(e.link);
-    for (WORD id : links) {
-      PutOrHold(id, text);
-      taken = true;
-    }
+      if (e.conversation == conversation && e.item == item && e.format == value.format) links.push_back(e.link);
+    for (WORD id : links) taken = TakeValue(id, value) || taken;
   }
+  if (status & kDdeRelease) ReleasePictureValue(value);
   AnswerData(conversation, partner, status, taken, item);
   return taken ? kDdeAckPositive : 0;
 }
@@ -369,7 +524,7 @@ void ApplyHeldLinkData() {
   }
   auto held = std::move(Client.Held);
   Client.Held.clear();
-  for (const auto& [id, text] : held) PutLinkText(id, text);
+  for (const HeldValue& v : held) PutHeld(v);
   if (!held.empty()) ShowLinkText();
 }
 
@@ -402,13 +557,29 @@ int MakeTextLink(const std::string& application, const std::string& topic, const
   return r < 0 ? r : id;
 }
 
+int MakePictureLink(HLOCAL frame, const std::string& application, const std::string& topic, const std::string& item) {
+  // The frame's old link goes: one link a frame.
+  if (Rec<FrameRecord>(frame)->flags & kFrameDdeLink) RemoveFrameLink(frame);
+  WORD id = AddLinkWithNames(kDdePictureLink, WORD(frame), DdeLinkNames{application, topic, item});
+  if (!id) return -6;
+  Rec<FrameRecord>(frame)->flags |= kFrameDdeLink;
+  int r = EstablishPictureLink(id);
+  if (r < 0) {
+    // A new picture link that never got its picture is not kept.
+    RemoveDdeLink(id);
+    Rec<FrameRecord>(frame)->flags &= ~kFrameDdeLink;
+    return r;
+  }
+  MarkDocumentModified();
+  return id;
+}
+
 int UpdateLink(WORD id) {
   DdeLink* link = LockDdeLink(id);
   if (!link) return -2;
   WORD kind = link->kind;
   UnlockDdeLinkTable();
-  if (kind == kDdePictureLink) return -2;  // picture links are not made by this program yet
-  return EstablishTextLink(id);
+  return kind == kDdePictureLink ? EstablishPictureLink(id) : EstablishTextLink(id);
 }
 
 LONG CmdPasteLink(HINSTANCE, HWND window, WORD, LPARAM, LONG) {
@@ -427,7 +598,8 @@ LONG CmdPasteLink(HINSTANCE, HWND window, WORD, LPARAM, LONG) {
     return -6;
   }
   BeginWait();
-  int r = MakeTextLink(application, topic, item);
+  HLOCAL frame = FindSelectedFrame(nullptr);
+  int r = frame ? MakePictureLink(frame, application, topic, item) : MakeTextLink(application, topic, item);
   EndWait();
   return r;
 }

@@ -33,6 +33,7 @@
 #include "shell/filecmds.h"
 #include "shell/helperlink.h"
 #include "shell/gotocmd.h"
+#include "shell/linksdlg.h"
 #include "shell/options.h"
 #include "shell/place.h"
 #include "shell/startup.h"
@@ -309,6 +310,7 @@ int OpenDocument(bool asText, bool dictionary, bool templateContents, const char
   DocumentFile.TemplateContents = false;
   MarkDocumentSaved();
   if (Settings.DefOptions1 & kOptTimedSave) StartAutoSaveTimer();
+  OfferDdeLinkUpdate();
   return result;
 }
 

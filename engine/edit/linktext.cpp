@@ -7,8 +7,10 @@
 #include "engine/changes.h"
 #include "engine/codes.h"
 #include "engine/ddelinks.h"
+#include "engine/document.h"
 #include "engine/documenttext.h"
 #include "engine/paragraphs.h"
+#include "engine/pageframes.h"
 #include "engine/pools.h"
 #include "engine/selection.h"
 #include "engine/streams.h"
@@ -42,17 +44,35 @@ bool ScanLinkMarks(RecordHandle p, WORD from, Fn fn) {
   return false;
 }
 
-// The paragraph's place in the main text, and back.
-DWORD IndexOf(RecordHandle p) {
+// The paragraph's place in the stream, and back.
+DWORD IndexOf(RecordHandle head, RecordHandle p) {
   DWORD i = 0;
-  for (RecordHandle q = DocumentText.MainTextHead; q != kNoRecord && q != p; q = NextParagraph(q)) ++i;
+  for (RecordHandle q = head; q != kNoRecord && q != p; q = NextParagraph(q)) ++i;
   return i;
 }
 
-RecordHandle AtIndex(DWORD index) {
-  RecordHandle q = DocumentText.MainTextHead;
+RecordHandle AtIndex(RecordHandle head, DWORD index) {
+  RecordHandle q = head;
   for (DWORD i = 0; i < index && NextParagraph(q) != kNoRecord; ++i) q = NextParagraph(q);
   return q;
+}
+
+// The streams a link's marks may stand in, in the order they are searched:
+// the main text, each footnote, the frames of the page layouts, then the
+// page-placed and the floating frames (text frames only).
+template <class Fn>
+bool ForEachLinkStream(Fn fn) {
+  if (fn(&DocumentText.MainTextHead, HLOCAL(0))) return true;
+  for (HLOCAL n = Document.FootnoteList; n; n = Rec<FootnoteEntry>(n)->next)
+    if (fn(&Rec<FootnoteEntry>(n)->text, HLOCAL(0))) return true;
+  auto frames = [&](HLOCAL list) {
+    for (HLOCAL f = list; f; f = Rec<FrameRecord>(f)->next)
+      if ((Rec<FrameRecord>(f)->flags & kFrameText) && fn(&Rec<FrameRecord>(f)->text, f)) return true;
+    return false;
+  };
+  for (HLOCAL l = Document.LayoutList; l; l = Rec<PageLayout>(l)->next)
+    if (frames(Rec<PageLayout>(l)->frames)) return true;
+  return frames(Document.PageFrames) || frames(Document.AnchoredFrames);
 }
 
 // (a, ao) before (b, bo) in the main text.
@@ -102,23 +122,24 @@ BOOL InsertLinkMarks(RecordHandle p, WORD offset, WORD id) {
   return TRUE;
 }
 
-bool FindLinkStartMark(WORD id, RecordHandle* p, WORD* offset) {
+bool FindLinkStartMark(WORD id, RecordHandle* p, WORD* offset, RecordHandle** stream, HLOCAL* frame) {
   if (!id) return false;
-  return ScanLinkMarks(DocumentText.MainTextHead, 0, [&](RecordHandle q, WORD a, WORD found) {
-    if (found != id) return false;
-    *p = q;
-    *offset = a;
-    return true;
+  return ForEachLinkStream([&](RecordHandle* head, HLOCAL owner) {
+    return ScanLinkMarks(*head, 0, [&](RecordHandle q, WORD a, WORD found) {
+      if (found != id) return false;
+      *p = q;
+      *offset = a;
+      if (stream) *stream = head;
+      if (frame) *frame = owner;
+      return true;
+    });
   });
 }
 
-LinkTextResult PutLinkText(WORD id, const std::string& text) {
-  RecordHandle sp = kNoRecord;
-  WORD so = 0;
-  if (!FindLinkStartMark(id, &sp, &so)) {
-    RemoveDdeLink(id);
-    return LinkTextResult::MarkGone;
-  }
+namespace {
+
+LinkTextResult PutLinkTextAt(RecordHandle sp, WORD so, const std::string& text, bool caretHere) {
+  RecordHandle head = *DocumentText.CurrentStream;
   const WORD after = WORD(so + kLinkMarkBytes);
   // The link's end mark: the first one after its start, unless another
   // link's start mark comes first; then it has none.
@@ -139,10 +160,9 @@ LinkTextResult PutLinkText(WORD id, const std::string& text) {
     eo = after;
   }
   // Where the caret stands, by the paragraph's place in the text.
-  bool mainCaret = DocumentText.CurrentStream == &DocumentText.MainTextHead;
-  DWORD caretIndex = IndexOf(Selection.CaretParagraph);
+  DWORD caretIndex = IndexOf(head, Selection.CaretParagraph);
   WORD caretOffset = Selection.CaretOffset;
-  DWORD startIndex = IndexOf(sp), endIndex = IndexOf(ep);
+  DWORD startIndex = IndexOf(head, sp), endIndex = IndexOf(head, ep);
   bool caretInside = !Before(caretIndex, caretOffset, startIndex, after) && Before(caretIndex, caretOffset, endIndex, WORD(eo + 1));
   DWORD removedParagraphs = endIndex - startIndex;
   bool caretAfter = !caretInside && Before(endIndex, eo, caretIndex, caretOffset);
@@ -183,7 +203,7 @@ LinkTextResult PutLinkText(WORD id, const std::string& text) {
   UpdateSpecialCodeFlag(sp);
   MarkDocumentModified();
   EndEdit(1);
-  if (mainCaret) {
+  if (caretHere) {
     DWORD added = DWORD(lines.size() - 1);
     WORD lastEnd = WORD((lines.size() == 1 ? after : 0) + lines.back().size());
     RecordHandle caret;
@@ -196,10 +216,10 @@ LinkTextResult PutLinkText(WORD id, const std::string& text) {
       caret = last;
       offset = WORD(lastEnd + caretFromEnd);
     } else if (caretAfter) {
-      caret = AtIndex(caretIndex - removedParagraphs + added);
+      caret = AtIndex(*DocumentText.CurrentStream, caretIndex - removedParagraphs + added);
       offset = caretOffset;
     } else {
-      caret = AtIndex(caretIndex);
+      caret = AtIndex(*DocumentText.CurrentStream, caretIndex);
       offset = caretOffset;
     }
     WORD length = ParagraphLength(caret);
@@ -210,4 +230,25 @@ LinkTextResult PutLinkText(WORD id, const std::string& text) {
   }
   StartNewUndoLevel();
   return ok ? LinkTextResult::Put : LinkTextResult::Failed;
+}
+
+}  // namespace
+
+LinkTextResult PutLinkText(WORD id, const std::string& text) {
+  RecordHandle sp = kNoRecord;
+  WORD so = 0;
+  RecordHandle* stream = nullptr;
+  HLOCAL frame = 0;
+  if (!FindLinkStartMark(id, &sp, &so, &stream, &frame)) {
+    RemoveDdeLink(id);
+    return LinkTextResult::MarkGone;
+  }
+  // The edit is made in the stream that holds the link; the stream being
+  // edited is the caller's again after it.
+  RecordHandle* savedStream = DocumentText.CurrentStream;
+  DocumentText.CurrentStream = stream;
+  LinkTextResult result = PutLinkTextAt(sp, so, text, savedStream == stream);
+  DocumentText.CurrentStream = savedStream;
+  if (frame) FormatTextFrame(frame);
+  return result;
 }

@@ -1,13 +1,17 @@
 // A DDE text link's text replaced by the server's: over one or several
 // paragraphs, line ends splitting it, the end mark of another link never
 // taken for its own, a missing end mark put back, server bytes cleaned,
-// and the link dropped when its start mark is gone.
+// the link dropped when its start mark is gone, and a link whose marks
+// stand in a frame's text put in there.
 #include <string>
 #include <vector>
 
 #include "engine/ddelinks.h"
 #include "engine/linktext.h"
+#include "engine/document.h"
+#include "engine/streams.h"
 #include "engine_fixture.h"
+#include "tfp_fixture.h"
 
 using LinkText = EditorTest;
 
@@ -105,4 +109,28 @@ TEST_F(LinkText, TheCaretStaysWhereItStoodOrComesPastTheLinkedText) {
   ASSERT_EQ(chain.size(), 4u);
   EXPECT_EQ(Selection.CaretParagraph, chain[3]);
   EXPECT_EQ(Selection.CaretOffset, 1);
+}
+
+TEST_F(LinkText, AStartMarkOutsideTheMainTextIsFoundInItsTextFrame) {
+  WORD id = NewLink();
+  Build({"main" + kEnd});
+  HLOCAL frame = PlaceFrame(1, 1440, 1440, 4320, 2880, kFrameText);
+  RecordHandle text = MakeParagraph("in" + Start(id) + "old" + kEnd);
+  ParagraphRecord* p = LockParagraph(text);
+  p->style = DefaultStyle();
+  UnlockParagraph(text, true);
+  UpdateSpecialCodeFlag(text);
+  Rec<FrameRecord>(frame)->text = text;
+  RecordHandle* before = DocumentText.CurrentStream;
+  EXPECT_EQ(PutLinkText(id, "a\r\nb"), LinkTextResult::Put);
+  EXPECT_EQ(TextOf(Rec<FrameRecord>(frame)->text), "in" + Start(id) + "a");
+  RecordHandle second = NextParagraph(Rec<FrameRecord>(frame)->text);
+  ASSERT_NE(second, kNoRecord);
+  EXPECT_EQ(TextOf(second), "b" + kEnd);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"main" + kEnd})) << "the main text is left alone";
+  EXPECT_EQ(DocumentText.CurrentStream, before) << "the stream being edited is the caller's again";
+  DestroyParagraphChain(Rec<FrameRecord>(frame)->text, true);
+  Rec<FrameRecord>(frame)->text = kNoRecord;
+  FreePlacedFrames();
+  RemoveDdeLink(id);
 }

@@ -296,7 +296,7 @@ bool PutBlock(std::vector<BYTE>& body, HGLOBAL h, UINT msg) {
 }
 
 // Makes the receiver's copy of a block; 0 for bytes that make no sense.
-HGLOBAL TakeBlock(Reader& r) {
+HGLOBAL TakeBlock(Reader& r, UINT msg) {
   BYTE kind = r.Get<BYTE>();
   DWORD size = r.Get<DWORD>();
   const BYTE* bytes = r.Take(size);
@@ -335,6 +335,14 @@ HGLOBAL TakeBlock(Reader& r) {
     }
   }
   if (ok && kind != kPlainBlock) std::memcpy(p + 4, &made, 2);
+  // A DATA or POKE of a picture format that came without its picture
+  // names the sender's handle, which is nothing here (or another object
+  // of this process): the value is no handle at all.
+  if (ok && kind == kPlainBlock && CarriesPicture(msg) && size >= 6) {
+    std::int16_t format;
+    std::memcpy(&format, p + 2, 2);
+    if (format == CF_BITMAP || format == CF_METAFILEPICT) std::memset(p + 4, 0, 2);
+  }
   GlobalUnlock(h);
   if (!ok) {
     GlobalFree(h);
@@ -543,7 +551,7 @@ void HandleFrame(Peer* peer, const FrameHead& head, Reader& r) {
   int words = dde ? BlockWords(msg) : 0;
   HGLOBAL copy = 0;
   if (head.kind == kPost && words && r.left) {
-    copy = TakeBlock(r);
+    copy = TakeBlock(r, msg);
     if (!copy) {
       GiveUp(peer, "a data block that makes no sense");
       return;

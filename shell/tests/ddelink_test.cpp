@@ -3,108 +3,7 @@
 // server's data changes and held while a command runs, the marks in the
 // saved document, an update after opening it again; the "Link" data and
 // the server names a document may give, read with care.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <optional>
-
-#include "engine/ddelinks.h"
-#include "engine/linktext.h"
-#include "platform/clipboard.h"
-#include "platform/ddetransport.h"
-#include "program_fixture.h"
-#include "shell/ddelink.h"
-#include "testsupport/scoped_env.h"
-
-namespace {
-
-class DdeLinkProgram : public Program {
- protected:
-  void SetUp() override {
-    Program::SetUp();
-    std::filesystem::create_directories(dir / "run");
-    runtime_.emplace("XDG_RUNTIME_DIR", (dir / "run").c_str());
-    ASSERT_TRUE(Start(""));
-  }
-  void TearDown() override {
-    Program::TearDown();
-    StopServer();
-    runtime_.reset();
-  }
-
-  void StartServer(const char* application, const char* topic) {
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    server_ = fork();
-    if (server_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[1]);
-      close(out[0]);
-      execl((std::string(VLM_PROGRAM_DIR) + "/vlmtdde").c_str(), "vlmtdde", "serve", application, topic, nullptr);
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    toServer_ = in[1];
-    fromServer_ = out[0];
-    ASSERT_EQ(ReadLine(), "ready");
-  }
-  std::string ReadLine() {
-    std::string line;
-    char c;
-    while (read(fromServer_, &c, 1) == 1 && c != '\n') line += c;
-    return line;
-  }
-  // A change of the server's data, made when this returns.
-  void Tell(const std::string& line) {
-    ASSERT_EQ(write(toServer_, (line + "\n").c_str(), line.size() + 1), ssize_t(line.size() + 1));
-    ASSERT_EQ(ReadLine(), "ok");
-  }
-  void StopServer() {
-    if (server_ <= 0) return;
-    close(toServer_);
-    close(fromServer_);
-    int status;
-    waitpid(server_, &status, 0);
-    server_ = 0;
-  }
-
-  void PutLinkOnClipboard(const char* names, size_t size) {
-    ASSERT_TRUE(OpenClipboard(Frame.Window));
-    EmptyClipboard();
-    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, DWORD(size));
-    std::memcpy(GlobalLock(g), names, size);
-    GlobalUnlock(g);
-    SetClipboardData(Startup.LinkFormat, g);
-    CloseClipboard();
-  }
-
-  // Takes messages until the main text holds what, at most a few seconds.
-  bool PumpUntilText(const std::string& what) {
-    for (int i = 0; i < 500; ++i) {
-      Pump();
-      for (const std::string& t : MainTextTexts())
-        if (t.find(what) != std::string::npos) return true;
-      WaitMessage();
-    }
-    return false;
-  }
-
-  std::optional<testsupport::ScopedEnv> runtime_;
-  pid_t server_ = 0;
-  int toServer_ = -1;
-  int fromServer_ = -1;
-};
-
-std::string StartMark(WORD id) { return std::string("\x03" "e", 2) + '\0' + char(id & 0xFF) + char(id >> 8); }
-const std::string kEnd("\x03" "e\0\0\0", 5);
-
-}  // namespace
+#include "ddelink_fixture.h"
 
 TEST_F(DdeLinkProgram, APastedTextLinkFollowsTheServerAndIsSavedWithItsMarks) {
   StartServer("Srv", "T");
@@ -113,7 +12,7 @@ TEST_F(DdeLinkProgram, APastedTextLinkFollowsTheServerAndIsSavedWithItsMarks) {
   PutLinkOnClipboard(names, sizeof names);
   LONG id = Command(kCmdPasteLink);
   ASSERT_GT(id, 0);
-  EXPECT_EQ(MainTextTexts().front(), "ab" + StartMark(WORD(id)) + "first" + kEnd);
+  EXPECT_EQ(MainTextTexts().front(), "ab" + StartMark(WORD(id)) + "first" + kLinkEnd);
   DdeLink* link = LockDdeLink(WORD(id));
   ASSERT_NE(link, nullptr);
   EXPECT_NE(link->advise, 0) << "the link is active";
@@ -121,7 +20,7 @@ TEST_F(DdeLinkProgram, APastedTextLinkFollowsTheServerAndIsSavedWithItsMarks) {
 
   Tell("text second line\\r\\nthird");
   ASSERT_TRUE(PumpUntilText("third"));
-  EXPECT_EQ(MainTextTexts(), (std::vector<std::string>{"ab" + StartMark(WORD(id)) + "second line", "third" + kEnd}));
+  EXPECT_EQ(MainTextTexts(), (std::vector<std::string>{"ab" + StartMark(WORD(id)) + "second line", "third" + kLinkEnd}));
 
   // While a command runs, the data waits and the latest goes in after.
   ++Frame.CommandDepth;
@@ -131,10 +30,10 @@ TEST_F(DdeLinkProgram, APastedTextLinkFollowsTheServerAndIsSavedWithItsMarks) {
     Pump();
     WaitMessage();
   }
-  EXPECT_EQ(MainTextTexts().back(), "third" + kEnd) << "nothing changed under the command";
+  EXPECT_EQ(MainTextTexts().back(), "third" + kLinkEnd) << "nothing changed under the command";
   --Frame.CommandDepth;
   ASSERT_TRUE(PumpUntilText("latest"));
-  EXPECT_EQ(MainTextTexts().front(), "ab" + StartMark(WORD(id)) + "latest" + kEnd);
+  EXPECT_EQ(MainTextTexts().front(), "ab" + StartMark(WORD(id)) + "latest" + kLinkEnd);
 
   SaveAndOpenAgainAs("C:\\LINKED.VLM");
   std::string saved = testsupport::ReadHostFile((dir / "root" / "LINKED.VLM").string());
@@ -144,7 +43,7 @@ TEST_F(DdeLinkProgram, APastedTextLinkFollowsTheServerAndIsSavedWithItsMarks) {
   ASSERT_NE(reopened, 0);
   Tell("text after opening");
   EXPECT_EQ(UpdateLink(reopened), 1);
-  EXPECT_EQ(MainTextTexts().front(), "ab" + StartMark(reopened) + "after opening" + kEnd);
+  EXPECT_EQ(MainTextTexts().front(), "ab" + StartMark(reopened) + "after opening" + kLinkEnd);
 }
 
 TEST_F(DdeLinkProgram, NoServerGivesItsMessageAndTheLinkStaysInactive) {

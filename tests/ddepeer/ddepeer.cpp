@@ -10,10 +10,13 @@
 //     unadvise:ITEM       UNADVISE (unadvise=status)
 //     end                 TERMINATE the newest conversation (end=1 or 0)
 //   vlmtdde serve APP TOPIC [bitmap-only]
-//     items "text", "picture" (metafile, or bitmap only); stdin lines
-//     "text VALUE" (\r and \n for line ends) change the text and send
-//     it to its advises (each line answered "ok"), "quit"
-//     ends. Prints "ready" once listening.
+//     items "text", "picture" (metafile, or bitmap only) and "garbage"
+//     (text without its NUL and with control bytes; picture formats with
+//     a handle that names nothing); stdin lines "text VALUE" (\r and \n
+//     for line ends) change the text and send it to its advises,
+//     "picture" sends the picture again (a square now), "die" makes the
+//     next REQUEST end the process unanswered (each line answered "ok"),
+//     "quit" ends. Prints "ready" once listening.
 #include <poll.h>
 #include <unistd.h>
 
@@ -36,6 +39,8 @@
 namespace {
 
 constexpr DWORD kLimitMs = 10000;
+// The handle the "garbage" item's pictures name: no object of anybody's.
+constexpr WORD kNothing = 0x7777;
 
 std::string AtomText(ATOM a) {
   char text[256] = {};
@@ -61,6 +66,7 @@ void FreeData(HGLOBAL h) {
   std::memcpy(&format, p + 2, 2);
   std::memcpy(&value, p + 4, 2);
   GlobalUnlock(h);
+  if (value == kNothing) format = 0;
   if (format == CF_BITMAP) DeleteObject(value);
   if (format == CF_METAFILEPICT) {
     if (auto* mp = static_cast<METAFILEPICT*>(GlobalLock(value))) {
@@ -212,6 +218,8 @@ int Ask(const char* app, const char* topic, int count, char** steps) {
 
 std::string g_app, g_topic, g_text = "first";
 bool g_bitmapOnly = false;
+bool g_dieOnRequest = false;
+int g_pictureChanges = 0;
 struct Advise {
   HWND client;
   ATOM item;
@@ -221,15 +229,20 @@ std::vector<Advise> g_advises;
 bool g_quit = false;
 
 HGLOBAL PictureData(WORD status, UINT format) {
+  // After a change the picture is square.
+  bool square = g_pictureChanges > 0;
   if (format == CF_BITMAP) {
-    static const BYTE bits[4] = {0xA0, 0, 0x40, 0};
-    WORD bm = CreateBitmap(3, 2, 1, 1, bits);
+    static const BYTE bits[8] = {0xA0, 0, 0x40, 0, 0xE0, 0, 0x20, 0};
+    WORD bm = CreateBitmap(3, square ? 3 : 2, 1, 1, bits);
     return Block(status, CF_BITMAP, &bm, 2);
   }
   HDC dc = CreateMetaFile(nullptr);
-  Rectangle(dc, 0, 0, 100, 50);
+  SetWindowOrg(dc, 0, 0);
+  SetWindowExt(dc, 100, square ? 100 : 50);
+  Rectangle(dc, 0, 0, 100, square ? 100 : 50);
   HGLOBAL pict = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, sizeof(METAFILEPICT));
-  *static_cast<METAFILEPICT*>(GlobalLock(pict)) = {MM_ANISOTROPIC, -2000, -1000, CloseMetaFile(dc)};
+  std::int16_t y = square ? -2000 : -1000;
+  *static_cast<METAFILEPICT*>(GlobalLock(pict)) = {MM_ANISOTROPIC, -2000, y, CloseMetaFile(dc)};
   GlobalUnlock(pict);
   WORD value = pict;
   return Block(status, CF_METAFILEPICT, &value, 2);
@@ -239,6 +252,10 @@ HGLOBAL ItemData(const std::string& item, UINT format, WORD status) {
   if (item == "text" && format == CF_TEXT) return Block(status, CF_TEXT, g_text.c_str(), g_text.size() + 1);
   if (item == "picture" && format == CF_BITMAP) return PictureData(status, CF_BITMAP);
   if (item == "picture" && format == CF_METAFILEPICT && !g_bitmapOnly) return PictureData(status, CF_METAFILEPICT);
+  if (item == "garbage" && format == CF_TEXT) return Block(status, CF_TEXT, "x\x01y", 3);
+  if (item == "garbage" && (format == CF_BITMAP || format == CF_METAFILEPICT)) {
+    return Block(status, std::int16_t(format), &kNothing, 2);
+  }
   return 0;
 }
 
@@ -259,6 +276,7 @@ LRESULT ServerProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_DDE_REQUEST: {
+      if (g_dieOnRequest) _exit(3);
       // 0x3000: a response the client frees.
       HGLOBAL data = ItemData(AtomText(HIWORD(lParam)), LOWORD(lParam), 0x3000);
       if (data) Post(client, h, WM_DDE_DATA, data, HIWORD(lParam));
@@ -337,7 +355,11 @@ void ReadCommands(HWND server) {
       }
       SendAdvised(server, "text");
     }
-    if (line == "picture") SendAdvised(server, "picture");
+    if (line == "picture") {
+      ++g_pictureChanges;
+      SendAdvised(server, "picture");
+    }
+    if (line == "die") g_dieOnRequest = true;
     // Whoever drives the server knows the change is made.
     std::printf("ok\n");
     std::fflush(stdout);

@@ -1,4 +1,4 @@
-// The text of a DDE text link in the main text: the start mark
+// The text of a DDE text link in any text stream of the document: the start mark
 // 03 'e' 00 id, the linked text, the end mark 03 'e' 00 00 00. The server's
 // text replaces what lies between the marks; a link's end mark is the first
 // end mark after its start mark, before any other link's start mark.
@@ -18,8 +18,12 @@ std::string CleanLinkText(const BYTE* value, DWORD size);
 // level; FALSE when the paragraph cannot take them.
 BOOL InsertLinkMarks(RecordHandle p, WORD offset, WORD id);
 
-// Where link id's start mark is in the main text; false when it is gone.
-bool FindLinkStartMark(WORD id, RecordHandle* p, WORD* offset);
+// Where link id's start mark is: searched in the main text, then in each
+// footnote, then in the text frames of the page layouts, the page-placed
+// and the floating frames. The stream's head word and the frame holding
+// it (0 outside frames) when asked for; false when the mark is gone.
+bool FindLinkStartMark(WORD id, RecordHandle* p, WORD* offset, RecordHandle** stream = nullptr,
+                       HLOCAL* frame = nullptr);
 
 enum class LinkTextResult { Put, MarkGone, Failed };
 // Replaces the linked text with text (line ends split it into paragraphs;

@@ -120,6 +120,10 @@ const BYTE kBits[4] = {0xA0, 0x00, 0x40, 0x00};  // 3 x 2, one plane, 1 bit
           blocks.push_back(pict);
           WORD value = pict;
           data = DataBlock(0x3000, CF_METAFILEPICT, &value, 2);
+        } else if (std::string(item) == "nopicture") {
+          // A picture format naming no picture of the server's.
+          WORD nothing = 0x1234;
+          data = DataBlock(0x3000, CF_BITMAP, &nothing, 2);
         } else if (std::string(item) == "kept") {
           // Not released: the server keeps it and frees it on the ACK.
           data = DataBlock(0x8000, CF_TEXT, "kept", 5);
@@ -330,6 +334,13 @@ TEST_F(DdeTransportTest, AConversationWithAnotherProcessCarriesTextBitmapsMetafi
   GlobalUnlock(pict);
   GlobalFree(pict);
   GlobalFree(metafile);
+
+  // A bitmap format that came without its bitmap names no handle here: the
+  // server's number could be another object of this process.
+  HGLOBAL none = Request(client, partner, "nopicture", CF_BITMAP);
+  ASSERT_NE(none, 0);
+  EXPECT_EQ(ValueOf(none), 0);
+  GlobalFree(none);
 
   // Data the server keeps: we acknowledge it and the server frees its own.
   ATOM kept = GlobalAddAtom("kept");

@@ -1,5 +1,6 @@
 // The DDE client: conversations with servers, the advise list, and the
-// document's text links (Edit > Paste Link) made, updated and ended.
+// document's text and picture links (Edit > Paste Link) made, updated and
+// ended.
 #pragma once
 
 #include <string>
@@ -27,6 +28,9 @@ bool RequestLinkText(HWND conversation, const char* item, std::string* text);
 // A standing advise of item as text for link id: its item atom, 0 when
 // the server refused.
 ATOM AdviseLinkText(HWND conversation, const char* item, WORD id);
+// The same for any format the link takes (CF_TEXT, CF_METAFILEPICT,
+// CF_BITMAP).
+ATOM AdviseLink(HWND conversation, const char* item, WORD format, WORD id);
 void Unadvise(HWND conversation, ATOM item);
 
 // Advised data that reached a client conversation (DDEWINDOWPROC);
@@ -41,7 +45,11 @@ bool ReadLinkData(const BYTE* data, DWORD size, std::string* application, std::s
 // Makes a text link at the caret with these names and fetches its text;
 // the link id, or a negative status (-2 no link, -6 no memory).
 int MakeTextLink(const std::string& application, const std::string& topic, const std::string& item);
-// Fetches the link's text again: 1, or -2.
+// Makes frame show a picture link with these names (the frame's old link
+// goes): the metafile or else the bitmap the server gives, updated when it
+// changes. The link id, or -2 (no link is left) or -6.
+int MakePictureLink(HLOCAL frame, const std::string& application, const std::string& topic, const std::string& item);
+// Fetches the link's text or picture again: 1, or -2.
 int UpdateLink(WORD id);
 // Data that came while the text could not change, put in now when it can.
 void ApplyHeldLinkData();
