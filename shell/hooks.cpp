@@ -12,6 +12,7 @@
 #include "shell/framecmds.h"
 #include "shell/helplink.h"
 #include "shell/iconbar.h"
+#include "shell/notecmd.h"
 #include "shell/printcmds.h"
 #include "shell/reportboxes.h"
 #include "shell/statusline.h"
@@ -51,4 +52,6 @@ void InstallShellHooks() {
   PictureWait = {&BeginWait, &EndWait};
   // The hourglass over the page while the program waits.
   LayoutInput.busy = [] { return Frame.WaitLevel > 0; };
+  // A click on a note's mark shows the note.
+  LayoutInput.openNoteAtCaret = [] { OpenNoteAtCaret(); };
 }

@@ -62,7 +62,7 @@ static_assert(SlotsAre<FormatDeviceHost>(7));
 static_assert(SlotsAre<TextComposerHooks>(5));
 static_assert(SlotsAre<FormatComposerHooks>(2));
 static_assert(SlotsAre<EngineReportHooks>(2));
-static_assert(SlotsAre<LayoutInputHooks>(25));
+static_assert(SlotsAre<LayoutInputHooks>(26));
 static_assert(SlotsAre<DraftLifeHooks>(5));
 static_assert(SlotsAre<PictureWaitHooks>(2));
 static_assert(SlotsAre<PrintJobHostRecord>(6));
@@ -175,6 +175,7 @@ std::vector<HookSlot> HookSlots() {
       VLM_SLOT(LayoutInput, requestHelp),
       VLM_SLOT(LayoutInput, pushArgument),
       VLM_SLOT(LayoutInput, busy),
+      VLM_SLOT(LayoutInput, openNoteAtCaret),
       VLM_SLOT(DraftLife, stopReflowTimer),
       VLM_SLOT(DraftLife, startReflowTimer),
       VLM_SLOT(DraftLife, disconnectHyphenator),

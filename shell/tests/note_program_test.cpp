@@ -31,6 +31,7 @@
 #include "shell/panes.h"
 #include "testsupport/scoped_env.h"
 #include "typed_document.h"
+#include "view/caret.h"
 #include "view/mapping.h"
 #include "vlmhelp/helpviewer.h"
 
@@ -296,6 +297,37 @@ TEST_F(NoteProgram, TheWindowPointsAtItsMarkAndAPressOnAStackedTabShowsTheNoteBe
   Escape();
   EXPECT_EQ(CountNotes(), 2);
   EXPECT_EQ(CountNoteCodes(), 2);
+  MarkDocumentSaved();
+}
+
+// With notes shown, a click on a note's mark opens the note; a click
+// elsewhere in the text does not.
+TEST_F(NoteProgram, AClickOnANotesMarkShowsTheNote) {
+  ASSERT_NO_FATAL_FAILURE(StartTyping("hello world"));
+  const WORD shown = ::Shown.DisplayOptions;
+  SetDisplayOptions(WORD(shown | kDisplayNotes));
+  SetCaret(DocumentText.MainTextHead, 5);
+  PushArgString("a remark");
+  ASSERT_GT(Command(kCmdInsertNoteText), 0);
+  InvalidateRect(PaneWindow(kChildLayoutView), nullptr, TRUE);
+  Pump();
+  // Where the mark stands: the caret's place at its code.
+  SetCaret(DocumentText.MainTextHead, 5);
+  RecomputeCaretPosition();
+  const int x = Caret.x, y = Caret.y + 60;
+  SetCaret(DocumentText.MainTextHead, 0);
+  RecomputeCaretPosition();
+  const int start = Caret.x;
+  Click(start + 20, y);
+  EXPECT_FALSE(Frame.NoteWindow) << "a click in the text away from the mark";
+  Click(x, y);
+  ASSERT_TRUE(Frame.NoteWindow) << "the click on the mark did not show its note";
+  EXPECT_FALSE(ShownNoteIsNew());
+  EXPECT_EQ(ShownNoteText(), "a remark");
+  Escape();
+  EXPECT_FALSE(Frame.NoteWindow);
+  EXPECT_EQ(CountNotes(), 1);
+  SetDisplayOptions(shown);
   MarkDocumentSaved();
 }
 

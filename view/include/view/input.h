@@ -71,6 +71,9 @@ struct LayoutInputHooks {
   void (*pushArgument)(short value);
   // The program is busy (hourglass over the page).
   bool (*busy)();
+  // A click on a note's mark: the note at the caret opened in the note
+  // window.
+  void (*openNoteAtCaret)();
 };
 extern LayoutInputHooks LayoutInput;
 
