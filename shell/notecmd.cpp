@@ -214,6 +214,10 @@ LRESULT NoteEditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     PostMessage(Note.window, kNoteClose, 0, 0);
     return 0;
   }
+  // Alt and its letters are the menu bar's, as when the frame has the
+  // focus.
+  if ((message == WM_SYSKEYDOWN || message == WM_SYSKEYUP || message == WM_SYSCHAR) && Frame.Window)
+    return SendMessage(Frame.Window, message, wParam, lParam);
   return CallWindowProc(Note.editProc, h, message, wParam, lParam);
 }
 

@@ -331,6 +331,27 @@ TEST_F(NoteProgram, AClickOnANotesMarkShowsTheNote) {
   MarkDocumentSaved();
 }
 
+// Alt and a letter in the note open the menu: Edit, Notes, Insert Note
+// by their keys put a new note in front of the one shown.
+TEST_F(NoteProgram, TheMenuKeysInTheNoteOpenTheMenu) {
+  ASSERT_NO_FATAL_FAILURE(StartTyping("text"));
+  ASSERT_EQ(Command(kCmdInsertNote), 1);
+  Type("one");
+  // Queued at once: the menu's tracking reads them as a person's keys.
+  InputKey(VK_MENU, TRUE);
+  Tap('E');
+  InputKey(VK_MENU, FALSE);
+  Tap('N');
+  Tap('I');
+  Pump();
+  ASSERT_TRUE(Frame.NoteWindow);
+  EXPECT_EQ(ShownNoteDepth(), 1) << "the menu's Insert Note";
+  EXPECT_EQ(ShownNoteText(), "");
+  EXPECT_EQ(FirstNoteText(), "one");
+  Escape();
+  MarkDocumentSaved();
+}
+
 // Shift+F1 in the note puts the program in help mode: keys type nothing
 // there and F1 asks for the note's help.
 TEST_F(NoteProgram, InHelpModeTheNoteTakesNoKeysAndF1AsksForItsHelp) {
