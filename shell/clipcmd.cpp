@@ -33,9 +33,11 @@
 #include "platform/message.h"
 #include "platform/window.h"
 #include "services/messages.h"
+#include "shell/cmdstate.h"
 #include "shell/frame.h"
 #include "shell/startup.h"
 #include "view/caret.h"
+#include "view/piccopy.h"
 #include "view/tabruler.h"
 #include "view/viewstate.h"
 
@@ -300,6 +302,15 @@ BOOL PasteFromClipboard() {
     format = CF_TEXT;
   else if (IsClipboardFormatAvailable(Startup.FrameFormat))
     format = Startup.FrameFormat;
+  if (!format) {
+    // A picture goes only into one selected empty text frame.
+    WORD page = 0;
+    HLOCAL layout = 0;
+    HLOCAL frame = CountSelectedFrames(&page, &layout) == 1 ? FindSelectedFrame(nullptr) : HLOCAL(0);
+    BOOL pasted = frame && IsEmptyTextFrame(frame) && PastePictureIntoFrame(frame);
+    CloseClipboard();
+    return pasted;
+  }
   std::vector<BYTE> bytes;
   bool got = format && ClipboardBytes(format, &bytes);
   CloseClipboard();

@@ -155,11 +155,14 @@ void EditCommandState(CommandState* query) {
         return EditSettings.UndoDepth > 0 && (UndoHoldsRecord() || (Shown.ViewMode & kViewModeFramePlacement));
       case kCmdCut:
       case kCmdCopy:
+        // The note window's edit control takes them.
+        if (Frame.NoteWindow) return 1;
         if (f.selection || f.rulerEdit || (Shown.ViewMode & kViewModePictureEdit)) return 1;
         if (!f.layout || f.frames == 0) return 0;
         return f.frames > 1 || !(f.frameFlags & kFrameTextEdited);
       case kCmdPasteLink: return !f.frameSelected && Clipboard(Startup.LinkFormat);
       case kCmdPaste:
+        if (Frame.NoteWindow) return Clipboard(CF_TEXT);
         if (!f.frameSelected && (Clipboard(Startup.TextFormat) || Clipboard(CF_TEXT) || Clipboard(Startup.TabRulerFormat)))
           return 1;
         if (!f.layout) return 0;

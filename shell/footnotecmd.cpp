@@ -29,6 +29,7 @@
 #include "shell/frame.h"
 #include "shell/stylesbox.h"
 #include "view/caret.h"
+#include "view/draft.h"
 #include "view/input.h"
 #include "view/lookups.h"
 #include "view/mapping.h"
@@ -44,11 +45,22 @@ void CommitOpenRulerEdit() {
   if (RulerState.EditActive) CommitRulerEdit();
 }
 
+// Draft view: the caret's paragraph, from its start, is the first row
+// and the caret stands in it (the story changed, not the text, so no
+// change notice lays the rows out again).
+void ShowCaretParagraphInDraft() {
+  if (!DraftViewShown() || !DraftTableReady() || Selection.CaretParagraph == kNoRecord) return;
+  RebuildDraftLines(Selection.CaretParagraph, 0, 0, true);
+  PlaceDraftCaret(false);
+  UpdateDraftScrollBar();
+}
+
 // The footnote's text shown with the caret at its start.
 LONG EnterFootnoteAtCaret() {
   CommitOpenRulerEdit();
   if (!GoToFootnoteText()) return -2;
   if (LayoutViewShown()) BringCaretIntoView();
+  ShowCaretParagraphInDraft();
   if (View.LayoutWindow) InvalidateRect(View.LayoutWindow, nullptr, TRUE);
   return 1;
 }
@@ -66,6 +78,7 @@ LONG LeaveFootnote() {
   View.SavedMainCaret = back;
   SetCaretAndCollapse(back);
   ReturnToMainText();
+  ShowCaretParagraphInDraft();
   if (View.LayoutWindow) InvalidateRect(View.LayoutWindow, nullptr, TRUE);
   return 1;
 }

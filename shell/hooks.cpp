@@ -12,6 +12,7 @@
 #include "shell/framecmds.h"
 #include "shell/helplink.h"
 #include "shell/iconbar.h"
+#include "shell/notecmd.h"
 #include "shell/printcmds.h"
 #include "shell/reportboxes.h"
 #include "shell/statusline.h"
@@ -52,4 +53,6 @@ void InstallShellHooks() {
   // The hourglass over the page while the program waits.
   LayoutInput.busy = [] { return Frame.WaitLevel > 0; };
   LayoutInput.hideMouseWhileTyping = &HideMouseWhileTyping;
+  // A click on a note's mark shows the note.
+  LayoutInput.openNoteAtCaret = [] { OpenNoteAtCaret(); };
 }

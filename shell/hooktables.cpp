@@ -57,11 +57,12 @@ static_assert(SlotsAre<PageViewHooks>(12));
 static_assert(SlotsAre<ViewChangeHooks>(4));
 static_assert(SlotsAre<UndoViewHooks>(1));
 static_assert(SlotsAre<FrameHostHooks>(2));
+static_assert(SlotsAre<PictureCopyHooks>(2));
 static_assert(SlotsAre<FormatDeviceHost>(7));
 static_assert(SlotsAre<TextComposerHooks>(5));
 static_assert(SlotsAre<FormatComposerHooks>(2));
 static_assert(SlotsAre<EngineReportHooks>(2));
-static_assert(SlotsAre<LayoutInputHooks>(26));
+static_assert(SlotsAre<LayoutInputHooks>(27));
 static_assert(SlotsAre<DraftLifeHooks>(5));
 static_assert(SlotsAre<PictureWaitHooks>(2));
 static_assert(SlotsAre<PrintJobHostRecord>(6));
@@ -105,6 +106,8 @@ std::vector<HookSlot> HookSlots() {
       VLM_SLOT(UndoView, enterStory),
       VLM_SLOT(FrameHost, releasePicture),
       VLM_SLOT(FrameHost, invalidateFrame),
+      VLM_SLOT(PictureCopy, prepare),
+      VLM_SLOT(PictureCopy, copyData),
       VLM_SLOT(FormatHost, documentPrinterName),
       VLM_SLOT(FormatHost, getScreenDC),
       VLM_SLOT(FormatHost, releaseScreenDC),
@@ -173,6 +176,7 @@ std::vector<HookSlot> HookSlots() {
       VLM_SLOT(LayoutInput, pushArgument),
       VLM_SLOT(LayoutInput, busy),
       VLM_SLOT(LayoutInput, hideMouseWhileTyping),
+      VLM_SLOT(LayoutInput, openNoteAtCaret),
       VLM_SLOT(DraftLife, stopReflowTimer),
       VLM_SLOT(DraftLife, startReflowTimer),
       VLM_SLOT(DraftLife, disconnectHyphenator),

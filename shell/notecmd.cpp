@@ -24,12 +24,14 @@
 #include "platform/gdi.h"
 #include "platform/message.h"
 #include "platform/profile.h"
+#include "platform/resource.h"
 #include "platform/timever.h"
 #include "platform/user.h"
 #include "platform/window.h"
 #include "services/messages.h"
 #include "shell/argqueue.h"
 #include "shell/frame.h"
+#include "shell/helplink.h"
 #include "shell/measure.h"
 #include "shell/startup.h"
 #include "view/mapping.h"
@@ -42,6 +44,10 @@ constexpr COLORREF kNoteYellow = RGB(255, 255, 0);
 // The edit control keeps at least this much room; stacked tabs beyond it
 // are not drawn.
 constexpr int kEditMinWidth = 40, kEditMinHeight = 24;
+// The strip that holds the pointer to the mark, and the pointer's width.
+constexpr int kPointerStrip = 10, kPointerWidth = 21;
+constexpr char kPointerBelow = 'z', kPointerAbove = '{';
+constexpr WORD kNoteHelpContext = 161;
 
 struct NoteWindowState {
   HWND window = 0;
@@ -54,6 +60,10 @@ struct NoteWindowState {
   bool below = true;
   DWORD time = 0;
   int depth = 0;
+  // The mark's x in the window; the stack tab a press hit (1-based, 0
+  // none).
+  int markX = 0;
+  int pressedTab = 0;
 };
 NoteWindowState Note;
 
@@ -91,8 +101,38 @@ RECT NotePlace() {
   int top = Note.below ? mark.y + lineHeight : mark.y - height;
   top = std::clamp<int>(top, 0, std::max<int>(client.bottom - height, 0));
   int left = std::clamp<int>(mark.x - (width - 5 * k) / 2, 0, std::max<int>(client.right - width, 0));
+  Note.markX = mark.x - left;
   return {left, top, left + width, top + height};
 }
+
+// The front note's rectangle and the tabs behind it, as painted.
+struct NoteShape {
+  RECT body;
+  int tabs;
+};
+NoteShape ShapeOf(HWND h) {
+  RECT client{};
+  GetClientRect(h, &client);
+  int k = DrawnDepth(client.right, client.bottom, TextHeight(h));
+  int top = Note.below ? kPointerStrip : 0;
+  return {RECT{0, top, client.right - 7 * k, client.bottom - (Note.below ? 0 : kPointerStrip) - 5 * k}, k};
+}
+RECT TabRect(const RECT& body, int i) {
+  return RECT{body.right + 7 * (i - 1), body.top + 5 * i, body.right + 7 * i, body.bottom + 5 * i};
+}
+int TabAt(HWND h, POINT p) {
+  NoteShape shape = ShapeOf(h);
+  for (int i = 1; i <= shape.tabs; ++i) {
+    RECT tab = TabRect(shape.body, i);
+    if (PtInRect(&tab, p)) return i;
+  }
+  return 0;
+}
+
+bool InHelpMode() { return (::Shown.ViewMode & kViewModeHelp) != 0; }
+
+// Colour displays show the note yellow; monochrome ones in window colours.
+bool InColour(HDC dc) { return GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL) > 1; }
 
 void PlaceEdit() {
   RECT r{};
@@ -150,10 +190,34 @@ bool StoreShownNote(bool endEdit) {
 }
 
 LRESULT NoteEditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (InHelpMode()) {
+    // Help mode: keys and clicks ask for the note's help, nothing is typed.
+    switch (message) {
+      case WM_KEYDOWN:
+        if (wParam == VK_F1) RequestHelp(kNoteHelpContext, true, kHelpShowContext);
+        return 0;
+      case WM_LBUTTONUP:
+        RequestHelp(kNoteHelpContext, true, kHelpShowContext);
+        return 0;
+      case WM_SETCURSOR: SetCursor(LoadCursor(Startup.Instance, MAKEINTRESOURCE(kHelpCursor))); return 1;
+      case WM_KEYUP:
+      case WM_CHAR:
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK: return 0;
+      default: break;
+    }
+  } else if (message == WM_KEYDOWN && wParam == VK_F1) {
+    HandleHelpKey(kHelpIndex, 0);
+    return 0;
+  }
   if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
     PostMessage(Note.window, kNoteClose, 0, 0);
     return 0;
   }
+  // Alt and its letters are the menu bar's, as when the frame has the
+  // focus.
+  if ((message == WM_SYSKEYDOWN || message == WM_SYSKEYUP || message == WM_SYSCHAR) && Frame.Window)
+    return SendMessage(Frame.Window, message, wParam, lParam);
   return CallWindowProc(Note.editProc, h, message, wParam, lParam);
 }
 
@@ -208,23 +272,42 @@ void PaintNote(HWND h) {
   HDC dc = BeginPaint(h, &ps);
   RECT client{};
   GetClientRect(h, &client);
-  int th = TextHeight(h);
-  int k = DrawnDepth(client.right, client.bottom, th);
-  HBRUSH back = Note.brush ? Note.brush : HBRUSH(GetStockObject(WHITE_BRUSH));
-  FillRect(dc, &client, back);
-  int top = Note.below ? 10 : 0;
-  RECT body{0, top, client.right - 7 * k, client.bottom - (Note.below ? 0 : 10) - 5 * k};
-  HBRUSH edge = CreateSolidBrush(RGB(0, 0, 0));
-  FrameRect(dc, &body, edge);
+  NoteShape shape = ShapeOf(h);
+  const RECT& body = shape.body;
+  const bool colour = InColour(dc);
+  const COLORREF window = GetSysColor(COLOR_WINDOW), windowText = GetSysColor(COLOR_WINDOWTEXT);
+  HBRUSH plain = CreateSolidBrush(window);
+  // Around the note and its tabs, and the pointer's strip: window colours.
+  FillRect(dc, &client, plain);
+  HBRUSH back = colour && Note.brush ? Note.brush : plain;
+  HBRUSH edge = CreateSolidBrush(colour ? RGB(0, 0, 0) : windowText);
   // One tab a stacked note, each 7 pixels right and 5 lower.
-  for (int i = 1; i <= k; ++i) {
-    RECT tab{body.right + 7 * (i - 1), body.top + 5 * i, body.right + 7 * i, body.bottom + 5 * i};
+  for (int i = shape.tabs; i >= 1; --i) {
+    RECT tab = TabRect(body, i);
+    FillRect(dc, &tab, back);
     FrameRect(dc, &tab, edge);
   }
+  FillRect(dc, &body, back);
+  FrameRect(dc, &body, edge);
   DeleteObject(edge);
+  // The pointer to the mark: right of it with the note below the line,
+  // left of it with the note above.
+  if (Startup.SymbolFont) {
+    RECT strip = Note.below ? RECT{Note.markX, 0, Note.markX + kPointerWidth, kPointerStrip}
+                            : RECT{Note.markX - kPointerWidth, client.bottom - kPointerStrip, Note.markX, client.bottom};
+    char glyph = Note.below ? kPointerBelow : kPointerAbove;
+    HGDIOBJ old = SelectObject(dc, Startup.SymbolFont);
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, window);
+    SetTextColor(dc, windowText);
+    ExtTextOut(dc, strip.left, strip.top, ETO_CLIPPED | ETO_OPAQUE, &strip, &glyph, 1, nullptr);
+    SelectObject(dc, old);
+  }
+  DeleteObject(plain);
+  int top = body.top;
   std::string title = NoteTitle(Note.time);
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(0, 0, 0));
+  SetTextColor(dc, colour ? RGB(0, 0, 0) : windowText);
   int width = LOWORD(GetTextExtent(dc, title.c_str(), int(title.size())));
   TextOut(dc, std::max<int>((body.right - width) / 2, 1), top + 1, title.c_str(), int(title.size()));
   EndPaint(h, &ps);
@@ -237,6 +320,20 @@ void ShowNoteOf(WORD offset) {
   Note.isNew = false;
   ShowText(note ? NoteText(note) : std::string());
   InvalidateRect(Note.window, nullptr, TRUE);
+}
+
+// A press on the n-th tab: the shown note stored, and the n-th note
+// behind it in the stack shown (counting on from the stack's first).
+void ShowStackedNote(int n) {
+  StoreShownNote(false);
+  WORD count = CountStackedNotes(Note.paragraph, Note.markOffset);
+  if (count < 2) return;
+  int shown = 1;
+  while (shown < count && StackedNoteOffset(Note.paragraph, Note.markOffset, WORD(shown)) != Note.markOffset) ++shown;
+  WORD at = StackedNoteOffset(Note.paragraph, Note.markOffset, WORD((shown - 1 + n) % count + 1));
+  if (at == kNoOffset) return;
+  ShowNoteOf(at);
+  SetFocus(Note.edit);
 }
 
 }  // namespace
@@ -261,7 +358,7 @@ LRESULT NOTEPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: PaintNote(window); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_CTLCOLOR:
-      if (HIWORD(LPARAM_LONG(lParam)) == CTLCOLOR_EDIT && Note.brush) {
+      if (HIWORD(LPARAM_LONG(lParam)) == CTLCOLOR_EDIT && Note.brush && InColour(HDC(wParam))) {
         SetBkColor(HDC(wParam), kNoteYellow);
         SetTextColor(HDC(wParam), RGB(0, 0, 0));
         return LRESULT(Note.brush);
@@ -271,6 +368,24 @@ LRESULT NOTEPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       // The edit control at its limit: no room for what was typed.
       if (HIWORD(LPARAM_LONG(lParam)) == EN_MAXTEXT) MessageBeep(0);
       return 0;
+    case WM_SETCURSOR:
+      SetCursor(InHelpMode() ? LoadCursor(Startup.Instance, MAKEINTRESOURCE(kHelpCursor)) : LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW)));
+      return 1;
+    case WM_LBUTTONDOWN:
+      SetCapture(window);
+      Note.pressedTab = InHelpMode() ? 0 : TabAt(window, POINT{short(LOWORD(LPARAM_LONG(lParam))),
+                                                               short(HIWORD(LPARAM_LONG(lParam)))});
+      return 0;
+    case WM_LBUTTONUP: {
+      if (GetCapture() == window) ReleaseCapture();
+      int tab = Note.pressedTab;
+      Note.pressedTab = 0;
+      if (InHelpMode())
+        RequestHelp(kNoteHelpContext, true, kHelpShowContext);
+      else if (tab)
+        ShowStackedNote(tab);
+      return 0;
+    }
     case kNoteStoreText: return StoreShownNote(false) ? 1 : 0;
     case kNoteClose: CloseNoteWindow(true); return 0;
     case WM_DESTROY:

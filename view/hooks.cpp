@@ -8,6 +8,7 @@
 #include "view/mapping.h"
 #include "view/modes.h"
 #include "view/navkeys.h"
+#include "view/piccopy.h"
 #include "view/paintline.h"
 #include "view/select.h"
 
@@ -20,6 +21,7 @@ void InstallViewHooks() {
   InstallDraftHooks();
   InstallFrameInputHooks();
   InstallFramePictureHooks();
+  InstallPictureCopyHooks();
   InstallFormatHost();
   InstallModeHooks();
 }

@@ -5,6 +5,7 @@
 #include "view/input.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "engine/reflow.h"
@@ -17,6 +18,7 @@
 #include "engine/headerfooter.h"
 #include "engine/linerec.h"
 #include "engine/linerec_frames.h"
+#include "engine/notes.h"
 #include "engine/pageframes.h"
 #include "engine/paginate.h"
 #include "engine/paragraphs.h"
@@ -353,7 +355,33 @@ void StopAutoScroll() {
   View.AutoScrollTimer = false;
 }
 
+namespace {
+
+// A plain press on a shown note's mark, to open the note at the release.
+bool NoteMarkPressed = false;
+
+// Whether a press that put the caret lies on the mark of a note code at
+// the caret (the code after it or before it): the mark is a box half as
+// wide as its line is high, centred where the code stands.
+bool PressOnNoteMark(POINT client) {
+  if (!(Shown.DisplayOptions & kDisplayNotes) || Selection.CaretParagraph == kNoRecord) return false;
+  const RecordHandle p = Selection.CaretParagraph;
+  const WORD at = Selection.CaretOffset;
+  if (!NoteCodeAt(p, at) && !(at >= 5 && NoteCodeAt(p, WORD(at - 5)))) return false;
+  POINT mark = PageToClient(Caret.x, Caret.y);
+  int height = 16;
+  if (Caret.line != kNoRecord)
+    if (const LineRecord* l = LockLine(Caret.line)) {
+      height = std::max<int>(PageToClient(Caret.x, Caret.y + l->height).y - mark.y, 1);
+      UnlockLine(Caret.line, false);
+    }
+  return std::abs(client.x - mark.x) <= std::max(2, 5 * height / 18);
+}
+
+}  // namespace
+
 void ClickInText(POINT client, WORD keys, bool framesDeselected) {
+  NoteMarkPressed = false;
   SetKeyboardFrameSelection(false);
   SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_IBEAM)));
   // Typing after a click is an operation of its own.
@@ -368,6 +396,7 @@ void ClickInText(POINT client, WORD keys, bool framesDeselected) {
   SetCaretFromPoint(client);
   CollapseSelectionOnCaret();
   ShowTextCaret();
+  NoteMarkPressed = !(keys & (MK_SHIFT | MK_CONTROL)) && PressOnNoteMark(client);
   if ((keys & MK_CONTROL) && LayoutInput.selectSentence) {
     LayoutInput.selectSentence();
     LocateCaret();
@@ -434,6 +463,12 @@ LRESULT RouteLayoutMouse(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         return 0;
       }
       Release(pt);
+      // Only a click on the mark opens its note, not a drag that began there.
+      if (NoteMarkPressed && !HasSelection() && LayoutInput.openNoteAtCaret) {
+        NoteMarkPressed = false;
+        LayoutInput.openNoteAtCaret();
+      }
+      NoteMarkPressed = false;
       return 0;
     case WM_RBUTTONDOWN:
       Press(hwnd, false, WORD(wParam), pt);

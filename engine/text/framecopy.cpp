@@ -26,6 +26,8 @@ HLOCAL CopyBlock(HLOCAL from, WORD bytes) {
 
 }  // namespace
 
+PictureCopyHooks PictureCopy;
+
 BOOL DuplicatePageDescription(HLOCAL sourceFrame, HLOCAL copy) {
   Rec<FrameRecord>(copy)->description = 0;
   HLOCAL source = Rec<FrameRecord>(sourceFrame)->description;
@@ -41,10 +43,10 @@ BOOL DuplicatePageDescription(HLOCAL sourceFrame, HLOCAL copy) {
 }
 
 HLOCAL DuplicateFrame(HLOCAL frame) {
-  const FrameRecord& f = *Rec<FrameRecord>(frame);
-  // A picture object's data lives with the picture host, which makes its
-  // copies itself.
-  if (f.flags & kFramePictureObject) return 0;
+  // A picture object's data lives with the picture host, which copies it
+  // into files of the copy's own.
+  const bool picture = Rec<FrameRecord>(frame)->flags & kFramePictureObject;
+  if (picture && !PictureCopy.prepare(frame)) return 0;
   HLOCAL h = CopyBlock(frame, sizeof(FrameRecord));
   if (!h) return 0;
   FrameRecord& c = *Rec<FrameRecord>(h);
@@ -55,6 +57,7 @@ HLOCAL DuplicateFrame(HLOCAL frame) {
   c.description = 0;
   c.pictureData = 0;
   c.snapshot = 0;
+  if (picture) c.pictureState = 0;
   RecordHandle strings = c.strings, text = c.text;
   c.strings = c.text = kNoRecord;
   bool ok = strings == kNoRecord || (c.strings = CopyParagraph(strings)) != kNoRecord;
@@ -64,6 +67,7 @@ HLOCAL DuplicateFrame(HLOCAL frame) {
     Rec<FrameRecord>(h)->text = chain;
     ok = chain != kNoRecord;
   }
+  ok = ok && (!picture || PictureCopy.copyData(frame, h));
   if (!ok) {
     FreeFrame(h);
     return 0;
@@ -72,6 +76,9 @@ HLOCAL DuplicateFrame(HLOCAL frame) {
 }
 
 HLOCAL CopyFrameForUndo(HLOCAL frame) {
+  // A picture's undo keeps its place and description only: a copy of its
+  // data files at every move or resize is not worth it.
+  if (Rec<FrameRecord>(frame)->flags & kFramePictureObject) return 0;
   return EditSettings.UndoDepth > 0 ? DuplicateFrame(frame) : 0;
 }
 

@@ -29,6 +29,8 @@
 #include "program_fixture.h"
 #include "shell/argqueue.h"
 #include "typed_document.h"
+#include "view/draft.h"
+#include "view/viewcmds.h"
 
 namespace {
 
@@ -114,6 +116,43 @@ TEST_F(FootnoteProgram, InsertedAtTheCaretTypedIntoThenTheTextGoesOnAfterItsMark
   EXPECT_EQ(Marked(), "one[F] more two");
   EXPECT_EQ(FootnoteText(1), "first note");
   EXPECT_EQ(FootnoteText(2), "<none>");
+  MarkDocumentSaved();
+}
+
+// In the draft view the footnote's text is shown from the first row once
+// it is entered (by Insert Footnote, and by Edit Footnote, which changes
+// no text), and Return to Text shows the caret's paragraph there again.
+TEST_F(FootnoteProgram, InTheDraftViewTheEditedFootnoteIsTheFirstRowAndReturningShowsTheMainText) {
+  ASSERT_NO_FATAL_FAILURE(StartTyping());
+  Type("one two");
+  SendMessage(Frame.Window, WM_COMMAND, kCmdDraftMode, 0);
+  Pump();
+  ASSERT_TRUE(DraftViewShown());
+  for (int i = 0; i < 4; ++i) Tap(VK_LEFT);
+  Pump();
+  auto firstRow = [] {
+    const DraftLineRow* rows = DraftRows();
+    return rows ? rows[FirstDraftTextSlot()].paragraph : kNoRecord;
+  };
+  ASSERT_EQ(Command(kCmdInsertFootnote), 1);
+  ASSERT_TRUE(InFootnoteArea());
+  Type("first note");
+  EXPECT_EQ(FootnoteText(1), "first note");
+  EXPECT_EQ(firstRow(), *FootnoteStream(1));
+  EXPECT_EQ(Command(kCmdInsertFootnote), 1) << "Return to Text";
+  EXPECT_FALSE(InFootnoteArea());
+  EXPECT_EQ(firstRow(), DocumentText.MainTextHead);
+  Type(" more");
+  EXPECT_EQ(Marked(), "one[F] more two");
+  for (int i = 0; i < 5; ++i) Tap(VK_LEFT);
+  Pump();
+  ASSERT_EQ(Command(kCmdEditFootnote), 1);
+  EXPECT_TRUE(InFootnoteArea());
+  EXPECT_EQ(firstRow(), *FootnoteStream(1));
+  Type("the ");
+  EXPECT_EQ(FootnoteText(1), "the first note");
+  ASSERT_EQ(Command(kCmdEditFootnote), 1);
+  EXPECT_EQ(firstRow(), DocumentText.MainTextHead);
   MarkDocumentSaved();
 }
 

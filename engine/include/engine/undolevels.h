@@ -127,10 +127,22 @@ RecordHandle CopyParagraph(RecordHandle h);
 RecordHandle CopyParagraphChain(RecordHandle first);
 BOOL CopyEmbeddedTexts(RecordHandle h, RecordHandle* failedParagraph, WORD* failedOffset);
 
-// Frames: a complete copy (null for a picture object, or when memory runs
-// out, nothing left behind); the copy undo keeps of a frame about to be
-// replaced (null with undo off); the copy's own page description.
+// Frames: a complete copy (a picture object's data in files of its own;
+// null when memory or a file copy fails, nothing left behind); the copy
+// undo keeps of a frame about to be replaced (null with undo off, and for
+// a picture object); the copy's own page description.
 HLOCAL DuplicateFrame(HLOCAL frame);
+// The picture host's part of copying a picture object (view/piccopy.cpp).
+struct PictureCopyHooks {
+  // The picture let go by its library and its data in a file of its own;
+  // FALSE when it cannot be (the copy is not made).
+  BOOL (*prepare)(HLOCAL frame) = nullptr;
+  // The copy's picture made its own: its data block and files copied into
+  // new ones, library state and snapshot cleared; FALSE leaves the copy
+  // for the caller to free.
+  BOOL (*copyData)(HLOCAL source, HLOCAL copy) = nullptr;
+};
+extern PictureCopyHooks PictureCopy;
 HLOCAL CopyFrameForUndo(HLOCAL frame);
 BOOL DuplicatePageDescription(HLOCAL sourceFrame, HLOCAL copy);
 // Puts by in replaced's place in whichever frame list holds it.

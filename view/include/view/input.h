@@ -74,6 +74,9 @@ struct LayoutInputHooks {
   // A key moved the caret: the mouse pointer hidden over the program
   // until the mouse moves, as typing hides it (the draft view's keys too).
   void (*hideMouseWhileTyping)();
+  // A click on a note's mark: the note at the caret opened in the note
+  // window.
+  void (*openNoteAtCaret)();
 };
 extern LayoutInputHooks LayoutInput;
 
