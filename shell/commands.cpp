@@ -45,6 +45,7 @@
 #include "shell/helplink.h"
 #include "shell/menustate.h"
 #include "shell/mergecmd.h"
+#include "shell/mergefield.h"
 #include "shell/options.h"
 #include "shell/draftopts.h"
 #include "shell/iconbar.h"
@@ -179,9 +180,9 @@ constexpr std::array kCommands = {
     DH(kCmdPageNumbering, 1024, &CmdPageNumbering, &PAGENUMPROC),
     H(kCmdInsertPageBreak),
     H(kCmdRemovePageBreak),
-    DH(kCmdInsertVariable, 1110),
-    H(kCmdInsertDateField),
-    H(kCmdInsertMergeField),
+    DH(kCmdInsertVariable, 1110, &CmdInsertVariable, &INSVARDLGPROC),
+    H(kCmdInsertDateField, &CmdInsertDateField),
+    H(kCmdInsertMergeField, &CmdInsertMergeField),
     T(kCmdMergeFieldDialog, 1106),
     T(kCmdMergeViewDialog, 1105),
     H(kCmdInsertNote, &CmdInsertNote),
@@ -271,9 +272,6 @@ constexpr std::array kCommandsToCome = {
     kCmdLinks,
     kCmdInsertPageBreak,
     kCmdRemovePageBreak,
-    kCmdInsertVariable,
-    kCmdInsertDateField,
-    kCmdInsertMergeField,
     kCmdPrintOptions,
 };
 

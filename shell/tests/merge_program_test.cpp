@@ -1,11 +1,12 @@
 // File > Merge in the real program on its headless screen: a letter with
-// merge fields merged with a COMMA, a FIXED and a DIF file and a data
-// document, into one new document and to the PDF printer (the words read
+// merge fields merged with a COMMA, a FIXED and a DIF file, a data
+// document and an SQLite database read through its merge filter, into one new document and to the PDF printer (the words read
 // back with pdftotext), and unattended with the /r switch; the faults a
 // merge must not have: a field without its closing code taking the
 // user's paragraphs, a run into the letter's own file, a full disk
 // reported as success.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cctype>
 #include <filesystem>
@@ -23,8 +24,10 @@
 #include "platform/dialog.h"
 #include "platform/message.h"
 #include "platform/print.h"
+#include "platform/profile.h"
 #include "printer_fixture.h"
 #include "program_fixture.h"
+#include "services/swapstore.h"
 #include "shell/mergecmd.h"
 
 namespace {
@@ -80,6 +83,9 @@ struct DataCase {
   const char* kind;
   std::string data;
   std::vector<std::string> description;  // empty: a data document
+  // Set: the data file is a database SQLite makes with these statements,
+  // read through the merge filter the program section names.
+  const char* sql = nullptr;
 };
 
 // Smith in Boston, Jones in Paris, Brown with no city.
@@ -92,6 +98,9 @@ const DataCase kDataCases[] = {
      "\"Jones\"\r\n1,0\r\nParis\r\n-1,0\r\nBOT\r\n1,0\r\n\"Brown\"\r\n-1,0\r\nEOD\r\n",
      {"DIF"}},
     {"data document", BodyOnly({"~", "NAME~CITY", "Smith~Boston", "", "Jones~Paris", "Brown"}), {}},
+    {"SQLite through its merge filter", "", {"SQLite", "NAME", "CITY"},
+     "CREATE TABLE people(name, city);"
+     "INSERT INTO people VALUES('Smith', 'Boston'), ('Jones', 'Paris'), ('Brown', NULL);"},
 };
 
 const std::vector<std::string> kMergedWords = {"dear", "smith", "of", "boston", "dear", "jones", "of", "paris",
@@ -147,6 +156,14 @@ class MergeProgram : public Program {
   }
   void WriteData(const DataCase& c) {
     Write("DOCS/DATA.TXT", c.data);
+    if (c.sql) {
+      fs::remove(Host("DOCS/DATA.TXT"));
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(Host("DOCS/DATA.TXT").c_str(), &db), SQLITE_OK);
+      EXPECT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(db);
+      WriteProfileString(kProgramSection, "application1", "SQLite,X,.DB,vl_sql.flt");
+    }
     if (!c.description.empty()) Write("DOCS/DESC.VLM", BodyOnly(c.description));
   }
   void LetterFor(const DataCase& c, const std::vector<std::string>& body = {"Dear <:MNAME><:M> of <:MCITY><:M>."}) {
@@ -246,6 +263,7 @@ TEST_F(MergeProgram, TheMergeViewShowsPrintsAndSkipsRecordByRecord) {
   SendMessage(view, WM_COMMAND, IDCANCEL, 0);
   Pump();
   EXPECT_FALSE(MergeViewWindow());
+  EXPECT_FALSE(IsWindow(view)) << "the view's window goes with it";
   EXPECT_FALSE(::Shown.MergeActive);
   EXPECT_EQ(TextOf(first).find("Brown"), std::string::npos);
   EXPECT_EQ(TextOf(city).find(noRoom), std::string::npos) << "no spacing code is left behind";
