@@ -103,7 +103,13 @@ void ShowMergeFieldNames(HWND dialog) {
   for (const char* p = data; *p; ++p)
     if (*p == '\\' || *p == ':') part = p + 1;
   SetDlgItemText(dialog, kIdMergeFieldDataName, part);
-  EnableWindow(GetDlgItem(dialog, IDOK), source != nullptr);
+  // With names to insert OK is the default and the list has the focus;
+  // without, Data File... is the way on.
+  bool any = source != nullptr;
+  EnableWindow(GetDlgItem(dialog, IDOK), any);
+  SendMessage(GetDlgItem(dialog, any ? IDOK : kIdMergeFieldDataFile), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  SendMessage(GetDlgItem(dialog, any ? kIdMergeFieldDataFile : IDOK), BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  SetFocus(GetDlgItem(dialog, any ? kIdMergeFieldList : kIdMergeFieldDataFile));
 }
 
 // The data file of the document's merge settings, opened for its names.
@@ -205,7 +211,8 @@ BOOL MRGMARKDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       SubclassDialogControls(dialog);
       OpenStoredSource();
       ShowMergeFieldNames(dialog);
-      return TRUE;
+      // The focus is set.
+      return FALSE;
     case WM_COMMAND:
       switch (wParam) {
         case kIdMergeFieldDataFile: ChooseMergeDataFile(dialog); return TRUE;
