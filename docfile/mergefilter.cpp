@@ -243,7 +243,10 @@ bool FindFilterApplication(const char* application, std::string& library) {
     char key[24];
     std::snprintf(key, sizeof key, kApplicationKeyFormat, n);
     char value[256] = "";
-    if (!GetProfileString(kProgramSection, key, "\x01", value, sizeof value) || std::strcmp(value, "\x01") == 0) break;
+    int got = GetProfileString(kProgramSection, key, "\x01", value, sizeof value);
+    if (got == 0 || std::strcmp(value, "\x01") == 0) break;
+    // A value cut by the buffer could name another library: passed over.
+    if (got >= int(sizeof value) - 1) continue;
     std::vector<std::string> parts;
     std::string s = value;
     for (std::size_t at = 0;;) {

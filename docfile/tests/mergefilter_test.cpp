@@ -140,6 +140,10 @@ TEST_F(MergeFilter, OnlyATypeXEntryNamingABareLibraryIsUsed) {
   WriteProfileString(kProgramSection, "application2", nullptr);
   EXPECT_FALSE(FindFilterApplication("Sales", library));
   EXPECT_FALSE(FindFilterApplication("Placed", library)) << "a library with a path is never loaded";
+  // A value longer than is read, whose cut would name VLMTMRG.FLT.
+  WriteProfileString(kProgramSection, "application5", ("Long,X," + std::string(236, 'u') + ",VLMTMRG.FLTX").c_str());
+  EXPECT_FALSE(FindFilterApplication("Long", library)) << library;
+  WriteProfileString(kProgramSection, "application5", nullptr);
   // The first missing number ends the entries.
   WriteProfileString(kProgramSection, "application6", "Later,X,x,VLMTMRG.FLT");
   EXPECT_FALSE(FindFilterApplication("Later", library));
