@@ -316,7 +316,9 @@ void InitMergeDialogState(HWND dialog) {
     if (dataInside && descriptionInside) {
       lstrcpyn(MergeDialog.dataFile, m->dataFile, sizeof MergeDialog.dataFile);
       lstrcpyn(MergeDialog.description, m->descriptionFile, sizeof MergeDialog.description);
-      ResolveAgainstDocument(MergeDialog.dataFile);
+      // An empty name stays empty: made absolute it would name the
+      // document's folder as a data file.
+      if (MergeDialog.dataFile[0]) ResolveAgainstDocument(MergeDialog.dataFile);
       if (MergeDialog.description[0]) ResolveAgainstDocument(MergeDialog.description);
     } else {
       Tell(kMsgOutsideFolder, dataInside ? m->descriptionFile : m->dataFile, kMbIconExclamation, 0);

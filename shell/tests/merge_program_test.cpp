@@ -326,6 +326,41 @@ TEST_F(MergeProgram, TheRSwitchMergesAndPrintsUnattended) {
   EXPECT_TRUE(Shown("outside the document's folder"));
 }
 
+TEST_F(MergeProgram, TheDataFileDialogsChooseTheSourceTheRunReads) {
+  // A letter whose merge settings name no data file (OK waits for one):
+  // Data File... chooses the database, which is no data document, so the
+  // description dialog follows.
+  const DataCase& database = kDataCases[std::size(kDataCases) - 1];
+  ASSERT_TRUE(database.sql);
+  WriteData(database);
+  WriteLetter({"Dear <:MNAME><:M> of <:MCITY><:M>."}, "", "");
+  ASSERT_TRUE(Start("C:\\DOCS\\LETTER.VLM"));
+  Pump();
+  fs::remove(Host("DOCS/OUT.VLM"));
+  bool okAtFirst = true;
+  dialogSteps.push_back([&okAtFirst](HWND d) {
+    okAtFirst = IsWindowEnabled(GetDlgItem(d, IDOK));
+    SendMessage(d, WM_COMMAND, kIdMergeDataFile, 0);
+    CheckRadioButton(d, kIdMergePrint, kIdMergeSaveAs, kIdMergeSaveAs);
+    SetDlgItemText(d, kIdMergeSaveAsName, "OUT");
+    SendMessage(d, WM_COMMAND, IDOK, 0);
+  });
+  dialogSteps.push_back([](HWND d) {
+    SetDlgItemText(d, kIdDataFileName, "C:\\DOCS\\DATA.TXT");
+    SendMessage(d, WM_COMMAND, IDOK, 0);
+  });
+  dialogSteps.push_back([](HWND d) {
+    SetDlgItemText(d, kIdDataFileName, "C:\\DOCS\\DESC");
+    SendMessage(d, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(Command(kCmdMerge), 1) << (boxes.empty() ? "" : boxes.back());
+  EXPECT_FALSE(okAtFirst);
+  EXPECT_TRUE(dialogSteps.empty());
+  EXPECT_EQ(CopiesWords(Read("DOCS/OUT.VLM")), Joined(kMergedWords));
+  // The choice is the letter's now.
+  EXPECT_TRUE(DocumentText.DocumentModified & 0xFF);
+}
+
 TEST_F(MergeProgram, AValueOfSeveralLinesTakesParagraphsThatGoAgainAfterIt) {
   Write("DOCS/DATA.VLM", BodyOnly({"~|", "NAME~ADDRESS|", "Smith~1 Main St.", "<+!>Boston<-!>|", "Jones~Paris|"}));
   WriteLetter({"Dear <:MNAME><:M>,", "<:MADDRESS><:M>", "Bye."}, "DATA.VLM", "");
