@@ -215,6 +215,8 @@ int GetFieldValue(DataSource& source, int index, const char** text, int* length)
   return lines;
 }
 
+bool DataSourceStoppedShort(const DataSource& source) { return source.filter && source.filter->stoppedShort; }
+
 int FindField(DataSource& source, char* name) {
   for (char* p = name; *p; ++p) *p = AnsiUpperChar(*p);
   for (std::size_t i = 0; i < source.names.size(); ++i)

@@ -327,6 +327,7 @@ int ReadFilterRecord(FilterReader& reader) {
   if (PeekFilterByte(reader) == 0) {
     if (reader.failed) {
       reader.failed = false;
+      reader.stoppedShort = true;
       Tell(kMsgMergeFilterFailed, reader.application.c_str(), kMbIconExclamation, kHelpFilterFailed);
     }
     return -1;

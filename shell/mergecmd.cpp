@@ -186,7 +186,8 @@ void EndMerge() {
 
 // Every record the source still gives, each filled and then printed into
 // the one job (no output) or appended to the output. 1, or -2 when a
-// record could not be filled, written or printed (told).
+// record could not be filled, written or printed, or the data ended
+// early (told).
 LONG RunMerge(DataSource& source, MergeOutput* out) {
   PrintJob.flags &= WORD(~(kJobCancelled | kJobFailed));
   BeginWait();
@@ -214,6 +215,9 @@ LONG RunMerge(DataSource& source, MergeOutput* out) {
       }
     }
   }
+  // Data that ended early (told) is no run that did what was asked: a
+  // Save As keeps the old file, /r reports that not every record went.
+  if (DataSourceStoppedShort(source)) result = -2;
   if (!out) {
     EndPrintJob(scrollY, scrollX);
     if (PrintJobFailed()) result = -2;

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -115,6 +116,8 @@ class MergeProgram : public Program {
     UseProgramDirectoryOfItsOwn();
   }
   void TearDown() override {
+    unsetenv("VLMTMRG_SCRIPT");
+    unsetenv("VLMTMRG_TAIL");
     ResetPrintJob();
     WriteRawHook = savedWrite;
     Program::TearDown();
@@ -431,6 +434,27 @@ TEST_F(MergeProgram, NoRunWritesIntoTheLetterOrReportsAFullDiskAsDone) {
     EXPECT_EQ(e.path().filename().string().find("hvrsav"), std::string::npos) << e.path();
   EXPECT_FALSE(boxes.empty());
   DefaultBox.MessageAnswer = kIdOk;
+}
+
+TEST_F(MergeProgram, AFilterThatBreaksOffIsToldAndKeepsTheOldOutput) {
+  // A merge filter replaying one record and then its error.
+  const std::string record = std::string("Smith\tBoston\x02") + '\0';
+  std::string script = {1, 0, char(record.size()), 0};
+  Write("DOCS/SCRIPT", script + record);
+  setenv("VLMTMRG_SCRIPT", Host("DOCS/SCRIPT").c_str(), 1);
+  setenv("VLMTMRG_TAIL", "4", 1);
+  WriteProfileString(kProgramSection, "application1", "Broken,X,x,VLMTMRG.FLT");
+  LetterFor({"broken filter", "x", {"Broken", "NAME", "CITY"}});
+  Write("DOCS/OUT.VLM", "old output");
+  ASSERT_TRUE(Start("C:\\DOCS\\LETTER.VLM"));
+  Pump();
+  DefaultBox.MessageAnswer = kIdYes;
+  boxes.clear();
+  EXPECT_EQ(Merge(kIdMergeSaveAs, "OUT"), -2);
+  DefaultBox.MessageAnswer = kIdOk;
+  EXPECT_TRUE(Shown("The merge filter for Broken reported an error")) << (boxes.empty() ? "" : boxes.back());
+  EXPECT_EQ(Read("DOCS/OUT.VLM"), "old output");
+  EXPECT_FALSE(::Shown.MergeActive);
 }
 
 }  // namespace

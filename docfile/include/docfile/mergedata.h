@@ -131,6 +131,7 @@ struct FilterReader {
   bool requested = false;  // the first token was asked for
   bool ended = false;
   bool failed = false;     // the filter reported an error or gave garbage
+  bool stoppedShort = false;  // and that was told: its data ended early
   std::string application;
   // The token being read: its bytes up to its 0, and the read position.
   std::vector<BYTE> token;
@@ -167,6 +168,10 @@ int NextRecord(DataSource& source);
 // record); text points into the source until the next call.
 int GetFieldValue(DataSource& source, int index, const char** text, int* length);
 int GetFieldValueByName(DataSource& source, char* name, const char** text, int* length);
+// Whether the source's data ended early because its reader failed (a
+// merge filter's error, told): a run that reached its end read less than
+// the data holds.
+bool DataSourceStoppedShort(const DataSource& source);
 // Line n (from 0) of the field last read (data documents), its length.
 int GetFieldLine(DataSource& source, int n, const char** text);
 // The index of name (upper-cased in place); -1 after 541.
