@@ -129,7 +129,7 @@ bool FetchFilterToken(FilterReader& reader) {
     block[kFilterBlockBytes - 1] = 0;
     reader.token.assign(block, block + kFilterBlockBytes);
     GlobalUnlock(reader.buffer);
-    if (block[0]) return true;
+    if (reader.token[0]) return true;
   }
   reader.ended = true;
   reader.failed = true;
