@@ -2,6 +2,7 @@
 // lookup by name and the record buffer size.
 #include "docfile/mergedata.h"
 
+#include "docfile/filterimport.h"
 #include <algorithm>
 #include <cstring>
 
@@ -19,7 +20,6 @@ namespace {
 constexpr WORD kHelpNoFieldNames = 1133;
 constexpr WORD kHelpNotValidField = 1135;
 constexpr WORD kHelpFixedWidths = 1139;
-constexpr WORD kHelpMergeFilter = 1101;
 
 // 0 until read; the size for the rest of the run after.
 DWORD KeptRecordBufferSize = 0;
@@ -144,10 +144,16 @@ std::unique_ptr<DataSource> OpenDataSource(const char* dataFile, const char* des
         source->comma = OpenCommaSource(dataFile, WORD(source->names.size()));
         if (!source->comma) return nullptr;
         break;
-      default:
-        // Merge filters are read by a reader of their own, still to come.
-        Tell(kMsgMergeFilterMissing, source->filterName.c_str(), kMbIconExclamation, kHelpMergeFilter);
-        return nullptr;
+      default: {
+        WORD status = 0;
+        source->filter = OpenFilterDataSource(source->filterName.c_str(), dataFile, mode, &status);
+        if (!source->filter) {
+          // The filter's own status, told with its application's name.
+          if (status != 0) ReportFilterStatus(status, dataFile);
+          return nullptr;
+        }
+        break;
+      }
     }
     return source;
   }
@@ -163,6 +169,7 @@ void CloseDataSource(std::unique_ptr<DataSource>& source) {
   if (source->comma) CloseCommaSource(*source->comma);
   if (source->dif) CloseDifSource(*source->dif);
   if (source->document) CloseDataDocument(*source->document);
+  if (source->filter) CloseFilterDataSource(*source->filter);
   source.reset();
 }
 
@@ -172,6 +179,7 @@ int NextRecord(DataSource& source) {
     case DataKind::Dif: return source.dif ? ReadDifRecord(*source.dif) : -1;
     case DataKind::Fixed: return source.fixed ? ReadFixedRecord(*source.fixed) : -1;
     case DataKind::Comma: return source.comma ? ReadCommaRecord(*source.comma) : -1;
+    case DataKind::Filter: return source.filter ? ReadFilterRecord(*source.filter) : -1;
     default: return -1;
   }
 }
@@ -188,6 +196,10 @@ int GetFieldValue(DataSource& source, int index, const char** text, int* length)
       // Values of data documents are decoded body text: codes whole.
       lines = source.document ? GetDocumentField(*source.document, index, text, length) : 0;
       return lines;
+    case DataKind::Filter:
+      // A filter's values are built here from its tokens: codes whole,
+      // its control bytes already blanks.
+      return source.filter ? GetFilterField(*source.filter, index, text, length) : 0;
     case DataKind::Dif: lines = source.dif ? GetDifField(*source.dif, index, &raw, &n) : 0; break;
     case DataKind::Fixed: lines = source.fixed ? GetFixedField(*source.fixed, index, &raw, &n) : 0; break;
     case DataKind::Comma: lines = source.comma ? GetCommaField(*source.comma, index, &raw, &n) : 0; break;
@@ -202,6 +214,8 @@ int GetFieldValue(DataSource& source, int index, const char** text, int* length)
   *length = int(source.value.size());
   return lines;
 }
+
+bool DataSourceStoppedShort(const DataSource& source) { return source.filter && source.filter->stoppedShort; }
 
 int FindField(DataSource& source, char* name) {
   for (char* p = name; *p; ++p) *p = AnsiUpperChar(*p);

@@ -46,6 +46,7 @@
 #include "shell/helplink.h"
 #include "shell/menustate.h"
 #include "shell/mergecmd.h"
+#include "shell/mergefield.h"
 #include "shell/options.h"
 #include "shell/draftopts.h"
 #include "shell/iconbar.h"
@@ -181,9 +182,9 @@ constexpr std::array kCommands = {
     DH(kCmdPageNumbering, 1024, &CmdPageNumbering, &PAGENUMPROC),
     H(kCmdInsertPageBreak, &CmdInsertPageBreakAtCaret),
     H(kCmdRemovePageBreak, &CmdRemoveShownPageBreak),
-    DH(kCmdInsertVariable, 1110),
-    H(kCmdInsertDateField),
-    H(kCmdInsertMergeField),
+    DH(kCmdInsertVariable, 1110, &CmdInsertVariable, &INSVARDLGPROC),
+    H(kCmdInsertDateField, &CmdInsertDateField),
+    H(kCmdInsertMergeField, &CmdInsertMergeField),
     T(kCmdMergeFieldDialog, 1106),
     T(kCmdMergeViewDialog, 1105),
     H(kCmdInsertNote, &CmdInsertNote),
@@ -269,9 +270,6 @@ constexpr std::array kCommandsToCome = {
     kCmdSendMail,
     kCmdAddressBook,
     kCmdMailOptions,
-    kCmdInsertVariable,
-    kCmdInsertDateField,
-    kCmdInsertMergeField,
 };
 
 }  // namespace

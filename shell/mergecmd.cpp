@@ -36,6 +36,7 @@
 #include "shell/document.h"
 #include "shell/filedlg.h"
 #include "shell/frame.h"
+#include "shell/mergefield.h"
 #include "shell/printcmds.h"
 #include "shell/startup.h"
 #include "view/caret.h"
@@ -185,7 +186,8 @@ void EndMerge() {
 
 // Every record the source still gives, each filled and then printed into
 // the one job (no output) or appended to the output. 1, or -2 when a
-// record could not be filled, written or printed (told).
+// record could not be filled, written or printed, or the data ended
+// early (told).
 LONG RunMerge(DataSource& source, MergeOutput* out) {
   PrintJob.flags &= WORD(~(kJobCancelled | kJobFailed));
   BeginWait();
@@ -213,6 +215,9 @@ LONG RunMerge(DataSource& source, MergeOutput* out) {
       }
     }
   }
+  // Data that ended early (told) is no run that did what was asked: a
+  // Save As keeps the old file, /r reports that not every record went.
+  if (DataSourceStoppedShort(source)) result = -2;
   if (!out) {
     EndPrintJob(scrollY, scrollX);
     if (PrintJobFailed()) result = -2;
@@ -242,8 +247,17 @@ void PostStep(std::int16_t step) {
   PostMessage(Frame.Window, WM_COMMAND, kCmdMergeViewStep, 0);
 }
 
+// The view's window gone with it: ending the modeless dialog alone would
+// leave it on the screen with buttons that do nothing.
+void DestroyMergeView() {
+  if (!MergeRun.view) return;
+  HWND w = MergeRun.view;
+  EndModelessDialog(&MVPDLGPROC, &MergeRun.view);
+  DestroyWindow(w);
+}
+
 void CloseMergeView() {
-  if (MergeRun.view) EndModelessDialog(&MVPDLGPROC, &MergeRun.view);
+  DestroyMergeView();
   MergeRun.view = 0;
   if (MergeRun.source) EndMerge();
 }
@@ -306,7 +320,9 @@ void InitMergeDialogState(HWND dialog) {
     if (dataInside && descriptionInside) {
       lstrcpyn(MergeDialog.dataFile, m->dataFile, sizeof MergeDialog.dataFile);
       lstrcpyn(MergeDialog.description, m->descriptionFile, sizeof MergeDialog.description);
-      ResolveAgainstDocument(MergeDialog.dataFile);
+      // An empty name stays empty: made absolute it would name the
+      // document's folder as a data file.
+      if (MergeDialog.dataFile[0]) ResolveAgainstDocument(MergeDialog.dataFile);
       if (MergeDialog.description[0]) ResolveAgainstDocument(MergeDialog.description);
     } else {
       Tell(kMsgOutsideFolder, dataInside ? m->descriptionFile : m->dataFile, kMbIconExclamation, 0);
@@ -376,13 +392,34 @@ void StoreMergeChoice(int mode) {
 }  // namespace
 
 HWND MergeViewWindow() { return MergeRun.view; }
+
+const char* ChosenMergeDataFile() { return ChosenDataFile; }
+
+bool DocumentMergeFiles(char* data, char* description) {
+  data[0] = description[0] = 0;
+  const MergeSettings* m = DocumentMergeSettings();
+  if (!m || !m->dataFile[0]) return false;
+  bool dataInside = InsideDocumentFolder(m->dataFile);
+  bool descriptionInside = !m->descriptionFile[0] || InsideDocumentFolder(m->descriptionFile);
+  if (!dataInside || !descriptionInside) {
+    Tell(kMsgOutsideFolder, dataInside ? m->descriptionFile : m->dataFile, kMbIconExclamation, 0);
+    return false;
+  }
+  lstrcpyn(data, m->dataFile, kDosPathMax + 1);
+  lstrcpyn(description, m->descriptionFile, kDosPathMax + 1);
+  ResolveAgainstDocument(data);
+  if (description[0]) ResolveAgainstDocument(description);
+  return true;
+}
 bool MergeRunning() { return MergeRun.source != nullptr; }
 
 void EndRunningMerge() {
+  CloseMergeFieldDialog();
   if (MergeRun.view || MergeRun.source) CloseMergeView();
 }
 
 void ResetMerge() {
+  CloseMergeFieldDialog();
   CloseDataSource(MergeRun.source);
   MergeRun = MergeRunState{};
   SetMergeActive(false);
@@ -615,7 +652,7 @@ LONG CmdMergeViewStep(HINSTANCE, HWND, WORD, LPARAM, LONG) {
       ShowMergedRecord(MergeRun.source.get());
       return 1;
     case kMergeStepPrintAll: {
-      if (MergeRun.view) EndModelessDialog(&MVPDLGPROC, &MergeRun.view);
+      DestroyMergeView();
       MergeRun.view = 0;
       LONG r = PrintCurrentRecord() ? RunMerge(*MergeRun.source, nullptr) : -2;
       EndMerge();

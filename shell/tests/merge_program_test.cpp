@@ -1,13 +1,15 @@
 // File > Merge in the real program on its headless screen: a letter with
-// merge fields merged with a COMMA, a FIXED and a DIF file and a data
-// document, into one new document and to the PDF printer (the words read
+// merge fields merged with a COMMA, a FIXED and a DIF file, a data
+// document and an SQLite database read through its merge filter, into one new document and to the PDF printer (the words read
 // back with pdftotext), and unattended with the /r switch; the faults a
 // merge must not have: a field without its closing code taking the
 // user's paragraphs, a run into the letter's own file, a full disk
 // reported as success.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,8 +25,10 @@
 #include "platform/dialog.h"
 #include "platform/message.h"
 #include "platform/print.h"
+#include "platform/profile.h"
 #include "printer_fixture.h"
 #include "program_fixture.h"
+#include "services/swapstore.h"
 #include "shell/mergecmd.h"
 
 namespace {
@@ -80,6 +84,9 @@ struct DataCase {
   const char* kind;
   std::string data;
   std::vector<std::string> description;  // empty: a data document
+  // Set: the data file is a database SQLite makes with these statements,
+  // read through the merge filter the program section names.
+  const char* sql = nullptr;
 };
 
 // Smith in Boston, Jones in Paris, Brown with no city.
@@ -92,6 +99,9 @@ const DataCase kDataCases[] = {
      "\"Jones\"\r\n1,0\r\nParis\r\n-1,0\r\nBOT\r\n1,0\r\n\"Brown\"\r\n-1,0\r\nEOD\r\n",
      {"DIF"}},
     {"data document", BodyOnly({"~", "NAME~CITY", "Smith~Boston", "", "Jones~Paris", "Brown"}), {}},
+    {"SQLite through its merge filter", "", {"SQLite", "NAME", "CITY"},
+     "CREATE TABLE people(name, city);"
+     "INSERT INTO people VALUES('Smith', 'Boston'), ('Jones', 'Paris'), ('Brown', NULL);"},
 };
 
 const std::vector<std::string> kMergedWords = {"dear", "smith", "of", "boston", "dear", "jones", "of", "paris",
@@ -106,6 +116,8 @@ class MergeProgram : public Program {
     UseProgramDirectoryOfItsOwn();
   }
   void TearDown() override {
+    unsetenv("VLMTMRG_SCRIPT");
+    unsetenv("VLMTMRG_TAIL");
     ResetPrintJob();
     WriteRawHook = savedWrite;
     Program::TearDown();
@@ -147,6 +159,14 @@ class MergeProgram : public Program {
   }
   void WriteData(const DataCase& c) {
     Write("DOCS/DATA.TXT", c.data);
+    if (c.sql) {
+      fs::remove(Host("DOCS/DATA.TXT"));
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(Host("DOCS/DATA.TXT").c_str(), &db), SQLITE_OK);
+      EXPECT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(db);
+      WriteProfileString(kProgramSection, "application1", "SQLite,X,.DB,vl_sql.flt");
+    }
     if (!c.description.empty()) Write("DOCS/DESC.VLM", BodyOnly(c.description));
   }
   void LetterFor(const DataCase& c, const std::vector<std::string>& body = {"Dear <:MNAME><:M> of <:MCITY><:M>."}) {
@@ -246,6 +266,7 @@ TEST_F(MergeProgram, TheMergeViewShowsPrintsAndSkipsRecordByRecord) {
   SendMessage(view, WM_COMMAND, IDCANCEL, 0);
   Pump();
   EXPECT_FALSE(MergeViewWindow());
+  EXPECT_FALSE(IsWindow(view)) << "the view's window goes with it";
   EXPECT_FALSE(::Shown.MergeActive);
   EXPECT_EQ(TextOf(first).find("Brown"), std::string::npos);
   EXPECT_EQ(TextOf(city).find(noRoom), std::string::npos) << "no spacing code is left behind";
@@ -306,6 +327,41 @@ TEST_F(MergeProgram, TheRSwitchMergesAndPrintsUnattended) {
   EXPECT_EQ(exitCode, 1);
   EXPECT_FALSE(fs::exists(Host("OUT/MERGE.PDF")));
   EXPECT_TRUE(Shown("outside the document's folder"));
+}
+
+TEST_F(MergeProgram, TheDataFileDialogsChooseTheSourceTheRunReads) {
+  // A letter whose merge settings name no data file (OK waits for one):
+  // Data File... chooses the database, which is no data document, so the
+  // description dialog follows.
+  const DataCase& database = kDataCases[std::size(kDataCases) - 1];
+  ASSERT_TRUE(database.sql);
+  WriteData(database);
+  WriteLetter({"Dear <:MNAME><:M> of <:MCITY><:M>."}, "", "");
+  ASSERT_TRUE(Start("C:\\DOCS\\LETTER.VLM"));
+  Pump();
+  fs::remove(Host("DOCS/OUT.VLM"));
+  bool okAtFirst = true;
+  dialogSteps.push_back([&okAtFirst](HWND d) {
+    okAtFirst = IsWindowEnabled(GetDlgItem(d, IDOK));
+    SendMessage(d, WM_COMMAND, kIdMergeDataFile, 0);
+    CheckRadioButton(d, kIdMergePrint, kIdMergeSaveAs, kIdMergeSaveAs);
+    SetDlgItemText(d, kIdMergeSaveAsName, "OUT");
+    SendMessage(d, WM_COMMAND, IDOK, 0);
+  });
+  dialogSteps.push_back([](HWND d) {
+    SetDlgItemText(d, kIdDataFileName, "C:\\DOCS\\DATA.TXT");
+    SendMessage(d, WM_COMMAND, IDOK, 0);
+  });
+  dialogSteps.push_back([](HWND d) {
+    SetDlgItemText(d, kIdDataFileName, "C:\\DOCS\\DESC");
+    SendMessage(d, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(Command(kCmdMerge), 1) << (boxes.empty() ? "" : boxes.back());
+  EXPECT_FALSE(okAtFirst);
+  EXPECT_TRUE(dialogSteps.empty());
+  EXPECT_EQ(CopiesWords(Read("DOCS/OUT.VLM")), Joined(kMergedWords));
+  // The choice is the letter's now.
+  EXPECT_TRUE(DocumentText.DocumentModified & 0xFF);
 }
 
 TEST_F(MergeProgram, AValueOfSeveralLinesTakesParagraphsThatGoAgainAfterIt) {
@@ -378,6 +434,27 @@ TEST_F(MergeProgram, NoRunWritesIntoTheLetterOrReportsAFullDiskAsDone) {
     EXPECT_EQ(e.path().filename().string().find("hvrsav"), std::string::npos) << e.path();
   EXPECT_FALSE(boxes.empty());
   DefaultBox.MessageAnswer = kIdOk;
+}
+
+TEST_F(MergeProgram, AFilterThatBreaksOffIsToldAndKeepsTheOldOutput) {
+  // A merge filter replaying one record and then its error.
+  const std::string record = std::string("Smith\tBoston\x02") + '\0';
+  std::string script = {1, 0, char(record.size()), 0};
+  Write("DOCS/SCRIPT", script + record);
+  setenv("VLMTMRG_SCRIPT", Host("DOCS/SCRIPT").c_str(), 1);
+  setenv("VLMTMRG_TAIL", "4", 1);
+  WriteProfileString(kProgramSection, "application1", "Broken,X,x,VLMTMRG.FLT");
+  LetterFor({"broken filter", "x", {"Broken", "NAME", "CITY"}});
+  Write("DOCS/OUT.VLM", "old output");
+  ASSERT_TRUE(Start("C:\\DOCS\\LETTER.VLM"));
+  Pump();
+  DefaultBox.MessageAnswer = kIdYes;
+  boxes.clear();
+  EXPECT_EQ(Merge(kIdMergeSaveAs, "OUT"), -2);
+  DefaultBox.MessageAnswer = kIdOk;
+  EXPECT_TRUE(Shown("The merge filter for Broken reported an error")) << (boxes.empty() ? "" : boxes.back());
+  EXPECT_EQ(Read("DOCS/OUT.VLM"), "old output");
+  EXPECT_FALSE(::Shown.MergeActive);
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ class Program : public EngineRoot {
     ResetDefaultBox();
     boxes.clear();
     dialogSteps.clear();
+    answeringOwners.clear();
     savedBox = ShowMessageBox;
     ShowMessageBox = KeepBox;
     ResetCommandLine();
@@ -121,20 +122,41 @@ class Program : public EngineRoot {
   static inline std::vector<std::function<void(HWND)>> dialogSteps;
   static inline WNDPROC frameProc = nullptr;
   static LRESULT AnsweringFrameProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_ENTERIDLE && wParam == MSGF_DIALOGBOX && lParam) {
-      HWND dialog = HWND(LPARAM_LONG(lParam));
-      if (!dialogSteps.empty()) {
-        auto step = dialogSteps.front();
-        dialogSteps.erase(dialogSteps.begin());
-        step(dialog);
-      } else {
-        SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
-      }
-      // The dialog's loop waits for a message: give it one.
-      PostMessage(h, WM_NULL, 0, 0);
-      return 0;
-    }
+    if (message == WM_ENTERIDLE && wParam == MSGF_DIALOGBOX && lParam) return AnswerIdleDialog(h, lParam);
     return CallWindowProc(frameProc, h, message, wParam, lParam);
+  }
+  static LRESULT AnswerIdleDialog(HWND owner, LPARAM lParam) {
+    HWND dialog = HWND(LPARAM_LONG(lParam));
+    // A dialog it opens tells it, not the frame, that it is idle.
+    AnswerDialogsOf(dialog);
+    if (!dialogSteps.empty()) {
+      auto step = dialogSteps.front();
+      dialogSteps.erase(dialogSteps.begin());
+      step(dialog);
+    } else {
+      SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+    // The dialog's loop waits for a message: give it one.
+    PostMessage(owner, WM_NULL, 0, 0);
+    return 0;
+  }
+  // The dialogs owner opens (a dialog, or a modeless dialog) answered by
+  // the steps as the frame's are.
+  static inline std::vector<std::pair<HWND, WNDPROC>> answeringOwners;
+  static void AnswerDialogsOf(HWND owner) {
+    for (const auto& o : answeringOwners)
+      if (o.first == owner) return;
+    answeringOwners.emplace_back(owner, SetWindowProc(owner, &AnsweringOwnerProc));
+  }
+  static LRESULT AnsweringOwnerProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+    WNDPROC own = nullptr;
+    for (const auto& o : answeringOwners)
+      if (o.first == h) own = o.second;
+    if (message == WM_ENTERIDLE && wParam == MSGF_DIALOGBOX && lParam) return AnswerIdleDialog(h, lParam);
+    LRESULT r = CallWindowProc(own, h, message, wParam, lParam);
+    if (message == WM_NCDESTROY)
+      std::erase_if(answeringOwners, [h](const auto& o) { return o.first == h; });
+    return r;
   }
   // Runs every queued message; true when the program quit, with its code.
   bool Pump() {

@@ -50,6 +50,8 @@ constexpr WORD kMsgRecordSizeExceeded = 562;
 constexpr WORD kStrGlossarySize = 563;
 constexpr WORD kMsgCommaLineTooLong = 568;
 constexpr WORD kMsgMergeFilterMissing = 569;
+constexpr WORD kMsgMergeFilterFailed = 573;
+constexpr WORD kMsgCannotLoadLibrary = 368;
 
 // ---- The body-text reader: a native document's body as plain text with
 // inline codes, one paragraph at a time, never loaded into the engine.
@@ -111,6 +113,33 @@ struct DataDocumentReader {
   std::string lastField;
 };
 
+// A merge filter library's data: each paragraph of its token stream is
+// a record, tabs end the fields. The exchange block is 2049 bytes with
+// its last byte 0 after every token, so a token filling it still ends.
+using FilterOpenProc = WORD (*)(const char* fileName, WORD* mainWindow, HGLOBAL buffer);
+using FilterTokenProc = WORD (*)();
+using FilterCloseProc = void (*)();
+constexpr int kFilterBlockBytes = 2049;
+constexpr int kFilterRecordBytes = 2048;
+
+struct FilterReader {
+  HINSTANCE library = 0;
+  HGLOBAL buffer = 0;
+  FilterTokenProc next = nullptr;
+  FilterCloseProc close = nullptr;
+  bool namesOnly = false;  // the filter was neither opened nor is closed
+  bool requested = false;  // the first token was asked for
+  bool ended = false;
+  bool failed = false;     // the filter reported an error or gave garbage
+  bool stoppedShort = false;  // and that was told: its data ended early
+  std::string application;
+  // The token being read: its bytes up to its 0, and the read position.
+  std::vector<BYTE> token;
+  std::size_t at = 0;
+  WORD attributes = 0;
+  std::vector<std::string> fields;  // of the current record
+};
+
 struct DataSource {
   DataKind kind = DataKind::DataDocument;
   std::vector<std::string> names;  // upper case
@@ -120,6 +149,7 @@ struct DataSource {
   std::unique_ptr<CommaReader> comma;
   std::unique_ptr<DifReader> dif;
   std::unique_ptr<DataDocumentReader> document;
+  std::unique_ptr<FilterReader> filter;
   // The value handed out last (cleaned of control bytes).
   std::string value;
 };
@@ -138,6 +168,10 @@ int NextRecord(DataSource& source);
 // record); text points into the source until the next call.
 int GetFieldValue(DataSource& source, int index, const char** text, int* length);
 int GetFieldValueByName(DataSource& source, char* name, const char** text, int* length);
+// Whether the source's data ended early because its reader failed (a
+// merge filter's error, told): a run that reached its end read less than
+// the data holds.
+bool DataSourceStoppedShort(const DataSource& source);
 // Line n (from 0) of the field last read (data documents), its length.
 int GetFieldLine(DataSource& source, int n, const char** text);
 // The index of name (upper-cased in place); -1 after 541.
@@ -167,6 +201,19 @@ std::unique_ptr<DifReader> OpenDifSource(const char* file, std::vector<std::stri
 int ReadDifRecord(DifReader& reader);
 int GetDifField(DifReader& reader, int index, const char** text, int* length);
 void CloseDifSource(DifReader& reader);
+
+// The library of the "application%d" entry naming application with type
+// X (a bare file name); false when none does.
+bool FindFilterApplication(const char* application, std::string& library);
+// mode 1: the library is loaded, its entries checked, but not opened.
+// Null after a message: 569 no such application, 368 the library did
+// not load or lacks an entry; otherwise *status is the open's status,
+// for ReportFilterStatus.
+std::unique_ptr<FilterReader> OpenFilterDataSource(const char* application, const char* dataFile, int mode,
+                                                   WORD* status);
+int ReadFilterRecord(FilterReader& reader);
+int GetFilterField(FilterReader& reader, int index, const char** text, int* length);
+void CloseFilterDataSource(FilterReader& reader);
 
 std::unique_ptr<DataDocumentReader> OpenDataDocument(const char* file, std::vector<std::string>& names);
 int ReadDocumentRecord(DataDocumentReader& reader);

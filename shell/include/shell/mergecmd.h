@@ -62,3 +62,10 @@ bool MergeRunning();
 void EndRunningMerge();
 // The merge ended and its source closed (the program closes).
 void ResetMerge();
+
+// The data and description files (buffers of kDosPathMax + 1) the
+// document's merge settings name, made absolute; false when there is no
+// data file or one lies outside the document's folder (571 told).
+bool DocumentMergeFiles(char* data, char* description);
+// The absolute name the last data or description file dialog accepted.
+const char* ChosenMergeDataFile();
