@@ -324,6 +324,11 @@ TEST_F(MailProgram, TheSelectionAsTextIsSentWithoutItsNulAndTheClipboardIsLeftEm
 }
 
 TEST_F(MailProgram, TheSelectionAsADocumentIsWrittenByASecondInstanceBeforeItIsSent) {
+  // The second instance is a process of its own: it finds its template
+  // where an installation keeps it.
+  fs::create_directories(dir / "root" / "STYLES");
+  fs::copy_file(fs::path(VLM_SOURCE_DIR) / "setup" / "disk" / "DEFAULT.STY", dir / "root" / "STYLES" / "DEFAULT.STY");
+  WriteProfileString(kProgramSection, "stypath", "C:\\STYLES");
   ASSERT_TRUE(StartMail());
   Type("words for a document");
   SelectAllText();
