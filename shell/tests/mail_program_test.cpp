@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -342,6 +343,42 @@ TEST_F(MailProgram, TheSelectionAsADocumentIsWrittenByASecondInstanceBeforeItIsS
   EXPECT_NE(got[0].attachments[0].data.find("words for a document"), std::string::npos)
       << "the second instance pasted and saved before the send";
   EXPECT_EQ(LeftOver(), before);
+}
+
+TEST_F(MailProgram, TheMailInstancePastesSavesAndEndsWithoutAskingAfterAFailedSave) {
+  struct Case {
+    const char* tail;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"/l /m C:\\DOCS\\SEL.VLM", true},
+      // A directory that is not there: the save fails and says so.
+      {"/l /m C:\\NODIR\\SEL.VLM", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(OpenClipboard(0));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 16);
+    std::memcpy(GlobalLock(block), "pasted for mail", 16);
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+    boxes.clear();
+    ASSERT_TRUE(Start(c.tail));
+    EXPECT_TRUE(Pump()) << "the instance ended";
+    EXPECT_FALSE(Shown("Save changes?"));
+    EXPECT_EQ(Mail.Flags, 0) << "mail is off in this instance";
+    fs::path file = dir / "root" / "DOCS" / "SEL.VLM";
+    if (c.saved) {
+      EXPECT_NE(testsupport::ReadHostFile(file.string()).find("pasted for mail"), std::string::npos);
+    } else {
+      EXPECT_FALSE(boxes.empty()) << "the save told why";
+      EXPECT_FALSE(fs::exists(file));
+    }
+  }
 }
 
 TEST_F(MailProgram, ALetterReadOpensItsAttachmentWithTheProgramSetForItsKind) {
