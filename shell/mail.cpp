@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "docfile/bodytext.h"
+#include "docfile/doccopy.h"
 #include "docfile/docfile.h"
 #include "docfile/save.h"
 #include "engine/document.h"
@@ -209,19 +209,7 @@ std::string WriteStylesCopy() {
   std::string copy;
   Stream* s = CreateSaveTempFile(beside.c_str(), &copy);
   if (!s) return "";
-  char sheet[sizeof Document.StyleSheetName];
-  lstrcpyn(sheet, Document.StyleSheetName, sizeof sheet);
-  DWORD savedAt = Document.LastSaveTime;
-  Document.StyleSheetName[0] = 0;
-  bool ok = WriteHeaderSections(s, DocumentFile.DocumentName, true) > 0;
-  lstrcpyn(Document.StyleSheetName, sheet, sizeof Document.StyleSheetName);
-  Document.LastSaveTime = savedAt;
-  // The body writer closes the stream.
-  if (ok) {
-    ok = WriteBodyText(s, false) != 0;
-  } else {
-    CloseStream(s);
-  }
+  bool ok = WriteSelfContainedCopy(s, DocumentFile.DocumentName) == 1;
   if (!ok) {
     DosDelete(copy);
     return "";
