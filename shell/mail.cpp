@@ -6,6 +6,7 @@
 // that looks for new mail.
 #include "shell/mail.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/controls.h"
 #include "platform/dosfile.h"
 #include "platform/dospath.h"
+#include "platform/gdi.h"
 #include "platform/memory.h"
 #include "platform/menu.h"
 #include "platform/message.h"
@@ -456,6 +458,36 @@ void CHECKMAIL(HWND, UINT, UINT, DWORD) {
     PostMessage(Frame.Window, WM_NCPAINT, 0, 0);
   }
   Mail.Ticks = 0;
+}
+
+RECT MailIndicatorRect(HWND frame) {
+  RECT r{};
+  BITMAP bm{};
+  if (!Mail.Indicator || !GetObject(Mail.Indicator, sizeof bm, &bm)) return r;
+  RECT window{};
+  GetWindowRect(frame, &window);
+  int edge = GetSystemMetrics(SM_CXFRAME);
+  int caption = GetSystemMetrics(SM_CYCAPTION);
+  r.right = window.right - window.left - edge - 2 * GetSystemMetrics(SM_CXSIZE) - 4;
+  r.left = r.right - bm.bmWidth;
+  r.top = GetSystemMetrics(SM_CYFRAME) + std::max(0, (caption - bm.bmHeight) / 2);
+  r.bottom = r.top + bm.bmHeight;
+  return r;
+}
+
+void DrawMailIndicator(HWND frame) {
+  if (!(Mail.Flags & kMailNewWaiting) || !Mail.Indicator || IsIconic(frame)) return;
+  RECT r = MailIndicatorRect(frame);
+  if (r.right <= r.left) return;
+  HDC dc = GetWindowDC(frame);
+  if (!dc) return;
+  if (HDC source = CreateCompatibleDC(dc)) {
+    HGDIOBJ old = SelectObject(source, Mail.Indicator);
+    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+  }
+  ReleaseDC(frame, dc);
 }
 
 void ToggleMailMenu() {

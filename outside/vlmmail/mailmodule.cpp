@@ -259,7 +259,8 @@ WORD MailSendFiles(HWND window, LPSTR user, LPCSTR list, WORD asText) {
     compose.letter.attachments.push_back(a);
     at = comma + 1;
   }
-  if (!compose.letter.attachments.empty()) compose.defaultSubject = compose.letter.attachments.front().name;
+  // A file sent as the text is a temporary one: its name says nothing.
+  if (!asText && !compose.letter.attachments.empty()) compose.defaultSubject = compose.letter.attachments.front().name;
   if (asText && !compose.letter.attachments.empty()) {
     // The file is the letter's text, read now: the caller deletes it.
     if (!postoffice::ReadTextFile(compose.letter.attachments.front().hostPath, &compose.letter.text)) {

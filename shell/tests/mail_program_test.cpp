@@ -29,6 +29,7 @@
 #include "services/swapstore.h"
 #include "shell/mail.h"
 #include "testsupport/scoped_env.h"
+#include "testsupport/window_pixels.h"
 #include "view/caret.h"
 #include "view/commandids.h"
 #include "vlmmail/mailids.h"
@@ -138,6 +139,7 @@ TEST_F(MailProgram, WithoutAPostOfficeTheMenuHasNoEMailPopupAndAMissingKeyGivesT
   EXPECT_FALSE(Mail.Flags & kMailUsable);
   EXPECT_EQ(GetMenuState(GetMenu(Frame.Window), kCmdReadMail, MF_BYCOMMAND), UINT(-1));
   EXPECT_EQ(Mail.Timer, 0u);
+  EXPECT_FALSE(CommandEnabled(kCmdReadMail)) << "greyed, for its icon and its keys";
   EndProgram();
 
   WriteProfileString(kProgramSection, "MHS Path", "C:\\MAIL");
@@ -148,6 +150,7 @@ TEST_F(MailProgram, WithoutAPostOfficeTheMenuHasNoEMailPopupAndAMissingKeyGivesT
   ASSERT_TRUE(popup);
   EXPECT_EQ(GetMenuItemID(popup, 0), kCmdReadMail);
   EXPECT_NE(Mail.Timer, 0u) << "the timer runs though nobody is logged in";
+  EXPECT_TRUE(CommandEnabled(kCmdSendDocument));
 }
 
 TEST_F(MailProgram, NewMailIsAskedForOnEveryFifthTickOnlyWhileSomebodyIsLoggedIn) {
@@ -166,9 +169,20 @@ TEST_F(MailProgram, NewMailIsAskedForOnEveryFifthTickOnlyWhileSomebodyIsLoggedIn
   Mail.Ticks = 0;
   for (int i = 0; i < 4; ++i) CHECKMAIL(Frame.Window, WM_TIMER, kMailTimer, 0);
   EXPECT_FALSE(Mail.Flags & kMailNewWaiting);
+  // The indicator's place in the caption, a white pixel of the envelope.
+  RECT place = MailIndicatorRect(Frame.Window);
+  ASSERT_GT(place.right, place.left);
+  RECT window{};
+  GetWindowRect(Frame.Window, &window);
+  POINT inside{window.left + place.left + 7, window.top + place.top + 10};
+  Pump();
+  COLORREF before = testsupport::PixelAt(Frame.Window, inside);
   CHECKMAIL(Frame.Window, WM_TIMER, kMailTimer, 0);
   EXPECT_TRUE(Mail.Flags & kMailNewWaiting);
   EXPECT_EQ(Mail.Ticks, 0);
+  Pump();
+  EXPECT_EQ(testsupport::PixelAt(Frame.Window, inside), RGB(255, 255, 255)) << "the indicator drawn";
+  EXPECT_NE(before, RGB(255, 255, 255));
   // Read Mail clears the flag; the box shows the letter.
   dialogSteps = {[](HWND d) {
     EXPECT_EQ(SendDlgItemMessage(d, kIdReadList, LB_GETCOUNT, 0, 0), 1);

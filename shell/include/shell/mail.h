@@ -91,6 +91,10 @@ void FreeMail();
 void StartMailTimer();
 void StopMailTimer();
 void CHECKMAIL(HWND window, UINT message, UINT id, DWORD time);
+// The new-mail indicator in the frame's caption, left of its buttons,
+// while new mail is flagged; where it goes in window coordinates.
+void DrawMailIndicator(HWND frame);
+RECT MailIndicatorRect(HWND frame);
 // Takes the E-Mail popup off the menu bar, or puts it back at its place.
 void ToggleMailMenu();
 
