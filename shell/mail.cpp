@@ -7,8 +7,10 @@
 #include "shell/mail.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "docfile/doccopy.h"
@@ -58,8 +60,7 @@ constexpr char kOptionsKey[] = "mail";
 constexpr int kMissingValue = 32743;
 constexpr WORD kOrdUsable = 2, kOrdRead = 3, kOrdMessage = 4, kOrdSend = 5, kOrdAddressBook = 6, kOrdNewMail = 20,
                kOrdCurrentLogin = 23, kOrdLogin = 24;
-constexpr UINT kWaitTimer = 0x4D4D;
-constexpr UINT kWaitTimerMs = 100;
+constexpr int kWaitPollMs = 20;
 // How much of a document file is read for its "[files]" section.
 constexpr UINT kFilesSectionBytes = 8192;
 
@@ -226,23 +227,24 @@ void SetCheck(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? 1 
 bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) != 0; }
 void Enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE); }
 
-// Waits, dispatching, until the instance has ended or the time is up.
+// Waits, dispatching, until the instance has ended or the time is up. It
+// looks between messages on a clock of its own: no timer message is
+// needed to wake it.
 void WaitForInstance(HINSTANCE instance) {
-  UINT timer = SetTimer(0, kWaitTimer, kWaitTimerMs, nullptr);
-  DWORD start = GetTickCount();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMailInstanceWaitMs);
   MSG message;
-  bool quit = false;
-  WPARAM quitCode = 0;
-  while (GetModuleUsage(instance) > 0 && GetTickCount() - start < kMailInstanceWaitMs) {
-    if (!GetMessage(&message, 0, 0, 0)) {
-      quit = true;
-      quitCode = message.wParam;
+  while (GetModuleUsage(instance) > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (!PeekMessage(&message, 0, 0, 0, PM_REMOVE)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kWaitPollMs));
+      continue;
+    }
+    if (message.message == WM_QUIT) {
+      // For the main loop, once the send is over.
+      PostQuitMessage(int(message.wParam));
       break;
     }
     DispatchAppMessage(&message);
   }
-  if (timer) KillTimer(0, timer);
-  if (quit) PostQuitMessage(int(quitCode));
 }
 
 // The clipboard's text up to its NUL, never past its block.
