@@ -116,6 +116,9 @@ HMODULE ParseCommandLine(const char* tail) {
           break;
         case 'm': {
           mail = true;
+          // The name may follow as an argument of its own, as a program
+          // started with host arguments gets it.
+          while (IsBlank(*p)) ++p;
           size_t length = std::strlen(p);
           if (length > size_t(kCommandMailMax)) {
             Refuse(p, length);

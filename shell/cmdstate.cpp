@@ -4,6 +4,7 @@
 // window or mail module exists in this program, so the rules that grey a
 // command for them never do.
 #include "shell/cmdstate.h"
+#include "shell/mail.h"
 
 #include "docfile/docfile.h"
 #include "docfile/pictures.h"
@@ -320,10 +321,17 @@ void OptionsCommandState(CommandState* query) {
   });
 }
 
+void MailCommandState(CommandState* query) {
+  Apply(query, [](WORD id, const Facts&) -> int {
+    if (id >= kCmdReadMail && id <= kCmdAddressBook) return (Mail.Flags & kMailMenuOn) != 0;
+    return -1;
+  });
+}
+
 bool CommandStateAllows(WORD id) {
   static constexpr CommandStateFunction kPopups[] = {FileCommandState,   EditCommandState,  ViewCommandState,
                                                      TextCommandState,   FormatCommandState, FrameCommandState,
-                                                     SpellCommandState, OptionsCommandState};
+                                                     SpellCommandState, OptionsCommandState, MailCommandState};
   for (CommandStateFunction popup : kPopups) {
     CommandState query[2];
     FillCommandState(query, {id});

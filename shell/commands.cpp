@@ -61,6 +61,7 @@
 #include "shell/stylesbox.h"
 #include "shell/printcmds.h"
 #include "shell/startup.h"
+#include "shell/mail.h"
 #include "view/picmenu.h"
 #include "view/lookups.h"
 #include "view/tabruler.h"
@@ -89,13 +90,13 @@ constexpr CommandEntry T(WORD id, WORD tpl, DLGPROC dialog = nullptr) {
 
 constexpr std::array kCommands = {
     // One row a line, so that rows change apart.
-    H(kCmdReadMail),
-    H(kCmdSendDocument),
-    H(kCmdSendSelectedText),
-    H(kCmdSendMessage),
-    H(kCmdSendMail),
-    H(kCmdAddressBook),
-    H(kCmdMailOptions),
+    H(kCmdReadMail, &CmdReadMail),
+    H(kCmdSendDocument, &CmdSendDocument),
+    H(kCmdSendSelectedText, &CmdSendSelectedText),
+    H(kCmdSendMessage, &CmdSendMessage),
+    H(kCmdSendMail, &CmdSendMail),
+    H(kCmdAddressBook, &CmdAddressBook),
+    H(kCmdMailOptions, &CmdMailOptions),
     H(kCmdGroupFrames, &CmdGroupSelectedFrames),
     H(kCmdGoToNext, &CmdGoToNext),
     H(kCmdFileManager, &CmdFileManager),
@@ -260,17 +261,10 @@ constexpr std::array kCommands = {
 };
 
 // The commands whose handler or dialog procedure is still to come, one a
-// line: their rows above carry null there. A row that gets what it lacks
-// leaves this list (a test holds the two together).
-constexpr std::array kCommandsToCome = {
-    kCmdReadMail,
-    kCmdSendDocument,
-    kCmdSendSelectedText,
-    kCmdSendMessage,
-    kCmdSendMail,
-    kCmdAddressBook,
-    kCmdMailOptions,
-};
+// line: their rows above would carry null there. Every row has what it
+// needs; a row added without it must be named here (a test holds the two
+// together).
+constexpr std::array<WORD, 0> kCommandsToCome{};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 // program is put aside, the hourglass, the background load of the body
 // between messages, and the close that ends the program.
 #include "shell/frame.h"
+#include "shell/mail.h"
 
 #include "docfile/closing.h"
 #include "docfile/docfile.h"
@@ -505,7 +506,14 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case FrameMessageKind::Program: return ProgramMessage(hwnd, message, wParam, lParam);
     case FrameMessageKind::Ending: return EndingMessage(hwnd, message, wParam, lParam);
     case FrameMessageKind::Clipboard: return ClipboardMessage(message, wParam);
-    case FrameMessageKind::Other: break;
+    case FrameMessageKind::Other:
+      if (message == WM_NCPAINT || message == WM_NCACTIVATE) {
+        // The caption drawn, then the new-mail indicator on it.
+        LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
+        DrawMailIndicator(hwnd);
+        return r;
+      }
+      break;
   }
   return DefWindowProc(hwnd, message, wParam, lParam);
 }

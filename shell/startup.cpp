@@ -23,6 +23,7 @@
 #include "docfile/save.h"
 #include "engine/streams.h"
 #include "engine/document.h"
+#include "engine/documenttext.h"
 #include "platform/clipboard.h"
 #include "platform/display.h"
 #include "platform/dospath.h"
@@ -50,6 +51,7 @@
 #include "shell/grammarcmd.h"
 #include "shell/framecmds.h"
 #include "shell/logo.h"
+#include "shell/mail.h"
 #include "shell/measure.h"
 #include "shell/mergecmd.h"
 #include "shell/iconbar.h"
@@ -80,7 +82,6 @@ void ResetStartup() { Startup = StartupState{}; }
 
 namespace {
 
-constexpr int kEmailPopup = 7;
 constexpr WORD kDefaultWindowLeft = 2;
 constexpr WORD kDefOptionsMaximised = 0x08;
 
@@ -106,11 +107,11 @@ HFONT CreateSymbolFont(WORD faceString) {
 }
 
 // The menu bar as this instance shows it: without the E-Mail popup while
-// the mail module is not there, without Thesaurus when its program is not.
-HMENU LoadFrameMenu() {
+// mail is off, without Thesaurus when its program is not there.
+HMENU LoadFrameMenu(bool mailOn) {
   HMENU menu = LoadMenu(Startup.Instance, MAKEINTRESOURCE(kMenuFrame));
   if (!menu) return 0;
-  DeleteMenu(menu, kEmailPopup, MF_BYPOSITION);
+  if (!mailOn) DeleteMenu(menu, kEmailPopupPosition, MF_BYPOSITION);
   char program[32], found[kDosPathMax + 1];
   LoadResString(kStrThesaurusProgram, program, sizeof program);
   Startup.ThesaurusAvailable = FindProgramFile(program, found) != 0;
@@ -283,7 +284,8 @@ bool StartInstance(int showCommand) {
   // The picture-type registry and the picture libraries' stream callbacks.
   InitPictureObjects();
   StartDdeConversations();
-  Startup.Menu = LoadFrameMenu();
+  bool mailOn = InitMail() == 1;
+  Startup.Menu = LoadFrameMenu(mailOn);
   if (!Startup.Menu) {
     ReportOutOfMemory(10);
     return false;
@@ -347,12 +349,13 @@ void RefreshCursorShape() {
     SendMessage(under, WM_SETCURSOR, 0, 0);
 }
 
-void PasteAndSaveForMail(const char* file) {
+bool PasteAndSaveForMail(const char* file) {
   lstrcpyn(DocumentFile.DocumentName, file, sizeof DocumentFile.DocumentName);
   lstrcpyn(DocumentFile.SaveTargetName, file, sizeof DocumentFile.SaveTargetName);
   SetDocumentTitle(DocumentFile.DocumentName);
   SendMessage(Frame.Window, WM_COMMAND, kCmdPaste, 0);
   SendMessage(Frame.Window, WM_COMMAND, kCmdSave, 0);
+  return DocumentText.DocumentModified == 0;
 }
 
 IconSlot ResolveIconSlot(int value, std::span<const IconDefinition> definitions) {
@@ -425,6 +428,7 @@ BOOL OpenFirstDocument(const char* name, bool namedADirectory) {
 
 BOOL StartProgram(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, int showCommand) {
   ResetStartup();
+  ResetMail();
   ResetFrame();
   ResetPanes();
   Startup.Instance = instance;
@@ -448,9 +452,13 @@ BOOL StartProgram(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, 
   if (!Startup.ClassesRegistered || !RegisterPaneClasses(instance)) return FALSE;
   if (!StartInstance(showCommand)) return FALSE;
   if (CommandLine.Switches & kSwitchMail) {
-    // Its work done, the instance ends as soon as its loop runs.
-    PasteAndSaveForMail(CommandLine.MailName);
-    PostMessage(Frame.Window, WM_CLOSE, 0, 0);
+    // Its work done, the instance ends as soon as its loop runs; after a
+    // failed save too, without asking about changes in a window nobody
+    // sees (the save told what failed).
+    if (PasteAndSaveForMail(CommandLine.MailName))
+      PostMessage(Frame.Window, WM_CLOSE, 0, 0);
+    else
+      CloseFrameWindow();
   }
   return TRUE;
 }
@@ -462,6 +470,7 @@ int RunMessageLoop() {
 }
 
 void ShutDown() {
+  FreeMail();
   ResetAutoSave();
   ResetMerge();
   CloseHelperPrograms();

@@ -35,6 +35,7 @@ TEST(CommandLine, SwitchesPlacementNamesAndTheirBounds) {
       {"/@-99999\\0\\99999\\70000", 0, "", "", {-32768, 0, 32767, 32767}, false},
       {"/mC:\\MAIL\\A B.TXT", kSwitchMail, "", "C:\\MAIL\\A B.TXT", {-1}, false},
       {"/M x", 0, "x.VLM", "", {-1}, false},
+      {"/l /m C:\\TEMP\\~MAI1.VLM", kSwitchNoLogo | kSwitchMail, "", "C:\\TEMP\\~MAI1.VLM", {-1}, false},
       // Names that do not fit their room are refused, never cut.
       {"/p " + std::string(79, 'n'), 0, "", "", {-1}, true},
       {"/m" + std::string(80, 'm'), 0, "", "", {-1}, true},

@@ -116,7 +116,7 @@ TEST_F(IconBarProgram, APressRunsItsCommandOnlyWhenReleasedOnTheButton) {
 
 TEST_F(IconBarProgram, ADisabledButtonDoesNotPress) {
   StartWith("side2=851\n");
-  // Read Mail has no handler yet: greyed, so its button is dead.
+  // Read Mail without a post office: greyed, so its button is dead.
   ASSERT_EQ(Startup.IconSlots[1].command, kCmdReadMail);
   ASSERT_FALSE(IsIconEnabled(1));
   int dispatched = Frame.CommandsDispatched;

@@ -28,6 +28,8 @@ void FormatCommandState(CommandState* query);
 void FrameCommandState(CommandState* query);
 void SpellCommandState(CommandState* query);
 void OptionsCommandState(CommandState* query);
+// The E-Mail commands: only while mail is on (their popup on the bar).
+void MailCommandState(CommandState* query);
 
 // An ordinary text frame (no header or footer) without text of its own.
 bool IsEmptyTextFrame(HLOCAL frame);

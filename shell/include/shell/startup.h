@@ -158,8 +158,9 @@ int WinMain(HINSTANCE instance, HINSTANCE prevInstance, const char* tail, int sh
 // changed there.
 void RefreshCursorShape();
 // The instance started with /m: the file it names becomes the document's
-// name, the clipboard is pasted into it and it is saved there.
-void PasteAndSaveForMail(const char* file);
+// name, the clipboard is pasted into it and it is saved there. True when
+// the save left nothing unsaved.
+bool PasteAndSaveForMail(const char* file);
 
 // Opens a document by DOS name ("" a new untitled one) as the open
 // document; a document that cannot be read leaves an untitled one, one
