@@ -2,13 +2,15 @@
 
 # vlm_tests(<name> <dir> <libraries...>)
 # Every *.cpp in <dir> becomes one GoogleTest binary <name>, registered with
-# CTest case by case. Tests run headless with a private Velmora root.
+# CTest case by case. Tests run headless with a private Velmora root and
+# a runtime directory of their own (tests/support/private_runtime.cpp).
 function(vlm_tests name dir)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources})
+  # Each test process in a runtime directory of its own.
+  add_executable(${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/support/private_runtime.cpp)
   target_link_libraries(${name} PRIVATE ${ARGN} vlmtestsupport GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # A test may choose the SDL screen, a module loaded when it is chosen.

@@ -264,7 +264,7 @@ constexpr std::array kCommands = {
 // line: their rows above would carry null there. Every row has what it
 // needs; a row added without it must be named here (a test holds the two
 // together).
-constexpr std::array<WORD, 0> kCommandsToCome{};
+constexpr std::array<WORD, 0> kCommandsToCome = {};
 
 }  // namespace
 
