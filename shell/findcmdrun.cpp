@@ -54,10 +54,10 @@ bool Backwards() { return FindReplace.Options & kFindBackwards; }
 bool ReplacingAll() { return FindReplace.Options & kFindReplaceAll; }
 bool StyleMode() { return FindReplace.Options & kFindStyleMode; }
 
-// Whether a finished stream leads on to the next one: not backwards, not
-// with associated text left out, and not in the draft view, which shows
-// the main text alone.
-bool WalksOn() { return !Backwards() && !(FindReplace.Options & kFindMainTextOnly) && LayoutViewShown(); }
+// Whether a finished stream leads on to the next one: not backwards and
+// not with associated text left out. The draft view walks on too: a
+// match in a frame, a footnote or a header becomes its edited stream.
+bool WalksOn() { return !Backwards() && !(FindReplace.Options & kFindMainTextOnly); }
 
 bool EditingMainText() {
   return DocumentText.CurrentStream == nullptr || DocumentText.CurrentStream == &DocumentText.MainTextHead;

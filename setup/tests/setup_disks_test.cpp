@@ -12,8 +12,10 @@ namespace {
 
 // What the script registers for pictures: the graphics import filters in
 // the program's section, the picture libraries in their own (each entry
-// written at the top of its section), and the text filters.
+// written at the top of its section), the text filters and the merge
+// filter.
 const std::string kImportFilters =
+    "application1=SQLite,X,.DB,vl_sql.flt\r\n"
     "vlmfilter08=TIFF Picture,B,.TIF,vl_tiff.flt\r\nvlmfilter07=EPS Picture,E,.EPS,vl_eps.flt\r\n"
     "vlmfilter06=WPD Document,X,.WPD,vl_wpd.flt\r\nvlmfilter05=Plain Text,T,.TXT,vl_ascii.flt\r\n"
     "vlmfilter04=GIF Picture,B,.GIF,vl_gif.flt\r\nvlmfilter03=Windows Bitmap,B,.BMP,vl_bmp.flt\r\n"

@@ -128,9 +128,8 @@ TEST_F(EpsProgram, AnEpsWithATiffPreviewIsShownKeptAndPrintedAsItsPostScript) {
   ASSERT_EQ(Command(kCmdPrintDocument), 1) << (boxes.empty() ? "" : boxes.back());
   std::string printed = testsupport::ReadHostFile(Host("OUT/EPS.PS"));
   EXPECT_NE(printed.find(ps), std::string::npos);
+  if (!ProgramInstalled("gs")) GTEST_SKIP() << "ghostscript missing";
   int status = 0;
-  RunProgram({"sh", "-c", "command -v gs >/dev/null"}, status);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "ghostscript missing";
   std::string page = RunProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r72",
                                  "-dFirstPage=1", "-dLastPage=1", "-sOutputFile=-", Host("OUT/EPS.PS")},
                                 status);

@@ -36,6 +36,7 @@
 #include "view/lookups.h"
 #include "view/modes.h"
 #include "view/pichost.h"
+#include "view/draft.h"
 #include "view/viewcmds.h"
 
 namespace {
@@ -231,6 +232,40 @@ TEST_F(FindOverStreams, EachPatternIsFoundInEveryStreamInTheWalksOrder) {
     EXPECT_TRUE(Shown("Find & Replace results: " + std::to_string(c.expected.size()) + " found, 0 replaced."));
     EXPECT_FALSE(FindRun.Running);
   }
+}
+
+// The draft view walks the same streams in the same order: the match in a
+// frame, a footnote or a header becomes the edited stream there too.
+TEST_F(FindOverStreams, TheDraftViewWalksEveryStreamToo) {
+  Command(kCmdDraftMode);
+  ASSERT_TRUE(DraftViewShown());
+  SetCaret(main, 0);
+  // Each match on a row the draft view shows.
+  std::vector<bool> shown;
+  dialogSteps.push_back([](HWND d) {
+    FillFindDialog(d, "quokka", "", {.wholeWord = true});
+    SendMessage(d, WM_COMMAND, IDOK, 0);
+  });
+  std::vector<Found> found;
+  for (int i = 0; i < 10; ++i)
+    dialogSteps.push_back([&](HWND d) {
+      if (!GetDlgItem(d, kIdProgressStatus)) {
+        SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
+      const TextPosition& s = Selection.SelectionStart;
+      found.push_back({DocumentText.CurrentStream, s.paragraph, s.offset, Selection.SelectionEnd.offset});
+      shown.push_back(FindDraftLine(s.paragraph, s.offset) >= 0);
+      SendMessage(d, WM_COMMAND, IDOK, 0);
+    });
+  Command(kCmdFindReplace);
+  Pump();
+  dialogSteps.clear();
+  std::vector<Found> expected{InMain(4, 10), InFrame(6, 12), InFootnote(0, 6), InHeader(5, 11)};
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(shown, std::vector<bool>(4, true));
+  EXPECT_TRUE(Shown("Find & Replace results: 4 found, 0 replaced."));
+  EXPECT_TRUE(DraftViewShown());
 }
 
 TEST_F(FindOverStreams, BackwardsFromTheEndOfAParagraphStaysInTheMainText) {

@@ -35,27 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Installed(const char* program) {
-  int status = 0;
-  RunProgram({"sh", "-c", std::string("command -v ") + program + " >/dev/null"}, status);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::vector<std::string> WordsOf(const std::string& text) {
-  std::vector<std::string> out;
-  std::string w;
-  for (unsigned char c : text) {
-    if (std::isalnum(c)) {
-      w += char(std::tolower(c));
-    } else if (!w.empty()) {
-      out.push_back(w);
-      w.clear();
-    }
-  }
-  if (!w.empty()) out.push_back(w);
-  return out;
-}
-
 std::string Joined(const std::vector<std::string>& words) {
   std::string s;
   for (const std::string& w : words) s += w + " ";
@@ -219,7 +198,7 @@ TEST_F(MergeProgram, EveryKindOfDataMergesIntoOneNewDocument) {
 }
 
 TEST_F(MergeProgram, EveryKindOfDataMergesToThePdfPrinterInOneJob) {
-  if (!Installed("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  if (!ProgramInstalled("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
   for (const DataCase& c : kDataCases) {
     Printer("C:\\OUT\\MERGE.PDF");
     LetterFor(c);
@@ -238,7 +217,7 @@ TEST_F(MergeProgram, EveryKindOfDataMergesToThePdfPrinterInOneJob) {
 }
 
 TEST_F(MergeProgram, TheMergeViewShowsPrintsAndSkipsRecordByRecord) {
-  if (!Installed("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  if (!ProgramInstalled("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
   Printer("C:\\OUT\\VIEW.PDF");
   LetterFor(kDataCases[0], {"Dear <:MNAME><:M>", "<:MCITY><:M>", "Bye."});
   ASSERT_TRUE(Start("C:\\DOCS\\LETTER.VLM"));
@@ -301,7 +280,7 @@ TEST_F(MergeProgram, ClosingDuringTheMergeViewSavesTheFieldsNotTheValues) {
 }
 
 TEST_F(MergeProgram, TheRSwitchMergesAndPrintsUnattended) {
-  if (!Installed("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  if (!ProgramInstalled("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
   Printer("C:\\OUT\\MERGE.PDF");
   LetterFor(kDataCases[0]);
   fs::remove(Host("OUT/MERGE.PDF"));

@@ -21,12 +21,6 @@
 
 namespace {
 
-bool Installed(const char* program) {
-  int status = 0;
-  RunProgram({"sh", "-c", std::string("command -v ") + program + " >/dev/null"}, status);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 constexpr char kEps[] =
     "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n%%DocumentFonts: Times-Roman Helvetica-Italic\n"
     "%%+ Courier\n%%EndComments\n0 setgray 0 0 100 100 rectfill\nshowpage\n";
@@ -118,7 +112,7 @@ TEST_F(EpsPrinting, ThePictureFillsItsRectangleOnThePage) {
   ASSERT_TRUE(PrintPage(&turned, true));
   EXPECT_NE(turned.find("\r\n-90 rotate -612 0 translate\r\n/showpage {} def"), std::string::npos);
   ASSERT_TRUE(PrintPage(&ps));
-  if (!Installed("gs")) GTEST_SKIP() << "ghostscript missing";
+  if (!ProgramInstalled("gs")) GTEST_SKIP() << "ghostscript missing";
   EXPECT_TRUE(Black(108, 108));
   EXPECT_TRUE(Black(74, 74));
   EXPECT_TRUE(Black(142, 142));
@@ -133,7 +127,7 @@ TEST_F(EpsPrinting, APictureMovedLeftInAFrameOfHalfItsWidthShowsItsRightHalf) {
   std::string ps;
   ASSERT_TRUE(PrintPage(&ps));
   EXPECT_NE(ps.find("50 0 moveto 50 100 lineto 100 100 lineto 100 0 lineto"), std::string::npos);
-  if (!Installed("gs")) GTEST_SKIP() << "ghostscript missing";
+  if (!ProgramInstalled("gs")) GTEST_SKIP() << "ghostscript missing";
   EXPECT_TRUE(Black(90, 108));
   EXPECT_FALSE(Black(50, 108));
   EXPECT_FALSE(Black(112, 108));
@@ -143,7 +137,7 @@ TEST_F(EpsPrinting, ASectionPastTheFilesEndSendsOnlyWhatTheFileHolds) {
   eps.sectionLength += 5000;
   std::string ps;
   ASSERT_TRUE(PrintPage(&ps));
-  if (!Installed("gs")) GTEST_SKIP() << "ghostscript missing";
+  if (!ProgramInstalled("gs")) GTEST_SKIP() << "ghostscript missing";
   int status = 0;
   std::string out = RunProgram(
       {"sh", "-c", "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage '" + (dir / "OUT.PS").string() + "' 2>&1"}, status);
