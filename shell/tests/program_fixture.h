@@ -50,6 +50,9 @@ class Program : public EngineRoot {
     // What the last document was opened as (text, a dictionary) is a
     // process's own: a new one starts without it.
     ResetDocumentLife();
+    // A clock an earlier test fixed (its clicks keep their time) goes on
+    // again: the program's timers fire by it.
+    ReleaseTickCountForTesting();
   }
   void TearDown() override {
     EndProgram();
