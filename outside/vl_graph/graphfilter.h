@@ -44,6 +44,10 @@ constexpr int kGraphMaxSide = 32767;
 constexpr std::uint64_t kGraphMaxPixels = 40'000'000;
 // The largest file read.
 constexpr std::uint64_t kGraphMaxFileBytes = 512ull << 20;
+// A regular file's bytes, at most kGraphMaxFileBytes: kGraphOk,
+// kGraphNoFile, kGraphCannotImport (not a regular file, too large) or
+// kGraphReadError (graphfile.cpp).
+WORD ReadWholeFile(const char* path, std::vector<BYTE>& bytes);
 
 // A decoded picture: 24-bit blue-green-red rows, bottom row first, each
 // padded to four bytes, as a DIB holds them; or (compression BI_JPEG) the

@@ -48,29 +48,6 @@ void Unmap(thandle_t, tdata_t, toff_t) {}
 // libtiff's messages would go to the standard error; the codes tell.
 void Quiet(const char*, const char*, va_list) {}
 
-WORD ReadFile(const char* path, std::vector<BYTE>& bytes) {
-  HFILE file = DosOpen(path, OF_READ | DOS_OPEN_REGULAR);
-  if (file == HFILE_ERROR) {
-    int error = DosGetLastError();
-    return error == 2 || error == 3 ? kGraphNoFile : kGraphCannotImport;
-  }
-  LONG length = DosFileLength(file);
-  if (length < 0 || std::uint64_t(length) > kGraphMaxFileBytes) {
-    _lclose(file);
-    return kGraphCannotImport;
-  }
-  bytes.resize(std::size_t(length));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    UINT piece = UINT(std::min<std::size_t>(bytes.size() - done, 0x8000));
-    UINT got = _lread(file, bytes.data() + done, piece);
-    if (got == kFileIoError || got == 0) break;
-    done += got;
-  }
-  _lclose(file);
-  return done == bytes.size() ? kGraphOk : kGraphReadError;
-}
-
 void PutWord(std::vector<BYTE>& out, unsigned v) {
   out.push_back(BYTE(v));
   out.push_back(BYTE(v >> 8));
@@ -147,7 +124,7 @@ WORD DecodeQuietly(const std::vector<BYTE>& bytes, int* width, int* height, std:
 WORD Convert(LPCSTR source, LPCSTR target, HWND*, HDC*, short, short, short, short, char* type) {
   if (!source || !target || !type) return kGraphCannotImport;
   std::vector<BYTE> bytes;
-  if (WORD code = ReadFile(source, bytes)) return code;
+  if (WORD code = ReadWholeFile(source, bytes)) return code;
   int width = 0, height = 0;
   std::vector<uint32_t> rgba;
   if (WORD code = Decode(bytes, &width, &height, rgba)) return code;
