@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "docfile/docfile.h"
+#include "docfile/filterprocess.h"
 #include "docfile/textexport.h"
 #include "engine/codes.h"
 #include "engine/document.h"
@@ -709,6 +710,15 @@ bool AppendToFrame(HLOCAL frame, const ImportStream& s) {
   return true;
 }
 
+// A filter that crashed gives nothing: what it read is dropped, the
+// document stays as it was, and the user is told.
+int FilterCrashed(FilterModule& filter, HGLOBAL buffer, const char* library) {
+  FreeFilterModule(filter);
+  if (buffer) GlobalFree(buffer);
+  ShowNamed(kMsgImportFilterCrashed, library, kMbIconExclamation, 1105);
+  return -2;
+}
+
 }  // namespace
 
 int ReportFilterStatus(WORD status, const char* file) {
@@ -729,25 +739,23 @@ int ReportFilterStatus(WORD status, const char* file) {
 }
 
 int ImportText(int /*mode*/, const char* file, const char* library, WORD* asciiOptions) {
-  HINSTANCE lib = LoadLibraryFromProgramDir(library);
-  FilterImportOpenProc open = nullptr;
-  FilterImportNextProc next = nullptr;
-  FilterImportCloseProc close = nullptr;
-  if (!ModuleLoadFailed(lib)) {
-    open = ProcAs<FilterImportOpenProc>(GetProcAddress(lib, kFilterImportOpen));
-    next = ProcAs<FilterImportNextProc>(GetProcAddress(lib, kFilterImportNext));
-    close = ProcAs<FilterImportCloseProc>(GetProcAddress(lib, kFilterImportClose));
+  HGLOBAL buffer = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kBlockBytes);
+  if (!buffer) {
+    ShowResMessage(App.FrameWindow, kMsgOutOfSystemMemory, kMbIconStop, 1005);
+    return -6;
   }
-  if (ModuleLoadFailed(lib) || !open || !next || !close) {
-    if (!ModuleLoadFailed(lib)) FreeLibrary(lib);
+  FilterModule filter;
+  constexpr FilterEntry kEntries[3] = {{kFilterImportOpen, nullptr}, {kFilterImportNext, nullptr},
+                                       {kFilterImportClose, nullptr}};
+  if (!LoadFilterModule(filter, ProgramDirectoryLibrary(library).c_str(), kEntries, buffer)) {
+    GlobalFree(buffer);
     ShowNamed(368, library, kMbIconExclamation, 1105);
     return -8;
   }
-  HGLOBAL buffer = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kBlockBytes);
-  BYTE* block = buffer ? static_cast<BYTE*>(GlobalLock(buffer)) : nullptr;
+  BYTE* block = static_cast<BYTE*>(GlobalLock(buffer));
   if (!block) {
-    if (buffer) GlobalFree(buffer);
-    FreeLibrary(lib);
+    FreeFilterModule(filter);
+    GlobalFree(buffer);
     ShowResMessage(App.FrameWindow, kMsgOutOfSystemMemory, kMbIconStop, 1005);
     return -6;
   }
@@ -767,7 +775,8 @@ int ImportText(int /*mode*/, const char* file, const char* library, WORD* asciiO
   block[at] = 0;
   GlobalUnlock(buffer);
   WORD window = WORD(App.FrameWindow);
-  WORD status = open(file, &window, buffer);
+  WORD status = FilterReaderOpen(filter, file, &window);
+  if (filter.crashed) return FilterCrashed(filter, buffer, library);
   int result = ReportFilterStatus(status, file);
   if (result == 1 && ascii)
     if (const BYTE* back = static_cast<const BYTE*>(GlobalLock(buffer))) {
@@ -775,8 +784,7 @@ int ImportText(int /*mode*/, const char* file, const char* library, WORD* asciiO
       GlobalUnlock(buffer);
     }
   if (result != 1) {
-    close();
-    FreeLibrary(lib);
+    FreeFilterModule(filter);
     GlobalFree(buffer);
     return result;
   }
@@ -793,7 +801,8 @@ int ImportText(int /*mode*/, const char* file, const char* library, WORD* asciiO
   StartParagraph(run.main, 0);
   int idle = 0;
   for (;;) {
-    WORD kind = next();
+    WORD kind = FilterReaderNext(filter);
+    if (filter.crashed) break;
     BYTE* data = static_cast<BYTE*>(GlobalLock(buffer));
     if (!data) {
       run.failed = true;
@@ -815,9 +824,10 @@ int ImportText(int /*mode*/, const char* file, const char* library, WORD* asciiO
       break;
     }
   }
-  close();
-  FreeLibrary(lib);
+  if (filter.crashed) return FilterCrashed(filter, buffer, library);
+  FreeFilterModule(filter);
   GlobalFree(buffer);
+  if (filter.crashed) return FilterCrashed(filter, 0, library);
   ImportStream& main = run.main;
   // A last paragraph end ends at the caret paragraph's own end when
   // nothing follows the caret.

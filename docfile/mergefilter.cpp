@@ -115,10 +115,10 @@ bool FetchFilterToken(FilterReader& reader) {
   reader.at = 0;
   if (reader.ended) return false;
   for (int idle = 0; idle < kIdleTokensMax; ++idle) {
-    WORD kind = reader.next();
-    if (kind == kTokenEnd || kind == kTokenError) {
+    WORD kind = FilterReaderNext(reader.filter);
+    if (kind == kTokenEnd || kind == kTokenError || reader.filter.crashed) {
       reader.ended = true;
-      reader.failed = kind == kTokenError;
+      reader.failed = kind == kTokenError || reader.filter.crashed;
       return false;
     }
     if (kind != kTokenData) continue;
@@ -272,36 +272,29 @@ std::unique_ptr<FilterReader> OpenFilterDataSource(const char* application, cons
     Tell(kMsgMergeFilterMissing, application, kMbIconExclamation, kHelpMergeFilter);
     return nullptr;
   }
-  HINSTANCE lib = LoadLibraryFromProgramDir(name.c_str());
-  auto open = ModuleLoadFailed(lib) ? nullptr : ProcAs<FilterOpenProc>(GetProcAddress(lib, kEntryOpen));
-  auto next = ModuleLoadFailed(lib) ? nullptr : ProcAs<FilterTokenProc>(GetProcAddress(lib, kEntryToken));
-  auto close = ModuleLoadFailed(lib) ? nullptr : ProcAs<FilterCloseProc>(GetProcAddress(lib, kEntryClose));
+  HGLOBAL buffer = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kFilterBlockBytes);
+  if (!buffer) {
+    *status = 1;  // told as the lack of memory it is
+    return nullptr;
+  }
+  auto reader = std::make_unique<FilterReader>();
   // A library without the three entries is no merge filter: told as one
   // that does not load, not as the lack of memory a missing entry would
   // otherwise report.
-  if (!open || !next || !close) {
-    if (!ModuleLoadFailed(lib)) FreeLibrary(lib);
+  constexpr FilterEntry kEntries[3] = {{0, kEntryOpen}, {0, kEntryToken}, {0, kEntryClose}};
+  if (!LoadFilterModule(reader->filter, ProgramDirectoryLibrary(name.c_str()).c_str(), kEntries, buffer)) {
+    GlobalFree(buffer);
     Tell(kMsgCannotLoadLibrary, application, kMbIconExclamation, kHelpCannotLoad);
     return nullptr;
   }
   *status = 1;
-  HGLOBAL buffer = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kFilterBlockBytes);
-  if (!buffer) {
-    FreeLibrary(lib);
-    return nullptr;
-  }
-  auto reader = std::make_unique<FilterReader>();
-  reader->library = lib;
   reader->buffer = buffer;
-  reader->next = next;
-  reader->close = close;
   reader->namesOnly = mode == 1;
   reader->application = application;
   if (mode != 1) {
     BYTE* block = static_cast<BYTE*>(GlobalLock(buffer));
     if (!block) {
-      GlobalFree(buffer);
-      FreeLibrary(lib);
+      CloseFilterDataSource(*reader);
       return nullptr;
     }
     block[0] = 2;
@@ -309,10 +302,13 @@ std::unique_ptr<FilterReader> OpenFilterDataSource(const char* application, cons
     block[2] = 0;
     GlobalUnlock(buffer);
     WORD window = WORD(App.FrameWindow);
-    *status = open(dataFile, &window, buffer);
+    *status = FilterReaderOpen(reader->filter, dataFile, &window);
+    if (reader->filter.crashed) Tell(kMsgMergeFilterCrashed, application, kMbIconExclamation, kHelpFilterFailed);
     if (*status != 0) {
+      // Never opened: not closed either.
+      DropFilterModule(reader->filter);
       GlobalFree(buffer);
-      FreeLibrary(lib);
+      reader->buffer = 0;
       return nullptr;
     }
   }
@@ -328,7 +324,8 @@ int ReadFilterRecord(FilterReader& reader) {
     if (reader.failed) {
       reader.failed = false;
       reader.stoppedShort = true;
-      Tell(kMsgMergeFilterFailed, reader.application.c_str(), kMbIconExclamation, kHelpFilterFailed);
+      Tell(reader.filter.crashed ? kMsgMergeFilterCrashed : kMsgMergeFilterFailed, reader.application.c_str(),
+           kMbIconExclamation, kHelpFilterFailed);
     }
     return -1;
   }
@@ -353,10 +350,10 @@ int GetFilterField(FilterReader& reader, int index, const char** text, int* leng
 }
 
 void CloseFilterDataSource(FilterReader& reader) {
-  if (!reader.namesOnly && reader.close) reader.close();
+  if (reader.namesOnly)
+    DropFilterModule(reader.filter);
+  else
+    FreeFilterModule(reader.filter);
   if (reader.buffer) GlobalFree(reader.buffer);
-  if (!ModuleLoadFailed(reader.library)) FreeLibrary(reader.library);
   reader.buffer = 0;
-  reader.library = 0;
-  reader.close = nullptr;
 }

@@ -14,6 +14,7 @@
 #include "docfile/bodytext.h"
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
+#include "docfile/filterprocess.h"
 #include "docfile/save.h"
 #include "engine/codes.h"
 #include "engine/document.h"
@@ -46,10 +47,7 @@ void ShowNamed(WORD id, const char* name, WORD style, WORD help) {
 
 // The filter, its buffer and the chunk being gathered.
 struct ExportRun {
-  HINSTANCE library = 0;
-  FilterExportOpenProc open = nullptr;
-  FilterExportPutProc put = nullptr;
-  FilterExportCloseProc close = nullptr;
+  FilterModule filter;
   HGLOBAL buffer = 0;
   BYTE* chunk = nullptr;
   WORD count = 0;
@@ -66,13 +64,15 @@ struct ExportRun {
 bool FlushChunk(ExportRun& run, WORD kind) {
   if (run.count == 0) return true;
   GlobalUnlock(run.buffer);
-  WORD status = ExportPutHook(run.put, kind, run.count);
+  WORD status = ExportPutHook(run.filter, kind, run.count);
   run.chunk = status == 0 ? static_cast<BYTE*>(GlobalLock(run.buffer)) : nullptr;
   run.count = 0;
   if (status == 0 && run.chunk) return true;
+  run.failed = true;
+  // A filter that crashed is told of once, at the end.
+  if (run.filter.crashed) return false;
   WORD id = status == 2 ? kMsgExportNoMemory : status == 3 ? kMsgExportNoTemp : kMsgExportUnable;
   ShowNamed(id, run.target, kMbIconExclamation, WORD(1151 + (id - kMsgExportUnable)));
-  run.failed = true;
   return false;
 }
 
@@ -480,7 +480,7 @@ HLOCAL FirstLayoutFrame(DWORD flag) {
   return 0;
 }
 
-ExportPutCall ExportPutHook = [](FilterExportPutProc put, WORD kind, WORD count) { return put(kind, count); };
+ExportPutCall ExportPutHook = &FilterWriterPut;
 
 int ExportDocument(int mode, const char* target, const char* library, WORD textOptions) {
   ExportRun run;
@@ -502,22 +502,22 @@ int ExportDocument(int mode, const char* target, const char* library, WORD textO
         kIdYes)
       return 0;
   }
-  run.library = LoadLibrary(library);
-  if (!ModuleLoadFailed(run.library)) {
-    run.open = ProcAs<FilterExportOpenProc>(GetProcAddress(run.library, kFilterExportOpen));
-    run.put = ProcAs<FilterExportPutProc>(GetProcAddress(run.library, kFilterExportPut));
-    run.close = ProcAs<FilterExportCloseProc>(GetProcAddress(run.library, kFilterExportClose));
+  run.buffer = GlobalAlloc(GMEM_MOVEABLE, kFilterBufferBytes);
+  if (!run.buffer) {
+    ShowResMessage(App.FrameWindow, kMsgOutOfSystemMemory, kMbIconExclamation, 1005);
+    return -6;
   }
-  if (ModuleLoadFailed(run.library) || !run.open || !run.put || !run.close) {
-    if (!ModuleLoadFailed(run.library)) FreeLibrary(run.library);
+  constexpr FilterEntry kEntries[3] = {{kFilterExportOpen, nullptr}, {kFilterExportPut, nullptr},
+                                       {kFilterExportClose, nullptr}};
+  if (!LoadFilterModule(run.filter, library, kEntries, run.buffer)) {
+    GlobalFree(run.buffer);
     ShowNamed(kMsgCannotLoadLibrary, library, kMbIconExclamation, 1105);
     return -8;
   }
-  run.buffer = GlobalAlloc(GMEM_MOVEABLE, kFilterBufferBytes);
-  run.chunk = run.buffer ? static_cast<BYTE*>(GlobalLock(run.buffer)) : nullptr;
+  run.chunk = static_cast<BYTE*>(GlobalLock(run.buffer));
   if (!run.chunk) {
-    if (run.buffer) GlobalFree(run.buffer);
-    FreeLibrary(run.library);
+    GlobalFree(run.buffer);
+    FreeFilterModule(run.filter);
     ShowResMessage(App.FrameWindow, kMsgOutOfSystemMemory, kMbIconExclamation, 1005);
     return -6;
   }
@@ -525,8 +525,8 @@ int ExportDocument(int mode, const char* target, const char* library, WORD textO
   Stream* made = CreateSaveTempFile(target, &temp);
   if (!made) {
     GlobalUnlock(run.buffer);
+    FreeFilterModule(run.filter);
     GlobalFree(run.buffer);
-    FreeLibrary(run.library);
     return -2;
   }
   CloseStream(made);
@@ -537,9 +537,11 @@ int ExportDocument(int mode, const char* target, const char* library, WORD textO
   // The temporary file is ours, made just now: the filter may write it.
   WORD word = kExportOverwrite;
   WORD window = WORD(App.FrameWindow);
-  WORD status = run.open(&word, temp.c_str(), &window, run.buffer);
+  WORD status = FilterWriterOpen(run.filter, &word, temp.c_str(), &window);
   int result = 1;
-  if (status != 0) {
+  if (run.filter.crashed) {
+    result = -2;
+  } else if (status != 0) {
     ShowNamed(status == 3 ? 108 : kMsgExportUnable, target, kMbIconInformation, status == 3 ? 1015 : 1151);
     result = -2;
   } else {
@@ -547,14 +549,18 @@ int ExportDocument(int mode, const char* target, const char* library, WORD textO
     run.chunk = static_cast<BYTE*>(GlobalLock(run.buffer));
     bool ok = run.chunk != nullptr && ExportPasses(run);
     if (run.chunk) GlobalUnlock(run.buffer);
-    run.close();
     if (!ok) {
       if (!run.failed) ShowNamed(kMsgExportUnable, target, kMbIconExclamation, 1151);
       result = -2;
     }
   }
+  // Close writes the file's end: a crash there loses the file too.
+  FreeFilterModule(run.filter);
   GlobalFree(run.buffer);
-  FreeLibrary(run.library);
+  if (run.filter.crashed) {
+    ShowNamed(kMsgExportFilterCrashed, library, kMbIconExclamation, 1151);
+    result = -2;
+  }
   if (result == 1 && !TemporaryFileComplete(temp)) {
     FieldIo.LastFileError = 5;
     ReportWriteError(target);

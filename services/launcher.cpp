@@ -79,10 +79,11 @@ WORD StartHelperProgram(const char* tail, const char* programName, int fromProgr
   return WORD(ExecProgram(name.c_str(), &block));
 }
 
-HINSTANCE LoadLibraryFromProgramDir(const char* fileName) {
+HINSTANCE LoadLibraryFromProgramDir(const char* fileName) { return LoadLibrary(ProgramDirectoryLibrary(fileName).c_str()); }
+
+std::string ProgramDirectoryLibrary(const char* fileName) {
   std::string full;
-  if (InProgramDirectory(fileName, full)) return LoadLibrary(full.c_str());
-  return LoadLibrary(fileName);
+  return InProgramDirectory(fileName, full) ? full : std::string(fileName);
 }
 
 int FindProgramFile(const char* fileName, char* fullPathOut) {

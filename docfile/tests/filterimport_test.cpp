@@ -42,6 +42,8 @@ class FilterImportTest : public DocTest {
     unsetenv("VLMTTOK_STATUS");
     unsetenv("VLMTTOK_TAIL");
     unsetenv("VLMTTOK_WANTS");
+    unsetenv("VLMTTOK_CRASH");
+    unsetenv("VLMTTOK_CRASH_AFTER");
     EditSettings.UndoDepth = 0;
     DocTest::TearDown();
   }
@@ -346,6 +348,31 @@ TEST_F(FilterImportTest, ARulerGoesIntoAnEmptyFirstColumnOrBecomesTheParagraphsO
             1);
   std::string ruler = {char(kDataCode), 'R', 8, 0, 1, 0, 1, 0, 2, 0, char(0xD0), 2};
   EXPECT_EQ(Texts(), (std::vector<std::string>{"a", ruler + "b", "c"}));
+}
+
+TEST_F(FilterImportTest, AFilterThatCrashesIsToldOfAndTheDocumentStaysAsItWas) {
+  const std::string script = Text("one\x02") + Text("two\x02") + Text("three\x02") + Text("four");
+  struct Case {
+    const char* entry;
+    const char* after;
+  } cases[] = {{"open", "0"}, {"next", "0"}, {"next", "3"}};
+  for (const Case& c : cases) {
+    Build({"kept"});
+    DefaultBox.LastMessage = {};
+    setenv("VLMTTOK_CRASH", c.entry, 1);
+    setenv("VLMTTOK_CRASH_AFTER", c.after, 1);
+    EXPECT_EQ(Import(script), -2) << c.entry << " " << c.after;
+    EXPECT_NE(std::string(DefaultBox.LastMessage.text).find("The filter VLMTTOK.FLT stopped with a fault"),
+              std::string::npos)
+        << c.entry << " " << c.after << ": " << DefaultBox.LastMessage.text;
+    // What was read before the crash is not half pasted.
+    EXPECT_EQ(Texts(), std::vector<std::string>{"kept"}) << c.entry << " " << c.after;
+  }
+  // The same filter, not crashing now, imports again.
+  unsetenv("VLMTTOK_CRASH");
+  Build({""});
+  ASSERT_EQ(Import(script), 1);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"one", "two", "three", "four"}));
 }
 
 TEST_F(FilterImportTest, AMissingFilterIsReported) {

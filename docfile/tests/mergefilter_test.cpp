@@ -173,6 +173,8 @@ TEST_F(MergeFilter, AFilterThatFailsIsToldAndGivesNoMoreRecords) {
     std::string script;
     std::size_t records;
     const char* message;  // null: the source does not open
+    const char* crash = nullptr;  // the entry that crashes the filter
+    const char* crashAfter = "0";
   } cases[] = {
       {"no application entry", "Nobody", nullptr, nullptr, "", 0, "No merge filter is available for Nobody."},
       {"the library is missing", "Gone", nullptr, nullptr, "", 0, "Cannot load Gone."},
@@ -183,12 +185,19 @@ TEST_F(MergeFilter, AFilterThatFailsIsToldAndGivesNoMoreRecords) {
        "The merge filter for Sales reported an error"},
       {"empty data tokens for ever", "Sales", nullptr, "1", Data("a\tb\x02"), 1,
        "The merge filter for Sales reported an error"},
+      // The filter runs in a process of its own: its crash ends only that.
+      {"a crash in the open", "Sales", nullptr, nullptr, Data("a\tb\x02"), 0,
+       "The merge filter for Sales stopped with a fault", "open"},
+      {"a crash after the first record", "Sales", nullptr, nullptr, Data("a\tb\x02") + Data("c\td\x02"), 1,
+       "The merge filter for Sales stopped with a fault", "next", "1"},
   };
   for (const Case& c : cases) {
     DefaultBox.LastMessage = {};
     MessagesSince();
     if (c.status) setenv("VLMTMRG_STATUS", c.status, 1);
     if (c.tail) setenv("VLMTMRG_TAIL", c.tail, 1);
+    if (c.crash) setenv("VLMTMRG_CRASH", c.crash, 1);
+    setenv("VLMTMRG_CRASH_AFTER", c.crashAfter, 1);
     WriteHost("LOG", "");
     auto source = Open(c.script, 0, c.application);
     unsetenv("VLMTMRG_STATUS");
@@ -209,7 +218,9 @@ TEST_F(MergeFilter, AFilterThatFailsIsToldAndGivesNoMoreRecords) {
     EXPECT_EQ(MessagesSince(), 0) << c.what;
     CloseDataSource(source);
     unsetenv("VLMTMRG_TAIL");
+    unsetenv("VLMTMRG_CRASH");
   }
+  unsetenv("VLMTMRG_CRASH_AFTER");
 }
 
 // A database made with SQLite from the statements given.

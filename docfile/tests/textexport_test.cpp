@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "docfile/filterprocess.h"
 #include "docfile/textexport.h"
 #include "docfile/textimport.h"
 #include "docfile_fixture.h"
@@ -123,9 +124,9 @@ TEST_F(TextExportTest, AFullDiskKeepsTheOldFileAndLeavesNoTemporaryFile) {
 int g_puts = 0;
 int g_killAt = -1;
 
-WORD KillingPut(FilterExportPutProc put, WORD kind, WORD count) {
+WORD KillingPut(FilterModule& filter, WORD kind, WORD count) {
   if (++g_puts == g_killAt) raise(SIGKILL);
-  return put(kind, count);
+  return FilterWriterPut(filter, kind, count);
 }
 
 int KillingRename(const char*, const char*) {
@@ -167,7 +168,34 @@ TEST_F(TextExportTest, AKilledExportLeavesTheOldFileOrTheWholeNewOne) {
   g_killAt = -1;
   EXPECT_EQ(Export("KILL.TXT", kTextPcSet | kTextOptionsSave), 1);
   EXPECT_EQ(ReadHost("KILL.TXT"), fresh);
-  ExportPutHook = [](FilterExportPutProc put, WORD kind, WORD count) { return put(kind, count); };
+  ExportPutHook = &FilterWriterPut;
+}
+
+TEST_F(TextExportTest, AFilterThatCrashesLeavesTheOldFileAndIsToldOf) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 40; ++i) texts.push_back(std::string(100, char('a' + i % 26)));
+  Build(texts);
+  std::strcpy(DocumentFile.DocumentName, Dos("OLD.TOK").c_str());
+  struct Case {
+    const char* entry;
+    const char* after;
+  } cases[] = {{"open", "0"}, {"put", "0"}, {"put", "1"}, {"close", "0"}};
+  for (const Case& c : cases) {
+    WriteHost("OLD.TOK", "old");
+    DefaultBox.LastMessage = {};
+    setenv("VLMTTOK_CRASH", c.entry, 1);
+    setenv("VLMTTOK_CRASH_AFTER", c.after, 1);
+    EXPECT_EQ(ExportDocument(1, Dos("OLD.TOK").c_str(), "VLMTTOK.FLT", kTextOptionsSave), -2) << c.entry;
+    EXPECT_NE(std::string(DefaultBox.LastMessage.text).find("The filter VLMTTOK.FLT stopped with a fault"),
+              std::string::npos)
+        << c.entry << " " << c.after << ": " << DefaultBox.LastMessage.text;
+    EXPECT_EQ(ReadHost("OLD.TOK"), "old") << c.entry << " " << c.after;
+    EXPECT_EQ(TemporaryFiles(), 0) << c.entry << " " << c.after;
+  }
+  unsetenv("VLMTTOK_CRASH");
+  unsetenv("VLMTTOK_CRASH_AFTER");
+  EXPECT_EQ(ExportDocument(1, Dos("OLD.TOK").c_str(), "VLMTTOK.FLT", kTextOptionsSave), 1);
+  EXPECT_GT(ReadHost("OLD.TOK").size(), 4000u);
 }
 
 TEST_F(TextExportTest, AFilterThatCannotBeLoadedIsReported) {

@@ -3,11 +3,13 @@
 #include "platform/program.h"
 
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -344,4 +346,117 @@ std::vector<pid_t> ChildrenRunning(const std::string& fileName) {
   for (auto& rec : g_instances)
     if (rec->kind == InstanceKind::Child && rec->fileName == fileName) pids.push_back(rec->pid);
   return pids;
+}
+
+namespace {
+
+constexpr char kChannelVariable[] = "VELMORA_CHANNEL";
+constexpr char kDrivesVariable[] = "VELMORA_DRIVES";
+
+// The drive table as VELMORA_DRIVES gives it: every letter, an unmapped one
+// as "X=" so that the started program's defaults do not bring it back. A
+// root holding the list's separator cannot be written and stays unmapped.
+std::string DriveList() {
+  std::string list;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::string root = DosDriveRoot(letter);
+    if (root.find(';') != std::string::npos) root.clear();
+    if (!list.empty()) list += ';';
+    list += letter;
+    list += '=';
+    list += root;
+  }
+  return list;
+}
+
+}  // namespace
+
+HINSTANCE StartProgramWithChannel(std::string_view programName, std::span<const std::string> args,
+                                  ChannelProgram& program) {
+  program = ChannelProgram{};
+  ProgramFile file;
+  HINSTANCE err = ResolveProgram(programName, CharSet::Ansi, file);
+  if (ModuleLoadFailed(err)) return err;
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return MODULE_NO_MEMORY;
+
+  std::vector<std::string> words{file.hostPath};
+  for (const std::string& a : ToUtf8({args.begin(), args.end()}, CharSet::Ansi)) words.push_back(a);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  std::string channel = std::string(kChannelVariable) + "=" + std::to_string(kChannelDescriptor);
+  std::string drives = std::string(kDrivesVariable) + "=" + DriveList();
+  std::vector<char*> envp;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view v(*e);
+    if (!v.starts_with(std::string(kChannelVariable) + "=") && !v.starts_with(std::string(kDrivesVariable) + "="))
+      envp.push_back(*e);
+  }
+  envp.push_back(channel.data());
+  envp.push_back(drives.data());
+  envp.push_back(nullptr);
+
+  // dup2 onto the descriptor clears close-on-exec there; everything else
+  // of this process stays behind.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], kChannelDescriptor);
+  posix_spawn_file_actions_addclosefrom_np(&actions, kChannelDescriptor + 1);
+  pid_t pid = 0;
+  int e = posix_spawn(&pid, file.hostPath.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[1]);
+  if (e != 0) {
+    close(ends[0]);
+    return ErrnoToModuleError(e);
+  }
+  program.pid = pid;
+  program.channel = ends[0];
+  return HINSTANCE(32);
+}
+
+bool ChannelSend(int channel, const void* bytes, std::size_t n) {
+  const char* p = static_cast<const char*>(bytes);
+  while (n > 0) {
+    ssize_t sent = send(channel, p, n, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    p += sent;
+    n -= std::size_t(sent);
+  }
+  return true;
+}
+
+bool ChannelReceive(int channel, void* bytes, std::size_t n) {
+  char* p = static_cast<char*>(bytes);
+  while (n > 0) {
+    ssize_t got = recv(channel, p, n, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got;
+    n -= std::size_t(got);
+  }
+  return true;
+}
+
+int EndProgramWithChannel(ChannelProgram& program, bool kill) {
+  if (program.channel >= 0) close(program.channel);
+  program.channel = -1;
+  if (program.pid <= 0) return -1;
+  if (kill) ::kill(program.pid, SIGKILL);
+  int status = 0;
+  pid_t r;
+  while ((r = waitpid(program.pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  program.pid = -1;
+  if (r < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int ChannelToStarter() {
+  const char* v = std::getenv(kChannelVariable);
+  if (!v || std::string_view(v) != std::to_string(kChannelDescriptor)) return -1;
+  return kChannelDescriptor;
 }

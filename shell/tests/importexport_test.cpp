@@ -230,7 +230,8 @@ TEST_F(ImportExport, TextExportedAndImportedBackIsTheSameText) {
 TEST_F(ImportExport, WhatCannotBeDoneIsToldAndChangesNothing) {
   StartEmpty(std::string(kFilters) +
              "vlmfilter03=Missing,T,.MIS,nofilter.flt\n"
-             "vlmfilter04=Binary,T,.BIN,vl_ascii.flt\n");
+             "vlmfilter04=Binary,T,.BIN,vl_ascii.flt\n"
+             "vlmfilter05=Crashing,T,.TOK,VLMTTOK.FLT\n");
   InputText("Kept");
   Pump();
   WriteDoc("X.MIS", "text");
@@ -244,13 +245,20 @@ TEST_F(ImportExport, WhatCannotBeDoneIsToldAndChangesNothing) {
       {"Missing", "X.MIS", -8, "Cannot load nofilter.flt."},
       {"Binary", "X.BIN", -2, "File is not the correct type for the import filter."},
       {"Plain Text", "NONE.TXT", -2, "Cannot open file for import/export."},
+      // The filter's process dies in its second token call; the program's goes on.
+      {"Crashing", "X.TOK", -2, "The filter VLMTTOK.FLT stopped with a fault."},
   };
+  WriteDoc("X.TOK", std::string("\x01\0\x04\0one\0\x01\0\x04\0two\0", 16));
+  setenv("VLMTTOK_CRASH", "next", 1);
+  setenv("VLMTTOK_CRASH_AFTER", "1", 1);
   for (const auto& c : cases) {
     boxes.clear();
     EXPECT_EQ(RunDialog(kCmdImport, c.type, c.file), c.result) << c.type;
     EXPECT_TRUE(Shown(c.told)) << c.type;
     EXPECT_EQ(MainTextTexts(), std::vector<std::string>{"Kept"}) << c.type;
   }
+  unsetenv("VLMTTOK_CRASH");
+  unsetenv("VLMTTOK_CRASH_AFTER");
 }
 
 TEST_F(ImportExport, CommandsWithNothingToOfferOrNoPlaceSayWhyWithoutADialog) {

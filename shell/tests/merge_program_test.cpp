@@ -97,6 +97,8 @@ class MergeProgram : public Program {
   void TearDown() override {
     unsetenv("VLMTMRG_SCRIPT");
     unsetenv("VLMTMRG_TAIL");
+    unsetenv("VLMTMRG_CRASH");
+    unsetenv("VLMTMRG_CRASH_AFTER");
     ResetPrintJob();
     WriteRawHook = savedWrite;
     Program::TearDown();
@@ -433,6 +435,34 @@ TEST_F(MergeProgram, AFilterThatBreaksOffIsToldAndKeepsTheOldOutput) {
   DefaultBox.MessageAnswer = kIdOk;
   EXPECT_TRUE(Shown("The merge filter for Broken reported an error")) << (boxes.empty() ? "" : boxes.back());
   EXPECT_EQ(Read("DOCS/OUT.VLM"), "old output");
+  EXPECT_FALSE(::Shown.MergeActive);
+}
+
+TEST_F(MergeProgram, AFilterThatCrashesIsToldAndTheProgramAndItsLetterGoOn) {
+  // Two records; the filter's process dies in the token call after the first.
+  const std::string record = std::string("Smith\tBoston\x02") + '\0';
+  std::string script = {1, 0, char(record.size()), 0};
+  Write("DOCS/SCRIPT", script + record + script + record);
+  setenv("VLMTMRG_SCRIPT", Host("DOCS/SCRIPT").c_str(), 1);
+  setenv("VLMTMRG_CRASH", "next", 1);
+  setenv("VLMTMRG_CRASH_AFTER", "1", 1);
+  WriteProfileString(kProgramSection, "application1", "Broken,X,x,VLMTMRG.FLT");
+  LetterFor({"crashing filter", "x", {"Broken", "NAME", "CITY"}});
+  Write("DOCS/OUT.VLM", "old output");
+  ASSERT_TRUE(Start("C:\\DOCS\\LETTER.VLM"));
+  Pump();
+  const std::vector<std::string> letter = MainTextTexts();
+  DefaultBox.MessageAnswer = kIdYes;
+  boxes.clear();
+  EXPECT_EQ(Merge(kIdMergeSaveAs, "OUT"), -2);
+  EXPECT_TRUE(Shown("The merge filter for Broken stopped with a fault")) << (boxes.empty() ? "" : boxes.back());
+  EXPECT_EQ(Read("DOCS/OUT.VLM"), "old output");
+  EXPECT_EQ(MainTextTexts(), letter);
+  // The same merge with the filter sound now writes both records.
+  unsetenv("VLMTMRG_CRASH");
+  EXPECT_EQ(Merge(kIdMergeSaveAs, "OUT"), 1);
+  DefaultBox.MessageAnswer = kIdOk;
+  EXPECT_NE(Read("DOCS/OUT.VLM"), "old output");
   EXPECT_FALSE(::Shown.MergeActive);
 }
 

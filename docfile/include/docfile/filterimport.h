@@ -14,6 +14,8 @@ using FilterImportNextProc = WORD (*)();
 using FilterImportCloseProc = void (*)();
 
 constexpr WORD kMsgImportIncomplete = 163;
+// The filter crashed: nothing of the file was imported.
+constexpr WORD kMsgImportFilterCrashed = 613;
 constexpr WORD kMsgCannotImport = 565;
 
 // Reads file through the filter library (a bare DOS name). With

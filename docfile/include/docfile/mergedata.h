@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "docfile/filterprocess.h"
 #include "platform/types.h"
 
 struct Stream;
@@ -51,6 +52,8 @@ constexpr WORD kStrGlossarySize = 563;
 constexpr WORD kMsgCommaLineTooLong = 568;
 constexpr WORD kMsgMergeFilterMissing = 569;
 constexpr WORD kMsgMergeFilterFailed = 573;
+// The filter crashed: the records after it were not read.
+constexpr WORD kMsgMergeFilterCrashed = 574;
 constexpr WORD kMsgCannotLoadLibrary = 368;
 
 // ---- The body-text reader: a native document's body as plain text with
@@ -123,10 +126,8 @@ constexpr int kFilterBlockBytes = 2049;
 constexpr int kFilterRecordBytes = 2048;
 
 struct FilterReader {
-  HINSTANCE library = 0;
+  FilterModule filter;
   HGLOBAL buffer = 0;
-  FilterTokenProc next = nullptr;
-  FilterCloseProc close = nullptr;
   bool namesOnly = false;  // the filter was neither opened nor is closed
   bool requested = false;  // the first token was asked for
   bool ended = false;

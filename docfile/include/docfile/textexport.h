@@ -76,9 +76,12 @@ constexpr WORD kMsgCannotLoadLibrary = 368;
 constexpr WORD kMsgExportUnable = 609;
 constexpr WORD kMsgExportNoTemp = 610;
 constexpr WORD kMsgExportNoMemory = 611;
+// The filter crashed: the file was not written.
+constexpr WORD kMsgExportFilterCrashed = 614;
 
 // The call of the filter's put, replaceable to inject failures.
-using ExportPutCall = WORD (*)(FilterExportPutProc put, WORD kind, WORD count);
+struct FilterModule;
+using ExportPutCall = WORD (*)(FilterModule& filter, WORD kind, WORD count);
 extern ExportPutCall ExportPutHook;
 
 // Writes the document to target through the filter library (its DOS

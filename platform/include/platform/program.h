@@ -78,3 +78,29 @@ HTASK GetCurrentTask();
 // Makes task the current one (0 or ProgramInstance: the program itself) and
 // returns the one it replaces, for the caller to put back.
 HTASK SetCurrentTask(HTASK task);
+
+// A program of the system's own that does one job for this one over a
+// private channel (a Unix socket pair), so that code this program cannot
+// vouch for, such as a filter library, runs where a crash ends only that
+// program. It gets the arguments (ANSI set), the environment, and the
+// drive table as this process has it now, mappings made at run time
+// included; its end of the channel is descriptor kChannelDescriptor.
+constexpr int kChannelDescriptor = 3;
+struct ChannelProgram {
+  int pid = -1;
+  int channel = -1;
+};
+// Starts the program (found as WinExec finds it). 32 (started) or a module
+// error below 32.
+HINSTANCE StartProgramWithChannel(std::string_view programName, std::span<const std::string> args,
+                                  ChannelProgram& program);
+// Sends all n bytes: false when the other end is gone (never a signal).
+bool ChannelSend(int channel, const void* bytes, std::size_t n);
+// Receives exactly n bytes: false when the other end closed or failed first.
+bool ChannelReceive(int channel, void* bytes, std::size_t n);
+// Closes the channel and waits for the program, killed first when kill is
+// set. Its exit code, or 128 + the signal that ended it; -1 when none ran.
+int EndProgramWithChannel(ChannelProgram& program, bool kill);
+// In a program started so: its channel to the program that started it;
+// -1 when it was not started with one.
+int ChannelToStarter();

@@ -2,6 +2,8 @@
 // program's own directory.
 #pragma once
 
+#include <string>
+
 #include "platform/types.h"
 
 // The program directory as a DOS name with its trailing backslash
@@ -35,6 +37,9 @@ WORD StartHelperProgram(const char* tail, const char* programName, int fromProgr
 // Loads fileName from the program directory when it is there, else by its
 // bare name. The library, or the loader's error value (below 32).
 HINSTANCE LoadLibraryFromProgramDir(const char* fileName);
+// The name LoadLibraryFromProgramDir loads fileName by: its full name in
+// the program directory when it is there, else fileName itself.
+std::string ProgramDirectoryLibrary(const char* fileName);
 
 // 1 when fileName exists in the program directory (fullPathOut, when not
 // null, of kDosPathMax + 1 bytes, receives its full name) or the system's

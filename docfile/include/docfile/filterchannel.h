@@ -1,0 +1,69 @@
+// What the word processor and the filter host (VLMFILT.EXE) say to each
+// other. The host loads one filter library and makes the calls the word
+// processor asks for; both keep a copy of the filter's shared block, and
+// each message carries only the part of it that changed since the last.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/types.h"
+
+constexpr char kFilterHostProgram[] = "VLMFILT.EXE";
+
+enum class FilterOp : BYTE {
+  // The library and its three entries; the block's size in a.
+  Load = 1,
+  // open(name, &window, block) of an import or merge filter.
+  ReaderOpen,
+  // The token call of an import or merge filter.
+  ReaderNext,
+  // open(&a, name, &window, block) of an export filter.
+  WriterOpen,
+  // put(a, b) of an export filter.
+  WriterPut,
+  // close(); the host ends after its answer.
+  Close,
+};
+
+// An entry by ordinal, or (ordinal 0) by the name sent for it.
+struct FilterEntrySpec {
+  WORD ordinal;
+  WORD nameBytes;
+};
+
+// The word processor's request; then the name (Load: the library and the
+// entries' names; the opens: the file), then the block's changed bytes.
+struct FilterRequest {
+  FilterOp op;
+  BYTE reserved;
+  WORD a;
+  WORD b;
+  WORD window;
+  FilterEntrySpec entries[3];
+  std::uint32_t nameBytes;
+  std::uint32_t changedAt;
+  std::uint32_t changedBytes;
+};
+static_assert(sizeof(FilterRequest) == 32);
+
+// Load's results.
+constexpr WORD kFilterLoaded = 0;
+constexpr WORD kFilterLibraryFailed = 1;
+constexpr WORD kFilterEntryMissing = 2;
+
+// The host's answer: the call's result, the words it may change (the
+// export option word, the window), then the block's changed bytes.
+struct FilterReply {
+  WORD result;
+  WORD a;
+  WORD window;
+  WORD reserved;
+  std::uint32_t changedAt;
+  std::uint32_t changedBytes;
+};
+static_assert(sizeof(FilterReply) == 16);
+
+// Longest name either side takes: a DOS path and three entry names.
+constexpr std::uint32_t kFilterNameBytesMax = 1024;
+// Largest shared block.
+constexpr WORD kFilterBlockBytesMax = 8192;
