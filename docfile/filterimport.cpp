@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "docfile/attributeword.h"
 #include "docfile/docfile.h"
 #include "docfile/filterprocess.h"
 #include "docfile/textexport.h"
@@ -64,19 +65,6 @@ enum : WORD {
   kKindFont = 20,
   kKindFootnoteRuler = 21,
   kKindMoreText = 24,
-};
-
-// The attribute word's bits in the order their codes are written, with
-// their toggle codes, and the bits switching one on clears.
-struct AttributeBit {
-  WORD bit;
-  BYTE code;
-  WORD clears;
-};
-constexpr AttributeBit kAttributeBits[] = {
-    {0x0001, 33, 0},      {0x0002, 34, 0},      {0x0004, 35, 0x0108}, {0x0020, 38, 0x0040}, {0x0040, 39, 0},
-    {0x0008, 36, 0x0100}, {0x0010, 37, 0},      {0x0080, 40, 0x0E00}, {0x0100, 41, 0},      {0x0200, 43, 0x0C00},
-    {0x0400, 44, 0x0800}, {0x0800, 45, 0},      {0x1000, 42, 0},
 };
 
 void ShowNamed(WORD id, const char* name, WORD style, WORD help) {

@@ -3,11 +3,13 @@
 // GetFilterToken and CloseImportFilter, its import sequences read a byte
 // at a time into records. The filter is untrusted: every count it gives
 // is bounded by its token, a record by its 2048 bytes with room kept for
-// the codes that close it, and a filter that never ends its data is
-// taken to have failed.
+// the codes that close it, a filter that never ends its data is taken to
+// have failed, and it runs in the filter host, so that its crash ends
+// only the host.
 #include <cstdio>
 #include <cstring>
 
+#include "docfile/attributeword.h"
 #include "docfile/filterimport.h"
 #include "docfile/mergedata.h"
 #include "engine/codes.h"
@@ -40,18 +42,6 @@ constexpr WORD kTokenError = 4;
 // Asked this often in a row without data, a filter has failed.
 constexpr int kIdleTokensMax = 1000;
 
-// The attribute word's bits in the order their toggles are written, with
-// the bits switching one on clears (as text import writes them).
-struct AttributeBit {
-  WORD bit;
-  BYTE code;
-  WORD clears;
-};
-constexpr AttributeBit kAttributeBits[] = {
-    {0x0001, 33, 0},      {0x0002, 34, 0},      {0x0004, 35, 0x0108}, {0x0020, 38, 0x0040}, {0x0040, 39, 0},
-    {0x0008, 36, 0x0100}, {0x0010, 37, 0},      {0x0080, 40, 0x0E00}, {0x0100, 41, 0},      {0x0200, 43, 0x0C00},
-    {0x0400, 44, 0x0800}, {0x0800, 45, 0},      {0x1000, 42, 0},
-};
 // Room for the toggles that switch every attribute off.
 constexpr std::size_t kClosingRoom = 2 * std::size(kAttributeBits);
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "docfile/attributeword.h"
 #include "docfile/bodytext.h"
 #include "docfile/docfile.h"
 #include "docfile/fields.h"
@@ -91,14 +92,6 @@ bool PutCodeBelow(ExportRun& run, int limit, const BYTE* bytes, std::size_t n) {
 
 bool PutCode(ExportRun& run, std::initializer_list<BYTE> bytes) {
   return PutCodeBelow(run, kExportChunkFull, bytes.begin(), bytes.size());
-}
-
-// The attribute word's bit for a toggle code (its on form), 0 for none.
-WORD AttributeBitOf(BYTE code) {
-  static constexpr WORD kBits[] = {0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040,
-                                   0x0080, 0x0100, 0x1000, 0x0200, 0x0400, 0x0800};
-  BYTE c = BYTE(code & 0x7F);
-  return c >= 33 && c <= 45 ? kBits[c - 33] : 0;
 }
 
 bool PutAttributes(ExportRun& run) {

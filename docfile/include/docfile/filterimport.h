@@ -22,7 +22,8 @@ constexpr WORD kMsgCannotImport = 565;
 // "vl_ascii.flt" the text options go to the filter and come back as the
 // filter read them: *asciiOptions then changes. 1 imported; -8 the
 // library did not load; -6 no memory; -2 the filter failed or stopped
-// early (what was read stays); the open's status result otherwise.
+// early (what was read stays, except after a crash: then nothing does);
+// the open's status result otherwise.
 int ImportText(int mode, const char* file, const char* library, WORD* asciiOptions);
 // The message of a filter's status; 1 for success, else the result the
 // import or export ends with.
