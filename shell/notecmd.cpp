@@ -3,6 +3,7 @@
 #include "shell/notecmd.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -117,14 +118,24 @@ NoteShape ShapeOf(HWND h) {
   int top = Note.below ? kPointerStrip : 0;
   return {RECT{0, top, client.right - 7 * k, client.bottom - (Note.below ? 0 : kPointerStrip) - 5 * k}, k};
 }
-RECT TabRect(const RECT& body, int i) {
-  return RECT{body.right + 7 * (i - 1), body.top + 5 * i, body.right + 7 * i, body.bottom + 5 * i};
+// The i-th note behind shows as the part of its rectangle, 7i pixels
+// right and 5i lower, that the note in front of it leaves: an L of six
+// corners along the right and the bottom.
+using TabPolygon = std::array<POINT, 6>;
+TabPolygon TabOf(const RECT& body, int i) {
+  const int l = body.left + 7 * i, t = body.top + 5 * i, r = body.right + 7 * i, b = body.bottom + 5 * i;
+  const int innerRight = r - 7, innerBottom = b - 5;
+  return {POINT{innerRight, t}, POINT{r, t}, POINT{r, b}, POINT{l, b}, POINT{l, innerBottom},
+          POINT{innerRight, innerBottom}};
 }
 int TabAt(HWND h, POINT p) {
   NoteShape shape = ShapeOf(h);
   for (int i = 1; i <= shape.tabs; ++i) {
-    RECT tab = TabRect(shape.body, i);
-    if (PtInRect(&tab, p)) return i;
+    TabPolygon tab = TabOf(shape.body, i);
+    HRGN region = CreatePolygonRgn(tab.data(), int(tab.size()), ALTERNATE);
+    bool hit = region && PtInRegion(region, p.x, p.y);
+    if (region) DeleteObject(region);
+    if (hit) return i;
   }
   return 0;
 }
@@ -282,11 +293,16 @@ void PaintNote(HWND h) {
   HBRUSH back = colour && Note.brush ? Note.brush : plain;
   HBRUSH edge = CreateSolidBrush(colour ? RGB(0, 0, 0) : windowText);
   // One tab a stacked note, each 7 pixels right and 5 lower.
+  HPEN outline = CreatePen(PS_SOLID, 1, colour ? RGB(0, 0, 0) : windowText);
+  HGDIOBJ oldPen = SelectObject(dc, outline);
+  HGDIOBJ oldBrush = SelectObject(dc, back);
   for (int i = shape.tabs; i >= 1; --i) {
-    RECT tab = TabRect(body, i);
-    FillRect(dc, &tab, back);
-    FrameRect(dc, &tab, edge);
+    TabPolygon tab = TabOf(body, i);
+    Polygon(dc, tab.data(), int(tab.size()));
   }
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(outline);
   FillRect(dc, &body, back);
   FrameRect(dc, &body, edge);
   DeleteObject(edge);

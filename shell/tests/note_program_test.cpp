@@ -294,6 +294,17 @@ TEST_F(NoteProgram, TheWindowPointsAtItsMarkAndAPressOnAStackedTabShowsTheNoteBe
   ClickInNote(tab);
   const std::string second = ShownNoteText();
   EXPECT_EQ((std::set<std::string>{first, second}), (std::set<std::string>{"one", "two"}));
+  // The tab is the whole corner of the note behind that shows: its strip
+  // below the front note too, painted in the note's colour and pressed
+  // there as well.
+  UpdateWindow(Frame.NoteWindow);
+  POINT below{client.right / 2, client.bottom - 2};
+  dc = GetDC(Frame.NoteWindow);
+  EXPECT_EQ(GetPixel(dc, below.x, below.y), GetPixel(dc, client.right / 2, client.bottom / 2))
+      << "the strip below has the note's colour";
+  ReleaseDC(Frame.NoteWindow, dc);
+  ClickInNote(below);
+  EXPECT_EQ(ShownNoteText(), first);
   Escape();
   EXPECT_EQ(CountNotes(), 2);
   EXPECT_EQ(CountNoteCodes(), 2);
