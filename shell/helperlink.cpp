@@ -187,6 +187,7 @@ int ReloadHyphenatorDictionary() {
     PostDisconnect(HelperLink.Hyphenator);
     HelperLink.Hyphenator = 0;
     HyphenateOverflowWord = nullptr;
+    return 0;
   }
   return 1;
 }

@@ -28,6 +28,7 @@
 #include "shell/helperlink.h"
 #include "shell/options.h"
 #include "shell/startup.h"
+#include "shell/stylecmds.h"
 #include "view/lookups.h"
 #include "view/viewstate.h"
 #include "vlmspell/speller.h"
@@ -195,13 +196,9 @@ BOOL SPELLOPTSPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
           int r = RunModalDialog(Startup.Instance, MAKEINTRESOURCE(kDlgChangeLanguage), dialog, &CHGLANGPROC);
           SetDialogContext(context);
           // Hyphenation follows the language: the hyphenator gets another
-          // chance and the new dictionary, and the layout is made again.
-          if (r > 0) {
-            HelperLink.HyphenatorGivenUp = false;
-            ReloadHyphenatorDictionary();
-            ConnectHyphenatorForDocument();
-          }
-          if (r > 0 && LayoutViewShown() && View.LayoutWindow) ReformatAndRepaint();
+          // chance and the new dictionary, and the hyphenated text is laid
+          // out again.
+          if (r > 0) ReformatHyphenatedText();
           SetFocus(dialog);
           return TRUE;
         }

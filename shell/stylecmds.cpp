@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "engine/charfont.h"
 #include "engine/colbalance.h"
@@ -24,6 +25,7 @@
 #include "platform/user.h"
 #include "services/messages.h"
 #include "shell/argqueue.h"
+#include "shell/helperlink.h"
 #include "shell/stylesbox.h"
 #include "view/caret.h"
 #include "view/commandids.h"
@@ -259,6 +261,22 @@ int ApplyChangedStyles() {
   }
   SetCurrentStyle(0);
   return 1;
+}
+
+void ReformatHyphenatedText() {
+  HelperLink.HyphenatorGivenUp = false;
+  if (!ReloadHyphenatorDictionary()) return;
+  ConnectHyphenatorForDocument();
+  std::vector<HLOCAL> styles;
+  for (HLOCAL h = Document.StyleList; h;) {
+    const StyleRecord* s = Rec<StyleRecord>(h);
+    if (!s) break;
+    if (s->paragraphFlags & kStyleHyphenate) styles.push_back(h);
+    h = s->next;
+  }
+  if (styles.empty() || !LayoutViewShown() || !View.LayoutWindow) return;
+  styles.push_back(0);
+  ReformatStyleUsers(styles.data());
 }
 
 void ReformatStyleUsers(const HLOCAL* styles) {

@@ -48,6 +48,9 @@ WORD DictionaryLanguage();
 int ConnectSpeller();
 int ConnectThesaurus();
 int ConnectHyphenator();
+// The dictionary path and language sent to a connected hyphenator again:
+// 1 sent (or none connected), 0 it could not open them (reported, and
+// the hyphenator let go).
 int ReloadHyphenatorDictionary();
 void DisconnectSpeller();
 void DisconnectThesaurus();

@@ -42,3 +42,7 @@ int ApplyChangedStyles();
 // it or composed again when the use lies before it, and the shown page's
 // text frames that use one laid out again.
 void ReformatStyleUsers(const HLOCAL* styles);
+// After the language options changed: the hyphenator told the dictionary
+// and the language again and, when that worked, the paragraphs of the
+// styles with hyphenation on laid out again in the layout view.
+void ReformatHyphenatedText();
