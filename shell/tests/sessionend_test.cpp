@@ -25,6 +25,9 @@ class SessionEndDeathTest : public TextFileProgram {
  protected:
   void SetUp() override {
     TextFileProgram::SetUp();
+    // The picture registry the opened document makes is cached beside the
+    // program: in a directory of this test's own, not the build's.
+    UseProgramDirectoryOfItsOwn();
     // A default template, so that opening asks nothing.
     fs::copy_file(fs::path(VLM_SOURCE_DIR) / "samples" / "docs" / "full.sty", dir / "root" / "DEFAULT.STY");
     std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string(), std::ios::app) << "[Velmora]\nstypath=c:\\\n";
