@@ -2,6 +2,7 @@
 // for them, and the stand-in programs that run as tasks of this process.
 #include "platform/program.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -458,5 +459,8 @@ int EndProgramWithChannel(ChannelProgram& program, bool kill) {
 int ChannelToStarter() {
   const char* v = std::getenv(kChannelVariable);
   if (!v || std::string_view(v) != std::to_string(kChannelDescriptor)) return -1;
+  // A program this one starts must not hold the channel open: the starter
+  // sees this program's end as the channel's.
+  if (fcntl(kChannelDescriptor, F_SETFD, FD_CLOEXEC) != 0) return -1;
   return kChannelDescriptor;
 }

@@ -101,6 +101,7 @@ bool ChannelReceive(int channel, void* bytes, std::size_t n);
 // Closes the channel and waits for the program, killed first when kill is
 // set. Its exit code, or 128 + the signal that ended it; -1 when none ran.
 int EndProgramWithChannel(ChannelProgram& program, bool kill);
-// In a program started so: its channel to the program that started it;
-// -1 when it was not started with one.
+// In a program started so: its channel to the program that started it
+// (closed in the programs it starts in turn); -1 when it was not started
+// with one.
 int ChannelToStarter();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +105,41 @@ TEST_F(Programs, StartedAndWaitedForWithTheExitCode) {
   std::vector<std::string> none;
   EXPECT_EQ(RunProgramAndWait("NOPROG", none, code), DOS_FILE_NOT_FOUND);
   EXPECT_EQ(RunProgramAndWait("C:\\NOWHERE\\VLMTPROG", none, code), DOS_PATH_NOT_FOUND);
+}
+
+TEST_F(Programs, AProgramWithAChannelHasTheDrivesAsTheyAreAndItsCrashEndsTheChannel) {
+  // A mapping made now, after this process started, and one taken away.
+  fs::create_directories(dir / "q");
+  ASSERT_TRUE(DosMapDrive('Q', (dir / "q").string()));
+  const std::string home = DosDriveRoot('H');
+  ASSERT_FALSE(home.empty()) << "mapped by default";
+  ASSERT_TRUE(DosMapDrive('H', ""));
+  ChannelProgram program;
+  ASSERT_EQ(StartProgramWithChannel("VLMTPROG.EXE", std::vector<std::string>{"channel"}, program), HINSTANCE(32));
+  ASSERT_TRUE(ChannelSend(program.channel, "D", 1));
+  std::string roots[2];
+  for (std::string& root : roots) {
+    unsigned char n = 0;
+    ASSERT_TRUE(ChannelReceive(program.channel, &n, 1));
+    root.assign(n, '\0');
+    ASSERT_TRUE(ChannelReceive(program.channel, root.data(), n));
+  }
+  DosMapDrive('H', home);
+  EXPECT_EQ(fs::path(roots[0]), fs::canonical(dir / "q"));
+  EXPECT_EQ(roots[1], "") << "a drive unmapped here is unmapped there";
+  char closed = 0;
+  ASSERT_TRUE(ChannelSend(program.channel, "C", 1));
+  ASSERT_TRUE(ChannelReceive(program.channel, &closed, 1));
+  EXPECT_EQ(closed, 1) << "what it starts does not hold the channel";
+  // Its crash is the channel's end: a send does not raise SIGPIPE here.
+  ASSERT_TRUE(ChannelSend(program.channel, "K", 1));
+  EXPECT_FALSE(ChannelReceive(program.channel, &closed, 1));
+  EXPECT_FALSE(ChannelSend(program.channel, std::string(1 << 20, 'x').data(), 1 << 20));
+  EXPECT_EQ(EndProgramWithChannel(program, false), 128 + SIGSEGV);
+  EXPECT_EQ(program.channel, -1);
+  DosMapDrive('Q', "");
+  // A program that is not there starts nothing.
+  EXPECT_EQ(StartProgramWithChannel("NOPROG.EXE", std::vector<std::string>{}, program), MODULE_FILE_NOT_FOUND);
 }
 
 TEST_F(Programs, ArgumentsPassAsLiteralTextNeverThroughAShell) {
