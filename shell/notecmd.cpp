@@ -120,10 +120,12 @@ NoteShape ShapeOf(HWND h) {
 }
 // The i-th note behind shows as the part of its rectangle, 7i pixels
 // right and 5i lower, that the note in front of it leaves: an L of six
-// corners along the right and the bottom.
+// corners along the right and the bottom. The corners are the pixels the
+// outline runs through, so that its outer edges fall inside the window and
+// its inner ones on the front note's border.
 using TabPolygon = std::array<POINT, 6>;
 TabPolygon TabOf(const RECT& body, int i) {
-  const int l = body.left + 7 * i, t = body.top + 5 * i, r = body.right + 7 * i, b = body.bottom + 5 * i;
+  const int l = body.left + 7 * i, t = body.top + 5 * i, r = body.right + 7 * i - 1, b = body.bottom + 5 * i - 1;
   const int innerRight = r - 7, innerBottom = b - 5;
   return {POINT{innerRight, t}, POINT{r, t}, POINT{r, b}, POINT{l, b}, POINT{l, innerBottom},
           POINT{innerRight, innerBottom}};
