@@ -5,11 +5,7 @@
 // bench/export_compare.sh to time iconv on the same bytes.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <random>
-#include <string>
-
+#include "chain_text.h"
 #include "docfile/docfile.h"
 #include "docfile/textexport.h"
 #include "docfile/textimport.h"
@@ -23,35 +19,10 @@
 
 namespace {
 
-void WriteText() {
-  const char* name = std::getenv("VLM_BENCH_TEXT");
-  if (!name) return;
-  std::ofstream out(name, std::ios::binary);
-  for (RecordHandle h = DocumentText.MainTextHead; h != kNoRecord; h = NextParagraph(h)) {
-    ParagraphRecord* p = LockParagraph(h);
-    if (!p) break;
-    if (BYTE* t = LockTextBlock(p)) {
-      out.write(reinterpret_cast<const char*>(t), p->length ? p->length - 1 : 0);
-      UnlockTextBlock(p);
-    }
-    UnlockParagraph(h, false);
-    out.put('\n');
-  }
-}
-
 void ExportFourMegabytes(benchmark::State& state) {
-  if (!bench_engine::StartEngine()) {
-    state.SkipWithError("no swap store");
-    return;
-  }
-  EditMainTextStream();
-  std::mt19937 rng(1);
   DWORD total = 0;
-  if (bench_random::RandomParagraphs(4u << 20, rng, DefaultStyle(), &total).empty()) {
-    state.SkipWithError("document does not fit");
-    return;
-  }
-  WriteText();
+  if (bench_random::StartWithRandomText(state, 4u << 20, 1, &total).empty()) return;
+  bench_text::WriteChainText(DocumentText.MainTextHead);
   // The document's own file: replaced without the overwrite question.
   const char* target = "C:\\EXPORT.TXT";
   lstrcpyn(DocumentFile.DocumentName, target, sizeof DocumentFile.DocumentName);

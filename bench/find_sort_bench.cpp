@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "chain_text.h"
 #include "engine/closing.h"
 #include "engine/document.h"
 #include "engine/documenttext.h"
@@ -39,37 +40,10 @@
 
 namespace {
 
-// The text of the chain, a line a paragraph, appended to the file named
-// by VLM_BENCH_TEXT with the suffix given.
-void WriteText(const char* suffix) {
-  const char* name = std::getenv("VLM_BENCH_TEXT");
-  if (!name) return;
-  std::ofstream out(std::string(name) + suffix, std::ios::binary);
-  for (RecordHandle h = DocumentText.MainTextHead; h != kNoRecord; h = NextParagraph(h)) {
-    ParagraphRecord* p = LockParagraph(h);
-    if (!p) break;
-    if (BYTE* t = LockTextBlock(p)) {
-      out.write(reinterpret_cast<const char*>(t), p->length ? p->length - 1 : 0);
-      UnlockTextBlock(p);
-    }
-    UnlockParagraph(h, false);
-    out.put('\n');
-  }
-}
-
 void Find(benchmark::State& state, const char* pattern, WORD options) {
-  if (!bench_engine::StartEngine()) {
-    state.SkipWithError("no swap store");
-    return;
-  }
-  EditMainTextStream();
-  std::mt19937 rng(1);
   DWORD total = 0;
-  if (bench_random::RandomParagraphs(4u << 20, rng, DefaultStyle(), &total).empty()) {
-    state.SkipWithError("document does not fit");
-    return;
-  }
-  WriteText(".find");
+  if (bench_random::StartWithRandomText(state, 4u << 20, 1, &total).empty()) return;
+  bench_text::WriteChainText(DocumentText.MainTextHead, ".find");
   FindReplace = FindReplaceSettings{};
   lstrcpyn(FindReplace.FindText, pattern, sizeof FindReplace.FindText);
   FindReplace.Options = options;
@@ -101,16 +75,11 @@ void ReadTextOnly(benchmark::State& state) { Find(state, "Q7", kFindExactCase); 
 // recorded as one operation in one batch, as the command records it.
 // range(0): the matches; range(1): 0 times the replacement, 1 its undo.
 void ReplaceAllMatches(benchmark::State& state) {
-  if (!bench_engine::StartEngine()) {
-    state.SkipWithError("no swap store");
-    return;
-  }
   const int count = int(state.range(0));
   const bool timeUndo = state.range(1) != 0;
-  EditMainTextStream();
-  std::mt19937 rng(3);
   DWORD total = 0;
-  std::vector<RecordHandle> paragraphs = bench_random::RandomParagraphs(4u << 20, rng, DefaultStyle(), &total);
+  std::vector<RecordHandle> paragraphs = bench_random::StartWithRandomText(state, 4u << 20, 3, &total);
+  if (paragraphs.empty()) return;
   if (int(paragraphs.size()) < count) {
     state.SkipWithError("document does not fit");
     return;
@@ -186,7 +155,7 @@ void SortTenThousandParagraphs(benchmark::State& state) {
     LinkParagraphAfter(prev, h);
     prev = h;
   }
-  WriteText(".sort");
+  bench_text::WriteChainText(DocumentText.MainTextHead, ".sort");
   SortSettings settings;
   for (auto _ : state) {
     // Each round sorts the previous round's order the other way round.

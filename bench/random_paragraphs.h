@@ -3,15 +3,19 @@
 // the bytes asked for.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/document.h"
+#include "engine/documenttext.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
+#include "engine_start.h"
 
 namespace bench_random {
 
@@ -40,6 +44,23 @@ inline std::vector<RecordHandle> RandomParagraphs(DWORD target, std::mt19937& rn
     paragraphs.push_back(h);
     *total += DWORD(text.size() + 1);
   }
+  return paragraphs;
+}
+
+// The engine started and the main text edited, made of the paragraphs of
+// the seed given up to target bytes; empty, the benchmark skipped, when
+// there is no swap store or the document does not fit.
+inline std::vector<RecordHandle> StartWithRandomText(benchmark::State& state, DWORD target, unsigned seed,
+                                                     DWORD* total) {
+  *total = 0;
+  if (!bench_engine::StartEngine()) {
+    state.SkipWithError("no swap store");
+    return {};
+  }
+  EditMainTextStream();
+  std::mt19937 rng(seed);
+  std::vector<RecordHandle> paragraphs = RandomParagraphs(target, rng, DefaultStyle(), total);
+  if (paragraphs.empty()) state.SkipWithError("document does not fit");
   return paragraphs;
 }
 

@@ -6,10 +6,7 @@
 // for bench/spell_compare.sh to time hunspell -l on.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <string>
-
+#include "chain_text.h"
 #include "engine/documenttext.h"
 #include "engine/findpattern.h"
 #include "engine/textwalk.h"
@@ -22,22 +19,6 @@
 
 namespace {
 
-void WriteText(RecordHandle head) {
-  const char* name = std::getenv("VLM_BENCH_TEXT");
-  if (!name) return;
-  std::ofstream out(name, std::ios::binary);
-  for (RecordHandle h = head; h != kNoRecord; h = NextParagraph(h)) {
-    ParagraphRecord* p = LockParagraph(h);
-    if (!p) break;
-    if (BYTE* t = LockTextBlock(p)) {
-      out.write(reinterpret_cast<const char*>(t), p->length ? p->length - 1 : 0);
-      UnlockTextBlock(p);
-    }
-    UnlockParagraph(h, false);
-    out.put('\n');
-  }
-}
-
 void SpellLicenceProse(benchmark::State& state) {
   bench_prose::ProseDocument prose;
   if (!prose.Open(false)) {
@@ -46,7 +27,7 @@ void SpellLicenceProse(benchmark::State& state) {
   }
   DocumentText.MainTextHead = prose.head;
   DocumentText.CurrentStream = &DocumentText.MainTextHead;
-  WriteText(prose.head);
+  bench_text::WriteChainText(prose.head);
   RegisterHelperPrograms();
   long unknown = 0, words = 0, asked = 0;
   for (auto _ : state) {

@@ -175,59 +175,6 @@ void ReleaseMemory() {
 
 namespace {
 
-// The groups of the frame window's messages, each handled by a function
-// of its own.
-enum class FrameMessageKind { Other, Command, Window, Focus, Input, DeferredWork, SystemChange, Program, Ending, Clipboard };
-
-FrameMessageKind KindOfMessage(UINT message) {
-  switch (message) {
-    case WM_COMMAND:
-    case WM_SYSCOMMAND:
-    case WM_INITMENUPOPUP:
-      return FrameMessageKind::Command;
-    case WM_SIZE:
-    case WM_SETCURSOR:
-    case WM_PAINT:
-    case WM_GETMINMAXINFO:
-      return FrameMessageKind::Window;
-    case WM_ACTIVATEAPP:
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      return FrameMessageKind::Focus;
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_CHAR:
-    case WM_SYSKEYDOWN:
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-      return FrameMessageKind::Input;
-    case AM_TYPING_FLUSH:
-    case AM_REFLOW_STEP:
-    case AM_LOAD_NEXT:
-      return FrameMessageKind::DeferredWork;
-    case WM_WININICHANGE:
-    case WM_SPOOLERSTATUS:
-    case WM_SYSCOLORCHANGE:
-      return FrameMessageKind::SystemChange;
-    case AM_REMOVE_PICTURE:
-    case AM_HELP_STATE:
-    case AM_HELP_CONTEXT:
-    case AM_SELECT_FONT:
-    case WM_DDE_INITIATE:
-      return FrameMessageKind::Program;
-    case WM_CLOSE:
-    case WM_QUERYENDSESSION:
-    case WM_ENDSESSION:
-    case WM_DESTROY:
-      return FrameMessageKind::Ending;
-    case WM_RENDERFORMAT:
-    case WM_RENDERALLFORMATS:
-    case WM_DESTROYCLIPBOARD:
-      return FrameMessageKind::Clipboard;
-    default: return FrameMessageKind::Other;
-  }
-}
-
 // WM_COMMAND, the system menu and the menus greyed as they open.
 LRESULT CommandMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -414,7 +361,7 @@ LRESULT ProgramMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 // The clipboard asks for what Cut or Copy promised, or lets it go.
-LRESULT ClipboardMessage(UINT message, WPARAM wParam) {
+LRESULT ClipboardMessage(HWND, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_RENDERFORMAT: RenderClipboardFormat(UINT(wParam)); break;
     case WM_RENDERALLFORMATS: RenderAllClipboardFormats(); break;
@@ -422,6 +369,13 @@ LRESULT ClipboardMessage(UINT message, WPARAM wParam) {
     default: break;
   }
   return 0;
+}
+
+// The caption drawn, then the new-mail indicator on it.
+LRESULT CaptionMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
+  DrawMailIndicator(hwnd);
+  return r;
 }
 
 // The close, the session's end and the window's destruction.
@@ -483,6 +437,51 @@ LRESULT EndingMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
+// The messages the frame handles, each with the function of its group; a
+// group's function ends in the default procedure for what it leaves.
+struct FrameMessageRoute {
+  UINT message;
+  LRESULT (*handler)(HWND, UINT, WPARAM, LPARAM);
+};
+constexpr FrameMessageRoute kFrameMessageRoutes[] = {
+    {WM_COMMAND, CommandMessage},
+    {WM_SYSCOMMAND, CommandMessage},
+    {WM_INITMENUPOPUP, CommandMessage},
+    {WM_SIZE, WindowMessage},
+    {WM_SETCURSOR, WindowMessage},
+    {WM_PAINT, WindowMessage},
+    {WM_GETMINMAXINFO, WindowMessage},
+    {WM_ACTIVATEAPP, FocusMessage},
+    {WM_SETFOCUS, FocusMessage},
+    {WM_KILLFOCUS, FocusMessage},
+    {WM_KEYDOWN, InputMessage},
+    {WM_KEYUP, InputMessage},
+    {WM_CHAR, InputMessage},
+    {WM_SYSKEYDOWN, InputMessage},
+    {WM_HSCROLL, InputMessage},
+    {WM_VSCROLL, InputMessage},
+    {AM_TYPING_FLUSH, DeferredWorkMessage},
+    {AM_REFLOW_STEP, DeferredWorkMessage},
+    {AM_LOAD_NEXT, DeferredWorkMessage},
+    {WM_WININICHANGE, SystemChangeMessage},
+    {WM_SPOOLERSTATUS, SystemChangeMessage},
+    {WM_SYSCOLORCHANGE, SystemChangeMessage},
+    {AM_REMOVE_PICTURE, ProgramMessage},
+    {AM_HELP_STATE, ProgramMessage},
+    {AM_HELP_CONTEXT, ProgramMessage},
+    {AM_SELECT_FONT, ProgramMessage},
+    {WM_DDE_INITIATE, ProgramMessage},
+    {WM_CLOSE, EndingMessage},
+    {WM_QUERYENDSESSION, EndingMessage},
+    {WM_ENDSESSION, EndingMessage},
+    {WM_DESTROY, EndingMessage},
+    {WM_RENDERFORMAT, ClipboardMessage},
+    {WM_RENDERALLFORMATS, ClipboardMessage},
+    {WM_DESTROYCLIPBOARD, ClipboardMessage},
+    {WM_NCPAINT, CaptionMessage},
+    {WM_NCACTIVATE, CaptionMessage},
+};
+
 }  // namespace
 
 LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -496,25 +495,8 @@ LRESULT HAVROPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   // instead of running.
   LRESULT helpResult = 0;
   if (FrameAtWork() && HelpFrameMessage(hwnd, message, wParam, lParam, &helpResult)) return helpResult;
-  switch (KindOfMessage(message)) {
-    case FrameMessageKind::Command: return CommandMessage(hwnd, message, wParam, lParam);
-    case FrameMessageKind::Window: return WindowMessage(hwnd, message, wParam, lParam);
-    case FrameMessageKind::Focus: return FocusMessage(hwnd, message, wParam, lParam);
-    case FrameMessageKind::Input: return InputMessage(hwnd, message, wParam, lParam);
-    case FrameMessageKind::DeferredWork: return DeferredWorkMessage(hwnd, message, wParam, lParam);
-    case FrameMessageKind::SystemChange: return SystemChangeMessage(hwnd, message, wParam, lParam);
-    case FrameMessageKind::Program: return ProgramMessage(hwnd, message, wParam, lParam);
-    case FrameMessageKind::Ending: return EndingMessage(hwnd, message, wParam, lParam);
-    case FrameMessageKind::Clipboard: return ClipboardMessage(message, wParam);
-    case FrameMessageKind::Other:
-      if (message == WM_NCPAINT || message == WM_NCACTIVATE) {
-        // The caption drawn, then the new-mail indicator on it.
-        LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
-        DrawMailIndicator(hwnd);
-        return r;
-      }
-      break;
-  }
+  for (const FrameMessageRoute& route : kFrameMessageRoutes)
+    if (route.message == message) return route.handler(hwnd, message, wParam, lParam);
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 

@@ -129,6 +129,26 @@ void SelectedTemplate(HWND dialog, int listId, char* out) {
 void CheckBit(HWND dialog, int id, WORD word, WORD bit) { CheckDlgButton(dialog, id, (word & bit) ? 1 : 0); }
 WORD BitOf(HWND dialog, int id, WORD bit) { return IsDlgButtonChecked(dialog, id) ? bit : 0; }
 
+// What an Options dialog's OK step answers: the dialog's result, or this
+// where a field was refused and the dialog stays open.
+constexpr int kStayOpen = -1;
+
+// OK and Cancel of the Options dialogs: OK's step pushes what changed and
+// names the result; Cancel undoes what the dialog's start set up.
+BOOL OptionsButton(HWND dialog, WPARAM wParam, int (*ok)(HWND), void (*undo)() = nullptr, int cancelled = 0) {
+  if (wParam == IDOK) {
+    int result = ok(dialog);
+    if (result != kStayOpen) EndDialog(dialog, result);
+    return TRUE;
+  }
+  if (wParam == IDCANCEL) {
+    if (undo) undo();
+    EndDialog(dialog, cancelled);
+    return TRUE;
+  }
+  return FALSE;
+}
+
 // ---- Layout Mode Options -------------------------------------------------------
 
 struct DisplayBox {
@@ -242,26 +262,17 @@ BOOL PREFDEFAULTS(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       return TRUE;
     }
     case WM_COMMAND:
-      if (wParam == IDOK) {
+      return OptionsButton(dialog, wParam, [](HWND dlg) {
         WORD kept = WORD(Settings.DefOptions & (kStartIconBar | kStartTabRuler | kStartKeepStyles));
-        WORD options = WORD(kept | BitOf(dialog, kIdLayout, kStartInLayout) | BitOf(dialog, 25550, kStartStylesBox) |
-                            BitOf(dialog, 25551, kStartMaximised) | BitOf(dialog, 25552, kStartLogo) |
-                            BitOf(dialog, 25553, kStartTypingReplaces));
-        int view = IsDlgButtonChecked(dialog, kIdStandard) ? 3 : 2;
-        if (options == Settings.DefOptions && view == Settings.InitialView) {
-          EndDialog(dialog, 0);
-          return TRUE;
-        }
+        WORD options = WORD(kept | BitOf(dlg, kIdLayout, kStartInLayout) | BitOf(dlg, 25550, kStartStylesBox) |
+                            BitOf(dlg, 25551, kStartMaximised) | BitOf(dlg, 25552, kStartLogo) |
+                            BitOf(dlg, 25553, kStartTypingReplaces));
+        int view = IsDlgButtonChecked(dlg, kIdStandard) ? 3 : 2;
+        if (options == Settings.DefOptions && view == Settings.InitialView) return 0;
         PushArgInt(std::int16_t(view));
         PushArgInt(std::int16_t(options));
-        EndDialog(dialog, 1);
-        return TRUE;
-      }
-      if (wParam == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+        return 1;
+      });
     default: return FALSE;
   }
 }
@@ -290,24 +301,21 @@ BOOL DEFAULTPATHSPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       SubclassDialogControls(dialog);
       return TRUE;
     case WM_COMMAND:
-      if (wParam == IDOK) {
-        char documents[kDosPathMax + 1], templates[kDosPathMax + 1];
-        if (!TakePathField(dialog, kIdDocumentPathField, documents, sizeof documents) ||
-            !TakePathField(dialog, kIdTemplatePathField, templates, sizeof templates))
-          return TRUE;
-        HWND frame = GetParent(dialog) ? GetParent(dialog) : Frame.Window;
-        PushArgString(documents);
-        SendMessage(frame, WM_COMMAND, kCmdSetDocumentPath, 0);
-        PushArgString(templates);
-        SendMessage(frame, WM_COMMAND, kCmdSetTemplatePath, 0);
-        EndDialog(dialog, 1);
-        return TRUE;
-      }
-      if (wParam == IDCANCEL) {
-        EndDialog(dialog, 1);
-        return TRUE;
-      }
-      return FALSE;
+      return OptionsButton(
+          dialog, wParam,
+          [](HWND dlg) {
+            char documents[kDosPathMax + 1], templates[kDosPathMax + 1];
+            if (!TakePathField(dlg, kIdDocumentPathField, documents, sizeof documents) ||
+                !TakePathField(dlg, kIdTemplatePathField, templates, sizeof templates))
+              return kStayOpen;
+            HWND frame = GetParent(dlg) ? GetParent(dlg) : Frame.Window;
+            PushArgString(documents);
+            SendMessage(frame, WM_COMMAND, kCmdSetDocumentPath, 0);
+            PushArgString(templates);
+            SendMessage(frame, WM_COMMAND, kCmdSetTemplatePath, 0);
+            return 1;
+          },
+          nullptr, 1);
     default: return FALSE;
   }
 }
@@ -334,27 +342,21 @@ BOOL PREFDEFSTYSHEET(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       SubclassDialogControls(dialog);
       return TRUE;
     case WM_COMMAND:
-      if (wParam == IDOK) {
-        char name[kFilePartMax + 1];
-        SelectedTemplate(dialog, kIdTemplateList, name);
-        WORD options = WORD((Settings.DefOptions1 & ~kOptListTemplates) | BitOf(dialog, kIdListTemplates, kOptListTemplates));
-        bool changed = (name[0] && lstrcmpi(name, Settings.DefaultTemplate) != 0) || options != Settings.DefOptions1;
-        RestoreCurrentDirectory();
-        if (!changed) {
-          EndDialog(dialog, 0);
-          return TRUE;
-        }
-        PushArgString(name[0] ? name : Settings.DefaultTemplate);
-        PushArgInt(std::int16_t(options));
-        EndDialog(dialog, 1);
-        return TRUE;
-      }
-      if (wParam == IDCANCEL) {
-        RestoreCurrentDirectory();
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+      return OptionsButton(
+          dialog, wParam,
+          [](HWND dlg) {
+            char name[kFilePartMax + 1];
+            SelectedTemplate(dlg, kIdTemplateList, name);
+            WORD options =
+                WORD((Settings.DefOptions1 & ~kOptListTemplates) | BitOf(dlg, kIdListTemplates, kOptListTemplates));
+            bool changed = (name[0] && lstrcmpi(name, Settings.DefaultTemplate) != 0) || options != Settings.DefOptions1;
+            RestoreCurrentDirectory();
+            if (!changed) return 0;
+            PushArgString(name[0] ? name : Settings.DefaultTemplate);
+            PushArgInt(std::int16_t(options));
+            return 1;
+          },
+          RestoreCurrentDirectory);
     default: return FALSE;
   }
 }
@@ -399,20 +401,20 @@ BOOL NEWPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             PostMessage(dialog, WM_COMMAND, IDOK, 0);
           return TRUE;
         }
-        case IDOK: {
-          char name[kFilePartMax + 1];
-          SelectedTemplate(dialog, kIdNewTemplateList, name);
-          RestoreCurrentDirectory();
-          ClearArgQueue();
-          PushArgString(name);
-          PushArgInt(IsDlgButtonChecked(dialog, kIdCopyTemplateContents) ? 1 : 0);
-          EndDialog(dialog, 1);
-          return TRUE;
-        }
+        case IDOK:
         case IDCANCEL:
-          RestoreCurrentDirectory();
-          EndDialog(dialog, 0);
-          return TRUE;
+          return OptionsButton(
+              dialog, wParam,
+              [](HWND dlg) {
+                char name[kFilePartMax + 1];
+                SelectedTemplate(dlg, kIdNewTemplateList, name);
+                RestoreCurrentDirectory();
+                ClearArgQueue();
+                PushArgString(name);
+                PushArgInt(IsDlgButtonChecked(dlg, kIdCopyTemplateContents) ? 1 : 0);
+                return 1;
+              },
+              RestoreCurrentDirectory);
         default: return FALSE;
       }
     default: return FALSE;
@@ -443,23 +445,23 @@ BOOL PREFERENCEPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
           if (CommandNotification(lParam) == kClickerStepCode)
             SpinInteger(dialog, kIdViewLevelField, 1, wParam == kIdLevelUp ? kSpinUp : kSpinDown);
           return TRUE;
-        case IDOK: {
-          if (FieldRefused(dialog, kIdViewLevelField)) return TRUE;
-          WORD d = WORD(Shown.DisplayOptions & ~kDisplayDialogBits);
-          for (const DisplayBox& box : kDisplayBoxes) d |= BitOf(dialog, box.id, box.bit);
-          if (!IsDlgButtonChecked(dialog, kIdDisplayAsPrinted)) d |= kDisplayForScreen;
-          BOOL translated = FALSE;
-          UINT level = GetDlgItemInt(dialog, kIdViewLevelField, &translated, FALSE);
-          FreeFieldValidators();
-          PushArgInt(std::int16_t(d));
-          PushArgInt(std::int16_t(level));
-          EndDialog(dialog, 1);
-          return TRUE;
-        }
+        case IDOK:
         case IDCANCEL:
-          FreeFieldValidators();
-          EndDialog(dialog, 0);
-          return TRUE;
+          return OptionsButton(
+              dialog, wParam,
+              [](HWND dlg) {
+                if (FieldRefused(dlg, kIdViewLevelField)) return kStayOpen;
+                WORD d = WORD(Shown.DisplayOptions & ~kDisplayDialogBits);
+                for (const DisplayBox& box : kDisplayBoxes) d |= BitOf(dlg, box.id, box.bit);
+                if (!IsDlgButtonChecked(dlg, kIdDisplayAsPrinted)) d |= kDisplayForScreen;
+                BOOL translated = FALSE;
+                UINT level = GetDlgItemInt(dlg, kIdViewLevelField, &translated, FALSE);
+                FreeFieldValidators();
+                PushArgInt(std::int16_t(d));
+                PushArgInt(std::int16_t(level));
+                return 1;
+              },
+              FreeFieldValidators);
         default: return FALSE;
       }
     default: return FALSE;
@@ -556,29 +558,25 @@ BOOL DEFBACKUPPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       return TRUE;
     }
     case WM_COMMAND:
-      if (wParam == IDOK) {
-        if (FieldRefused(dialog, kIdAutoSaveMinutes)) return TRUE;
-        char path[kDosPathMax + 1];
-        if (!TakePathField(dialog, kIdBackupPathField, path, sizeof path)) return TRUE;
-        HWND frame = GetParent(dialog) ? GetParent(dialog) : Frame.Window;
-        PushArgString(path);
-        SendMessage(frame, WM_COMMAND, kCmdSetBackupPath, 0);
-        BOOL translated = FALSE;
-        UINT minutes = GetDlgItemInt(dialog, kIdAutoSaveMinutes, &translated, FALSE);
-        WORD options = WORD((Settings.DefOptions1 & ~(kOptAutoBackup | kOptTimedSave)) |
-                            BitOf(dialog, kIdAutoBackup, kOptAutoBackup) | BitOf(dialog, kIdTimedSave, kOptTimedSave));
-        FreeFieldValidators();
-        PushArgInt(std::int16_t(translated ? minutes : 0));
-        PushArgInt(std::int16_t(options));
-        EndDialog(dialog, 1);
-        return TRUE;
-      }
-      if (wParam == IDCANCEL) {
-        FreeFieldValidators();
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+      return OptionsButton(
+          dialog, wParam,
+          [](HWND dlg) {
+            if (FieldRefused(dlg, kIdAutoSaveMinutes)) return kStayOpen;
+            char path[kDosPathMax + 1];
+            if (!TakePathField(dlg, kIdBackupPathField, path, sizeof path)) return kStayOpen;
+            HWND frame = GetParent(dlg) ? GetParent(dlg) : Frame.Window;
+            PushArgString(path);
+            SendMessage(frame, WM_COMMAND, kCmdSetBackupPath, 0);
+            BOOL translated = FALSE;
+            UINT minutes = GetDlgItemInt(dlg, kIdAutoSaveMinutes, &translated, FALSE);
+            WORD options = WORD((Settings.DefOptions1 & ~(kOptAutoBackup | kOptTimedSave)) |
+                                BitOf(dlg, kIdAutoBackup, kOptAutoBackup) | BitOf(dlg, kIdTimedSave, kOptTimedSave));
+            FreeFieldValidators();
+            PushArgInt(std::int16_t(translated ? minutes : 0));
+            PushArgInt(std::int16_t(options));
+            return 1;
+          },
+          FreeFieldValidators);
     default: return FALSE;
   }
 }
@@ -613,18 +611,12 @@ BOOL DEFSPEEDPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       SubclassDialogControls(dialog);
       return TRUE;
     case WM_COMMAND:
-      if (wParam == IDOK) {
+      return OptionsButton(dialog, wParam, [](HWND dlg) {
         WORD options = WORD((Settings.DefOptions1 & ~(kOptSpellInDraft | kOptReplaceInDraft)) |
-                            BitOf(dialog, kIdSpell, kOptSpellInDraft) | BitOf(dialog, kIdReplace, kOptReplaceInDraft));
+                            BitOf(dlg, kIdSpell, kOptSpellInDraft) | BitOf(dlg, kIdReplace, kOptReplaceInDraft));
         PushArgInt(std::int16_t(options));
-        EndDialog(dialog, 1);
-        return TRUE;
-      }
-      if (wParam == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+        return 1;
+      });
     default: return FALSE;
   }
 }

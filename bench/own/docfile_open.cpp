@@ -15,24 +15,17 @@
 #include "docfile/bodytext.h"
 #include "docfile/docfile.h"
 #include "engine/document.h"
-#include "engine/hooks.h"
-#include "testsupport/report_recorder.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
+#include "engine_open.h"
 #include "services/swapstore.h"
 #include "platform/dospath.h"
 #include "platform/module.h"
 
 int main() {
   auto dir = MakeBenchRoot(nullptr, false);
-  if (!LoadHookLibrary(0x4321)) {
-    std::fprintf(stderr, "docfile_open: no swap store\n");
-    return 1;
-  }
-  InstallEngineHooks();
-  testsupport::RecordEngineReports();
-  InitRecordPools();
+  if (!StartBenchEngine("docfile_open")) return 1;
   std::string host = (dir / "root" / "BIG.VLM").string(), dos;
   WriteBigDocument(host, 4u << 20);
   HostToDos(host, dos);
@@ -41,15 +34,9 @@ int main() {
   Stream* body = nullptr;
   if (!LoadDocumentFile(dos.c_str(), &body)) return 1;
   Loader.BodyStream = body;
-  StartBackgroundLoad();
-  // A page holds some 40 paragraphs of this text at most.
-  RecordHandle h = DocumentText.MainTextHead;
-  for (int i = 0; i < 40 && h != kNoRecord; ++i) h = NextParagraph(h);
-  auto firstPage = BenchClock::now();
-  LoadWholeBody();
-  auto done = BenchClock::now();
+  OpenTimes times = FinishTimedOpen(start);
   std::printf("docfile_open: 4 MB document, first page %.2f ms, fully loaded %.1f ms (%lu bytes of text)\n",
-              Ms(start, firstPage), Ms(start, done), (unsigned long)DocumentText.DocumentLength);
+              times.firstPageMs, times.loadedMs, (unsigned long)DocumentText.DocumentLength);
   FreeParagraphChain(DocumentText.MainTextHead);
   FreeDocumentRecords();
   ResetRecordPools();

@@ -15,24 +15,17 @@
 #include "docfile/docfile.h"
 #include "docfile/textimport.h"
 #include "engine/document.h"
-#include "engine/hooks.h"
 #include "engine/pools.h"
 #include "engine/streams.h"
+#include "engine_open.h"
 #include "platform/dospath.h"
 #include "platform/module.h"
 #include "services/swapstore.h"
 #include "testsupport/licence_prose.h"
-#include "testsupport/report_recorder.h"
 
 int main() {
   auto dir = MakeBenchRoot(nullptr, false);
-  if (!LoadHookLibrary(0x4321)) {
-    std::fprintf(stderr, "textimport_open: no swap store\n");
-    return 1;
-  }
-  InstallEngineHooks();
-  testsupport::RecordEngineReports();
-  InitRecordPools();
+  if (!StartBenchEngine("textimport_open")) return 1;
   // Lines of prose as a text file has them: wrapped, CR LF, blank lines
   // between the paragraphs.
   std::string host = (dir / "root" / "PROSE.TXT").string(), dos;
@@ -60,15 +53,10 @@ int main() {
     DocumentText.CurrentStream = &DocumentText.MainTextHead;
     auto start = BenchClock::now();
     if (!BeginTextImport(dos.c_str(), mode)) return 1;
-    StartBackgroundLoad();
-    RecordHandle h = DocumentText.MainTextHead;
-    for (int i = 0; i < 40 && h != kNoRecord; ++i) h = NextParagraph(h);
-    auto firstPage = BenchClock::now();
-    LoadWholeBody();
-    auto done = BenchClock::now();
+    OpenTimes times = FinishTimedOpen(start);
     std::printf("textimport_open: %lu bytes of prose, %s mode, first page %.2f ms, fully read %.1f ms\n",
-                (unsigned long)bytes, (mode & kTextParagraphMode) ? "paragraph" : "line", Ms(start, firstPage),
-                Ms(start, done));
+                (unsigned long)bytes, (mode & kTextParagraphMode) ? "paragraph" : "line", times.firstPageMs,
+                times.loadedMs);
     FreeOpenDocument();
   }
   FreeHookLibrary();

@@ -7,16 +7,13 @@
 
 #include <hyphen.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iomanip>
 #include <string>
-#include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
 
+#include "helpermsg/helperfiles.h"
 #include "helpermsg/helperwindow.h"
 #include "helpermsg/protocol.h"
 #include "platform/atoms.h"
@@ -45,16 +42,6 @@ struct HyphenatorState {
 };
 HyphenatorState State;
 
-bool HostFileUsable(const std::string& host) {
-  struct stat st {};
-  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-}
-
-std::string DosJoin(std::string dir, const std::string& name) {
-  if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir += '\\';
-  return dir + name;
-}
-
 void FreePatterns() {
   if (State.Patterns) hnj_hyphen_free(State.Patterns);
   State.Patterns = nullptr;
@@ -65,17 +52,8 @@ void FreePatterns() {
 LRESULT OpenDictionary(WORD language, ATOM directoryAtom) {
   char dir[256] = "";
   if (!directoryAtom || !GlobalGetAtomName(directoryAtom, dir, sizeof dir)) return 0;
-  const HelperLanguage& lang = HelperLanguageOf(language);
   std::string locale;
-  std::string host;
-  if (DosToHost(DosJoin(dir, std::string("VE") + lang.code + "AA51.LEX"), host) == DOS_OK && HostFileUsable(host)) {
-    std::ifstream in(host);
-    in >> std::setw(32) >> locale;
-    if (locale.size() >= 31) locale.clear();
-  }
-  if (locale.empty()) locale = lang.locale;
-  for (char c : locale)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return 0;
+  if (!HelperLocale(dir, language, &locale)) return 0;
   std::string file;
   if (DosToHost(DosJoin(dir, "HYPH_" + locale + ".DIC"), file) != DOS_OK || !HostFileUsable(file)) {
     file = std::string(HyphenatorSystemDirectory) + "/hyph_" + locale + ".dic";
@@ -113,12 +91,7 @@ LRESULT HyphenatorProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL HyphenatorEntry(HINSTANCE task, LPCSTR, int) {
-  if (Hyphenator.Window && IsWindow(Hyphenator.Window)) return FALSE;
-  HWND w = CreateHelperWindow(task, kHyphenatorClass, HyphenatorProc, "Hyphenation");
-  if (!w) return FALSE;
-  State.Task = task;
-  Hyphenator.Window = w;
-  return TRUE;
+  return StartHelperWindow(&Hyphenator.Window, &State.Task, task, kHyphenatorClass, HyphenatorProc, "Hyphenation");
 }
 
 }  // namespace
@@ -180,9 +153,6 @@ bool RegisterHyphenator() { return RegisterStandInProgram(kHyphenatorProgram, Hy
 
 void CloseHyphenator() {
   HINSTANCE task = State.Task;
-  if (Hyphenator.Window && IsWindow(Hyphenator.Window)) DestroyWindow(Hyphenator.Window);
-  // The class goes with the task, so a later program of the name
-  // registers its own.
-  if (task) UnregisterClass(kHyphenatorClass, task);
+  CloseHelperWindow(Hyphenator.Window, task, kHyphenatorClass);
   Hyphenator = HyphenatorStatus{};
 }

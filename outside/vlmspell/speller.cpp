@@ -12,11 +12,11 @@
 #include <fstream>
 #include <iomanip>
 #include <string>
-#include <sys/stat.h>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "helpermsg/helperfiles.h"
 #include "helpermsg/helperwindow.h"
 #include "helpermsg/protocol.h"
 #include "platform/atoms.h"
@@ -93,11 +93,6 @@ std::string Folded(const std::string& oem) {
   return s;
 }
 
-bool HostFileUsable(const std::string& host) {
-  struct stat st {};
-  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-}
-
 void FreeDictionary() {
   if (State.Dictionary) Hunspell_destroy(State.Dictionary);
   State.Dictionary = nullptr;
@@ -111,11 +106,6 @@ std::string FirstWordOf(const std::string& host) {
   std::string word;
   if (in) in >> std::setw(32) >> word;
   return word.size() < 32 ? word : std::string();
-}
-
-std::string DosJoin(std::string dir, const std::string& name) {
-  if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir += '\\';
-  return dir + name;
 }
 
 // The user dictionary's words, one a line (OEM), added to hunspell.
@@ -302,12 +292,7 @@ LRESULT SpellerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL SpellerEntry(HINSTANCE task, LPCSTR, int) {
-  if (Speller.Window && IsWindow(Speller.Window)) return FALSE;
-  HWND w = CreateHelperWindow(task, kSpellerClass, SpellerProc, "Spelling");
-  if (!w) return FALSE;
-  State.Task = task;
-  Speller.Window = w;
-  return TRUE;
+  return StartHelperWindow(&Speller.Window, &State.Task, task, kSpellerClass, SpellerProc, "Spelling");
 }
 
 }  // namespace
@@ -316,9 +301,6 @@ bool RegisterSpeller() { return RegisterStandInProgram(kSpellerProgram, SpellerE
 
 void CloseSpeller() {
   HINSTANCE task = State.Task;
-  if (Speller.Window && IsWindow(Speller.Window)) DestroyWindow(Speller.Window);
-  // The class goes with the task, so a later program of the name
-  // registers its own.
-  if (task) UnregisterClass(kSpellerClass, task);
+  CloseHelperWindow(Speller.Window, task, kSpellerClass);
   Speller = SpellerStatus{};
 }

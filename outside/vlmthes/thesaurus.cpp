@@ -9,15 +9,12 @@
 #include <cstdio>
 #include <mythes.hxx>
 
-#include <cctype>
 #include <cstring>
-#include <fstream>
-#include <iomanip>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
+#include "helpermsg/helperfiles.h"
 #include "helpermsg/helperwindow.h"
 #include "helpermsg/protocol.h"
 #include "platform/atoms.h"
@@ -48,29 +45,11 @@ struct ThesaurusState {
 };
 ThesaurusState State;
 
-bool HostFileUsable(const std::string& host) {
-  struct stat st {};
-  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-}
-
-std::string DosJoin(std::string dir, const std::string& name) {
-  if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir += '\\';
-  return dir + name;
-}
-
 LRESULT OpenDictionary(WORD language, ATOM directoryAtom) {
   char dir[256] = "";
   if (!directoryAtom || !GlobalGetAtomName(directoryAtom, dir, sizeof dir)) return 0;
-  const HelperLanguage& lang = HelperLanguageOf(language);
-  std::string locale, host;
-  if (DosToHost(DosJoin(dir, std::string("VE") + lang.code + "AA51.LEX"), host) == DOS_OK && HostFileUsable(host)) {
-    std::ifstream in(host);
-    in >> std::setw(32) >> locale;
-    if (locale.size() >= 31) locale.clear();
-  }
-  if (locale.empty()) locale = lang.locale;
-  for (char c : locale)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return 0;
+  std::string locale;
+  if (!HelperLocale(dir, language, &locale)) return 0;
   std::string idx, dat;
   std::string base = "TH_" + locale + "_V2";
   if (DosToHost(DosJoin(dir, base + ".IDX"), idx) != DOS_OK || DosToHost(DosJoin(dir, base + ".DAT"), dat) != DOS_OK ||
@@ -165,12 +144,7 @@ LRESULT ThesaurusProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL ThesaurusEntry(HINSTANCE task, LPCSTR, int) {
-  if (Thesaurus.Window && IsWindow(Thesaurus.Window)) return FALSE;
-  HWND w = CreateHelperWindow(task, kThesaurusClass, ThesaurusProc, "Thesaurus");
-  if (!w) return FALSE;
-  State.Task = task;
-  Thesaurus.Window = w;
-  return TRUE;
+  return StartHelperWindow(&Thesaurus.Window, &State.Task, task, kThesaurusClass, ThesaurusProc, "Thesaurus");
 }
 
 }  // namespace
@@ -179,7 +153,6 @@ bool RegisterThesaurus() { return RegisterStandInProgram(kThesaurusProgram, Thes
 
 void CloseThesaurus() {
   HINSTANCE task = State.Task;
-  if (Thesaurus.Window && IsWindow(Thesaurus.Window)) DestroyWindow(Thesaurus.Window);
-  if (task) UnregisterClass(kThesaurusClass, task);
+  CloseHelperWindow(Thesaurus.Window, task, kThesaurusClass);
   Thesaurus = ThesaurusStatus{};
 }

@@ -15,6 +15,7 @@
 
 #include "charfont_fixture.h"
 #include "record_states.h"
+#include "scripted_helper.h"
 #include "engine/fontcache.h"
 #include "engine/linefmt.h"
 #include "engine/paragraphs.h"
@@ -194,15 +195,7 @@ LRESULT ScriptProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL ScriptEntry(HINSTANCE task, LPCSTR, int) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = ScriptProc;
-  wc.hInstance = task;
-  wc.lpszClassName = kHyphenatorClass;
-  if (!GetClassInfo(task, kHyphenatorClass, &wc) && !RegisterClass(&wc)) return FALSE;
-  Script.task = task;
-  HWND w = CreateWindow(kHyphenatorClass, "", WS_OVERLAPPED, 0, 0, 1, 1, 0, 0, task, nullptr);
-  if (w) SetWindowProc(w, &ScriptProc);
-  return w != 0;
+  return StartScriptedHelper(task, kHyphenatorClass, ScriptProc, &Script.task);
 }
 
 TEST_F(Hyphenation, TheHookAsksOnlyForWordsItMayBreakAndEndsOnAnyAnswer) {

@@ -21,6 +21,7 @@
 #include "platform/dialog.h"
 #include "platform/program.h"
 #include "platform/window.h"
+#include "scripted_helper.h"
 #include "shell/helperlink.h"
 #include "shell/options.h"
 #include "shell/panes.h"
@@ -355,17 +356,7 @@ LRESULT RogueProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL RogueEntry(HINSTANCE task, LPCSTR, int) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = RogueProc;
-  wc.hInstance = task;
-  wc.lpszClassName = kSpellerClass;
-  if (!GetClassInfo(task, kSpellerClass, &wc) && !RegisterClass(&wc)) return FALSE;
-  Rogue.task = task;
-  HWND w = CreateWindow(kSpellerClass, "", WS_OVERLAPPED, 0, 0, 1, 1, 0, 0, task, nullptr);
-  // The class may be an earlier program's of the same name: the window
-  // answers as this one.
-  if (w) SetWindowProc(w, &RogueProc);
-  return w != 0;
+  return StartScriptedHelper(task, kSpellerClass, RogueProc, &Rogue.task);
 }
 
 TEST_F(Spelling, AProgramAnsweringGarbageOrGoingAwayEndsTheCheckCleanly) {

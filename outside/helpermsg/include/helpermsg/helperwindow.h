@@ -17,3 +17,22 @@ inline HWND CreateHelperWindow(HINSTANCE task, LPCSTR className, WNDPROC proc, L
   }
   return CreateWindow(className, title, WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, task, nullptr);
 }
+
+// The helper's start: FALSE while its window is up, or when none can be
+// made; else *window and *windowTask name the new one.
+inline BOOL StartHelperWindow(HWND* window, HINSTANCE* windowTask, HINSTANCE task, LPCSTR className, WNDPROC proc,
+                              LPCSTR title) {
+  if (*window && IsWindow(*window)) return FALSE;
+  HWND w = CreateHelperWindow(task, className, proc, title);
+  if (!w) return FALSE;
+  *windowTask = task;
+  *window = w;
+  return TRUE;
+}
+
+// The helper's window closed, and its class with the task, so that a later
+// program of the name registers its own.
+inline void CloseHelperWindow(HWND window, HINSTANCE task, LPCSTR className) {
+  if (window && IsWindow(window)) DestroyWindow(window);
+  if (task) UnregisterClass(className, task);
+}
