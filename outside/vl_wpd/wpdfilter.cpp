@@ -24,14 +24,14 @@
 
 namespace {
 
-// Statuses.
+// Statuses of the open.
 constexpr WORD kOk = 0;
 constexpr WORD kNotThisType = 2;
 constexpr WORD kCannotRead = 4;
-constexpr WORD kEndOfFile = 3;
-constexpr WORD kFailed = 4;
 // Token kinds.
 constexpr WORD kMainText = 1;
+constexpr WORD kEndOfFile = 3;
+constexpr WORD kFailed = 4;
 constexpr WORD kHeaderText = 9;
 constexpr WORD kFooterText = 13;
 constexpr WORD kFootnoteText = 17;
