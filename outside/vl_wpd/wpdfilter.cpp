@@ -1,14 +1,17 @@
 // vl_wpd.flt: the import filter for older word-processor files (the
 // formats libwpd reads). The file is parsed whole at open; its text, the
 // character attributes of its spans, tabs, line breaks and page-number
-// fields become import sequences handed over a token at a time. Headers,
-// footers, notes and comments have no place in the sequence and are left
-// out; table cells end with a tab and rows with a paragraph end.
+// fields become import sequences handed over a token at a time: the main
+// text, then each footnote's or endnote's text (both are footnotes here),
+// then the first header and the first footer. Comments, further headers
+// and footers, and notes inside notes or headers are left out; table
+// cells end with a tab and rows with a paragraph end.
 #include <librevenge-stream/librevenge-stream.h>
 #include <librevenge/librevenge.h>
 #include <libwpd/libwpd.h>
 
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -21,18 +24,24 @@
 
 namespace {
 
-// Statuses.
+// Statuses of the open.
 constexpr WORD kOk = 0;
 constexpr WORD kNotThisType = 2;
 constexpr WORD kCannotRead = 4;
-constexpr WORD kEndOfFile = 3;
+// Token kinds.
 constexpr WORD kMainText = 1;
+constexpr WORD kEndOfFile = 3;
+constexpr WORD kFailed = 4;
+constexpr WORD kHeaderText = 9;
+constexpr WORD kFooterText = 13;
+constexpr WORD kFootnoteText = 17;
 // Bytes of the import sequence.
 constexpr BYTE kParagraphEnd = 2;
 constexpr BYTE kPageBreak = 3;
 constexpr BYTE kAttributes = 5;
 constexpr BYTE kPageNumber = 7;
 constexpr BYTE kTab = 9;
+constexpr BYTE kFootnoteMark = 17;  // and the file's footnote number
 constexpr BYTE kLineBreak = 18;
 // Attribute-word bits.
 constexpr WORD kBold = 0x0001;
@@ -43,7 +52,14 @@ constexpr WORD kSuperscript = 0x0020;
 constexpr WORD kSubscript = 0x0040;
 constexpr WORD kSmallCaps = 0x0080;
 constexpr WORD kDoubleUnderline = 0x0100;
+// A token's bytes: with a footnote's mark before them and the closing 0
+// they stay inside the 2,048 bytes of the exchange block, whatever the
+// file holds.
 constexpr std::size_t kTokenBytes = 2000;
+constexpr std::size_t kBlockBytes = 2048;
+static_assert(3 + kTokenBytes + 1 <= kBlockBytes);
+// A footnote's number is a word: notes past the last number are left out.
+constexpr std::size_t kFootnotesMax = 0xFFFF;
 // Files larger than this are not read.
 constexpr std::size_t kFileMax = std::size_t(64) << 20;
 
@@ -57,10 +73,21 @@ bool Set(const librevenge::RVNGPropertyList& p, const char* name) {
   return v && std::strcmp(v->getStr().cstr(), "none") != 0;
 }
 
-// The document's content as the import sequence.
+// One import sequence and the attribute word in force at its end.
+struct Sequence {
+  std::vector<BYTE> bytes;
+  WORD attributes = 0;
+};
+
+// The document's content as import sequences: the main text with a mark
+// where each note stands, the notes' texts in the order of their marks,
+// the first header and the first footer.
 class SequenceWriter : public librevenge::RVNGTextInterface {
  public:
-  std::vector<BYTE> sequence;
+  Sequence main;
+  // A deque: a note being filled stays where it is when the next comes.
+  std::deque<Sequence> notes;
+  Sequence header, footer;
 
   void setDocumentMetaData(const librevenge::RVNGPropertyList&) override {}
   void startDocument(const librevenge::RVNGPropertyList&) override {}
@@ -69,17 +96,25 @@ class SequenceWriter : public librevenge::RVNGTextInterface {
   void defineEmbeddedFont(const librevenge::RVNGPropertyList&) override {}
   // A page span after the first starts on a new page.
   void openPageSpan(const librevenge::RVNGPropertyList&) override {
-    if (spans_++ > 0 && !sequence.empty() && sequence.back() == kParagraphEnd) sequence.back() = kPageBreak;
+    if (spans_++ > 0 && !main.bytes.empty() && main.bytes.back() == kParagraphEnd) main.bytes.back() = kPageBreak;
   }
   void closePageSpan() override {}
-  void openHeader(const librevenge::RVNGPropertyList&) override { ++hidden_; }
-  void closeHeader() override { --hidden_; }
-  void openFooter(const librevenge::RVNGPropertyList&) override { ++hidden_; }
-  void closeFooter() override { --hidden_; }
+  // Every page span repeats the headers in force: the first is the one.
+  void openHeader(const librevenge::RVNGPropertyList&) override {
+    Enter(to_ == &main && !headerTaken_ ? &header : nullptr);
+    if (to_) headerTaken_ = true;
+  }
+  void closeHeader() override { Leave(); }
+  void openFooter(const librevenge::RVNGPropertyList&) override {
+    Enter(to_ == &main && !footerTaken_ ? &footer : nullptr);
+    if (to_) footerTaken_ = true;
+  }
+  void closeFooter() override { Leave(); }
   void defineParagraphStyle(const librevenge::RVNGPropertyList&) override {}
+  // Only the main text has pages to break.
   void openParagraph(const librevenge::RVNGPropertyList& p) override {
-    if (Is(p, "fo:break-before", "page") && !sequence.empty() && sequence.back() == kParagraphEnd)
-      sequence.back() = kPageBreak;
+    if (to_ == &main && Is(p, "fo:break-before", "page") && !main.bytes.empty() && main.bytes.back() == kParagraphEnd)
+      main.bytes.back() = kPageBreak;
   }
   void closeParagraph() override { Put(kParagraphEnd); }
   void defineCharacterStyle(const librevenge::RVNGPropertyList&) override {}
@@ -109,14 +144,14 @@ class SequenceWriter : public librevenge::RVNGTextInterface {
   void insertTab() override { Put(kTab); }
   void insertSpace() override { Put(' '); }
   void insertText(const librevenge::RVNGString& text) override {
-    if (hidden_) return;
+    if (!to_) return;
     Utf8Decoder d;
     char32_t code = 0;
     for (const char* c = text.cstr(); *c; ++c) {
       if (FeedUtf8(d, static_cast<unsigned char>(*c), &code) != Utf8Step::Char) continue;
       if (code < 32) continue;
       int b = SingleByteOf(code, CharSet::Ansi);
-      sequence.push_back(b >= 32 ? BYTE(b) : BYTE('?'));
+      to_->bytes.push_back(b >= 32 ? BYTE(b) : BYTE('?'));
     }
   }
   void insertLineBreak() override { Put(kLineBreak); }
@@ -129,12 +164,12 @@ class SequenceWriter : public librevenge::RVNGTextInterface {
   void closeUnorderedListLevel() override {}
   void openListElement(const librevenge::RVNGPropertyList&) override {}
   void closeListElement() override { Put(kParagraphEnd); }
-  void openFootnote(const librevenge::RVNGPropertyList&) override { ++hidden_; }
-  void closeFootnote() override { --hidden_; }
-  void openEndnote(const librevenge::RVNGPropertyList&) override { ++hidden_; }
-  void closeEndnote() override { --hidden_; }
-  void openComment(const librevenge::RVNGPropertyList&) override { ++hidden_; }
-  void closeComment() override { --hidden_; }
+  void openFootnote(const librevenge::RVNGPropertyList&) override { OpenNote(); }
+  void closeFootnote() override { Leave(); }
+  void openEndnote(const librevenge::RVNGPropertyList&) override { OpenNote(); }
+  void closeEndnote() override { Leave(); }
+  void openComment(const librevenge::RVNGPropertyList&) override { Enter(nullptr); }
+  void closeComment() override { Leave(); }
   void openTextBox(const librevenge::RVNGPropertyList&) override {}
   void closeTextBox() override {}
   void openTable(const librevenge::RVNGPropertyList&) override {}
@@ -143,7 +178,7 @@ class SequenceWriter : public librevenge::RVNGTextInterface {
   void openTableCell(const librevenge::RVNGPropertyList&) override {}
   // A cell's paragraphs run on in its row.
   void closeTableCell() override {
-    if (!sequence.empty() && sequence.back() == kParagraphEnd) sequence.pop_back();
+    if (to_ && !to_->bytes.empty() && to_->bytes.back() == kParagraphEnd) to_->bytes.pop_back();
     Put(kTab);
   }
   void insertCoveredTableCell(const librevenge::RVNGPropertyList&) override {}
@@ -164,29 +199,77 @@ class SequenceWriter : public librevenge::RVNGTextInterface {
 
  private:
   void Put(BYTE b) {
-    if (!hidden_) sequence.push_back(b);
+    if (to_) to_->bytes.push_back(b);
   }
   void Attributes(WORD word) {
-    if (hidden_ || word == attributes_) return;
-    attributes_ = word;
-    sequence.insert(sequence.end(), {kAttributes, BYTE(word & 0xFF), BYTE(word >> 8)});
+    if (!to_ || word == to_->attributes) return;
+    to_->attributes = word;
+    to_->bytes.insert(to_->bytes.end(), {kAttributes, BYTE(word & 0xFF), BYTE(word >> 8)});
   }
-  int hidden_ = 0;
+  // The content that follows goes to s, or nowhere when s is null, until
+  // the matching Leave.
+  void Enter(Sequence* s) {
+    outer_.push_back(to_);
+    to_ = s;
+  }
+  // A header's, footer's or note's last paragraph end closes nothing.
+  void Leave() {
+    if (outer_.empty()) return;
+    if (to_ && to_ != &main && !to_->bytes.empty() && to_->bytes.back() == kParagraphEnd) to_->bytes.pop_back();
+    to_ = outer_.back();
+    outer_.pop_back();
+  }
+  // A note of the main text: its mark, numbered in file order, where it
+  // stands; its text a sequence of its own.
+  void OpenNote() {
+    if (to_ != &main || notes.size() >= kFootnotesMax) {
+      Enter(nullptr);
+      return;
+    }
+    notes.emplace_back();
+    WORD n = WORD(notes.size());
+    main.bytes.insert(main.bytes.end(), {kFootnoteMark, BYTE(n & 0xFF), BYTE(n >> 8)});
+    Enter(&notes.back());
+  }
+  Sequence* to_ = &main;
+  std::vector<Sequence*> outer_;
+  bool headerTaken_ = false, footerTaken_ = false;
   int spans_ = 0;
-  WORD attributes_ = 0;
+};
+
+// A sequence handed over as tokens of one kind; a footnote's tokens each
+// open with its mark, naming the note they go on.
+struct Part {
+  WORD kind = kMainText;
+  WORD note = 0;
+  std::vector<BYTE> bytes;
 };
 
 struct WpdImport {
   bool open = false;
   HGLOBAL buffer = 0;
-  std::vector<BYTE> sequence;
-  std::size_t at = 0;
+  std::vector<Part> parts;
+  std::size_t part = 0, at = 0;
 };
 WpdImport Import;
 
 // The bytes of the code at the start of seq[at...]: never cut in two.
 std::size_t UnitLength(const std::vector<BYTE>& seq, std::size_t at) {
-  return seq[at] == kAttributes ? 3 : 1;
+  return seq[at] == kAttributes || seq[at] == kFootnoteMark ? 3 : 1;
+}
+
+// The marks in the main text come before any note's text, so every
+// note's number names a footnote the import already has.
+std::vector<Part> PartsOf(SequenceWriter& w) {
+  std::vector<Part> parts;
+  auto add = [&](WORD kind, WORD note, Sequence& s) {
+    if (!s.bytes.empty()) parts.push_back({kind, note, std::move(s.bytes)});
+  };
+  add(kMainText, 0, w.main);
+  for (std::size_t i = 0; i < w.notes.size(); ++i) add(kFootnoteText, WORD(i + 1), w.notes[i]);
+  add(kHeaderText, 0, w.header);
+  add(kFooterText, 0, w.footer);
+  return parts;
 }
 
 WORD ImportOpen(const char* fileName, WORD* /*mainWindow*/, HGLOBAL buffer) {
@@ -201,28 +284,40 @@ WORD ImportOpen(const char* fileName, WORD* /*mainWindow*/, HGLOBAL buffer) {
   libwpd::WPDResult result = libwpd::WPDocument::parse(&input, &writer, nullptr);
   if (result == libwpd::WPD_FILE_ACCESS_ERROR) return kCannotRead;
   if (result != libwpd::WPD_OK) return kNotThisType;
-  Import.sequence = std::move(writer.sequence);
+  Import.parts = PartsOf(writer);
   Import.buffer = buffer;
   Import.open = true;
   return kOk;
 }
 
 WORD ImportNext() {
-  if (!Import.open || Import.at >= Import.sequence.size()) return kEndOfFile;
+  if (!Import.open || Import.part >= Import.parts.size()) return kEndOfFile;
   BYTE* data = static_cast<BYTE*>(GlobalLock(Import.buffer));
-  if (!data) return 4;
-  const std::vector<BYTE>& seq = Import.sequence;
+  if (!data) return kFailed;
+  const Part& part = Import.parts[Import.part];
+  const std::vector<BYTE>& seq = part.bytes;
   std::size_t n = 0;
+  if (part.kind == kFootnoteText) {
+    data[n++] = kFootnoteMark;
+    data[n++] = BYTE(part.note & 0xFF);
+    data[n++] = BYTE(part.note >> 8);
+  }
+  std::size_t room = n + kTokenBytes;
   while (Import.at < seq.size()) {
     std::size_t unit = UnitLength(seq, Import.at);
-    if (n + unit > kTokenBytes || Import.at + unit > seq.size()) break;
+    if (n + unit > room || Import.at + unit > seq.size()) break;
     for (std::size_t k = 0; k < unit; ++k) data[n++] = seq[Import.at++];
   }
   // A code cut by the end of the sequence is left out.
   if (Import.at < seq.size() && Import.at + UnitLength(seq, Import.at) > seq.size()) Import.at = seq.size();
   data[n] = 0;
   GlobalUnlock(Import.buffer);
-  return kMainText;
+  WORD kind = part.kind;
+  if (Import.at >= seq.size()) {
+    ++Import.part;
+    Import.at = 0;
+  }
+  return kind;
 }
 
 void ImportClose() { Import = WpdImport{}; }

@@ -6,9 +6,13 @@
 #include <cstdlib>
 #include <regex>
 
+#include "docfile/textexport.h"
+#include "engine/codes.h"
 #include "engine/document.h"
 #include "engine/documenttext.h"
 #include "engine/framelists.h"
+#include "engine/pagebreak.h"
+#include "engine/streams.h"
 #include "engine/undolevels.h"
 #include "frames_fixture.h"
 #include "platform/controls.h"
@@ -301,11 +305,14 @@ TEST_F(ImportExport, ImportWithAFrameSelectedAsksForAPlaceInTheText) {
 
 namespace {
 
+// The 16-byte prefix of a version 5.1 document.
+const std::string_view kWpd51Prefix("\xFFWPC\x10\x00\x00\x00\x01\x0A\x00\x01\x00\x00\x00\x00", 16);
+
 // A version 5.1 document of the older word processor as it is written: the prefix, then
 // text with a bold span and hard returns.
 std::string WpdDocument51(const std::string& a, const std::string& bold, const std::string& b,
                           const std::string& second) {
-  std::string h("\xFFWPC\x10\x00\x00\x00\x01\x0A\x00\x01\x00\x00\x00\x00", 16);
+  std::string h(kWpd51Prefix);
   return h + a + "\xC3\x0C\xC3" + bold + "\xC4\x0C\xC4" + b + "\x0A" + second + "\x0A";
 }
 
@@ -477,6 +484,91 @@ TEST_F(ImportExport, ADocumentGoesOutThroughEachFilterAndComesBackAsFarAsItsForm
     EXPECT_EQ(FootnoteTexts(), row.footnotes);
     emptyDocument();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A 5.1 document's variable-length function: its code and subfunction at
+// both ends, the size (the data's and 4) after the first pair and before
+// the last.
+std::string Function51(BYTE code, BYTE sub, const std::string& data) {
+  WORD size = WORD(data.size() + 4);
+  std::string sizeBytes{char(size & 0xFF), char(size >> 8)};
+  return std::string{char(code), char(sub)} + sizeBytes + data + sizeBytes + std::string{char(sub), char(code)};
+}
+
+// A footnote (subfunction 0: flags, its number, a count of line-count
+// words and the one word, nine bytes of layout values) or an endnote (1:
+// flags, its number, four bytes), then the note's own text.
+std::string Note51(bool endnote, WORD number, const std::string& text) {
+  std::string head{0, char(number & 0xFF), char(number >> 8)};
+  head += std::string(endnote ? 4 : 1 + 2 + 9, '\0');
+  return Function51(0xD6, endnote ? 1 : 0, head + text);
+}
+
+// A header (subfunction 0 header A, 1 header B) or footer (2 footer A, 3
+// footer B): seven bytes, the pages it is on (bit 0 all, 1 odd, 2 even),
+// ten bytes, then its text.
+std::string HeaderFooter51(BYTE sub, BYTE pages, const std::string& text) {
+  return Function51(0xD5, sub, std::string(7, '\0') + char(pages) + std::string(10, '\0') + text);
+}
+
+std::string Bold51(const std::string& text) { return "\xC3\x0C\xC3" + text + "\xC4\x0C\xC4"; }
+std::string Italic51(const std::string& text) { return "\xC3\x08\xC3" + text + "\xC4\x08\xC4"; }
+
+std::vector<std::string> ChainTexts(RecordHandle head) {
+  std::vector<std::string> out;
+  for (RecordHandle h = head; h != kNoRecord; h = NextParagraph(h)) out.push_back(TextOf(h));
+  return out;
+}
+
+const std::string kBoldOn = "\x02!", kBoldOff = "\x02\xA1";
+
+TEST_F(ImportExport, AnOlderWordProcessorFilesFootnotesAndEndnotesComeInAsFootnotesInFileOrder) {
+  StartEmpty(std::string(kFilters) + "vlmfilter03=WPD Document,X,.WPD,vl_wpd.flt\n");
+  // The file's own numbers are out of order; the endnote's text is longer
+  // than one token.
+  const std::string longNote = "An endnote " + std::string(4500, 'n');
+  WriteDoc("NOTES.WPD", std::string(kWpd51Prefix) + "Dear " + Bold51("reader") +
+                            Note51(false, 7, "See the " + Bold51("first") + " note.\x0A" "Its second paragraph.") +
+                            ", hello.\x0ASecond paragraph" + Note51(true, 3, longNote) + ".\x0A");
+  ASSERT_EQ(RunDialog(kCmdImport, "WPD Document", "NOTES.WPD"), 1) << (boxes.empty() ? "" : boxes[0]);
+  // The main text as without the notes, a mark where each stood.
+  std::vector<std::string> marked = MarkedTexts();
+  ASSERT_EQ(marked.size(), 2u);
+  EXPECT_NE(marked[0].find(kBoldOn + "reader" + kBoldOff + "[F]"), std::string::npos) << marked[0];
+  EXPECT_EQ(WithoutCodes(marked[0]), "Dear reader[F], hello.");
+  EXPECT_EQ(WithoutCodes(marked[1]), "Second paragraph[F].");
+  EXPECT_EQ(MarkNumbers(), (std::vector<int>{1, 2}));
+  RecordHandle* first = FootnoteStream(1);
+  RecordHandle* second = FootnoteStream(2);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(ChainTexts(*first),
+            (std::vector<std::string>{"See the " + kBoldOn + "first" + kBoldOff + " note.", "Its second paragraph."}));
+  EXPECT_EQ(ChainTexts(*second), std::vector<std::string>{longNote});
+  EXPECT_EQ(FootnoteStream(3), nullptr);
+}
+
+TEST_F(ImportExport, AnOlderWordProcessorFilesFirstHeaderAndFooterGoIntoTheLayoutsFrames) {
+  StartEmpty(std::string(kFilters) + "vlmfilter03=WPD Document,X,.WPD,vl_wpd.flt\n");
+  // Odd and even pages' headers and a footer; on the second page a new
+  // header and footer, which only the first pages would have had.
+  WriteDoc("BANDS.WPD", std::string(kWpd51Prefix) + HeaderFooter51(0, 2, "Running " + Italic51("head")) +
+                            HeaderFooter51(1, 4, "Even head") + HeaderFooter51(2, 1, "Page foot") +
+                            "Body text.\x0AMore body.\x0C" + HeaderFooter51(0, 1, "Later head") +
+                            HeaderFooter51(2, 1, "Later foot") + "Page two.\x0A");
+  ASSERT_EQ(RunDialog(kCmdImport, "WPD Document", "BANDS.WPD"), 1) << (boxes.empty() ? "" : boxes[0]);
+  HLOCAL header = FirstLayoutFrame(kFrameHeader), footer = FirstLayoutFrame(kFrameFooter);
+  ASSERT_NE(header, 0);
+  ASSERT_NE(footer, 0);
+  EXPECT_EQ(ChainTexts(Rec<FrameRecord>(header)->text), std::vector<std::string>{"Running \x02\"head\x02\xA2"});
+  EXPECT_EQ(ChainTexts(Rec<FrameRecord>(footer)->text), std::vector<std::string>{"Page foot"});
+  const std::string pageBreak{char(kFieldCode), char(kPageBreakLetter), ' ', 0, 0};
+  EXPECT_EQ(MainTextTexts(), (std::vector<std::string>{"Body text.", "More body." + pageBreak, "Page two."}));
+  EXPECT_EQ(FootnoteStream(1), nullptr);
 }
 
 }  // namespace
