@@ -149,3 +149,19 @@ TEST_F(SelectProgram, ASelectionOverAFramesAnchorShowsAsAFreshPaintAndGoesWithou
     ResetCommandLine();
   }
 }
+
+// The background erased ahead of its paint (as the system does when it
+// asks for the update region with the erase) while text is selected: the
+// page is painted at once under the highlight, nothing left to paint.
+TEST_F(SelectProgram, AnEraseWhileTextIsSelectedPaintsThePageAtOnce) {
+  StartWithText();
+  SetFocus(Frame.Window);
+  Press(VK_HOME, true);
+  ASSERT_NE(Selection.SelectionStart.offset, Selection.SelectionEnd.offset);
+  std::vector<DWORD> painted = FreshPixels(view);
+  InvalidateRect(view, nullptr, TRUE);
+  GetUpdateRect(view, nullptr, TRUE);
+  EXPECT_FALSE(GetUpdateRect(view, nullptr, FALSE)) << "nothing waits to be painted";
+  EXPECT_TRUE(WindowPixels(view) == painted);
+  MarkDocumentSaved();
+}
