@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/codes.h"
 #include "engine/documenttext.h"
 #include "engine/linerec.h"
 #include "engine/pageframes.h"
 #include "engine/selection.h"
+#include "engine/streams.h"
 #include "frames_fixture.h"
 
 namespace {
@@ -163,5 +165,32 @@ TEST_F(SelectProgram, AnEraseWhileTextIsSelectedPaintsThePageAtOnce) {
   GetUpdateRect(view, nullptr, TRUE);
   EXPECT_FALSE(GetUpdateRect(view, nullptr, FALSE)) << "nothing waits to be painted";
   EXPECT_TRUE(WindowPixels(view) == painted);
+  MarkDocumentSaved();
+}
+
+// The tab ruler follows the caret's line: moved by the keys into the
+// paragraph with its own ruler, and out of it again, the ruler shows what
+// a fresh paint of it shows, and that changes.
+TEST_F(SelectProgram, TheTabRulerFollowsTheCaretIntoAndOutOfAParagraphsOwnRuler) {
+  StartWithAnchoredFrame("524800");
+  HWND ruler = PaneWindow(kChildTabRuler);
+  ASSERT_TRUE(ruler);
+  if (!IsWindowVisible(ruler)) Command(kCmdShowTabRuler);
+  ASSERT_TRUE(IsWindowVisible(ruler));
+  RecordHandle own = kNoRecord;
+  for (RecordHandle p = DocumentText.MainTextHead; p != kNoRecord && own == kNoRecord; p = NextParagraph(p))
+    if (FindRulerCode(p) != kNoOffset) own = p;
+  ASSERT_NE(own, kNoRecord);
+  CtrlKey(VK_HOME);
+  Pump();
+  std::vector<DWORD> column = FreshPixels(ruler);
+  for (int i = 0; i < 20 && Selection.CaretParagraph != own; ++i) Press(VK_DOWN);
+  ASSERT_EQ(Selection.CaretParagraph, own);
+  std::vector<DWORD> inside = WindowPixels(ruler);
+  EXPECT_FALSE(inside == column) << "the paragraph's own stops";
+  EXPECT_TRUE(inside == FreshPixels(ruler));
+  Press(VK_UP);
+  ASSERT_NE(Selection.CaretParagraph, own);
+  EXPECT_TRUE(WindowPixels(ruler) == column);
   MarkDocumentSaved();
 }
