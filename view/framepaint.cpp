@@ -13,11 +13,13 @@
 #include "docfile/docfile.h"
 #include "docfile/pictures.h"
 #include "engine/colrules.h"
+#include "engine/dcwrap.h"
 #include "engine/documenttext.h"
 #include "engine/framelists.h"
 #include "engine/framerecords.h"
 #include "engine/paragraphs.h"
 #include "engine/pools.h"
+#include "engine/linerec.h"
 #include "engine/linerec_frames.h"
 #include "engine/linestyles.h"
 #include "engine/pageframes.h"
@@ -519,6 +521,26 @@ void DrawPageFrames(HDC hdc, const RECT& paint, bool* needsHandles) {
   }
 }
 
+namespace {
+
+// The line painter leaves anchor lines to the frames: once an anchored
+// frame is drawn, the selected part of its anchor line is inverted over
+// it, on the screen only.
+void InvertSelectedAnchorLines(HDC hdc, const RECT& paint) {
+  if (hdc == DeviceContexts.PrintingDC || !PagePaintHooks.invertSelectedLine) return;
+  for (HLOCAL h = Document.AnchoredFrames; h; h = F(h).next) {
+    HLOCAL rect = 0;
+    RecordHandle line = FindAnchorLine(h, &rect);
+    if (line == kNoRecord) continue;
+    const LineRecord* l = LockLine(line);
+    bool selected = l && (l->flagsA & kLineSelected);
+    UnlockLine(line, false);
+    if (selected) PagePaintHooks.invertSelectedLine(hdc, line, rect, paint);
+  }
+}
+
+}  // namespace
+
 void PaintPageFrames(HDC hdc, const RECT& paint) {
   bool needs = false;
   const PageLayout* layout = FlowRects.CurrentPageLayout ? Rec<PageLayout>(FlowRects.CurrentPageLayout) : nullptr;
@@ -527,6 +549,7 @@ void PaintPageFrames(HDC hdc, const RECT& paint) {
   DrawPageFrames(hdc, paint, &needs);
   if (PrintCancelledOn(hdc)) return;
   DrawFrameList(hdc, Document.AnchoredFrames, paint, &needs, &IsFrameAnchoredOnPage);
+  InvertSelectedAnchorLines(hdc, paint);
   RemoveFailedPictures();
   UnloadEpsFilter();
   if (needs) DrawSelectedFrameHandles(hdc);

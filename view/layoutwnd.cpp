@@ -15,6 +15,7 @@
 #include "view/mapping.h"
 #include "view/pagepaint.h"
 #include "view/scroll.h"
+#include "view/select.h"
 #include "view/tabruler.h"
 #include "view/viewstate.h"
 #include "view/vruler.h"
@@ -84,6 +85,9 @@ LRESULT HAVROTEXTPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       ApplyScrollOrigin(dc);
       RECT client{0, 0, View.ClientWidth, View.ClientHeight};
       EraseViewBackground(dc, client);
+      // The highlight is inverted on the kept DC at any time: it must
+      // never land on a page erased but not yet painted.
+      if (FlowRects.PageTfpList && !SelectionIsEmpty()) UpdateWindow(hwnd);
       return 1;
     }
     case WM_PAINT: {

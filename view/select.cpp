@@ -43,11 +43,21 @@ HLOCAL EditedList() { return FlowRects.CurrentTfpList ? *FlowRects.CurrentTfpLis
 bool EditingFootnotes() { return FlowRects.CurrentTfpList == &FlowRects.FootnoteTfpList; }
 
 // One line of the edited story on the shown page, in text order.
+// shows: its selected part is inverted on screen. A frame's anchor line
+// is as high as its frame: inverted only where the frame keeps text off
+// its band (wrap around, no text beside); any other frame's band lies
+// over the text flowing past it.
 struct PageLine {
   RecordHandle handle;
   HLOCAL rect;
   LineRecord line;
+  bool shows = true;
 };
+
+bool AnchorBandShows(const LineRecord& line) {
+  HLOCAL frame = AnchoredFrameOfLine(&line);
+  return frame && (Rec<FrameRecord>(frame)->flags & (kFrameWrapAround | kFrameNoTextBeside));
+}
 
 std::vector<PageLine> EditedLines() {
   std::vector<PageLine> out;
@@ -59,9 +69,10 @@ std::vector<PageLine> EditedLines() {
       if (!l) break;
       LineRecord copy = *l;
       UnlockLine(h, false);
-      // The footnote separator and frame anchors hold no selectable text.
+      // The footnote separator holds no selectable text.
       bool separator = (copy.flagsC & kLineFootnoteArea) && copy.footnoteNumber == 0;
-      if (!separator && !(copy.flagsD & kLineAnchor)) out.push_back({h, r, copy});
+      bool anchor = copy.flagsD & kLineAnchor;
+      if (!separator) out.push_back({h, r, copy, !anchor || AnchorBandShows(copy)});
       if (h == rect->lastLine || (copy.flagsA & kLineLastOfRect)) break;
       h = copy.next;
     }
@@ -179,6 +190,18 @@ bool SelectedBand(const PageLine& pl, int index, const SelectionPlaces& sel, int
   return SelectedOffsets(pl, index, sel, &s) && BandOf(pl, s, x0, x1);
 }
 
+// The selected flag: a line with a band to invert; an anchor line, drawn
+// as one object with every caret stop at one x, whenever its anchor lies
+// in the selection, so that the frame painter knows to invert it.
+bool FlagOf(const PageLine& pl, bool band) { return band || (pl.line.flagsD & kLineAnchor); }
+
+bool LineIsSelected(const PageLine& pl, int index, const SelectionPlaces& sel) {
+  LineSelection s;
+  if (!SelectedOffsets(pl, index, sel, &s)) return false;
+  int x0, x1;
+  return FlagOf(pl, BandOf(pl, s, &x0, &x1));
+}
+
 // A band in client pixels over the line's full height.
 RECT BandPixels(const PageLine& pl, int x0, int x1) {
   const Tfp* rect = TfpOf(pl.rect);
@@ -234,7 +257,8 @@ void InvertSelectedPart(HDC hdc, RecordHandle line, HLOCAL rect, const RECT* pai
   for (int i = 0; i < int(lines.size()); ++i) {
     if (lines[i].handle != line || lines[i].rect != rect) continue;
     int x0, x1;
-    if (SelectedBand(lines[i], i, sel, &x0, &x1)) InvertPixels(hdc, BandPixels(lines[i], x0, x1), paint ? *paint : ClientArea());
+    if (lines[i].shows && SelectedBand(lines[i], i, sel, &x0, &x1))
+      InvertPixels(hdc, BandPixels(lines[i], x0, x1), paint ? *paint : ClientArea());
     return;
   }
 }
@@ -243,8 +267,7 @@ void MarkSelectedLines() {
   std::vector<PageLine> lines = EditedLines();
   SelectionPlaces sel = PlacesOf(Selection.SelectionStart, Selection.SelectionEnd, lines);
   for (int i = 0; i < int(lines.size()); ++i) {
-    int x0, x1;
-    bool selected = SelectedBand(lines[i], i, sel, &x0, &x1);
+    bool selected = LineIsSelected(lines[i], i, sel);
     LineRecord* l = LockLine(lines[i].handle);
     if (!l) continue;
     l->flagsA = BYTE(selected ? l->flagsA | kLineSelected : l->flagsA & ~kLineSelected);
@@ -273,7 +296,8 @@ void UpdateHighlight() {
     int a0 = 0, a1 = 0, b0 = 0, b1 = 0;
     bool was = wasSelected && BandOf(lines[i], oldPart, &a0, &a1);
     bool is = isSelected && BandOf(lines[i], newPart, &b0, &b1);
-    if (dc && (was || is)) {
+    bool flag = isSelected && FlagOf(lines[i], is);
+    if (dc && lines[i].shows && (was || is)) {
       // Only what differs: the bands of both ends between the old and the
       // new x, or the whole of a band that came or went.
       RECT o = was ? BandPixels(lines[i], a0, a1) : RECT{}, n = is ? BandPixels(lines[i], b0, b1) : RECT{};
@@ -287,7 +311,7 @@ void UpdateHighlight() {
     }
     LineRecord* l = LockLine(lines[i].handle);
     if (!l) continue;
-    l->flagsA = BYTE(is ? l->flagsA | kLineSelected : l->flagsA & ~kLineSelected);
+    l->flagsA = BYTE(flag ? l->flagsA | kLineSelected : l->flagsA & ~kLineSelected);
     UnlockLine(lines[i].handle, true);
   }
   Highlight.shownStart = Selection.SelectionStart;
