@@ -3,8 +3,6 @@
 // shared block since the other side last had it.
 #include "docfile/filterprocess.h"
 
-#include <cstring>
-
 #include "docfile/filterchannel.h"
 #include "platform/memory.h"
 #include "platform/module.h"
@@ -21,37 +19,18 @@ void Crash(FilterModule& filter) {
 // Sends the request with the name and the block's changed bytes.
 bool Send(FilterModule& filter, FilterRequest& r, const std::string& name) {
   r.nameBytes = std::uint32_t(name.size());
-  const BYTE* block = static_cast<const BYTE*>(GlobalLock(filter.buffer));
-  if (!block) return false;
-  std::size_t n = filter.mirror.size();
-  std::size_t first = 0;
-  while (first < n && block[first] == filter.mirror[first]) ++first;
-  std::size_t last = n;
-  if (first < n)
-    while (block[last - 1] == filter.mirror[last - 1]) --last;
-  else
-    last = first;
-  std::memcpy(filter.mirror.data() + first, block + first, last - first);
-  GlobalUnlock(filter.buffer);
-  r.changedAt = std::uint32_t(first);
-  r.changedBytes = std::uint32_t(last - first);
+  BlockChange change = TakeBlockChange(filter.buffer, filter.mirror);
+  r.changedAt = change.at;
+  r.changedBytes = change.bytes;
   return ChannelSend(filter.host.channel, &r, sizeof r) &&
          (name.empty() || ChannelSend(filter.host.channel, name.data(), name.size())) &&
-         (r.changedBytes == 0 || ChannelSend(filter.host.channel, filter.mirror.data() + first, r.changedBytes));
+         SendBlockChange(filter.host.channel, change, filter.mirror);
 }
 
 // The answer, its block bytes checked against the block and copied in.
 bool Receive(FilterModule& filter, FilterReply& reply) {
-  if (!ChannelReceive(filter.host.channel, &reply, sizeof reply)) return false;
-  if (reply.changedBytes == 0) return true;
-  std::size_t n = filter.mirror.size();
-  if (reply.changedAt > n || reply.changedBytes > n - reply.changedAt) return false;
-  if (!ChannelReceive(filter.host.channel, filter.mirror.data() + reply.changedAt, reply.changedBytes)) return false;
-  BYTE* block = static_cast<BYTE*>(GlobalLock(filter.buffer));
-  if (!block) return false;
-  std::memcpy(block + reply.changedAt, filter.mirror.data() + reply.changedAt, reply.changedBytes);
-  GlobalUnlock(filter.buffer);
-  return true;
+  return ChannelReceive(filter.host.channel, &reply, sizeof reply) &&
+         ReceiveBlockChange(filter.host.channel, {reply.changedAt, reply.changedBytes}, filter.buffer, filter.mirror);
 }
 
 bool Call(FilterModule& filter, FilterRequest& r, const std::string& name, FilterReply& reply) {

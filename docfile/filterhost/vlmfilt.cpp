@@ -2,7 +2,6 @@
 // makes the calls the word processor sends it over its channel, so that a
 // filter that crashes ends this process and not the word processor's.
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,35 +35,14 @@ bool ReceiveRest(Host& h, const FilterRequest& r, std::string& name) {
   if (r.nameBytes > kFilterNameBytesMax) return false;
   name.assign(r.nameBytes, '\0');
   if (r.nameBytes && !Receive(h, name.data(), r.nameBytes)) return false;
-  if (r.changedBytes == 0) return true;
-  if (r.changedAt > h.mirror.size() || r.changedBytes > h.mirror.size() - r.changedAt) return false;
-  if (!Receive(h, h.mirror.data() + r.changedAt, r.changedBytes)) return false;
-  BYTE* block = static_cast<BYTE*>(GlobalLock(h.block));
-  if (!block) return false;
-  std::memcpy(block + r.changedAt, h.mirror.data() + r.changedAt, r.changedBytes);
-  GlobalUnlock(h.block);
-  return true;
+  return ReceiveBlockChange(h.channel, {r.changedAt, r.changedBytes}, h.block, h.mirror);
 }
 
 // Answers with what the call changed in the block.
 bool Reply(Host& h, WORD result, WORD a, WORD window) {
-  FilterReply reply{result, a, window, 0, 0, 0};
-  const BYTE* block = h.block ? static_cast<const BYTE*>(GlobalLock(h.block)) : nullptr;
-  if (block) {
-    std::size_t n = h.mirror.size();
-    std::size_t first = 0;
-    while (first < n && block[first] == h.mirror[first]) ++first;
-    if (first < n) {
-      std::size_t last = n;
-      while (block[last - 1] == h.mirror[last - 1]) --last;
-      std::memcpy(h.mirror.data() + first, block + first, last - first);
-      reply.changedAt = std::uint32_t(first);
-      reply.changedBytes = std::uint32_t(last - first);
-    }
-    GlobalUnlock(h.block);
-  }
-  return ChannelSend(h.channel, &reply, sizeof reply) &&
-         (reply.changedBytes == 0 || ChannelSend(h.channel, h.mirror.data() + reply.changedAt, reply.changedBytes));
+  BlockChange change = TakeBlockChange(h.block, h.mirror);
+  FilterReply reply{result, a, window, 0, change.at, change.bytes};
+  return ChannelSend(h.channel, &reply, sizeof reply) && SendBlockChange(h.channel, change, h.mirror);
 }
 
 WORD Load(Host& h, const FilterRequest& r, const std::string& names) {

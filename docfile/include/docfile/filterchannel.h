@@ -5,7 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
+#include "platform/memory.h"
+#include "platform/program.h"
 #include "platform/types.h"
 
 constexpr char kFilterHostProgram[] = "VLMFILT.EXE";
@@ -67,3 +71,45 @@ static_assert(sizeof(FilterReply) == 16);
 constexpr std::uint32_t kFilterNameBytesMax = 1024;
 // Largest shared block.
 constexpr WORD kFilterBlockBytesMax = 8192;
+
+// The part of a shared block that changed since the other side last had
+// it (mirror): found, taken into mirror, and sent, or checked against the
+// block and received into both. Both sides use the same two steps.
+struct BlockChange {
+  std::uint32_t at = 0;
+  std::uint32_t bytes = 0;
+};
+
+// What block holds that mirror does not, as one run; mirror then holds it.
+inline BlockChange TakeBlockChange(HGLOBAL block, std::vector<BYTE>& mirror) {
+  BlockChange change;
+  const BYTE* bytes = block ? static_cast<const BYTE*>(GlobalLock(block)) : nullptr;
+  if (!bytes) return change;
+  std::size_t n = mirror.size(), first = 0;
+  while (first < n && bytes[first] == mirror[first]) ++first;
+  if (first < n) {
+    std::size_t last = n;
+    while (bytes[last - 1] == mirror[last - 1]) --last;
+    std::memcpy(mirror.data() + first, bytes + first, last - first);
+    change = {std::uint32_t(first), std::uint32_t(last - first)};
+  }
+  GlobalUnlock(block);
+  return change;
+}
+
+// The change's bytes from the channel into mirror and block, refused
+// before anything is written when they would not lie inside the block.
+inline bool ReceiveBlockChange(int channel, BlockChange change, HGLOBAL block, std::vector<BYTE>& mirror) {
+  if (change.bytes == 0) return true;
+  if (change.at > mirror.size() || change.bytes > mirror.size() - change.at) return false;
+  if (!ChannelReceive(channel, mirror.data() + change.at, change.bytes)) return false;
+  BYTE* bytes = static_cast<BYTE*>(GlobalLock(block));
+  if (!bytes) return false;
+  std::memcpy(bytes + change.at, mirror.data() + change.at, change.bytes);
+  GlobalUnlock(block);
+  return true;
+}
+
+inline bool SendBlockChange(int channel, BlockChange change, const std::vector<BYTE>& mirror) {
+  return change.bytes == 0 || ChannelSend(channel, mirror.data() + change.at, change.bytes);
+}
