@@ -12,6 +12,7 @@
 #include "engine/codes.h"
 #include "engine/pagebreak.h"
 #include "platform/strings.h"
+#include "token_script.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ std::ostream& operator<<(std::ostream& o, const Chunk& c) {
   return o;
 }
 
-std::string Word(WORD w) { return std::string(1, char(w & 0xFF)) + char(w >> 8); }
+using tokenscript::Word;
 
 std::string Field(char letter, char b2, WORD ref) {
   return std::string{char(kFieldCode), letter, b2} + Word(ref);

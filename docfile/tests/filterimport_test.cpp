@@ -16,24 +16,15 @@
 #include "engine/footnotes.h"
 #include "engine/undolevels.h"
 #include "engine/undoreplay.h"
+#include "token_script.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-// One token of the script.
-std::string Token(WORD kind, const std::string& data) {
-  std::string s;
-  s += char(kind & 0xFF);
-  s += char(kind >> 8);
-  s += char(data.size() & 0xFF);
-  s += char(data.size() >> 8);
-  return s + data;
-}
-
-std::string Word(WORD w) { return std::string(1, char(w & 0xFF)) + char(w >> 8); }
-
-std::string Text(const std::string& sequence) { return Token(1, sequence + std::string(1, '\0')); }
+using tokenscript::Text;
+using tokenscript::Token;
+using tokenscript::Word;
 
 class FilterImportTest : public DocTest {
  protected:

@@ -12,18 +12,13 @@
 #include "engine/codes.h"
 #include "platform/profile.h"
 #include "services/swapstore.h"
+#include "token_script.h"
 
 namespace {
 
 using Records = std::vector<std::vector<std::string>>;
 
-// A native document whose body holds the paragraphs given (raw body
-// text, each ended by an empty line).
-std::string NativeDocument(const std::vector<std::string>& paragraphs) {
-  std::string s = "[vlm]\r\n\t4\r\n[edoc]\r\n";
-  for (const std::string& p : paragraphs) s += p + "\r\n\r\n";
-  return s;
-}
+using tokenscript::NativeDocument;
 
 class MergeData : public DocTest {
  protected:

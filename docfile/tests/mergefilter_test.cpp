@@ -15,30 +15,17 @@
 #include "docfile_fixture.h"
 #include "platform/profile.h"
 #include "services/swapstore.h"
+#include "token_script.h"
 
 namespace {
 
 using namespace std::string_literals;
 using Records = std::vector<std::vector<std::string>>;
 
-std::string Token(WORD kind, const std::string& data) {
-  std::string s;
-  s += char(kind & 0xFF);
-  s += char(kind >> 8);
-  s += char(data.size() & 0xFF);
-  s += char(data.size() >> 8);
-  return s + data;
-}
-
-std::string Word(WORD w) { return std::string(1, char(w & 0xFF)) + char(w >> 8); }
-
-std::string Data(const std::string& sequence) { return Token(1, sequence + std::string(1, '\0')); }
-
-std::string NativeDocument(const std::vector<std::string>& paragraphs) {
-  std::string s = "[vlm]\r\n\t4\r\n[edoc]\r\n";
-  for (const std::string& p : paragraphs) s += p + "\r\n\r\n";
-  return s;
-}
+using tokenscript::NativeDocument;
+using tokenscript::Text;
+using tokenscript::Token;
+using tokenscript::Word;
 
 class MergeFilter : public DocTest {
  protected:
@@ -89,26 +76,26 @@ TEST_F(MergeFilter, EachStreamGivesItsRecordsWithCodesWhole) {
     Records expected;
   } cases[] = {
       {"a tab ends a field, a paragraph end a record; missing fields are empty",
-       Data("Smith\tBoston\x02Jones\x02"), {{"Smith", "Boston"}, {"Jones", ""}}},
+       Text("Smith\tBoston\x02Jones\x02"), {{"Smith", "Boston"}, {"Jones", ""}}},
       {"the last record needs no paragraph end; a record may span tokens",
-       Data("Smi") + Data("th\tBos") + Data("ton"), {{"Smith", "Boston"}}},
+       Text("Smi") + Text("th\tBos") + Text("ton"), {{"Smith", "Boston"}}},
       {"bold switched on and never off ends with its off toggle",
-       Data("ab\x05" + Word(1) + "cd\tef\x02"), {{"ab" + bold + "cd" + boldOff, "ef"}}},
+       Text("ab\x05" + Word(1) + "cd\tef\x02"), {{"ab" + bold + "cd" + boldOff, "ef"}}},
       {"date, page-number and overstrike codes whole",
-       Data("\x06" "a\x07\t\x0C/x\x02"), {{"\x03" "Da  \x1BP10,0,\x1C", "\x03O+/\x00x"s}}},
+       Text("\x06" "a\x07\t\x0C/x\x02"), {{"\x03" "Da  \x1BP10,0,\x1C", "\x03O+/\x00x"s}}},
       {"control bytes are blanks, an ESC cannot open a code",
-       Data("a\x1B" "b\x1C" "c\x15" "d\x02"), {{"a b c d", ""}}},
+       Text("a\x1B" "b\x1C" "c\x15" "d\x02"), {{"a b c d", ""}}},
       {"bytes a code steps over stay within its token",
-       Data("ab\x0B" + Word(0xFFFF) + "lost") + Data("cd\x10\x01" + Word(60000) + "gone") + Data("\tef"),
+       Text("ab\x0B" + Word(0xFFFF) + "lost") + Text("cd\x10\x01" + Word(60000) + "gone") + Text("\tef"),
        {{"abcd", "ef"}}},
       {"a record past 2048 bytes is cut there, the rest the next record",
-       Data(longer.substr(0, 1500)) + Data(longer.substr(1500) + "\tb\x02z"),
+       Text(longer.substr(0, 1500)) + Text(longer.substr(1500) + "\tb\x02z"),
        {{std::string(2047, 'a'), ""}, {std::string(953, 'a'), "b"}, {"z", ""}}},
       {"a full record keeps room for the toggles that close it",
-       Data("\x05" + Word(0x1FFF) + std::string(3000, 'b')), {}},
+       Text("\x05" + Word(0x1FFF) + std::string(3000, 'b')), {}},
       {"a token filling the block ends at its last byte", Token(1, std::string(2049, 'q')),
        {{std::string(2047, 'q'), ""}, {"q", ""}}},
-      {"unknown kinds are asked again", Token(77, "zz") + Data("a\tb"), {{"a", "b"}}},
+      {"unknown kinds are asked again", Token(77, "zz") + Text("a\tb"), {{"a", "b"}}},
   };
   for (const Case& c : cases) {
     auto source = Open(c.script);
@@ -151,13 +138,13 @@ TEST_F(MergeFilter, OnlyATypeXEntryNamingABareLibraryIsUsed) {
 }
 
 TEST_F(MergeFilter, ANamesOnlyOpenNeitherOpensNorClosesTheFilter) {
-  auto names = Open(Data("a\tb"), 1);
+  auto names = Open(Text("a\tb"), 1);
   ASSERT_TRUE(names);
   EXPECT_EQ(names->names, (std::vector<std::string>{"NAME", "CITY"}));
   CloseDataSource(names);
   EXPECT_EQ(ReadHost("LOG"), "");
 
-  auto source = Open(Data("a\tb"), 0);
+  auto source = Open(Text("a\tb"), 0);
   ASSERT_TRUE(source);
   EXPECT_EQ(ReadAll(*source), (Records{{"a", "b"}}));
   CloseDataSource(source);
@@ -179,16 +166,16 @@ TEST_F(MergeFilter, AFilterThatFailsIsToldAndGivesNoMoreRecords) {
       {"no application entry", "Nobody", nullptr, nullptr, "", 0, "No merge filter is available for Nobody."},
       {"the library is missing", "Gone", nullptr, nullptr, "", 0, "Cannot load Gone."},
       {"the open fails", "Sales", "3", nullptr, "", 0, nullptr},
-      {"an error after the first record", "Sales", nullptr, "4", Data("a\tb\x02"), 1,
+      {"an error after the first record", "Sales", nullptr, "4", Text("a\tb\x02"), 1,
        "The merge filter for Sales reported an error"},
-      {"kinds no merge filter gives, for ever", "Sales", nullptr, "99", Data("a\tb\x02"), 1,
+      {"kinds no merge filter gives, for ever", "Sales", nullptr, "99", Text("a\tb\x02"), 1,
        "The merge filter for Sales reported an error"},
-      {"empty data tokens for ever", "Sales", nullptr, "1", Data("a\tb\x02"), 1,
+      {"empty data tokens for ever", "Sales", nullptr, "1", Text("a\tb\x02"), 1,
        "The merge filter for Sales reported an error"},
       // The filter runs in a process of its own: its crash ends only that.
-      {"a crash in the open", "Sales", nullptr, nullptr, Data("a\tb\x02"), 0,
+      {"a crash in the open", "Sales", nullptr, nullptr, Text("a\tb\x02"), 0,
        "The merge filter for Sales stopped with a fault", "open"},
-      {"a crash after the first record", "Sales", nullptr, nullptr, Data("a\tb\x02") + Data("c\td\x02"), 1,
+      {"a crash after the first record", "Sales", nullptr, nullptr, Text("a\tb\x02") + Text("c\td\x02"), 1,
        "The merge filter for Sales stopped with a fault", "next", "1"},
   };
   for (const Case& c : cases) {
