@@ -812,7 +812,7 @@ int ImportText(int /*mode*/, const char* file, const char* library, WORD* asciiO
       break;
     }
   }
-  if (filter.crashed) return FilterCrashed(filter, buffer, library);
+  // A crash in the token calls or in close: nothing of the file is taken.
   FreeFilterModule(filter);
   GlobalFree(buffer);
   if (filter.crashed) return FilterCrashed(filter, 0, library);
