@@ -126,25 +126,36 @@ HINSTANCE ErrnoToModuleError(int err) {
 int ModuleErrorToDos(HINSTANCE err) { return err == MODULE_NO_MEMORY ? DOS_NOT_ENOUGH_MEMORY : int(err); }
 
 // posix_spawn with the argument vector as given: no shell, no search. The
-// child gets the standard streams and the environment, no other files.
-int Spawn(const std::string& hostPath, const std::vector<std::string>& argsUtf8, int nCmdShow, pid_t& pid) {
+// child gets the standard streams and the environment with the show
+// command and the settings given ("NAME=value", each in place of the
+// variable of that name); no other files, but the channel, when given, as
+// kChannelDescriptor.
+int Spawn(const std::string& hostPath, const std::vector<std::string>& argsUtf8, int nCmdShow, pid_t& pid,
+          std::vector<std::string> settings = {}, int channel = -1) {
   std::vector<std::string> args{hostPath};
   args.insert(args.end(), argsUtf8.begin(), argsUtf8.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  std::string prefix = std::string(kShowVariable) + "=";
-  std::string show = prefix + std::to_string(nCmdShow);
+  settings.push_back(std::string(kShowVariable) + "=" + std::to_string(nCmdShow));
+  auto replaced = [&](std::string_view entry) {
+    for (const std::string& setting : settings)
+      if (entry.starts_with(std::string_view(setting).substr(0, setting.find('=') + 1))) return true;
+    return false;
+  };
   std::vector<char*> envp;
   for (char** e = environ; e && *e; ++e)
-    if (!std::string_view(*e).starts_with(prefix)) envp.push_back(*e);
-  envp.push_back(show.data());
+    if (!replaced(*e)) envp.push_back(*e);
+  for (std::string& setting : settings) envp.push_back(setting.data());
   envp.push_back(nullptr);
 
+  // dup2 onto the descriptor clears close-on-exec there; everything else
+  // of this process stays behind.
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (channel >= 0) posix_spawn_file_actions_adddup2(&actions, channel, kChannelDescriptor);
+  posix_spawn_file_actions_addclosefrom_np(&actions, channel >= 0 ? kChannelDescriptor + 1 : 3);
   int err = posix_spawn(&pid, hostPath.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   return err;
@@ -380,34 +391,11 @@ HINSTANCE StartProgramWithChannel(std::string_view programName, std::span<const 
   if (ModuleLoadFailed(err)) return err;
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return MODULE_NO_MEMORY;
-
-  std::vector<std::string> words{file.hostPath};
-  for (const std::string& a : ToUtf8({args.begin(), args.end()}, CharSet::Ansi)) words.push_back(a);
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
-  std::string channel = std::string(kChannelVariable) + "=" + std::to_string(kChannelDescriptor);
-  std::string drives = std::string(kDrivesVariable) + "=" + DriveList();
-  std::vector<char*> envp;
-  for (char** e = environ; e && *e; ++e) {
-    std::string_view v(*e);
-    if (!v.starts_with(std::string(kChannelVariable) + "=") && !v.starts_with(std::string(kDrivesVariable) + "="))
-      envp.push_back(*e);
-  }
-  envp.push_back(channel.data());
-  envp.push_back(drives.data());
-  envp.push_back(nullptr);
-
-  // dup2 onto the descriptor clears close-on-exec there; everything else
-  // of this process stays behind.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, ends[1], kChannelDescriptor);
-  posix_spawn_file_actions_addclosefrom_np(&actions, kChannelDescriptor + 1);
   pid_t pid = 0;
-  int e = posix_spawn(&pid, file.hostPath.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  int e = Spawn(file.hostPath, ToUtf8({args.begin(), args.end()}, CharSet::Ansi), kShowNormal, pid,
+                {std::string(kChannelVariable) + "=" + std::to_string(kChannelDescriptor),
+                 std::string(kDrivesVariable) + "=" + DriveList()},
+                ends[1]);
   close(ends[1]);
   if (e != 0) {
     close(ends[0]);
