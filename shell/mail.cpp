@@ -342,6 +342,17 @@ void ShowOptions(HWND dialog, bool usable) {
 
 bool MailUsableNow() { return (Mail.Flags & kMailUsable) != 0; }
 
+// A path the module cannot use: told, the key put back as it was, and
+// the field given the focus with its text selected; the dialog stays.
+bool RefusePath(HWND dialog, const std::string& key) {
+  ShowResMessage(dialog, kMsgInvalidMhsPath, MB_ICONHAND, kHelpInvalidMhsPath);
+  WriteProfileString(kProgramSection, key.c_str(), Mail.StartPath);
+  HWND field = GetDlgItem(dialog, kIdMailPath);
+  SetFocus(field);
+  SendMessage(field, EM_SETSEL, 0, MAKELPARAM(0, 0x7FFF));
+  return false;
+}
+
 // OK of dialog 1159; true when the dialog ends.
 bool AcceptOptions(HWND dialog) {
   char path[80] = "";
@@ -358,14 +369,7 @@ bool AcceptOptions(HWND dialog) {
     }
     if (pathChanged) {
       WriteProfileString(kProgramSection, key.c_str(), path);
-      if (PathIsNone(path) || CallUsable() == 0) {
-        ShowResMessage(dialog, kMsgInvalidMhsPath, MB_ICONHAND, kHelpInvalidMhsPath);
-        WriteProfileString(kProgramSection, key.c_str(), Mail.StartPath);
-        HWND field = GetDlgItem(dialog, kIdMailPath);
-        SetFocus(field);
-        SendMessage(field, EM_SETSEL, 0, MAKELPARAM(0, 0x7FFF));
-        return false;
-      }
+      if (PathIsNone(path) || CallUsable() == 0) return RefusePath(dialog, key);
     }
     WORD changed = WORD(Mail.WorkingOptions ^ Mail.Options);
     if (changed & kMailEnabled) ToggleMailMenu();
@@ -389,12 +393,7 @@ bool AcceptOptions(HWND dialog) {
     if (Mail.Options & kMailNotify) StartMailTimer();
     return true;
   }
-  ShowResMessage(dialog, kMsgInvalidMhsPath, MB_ICONHAND, kHelpInvalidMhsPath);
-  WriteProfileString(kProgramSection, key.c_str(), Mail.StartPath);
-  HWND field = GetDlgItem(dialog, kIdMailPath);
-  SetFocus(field);
-  SendMessage(field, EM_SETSEL, 0, MAKELPARAM(0, 0x7FFF));
-  return false;
+  return RefusePath(dialog, key);
 }
 
 }  // namespace
