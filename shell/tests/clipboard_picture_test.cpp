@@ -132,10 +132,7 @@ TEST_F(ClipboardPictures, APictureFrameCopiedPastesAsPicturesWithDataOfTheirOwn)
   StartWithPicture();
   HLOCAL picture = PictureFrame();
   ASSERT_NE(picture, 0);
-  ShowCaretPage(Rec<FrameRecord>(picture)->page);
-  InvalidateRect(view, nullptr, TRUE);
-  Pump();
-  UpdateWindow(view);
+  ShowFramePage(picture);
 
   SelectFrame(picture);
   Copy();

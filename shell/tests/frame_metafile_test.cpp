@@ -42,10 +42,7 @@ TEST_F(ProgramFrames, AMetafileThatSetsItsOwnViewportFillsItsFrame) {
   WriteOwnViewportPicture((dir / "root" / "DOCS" / "full.G01").string());
   HLOCAL picture = PictureFrame();
   ASSERT_NE(picture, 0);
-  ShowCaretPage(Rec<FrameRecord>(picture)->page);
-  InvalidateRect(view, nullptr, TRUE);
-  Pump();
-  UpdateWindow(view);
+  ShowFramePage(picture);
   ASSERT_EQ(::Shown.ShownPage, Rec<FrameRecord>(picture)->page);
   EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
   // The square picture fitted into the frame: its middle part is red.

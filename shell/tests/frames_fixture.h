@@ -52,6 +52,13 @@ class ProgramFrames : public Program {
     ASSERT_TRUE(view);
     pointerTick = GetTickCount() + 10000;
   }
+  // The frame's page shown and painted whole, as Go To shows a page.
+  void ShowFramePage(HLOCAL frame) {
+    ShowCaretPage(Rec<FrameRecord>(frame)->page);
+    InvalidateRect(view, nullptr, TRUE);
+    Pump();
+    UpdateWindow(view);
+  }
   static HLOCAL PictureFrame() {
     for (HLOCAL h = Document.PageFrames; h; h = Rec<FrameRecord>(h)->next)
       if (Rec<FrameRecord>(h)->flags & kFramePicture) return h;

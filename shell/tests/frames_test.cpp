@@ -588,11 +588,8 @@ TEST_F(ProgramFrames, APictureIsOpenedInPlaceByADoubleClickAndSavedWithTheDocume
   ASSERT_NE(picture, 0);
   // The picture's page shown, as Go To shows a page: the text ends before
   // it, so that the page keys stop short of it.
-  ShowCaretPage(Rec<FrameRecord>(picture)->page);
-  InvalidateRect(view, nullptr, TRUE);
-  Pump();
+  ShowFramePage(picture);
   ASSERT_EQ(::Shown.ShownPage, Rec<FrameRecord>(picture)->page);
-  UpdateWindow(view);
   EXPECT_EQ(DefaultBox.MessageCount, 0) << DefaultBox.LastMessage.text;
   auto [l, t, r, b] = Rect(picture);
   int mx = (l + r) / 2, my = (t + b) / 2;
@@ -683,10 +680,7 @@ TEST_F(ProgramFrames, SnapshotsKeptAsSideFilesGoWithTheDocumentAndShowItsPicture
   StartWithPicture("[Velmora]\nVISDSnapshotSave=Y\n");
   HLOCAL picture = PictureFrame();
   ASSERT_NE(picture, 0);
-  ShowCaretPage(Rec<FrameRecord>(picture)->page);
-  InvalidateRect(view, nullptr, TRUE);
-  Pump();
-  UpdateWindow(view);
+  ShowFramePage(picture);
   char snapshot[kFrameStringBytes];
   GetFrameString(*Rec<FrameRecord>(picture), kSnapshotFile, snapshot, sizeof snapshot);
   ASSERT_TRUE(snapshot[0]) << "painting made a snapshot";
