@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +29,7 @@
 #include "program_fixture.h"
 #include "services/swapstore.h"
 #include "shell/mergecmd.h"
+#include "testsupport/private_root.h"
 
 namespace {
 
@@ -104,12 +104,7 @@ class MergeProgram : public Program {
     Program::TearDown();
   }
   std::string Host(const std::string& rel) { return (dir / "root" / rel).string(); }
-  std::string Read(const std::string& rel) {
-    std::ifstream in(Host(rel), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Read(const std::string& rel) { return testsupport::ReadHostFile(Host(rel)); }
   void Write(const std::string& rel, const std::string& bytes) { std::ofstream(Host(rel), std::ios::binary) << bytes; }
   void Printer(const std::string& port) {
     std::ofstream((dir / "root" / "WINDOWS" / "WIN.INI").string())

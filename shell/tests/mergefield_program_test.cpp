@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/document.h"
@@ -21,6 +20,7 @@
 #include "services/swapstore.h"
 #include "shell/mergecmd.h"
 #include "shell/mergefield.h"
+#include "testsupport/private_root.h"
 
 namespace {
 
@@ -34,12 +34,7 @@ class MergeFieldProgram : public Program {
     UseProgramDirectoryOfItsOwn();
   }
   std::string Host(const std::string& rel) { return (dir / "root" / rel).string(); }
-  std::string Read(const std::string& rel) {
-    std::ifstream in(Host(rel), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Read(const std::string& rel) { return testsupport::ReadHostFile(Host(rel)); }
   std::string SavedBody(const std::string& dosName, const std::string& rel) {
     SaveAs(dosName);
     std::string file = Read(rel);

@@ -46,6 +46,7 @@
 #include "shell/printcmds.h"
 #include "shell/startup.h"
 #include "testsupport/licence_prose.h"
+#include "testsupport/private_root.h"
 #include "view/mapping.h"
 #include "view/modes.h"
 #include "view/pagepaint.h"
@@ -123,12 +124,7 @@ class Printing : public Program {
         << (settings.empty() ? "" : "[Printer One," + port + "]\n" + settings + "\n");
   }
   std::string Host(const std::string& rel) { return (dir / "root" / rel).string(); }
-  std::string Read(const std::string& rel) {
-    std::ifstream in(Host(rel), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Read(const std::string& rel) { return testsupport::ReadHostFile(Host(rel)); }
   // The words of the document's main text as it opens.
   std::vector<std::string> DocumentWords() {
     LoadWholeBody();
