@@ -21,17 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> ListTexts(HWND d, int id) {
-  std::vector<std::string> out;
-  LRESULT n = SendDlgItemMessage(d, id, LB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < n; ++i) {
-    char text[64] = "";
-    SendDlgItemMessage(d, id, LB_GETTEXT, WPARAM(i), LPARAM(text));
-    out.push_back(text);
-  }
-  return out;
-}
-
 std::string SelectedText(HWND d, int id) {
   LRESULT at = SendDlgItemMessage(d, id, LB_GETCURSEL, 0, 0);
   if (at < 0) return "";
@@ -124,8 +113,8 @@ TEST_F(ChangeLanguage, AFreshInstallationListsTheInstalledLanguagesAndNamesTheMi
     char path[80] = "";
     GetDlgItemText(d, kIdLanguagePath, path, sizeof path);
     EXPECT_STREQ(path, "c:\\velmora\\dict");
-    EXPECT_EQ(ListTexts(d, kIdDefaultLanguage), installed);
-    EXPECT_EQ(ListTexts(d, kIdDocumentLanguage), installed);
+    EXPECT_EQ(ListBoxTexts(d, kIdDefaultLanguage), installed);
+    EXPECT_EQ(ListBoxTexts(d, kIdDocumentLanguage), installed);
     EXPECT_EQ(SelectedText(d, kIdDocumentLanguage), "American");
     EXPECT_EQ(note(d), missing);
     SendMessage(d, WM_COMMAND, IDCANCEL, 0);
@@ -134,14 +123,14 @@ TEST_F(ChangeLanguage, AFreshInstallationListsTheInstalledLanguagesAndNamesTheMi
   // without lexicons lists nothing and names nothing.
   WriteDictionary(Dict(), "fr_FR");
   InChangeLanguage([&](HWND d) {
-    EXPECT_EQ(ListTexts(d, kIdDefaultLanguage),
+    EXPECT_EQ(ListBoxTexts(d, kIdDefaultLanguage),
               (std::vector<std::string>{"American", "French", "German", "Legal", "Medical"}));
     EXPECT_EQ(note(d),
               "No dictionary is installed for: British, Canadian-French, Danish, Dutch, Finnish, Greek, Italian, "
               "Norwegian, Portuguese, Spanish, Swedish.");
     SetDlgItemText(d, kIdLanguagePath, "C:\\VELMORA\\DOCS");
     SendMessage(d, WM_COMMAND, kIdLanguagePath, MAKELPARAM(WORD(0), EN_KILLFOCUS));
-    EXPECT_TRUE(ListTexts(d, kIdDefaultLanguage).empty());
+    EXPECT_TRUE(ListBoxTexts(d, kIdDefaultLanguage).empty());
     EXPECT_EQ(note(d), "");
     SendMessage(d, WM_COMMAND, IDCANCEL, 0);
   });

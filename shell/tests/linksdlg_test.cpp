@@ -26,16 +26,7 @@ class LinksDialog : public DdeLinkProgram {
     UnlockDdeLinkTable();
     return active;
   }
-  static std::vector<std::string> Lines(HWND dialog) {
-    std::vector<std::string> lines;
-    LRESULT n = SendDlgItemMessage(dialog, kLinksList, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < n; ++i) {
-      char line[256] = {};
-      SendDlgItemMessage(dialog, kLinksList, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(line));
-      lines.push_back(line);
-    }
-    return lines;
-  }
+  static std::vector<std::string> Lines(HWND dialog) { return ListBoxTexts(dialog, kLinksList); }
   // Selects the lines of these links as a click would, the dialog told.
   static void Select(HWND dialog, std::initializer_list<WORD> ids) {
     std::vector<std::string> lines = Lines(dialog);

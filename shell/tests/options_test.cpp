@@ -100,16 +100,6 @@ class Options : public Program {
     while (PeekMessage(&m, Frame.Window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) id = m.wParam;
     return id;
   }
-  static std::vector<std::string> ListTexts(HWND d, int id) {
-    std::vector<std::string> out;
-    LRESULT n = SendDlgItemMessage(d, id, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < n; ++i) {
-      char text[64] = "";
-      SendDlgItemMessage(d, id, LB_GETTEXT, WPARAM(i), LPARAM(text));
-      out.push_back(text);
-    }
-    return out;
-  }
   static std::string SelectedText(HWND d, int id) {
     LRESULT at = SendDlgItemMessage(d, id, LB_GETCURSEL, 0, 0);
     if (at < 0) return "";
@@ -328,12 +318,12 @@ TEST_F(Options, SpellingOptionsAndTheLanguagesFoundBesideTheLexiconsAreKept) {
     Ok(d);
   });
   dialogSteps.push_back([](HWND d) {
-    EXPECT_EQ(ListTexts(d, kIdDefaultLanguage).size(), 0u) << "no path yet";
+    EXPECT_EQ(ListBoxTexts(d, kIdDefaultLanguage).size(), 0u) << "no path yet";
     SetDlgItemText(d, kIdLanguagePath, "C:\\LEX\\");
     SendMessage(d, WM_COMMAND, kIdLanguagePath, MAKELPARAM(WORD(0), EN_KILLFOCUS));
     std::vector<std::string> found{"American", "French", "German"};
-    EXPECT_EQ(ListTexts(d, kIdDefaultLanguage), found);
-    EXPECT_EQ(ListTexts(d, kIdDocumentLanguage), found);
+    EXPECT_EQ(ListBoxTexts(d, kIdDefaultLanguage), found);
+    EXPECT_EQ(ListBoxTexts(d, kIdDocumentLanguage), found);
     SendDlgItemMessage(d, kIdDefaultLanguage, LB_SETCURSEL, 1, 0);
     SendDlgItemMessage(d, kIdDocumentLanguage, LB_SETCURSEL, 2, 0);
     Ok(d);

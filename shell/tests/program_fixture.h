@@ -3,6 +3,8 @@
 // is empty or the program quits.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include "docfile/closing.h"
 #include "docfile/docfile.h"
 #include "engine_fixture.h"
+#include "platform/controls.h"
 #include "platform/display.h"
 #include "platform/module.h"
 #include "platform/program.h"
@@ -31,6 +34,20 @@
 #include "view/printjob.h"
 #include "view/viewstate.h"
 #include "view/commandids.h"
+
+// The items of a dialog's list box, in order.
+inline std::vector<std::string> ListBoxTexts(HWND dialog, int id) {
+  std::vector<std::string> out;
+  LRESULT n = SendDlgItemMessage(dialog, id, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    std::string text(std::size_t(std::max<LRESULT>(SendDlgItemMessage(dialog, id, LB_GETTEXTLEN, WPARAM(i), 0), 0)) + 1,
+                     '\0');
+    SendDlgItemMessage(dialog, id, LB_GETTEXT, WPARAM(i), LPARAM(text.data()));
+    text.resize(std::strlen(text.c_str()));
+    out.push_back(text);
+  }
+  return out;
+}
 
 class Program : public EngineRoot {
  protected:
