@@ -12,12 +12,6 @@
 
 namespace {
 
-using ReaderOpenProc = WORD (*)(const char* fileName, WORD* mainWindow, HGLOBAL buffer);
-using WriterOpenProc = WORD (*)(WORD* optionWord, const char* fileName, WORD* mainWindow, HGLOBAL buffer);
-using TokenProc = WORD (*)();
-using PutProc = WORD (*)(WORD kind, WORD count);
-using CloseProc = void (*)();
-
 struct Host {
   int channel = -1;
   HINSTANCE library = 0;
@@ -94,15 +88,15 @@ int main() {
     WORD window = r.window;
     switch (r.op) {
       case FilterOp::ReaderOpen:
-        result = ProcAs<ReaderOpenProc>(h.entries[0])(name.c_str(), &window, h.block);
+        result = ProcAs<FilterReaderOpenProc>(h.entries[0])(name.c_str(), &window, h.block);
         break;
       case FilterOp::WriterOpen:
-        result = ProcAs<WriterOpenProc>(h.entries[0])(&a, name.c_str(), &window, h.block);
+        result = ProcAs<FilterWriterOpenProc>(h.entries[0])(&a, name.c_str(), &window, h.block);
         break;
-      case FilterOp::ReaderNext: result = ProcAs<TokenProc>(h.entries[1])(); break;
-      case FilterOp::WriterPut: result = ProcAs<PutProc>(h.entries[1])(r.a, r.b); break;
+      case FilterOp::ReaderNext: result = ProcAs<FilterTokenProc>(h.entries[1])(); break;
+      case FilterOp::WriterPut: result = ProcAs<FilterPutProc>(h.entries[1])(r.a, r.b); break;
       case FilterOp::Close:
-        ProcAs<CloseProc>(h.entries[2])();
+        ProcAs<FilterCloseProc>(h.entries[2])();
         Reply(h, 0, 0, 0);
         return 0;
       default: return 1;

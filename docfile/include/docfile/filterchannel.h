@@ -14,6 +14,16 @@
 
 constexpr char kFilterHostProgram[] = "VLMFILT.EXE";
 
+// The filters' entries, as the host calls them: a reader (text import,
+// merge data) opens, hands over a token a call and closes; a writer
+// (export) opens, takes a chunk a put and closes. Their block is the
+// exchange block both sides keep.
+using FilterReaderOpenProc = WORD (*)(const char* fileName, WORD* mainWindow, HGLOBAL buffer);
+using FilterWriterOpenProc = WORD (*)(WORD* optionWord, const char* fileName, WORD* mainWindow, HGLOBAL buffer);
+using FilterTokenProc = WORD (*)();
+using FilterPutProc = WORD (*)(WORD kind, WORD count);
+using FilterCloseProc = void (*)();
+
 enum class FilterOp : BYTE {
   // The library and its three entries; the block's size in a.
   Load = 1,

@@ -9,9 +9,6 @@
 constexpr WORD kFilterImportOpen = 11;
 constexpr WORD kFilterImportNext = 12;
 constexpr WORD kFilterImportClose = 13;
-using FilterImportOpenProc = WORD (*)(const char* fileName, WORD* mainWindow, HGLOBAL buffer);
-using FilterImportNextProc = WORD (*)();
-using FilterImportCloseProc = void (*)();
 
 constexpr WORD kMsgImportIncomplete = 163;
 // The filter crashed: nothing of the file was imported.

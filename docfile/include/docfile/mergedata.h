@@ -119,9 +119,6 @@ struct DataDocumentReader {
 // A merge filter library's data: each paragraph of its token stream is
 // a record, tabs end the fields. The exchange block is 2049 bytes with
 // its last byte 0 after every token, so a token filling it still ends.
-using FilterOpenProc = WORD (*)(const char* fileName, WORD* mainWindow, HGLOBAL buffer);
-using FilterTokenProc = WORD (*)();
-using FilterCloseProc = void (*)();
 constexpr int kFilterBlockBytes = 2049;
 constexpr int kFilterRecordBytes = 2048;
 

@@ -9,9 +9,6 @@
 constexpr WORD kFilterExportOpen = 14;
 constexpr WORD kFilterExportPut = 15;
 constexpr WORD kFilterExportClose = 16;
-using FilterExportOpenProc = WORD (*)(WORD* optionWord, const char* fileName, WORD* mainWindow, HGLOBAL buffer);
-using FilterExportPutProc = WORD (*)(WORD kind, WORD count);
-using FilterExportCloseProc = void (*)();
 
 // The exchange buffer: the option block before open, then one chunk.
 constexpr int kFilterBufferBytes = 2049;
